@@ -1,0 +1,143 @@
+#include "document/Json.hpp"
+
+namespace pixmoor {
+
+std::string description(JsonError error)
+{
+    switch (error) {
+    case JsonError::syntax:
+        return "The data is not valid JSON.";
+    case JsonError::keyNotFound:
+        return "A required value is missing.";
+    case JsonError::typeMismatch:
+        return "A value has the wrong type.";
+    case JsonError::dataCorrupted:
+        return "A value is out of range.";
+    }
+    return {};
+}
+
+namespace json {
+
+void fail(JsonError error, std::string context)
+{
+    throw JsonDecodeFailure {error, std::move(context)};
+}
+
+void expectObject(const nlohmann::json& value)
+{
+    if (!value.is_object())
+        fail(JsonError::typeMismatch, "expected an object");
+}
+
+void expectArray(const nlohmann::json& value)
+{
+    if (!value.is_array())
+        fail(JsonError::typeMismatch, "expected an array");
+}
+
+const nlohmann::json& required(const nlohmann::json& object, std::string_view key)
+{
+    expectObject(object);
+    auto it = object.find(key);
+    if (it == object.end())
+        fail(JsonError::keyNotFound, std::string(key));
+    return *it;
+}
+
+const nlohmann::json* optional(const nlohmann::json& object, std::string_view key)
+{
+    expectObject(object);
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+int64_t integer(const nlohmann::json& value, int64_t min, int64_t max)
+{
+    if (value.is_number_unsigned()) {
+        uint64_t v = value.get<uint64_t>();
+        if (v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) || static_cast<int64_t>(v) > max
+            || static_cast<int64_t>(v) < min)
+            fail(JsonError::dataCorrupted, "integer out of range");
+        return static_cast<int64_t>(v);
+    }
+    if (value.is_number_integer()) {
+        int64_t v = value.get<int64_t>();
+        if (v < min || v > max)
+            fail(JsonError::dataCorrupted, "integer out of range");
+        return v;
+    }
+    fail(JsonError::typeMismatch, "expected an integer");
+}
+
+double number(const nlohmann::json& value)
+{
+    if (!value.is_number())
+        fail(JsonError::typeMismatch, "expected a number");
+    return value.get<double>();
+}
+
+bool boolean(const nlohmann::json& value)
+{
+    if (!value.is_boolean())
+        fail(JsonError::typeMismatch, "expected a Boolean");
+    return value.get<bool>();
+}
+
+std::string string(const nlohmann::json& value)
+{
+    if (!value.is_string())
+        fail(JsonError::typeMismatch, "expected a string");
+    return value.get<std::string>();
+}
+
+int64_t integerAt(const nlohmann::json& object, std::string_view key, int64_t min, int64_t max)
+{
+    return integer(required(object, key), min, max);
+}
+
+bool booleanAt(const nlohmann::json& object, std::string_view key)
+{
+    return boolean(required(object, key));
+}
+
+std::string stringAt(const nlohmann::json& object, std::string_view key)
+{
+    return string(required(object, key));
+}
+
+double numberAt(const nlohmann::json& object, std::string_view key)
+{
+    return number(required(object, key));
+}
+
+std::vector<uint8_t> byteArray(const nlohmann::json& value)
+{
+    expectArray(value);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(value.size());
+    for (const auto& element : value)
+        bytes.push_back(static_cast<uint8_t>(integer(element, 0, 255)));
+    return bytes;
+}
+
+std::optional<nlohmann::json> parse(std::span<const uint8_t> bytes)
+{
+    auto value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<nlohmann::json> parse(std::string_view text)
+{
+    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace json
+} // namespace pixmoor

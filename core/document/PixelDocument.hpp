@@ -1,0 +1,104 @@
+#pragma once
+
+#include "document/Asset.hpp"
+#include "document/CanvasFormat.hpp"
+#include "document/NextColour.hpp"
+#include "document/PixelPoint.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace pixmoor {
+
+// The document value: a screen mode and canvas size, one or more animated
+// assets, the palette and the mode's extra colour state. Copying it copies no
+// pixel bytes (frames share their buffers copy-on-write); every operation
+// mutates one copy in place and works on the current frame of the current asset.
+//
+// The operations are grouped by topic; each group lives in its own source file
+// (PixelDocument.cpp holds the colour rules, construction and validity).
+struct PixelDocument {
+    CanvasFormat format;
+    std::vector<Asset> assets;
+    int64_t currentAsset = 0;
+    std::vector<NextColour> palette;
+    std::optional<uint8_t> transparentIndex;
+    std::set<uint8_t> priorityEntries;
+    std::optional<std::vector<NextColour>> ulaPlus;
+    uint8_t hiResInk = 0;
+    uint8_t loResOffset = 0;
+    std::optional<uint8_t> transparentValue;
+
+    // ---- Construction ----------------------------------------------------
+    PixelDocument() : PixelDocument(blank(TargetMode::spectrum, 256, 192, true)) {}
+    // The blank document of the format's mode and size. The format must be valid.
+    explicit PixelDocument(const CanvasFormat& format);
+    // The blank document of the mode at its default size, half-width flag set.
+    explicit PixelDocument(TargetMode mode);
+    static PixelDocument blank(TargetMode mode, int64_t width, int64_t height, bool halfWidth);
+    // [paper, ink] of timexHiRes for an ink 0...7, both at level 5.
+    static std::vector<NextColour> hiResColours(uint8_t ink);
+    // The 64-entry ULA+ palette used when ULA+ is switched on.
+    static const std::vector<NextColour>& ulaPlusDefault();
+    // The 16 Spectrum colours (levels 5 and 7) in colour-number order.
+    static const std::vector<NextColour>& spectrumColours();
+
+    // ---- The current asset and frame --------------------------------------
+    Asset& asset() { return assets[size_t(currentAsset)]; }
+    const Asset& asset() const { return assets[size_t(currentAsset)]; }
+    Frame& frame() { return asset().frame(); }
+    const Frame& frame() const { return asset().frame(); }
+    const SharedBytes& pixels() const { return frame().pixels; }
+    const SharedBytes& attributes() const { return frame().attributes; }
+    const std::vector<Frame>& frames() const { return asset().frames; }
+    int64_t currentFrame() const { return asset().currentFrame; }
+    const FrameDelay& frameDelay() const { return asset().frameDelay; }
+    LoopMode loopMode() const { return asset().loopMode; }
+    TargetMode mode() const { return format.mode; }
+    int64_t width() const { return format.width; }
+    int64_t height() const { return format.height; }
+
+    // ---- Colours ----------------------------------------------------------
+    bool contains(PixelPoint point) const
+    {
+        return point.x >= 0 && point.y >= 0 && point.x < format.width && point.y < format.height;
+    }
+    // The colour index of one pixel of the current frame; 0 outside the canvas.
+    uint8_t colourIndex(PixelPoint point) const;
+    // The colour index of every pixel of the current frame, row-major. Where the
+    // pixel byte already is the index, this is the frame's own buffer (no copy).
+    SharedBytes colourIndices() const;
+    SharedBytes colourIndices(const Frame& frame) const;
+    // The number of colours the document can show.
+    int64_t colourCount() const;
+    std::array<uint8_t, 3> rgb(uint8_t index) const;
+    std::array<uint8_t, 3> spectrumRGB(uint8_t colour, bool paper, bool bright, bool flash) const;
+    static int64_t ulaPlusRegister(uint8_t colour, bool paper, bool bright, bool flash);
+    static NextColour ulaPlusColour(const NextColour& colour);
+    // The fixed Spectrum colour of a 4-bit colour number (bit 3 BRIGHT) as 8-bit RGB.
+    static std::array<uint8_t, 3> spectrumFixedRGB(uint8_t colourNumber);
+    // The pixel byte to store for a colour index in this mode.
+    uint8_t storedColourIndex(uint8_t index) const;
+    // The palette bank of a pixel: its cell byte in sprites4 and tiles4, loResOffset otherwise.
+    uint8_t cellPaletteOffset(int64_t x, int64_t y) const;
+    // The document index each entry of a foreign palette is painted as; with
+    // limitToBank, the choice is limited to the palette bank at `at`.
+    std::vector<uint8_t> colourIndexMap(std::span<const NextColour> foreign, PixelPoint at = {},
+        bool limitToBank = false) const;
+
+    bool isValid() const;
+
+    friend bool operator==(const PixelDocument&, const PixelDocument&) = default;
+
+private:
+    struct Unfilled {};
+    explicit PixelDocument(Unfilled) {}
+};
+
+} // namespace pixmoor

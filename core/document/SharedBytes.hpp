@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace pixmoor {
+
+// A byte buffer with value semantics that shares its storage between copies.
+// Copying costs one reference count; the first write through a copy that still
+// shares its storage detaches it (one copy of the bytes), later writes are free.
+// This is what keeps whole-document snapshots (undo steps, background previews)
+// down to the frames that really changed.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    SharedBytes(std::vector<uint8_t> bytes);
+    SharedBytes(size_t count, uint8_t value);
+    SharedBytes(std::initializer_list<uint8_t> bytes);
+    SharedBytes(std::span<const uint8_t> bytes);
+
+    size_t size() const { return m_bytes ? m_bytes->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const uint8_t* data() const { return m_bytes ? m_bytes->data() : nullptr; }
+    uint8_t operator[](size_t index) const { return (*m_bytes)[index]; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size(); }
+    std::span<const uint8_t> span() const { return {data(), size()}; }
+    const std::vector<uint8_t>& vector() const;
+
+    // Write access. Detaches from other copies first; call it once per operation
+    // and write through the returned pointer or span.
+    uint8_t* mutableData();
+    std::span<uint8_t> mutableSpan() { return {mutableData(), size()}; }
+    void set(size_t index, uint8_t value) { mutableData()[index] = value; }
+    // Replaces the contents (no detach copy of the old bytes is made).
+    void assign(std::vector<uint8_t> bytes);
+    void assign(size_t count, uint8_t value);
+
+    // True when both values share one storage (so they are equal without a look at the bytes).
+    bool sharesStorageWith(const SharedBytes& other) const { return m_bytes == other.m_bytes; }
+
+    friend bool operator==(const SharedBytes& a, const SharedBytes& b);
+
+private:
+    explicit SharedBytes(std::shared_ptr<std::vector<uint8_t>> bytes) : m_bytes(std::move(bytes)) {}
+
+    std::shared_ptr<std::vector<uint8_t>> m_bytes;
+};
+
+} // namespace pixmoor
