@@ -94,6 +94,12 @@ struct PixelDocument {
 
     bool isValid() const;
 
+    // ---- Assets, frames and palette operations (PixelDocumentAssets.cpp) ----
+
+    // ---- Point painting (Painting.cpp) --------------------------------------
+
+    // ---- Selections and paste (Selection.cpp) -------------------------------
+
     friend bool operator==(const PixelDocument&, const PixelDocument&) = default;
 
 private:
