@@ -1,0 +1,76 @@
+#include "document/BrushModeSettings.hpp"
+
+#include "document/CanvasFormat.hpp"
+#include "document/Json.hpp"
+
+#include <algorithm>
+
+namespace pixmoor {
+
+namespace {
+
+// More ramps than this cannot be valid and are not worth reading: six are
+// required, the rest of the slack only keeps the error "invalid" rather than
+// "corrupted" for a file with a few extra entries.
+constexpr size_t maxStoredRamps = 256;
+
+} // namespace
+
+bool BrushModeSettings::isValid(const CanvasFormat& format) const
+{
+    if (ramps.size() != ColourRamp::standardCount)
+        return false;
+    int64_t limit = rampLimit(format.mode);
+    if (!std::ranges::all_of(ramps, [limit](const ColourRamp& r) { return r.first < limit && r.last < limit; }))
+        return false;
+    if (perspective && !perspective->isValid())
+        return false;
+    if (helpers && !helpers->isValid(format))
+        return false;
+    return true;
+}
+
+std::string encodeCompact(const BrushModeSettings& settings)
+{
+    return nlohmann::json(settings).dump();
+}
+
+void to_json(nlohmann::json& json, const BrushModeSettings& settings)
+{
+    json = nlohmann::json {
+        {"mode", settings.mode},
+        {"ramps", settings.ramps},
+        {"reverse", settings.reverse},
+    };
+    if (settings.perspective)
+        json["perspective"] = *settings.perspective;
+    if (settings.helpers)
+        json["helpers"] = *settings.helpers;
+    if (settings.showFrames)
+        json["showFrames"] = *settings.showFrames;
+    if (settings.showAssets)
+        json["showAssets"] = *settings.showAssets;
+}
+
+void from_json(const nlohmann::json& json, BrushModeSettings& settings)
+{
+    BrushModeSettings result;
+    result.mode = json::decodeValue<BrushPaintMode>(json::required(json, "mode"));
+    const auto& ramps = json::required(json, "ramps");
+    json::expectArray(ramps);
+    if (ramps.size() > maxStoredRamps)
+        json::fail(JsonError::dataCorrupted, "too many colour ramps");
+    result.ramps = json::arrayOf<ColourRamp>(ramps);
+    result.reverse = json::booleanAt(json, "reverse");
+    if (const auto* perspective = json::optional(json, "perspective"))
+        result.perspective = json::decodeValue<PerspectiveSettings>(*perspective);
+    if (const auto* helpers = json::optional(json, "helpers"))
+        result.helpers = json::decodeValue<DrawingHelpers>(*helpers);
+    if (const auto* showFrames = json::optional(json, "showFrames"))
+        result.showFrames = json::boolean(*showFrames);
+    if (const auto* showAssets = json::optional(json, "showAssets"))
+        result.showAssets = json::boolean(*showAssets);
+    settings = std::move(result);
+}
+
+} // namespace pixmoor
