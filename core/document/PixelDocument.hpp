@@ -95,6 +95,66 @@ struct PixelDocument {
     bool isValid() const;
 
     // ---- Assets, frames and palette operations (PixelDocumentAssets.cpp) ----
+    // A request the mode does not allow or with an argument out of range leaves
+    // the document unchanged; only setPalette reports it. Whenever the current
+    // asset changes or is resized, format.width/height follow its size.
+    // Operations that copy frames share their pixel buffers (copy-on-write).
+    void selectAsset(int64_t index);
+    // A blank asset of the canvas size named unusedAssetName(), after the current one.
+    void addAsset();
+    // A copy named "<name> copy", after the current one.
+    void duplicateAsset();
+    void deleteAsset();
+    // Only the offset's sign counts: one place up or down; 0 or past an end is ignored.
+    void moveAsset(int64_t offset);
+    // Trims white space and line breaks; an empty result is ignored.
+    void renameAsset(std::string_view name);
+    // Every frame of the current asset, anchored top-left; ignored unless the
+    // size is a valid canvas of the document's mode.
+    void resizeAsset(int64_t width, int64_t height);
+    // "Asset N" for the smallest N from 1 that no asset is named.
+    std::string unusedAssetName() const;
+
+    void selectFrame(int64_t index);
+    // After the current frame: blank, or a copy of the current frame.
+    void addFrame(bool blank);
+    void deleteFrame();
+    void moveFrame(int64_t offset);
+    // Stored as given, without validation.
+    void setFrameDelay(FrameDelay delay) { asset().frameDelay = delay; }
+    void setLoopMode(LoopMode mode) { asset().loopMode = mode; }
+    struct NeighbouringFrames {
+        std::optional<int64_t> previous;
+        std::optional<int64_t> next;
+        friend bool operator==(const NeighbouringFrames&, const NeighbouringFrames&) = default;
+    };
+    // The onion-skin neighbours of the current frame.
+    NeighbouringFrames neighbouringFrames() const;
+    // Wholesale replacement of the current frame's buffers; the caller supplies
+    // the right lengths and ranges (nothing is checked).
+    void setPixels(SharedBytes pixels) { frame().pixels = std::move(pixels); }
+    void setAttributes(SharedBytes attributes) { frame().attributes = std::move(attributes); }
+
+    // Stored unclamped, in modes with an editable palette and for an index in range.
+    void setPaletteColour(NextColour colour, uint8_t index);
+    void setTransparentIndex(std::optional<uint8_t> index);
+    void setPriority(bool priority, uint8_t index);
+    void setTransparentValue(uint8_t value);
+    void setHiResInk(uint8_t ink);
+    void setLoResOffset(uint8_t offset);
+    void setHalfWidth(bool halfWidth);
+    // Attribute modes only: no value switches ULA+ off, exactly 64 colours switch it on.
+    void setULAPlus(const std::optional<std::vector<NextColour>>& colours);
+    void setULAPlusRegister(NextColour colour, int64_t index);
+    // Whether a whole palette can be applied, and how many colours it must have.
+    bool hasReplaceablePalette() const;
+    int64_t replaceablePaletteCount() const;
+    // Applies a valid palette of replaceablePaletteCount() colours (ULA+ or the
+    // document palette with its priority flag); false when nothing changed.
+    // (PixmoorPalette is declared in formats/PixmoorPalette.hpp.)
+    bool setPalette(const struct PixmoorPalette& palette);
+    // The replaceable palette as a 3-bit palette value.
+    struct PixmoorPalette pixmoorPalette() const;
 
     // ---- Point painting (Painting.cpp) --------------------------------------
 
