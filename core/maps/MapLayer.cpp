@@ -1,0 +1,135 @@
+#include "maps/MapLayer.hpp"
+
+#include "document/Json.hpp"
+
+#include <array>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr std::array<MapLayer::Kind, 4> allKinds { MapLayer::Kind::tiles, MapLayer::Kind::values,
+    MapLayer::Kind::objects, MapLayer::Kind::sprites };
+constexpr std::array<std::string_view, 4> kindNames { "tiles", "values", "objects", "sprites" };
+
+template <class T> bool holds(const std::optional<std::vector<T>>& list, int64_t count)
+{
+    return list && static_cast<uint64_t>(list->size()) == static_cast<uint64_t>(count);
+}
+
+} // namespace
+
+std::span<const MapLayer::Kind> MapLayer::Kind::allCases()
+{
+    return allKinds;
+}
+
+std::optional<MapLayer::Kind> MapLayer::Kind::fromRawValue(std::string_view raw)
+{
+    for (size_t i = 0; i < kindNames.size(); ++i)
+        if (kindNames[i] == raw)
+            return allKinds[i];
+    return std::nullopt;
+}
+
+std::string_view MapLayer::Kind::rawValue() const
+{
+    return kindNames[m_value];
+}
+
+MapLayer::MapLayer(std::string name, Kind kind, int64_t width, int64_t height)
+    : name(std::move(name))
+    , kind(kind)
+{
+    size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    switch (kind) {
+    case Kind::tiles: cells.emplace(count); break;
+    case Kind::values: values.emplace(count); break;
+    case Kind::objects:
+    case Kind::sprites: items.emplace(); break;
+    }
+}
+
+bool MapLayer::holdsStorageOfKind(int64_t cellCount) const
+{
+    switch (kind) {
+    case Kind::tiles: return holds(cells, cellCount) && !values && !items;
+    case Kind::values: return holds(values, cellCount) && !cells && !items;
+    case Kind::objects:
+    case Kind::sprites: return items && !cells && !values;
+    }
+    return false;
+}
+
+void to_json(nlohmann::json& json, const MapLayer::Kind& kind)
+{
+    json = kind.rawValue();
+}
+
+void from_json(const nlohmann::json& json, MapLayer::Kind& kind)
+{
+    auto read = MapLayer::Kind::fromRawValue(json::string(json));
+    if (!read)
+        json::fail(JsonError::dataCorrupted, "unknown layer kind");
+    kind = *read;
+}
+
+void to_json(nlohmann::json& json, const MapLayer& layer)
+{
+    json = nlohmann::json {
+        { "name", layer.name },
+        { "kind", std::string(layer.kind.rawValue()) },
+        { "visible", layer.visible },
+        { "locked", layer.locked },
+    };
+    if (layer.cells)
+        json["cells"] = tileCellsJson(*layer.cells);
+    if (layer.values) {
+        auto array = nlohmann::json::array();
+        for (const auto& value : *layer.values) {
+            if (value)
+                array.push_back(*value);
+            else
+                array.push_back(nullptr);
+        }
+        json["values"] = std::move(array);
+    }
+    if (layer.items)
+        json["items"] = *layer.items;
+    if (layer.property)
+        json["property"] = *layer.property;
+    if (layer.source)
+        json["source"] = *layer.source;
+}
+
+void from_json(const nlohmann::json& json, MapLayer& layer)
+{
+    MapLayer result;
+    result.name = json::stringAt(json, "name");
+    result.kind = json::decodeValue<MapLayer::Kind>(json::required(json, "kind"));
+    result.visible = json::booleanAt(json, "visible");
+    result.locked = json::booleanAt(json, "locked");
+    if (const auto* cells = json::optional(json, "cells"))
+        result.cells = tileCellsFromJson(*cells);
+    if (const auto* values = json::optional(json, "values")) {
+        json::expectArray(*values);
+        std::vector<std::optional<int64_t>> list;
+        list.reserve(values->size());
+        for (const auto& element : *values) {
+            if (element.is_null())
+                list.push_back(std::nullopt);
+            else
+                list.push_back(json::integer(element));
+        }
+        result.values = std::move(list);
+    }
+    if (const auto* items = json::optional(json, "items"))
+        result.items = json::arrayOf<MapItem>(*items);
+    if (const auto* property = json::optional(json, "property"))
+        result.property = json::string(*property);
+    if (const auto* source = json::optional(json, "source"))
+        result.source = json::string(*source);
+    layer = std::move(result);
+}
+
+} // namespace pixmoor

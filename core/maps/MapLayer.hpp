@@ -1,0 +1,87 @@
+#pragma once
+
+#include "maps/MapItem.hpp"
+#include "maps/TileEntry.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixmoor {
+
+// One layer of a map's stack. Which of `cells`, `values` and `items` a layer
+// holds follows its kind (checked by `ProjectMap::isValid`):
+//   tiles:            cells (width × height), no values, no items
+//   values:           values (width × height), no cells, no items
+//   objects, sprites: items (any number), no cells, no values
+// Cells and values are row-major from the top-left: cell (c, r) is element c + r × width.
+struct MapLayer {
+    // What a layer holds. Objects and sprites layers hold items alike; only the
+    // items of sprites layers count against the machine's sprite limits.
+    class Kind {
+    public:
+        enum Value : uint8_t { tiles, values, objects, sprites };
+
+        constexpr Kind() = default;
+        constexpr Kind(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+        constexpr Value value() const { return m_value; }
+
+        // tiles, values, objects, sprites.
+        static std::span<const Kind> allCases();
+        // Exactly the stored names "tiles", "values", "objects", "sprites".
+        static std::optional<Kind> fromRawValue(std::string_view raw);
+        std::string_view rawValue() const;
+
+    private:
+        Value m_value = tiles;
+    };
+
+    std::string name;
+    Kind kind = Kind::tiles;
+    bool visible = true;
+    // Protected from editing in the editor; the map operations do not look at it.
+    bool locked = false;
+    // Tiles layers: one entry a cell, none for an empty cell.
+    std::optional<std::vector<std::optional<TileEntry>>> cells;
+    // Values layers: one value a cell, none for an unpainted cell.
+    std::optional<std::vector<std::optional<int64_t>>> values;
+    // Objects and sprites layers: the items in drawing order, the last on top.
+    std::optional<std::vector<MapItem>> items;
+    // Values layers: the tile property unpainted cells take their value from.
+    std::optional<std::string> property;
+    // Values layers: the tiles layer whose tiles those values follow.
+    std::optional<std::string> source;
+
+    MapLayer() = default;
+    // A new visible, unlocked layer with exactly the storage of its kind: width ×
+    // height empty cells or unpainted values, or an empty item list. A negative
+    // size counts as 0; the caller keeps width × height within memory (maps are
+    // at most ProjectMap::maxSide cells a side).
+    MapLayer(std::string name, Kind kind, int64_t width, int64_t height);
+
+    // Whether the layer holds exactly the storage of its kind for a map of
+    // `cellCount` cells.
+    bool holdsStorageOfKind(int64_t cellCount) const;
+
+    friend bool operator==(const MapLayer&, const MapLayer&) = default;
+};
+
+void to_json(nlohmann::json& json, const MapLayer::Kind& kind);
+void from_json(const nlohmann::json& json, MapLayer::Kind& kind);
+
+// "name", "kind", "visible" and "locked" are required; "cells", "values",
+// "items", "property" and "source" are written only when present and read as
+// absent when missing or null. Nothing else is tested on reading.
+void to_json(nlohmann::json& json, const MapLayer& layer);
+void from_json(const nlohmann::json& json, MapLayer& layer);
+
+} // namespace pixmoor

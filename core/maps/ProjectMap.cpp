@@ -1,0 +1,122 @@
+#include "maps/ProjectMap.hpp"
+
+#include "document/Json.hpp"
+
+namespace pixmoor {
+
+ProjectMap::ProjectMap(std::string name, int64_t width, int64_t height, std::optional<std::string> tilePart,
+    std::optional<std::string> spritePart)
+    : name(std::move(name))
+    , width(width)
+    , height(height)
+    , tilePart(std::move(tilePart))
+    , spritePart(std::move(spritePart))
+{
+    layers.emplace_back("Tiles", MapLayer::Kind::tiles, width, height);
+}
+
+std::optional<int64_t> ProjectMap::cellCount() const
+{
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide)
+        return std::nullopt;
+    // Both factors are at most maxSide, so the product fits easily in 64 bits.
+    return width * height;
+}
+
+bool ProjectMap::isValid() const
+{
+    auto count = cellCount();
+    if (!count)
+        return false;
+    if (tilemapColumns && (*tilemapColumns < minTilemapColumns || *tilemapColumns > maxTilemapColumns))
+        return false;
+    for (const auto& layer : layers)
+        if (!layer.holdsStorageOfKind(*count))
+            return false;
+    return true;
+}
+
+std::optional<size_t> ProjectMap::cellIndex(int64_t column, int64_t row, size_t count) const
+{
+    if (column < 0 || row < 0 || column >= width || row >= height)
+        return std::nullopt;
+    // An invalid map may have any size; keep the index arithmetic from overflowing.
+    int64_t index = 0;
+    if (__builtin_mul_overflow(row, width, &index) || __builtin_add_overflow(index, column, &index))
+        return std::nullopt;
+    if (static_cast<uint64_t>(index) >= count)
+        return std::nullopt;
+    return static_cast<size_t>(index);
+}
+
+std::optional<TileEntry> ProjectMap::entry(int64_t layer, int64_t column, int64_t row) const
+{
+    if (column < 0 || row < 0 || column >= width || row >= height)
+        return std::nullopt;
+    if (layer < 0 || static_cast<uint64_t>(layer) >= layers.size())
+        return std::nullopt;
+    const auto& cells = layers[static_cast<size_t>(layer)].cells;
+    if (!cells)
+        return std::nullopt;
+    auto index = cellIndex(column, row, cells->size());
+    if (!index)
+        return std::nullopt;
+    return (*cells)[*index];
+}
+
+void ProjectMap::setEntry(std::optional<TileEntry> entry, int64_t layer, int64_t column, int64_t row)
+{
+    if (column < 0 || row < 0 || column >= width || row >= height)
+        return;
+    if (layer < 0 || static_cast<uint64_t>(layer) >= layers.size())
+        return;
+    auto& cells = layers[static_cast<size_t>(layer)].cells;
+    if (!cells)
+        return;
+    if (auto index = cellIndex(column, row, cells->size()))
+        (*cells)[*index] = entry;
+}
+
+void to_json(nlohmann::json& json, const ProjectMap& map)
+{
+    json = nlohmann::json {
+        { "name", map.name },
+        { "width", map.width },
+        { "height", map.height },
+        { "layers", map.layers },
+    };
+    if (map.tilePart)
+        json["tilePart"] = *map.tilePart;
+    if (map.spritePart)
+        json["spritePart"] = *map.spritePart;
+    if (map.target)
+        json["target"] = std::string(map.target->rawValue());
+    if (map.tiles512)
+        json["tiles512"] = *map.tiles512;
+    if (map.tilemapColumns)
+        json["tilemapColumns"] = *map.tilemapColumns;
+}
+
+void from_json(const nlohmann::json& json, ProjectMap& map)
+{
+    ProjectMap result;
+    result.name = json::stringAt(json, "name");
+    // Zero and negative sizes read (isValid reports them); sizes beyond the
+    // bound are refused here so that no later step allocates by them.
+    result.width = json::integerAt(json, "width", std::numeric_limits<int64_t>::min(), ProjectMap::maxSide);
+    result.height = json::integerAt(json, "height", std::numeric_limits<int64_t>::min(), ProjectMap::maxSide);
+    if (const auto* tilePart = json::optional(json, "tilePart"))
+        result.tilePart = json::string(*tilePart);
+    if (const auto* spritePart = json::optional(json, "spritePart"))
+        result.spritePart = json::string(*spritePart);
+    result.layers = json::arrayOf<MapLayer>(json::required(json, "layers"));
+    if (const auto* target = json::optional(json, "target"))
+        result.target = json::decodeValue<MapTarget>(*target);
+    if (const auto* tiles512 = json::optional(json, "tiles512"))
+        result.tiles512 = json::boolean(*tiles512);
+    if (const auto* columns = json::optional(json, "tilemapColumns"))
+        result.tilemapColumns = json::integer(*columns, ProjectMap::minTilemapColumns, ProjectMap::maxTilemapColumns);
+    map = std::move(result);
+}
+
+} // namespace pixmoor

@@ -1,0 +1,138 @@
+#include "maps/TileProperty.hpp"
+
+#include "document/Json.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr std::array<TileProperty::Kind, 3> allKinds { TileProperty::Kind::flag, TileProperty::Kind::choice,
+    TileProperty::Kind::number };
+constexpr std::array<std::string_view, 3> kindNames { "flag", "choice", "number" };
+
+} // namespace
+
+std::span<const TileProperty::Kind> TileProperty::Kind::allCases()
+{
+    return allKinds;
+}
+
+std::optional<TileProperty::Kind> TileProperty::Kind::fromRawValue(std::string_view raw)
+{
+    for (size_t i = 0; i < kindNames.size(); ++i)
+        if (kindNames[i] == raw)
+            return allKinds[i];
+    return std::nullopt;
+}
+
+std::string_view TileProperty::Kind::rawValue() const
+{
+    return kindNames[m_value];
+}
+
+TileProperty::TileProperty(std::string name, Kind kind, std::vector<std::string> choices)
+    : name(std::move(name))
+    , kind(kind)
+{
+    if (kind == Kind::choice)
+        this->choices = std::move(choices);
+}
+
+int64_t TileProperty::value(int64_t tile) const
+{
+    if (tile < 0 || static_cast<uint64_t>(tile) >= values.size())
+        return 0;
+    return values[static_cast<size_t>(tile)];
+}
+
+std::string TileProperty::label(int64_t value) const
+{
+    switch (kind) {
+    case Kind::flag: return value == 0 ? "Off" : "On";
+    case Kind::choice:
+        if (value >= 0 && static_cast<uint64_t>(value) < choices.size())
+            return choices[static_cast<size_t>(value)];
+        return std::to_string(value);
+    case Kind::number: return std::to_string(value);
+    }
+    return std::to_string(value);
+}
+
+int64_t TileProperty::maximum() const
+{
+    switch (kind) {
+    case Kind::flag: return 1;
+    case Kind::choice: return choices.empty() ? 0 : static_cast<int64_t>(choices.size()) - 1;
+    case Kind::number: return 255;
+    }
+    return 0;
+}
+
+int64_t TileProperty::clamped(int64_t value) const
+{
+    if (kind == Kind::flag)
+        return value > 0 ? 1 : 0;
+    return std::clamp<int64_t>(value, 0, maximum());
+}
+
+void TileProperty::store(int64_t value, int64_t tile)
+{
+    if (tile < 0 || tile >= maxPatterns)
+        return;
+    const auto index = static_cast<size_t>(tile);
+    if (index >= values.size())
+        values.resize(index + 1, 0);
+    values[index] = value;
+}
+
+void TileProperty::trimTrailingZeros()
+{
+    while (!values.empty() && values.back() == 0)
+        values.pop_back();
+}
+
+void to_json(nlohmann::json& json, const TileProperty::Kind& kind)
+{
+    json = std::string(kind.rawValue());
+}
+
+void from_json(const nlohmann::json& json, TileProperty::Kind& kind)
+{
+    auto read = TileProperty::Kind::fromRawValue(json::string(json));
+    if (!read)
+        json::fail(JsonError::dataCorrupted, "unknown tile property kind");
+    kind = *read;
+}
+
+void to_json(nlohmann::json& json, const TileProperty& property)
+{
+    json = nlohmann::json {
+        { "name", property.name },
+        { "kind", std::string(property.kind.rawValue()) },
+        { "choices", property.choices },
+        { "values", property.values },
+    };
+}
+
+void from_json(const nlohmann::json& json, TileProperty& property)
+{
+    TileProperty result;
+    result.name = json::stringAt(json, "name");
+    result.kind = json::decodeValue<TileProperty::Kind>(json::required(json, "kind"));
+    const auto& choices = json::required(json, "choices");
+    json::expectArray(choices);
+    result.choices.reserve(choices.size());
+    for (const auto& choice : choices)
+        result.choices.push_back(json::string(choice));
+    const auto& values = json::required(json, "values");
+    json::expectArray(values);
+    result.values.reserve(values.size());
+    for (const auto& value : values)
+        result.values.push_back(json::integer(value));
+    property = std::move(result);
+}
+
+} // namespace pixmoor
