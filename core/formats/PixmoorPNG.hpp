@@ -1,0 +1,166 @@
+#pragma once
+
+#include "document/BrushModeSettings.hpp"
+#include "document/FrameDelay.hpp"
+#include "document/LoopMode.hpp"
+#include "document/PixelDocument.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program's document file: an indexed-colour PNG whose image is a sheet of
+// every frame of every asset (one band of frames per asset), with everything
+// else the editor needs (asset table, per-mode bitmap and cell data, editable
+// palette, painting options) in the private ancillary chunk "pmOR". The image
+// and the private data describe the same pixels; the reader checks one against
+// the other.
+namespace pixmoor::PixmoorPNG {
+
+// ---- Writing ----------------------------------------------------------------
+
+struct EncodingError {
+    enum class Kind : uint8_t {
+        // The mode has no mode code (the legacy nextLayer2 only).
+        unsupportedMode,
+        // zlib refused to compress the private payload or the image data.
+        compressionFailed,
+        // The palette section could not be written because the document's
+        // palette is not a valid palette (a valid document never has one).
+        invalidPalette,
+    };
+
+    Kind kind = Kind::compressionFailed;
+    // The refused mode (unsupportedMode only).
+    TargetMode mode;
+
+    static EncodingError unsupportedMode(TargetMode mode) { return { Kind::unsupportedMode, mode }; }
+    static EncodingError compressionFailed() { return { Kind::compressionFailed, {} }; }
+    static EncodingError invalidPalette() { return { Kind::invalidPalette, {} }; }
+
+    friend bool operator==(const EncodingError& a, const EncodingError& b)
+    {
+        return a.kind == b.kind && (a.kind != Kind::unsupportedMode || a.mode == b.mode);
+    }
+};
+
+// The bytes of the document file. Reads the document (which must be valid) and
+// does not change it.
+std::expected<std::vector<uint8_t>, EncodingError> encode(
+    const PixelDocument& document, const BrushModeSettings& options);
+
+// ---- Reading ----------------------------------------------------------------
+
+struct DecodingError {
+    enum class Kind : uint8_t {
+        damagedChunk,
+        missingChunk,
+        newerVersion,
+        notPNG,
+        unsupportedFormat,
+        interlaced,
+        noPixmoorData,
+        modeMismatch,
+        pixelMismatch,
+    };
+
+    Kind kind = Kind::notPNG;
+    // The chunk named (damagedChunk, missingChunk): its type, or "final" for a
+    // chunk that runs past the end of the data.
+    std::string chunk;
+    // The file's format number (newerVersion).
+    uint8_t format = 0;
+
+    static DecodingError damagedChunk(std::string_view chunk) { return { Kind::damagedChunk, std::string(chunk), 0 }; }
+    static DecodingError missingChunk(std::string_view chunk) { return { Kind::missingChunk, std::string(chunk), 0 }; }
+    static DecodingError newerVersion(uint8_t format) { return { Kind::newerVersion, {}, format }; }
+    static DecodingError notPNG() { return { Kind::notPNG, {}, 0 }; }
+    static DecodingError unsupportedFormat() { return { Kind::unsupportedFormat, {}, 0 }; }
+    static DecodingError interlaced() { return { Kind::interlaced, {}, 0 }; }
+    static DecodingError noPixmoorData() { return { Kind::noPixmoorData, {}, 0 }; }
+    static DecodingError modeMismatch() { return { Kind::modeMismatch, {}, 0 }; }
+    static DecodingError pixelMismatch() { return { Kind::pixelMismatch, {}, 0 }; }
+
+    // The sentence shown to the user.
+    std::string description() const;
+
+    friend bool operator==(const DecodingError&, const DecodingError&) = default;
+};
+
+std::string description(const DecodingError& error);
+
+struct Decoded {
+    PixelDocument document;
+    // Absent when the file has none or they do not parse.
+    std::optional<BrushModeSettings> options;
+};
+
+// Decodes a document file. Never fails with anything but a DecodingError.
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes);
+
+// ---- The container ------------------------------------------------------------
+
+inline constexpr std::string_view privateChunkType = "pmOR";
+// The newest private-chunk format this program reads; the writer writes 2, 3 or 4.
+inline constexpr uint8_t newestFormat = 4;
+// Inflated private payload limit, before the allowance for the sheet's pixels
+// (see payloadLimit()).
+inline constexpr uint64_t basePayloadLimit = 16 * 1024 * 1024;
+// Legacy tile sections of tiles4 documents start with one of these bytes and
+// hold that many 64-byte tiles.
+inline constexpr uint8_t legacyTileMarkers[] = { 40, 80 };
+
+// One chunk of a parsed file. `body` views the bytes handed to chunks(in:).
+struct Chunk {
+    std::string type;
+    std::span<const uint8_t> body;
+};
+
+// One asset entry of the private chunk's asset table.
+struct AssetLayout {
+    std::optional<std::string> name;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t frames = 1;
+    FrameDelay delay = FrameDelay::standard();
+    LoopMode loop = LoopMode::loop;
+
+    friend bool operator==(const AssetLayout&, const AssetLayout&) = default;
+};
+
+// The mode's position in the list of modes without nextLayer2; none for nextLayer2.
+std::optional<uint8_t> modeCode(TargetMode mode);
+std::optional<TargetMode> modeFromCode(uint8_t code);
+// The private chunk's format number for a document: 4 with several assets or a
+// single asset not named "Asset 1", 3 for one "Asset 1" of several frames, else 2.
+uint8_t formatNumber(const PixelDocument& document);
+// Widest band: the largest frame count × width over the assets.
+int64_t sheetWidth(const PixelDocument& document);
+int64_t sheetHeight(const PixelDocument& document);
+// Colours in PLTE: 16 or 64 (ULA+) in the attribute modes, else the mode's colour count.
+int64_t paletteEntryCount(const PixelDocument& document);
+// 4 when paletteEntryCount() is at most 16, else 8.
+int bitDepth(const PixelDocument& document);
+
+// The inflated private payload may hold this many bytes: the base limit plus one
+// byte per sheet pixel, so that every document the writer can produce reopens
+// (its per-frame bitmap and cell data never exceed a quarter byte a pixel).
+uint64_t payloadLimit(uint64_t sheetWidth, uint64_t sheetHeight);
+
+// Every chunk up to IEND (not included), CRCs verified.
+std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes);
+
+// Raw image rows (filter byte + row bytes each) back to one index per pixel.
+// No value when the size is wrong or a filter type is above 4.
+std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth);
+
+// 6144 display-file bytes to 256 × 192 pixel bytes (1 ink, 0 paper).
+std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap);
+// Row-major bitmap bytes (leftmost pixel in bit 7) to pixel bytes.
+std::vector<uint8_t> linearBitmapPixels(std::span<const uint8_t> bitmap);
+
+} // namespace pixmoor::PixmoorPNG

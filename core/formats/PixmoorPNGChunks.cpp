@@ -1,0 +1,133 @@
+#include "formats/PixmoorPNGChunks.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace pixmoor::PixmoorPNG {
+
+namespace {
+
+// zlib counts in uInt; longer buffers are handed over in slices of this size.
+constexpr uint64_t maxSlice = UINT_MAX;
+
+uint32_t crcOf(uint32_t crc, std::span<const uint8_t> bytes)
+{
+    // crc32_z takes a size_t length, so no slicing is needed; it answers 0 for
+    // a null buffer, which an empty body may have, so that case is skipped.
+    if (bytes.empty())
+        return crc;
+    return uint32_t(crc32_z(crc, bytes.data(), bytes.size()));
+}
+
+} // namespace
+
+uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body)
+{
+    return crcOf(crcOf(0, type), body);
+}
+
+void appendChunk(std::string_view type, std::span<const uint8_t> body, std::vector<uint8_t>& out)
+{
+    const std::span<const uint8_t> typeBytes(reinterpret_cast<const uint8_t*>(type.data()), type.size());
+    out.reserve(out.size() + 12 + body.size());
+    appendUInt32(out, uint32_t(body.size()));
+    out.insert(out.end(), typeBytes.begin(), typeBytes.end());
+    out.insert(out.end(), body.begin(), body.end());
+    appendUInt32(out, chunkCRC(typeBytes, body));
+}
+
+std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes)
+{
+    uLongf length = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(length);
+    if (compress2(out.data(), &length, bytes.data(), uLong(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return std::nullopt;
+    out.resize(length);
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit)
+{
+    uint64_t compressed = 0;
+    for (const auto& piece : pieces)
+        compressed += piece.size();
+
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+
+    // Start at four times the compressed size and double while inflating: the
+    // buffer follows the data that really arrives, whatever the limit is.
+    const uint64_t start = std::min<uint64_t>(
+        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 4 ? UINT64_MAX : compressed * 4));
+    std::vector<uint8_t> out(static_cast<size_t>(start));
+    uint64_t produced = 0;
+
+    size_t piece = 0;
+    uint64_t pieceOffset = 0;
+    int status = Z_OK;
+    bool failed = false;
+    while (true) {
+        // Feed the next slice of input once the previous one is used up.
+        if (stream.avail_in == 0) {
+            while (piece < pieces.size() && pieceOffset >= pieces[piece].size()) {
+                ++piece;
+                pieceOffset = 0;
+            }
+            if (piece == pieces.size())
+                break; // input exhausted before the stream ended
+            const uint64_t slice = std::min<uint64_t>(maxSlice, pieces[piece].size() - pieceOffset);
+            stream.next_in = const_cast<Bytef*>(pieces[piece].data() + pieceOffset);
+            stream.avail_in = uInt(slice);
+            pieceOffset += slice;
+        }
+
+        uint8_t probe = 0;
+        const bool atLimit = produced == out.size() && out.size() >= limit;
+        if (produced == out.size() && !atLimit)
+            out.resize(size_t(std::min<uint64_t>(limit, out.size() * 2)));
+        if (atLimit) {
+            // Full at the limit: any further byte means the data is too large,
+            // while the end of the stream (checksum) may still have to be read.
+            stream.next_out = &probe;
+            stream.avail_out = 1;
+        } else {
+            stream.next_out = out.data() + produced;
+            stream.avail_out = uInt(std::min<uint64_t>(maxSlice, out.size() - produced));
+        }
+        const uInt inBefore = stream.avail_in;
+        const uInt outBefore = stream.avail_out;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const uint64_t written = outBefore - stream.avail_out;
+        if (atLimit && written > 0) {
+            failed = true;
+            break;
+        }
+        produced += atLimit ? 0 : written;
+        if (status == Z_STREAM_END)
+            break;
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            failed = true;
+            break;
+        }
+        if (written == 0 && stream.avail_in == inBefore && stream.avail_in != 0) {
+            failed = true; // no progress possible
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (failed || status != Z_STREAM_END)
+        return std::nullopt;
+    out.resize(size_t(produced));
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> inflated(std::span<const uint8_t> stream, uint64_t limit)
+{
+    const std::span<const uint8_t> pieces[] = { stream };
+    return inflated(pieces, limit);
+}
+
+} // namespace pixmoor::PixmoorPNG

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Byte-level pieces shared by the document PNG writer and reader: big-endian
+// integers, chunk framing with its CRC, and zlib streams.
+namespace pixmoor::PixmoorPNG {
+
+inline constexpr std::array<uint8_t, 8> signature { 137, 80, 78, 71, 13, 10, 26, 10 };
+
+inline void appendUInt32(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(uint8_t(value >> 24));
+    out.push_back(uint8_t(value >> 16));
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
+
+inline uint32_t readUInt32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The CRC-32 of a chunk: over its four type bytes, then its body.
+uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body);
+
+// Appends one chunk: body length, type, body, CRC. The type is four ASCII letters.
+void appendChunk(std::string_view type, std::span<const uint8_t> body, std::vector<uint8_t>& out);
+
+// One zlib stream of the bytes at the highest compression level; no value when
+// zlib fails.
+std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes);
+
+// Inflates one zlib stream that is split over several pieces (the bodies of
+// consecutive chunks) and must produce at most `limit` bytes. The output buffer
+// grows with what has actually been inflated (it starts at four times the
+// compressed size and doubles), never with a size announced elsewhere. No value
+// when the stream is damaged, ends early, or would produce more than `limit`.
+std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit);
+std::optional<std::vector<uint8_t>> inflated(std::span<const uint8_t> stream, uint64_t limit);
+
+} // namespace pixmoor::PixmoorPNG

@@ -1,0 +1,295 @@
+// The document PNG writer: chunk by chunk, the sheet of frames and the private
+// payload (asset table, mode data, palette section, painting options).
+#include "formats/PixmoorPNG.hpp"
+
+#include "document/ScreenFile.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/PixmoorPalette.hpp"
+
+#include <algorithm>
+
+namespace pixmoor::PixmoorPNG {
+
+namespace {
+
+constexpr std::string_view defaultAssetName = "Asset 1";
+
+// A copy of the document in which asset `index` is current at its own size, so
+// that per-frame colour rules (cell sizes, ULA+, banks) read that asset.
+// Copies share every pixel buffer.
+void showAsset(PixelDocument& view, size_t index)
+{
+    view.currentAsset = int64_t(index);
+    view.format.width = view.assets[index].width;
+    view.format.height = view.assets[index].height;
+}
+
+// Bitmap and cell bytes of one attribute-mode frame: the Spectrum screen layout
+// for a full 256 × 192 spectrum asset, else row-major bitmap then cells.
+void appendAttributeFrame(const PixelDocument& view, const Frame& frame, std::vector<uint8_t>& out)
+{
+    const int64_t w = view.width(), h = view.height();
+    if (view.mode() == TargetMode::spectrum && w == 256 && h == 192) {
+        const size_t at = out.size();
+        out.resize(at + size_t(ScreenFile::bitmapSize), 0);
+        ScreenFile::writeBitmap(frame.pixels.span(), std::span(out).subspan(at));
+    } else {
+        const uint8_t* px = frame.pixels.data();
+        for (int64_t i = 0; i < w * h; i += 8) {
+            uint8_t byte = 0;
+            for (int k = 0; k < 8; ++k)
+                if (px[i + k] != 0)
+                    byte |= uint8_t(0x80 >> k);
+            out.push_back(byte);
+        }
+    }
+    out.insert(out.end(), frame.attributes.begin(), frame.attributes.end());
+}
+
+void appendAssetTable(const PixelDocument& document, uint8_t format, std::vector<uint8_t>& out)
+{
+    auto appendTiming = [&](const Asset& asset) {
+        appendUInt32(out, uint32_t(asset.frames.size()));
+        appendUInt32(out, uint32_t(asset.frameDelay.numerator));
+        appendUInt32(out, uint32_t(asset.frameDelay.denominator));
+        out.push_back(loop_mode::rawValue(asset.loopMode));
+    };
+    if (format == 3) {
+        appendTiming(document.asset());
+    } else if (format == 4) {
+        appendUInt32(out, uint32_t(document.assets.size()));
+        for (const Asset& asset : document.assets) {
+            appendUInt32(out, uint32_t(asset.name.size()));
+            out.insert(out.end(), asset.name.begin(), asset.name.end());
+            appendUInt32(out, uint32_t(asset.width));
+            appendUInt32(out, uint32_t(asset.height));
+            appendTiming(asset);
+        }
+    }
+}
+
+void appendModeData(const PixelDocument& document, std::vector<uint8_t>& out)
+{
+    const TargetMode mode = document.mode();
+    switch (mode) {
+    case TargetMode::timexHiRes: out.push_back(document.hiResInk); return;
+    case TargetMode::loRes16: out.push_back(document.loResOffset); return;
+    case TargetMode::sprites8: out.push_back(document.transparentValue.value_or(0)); return;
+    case TargetMode::sprites4:
+    case TargetMode::tiles4:
+        out.push_back(document.transparentValue.value_or(0));
+        for (const Asset& asset : document.assets)
+            for (const Frame& frame : asset.frames)
+                out.insert(out.end(), frame.attributes.begin(), frame.attributes.end());
+        return;
+    case TargetMode::spectrum:
+    case TargetMode::timexHiColour: {
+        PixelDocument view = document;
+        for (size_t i = 0; i < document.assets.size(); ++i) {
+            showAsset(view, i);
+            for (const Frame& frame : document.assets[i].frames)
+                appendAttributeFrame(view, frame, out);
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& document, std::vector<uint8_t>& out)
+{
+    const TargetMode mode = document.mode();
+    const bool stored = mode.hasEditablePalette() || (mode.usesAttributes() && document.ulaPlus);
+    if (!stored) {
+        appendUInt32(out, 0);
+        return {};
+    }
+    // The ULA+ palette comes out with the "ulaplus-g3r3b2" target, the
+    // document palette with its "priority" flag.
+    auto written = document.pixmoorPalette().written();
+    if (!written)
+        return std::unexpected(EncodingError::invalidPalette());
+    appendUInt32(out, uint32_t(written->size()));
+    out.insert(out.end(), written->begin(), written->end());
+    return {};
+}
+
+// The raw image data: per sheet row a filter byte 0, then the row's indices
+// (packed two a byte, left one high, at depth 4); right of a band's frames 0.
+std::vector<uint8_t> imageRows(const PixelDocument& document, int depth)
+{
+    const int64_t width = sheetWidth(document);
+    const int64_t rowBytes = depth == 8 ? width : (width + 1) / 2;
+    std::vector<uint8_t> out;
+    out.reserve(size_t((rowBytes + 1) * sheetHeight(document)));
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    std::vector<SharedBytes> indices;
+    PixelDocument view = document;
+    for (size_t a = 0; a < document.assets.size(); ++a) {
+        showAsset(view, a);
+        const Asset& asset = document.assets[a];
+        indices.clear();
+        for (const Frame& frame : asset.frames)
+            indices.push_back(view.colourIndices(frame));
+        for (int64_t y = 0; y < asset.height; ++y) {
+            std::fill(row.begin(), row.end(), uint8_t(0));
+            for (size_t f = 0; f < indices.size(); ++f)
+                std::copy_n(indices[f].data() + y * asset.width, asset.width, row.begin() + int64_t(f) * asset.width);
+            out.push_back(0);
+            if (depth == 8) {
+                out.insert(out.end(), row.begin(), row.end());
+            } else {
+                for (int64_t x = 0; x < width; x += 2) {
+                    const uint8_t right = x + 1 < width ? row[size_t(x + 1)] : 0;
+                    out.push_back(uint8_t(row[size_t(x)] << 4 | (right & 15)));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<uint8_t> modeCode(TargetMode mode)
+{
+    switch (mode) {
+    case TargetMode::spectrum: return 0;
+    case TargetMode::nextLayer2: return std::nullopt;
+    case TargetMode::next320: return 1;
+    case TargetMode::next640: return 2;
+    case TargetMode::timexHiColour: return 3;
+    case TargetMode::timexHiRes: return 4;
+    case TargetMode::loRes: return 5;
+    case TargetMode::loRes16: return 6;
+    case TargetMode::sprites4: return 7;
+    case TargetMode::sprites8: return 8;
+    case TargetMode::tiles4: return 9;
+    }
+    return std::nullopt;
+}
+
+std::optional<TargetMode> modeFromCode(uint8_t code)
+{
+    for (TargetMode mode : TargetMode::allCases())
+        if (modeCode(mode) == code)
+            return mode;
+    return std::nullopt;
+}
+
+uint8_t formatNumber(const PixelDocument& document)
+{
+    if (document.assets.size() != 1 || document.assets.front().name != defaultAssetName)
+        return 4;
+    return document.assets.front().frames.size() > 1 ? 3 : 2;
+}
+
+int64_t sheetWidth(const PixelDocument& document)
+{
+    int64_t width = 0;
+    for (const Asset& asset : document.assets)
+        width = std::max(width, int64_t(asset.frames.size()) * asset.width);
+    return width;
+}
+
+int64_t sheetHeight(const PixelDocument& document)
+{
+    int64_t height = 0;
+    for (const Asset& asset : document.assets)
+        height += asset.height;
+    return height;
+}
+
+int64_t paletteEntryCount(const PixelDocument& document)
+{
+    if (document.mode().usesAttributes())
+        return document.ulaPlus ? 64 : 16;
+    return document.mode().colourCount();
+}
+
+int bitDepth(const PixelDocument& document)
+{
+    return paletteEntryCount(document) <= 16 ? 4 : 8;
+}
+
+std::expected<std::vector<uint8_t>, EncodingError> encode(
+    const PixelDocument& document, const BrushModeSettings& options)
+{
+    const TargetMode mode = document.mode();
+    const auto code = modeCode(mode);
+    if (!code)
+        return std::unexpected(EncodingError::unsupportedMode(mode));
+    const uint8_t format = formatNumber(document);
+    const int64_t colours = paletteEntryCount(document);
+    const int depth = bitDepth(document);
+
+    std::vector<uint8_t> out(signature.begin(), signature.end());
+    std::vector<uint8_t> body;
+
+    appendUInt32(body, uint32_t(sheetWidth(document)));
+    appendUInt32(body, uint32_t(sheetHeight(document)));
+    body.insert(body.end(), { uint8_t(depth), 3, 0, 0, 0 });
+    appendChunk("IHDR", body, out);
+
+    if (!mode.usesAttributes() && mode != TargetMode::timexHiRes) {
+        const uint8_t significantBits[] = { 3, 3, 3 };
+        appendChunk("sBIT", significantBits, out);
+    }
+
+    body.clear();
+    for (int64_t k = 0; k < colours; ++k) {
+        const auto rgb = document.rgb(uint8_t(k));
+        body.insert(body.end(), rgb.begin(), rgb.end());
+    }
+    appendChunk("PLTE", body, out);
+
+    if (mode == TargetMode::timexHiRes || mode == TargetMode::next640) {
+        body.clear();
+        // Pixels are half as wide as tall: X = 2 per Y = 1 (aspect only, unit 0).
+        const bool halfWidth = mode == TargetMode::timexHiRes || document.format.halfWidth;
+        appendUInt32(body, halfWidth ? 2 : 1);
+        appendUInt32(body, 1);
+        body.push_back(0);
+        appendChunk("pHYs", body, out);
+    }
+
+    if (document.transparentValue) {
+        body.assign(size_t(colours), 255);
+        for (int64_t k = 0; k < colours; ++k) {
+            const uint8_t compared = mode.storesNibbles() ? uint8_t(k & 15) : uint8_t(k);
+            if (compared == *document.transparentValue)
+                body[size_t(k)] = 0;
+        }
+        appendChunk("tRNS", body, out);
+    } else if (document.transparentIndex) {
+        body.assign(size_t(*document.transparentIndex) + 1, 255);
+        body.back() = 0;
+        appendChunk("tRNS", body, out);
+    }
+
+    std::vector<uint8_t> payload;
+    appendAssetTable(document, format, payload);
+    appendModeData(document, payload);
+    if (auto section = appendPaletteSection(document, payload); !section)
+        return std::unexpected(section.error());
+    const std::string optionsText = encodeCompact(options);
+    payload.insert(payload.end(), optionsText.begin(), optionsText.end());
+
+    auto packedPayload = deflated(payload);
+    if (!packedPayload)
+        return std::unexpected(EncodingError::compressionFailed());
+    payload = {};
+    body.assign({ format, *code });
+    body.insert(body.end(), packedPayload->begin(), packedPayload->end());
+    packedPayload = std::nullopt;
+    appendChunk(privateChunkType, body, out);
+
+    auto packedImage = deflated(imageRows(document, depth));
+    if (!packedImage)
+        return std::unexpected(EncodingError::compressionFailed());
+    appendChunk("IDAT", *packedImage, out);
+    appendChunk("IEND", {}, out);
+    return out;
+}
+
+} // namespace pixmoor::PixmoorPNG
