@@ -1,0 +1,58 @@
+// The stored painting options on arbitrary bytes. Whatever decodes must survive
+// validity checks for every screen mode, drive the drawing-helper arithmetic
+// without faults when valid, and encode to JSON that decodes to the same value.
+#include "document/BrushModeSettings.hpp"
+#include "document/CanvasFormat.hpp"
+#include "document/Json.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <span>
+
+using namespace pixmoor;
+
+namespace {
+
+bool allFinite(const PerspectiveSettings& p)
+{
+    return std::isfinite(p.pitch) && std::isfinite(p.yaw) && std::isfinite(p.roll) && std::isfinite(p.depth)
+        && std::isfinite(p.brushScale) && (!p.centreX || std::isfinite(*p.centreX))
+        && (!p.centreY || std::isfinite(*p.centreY));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 16)
+        return 0;
+    const auto settings = decodeJson<BrushModeSettings>(std::span<const uint8_t>(data, size));
+    if (!settings)
+        return 0;
+    for (TargetMode mode : TargetMode::allCases()) {
+        for (bool halfWidth : {false, true}) {
+            CanvasFormat format(mode, mode.width(), mode.height(), halfWidth);
+            if (!settings->isValid(format) || !settings->helpers)
+                continue;
+            const auto& helpers = *settings->helpers;
+            for (PixelPoint p : {PixelPoint {-7, 300}, PixelPoint {13, 5}, PixelPoint {16384, -16384}}) {
+                auto snapped = helpers.grid.snapped(p, false, true, format);
+                if (snapped.x < 0 || snapped.x >= format.width || snapped.y < 0 || snapped.y >= format.height)
+                    std::abort();
+                (void)helpers.grid.snapped(p, true, false, format);
+                auto direction = helpers.direction({1, 2}, p, format);
+                (void)helpers.constrained(p, {1, 2}, direction, format);
+                (void)helpers.constrained(p, {1, 2}, ConstraintDirection::diagonalUp, format);
+                (void)helpers.square(p, {1, 2}, format);
+            }
+        }
+    }
+    if (settings->perspective && !allFinite(*settings->perspective))
+        return 0;
+    const auto back = decodeJson<BrushModeSettings>(std::string_view(encodeCompact(*settings)));
+    if (!back || *back != *settings)
+        std::abort();
+    return 0;
+}
