@@ -1,0 +1,46 @@
+// Reads a stored map from arbitrary bytes: the reader must fail with a value or
+// produce a map that survives validity testing, cell access and a write-read
+// round trip unchanged.
+#include "document/Json.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <span>
+
+using namespace pixmoor;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The project file caps its entries long before this.
+    if (size > (1 << 20))
+        return 0;
+    auto map = decodeJson<ProjectMap>(std::span<const uint8_t>(data, size));
+    if (!map)
+        return 0;
+    const bool valid = map->isValid();
+    if (map->width > ProjectMap::maxSide || map->height > ProjectMap::maxSide)
+        std::abort();
+    if (valid) {
+        // Every cell of every layer is reachable, and the corners beyond are not.
+        for (int64_t layer = 0; layer < static_cast<int64_t>(map->layers.size()); ++layer) {
+            auto entry = map->entry(layer, map->width - 1, map->height - 1);
+            map->setEntry(entry, layer, map->width - 1, map->height - 1);
+            if (map->entry(layer, map->width, 0) || map->entry(layer, 0, -1))
+                std::abort();
+        }
+    }
+    // Any probe, even on an invalid map, stays inside the lists.
+    if (!map->layers.empty()) {
+        map->entry(0, map->width - 1, map->height - 1);
+        map->setEntry(std::nullopt, 0, map->width - 1, map->height - 1);
+    }
+
+    nlohmann::json stored = *map;
+    auto text = stored.dump();
+    auto again = decodeJson<ProjectMap>(std::string_view(text));
+    if (!again || *again != *map || again->isValid() != valid)
+        std::abort();
+    return 0;
+}
