@@ -157,6 +157,45 @@ struct PixelDocument {
     struct PixmoorPalette pixmoorPalette() const;
 
     // ---- Point painting (Painting.cpp) --------------------------------------
+    // Every tool ends in paint() and every pixel write in writePixel(); the
+    // settings are declared in document/PaintSettings.hpp. Points off the canvas
+    // are skipped and painting never fails. Each call is one operation: it
+    // detaches the current frame's buffers at most once.
+    //
+    // Paints the brush once at `point`: a perspective stamp, a pixel effect, a
+    // custom brush or the plain brush, the first that applies. `phase` numbers
+    // the stamps of a stroke from 0; `from` is the previous stamp point.
+    void paint(PixelPoint point, const struct PaintSettings& settings, int64_t phase = 0,
+        std::optional<PixelPoint> from = std::nullopt);
+    // One pixel, and its attribute or palette-offset cell, by the rules of the
+    // mode, followed by its symmetry copies.
+    void writePixel(int64_t x, int64_t y, const struct PaintSettings& settings);
+    // Steps colours one place along their ramps: each listed pixel (attribute
+    // modes: each cell's INK or PAPER) at most once per call.
+    void shadePixels(std::span<const PixelPoint> points, const struct PaintSettings& settings);
+    // A stamp at every stampSpacing-th point of the line.
+    void line(PixelPoint from, PixelPoint to, const struct PaintSettings& settings);
+    // The integer line walk from `from` to `to`, keeping the start and every
+    // spacing-th point after it.
+    static std::vector<PixelPoint> linePoints(PixelPoint from, PixelPoint to, int64_t spacing);
+    // The outline through (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+    void rectangle(PixelPoint from, PixelPoint to, const struct PaintSettings& settings);
+    // Stamps along the line walks between the points; the spacing counter runs
+    // on across corners.
+    void polyline(std::span<const PixelPoint> points, bool closed, const struct PaintSettings& settings);
+    // Flood fill: the 4-connected region of equal stored pixel bytes around `at`,
+    // painted by fillPixels.
+    void fill(PixelPoint at, const struct PaintSettings& settings, const struct FillSettings& fill);
+    // That region in breadth-first order (left, right, up, down); empty off the canvas.
+    std::vector<PixelPoint> floodRegion(PixelPoint at) const;
+    // Paints a set of pixels (any order, repeats and off-canvas points allowed)
+    // row by row with a one-pixel brush (Fill.cpp).
+    void fillPixels(std::span<const PixelPoint> points, const struct PaintSettings& settings,
+        const struct FillSettings& fill);
+    // Zero pixels; cells of INK 7 on PAPER 0 (palette offset 0 in sprites4 and tiles4).
+    void clear();
+    // The eyedropper: the settings with the colour under `at`; none off the canvas.
+    std::optional<struct PaintSettings> sampledSettings(PixelPoint at, const struct PaintSettings& preserving) const;
 
     // ---- Selections and paste (Selection.cpp) -------------------------------
 

@@ -1,0 +1,310 @@
+// Point painting: the painting entry, pixel writes, lines, flood fill, clearing
+// and the eyedropper.
+#include "document/PixelDocument.hpp"
+
+#include "document/FillSettings.hpp"
+#include "document/PaintSettings.hpp"
+#include "document/PaintingHooks.hpp"
+#include "document/PixelWriter.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pixmoor {
+
+namespace {
+
+// Beyond this distance from the canvas no brush pixel and no symmetry copy can
+// land on it; such points are dropped before any arithmetic that could overflow.
+constexpr int64_t farCoordinate = int64_t(1) << 40;
+
+bool isFar(PixelPoint p)
+{
+    return p.x > farCoordinate || p.x < -farCoordinate || p.y > farCoordinate || p.y < -farCoordinate;
+}
+
+// The integer line walk from `from` to `to` in every octant: calls step(point)
+// for each point after the start, the end point last.
+template <typename Step> void walkLine(PixelPoint from, PixelPoint to, Step step)
+{
+    const int64_t dx = std::abs(to.x - from.x), dy = std::abs(to.y - from.y);
+    const int64_t sx = from.x < to.x ? 1 : -1, sy = from.y < to.y ? 1 : -1;
+    int64_t err = dx - dy;
+    PixelPoint p = from;
+    while (p != to) {
+        const int64_t e2 = 2 * err;
+        if (e2 >= -dy) {
+            err -= dy;
+            p.x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            p.y += sy;
+        }
+        step(p);
+    }
+}
+
+} // namespace
+
+// ---- The painting entry -----------------------------------------------------
+
+void PixelDocument::paint(
+    PixelPoint point, const PaintSettings& settings, int64_t phase, std::optional<PixelPoint> from)
+{
+    if (isFar(point))
+        return;
+    // The specialised painters in their fixed order; the eraser skips them all.
+    if (!settings.erasing) {
+        if (settings.perspective.enabled && settings.customBrush
+            && painting_hooks::paintPerspectiveStamp(*this, point, settings, phase, from))
+            return;
+        if (settings.paintMode.isPixelEffect() && painting_hooks::paintPixelEffect(*this, point, settings, from))
+            return;
+        if (settings.customBrush && painting_hooks::paintCustomBrush(*this, point, settings, phase))
+            return;
+    }
+
+    // The plain brush.
+    const std::span<const PixelPoint> footprint = settings.footprint();
+    if (!settings.erasing && settings.paintMode == BrushPaintMode::shade) {
+        // Shading reads the colours it changes, so the whole stamp with all its
+        // symmetry copies is gathered first and every colour moves once.
+        std::vector<PixelPoint> pixels;
+        pixels.reserve(footprint.size());
+        const SymmetryCopier copier(settings.symmetry, format);
+        for (const PixelPoint& offset : footprint)
+            copier.appendPixels({ point.x + offset.x, point.y + offset.y }, pixels);
+        shadePixels(pixels, settings);
+        return;
+    }
+
+    const bool cycles = settings.paintMode == BrushPaintMode::cycle || settings.paintMode == BrushPaintMode::multiCycle;
+    if (!settings.erasing && cycles) {
+        // One colour for the whole stamp: the settings' colour stepped `phase`
+        // places along its ramp (not the previous stamp's colour stepped once).
+        PaintSettings cycled = settings;
+        if (!format.mode.usesAttributes())
+            cycled.index = settings.cycled(settings.index, phase, format.mode.colourCount());
+        else if (settings.drawsPaper())
+            cycled.paper = settings.cycled(settings.paper, phase, 8);
+        else
+            cycled.ink = settings.cycled(settings.ink, phase, 8);
+        PixelWriter writer(*this, cycled);
+        for (const PixelPoint& offset : footprint)
+            writer.write(point.x + offset.x, point.y + offset.y);
+        return;
+    }
+
+    PixelWriter writer(*this, settings);
+    for (const PixelPoint& offset : footprint)
+        writer.write(point.x + offset.x, point.y + offset.y);
+}
+
+void PixelDocument::writePixel(int64_t x, int64_t y, const PaintSettings& settings)
+{
+    if (isFar({ x, y }))
+        return;
+    PixelWriter(*this, settings).write(x, y);
+}
+
+void PixelDocument::shadePixels(std::span<const PixelPoint> points, const PaintSettings& settings)
+{
+    // Every colour is shaded from its value before the call and at most once,
+    // so the order of the list does not change the result: positions are
+    // sorted and repeats dropped instead of keeping a visited set.
+    const int64_t w = format.width, h = format.height;
+    std::vector<int64_t> positions;
+    positions.reserve(points.size());
+    for (const PixelPoint& p : points)
+        if (contains(p))
+            positions.push_back(p.y * w + p.x);
+    if (positions.empty() || frame().pixels.size() != size_t(w * h))
+        return;
+    std::ranges::sort(positions);
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+
+    const TargetMode mode = format.mode;
+    if (!mode.usesAttributes()) {
+        const int64_t limit = mode.colourCount();
+        // Reads go through colourIndex (the palette bank of nibble modes), so
+        // all new values are worked out before the buffer is written.
+        std::vector<uint8_t> shaded(positions.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const uint8_t colour = colourIndex({ positions[i] % w, positions[i] / w });
+            shaded[i] = storedColourIndex(settings.shaded(colour, settings.index, limit));
+        }
+        uint8_t* pixels = frame().pixels.mutableData();
+        for (size_t i = 0; i < positions.size(); ++i)
+            pixels[positions[i]] = shaded[i];
+        return;
+    }
+
+    // Attribute modes: the pixel's kind (ink 1, paper 0) picks the cell field,
+    // and each (cell, field) pair moves once. Pixel bits, BRIGHT and FLASH stay.
+    const uint8_t* pixels = frame().pixels.data();
+    std::vector<int64_t> fields; // cell × 2 + (1 for INK, 0 for PAPER)
+    fields.reserve(positions.size());
+    for (int64_t position : positions) {
+        const bool ink = pixels[position] != 0;
+        if (ink ? settings.writeInk : settings.writePaper)
+            fields.push_back(format.cellIndex({ position % w, position / w }) * 2 + (ink ? 1 : 0));
+    }
+    if (fields.empty() || frame().attributes.size() < size_t(format.cellCount()))
+        return;
+    std::ranges::sort(fields);
+    fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+    const uint8_t foreground = settings.drawsPaper() ? settings.paper : settings.ink;
+    uint8_t* cells = frame().attributes.mutableData();
+    for (int64_t field : fields) {
+        uint8_t& cell = cells[field / 2];
+        if (field % 2 == 1)
+            cell = uint8_t((cell & ~0x07) | settings.shaded(cell & 7, foreground, 8));
+        else
+            cell = uint8_t((cell & ~0x38) | (settings.shaded((cell >> 3) & 7, foreground, 8) << 3));
+    }
+}
+
+// ---- Lines and outlines -------------------------------------------------------
+
+std::vector<PixelPoint> PixelDocument::linePoints(PixelPoint from, PixelPoint to, int64_t spacing)
+{
+    const int64_t every = std::max<int64_t>(spacing, 1);
+    std::vector<PixelPoint> points { from };
+    int64_t step = 0;
+    walkLine(from, to, [&](PixelPoint p) {
+        if (++step % every == 0)
+            points.push_back(p);
+    });
+    return points;
+}
+
+void PixelDocument::line(PixelPoint from, PixelPoint to, const PaintSettings& settings)
+{
+    if (isFar(from) && isFar(to))
+        return;
+    const std::vector<PixelPoint> points = linePoints(from, to, settings.stampSpacing);
+    const std::array<PixelPoint, 2> path { from, to };
+    if (painting_hooks::paintAntialiasedStroke(*this, path, false, points, settings))
+        return;
+    for (size_t k = 0; k < points.size(); ++k)
+        paint(points[k], settings, int64_t(k), k == 0 ? std::nullopt : std::optional(points[k - 1]));
+}
+
+void PixelDocument::rectangle(PixelPoint from, PixelPoint to, const PaintSettings& settings)
+{
+    const std::array<PixelPoint, 4> corners { from, PixelPoint { to.x, from.y }, to, PixelPoint { from.x, to.y } };
+    polyline(corners, true, settings);
+}
+
+void PixelDocument::polyline(std::span<const PixelPoint> points, bool closed, const PaintSettings& settings)
+{
+    if (points.empty())
+        return;
+    if (std::ranges::all_of(points, isFar))
+        return;
+    std::vector<PixelPoint> vertices(points.begin(), points.end());
+    if (closed)
+        vertices.push_back(points.front());
+
+    // One spacing counter for the whole outline, so dashes run on round corners.
+    const int64_t every = std::max<int64_t>(settings.stampSpacing, 1);
+    std::vector<PixelPoint> taken { vertices.front() };
+    int64_t counter = 0;
+    for (size_t v = 1; v < vertices.size(); ++v) {
+        const bool closing = closed && v + 1 == vertices.size();
+        walkLine(vertices[v - 1], vertices[v], [&](PixelPoint p) {
+            if (++counter < every)
+                return;
+            counter = 0;
+            if (!(closing && p == vertices.front()))
+                taken.push_back(p);
+        });
+    }
+
+    if (painting_hooks::paintAntialiasedStroke(*this, points, closed, taken, settings))
+        return;
+    for (size_t k = 0; k < taken.size(); ++k)
+        paint(taken[k], settings, int64_t(k), k == 0 ? std::nullopt : std::optional(taken[k - 1]));
+}
+
+// ---- Flood fill -------------------------------------------------------------
+
+std::vector<PixelPoint> PixelDocument::floodRegion(PixelPoint at) const
+{
+    if (!contains(at))
+        return {};
+    const int64_t w = format.width, h = format.height;
+    const SharedBytes& pixels = frame().pixels;
+    if (pixels.size() != size_t(w * h))
+        return {};
+    // The stored byte decides: ink or paper bit in the attribute modes, the
+    // nibble (whatever the palette offset) in the 4-bit modes.
+    const uint8_t target = pixels[size_t(at.y * w + at.x)];
+    std::vector<uint8_t> visited(size_t(w * h), 0);
+    std::vector<int64_t> queue;
+    std::vector<PixelPoint> region;
+    queue.push_back(at.y * w + at.x);
+    visited[size_t(queue.front())] = 1;
+    auto enqueue = [&](int64_t position) {
+        if (!visited[size_t(position)]) {
+            visited[size_t(position)] = 1;
+            queue.push_back(position);
+        }
+    };
+    for (size_t head = 0; head < queue.size(); ++head) {
+        const int64_t position = queue[head];
+        if (pixels[size_t(position)] != target)
+            continue;
+        const int64_t x = position % w, y = position / w;
+        region.push_back({ x, y });
+        if (x > 0)
+            enqueue(position - 1);
+        if (x + 1 < w)
+            enqueue(position + 1);
+        if (y > 0)
+            enqueue(position - w);
+        if (y + 1 < h)
+            enqueue(position + w);
+    }
+    return region;
+}
+
+void PixelDocument::fill(PixelPoint at, const PaintSettings& settings, const FillSettings& fill)
+{
+    const std::vector<PixelPoint> region = floodRegion(at);
+    if (!region.empty())
+        fillPixels(region, settings, fill);
+}
+
+// ---- Clearing and sampling ----------------------------------------------------
+
+void PixelDocument::clear()
+{
+    Frame& f = frame();
+    f.pixels.assign(size_t(format.width * format.height), 0);
+    switch (format.mode.cellData()) {
+    case TargetMode::CellData::paletteOffset: f.attributes.assign(size_t(format.cellCount()), 0); break;
+    case TargetMode::CellData::attribute: f.attributes.assign(size_t(format.cellCount()), 7); break;
+    case TargetMode::CellData::none: f.attributes = Frame::fillerCells(); break;
+    }
+}
+
+std::optional<PaintSettings> PixelDocument::sampledSettings(PixelPoint at, const PaintSettings& preserving) const
+{
+    if (!contains(at))
+        return std::nullopt;
+    PaintSettings sampled = preserving;
+    if (!format.mode.usesAttributes()) {
+        sampled.index = colourIndex(at);
+        return sampled;
+    }
+    const uint8_t cell = attributes()[size_t(format.cellIndex(at))];
+    sampled.ink = cell & 7;
+    sampled.paper = (cell >> 3) & 7;
+    sampled.bright = (cell & 0x40) != 0;
+    sampled.paperBit = pixels()[size_t(at.y * format.width + at.x)] == 0;
+    return sampled;
+}
+
+} // namespace pixmoor

@@ -1,0 +1,248 @@
+#include "document/PaintSettings.hpp"
+#include "document/PixelDocument.hpp"
+#include "document/Symmetry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+using namespace pixmoor;
+using Points = std::vector<PixelPoint>;
+
+namespace {
+
+const CanvasFormat spectrum256 { TargetMode::spectrum, 256, 192, false };
+
+SymmetrySettings symmetry(SymmetryMode mode, int64_t segments = 6, std::optional<double> cx = std::nullopt,
+    std::optional<double> cy = std::nullopt)
+{
+    SymmetrySettings s;
+    s.mode = mode;
+    s.segments = segments;
+    s.centreX = cx;
+    s.centreY = cy;
+    return s;
+}
+
+} // namespace
+
+TEST(SymmetryMode, RawValuesAreTheShownTexts)
+{
+    std::vector<std::string_view> raw;
+    for (SymmetryMode mode : symmetry_mode::allCases) {
+        raw.push_back(symmetry_mode::rawValue(mode));
+        EXPECT_EQ(symmetry_mode::fromRawValue(raw.back()), mode);
+    }
+    EXPECT_EQ(raw, (std::vector<std::string_view> { "Off", "Left / right", "Top / bottom", "Both axes", "Radial" }));
+    EXPECT_EQ(symmetry_mode::fromRawValue("off"), std::nullopt);
+    EXPECT_EQ(symmetry_mode::fromRawValue("Left/right"), std::nullopt);
+}
+
+TEST(SymmetrySettings, DefaultsAndCentre)
+{
+    SymmetrySettings s;
+    EXPECT_EQ(s.mode, SymmetryMode::off);
+    EXPECT_EQ(s.segments, 6);
+    EXPECT_EQ(s.centre(spectrum256), (std::pair { 127.5, 95.5 }));
+    s.centreX = 10.25;
+    EXPECT_EQ(s.centre(spectrum256), (std::pair { 10.25, 95.5 }));
+    EXPECT_EQ(s.points({ 3, 4 }, spectrum256), (Points { { 3, 4 } }));
+    EXPECT_EQ(s.pixels({ 3, 4 }, spectrum256), (Points { { 3, 4 } }));
+    EXPECT_EQ(SymmetrySettings {}, symmetry(SymmetryMode::off));
+    EXPECT_NE(SymmetrySettings {}, s);
+}
+
+struct PointsCase {
+    const char* name;
+    SymmetrySettings settings;
+    CanvasFormat format;
+    PixelPoint point;
+    Points expected;
+};
+
+class SymmetryPoints : public testing::TestWithParam<PointsCase> { };
+
+TEST_P(SymmetryPoints, CopiesOfAPoint)
+{
+    const PointsCase& c = GetParam();
+    EXPECT_EQ(c.settings.points(c.point, c.format), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SymmetryPoints,
+    testing::Values(PointsCase { "LeftRight", symmetry(SymmetryMode::leftRight), spectrum256, { 10, 20 },
+                        { { 10, 20 }, { 245, 20 } } },
+        PointsCase {
+            "TopBottom", symmetry(SymmetryMode::topBottom), spectrum256, { 10, 20 }, { { 10, 20 }, { 10, 171 } } },
+        PointsCase { "BothAxes", symmetry(SymmetryMode::both), spectrum256, { 10, 20 },
+            { { 10, 20 }, { 245, 20 }, { 10, 171 }, { 245, 171 } } },
+        // 2 × 100.25 - 10 = 190.5, rounded away from zero.
+        PointsCase { "HalfRoundsAway", symmetry(SymmetryMode::leftRight, 6, 100.25), spectrum256, { 10, 20 },
+            { { 10, 20 }, { 191, 20 } } },
+        PointsCase {
+            "OnTheAxisOnce", symmetry(SymmetryMode::leftRight, 6, 100.0), spectrum256, { 100, 20 }, { { 100, 20 } } },
+        PointsCase { "BothAtTheCentreOnce", symmetry(SymmetryMode::both, 6, 50.0, 60.0), spectrum256, { 50, 60 },
+            { { 50, 60 } } },
+        PointsCase { "RadialFour", symmetry(SymmetryMode::radial, 4), spectrum256, { 137, 95 },
+            { { 137, 95 }, { 128, 105 }, { 118, 96 }, { 127, 86 } } },
+        // Segments below 2 count as 2: one copy turned half a turn.
+        PointsCase { "RadialOneIsTwo", symmetry(SymmetryMode::radial, 1, 100.0, 100.0), spectrum256, { 110, 103 },
+            { { 110, 103 }, { 90, 97 } } },
+        PointsCase { "RadialAtTheCentreOnce", symmetry(SymmetryMode::radial, 16, 100.0, 100.0), spectrum256,
+            { 100, 100 }, { { 100, 100 } } },
+        // Half-width pixels: horizontal offsets are halved before turning and
+        // doubled after, so a quarter turn maps 20 pixels across to 10 down.
+        PointsCase { "TimexHiResAspect", symmetry(SymmetryMode::radial, 4, 100.0, 100.0),
+            { TargetMode::timexHiRes, 512, 192, false }, { 120, 100 },
+            { { 120, 100 }, { 100, 110 }, { 80, 100 }, { 100, 90 } } },
+        PointsCase { "Next640HalfWidthAspect", symmetry(SymmetryMode::radial, 4, 100.0, 100.0),
+            { TargetMode::next640, 640, 256, true }, { 120, 100 },
+            { { 120, 100 }, { 100, 110 }, { 80, 100 }, { 100, 90 } } },
+        PointsCase { "Next640FullWidth", symmetry(SymmetryMode::radial, 4, 100.0, 100.0),
+            { TargetMode::next640, 640, 256, false }, { 120, 100 },
+            { { 120, 100 }, { 100, 120 }, { 80, 100 }, { 100, 80 } } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SymmetrySettings, SegmentsAreClampedToTwoAndSixteen)
+{
+    const PixelPoint p { 140, 37 }; // no copy of it coincides with another
+    EXPECT_EQ(symmetry(SymmetryMode::radial, 1).points(p, spectrum256).size(), 2u);
+    EXPECT_EQ(symmetry(SymmetryMode::radial, -5).points(p, spectrum256).size(), 2u);
+    EXPECT_EQ(symmetry(SymmetryMode::radial, 16).points(p, spectrum256).size(), 16u);
+    EXPECT_EQ(symmetry(SymmetryMode::radial, 99).points(p, spectrum256),
+        symmetry(SymmetryMode::radial, 16).points(p, spectrum256));
+}
+
+TEST(SymmetrySettings, RadialHoleFiller)
+{
+    const SymmetrySettings s = symmetry(SymmetryMode::radial, 3);
+    const Points points = s.points({ 140, 100 }, spectrum256);
+    const Points pixels = s.pixels({ 140, 100 }, spectrum256);
+    ASSERT_EQ(pixels.size(), points.size() + 1);
+    EXPECT_TRUE(std::equal(points.begin(), points.end(), pixels.begin()));
+    EXPECT_EQ(pixels.back(), (PixelPoint { 125, 83 }));
+}
+
+TEST(SymmetrySettings, PixelsBeginWithThePointsAndHaveNoRepeats)
+{
+    const CanvasFormat hiRes { TargetMode::timexHiRes, 512, 192, false };
+    for (int64_t segments = 2; segments <= 16; ++segments) {
+        const SymmetrySettings s = symmetry(SymmetryMode::radial, segments);
+        for (const CanvasFormat& format : { spectrum256, hiRes }) {
+            for (PixelPoint p :
+                { PixelPoint { 0, 0 }, PixelPoint { 127, 95 }, PixelPoint { 140, 100 }, PixelPoint { 300, -7 } }) {
+                const Points points = s.points(p, format);
+                const Points pixels = s.pixels(p, format);
+                ASSERT_FALSE(points.empty());
+                EXPECT_EQ(points.front(), p);
+                EXPECT_TRUE(std::equal(points.begin(), points.end(), pixels.begin()));
+                EXPECT_EQ(std::set<PixelPoint>(pixels.begin(), pixels.end()).size(), pixels.size());
+            }
+        }
+    }
+}
+
+// A rotated solid disc must come out solid: the hole fillers close the gaps
+// that rounding the rotated pixel centres leaves.
+TEST(SymmetrySettings, RadialCopiesOfASolidDiscHaveNoHoles)
+{
+    const double cx = 128, cy = 96;
+    const int64_t r = 12, dx0 = 50; // a disc of radius 12 centred 50 pixels right of the centre
+    for (int64_t segments : { 3, 5, 7, 8, 16 }) {
+        const SymmetrySettings s = symmetry(SymmetryMode::radial, segments, cx, cy);
+        std::set<PixelPoint> painted;
+        for (int64_t y = -r; y <= r; ++y)
+            for (int64_t x = -r; x <= r; ++x)
+                if (x * x + y * y <= r * r)
+                    for (PixelPoint p : s.pixels({ int64_t(cx) + dx0 + x, int64_t(cy) + y }, spectrum256))
+                        painted.insert(p);
+        // Every pixel well inside each turned copy of the disc is painted.
+        for (int64_t k = 1; k < segments; ++k) {
+            const double angle = double(k) * 2 * 3.141592653589793 / double(segments);
+            const double ox = cx + dx0 * std::cos(angle), oy = cy + dx0 * std::sin(angle);
+            int64_t holes = 0;
+            for (int64_t y = -r; y <= r; ++y)
+                for (int64_t x = -r; x <= r; ++x)
+                    if (x * x + y * y <= (r - 2) * (r - 2)
+                        && !painted.contains({ int64_t(std::round(ox)) + x, int64_t(std::round(oy)) + y }))
+                        ++holes;
+            EXPECT_EQ(holes, 0) << segments << " segments, copy " << k;
+        }
+    }
+}
+
+TEST(SymmetrySettings, PixelPairs)
+{
+    const PixelPoint p { 10, 20 }, q { 8, 21 };
+    EXPECT_EQ(symmetry(SymmetryMode::off).pixelPairs(p, q, spectrum256), (std::vector<SymmetryPair> { { p, q } }));
+    EXPECT_EQ(symmetry(SymmetryMode::both).pixelPairs(p, q, spectrum256),
+        (std::vector<SymmetryPair> { { { 10, 20 }, { 8, 21 } }, { { 245, 20 }, { 247, 21 } },
+            { { 10, 171 }, { 8, 170 } }, { { 245, 171 }, { 247, 170 } } }));
+    // A target's source is shifted by the target's own rounding offset:
+    // 2 × 100.25 - 10 = 190.5 becomes 191, so the source 2 × 100.25 - 8 = 192.5
+    // moves by the same half pixel to 193.
+    EXPECT_EQ(symmetry(SymmetryMode::leftRight, 6, 100.25).pixelPairs(p, q, spectrum256),
+        (std::vector<SymmetryPair> { { { 10, 20 }, { 8, 21 } }, { { 191, 20 }, { 193, 21 } } }));
+
+    // Radial: the targets are exactly the pixels of p; each source is the
+    // previous point under the same rotation.
+    const SymmetrySettings radial = symmetry(SymmetryMode::radial, 4);
+    const auto pairs = radial.pixelPairs({ 137, 95 }, { 135, 95 }, spectrum256);
+    Points targets;
+    for (const SymmetryPair& pair : pairs)
+        targets.push_back(pair.target);
+    EXPECT_EQ(targets, radial.pixels({ 137, 95 }, spectrum256));
+    EXPECT_EQ(pairs[2], (SymmetryPair { { 118, 96 }, { 120, 96 } })); // half a turn
+    EXPECT_EQ(pairs[1], (SymmetryPair { { 128, 105 }, { 128, 103 } })); // a quarter turn
+
+    // Three segments: the hole filler (125, 83) is a target too.
+    const SymmetrySettings three = symmetry(SymmetryMode::radial, 3);
+    const auto threePairs = three.pixelPairs({ 140, 100 }, { 140, 100 }, spectrum256);
+    ASSERT_EQ(threePairs.size(), three.pixels({ 140, 100 }, spectrum256).size());
+    EXPECT_EQ(threePairs.back().target, (PixelPoint { 125, 83 }));
+}
+
+TEST(SymmetrySettings, FarAndNonFiniteCentresGiveFarCopies)
+{
+    const SymmetrySettings nan = symmetry(SymmetryMode::both, 6, std::nan(""), 1e300);
+    const Points copies = nan.pixels({ 5, 5 }, spectrum256);
+    ASSERT_FALSE(copies.empty());
+    EXPECT_EQ(copies.front(), (PixelPoint { 5, 5 }));
+    for (size_t i = 1; i < copies.size(); ++i)
+        EXPECT_FALSE(copies[i].x >= 0 && copies[i].x < 256 && copies[i].y >= 0 && copies[i].y < 192);
+    EXPECT_EQ(roundToPixel(2.5), 3);
+    EXPECT_EQ(roundToPixel(-2.5), -3);
+}
+
+// writePixel with symmetry writes the pixel and every copy that lies on the
+// canvas; an off-canvas pixel still paints its copies.
+TEST(SymmetryPainting, WritePixelPaintsEveryCopyOnTheCanvas)
+{
+    for (SymmetryMode mode : symmetry_mode::allCases) {
+        PixelDocument document(TargetMode::next320);
+        PaintSettings settings;
+        settings.index = 9;
+        settings.symmetry = symmetry(mode, 7);
+        document.writePixel(30, 40, settings);
+        std::set<PixelPoint> expected;
+        for (PixelPoint p : settings.symmetry.pixels({ 30, 40 }, document.format))
+            if (document.contains(p))
+                expected.insert(p);
+        std::set<PixelPoint> painted;
+        for (int64_t i = 0; i < int64_t(document.pixels().size()); ++i)
+            if (document.pixels()[size_t(i)] == 9)
+                painted.insert({ i % 320, i / 320 });
+        EXPECT_EQ(painted, expected) << symmetry_mode::rawValue(mode);
+    }
+
+    PixelDocument document(TargetMode::next320);
+    PaintSettings settings;
+    settings.symmetry = symmetry(SymmetryMode::leftRight, 6, 2.0);
+    settings.brushSize = 3; // the stamp at (0, 5) reaches x = -1, whose mirror is x = 5
+    document.paint({ 0, 5 }, settings);
+    for (int64_t y = 4; y <= 6; ++y) {
+        EXPECT_EQ(document.colourIndex({ 5, y }), 7);
+        EXPECT_EQ(document.colourIndex({ 6, y }), 0);
+    }
+}
