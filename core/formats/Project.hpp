@@ -1,0 +1,156 @@
+#pragma once
+
+#include "formats/PixmoorPNG.hpp"
+#include "formats/ProjectPart.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pixmoor {
+
+// Why a project operation, or reading or writing a project file, failed. The
+// application words these; the core holds no texts for them. Payload by kind:
+// `name` is the part name a map uses or the part whose file is unreadable
+// (missingPart), the map's name (invalidMap) or the name of the first map that
+// uses the part (partInUse); `format` is the file's format number
+// (unsupportedFormat). Unused payload fields stay empty / 0, so `==` is exact.
+struct ProjectError {
+    enum class Kind : uint8_t {
+        missingPart,
+        unsupportedFormat,
+        invalidMap,
+        partInUse,
+        empty,
+        emptyName,
+        duplicateName,
+        unreadable,
+    };
+
+    Kind kind = Kind::unreadable;
+    std::string name;
+    int64_t format = 0;
+
+    static ProjectError missingPart(std::string part) { return { Kind::missingPart, std::move(part), 0 }; }
+    static ProjectError unsupportedFormat(int64_t number) { return { Kind::unsupportedFormat, {}, number }; }
+    static ProjectError invalidMap(std::string map) { return { Kind::invalidMap, std::move(map), 0 }; }
+    static ProjectError partInUse(std::string map) { return { Kind::partInUse, std::move(map), 0 }; }
+    static ProjectError empty() { return { Kind::empty, {}, 0 }; }
+    static ProjectError emptyName() { return { Kind::emptyName, {}, 0 }; }
+    static ProjectError duplicateName() { return { Kind::duplicateName, {}, 0 }; }
+    static ProjectError unreadable() { return { Kind::unreadable, {}, 0 }; }
+
+    friend bool operator==(const ProjectError&, const ProjectError&) = default;
+};
+
+// Failures of reading a project file: the project's own, or the document PNG
+// reader's for a part, passed on unchanged.
+using ProjectReadError = std::variant<ProjectError, PixmoorPNG::DecodingError>;
+// Failures of writing a project file: the project's own, or the document PNG
+// writer's for a part, passed on unchanged.
+using ProjectWriteError = std::variant<ProjectError, PixmoorPNG::EncodingError>;
+
+// What one document window holds: one or more parts and any number of tile
+// maps that draw from them by part name.
+//
+// Invariants, made by `fromParts` and kept by every operation:
+//  1. there is at least one part;
+//  2. no two parts, and no two maps, have the same name ignoring case
+//     (projectNames::sameIgnoringCase); a part and a map may share a name;
+//  3. every map is valid (ProjectMap::isValid) and its tilePart and
+//     spritePart, where set, are exactly the name of a part.
+// Part names need not be trimmed or non-empty; only the rename operations trim
+// and refuse empty names.
+//
+// Operations address parts and maps by index. An index outside the array is a
+// programming fault: it throws std::out_of_range and changes nothing. An
+// operation that fails leaves the project unchanged.
+class Project {
+public:
+    using ProjectError = pixmoor::ProjectError;
+
+    // A project of one part and no maps; nothing is checked.
+    explicit Project(ProjectPart part);
+
+    // A project from parts and maps, checked in this order: no parts (empty),
+    // two part names the same ignoring case, two map names the same ignoring
+    // case (duplicateName), then each map in order (map validation).
+    static std::expected<Project, ProjectError> fromParts(
+        std::vector<ProjectPart> parts, std::vector<ProjectMap> maps = {});
+
+    const std::vector<ProjectPart>& parts() const { return m_parts; }
+    const std::vector<ProjectMap>& maps() const { return m_maps; }
+
+    // ---- Parts --------------------------------------------------------------
+    void setDocument(PixelDocument document, int64_t index);
+    void setOptions(BrushModeSettings options, int64_t index);
+    void setTileData(std::vector<TileProperty> properties, std::vector<Metatile> metatiles, int64_t index);
+
+    // The base itself when no part has that name ignoring case, else the base
+    // followed by " 2", " 3", ... (each built from the base), the first free.
+    // Only part names count.
+    std::string unusedName(std::string_view base) const;
+    // Adds the part at the end; duplicateName when a part has its name
+    // ignoring case. The name is taken as it is (not trimmed, may be empty).
+    std::expected<void, ProjectError> append(ProjectPart part);
+    // Trims the new name; emptyName, or duplicateName when another part has it
+    // ignoring case (the part itself is skipped, so changing only the letter
+    // case succeeds). Every map's tilePart and spritePart that were exactly the
+    // old name follow the part.
+    std::expected<void, ProjectError> rename(int64_t index, std::string_view newName);
+    // empty when this is the only part (tested first), partInUse naming the
+    // first map, in map order, that uses the part; otherwise removes it.
+    std::expected<void, ProjectError> remove(int64_t index);
+    // The name of the first map, in map order, whose tilePart or spritePart is
+    // exactly the part's name.
+    std::optional<std::string> mapUsing(int64_t partIndex) const;
+
+    // Where the part would go stepping `direction` (-1 towards the front, +1
+    // towards the end) among parts of its own kind, skipping the others; none
+    // past either end.
+    std::optional<int64_t> movedIndex(int64_t index, int64_t direction) const;
+    // Swaps the part with the one at movedIndex; parts of other kinds between
+    // them stay put. Returns where the part went, or none (nothing changes).
+    std::optional<int64_t> move(int64_t index, int64_t direction);
+
+    // ---- Maps ---------------------------------------------------------------
+    // duplicateName when a map has the same name ignoring case (tested before
+    // the map itself, and the name is not trimmed); then map validation.
+    std::expected<void, ProjectError> appendMap(ProjectMap map);
+    // Replaces the map at the index; the stored map keeps its name whatever
+    // the given map's name is (renaming goes through renameMap). Map validation.
+    std::expected<void, ProjectError> setMap(ProjectMap map, int64_t index);
+    // The name check of `rename` over the map names; nothing else changes.
+    std::expected<void, ProjectError> renameMap(int64_t index, std::string_view newName);
+    void removeMap(int64_t index);
+
+    // ---- Project file (ProjectFile.cpp) -------------------------------------
+    // The bytes of a project file: a ZIP archive of one document PNG per part,
+    // one JSON per map and the manifest "project.json".
+    std::expected<std::vector<uint8_t>, ProjectWriteError> encoded() const;
+    // A project from the bytes of a project file, or of a document PNG, which
+    // becomes a one-part project called `name` (unused for project files).
+    static std::expected<Project, ProjectReadError> decoded(std::span<const uint8_t> data, std::string_view name);
+
+    friend bool operator==(const Project&, const Project&) = default;
+
+private:
+    Project() = default;
+
+    // invalidMap when the map is not valid, then missingPart for its tilePart,
+    // then its spritePart, when that is not exactly the name of a part.
+    std::expected<void, ProjectError> validate(const ProjectMap& map) const;
+    size_t partIndex(int64_t index) const;
+    size_t mapIndex(int64_t index) const;
+
+    std::vector<ProjectPart> m_parts;
+    std::vector<ProjectMap> m_maps;
+};
+
+} // namespace pixmoor
