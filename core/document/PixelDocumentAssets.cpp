@@ -19,8 +19,7 @@ uint8_t blankCellByte(TargetMode mode)
 
 // Swaps the element at `current` with its neighbour in the offset's direction
 // and returns the new index; unchanged for an offset of 0 or a move past an end.
-template <class T>
-int64_t moveByOne(std::vector<T>& items, int64_t current, int64_t offset)
+template <class T> int64_t moveByOne(std::vector<T>& items, int64_t current, int64_t offset)
 {
     if (offset == 0)
         return current;
@@ -373,12 +372,12 @@ PixmoorPalette PixelDocument::pixmoorPalette() const
     const std::vector<NextColour>& colours = ulaPlus ? *ulaPlus : palette;
     result.colours.reserve(colours.size());
     for (const NextColour& c : colours)
-        result.colours.push_back({c.red(), c.green(), c.blue()});
+        result.colours.push_back({ c.red(), c.green(), c.blue() });
     if (ulaPlus) {
         result.target = "ulaplus-g3r3b2";
     } else if (!priorityEntries.empty()) {
         // std::set holds the entries in ascending order.
-        result.flags[std::string(PixmoorPalette::priorityFlag)] = {priorityEntries.begin(), priorityEntries.end()};
+        result.flags[std::string(PixmoorPalette::priorityFlag)] = { priorityEntries.begin(), priorityEntries.end() };
     }
     return result;
 }

@@ -64,7 +64,7 @@ FileForm decodeFileForm(const nlohmann::json& root)
             form.everyColourIsATriple = false;
             continue;
         }
-        form.colours.push_back({levels[0], levels[1], levels[2]});
+        form.colours.push_back({ levels[0], levels[1], levels[2] });
     }
 
     if (const auto* flags = json::optional(root, "flags")) {
@@ -82,18 +82,13 @@ FileForm decodeFileForm(const nlohmann::json& root)
 std::string PaletteReadingError::description() const
 {
     switch (kind) {
-    case Kind::newerVersion:
-        return "The palette was saved by a newer Pixmoor (format " + std::to_string(number) + ").";
-    case Kind::colourCount:
-        return "The palette has " + std::to_string(number) + " colours; 1 to 256 are allowed.";
-    case Kind::componentOutOfRange:
-        return "Colour " + std::to_string(number) + " is outside the palette's bit depth.";
+    case Kind::newerVersion: return "The palette was saved by a newer Pixmoor (format " + std::to_string(number) + ").";
+    case Kind::colourCount: return "The palette has " + std::to_string(number) + " colours; 1 to 256 are allowed.";
+    case Kind::componentOutOfRange: return "Colour " + std::to_string(number) + " is outside the palette's bit depth.";
     case Kind::flagOutOfRange:
         return "The " + flag + " flag names colour " + std::to_string(number) + ", which the palette does not have.";
-    case Kind::notAPalette:
-        return "The file is not a Pixmoor palette.";
-    case Kind::invalidBits:
-        return "The palette's bit depths must be 1 to 8 per channel.";
+    case Kind::notAPalette: return "The file is not a Pixmoor palette.";
+    case Kind::invalidBits: return "The palette's bit depths must be 1 to 8 per channel.";
     }
     return {};
 }
@@ -132,10 +127,10 @@ std::expected<std::vector<uint8_t>, PaletteReadingError> PixmoorPalette::written
     root["format"] = formatName;
     root["version"] = formatVersion;
     root["name"] = name;
-    root["bits"] = {{"red", bits.red}, {"green", bits.green}, {"blue", bits.blue}};
+    root["bits"] = { { "red", bits.red }, { "green", bits.green }, { "blue", bits.blue } };
     nlohmann::json levels = nlohmann::json::array();
     for (const Colour& c : colours)
-        levels.push_back({c.red, c.green, c.blue});
+        levels.push_back({ c.red, c.green, c.blue });
     root["colours"] = std::move(levels);
     if (!flags.empty())
         root["flags"] = flags;
@@ -173,8 +168,8 @@ std::expected<PixmoorPalette, PaletteReadingError> PixmoorPalette::read(std::spa
     if (!form.everyColourIsATriple)
         return std::unexpected(ReadingError::notAPalette());
 
-    PixmoorPalette palette {std::move(form.name), form.bits, std::move(form.colours), std::move(form.flags),
-        std::move(form.target)};
+    PixmoorPalette palette { std::move(form.name), form.bits, std::move(form.colours), std::move(form.flags),
+        std::move(form.target) };
     if (auto error = palette.validationError())
         return std::unexpected(std::move(*error));
     return palette;
@@ -210,14 +205,14 @@ std::vector<std::array<uint8_t, 3>> PixmoorPalette::rgbBytes() const
     std::vector<std::array<uint8_t, 3>> result;
     result.reserve(colours.size());
     for (const Colour& c : colours)
-        result.push_back({widen(c.red, bits.red), widen(c.green, bits.green), widen(c.blue, bits.blue)});
+        result.push_back({ widen(c.red, bits.red), widen(c.green, bits.green), widen(c.blue, bits.blue) });
     return result;
 }
 
 PixmoorPalette PixmoorPalette::fitted(Bits to) const
 {
     PixmoorPalette result = *this;
-    result.bits = {std::min(bits.red, to.red), std::min(bits.green, to.green), std::min(bits.blue, to.blue)};
+    result.bits = { std::min(bits.red, to.red), std::min(bits.green, to.green), std::min(bits.blue, to.blue) };
     for (Colour& c : result.colours) {
         c.red = narrow(c.red, bits.red, result.bits.red);
         c.green = narrow(c.green, bits.green, result.bits.green);

@@ -35,15 +35,15 @@ struct PaletteReadingError {
     int64_t number = 0;
     std::string flag;
 
-    static PaletteReadingError newerVersion(int64_t version) { return {Kind::newerVersion, version, {}}; }
-    static PaletteReadingError colourCount(int64_t count) { return {Kind::colourCount, count, {}}; }
-    static PaletteReadingError componentOutOfRange(int64_t index) { return {Kind::componentOutOfRange, index, {}}; }
+    static PaletteReadingError newerVersion(int64_t version) { return { Kind::newerVersion, version, {} }; }
+    static PaletteReadingError colourCount(int64_t count) { return { Kind::colourCount, count, {} }; }
+    static PaletteReadingError componentOutOfRange(int64_t index) { return { Kind::componentOutOfRange, index, {} }; }
     static PaletteReadingError flagOutOfRange(std::string name, int64_t index)
     {
-        return {Kind::flagOutOfRange, index, std::move(name)};
+        return { Kind::flagOutOfRange, index, std::move(name) };
     }
-    static PaletteReadingError notAPalette() { return {Kind::notAPalette, 0, {}}; }
-    static PaletteReadingError invalidBits() { return {Kind::invalidBits, 0, {}}; }
+    static PaletteReadingError notAPalette() { return { Kind::notAPalette, 0, {} }; }
+    static PaletteReadingError invalidBits() { return { Kind::invalidBits, 0, {} }; }
 
     // The sentence shown to the user.
     std::string description() const;
@@ -63,8 +63,8 @@ struct PixmoorPalette {
         int64_t green = 8;
         int64_t blue = 8;
 
-        static constexpr Bits rgb333() { return {3, 3, 3}; }
-        static constexpr Bits rgb888() { return {8, 8, 8}; }
+        static constexpr Bits rgb333() { return { 3, 3, 3 }; }
+        static constexpr Bits rgb888() { return { 8, 8, 8 }; }
 
         friend constexpr bool operator==(const Bits&, const Bits&) = default;
     };
@@ -133,8 +133,7 @@ struct PixmoorPalette {
 
 } // namespace pixmoor
 
-template <>
-struct std::hash<pixmoor::PixmoorPalette::Colour> {
+template <> struct std::hash<pixmoor::PixmoorPalette::Colour> {
     size_t operator()(const pixmoor::PixmoorPalette::Colour& c) const noexcept
     {
         size_t h = std::hash<int64_t>()(c.red);
