@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -59,10 +61,19 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
         return std::nullopt;
 
     // Start at four times the compressed size and double while inflating: the
-    // buffer follows the data that really arrives, whatever the limit is.
-    const uint64_t start = std::min<uint64_t>(
+    // buffer follows the data that really arrives, whatever the limit is. It is
+    // grown with realloc (large blocks move by remapping, not copying) and never
+    // zero-filled, since inflate writes every byte that is kept.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    uint64_t capacity = std::min<uint64_t>(
         limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 4 ? UINT64_MAX : compressed * 4));
-    std::vector<uint8_t> out(static_cast<size_t>(start));
+    std::unique_ptr<uint8_t, Free> buffer(static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1)))));
+    if (!buffer) {
+        inflateEnd(&stream);
+        return std::nullopt;
+    }
     uint64_t produced = 0;
 
     size_t piece = 0;
@@ -85,17 +96,26 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
         }
 
         uint8_t probe = 0;
-        const bool atLimit = produced == out.size() && out.size() >= limit;
-        if (produced == out.size() && !atLimit)
-            out.resize(size_t(std::min<uint64_t>(limit, out.size() * 2)));
+        const bool atLimit = produced == capacity && capacity >= limit;
+        if (produced == capacity && !atLimit) {
+            const uint64_t grown = std::min<uint64_t>(limit, capacity * 2);
+            auto* moved = static_cast<uint8_t*>(std::realloc(buffer.get(), size_t(grown)));
+            if (!moved) {
+                failed = true;
+                break;
+            }
+            buffer.release();
+            buffer.reset(moved);
+            capacity = grown;
+        }
         if (atLimit) {
             // Full at the limit: any further byte means the data is too large,
             // while the end of the stream (checksum) may still have to be read.
             stream.next_out = &probe;
             stream.avail_out = 1;
         } else {
-            stream.next_out = out.data() + produced;
-            stream.avail_out = uInt(std::min<uint64_t>(maxSlice, out.size() - produced));
+            stream.next_out = buffer.get() + produced;
+            stream.avail_out = uInt(std::min<uint64_t>(maxSlice, capacity - produced));
         }
         const uInt inBefore = stream.avail_in;
         const uInt outBefore = stream.avail_out;
@@ -120,8 +140,7 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
     inflateEnd(&stream);
     if (failed || status != Z_STREAM_END)
         return std::nullopt;
-    out.resize(size_t(produced));
-    return out;
+    return std::vector<uint8_t>(buffer.get(), buffer.get() + produced);
 }
 
 std::optional<std::vector<uint8_t>> inflated(std::span<const uint8_t> stream, uint64_t limit)

@@ -78,16 +78,21 @@ void appendModeData(const PixelDocument& document, std::vector<uint8_t>& out)
     case TargetMode::sprites4:
     case TargetMode::tiles4:
         out.push_back(document.transparentValue.value_or(0));
-        for (const Asset& asset : document.assets)
+        for (const Asset& asset : document.assets) {
+            out.reserve(out.size() + asset.frames.size() * asset.frames.front().attributes.size());
             for (const Frame& frame : asset.frames)
                 out.insert(out.end(), frame.attributes.begin(), frame.attributes.end());
+        }
         return;
     case TargetMode::spectrum:
     case TargetMode::timexHiColour: {
         PixelDocument view = document;
         for (size_t i = 0; i < document.assets.size(); ++i) {
             showAsset(view, i);
-            for (const Frame& frame : document.assets[i].frames)
+            const Asset& asset = document.assets[i];
+            const size_t bitmap = size_t(asset.width * asset.height / 8);
+            out.reserve(out.size() + asset.frames.size() * (bitmap + asset.frames.front().attributes.size()));
+            for (const Frame& frame : asset.frames)
                 appendAttributeFrame(view, frame, out);
         }
         return;

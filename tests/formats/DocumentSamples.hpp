@@ -237,7 +237,8 @@ inline std::vector<uint8_t> assemble(const std::vector<RawChunk>& chunks)
         png.insert(png.end(), chunk.type.begin(), chunk.type.end());
         png.insert(png.end(), chunk.body.begin(), chunk.body.end());
         uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.type.data()), 4));
-        crc = uint32_t(crc32(crc, chunk.body.data(), uInt(chunk.body.size())));
+        if (!chunk.body.empty()) // zlib answers 0 for a null buffer
+            crc = uint32_t(crc32(crc, chunk.body.data(), uInt(chunk.body.size())));
         put(crc);
     }
     return png;

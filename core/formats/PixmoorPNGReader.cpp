@@ -1,0 +1,715 @@
+// The document PNG reader: chunk list, header checks, the private payload and
+// the sheet, checked against each other in a fixed order; the first failed
+// check names the error.
+//
+// Every size read from the file is outside input. Sums and products are done
+// in 64 bits with overflow checks, and nothing is allocated for a size the file
+// merely announces: both zlib streams are inflated with a hard output cap into
+// buffers that grow with the bytes actually produced, and frames are only built
+// once the image data has been inflated to exactly the size the header implies
+// (every frame is at least one pixel of that data).
+#include "formats/PixmoorPNG.hpp"
+
+#include "document/Json.hpp"
+#include "document/ScreenFile.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/PixmoorPalette.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace pixmoor::PixmoorPNG {
+
+namespace {
+
+using Failure = std::unexpected<DecodingError>;
+
+Failure damagedPrivateChunk()
+{
+    return Failure(DecodingError::damagedChunk(privateChunkType));
+}
+
+// Reads the private payload front to back; each take consumes.
+class Cursor {
+public:
+    explicit Cursor(std::span<const uint8_t> bytes)
+        : m_rest(bytes)
+    {
+    }
+    uint64_t left() const { return m_rest.size(); }
+    bool has(uint64_t count) const { return count <= m_rest.size(); }
+    uint8_t peek() const { return m_rest.front(); }
+    // The caller has checked has(count).
+    std::span<const uint8_t> take(uint64_t count)
+    {
+        auto taken = m_rest.first(size_t(count));
+        m_rest = m_rest.subspan(size_t(count));
+        return taken;
+    }
+    uint8_t byte() { return take(1)[0]; }
+    uint32_t uint32() { return readUInt32(take(4).data()); }
+    std::span<const uint8_t> rest() const { return m_rest; }
+
+private:
+    std::span<const uint8_t> m_rest;
+};
+
+// The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+size_t utf8SequenceLength(std::span<const uint8_t> bytes, size_t at)
+{
+    const uint8_t lead = bytes[at];
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - at < length)
+        return 0;
+    if (bytes[at + 1] < low || bytes[at + 1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF)
+            return 0;
+    return length;
+}
+
+bool isValidUTF8(std::span<const uint8_t> bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = utf8SequenceLength(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// The bytes as text, each ill-formed byte replaced by U+FFFD.
+std::string lossyUTF8(std::span<const uint8_t> bytes)
+{
+    std::string text;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = utf8SequenceLength(bytes, at);
+        if (length == 0) {
+            text += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            text.append(reinterpret_cast<const char*>(bytes.data() + at), length);
+            at += length;
+        }
+    }
+    return text;
+}
+
+const Chunk* firstChunk(const std::vector<Chunk>& list, std::string_view type)
+{
+    for (const Chunk& chunk : list)
+        if (chunk.type == type)
+            return &chunk;
+    return nullptr;
+}
+
+// One entry of a format 4 asset table.
+std::expected<AssetLayout, DecodingError> assetLayout(Cursor& cursor)
+{
+    if (!cursor.has(4))
+        return damagedPrivateChunk();
+    const uint64_t nameLength = readUInt32(cursor.rest().data());
+    if (!cursor.has(nameLength + 25)) // cannot overflow: nameLength < 2^32
+        return damagedPrivateChunk();
+    cursor.take(4);
+    const auto name = cursor.take(nameLength);
+    if (name.empty() || !isValidUTF8(name))
+        return damagedPrivateChunk();
+    AssetLayout layout;
+    layout.name = std::string(reinterpret_cast<const char*>(name.data()), name.size());
+    layout.width = cursor.uint32();
+    layout.height = cursor.uint32();
+    layout.frames = cursor.uint32();
+    layout.delay.numerator = cursor.uint32();
+    layout.delay.denominator = cursor.uint32();
+    const auto loop = loop_mode::fromRawValue(cursor.byte());
+    if (layout.frames == 0 || layout.delay.numerator == 0 || layout.delay.denominator == 0 || !loop)
+        return damagedPrivateChunk();
+    layout.loop = *loop;
+    return layout;
+}
+
+std::expected<std::vector<AssetLayout>, DecodingError> assetLayouts(
+    Cursor& cursor, uint8_t format, int64_t width, int64_t height)
+{
+    if (format <= 2)
+        return std::vector<AssetLayout> { AssetLayout {
+            std::nullopt, width, height, 1, FrameDelay::standard(), LoopMode::loop } };
+    if (format == 3) {
+        if (!cursor.has(13))
+            return damagedPrivateChunk();
+        const auto table = cursor.rest();
+        const int64_t frames = readUInt32(table.data());
+        const FrameDelay delay { readUInt32(table.data() + 4), readUInt32(table.data() + 8) };
+        const auto loop = loop_mode::fromRawValue(table[12]);
+        if (!loop || frames < 2 || delay.numerator == 0 || delay.denominator == 0)
+            return damagedPrivateChunk();
+        if (width % frames != 0)
+            return Failure(DecodingError::modeMismatch());
+        cursor.take(13);
+        return std::vector<AssetLayout> { AssetLayout { std::nullopt, width / frames, height, frames, delay, *loop } };
+    }
+    if (!cursor.has(4))
+        return damagedPrivateChunk();
+    const uint32_t count = cursor.uint32();
+    if (count == 0)
+        return damagedPrivateChunk();
+    // No reserve for the announced count: every entry has to be present in the
+    // payload (26 bytes at least), so the list grows with the data.
+    std::vector<AssetLayout> layouts;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto layout = assetLayout(cursor);
+        if (!layout)
+            return Failure(layout.error());
+        layouts.push_back(std::move(*layout));
+    }
+    return layouts;
+}
+
+// "Asset N" for the smallest unused N, as PixelDocument::unusedAssetName()
+// gives it, kept incrementally: a file may hold many assets, and asking the
+// document each time would cost quadratic time in their number. While a
+// document is being read, names are only ever added, so the answer never
+// decreases.
+class AssetNames {
+public:
+    void take(const std::string& name)
+    {
+        constexpr std::string_view prefix = "Asset ";
+        if (!name.starts_with(prefix) || name.size() > prefix.size() + 18)
+            return;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits[0] == '0'
+            || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        m_taken.insert(std::stoll(digits));
+    }
+    std::string unused()
+    {
+        while (m_taken.contains(m_next))
+            ++m_next;
+        return "Asset " + std::to_string(m_next);
+    }
+
+private:
+    std::set<int64_t> m_taken;
+    int64_t m_next = 1;
+};
+
+// Where a frame's pixels sit in the sheet.
+struct FrameRecord {
+    size_t asset;
+    size_t frame;
+    int64_t left;
+    int64_t top;
+    int64_t width;
+    int64_t height;
+};
+
+class Sheet {
+public:
+    Sheet(std::vector<uint8_t> indices, int64_t width)
+        : m_indices(std::move(indices))
+        , m_width(width)
+    {
+    }
+    const uint8_t* row(int64_t y, int64_t x = 0) const { return m_indices.data() + y * m_width + x; }
+    int64_t width() const { return m_width; }
+    // The record's indices, row-major.
+    std::vector<uint8_t> region(const FrameRecord& r) const
+    {
+        std::vector<uint8_t> out(size_t(r.width * r.height));
+        for (int64_t y = 0; y < r.height; ++y)
+            std::memcpy(out.data() + y * r.width, row(r.top + y, r.left), size_t(r.width));
+        return out;
+    }
+    bool regionEquals(const FrameRecord& r, std::span<const uint8_t> indices) const
+    {
+        if (int64_t(indices.size()) != r.width * r.height)
+            return false;
+        for (int64_t y = 0; y < r.height; ++y)
+            if (std::memcmp(indices.data() + y * r.width, row(r.top + y, r.left), size_t(r.width)) != 0)
+                return false;
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> m_indices;
+    int64_t m_width;
+};
+
+void showFrame(PixelDocument& document, const FrameRecord& record)
+{
+    document.selectAsset(int64_t(record.asset));
+    document.selectFrame(int64_t(record.frame));
+}
+
+// Step: the mode data that follows the asset table.
+std::expected<void, DecodingError> readModeData(
+    Cursor& cursor, PixelDocument& document, const std::vector<FrameRecord>& records)
+{
+    const TargetMode mode = document.mode();
+    switch (mode) {
+    case TargetMode::timexHiRes: {
+        if (!cursor.has(1) || cursor.peek() > 7)
+            return damagedPrivateChunk();
+        document.setHiResInk(cursor.byte());
+        return {};
+    }
+    case TargetMode::sprites8:
+        if (!cursor.has(1))
+            return damagedPrivateChunk();
+        document.setTransparentValue(cursor.byte());
+        return {};
+    case TargetMode::loRes16:
+        if (!cursor.has(1) || cursor.peek() > 15)
+            return damagedPrivateChunk();
+        document.setLoResOffset(cursor.byte());
+        return {};
+    case TargetMode::sprites4:
+    case TargetMode::tiles4: {
+        if (!cursor.has(1))
+            return damagedPrivateChunk();
+        const uint8_t value = cursor.byte();
+        document.setTransparentValue(value);
+        if (document.transparentValue != value)
+            return damagedPrivateChunk();
+        for (const FrameRecord& record : records) {
+            showFrame(document, record);
+            const uint64_t cells = uint64_t(document.format.cellCount());
+            if (!cursor.has(cells))
+                return damagedPrivateChunk();
+            const auto bytes = cursor.take(cells);
+            if (std::ranges::any_of(bytes, [](uint8_t b) { return b > 15; }))
+                return damagedPrivateChunk();
+            document.setAttributes(SharedBytes(bytes));
+        }
+        if (mode == TargetMode::tiles4 && cursor.has(1)
+            && std::ranges::find(legacyTileMarkers, cursor.peek()) != std::end(legacyTileMarkers)) {
+            // An older tile section: the marker, then marker × 64 bytes.
+            const uint64_t length = 1 + uint64_t(cursor.peek()) * 64;
+            if (!cursor.has(length))
+                return damagedPrivateChunk();
+            cursor.take(length);
+        }
+        return {};
+    }
+    case TargetMode::spectrum:
+    case TargetMode::timexHiColour:
+        for (const FrameRecord& record : records) {
+            showFrame(document, record);
+            const bool screen = mode == TargetMode::spectrum && record.width == 256 && record.height == 192;
+            const uint64_t bitmap
+                = screen ? uint64_t(ScreenFile::bitmapSize) : uint64_t(record.height * (record.width / 8));
+            const uint64_t cells = uint64_t(document.format.cellCount());
+            if (!cursor.has(bitmap + cells))
+                return damagedPrivateChunk();
+            const auto bits = cursor.take(bitmap);
+            document.setPixels(screen ? screenBitmapPixels(bits) : linearBitmapPixels(bits));
+            document.setAttributes(SharedBytes(cursor.take(cells)));
+        }
+        return {};
+    default: return {};
+    }
+}
+
+// Steps for the attribute modes: the ULA+ palette, the bit depth, and the
+// sheet compared with the colours the bitmap and attributes give.
+std::expected<void, DecodingError> checkAttributeFrames(PixelDocument& document,
+    const std::optional<PixmoorPalette>& palette, int depth, const Sheet& sheet,
+    const std::vector<FrameRecord>& records)
+{
+    if (palette) {
+        if (palette->colours.size() != 64)
+            return damagedPrivateChunk();
+        document.setULAPlus(PixmoorPalette::nextColours(palette->fitted(PixmoorPalette::Bits::rgb333())));
+    }
+    if (depth != (document.ulaPlus ? 8 : 4))
+        return Failure(DecodingError::modeMismatch());
+    for (const FrameRecord& record : records) {
+        showFrame(document, record);
+        if (!sheet.regionEquals(record, document.colourIndices().span()))
+            return Failure(DecodingError::pixelMismatch());
+    }
+    return {};
+}
+
+std::expected<void, DecodingError> readHiResFrames(
+    PixelDocument& document, const Sheet& sheet, const std::vector<FrameRecord>& records)
+{
+    for (const FrameRecord& record : records) {
+        std::vector<uint8_t> pixels = sheet.region(record);
+        if (std::ranges::any_of(pixels, [](uint8_t index) { return index > 1; }))
+            return Failure(DecodingError::pixelMismatch());
+        showFrame(document, record);
+        document.setPixels(std::move(pixels));
+    }
+    return {};
+}
+
+// Steps for the modes with an editable palette: the palette (from the payload,
+// or from PLTE in the oldest formats), the indices taken as pixels, tRNS.
+std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
+    const std::optional<PixmoorPalette>& palette, const std::vector<Chunk>& list, const Sheet& sheet,
+    const std::vector<FrameRecord>& records)
+{
+    const TargetMode mode = document.mode();
+    const size_t count = document.palette.size();
+    if (palette) {
+        if (!document.setPalette(*palette))
+            return damagedPrivateChunk();
+    } else {
+        const Chunk* plte = firstChunk(list, "PLTE");
+        if (!plte || plte->body.size() < 3 * count)
+            return Failure(DecodingError::missingChunk("PLTE"));
+        for (size_t l = 0; l < count; ++l) {
+            const uint8_t* rgb = plte->body.data() + 3 * l;
+            document.setPaletteColour(NextColour(rgb[0] >> 5, rgb[1] >> 5, rgb[2] >> 5), uint8_t(l));
+        }
+    }
+
+    for (const FrameRecord& record : records) {
+        showFrame(document, record);
+        std::vector<uint8_t> pixels = sheet.region(record);
+        if (std::ranges::any_of(pixels, [&](uint8_t index) { return index >= count; }))
+            return Failure(DecodingError::pixelMismatch());
+        if (mode.storesNibbles()) {
+            for (int64_t y = 0; y < record.height; ++y)
+                for (int64_t x = 0; x < record.width; ++x) {
+                    uint8_t& index = pixels[size_t(y * record.width + x)];
+                    if ((index >> 4) != document.cellPaletteOffset(x, y))
+                        return Failure(DecodingError::pixelMismatch());
+                    index &= 15;
+                }
+        }
+        document.setPixels(std::move(pixels));
+    }
+
+    if (mode != TargetMode::sprites4 && mode != TargetMode::sprites8 && mode != TargetMode::tiles4) {
+        if (const Chunk* trns = firstChunk(list, "tRNS")) {
+            // Only the first 256 entries can name a palette index.
+            const auto entries = trns->body.first(std::min<size_t>(trns->body.size(), 256));
+            if (auto zero = std::ranges::find(entries, uint8_t(0)); zero != entries.end())
+                document.setTransparentIndex(uint8_t(zero - entries.begin()));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string DecodingError::description() const
+{
+    switch (kind) {
+    case Kind::damagedChunk: return "The file's " + chunk + " chunk is damaged.";
+    case Kind::missingChunk: return "The file has no " + chunk + " chunk.";
+    case Kind::newerVersion: return "The file was saved by a newer Pixmoor (format " + std::to_string(format) + ").";
+    case Kind::notPNG: return "The file is not a PNG.";
+    case Kind::unsupportedFormat: return "The image is not a Pixmoor indexed-colour image.";
+    case Kind::interlaced: return "Interlaced PNG files are not supported.";
+    case Kind::noPixmoorData: return "The file was not saved by Pixmoor.";
+    case Kind::modeMismatch: return "The file's Pixmoor data does not match its image size.";
+    case Kind::pixelMismatch: return "The file's image was changed outside Pixmoor.";
+    }
+    return {};
+}
+
+std::string description(const DecodingError& error)
+{
+    return error.description();
+}
+
+uint64_t payloadLimit(uint64_t width, uint64_t height)
+{
+    uint64_t pixels = 0, limit = 0;
+    if (__builtin_mul_overflow(width, height, &pixels) || __builtin_add_overflow(basePayloadLimit, pixels, &limit))
+        return UINT64_MAX;
+    return limit;
+}
+
+std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < signature.size() || !std::equal(signature.begin(), signature.end(), bytes.begin()))
+        return Failure(DecodingError::notPNG());
+    std::vector<Chunk> list;
+    size_t p = signature.size();
+    while (true) {
+        if (bytes.size() - p < 12)
+            return Failure(DecodingError::missingChunk("IEND"));
+        const uint64_t length = readUInt32(bytes.data() + p);
+        if (bytes.size() - p - 12 < length)
+            return Failure(DecodingError::damagedChunk("final"));
+        const auto typeBytes = bytes.subspan(p + 4, 4);
+        const auto body = bytes.subspan(p + 8, size_t(length));
+        std::string type = lossyUTF8(typeBytes);
+        if (chunkCRC(typeBytes, body) != readUInt32(bytes.data() + p + 8 + length))
+            return Failure(DecodingError::damagedChunk(type));
+        if (type == "IEND")
+            return list;
+        list.push_back({ std::move(type), body });
+        p += 12 + size_t(length);
+    }
+}
+
+std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth)
+{
+    if (width < 0 || height < 0 || (bitDepth != 4 && bitDepth != 8))
+        return std::nullopt;
+    const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
+    uint64_t expected = 0, pixels = 0;
+    if (__builtin_mul_overflow(rowBytes + 1, uint64_t(height), &expected) || expected != raw.size()
+        || __builtin_mul_overflow(uint64_t(width), uint64_t(height), &pixels))
+        return std::nullopt;
+
+    // Rows are reconstructed in place; `above` is the previous reconstructed row.
+    const size_t stride = size_t(rowBytes) + 1;
+    const size_t length = size_t(rowBytes);
+    for (size_t y = 0; y < size_t(height); ++y) {
+        uint8_t* row = raw.data() + y * stride + 1;
+        const uint8_t* above = y > 0 ? row - stride : nullptr;
+        switch (row[-1]) {
+        case 0: break;
+        case 1:
+            for (size_t i = 1; i < length; ++i)
+                row[i] = uint8_t(row[i] + row[i - 1]);
+            break;
+        case 2:
+            if (above)
+                for (size_t i = 0; i < length; ++i)
+                    row[i] = uint8_t(row[i] + above[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < length; ++i) {
+                const int a = i > 0 ? row[i - 1] : 0;
+                const int b = above ? above[i] : 0;
+                row[i] = uint8_t(row[i] + (a + b) / 2);
+            }
+            break;
+        case 4:
+            for (size_t i = 0; i < length; ++i) {
+                const int a = i > 0 ? row[i - 1] : 0;
+                const int b = above ? above[i] : 0;
+                const int c = (i > 0 && above) ? above[i - 1] : 0;
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                row[i] = uint8_t(row[i] + predictor);
+            }
+            break;
+        default: return std::nullopt;
+        }
+    }
+
+    std::vector<uint8_t> indices(static_cast<size_t>(pixels));
+    for (size_t y = 0; y < size_t(height); ++y) {
+        const uint8_t* row = raw.data() + y * stride + 1;
+        uint8_t* out = indices.data() + y * size_t(width);
+        if (bitDepth == 8) {
+            std::memcpy(out, row, size_t(width));
+        } else {
+            for (size_t x = 0; x < size_t(width); ++x)
+                out[x] = (x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15);
+        }
+    }
+    return indices;
+}
+
+std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap)
+{
+    std::vector<uint8_t> pixels(256 * 192);
+    for (int64_t y = 0; y < 192; ++y)
+        for (int64_t c = 0; c < 32; ++c) {
+            const uint8_t byte = bitmap[size_t(ScreenFile::offset(y, c))];
+            for (int k = 0; k < 8; ++k)
+                pixels[size_t(y * 256 + c * 8 + k)] = (byte >> (7 - k)) & 1;
+        }
+    return pixels;
+}
+
+std::vector<uint8_t> linearBitmapPixels(std::span<const uint8_t> bitmap)
+{
+    std::vector<uint8_t> pixels(bitmap.size() * 8);
+    for (size_t i = 0; i < bitmap.size(); ++i)
+        for (int k = 0; k < 8; ++k)
+            pixels[i * 8 + size_t(k)] = (bitmap[i] >> (7 - k)) & 1;
+    return pixels;
+}
+
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
+{
+    auto list = chunks(bytes);
+    if (!list)
+        return Failure(list.error());
+
+    const Chunk* ihdr = firstChunk(*list, "IHDR");
+    if (!ihdr || ihdr->body.size() != 13)
+        return Failure(DecodingError::missingChunk("IHDR"));
+    const int64_t width = readUInt32(ihdr->body.data());
+    const int64_t height = readUInt32(ihdr->body.data() + 4);
+    const int depth = ihdr->body[8];
+    if (ihdr->body[9] != 3 || (depth != 4 && depth != 8) || ihdr->body[10] != 0 || ihdr->body[11] != 0)
+        return Failure(DecodingError::unsupportedFormat());
+    if (ihdr->body[12] != 0)
+        return Failure(DecodingError::interlaced());
+
+    const Chunk* privateChunk = firstChunk(*list, privateChunkType);
+    if (!privateChunk)
+        return Failure(DecodingError::noPixmoorData());
+    if (privateChunk->body.size() < 2)
+        return damagedPrivateChunk();
+    const uint8_t format = privateChunk->body[0];
+    const uint8_t code = privateChunk->body[1];
+    if (format > newestFormat)
+        return Failure(DecodingError::newerVersion(format));
+
+    const auto payload = inflated(privateChunk->body.subspan(2), payloadLimit(uint64_t(width), uint64_t(height)));
+    if (!payload)
+        return damagedPrivateChunk();
+    Cursor cursor(*payload);
+
+    auto layouts = assetLayouts(cursor, format, width, height);
+    if (!layouts)
+        return Failure(layouts.error());
+
+    const auto mode = modeFromCode(code);
+    if (!mode)
+        return Failure(DecodingError::modeMismatch());
+    for (const AssetLayout& layout : *layouts)
+        if (!CanvasFormat(*mode, layout.width, layout.height, true).isValid())
+            return Failure(DecodingError::modeMismatch());
+    // Widths are at most 4096 and frame counts below 2^32, heights at most 4096
+    // and the layouts fewer than the payload's bytes: no overflow below.
+    int64_t widest = 0, totalHeight = 0;
+    for (const AssetLayout& layout : *layouts) {
+        widest = std::max(widest, layout.width * layout.frames);
+        totalHeight += layout.height;
+    }
+    if (widest != width || totalHeight != height)
+        return Failure(DecodingError::modeMismatch());
+    if (!mode->usesAttributes() && depth != (mode->colourCount() <= 16 ? 4 : 8))
+        return Failure(DecodingError::modeMismatch());
+
+    std::vector<std::span<const uint8_t>> imageData;
+    uint64_t imageBytes = 0;
+    for (const Chunk& chunk : *list)
+        if (chunk.type == "IDAT") {
+            imageData.push_back(chunk.body);
+            imageBytes += chunk.body.size();
+        }
+    if (imageBytes == 0)
+        return Failure(DecodingError::missingChunk("IDAT"));
+    const uint64_t rowBytes = depth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
+    uint64_t expected = 0;
+    if (__builtin_mul_overflow(rowBytes + 1, uint64_t(height), &expected))
+        return Failure(DecodingError::damagedChunk("IDAT"));
+    auto raw = inflated(imageData, expected);
+    if (!raw || raw->size() != expected)
+        return Failure(DecodingError::damagedChunk("IDAT"));
+    auto indices = unfilteredRows(*raw, width, height, depth);
+    if (!indices)
+        return Failure(DecodingError::damagedChunk("IDAT"));
+    raw = std::nullopt;
+    const Sheet sheet(std::move(*indices), width);
+
+    const AssetLayout& first = layouts->front();
+    PixelDocument document = PixelDocument::blank(*mode, first.width, first.height, true);
+    if (*mode == TargetMode::next640) {
+        const Chunk* phys = firstChunk(*list, "pHYs");
+        if (phys && phys->body.size() == 9)
+            document.setHalfWidth(readUInt32(phys->body.data()) != readUInt32(phys->body.data() + 4));
+    }
+
+    // Assets and their frames; pixels and cells are filled in by the steps
+    // below, from the sheet or the payload.
+    Frame placeholder;
+    if (mode->cellData() == TargetMode::CellData::none)
+        placeholder.attributes = Frame::fillerCells();
+    AssetNames names;
+    std::vector<FrameRecord> records;
+    int64_t top = 0;
+    for (size_t k = 0; k < layouts->size(); ++k) {
+        const AssetLayout& layout = (*layouts)[k];
+        if (k > 0) {
+            document.assets.push_back(
+                Asset::blank(names.unused(), *mode, layout.width, layout.height, document.format.halfWidth));
+            document.selectAsset(int64_t(k));
+        }
+        if (layout.name)
+            document.renameAsset(*layout.name);
+        names.take(document.asset().name);
+        document.asset().frames.resize(size_t(layout.frames), placeholder);
+        document.setFrameDelay(layout.delay);
+        document.setLoopMode(layout.loop);
+        for (int64_t f = 0; f < layout.frames; ++f)
+            records.push_back({ k, size_t(f), f * layout.width, top, layout.width, layout.height });
+        const int64_t used = layout.width * layout.frames;
+        for (int64_t y = top; y < top + layout.height; ++y)
+            if (std::any_of(sheet.row(y, used), sheet.row(y, width), [](uint8_t index) { return index != 0; }))
+                return Failure(DecodingError::pixelMismatch());
+        top += layout.height;
+    }
+
+    if (auto modeData = readModeData(cursor, document, records); !modeData)
+        return Failure(modeData.error());
+
+    std::optional<PixmoorPalette> palette;
+    if (format >= 2) {
+        if (!cursor.has(4))
+            return damagedPrivateChunk();
+        const uint32_t length = cursor.uint32();
+        if (!cursor.has(length))
+            return damagedPrivateChunk();
+        const auto section = cursor.take(length);
+        if (mode->hasEditablePalette() || length > 0) {
+            auto read = PixmoorPalette::read(section);
+            if (!read)
+                return damagedPrivateChunk();
+            palette = std::move(*read);
+        }
+    }
+
+    std::expected<void, DecodingError> frames;
+    if (mode->usesAttributes())
+        frames = checkAttributeFrames(document, palette, depth, sheet, records);
+    else if (*mode == TargetMode::timexHiRes)
+        frames = readHiResFrames(document, sheet, records);
+    else
+        frames = readIndexedFrames(document, palette, *list, sheet, records);
+    if (!frames)
+        return Failure(frames.error());
+
+    for (int64_t a = int64_t(document.assets.size()) - 1; a >= 0; --a) {
+        document.selectAsset(a);
+        document.selectFrame(0);
+    }
+    std::optional<BrushModeSettings> options;
+    if (auto parsed = decodeJson<BrushModeSettings>(cursor.rest()))
+        options = std::move(*parsed);
+    return Decoded { std::move(document), std::move(options) };
+}
+
+} // namespace pixmoor::PixmoorPNG

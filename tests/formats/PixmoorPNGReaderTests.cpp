@@ -1,0 +1,779 @@
+#include "formats/PixmoorPNG.hpp"
+
+#include "DocumentSamples.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/PixmoorPalette.hpp"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+using namespace pixmoor;
+using namespace pixmoor::samples;
+using PixmoorPNG::DecodingError;
+
+namespace pixmoor::PixmoorPNG {
+void PrintTo(const DecodingError& error, std::ostream* os)
+{
+    *os << error.description();
+}
+} // namespace pixmoor::PixmoorPNG
+
+namespace {
+
+std::vector<uint8_t> encoded(const PixelDocument& document, const BrushModeSettings& options = {})
+{
+    auto png = PixmoorPNG::encode(document, options);
+    if (!png)
+        throw std::runtime_error("encode failed");
+    return *png;
+}
+
+std::vector<uint8_t> deflate(std::span<const uint8_t> bytes)
+{
+    return *PixmoorPNG::deflated(bytes);
+}
+
+void put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+}
+
+std::vector<uint8_t> be32(uint32_t v)
+{
+    return { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
+}
+
+// A written file taken apart for editing: its chunks, the inflated private
+// payload and the inflated raw image rows. rebuilt() puts it back together
+// with fresh zlib streams and CRCs.
+struct Parts {
+    std::vector<RawChunk> chunks;
+    uint8_t format = 0;
+    uint8_t modeCode = 0;
+    std::vector<uint8_t> payload;
+    std::vector<uint8_t> rows;
+
+    explicit Parts(const std::vector<uint8_t>& png)
+        : chunks(rawChunks(png))
+    {
+        const RawChunk& pm = chunk("pmOR");
+        format = pm.body[0];
+        modeCode = pm.body[1];
+        payload = uncompressed(pm.body.data() + 2, pm.body.size() - 2);
+        const RawChunk& idat = chunk("IDAT");
+        rows = uncompressed(idat.body.data(), idat.body.size());
+    }
+    RawChunk& chunk(std::string_view type)
+    {
+        for (auto& c : chunks)
+            if (c.type == type)
+                return c;
+        throw std::runtime_error("no chunk " + std::string(type));
+    }
+    void remove(std::string_view type)
+    {
+        std::erase_if(chunks, [&](const RawChunk& c) { return c.type == type; });
+    }
+    void setSize(uint32_t width, uint32_t height)
+    {
+        put32(chunk("IHDR").body, 0, width);
+        put32(chunk("IHDR").body, 4, height);
+    }
+    std::vector<uint8_t> rebuilt()
+    {
+        for (auto& c : chunks) {
+            if (c.type == "pmOR") {
+                c.body = { format, modeCode };
+                const auto packed = deflate(payload);
+                c.body.insert(c.body.end(), packed.begin(), packed.end());
+            } else if (c.type == "IDAT") {
+                c.body = deflate(rows);
+            }
+        }
+        return assemble(chunks);
+    }
+};
+
+std::vector<uint8_t> edited(const std::vector<uint8_t>& png, const std::function<void(Parts&)>& edit)
+{
+    Parts parts(png);
+    edit(parts);
+    return parts.rebuilt();
+}
+
+// The document as the reader gives it back: asset 0 and every frame 0 current,
+// half width only in next640, a lone one-frame "Asset 1" with the standard
+// timing, and no transparent index in the pattern modes (their tRNS is not read).
+PixelDocument afterRoundTrip(PixelDocument document)
+{
+    const TargetMode mode = document.mode();
+    for (Asset& asset : document.assets)
+        asset.currentFrame = 0;
+    document.selectAsset(0);
+    if (mode != TargetMode::next640)
+        document.format.halfWidth = true;
+    if (document.assets.size() == 1 && document.assets[0].name == "Asset 1" && document.assets[0].frames.size() == 1) {
+        document.assets[0].frameDelay = FrameDelay::standard();
+        document.assets[0].loopMode = LoopMode::loop;
+    }
+    if (mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4)
+        document.transparentIndex.reset();
+    return document;
+}
+
+// Peak resident memory growth (KiB) while `work` runs; no value where the
+// kernel does not let the peak be reset.
+std::optional<int64_t> peakGrowthKiB(const std::function<void()>& work)
+{
+    auto status = [](std::string_view key) -> int64_t {
+        std::ifstream in("/proc/self/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.starts_with(key))
+                return std::stoll(line.substr(key.size() + 1));
+        return -1;
+    };
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        if (!reset || !(reset << "5") || !reset.flush())
+            return std::nullopt;
+    }
+    const int64_t before = status("VmRSS");
+    work();
+    const int64_t peak = status("VmHWM");
+    if (before < 0 || peak < 0)
+        return std::nullopt;
+    return peak - before;
+}
+
+} // namespace
+
+// ---- Round trip -----------------------------------------------------------------
+
+class PixmoorPNGRoundTrip : public testing::TestWithParam<TargetMode> { };
+
+TEST_P(PixmoorPNGRoundTrip, RandomDocumentsComeBackWhole)
+{
+    const TargetMode mode = GetParam();
+    std::mt19937 rng(77 + mode.value());
+    for (int round = 0; round < 12; ++round) {
+        const PixelDocument document = randomDocument(mode, rng, round % 3 == 0 ? 1 : 4);
+        const BrushModeSettings options = randomOptions(rng);
+        auto decoded = PixmoorPNG::decode(encoded(document, options));
+        ASSERT_TRUE(decoded) << decoded.error().description();
+        EXPECT_TRUE(decoded->document.isValid());
+        const PixelDocument expected = afterRoundTrip(document);
+        ASSERT_EQ(decoded->document.assets.size(), expected.assets.size());
+        for (size_t a = 0; a < expected.assets.size(); ++a)
+            ASSERT_EQ(decoded->document.assets[a], expected.assets[a]) << "asset " << a << " of round " << round;
+        EXPECT_EQ(decoded->document, expected) << "round " << round;
+        EXPECT_EQ(decoded->options, options);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PixmoorPNGRoundTrip, testing::ValuesIn(writableModes()),
+    [](const testing::TestParamInfo<TargetMode>& info) { return std::string(info.param.rawValue()); });
+
+TEST(PixmoorPNGReader, LargeDocumentsReopen)
+{
+    // Four 4096 × 4096 timexHiColour frames carry 16 MiB of bitmap and cells,
+    // so with the palette section and options the private data is larger than
+    // its base limit; the limit grows with the sheet so that everything the
+    // writer produces reopens.
+    PixelDocument document = PixelDocument::blank(TargetMode::timexHiColour, 4096, 4096, true);
+    document.frame().pixels.set(4096 * 7 + 9, 1);
+    document.frame().attributes.set(12345, 0x56);
+    for (int i = 0; i < 3; ++i)
+        document.addFrame(i % 2 == 0);
+    auto png = encoded(document);
+    const auto chunks = rawChunks(png);
+    const auto& body = findChunk(chunks, "pmOR")->body;
+    ASSERT_GT(uncompressed(body.data() + 2, body.size() - 2).size(), PixmoorPNG::basePayloadLimit);
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    EXPECT_EQ(decoded->document, afterRoundTrip(document));
+}
+
+TEST(PixmoorPNGReader, NamesAreKeptOrReplacedLikeRenaming)
+{
+    PixelDocument document(TargetMode::next320);
+    document.renameAsset("Asset 3");
+    document.addAsset();
+    document.renameAsset("Asset 2");
+    document.addAsset();
+    document.renameAsset("Xxxxxxx");
+    auto png = edited(encoded(document), [](Parts& parts) {
+        // The third name becomes white space only: renaming to it changes
+        // nothing, so the asset keeps the free name it was made with.
+        const size_t third = 4 + 2 * (4 + 7 + 21);
+        for (size_t i = 0; i < 7; ++i)
+            parts.payload[third + 4 + i] = i % 2 ? ' ' : '\n';
+    });
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    std::vector<std::string> names;
+    for (const Asset& asset : decoded->document.assets)
+        names.push_back(asset.name);
+    EXPECT_EQ(names, (std::vector<std::string> { "Asset 3", "Asset 2", "Asset 1" }));
+}
+
+// ---- Errors, in the order they are checked ----------------------------------------
+
+struct ErrorCase {
+    std::string name;
+    std::function<std::vector<uint8_t>()> file;
+    DecodingError error;
+    std::string text;
+};
+
+std::ostream& operator<<(std::ostream& os, const ErrorCase& c)
+{
+    return os << c.name;
+}
+
+namespace {
+
+std::vector<uint8_t> spectrumFile()
+{
+    std::mt19937 rng(11);
+    PixelDocument document = PixelDocument::blank(TargetMode::spectrum, 256, 192, true);
+    document.assets[0].frames[0] = randomFrame(TargetMode::spectrum, 256, 192, rng);
+    return encoded(document);
+}
+
+std::vector<uint8_t> spritesFile(TargetMode mode)
+{
+    std::mt19937 rng(12);
+    PixelDocument document = randomDocument(mode, rng, 1);
+    document.assets.resize(1);
+    document.selectAsset(0);
+    document.renameAsset("Sprite");
+    return encoded(document);
+}
+
+std::vector<uint8_t> qtImage(QImage image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return { bytes.begin(), bytes.end() };
+}
+
+// Byte offset of the first chunk of the type in a file.
+size_t chunkOffset(const std::vector<uint8_t>& png, std::string_view type)
+{
+    size_t p = 8;
+    while (p + 12 <= png.size()) {
+        if (std::string_view(reinterpret_cast<const char*>(&png[p + 4]), 4) == type)
+            return p;
+        p += 12 + bigEndian(&png[p]);
+    }
+    throw std::runtime_error("no chunk");
+}
+
+const std::string pm = "pmOR";
+
+std::vector<ErrorCase> errorCases()
+{
+    using E = DecodingError;
+    return {
+        { "Empty", [] { return std::vector<uint8_t> {}; }, E::notPNG(), "The file is not a PNG." },
+        { "WrongSignature",
+            [] {
+                auto f = spectrumFile();
+                f[1] = 'Q';
+                return f;
+            },
+            E::notPNG(), "The file is not a PNG." },
+        { "CutAfterAChunk",
+            [] {
+                auto f = spectrumFile();
+                f.resize(chunkOffset(f, "IDAT"));
+                return f;
+            },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
+        { "CutInsideAChunk",
+            [] {
+                auto f = spectrumFile();
+                f.resize(chunkOffset(f, "IDAT") + 40);
+                return f;
+            },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
+        { "FlippedBitInPrivateChunk",
+            [] {
+                auto f = spectrumFile();
+                f[chunkOffset(f, pm) + 20] ^= 0x10;
+                return f;
+            },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "FlippedIENDChecksum",
+            [] {
+                auto f = spectrumFile();
+                f.back() ^= 1;
+                return f;
+            },
+            E::damagedChunk("IEND"), "The file's IEND chunk is damaged." },
+        { "NoIHDR", [] { return edited(spectrumFile(), [](Parts& p) { p.remove("IHDR"); }); }, E::missingChunk("IHDR"),
+            "The file has no IHDR chunk." },
+        { "ShortIHDR", [] { return edited(spectrumFile(), [](Parts& p) { p.chunk("IHDR").body.pop_back(); }); },
+            E::missingChunk("IHDR"), "The file has no IHDR chunk." },
+        { "Truecolour", [] { return qtImage(QImage(8, 8, QImage::Format_RGB32)); }, E::unsupportedFormat(),
+            "The image is not a Pixmoor indexed-colour image." },
+        { "BitDepth2", [] { return edited(spectrumFile(), [](Parts& p) { p.chunk("IHDR").body[8] = 2; }); },
+            E::unsupportedFormat(), "The image is not a Pixmoor indexed-colour image." },
+        { "FilterMethod1", [] { return edited(spectrumFile(), [](Parts& p) { p.chunk("IHDR").body[11] = 1; }); },
+            E::unsupportedFormat(), "The image is not a Pixmoor indexed-colour image." },
+        { "Interlaced", [] { return edited(spectrumFile(), [](Parts& p) { p.chunk("IHDR").body[12] = 1; }); },
+            E::interlaced(), "Interlaced PNG files are not supported." },
+        { "PlainIndexedPNG",
+            [] {
+                QImage image(8, 8, QImage::Format_Indexed8);
+                QList<QRgb> colours;
+                for (int i = 0; i < 256; ++i)
+                    colours.push_back(qRgb(i, 255 - i, i / 2));
+                image.setColorTable(colours);
+                for (int i = 0; i < 64; ++i)
+                    image.setPixel(i % 8, i / 8, uint(i * 3));
+                return qtImage(image);
+            },
+            E::noPixmoorData(), "The file was not saved by Pixmoor." },
+        { "PrivateChunkOfOneByte",
+            [] {
+                Parts p(spectrumFile());
+                p.chunk(pm).body = { 2 };
+                return assemble(p.chunks);
+            },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "FormatFive", [] { return edited(spectrumFile(), [](Parts& p) { p.format = 5; }); }, E::newerVersion(5),
+            "The file was saved by a newer Pixmoor (format 5)." },
+        { "PayloadNotZlib",
+            [] {
+                auto f = spectrumFile();
+                Parts p(f);
+                auto& body = p.chunk(pm).body;
+                body.resize(2);
+                body.insert(body.end(), { 1, 2, 3, 4, 5 });
+                return assemble(p.chunks);
+            },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "AssetCountZero",
+            [] { return edited(spritesFile(TargetMode::sprites8), [](Parts& p) { put32(p.payload, 0, 0); }); },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "EmptyName",
+            [] {
+                return edited(spritesFile(TargetMode::sprites8), [](Parts& p) {
+                    put32(p.payload, 4, 0);
+                    p.payload.erase(p.payload.begin() + 8, p.payload.begin() + 14);
+                });
+            },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "FrameCountZero",
+            [] {
+                return edited(spritesFile(TargetMode::sprites8), [](Parts& p) { put32(p.payload, 4 + 4 + 6 + 8, 0); });
+            },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "ModeCodeTen", [] { return edited(spectrumFile(), [](Parts& p) { p.modeCode = 10; }); }, E::modeMismatch(),
+            "The file's Pixmoor data does not match its image size." },
+        { "Cropped",
+            [] {
+                return edited(spectrumFile(), [](Parts& p) {
+                    p.setSize(256, 188);
+                    p.rows.resize(188 * 129);
+                });
+            },
+            E::modeMismatch(), "The file's Pixmoor data does not match its image size." },
+        { "CroppedNamedAssets",
+            [] {
+                return edited(spritesFile(TargetMode::sprites8), [](Parts& p) {
+                    const uint32_t width = bigEndian(&p.chunk("IHDR").body[0]);
+                    const uint32_t height = bigEndian(&p.chunk("IHDR").body[4]);
+                    p.setSize(width - 1, height);
+                    p.rows.resize(height * width);
+                    for (size_t y = 0; y < height; ++y)
+                        p.rows[y * width] = 0;
+                });
+            },
+            E::modeMismatch(), "The file's Pixmoor data does not match its image size." },
+        { "Format3WidthNotDivisible",
+            [] {
+                PixelDocument document = PixelDocument::blank(TargetMode::next320, 5, 2, true);
+                document.addFrame(true);
+                document.addFrame(true);
+                return edited(encoded(document), [](Parts& p) { put32(p.payload, 0, 4); });
+            },
+            E::modeMismatch(), "The file's Pixmoor data does not match its image size." },
+        { "DepthDoesNotFitTheColours",
+            [] { return edited(spritesFile(TargetMode::sprites8), [](Parts& p) { p.chunk("IHDR").body[8] = 4; }); },
+            E::modeMismatch(), "The file's Pixmoor data does not match its image size." },
+        { "NoIDAT", [] { return edited(spectrumFile(), [](Parts& p) { p.remove("IDAT"); }); }, E::missingChunk("IDAT"),
+            "The file has no IDAT chunk." },
+        { "IDATOneRowShort",
+            [] { return edited(spectrumFile(), [](Parts& p) { p.rows.resize(p.rows.size() - 129); }); },
+            E::damagedChunk("IDAT"), "The file's IDAT chunk is damaged." },
+        { "IDATOneByteLong", [] { return edited(spectrumFile(), [](Parts& p) { p.rows.push_back(0); }); },
+            E::damagedChunk("IDAT"), "The file's IDAT chunk is damaged." },
+        { "FilterTypeFive", [] { return edited(spectrumFile(), [](Parts& p) { p.rows[129 * 7] = 5; }); },
+            E::damagedChunk("IDAT"), "The file's IDAT chunk is damaged." },
+        { "Sprites4TransparentValue16",
+            [] { return edited(spritesFile(TargetMode::sprites4), [](Parts& p) { p.payload[4 + 4 + 6 + 21] = 16; }); },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "ShortBitmap", [] { return edited(spectrumFile(), [](Parts& p) { p.payload.resize(6000); }); },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "PaletteSectionNotAPalette",
+            [] {
+                return edited(spritesFile(TargetMode::sprites8), [](Parts& p) {
+                    const size_t at = 4 + 4 + 6 + 21 + 1;
+                    p.payload.resize(at);
+                    const std::string junk = "{\"format\":\"other\"}";
+                    const auto length = be32(uint32_t(junk.size()));
+                    p.payload.insert(p.payload.end(), length.begin(), length.end());
+                    p.payload.insert(p.payload.end(), junk.begin(), junk.end());
+                });
+            },
+            E::damagedChunk(pm), "The file's pmOR chunk is damaged." },
+        { "Format1WithoutPLTE",
+            [] {
+                return edited(encoded(PixelDocument(TargetMode::next320)), [](Parts& p) {
+                    p.format = 1;
+                    p.remove("PLTE");
+                });
+            },
+            E::missingChunk("PLTE"), "The file has no PLTE chunk." },
+        { "RepaintedAttributeImage",
+            [] { return edited(spectrumFile(), [](Parts& p) { p.rows[129 * 100 + 40] ^= 0x10; }); }, E::pixelMismatch(),
+            "The file's image was changed outside Pixmoor." },
+        { "PaintedPastTheFrames",
+            [] {
+                PixelDocument document(TargetMode::sprites8);
+                document.addFrame(true);
+                document.addAsset();
+                return edited(encoded(document), [](Parts& p) { p.rows.back() = 1; });
+            },
+            E::pixelMismatch(), "The file's image was changed outside Pixmoor." },
+        { "NibbleOutsideItsBank",
+            [] { return edited(spritesFile(TargetMode::sprites4), [](Parts& p) { p.rows[1] ^= 0x10; }); },
+            E::pixelMismatch(), "The file's image was changed outside Pixmoor." },
+        { "HiResIndexTwo",
+            [] { return edited(encoded(PixelDocument(TargetMode::timexHiRes)), [](Parts& p) { p.rows[1] = 0x20; }); },
+            E::pixelMismatch(), "The file's image was changed outside Pixmoor." },
+    };
+}
+
+} // namespace
+
+class PixmoorPNGErrors : public testing::TestWithParam<ErrorCase> { };
+
+TEST_P(PixmoorPNGErrors, NamedErrorWithItsText)
+{
+    const ErrorCase& c = GetParam();
+    auto decoded = PixmoorPNG::decode(c.file());
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), c.error) << decoded.error().description();
+    EXPECT_EQ(decoded.error().description(), c.text);
+    EXPECT_EQ(description(decoded.error()), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(InCheckingOrder, PixmoorPNGErrors, testing::ValuesIn(errorCases()),
+    [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST(PixmoorPNGReader, ImageRepaintedInsideThePaletteIsAccepted)
+{
+    // Outside the attribute modes the image is the source of the pixels.
+    PixelDocument document(TargetMode::next320);
+    auto png = edited(encoded(document), [](Parts& p) { p.rows[1 + 10] = 200; });
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->document.pixels()[10], 200);
+}
+
+// ---- Older formats and tolerated oddities --------------------------------------------
+
+TEST(PixmoorPNGReader, OldestFormatsTakeThePaletteFromPLTE)
+{
+    for (uint8_t format : { uint8_t(0), uint8_t(1) }) {
+        PixelDocument document = PixelDocument::blank(TargetMode::next320, 4, 2, true);
+        document.frame().pixels.assign({ 0, 1, 2, 3, 4, 5, 6, 7 });
+        BrushModeSettings options;
+        options.reverse = true;
+        auto png = edited(encoded(document, options), [&](Parts& p) {
+            p.format = format;
+            // Format 0 and 1 payloads hold no palette section: options follow the mode data.
+            const std::string text = encodeCompact(options);
+            p.payload.assign(text.begin(), text.end());
+            auto& plte = p.chunk("PLTE").body;
+            plte[3] = 200;
+            plte[4] = 100;
+            plte[5] = 50;
+        });
+        auto decoded = PixmoorPNG::decode(png);
+        ASSERT_TRUE(decoded) << decoded.error().description();
+        EXPECT_EQ(decoded->document.palette[1], NextColour(6, 3, 1));
+        EXPECT_EQ(decoded->document.pixels(), document.pixels());
+        EXPECT_EQ(decoded->options, options);
+    }
+}
+
+TEST(PixmoorPNGReader, OldestFormatsOfAttributeModes)
+{
+    std::mt19937 rng(4);
+    PixelDocument document = PixelDocument::blank(TargetMode::spectrum, 256, 192, true);
+    document.assets[0].frames[0] = randomFrame(TargetMode::spectrum, 256, 192, rng);
+    auto png = edited(encoded(document), [](Parts& p) {
+        p.format = 0;
+        p.payload.resize(6912); // screen only: no palette section, no options
+    });
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    EXPECT_EQ(decoded->document, afterRoundTrip(document));
+    EXPECT_FALSE(decoded->options);
+}
+
+TEST(PixmoorPNGReader, LegacyTileSectionIsSkipped)
+{
+    std::mt19937 rng(9);
+    PixelDocument document = randomDocument(TargetMode::tiles4, rng, 1);
+    document.assets.resize(1);
+    document.selectAsset(0);
+    document.renameAsset("Tiles");
+    BrushModeSettings options;
+    options.showAssets = true;
+    const size_t cellBytes = document.asset().frames.size() * size_t(document.format.cellCount());
+    const size_t afterCells = 4 + 4 + 5 + 21 + 1 + cellBytes;
+    for (uint8_t marker : { uint8_t(40), uint8_t(80) }) {
+        auto png = edited(encoded(document, options), [&](Parts& p) {
+            std::vector<uint8_t> section(1 + size_t(marker) * 64, 0xEE);
+            section[0] = marker;
+            p.payload.insert(p.payload.begin() + long(afterCells), section.begin(), section.end());
+        });
+        auto decoded = PixmoorPNG::decode(png);
+        ASSERT_TRUE(decoded) << decoded.error().description();
+        EXPECT_EQ(decoded->document, afterRoundTrip(document));
+        EXPECT_EQ(decoded->options, options);
+
+        auto shortPng = edited(encoded(document, options), [&](Parts& p) {
+            p.payload.resize(afterCells);
+            p.payload.push_back(marker);
+            p.payload.resize(p.payload.size() + size_t(marker) * 64 - 1);
+        });
+        EXPECT_EQ(PixmoorPNG::decode(shortPng).error(), DecodingError::damagedChunk("pmOR"));
+    }
+}
+
+TEST(PixmoorPNGReader, HalfWidthFromPixelAspect)
+{
+    const auto withPhys = [](std::optional<std::vector<uint8_t>> body) {
+        PixelDocument document(TargetMode::next640);
+        document.setHalfWidth(false);
+        return edited(encoded(document), [&](Parts& p) {
+            if (body)
+                p.chunk("pHYs").body = *body;
+            else
+                p.remove("pHYs");
+        });
+    };
+    auto halfWidth
+        = [](const std::vector<uint8_t>& png) { return PixmoorPNG::decode(png).value().document.format.halfWidth; };
+    EXPECT_TRUE(halfWidth(withPhys(std::vector<uint8_t> { 0, 0, 0, 2, 0, 0, 0, 1, 0 })));
+    EXPECT_FALSE(halfWidth(withPhys(std::vector<uint8_t> { 0, 0, 0, 1, 0, 0, 0, 1, 0 })));
+    EXPECT_TRUE(halfWidth(withPhys(std::nullopt)));
+    EXPECT_TRUE(halfWidth(withPhys(std::vector<uint8_t> { 0, 0, 0, 1, 0, 0, 0, 1 })));
+}
+
+TEST(PixmoorPNGReader, OptionsThatDoNotParseAreAbsent)
+{
+    PixelDocument document(TargetMode::loRes);
+    auto png = edited(encoded(document), [](Parts& p) { p.payload.back() = '#'; });
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->options);
+    EXPECT_EQ(decoded->document, document);
+}
+
+TEST(PixmoorPNGReader, TransparentIndexFromTRNS)
+{
+    PixelDocument document(TargetMode::next320);
+    document.setTransparentIndex(5);
+    EXPECT_EQ(PixmoorPNG::decode(encoded(document)).value().document.transparentIndex, 5);
+    auto noZero = edited(encoded(document), [](Parts& p) { p.chunk("tRNS").body.back() = 1; });
+    EXPECT_FALSE(PixmoorPNG::decode(noZero).value().document.transparentIndex);
+}
+
+// ---- Row filters ---------------------------------------------------------------------
+
+namespace {
+
+// Filters reconstructed rows with the given filter type per row (the PNG
+// encoder's side of the predictors, written independently of the reader).
+std::vector<uint8_t> filtered(const std::vector<uint8_t>& rows, size_t stride, const std::vector<uint8_t>& types)
+{
+    std::vector<uint8_t> out = rows;
+    const size_t height = rows.size() / stride;
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t t = types[y % types.size()];
+        out[y * stride] = t;
+        for (size_t i = 1; i < stride; ++i) {
+            const int x = rows[y * stride + i];
+            const int a = i > 1 ? rows[y * stride + i - 1] : 0;
+            const int b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+            const int c = (y > 0 && i > 1) ? rows[(y - 1) * stride + i - 1] : 0;
+            int predictor = 0;
+            if (t == 1)
+                predictor = a;
+            else if (t == 2)
+                predictor = b;
+            else if (t == 3)
+                predictor = (a + b) / 2;
+            else if (t == 4) {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            }
+            out[y * stride + i] = uint8_t(x - predictor);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PixmoorPNGReader, EveryRowFilterIsUndone)
+{
+    std::mt19937 rng(21);
+    for (TargetMode mode : { TargetMode::next320, TargetMode::next640, TargetMode::spectrum }) {
+        const PixelDocument document = randomDocument(mode, rng, 3);
+        const auto png = encoded(document);
+        const auto plain = PixmoorPNG::decode(png);
+        ASSERT_TRUE(plain);
+        for (const std::vector<uint8_t>& types :
+            { std::vector<uint8_t> { 1 }, { 2 }, { 3 }, { 4 }, { 4, 3, 2, 1, 0 }, { 2, 4, 1, 3 } }) {
+            auto refiltered = edited(png, [&](Parts& p) {
+                const uint32_t height = bigEndian(&p.chunk("IHDR").body[4]);
+                p.rows = filtered(p.rows, p.rows.size() / height, types);
+            });
+            auto decoded = PixmoorPNG::decode(refiltered);
+            ASSERT_TRUE(decoded) << mode.rawValue() << ": " << decoded.error().description();
+            EXPECT_EQ(decoded->document, plain->document) << mode.rawValue() << " filter " << int(types[0]);
+        }
+    }
+}
+
+TEST(PixmoorPNGReader, UnfilteringByHand)
+{
+    // Two rows of 3 bytes at depth 8: Sub then Paeth.
+    std::vector<uint8_t> raw { 1, 10, 5, 5, 4, 1, 1, 250 };
+    auto indices = PixmoorPNG::unfilteredRows(raw, 3, 2, 8);
+    ASSERT_TRUE(indices);
+    // Row 0: 10, 15, 20. Row 1 Paeth: a=0,b=10,c=0 -> b: 11; a=11,b=15,c=10 -> p=16 -> b: 16;
+    // a=16,b=20,c=15 -> p=21 -> b: 20+250 = 270 mod 256 = 14.
+    EXPECT_EQ(*indices, (std::vector<uint8_t> { 10, 15, 20, 11, 16, 14 }));
+    // Depth 4, odd width: the last low nibble is dropped.
+    std::vector<uint8_t> packed { 0, 0x12, 0x30 };
+    EXPECT_EQ(*PixmoorPNG::unfilteredRows(packed, 3, 1, 4), (std::vector<uint8_t> { 1, 2, 3 }));
+    std::vector<uint8_t> bad { 7, 0, 0 };
+    EXPECT_FALSE(PixmoorPNG::unfilteredRows(bad, 3, 1, 4));
+}
+
+// ---- Hostile headers -----------------------------------------------------------------
+
+namespace {
+
+// A file with the given IHDR size, private format 4 chunk of the given asset
+// table and mode data, and the given raw IDAT stream.
+std::vector<uint8_t> craftedFile(uint32_t width, uint32_t height, uint8_t depth, uint8_t modeCode,
+    const std::vector<uint8_t>& payload, const std::vector<uint8_t>& idat)
+{
+    std::vector<RawChunk> chunks;
+    std::vector<uint8_t> ihdr = be32(width);
+    const auto h = be32(height);
+    ihdr.insert(ihdr.end(), h.begin(), h.end());
+    ihdr.insert(ihdr.end(), { depth, 3, 0, 0, 0 });
+    chunks.push_back({ "IHDR", ihdr });
+    chunks.push_back({ "PLTE", std::vector<uint8_t>(768, 0) });
+    std::vector<uint8_t> pm { 4, modeCode };
+    const auto packed = deflate(payload);
+    pm.insert(pm.end(), packed.begin(), packed.end());
+    chunks.push_back({ "pmOR", pm });
+    chunks.push_back({ "IDAT", idat });
+    chunks.push_back({ "IEND", {} });
+    return assemble(chunks);
+}
+
+std::vector<uint8_t> table(uint32_t count, uint32_t nameLength, uint32_t width, uint32_t height, uint32_t frames)
+{
+    std::vector<uint8_t> out = be32(count);
+    for (uint32_t v : { nameLength })
+        for (uint8_t b : be32(v))
+            out.push_back(b);
+    out.push_back('A');
+    for (uint32_t v : { width, height, frames, 1u, 10u })
+        for (uint8_t b : be32(v))
+            out.push_back(b);
+    out.push_back(1);
+    return out;
+}
+
+} // namespace
+
+TEST(PixmoorPNGReader, HostileHeadersAreRefusedWithBoundedMemory)
+{
+    // A million one-pixel frames announced, a few bytes of image data present.
+    const auto millionFrames
+        = craftedFile(1000000, 1, 8, 1, table(1, 1, 1, 1, 1000000), deflate(std::vector<uint8_t>(64, 0)));
+    // An image whose stream inflates far past the size the header implies.
+    const auto imageBomb
+        = craftedFile(1000, 1, 8, 1, table(1, 1, 1, 1, 1000), deflate(std::vector<uint8_t>(64 << 20, 0)));
+    // A private payload bomb: 64 MiB of zeros after the asset table.
+    auto bombPayload = table(1, 1, 1, 1, 1);
+    bombPayload.resize(64 << 20, 0);
+    const auto payloadBomb = craftedFile(1, 1, 8, 1, bombPayload, deflate(std::vector<uint8_t>(2, 0)));
+    // A name announced 4 GiB long, and an asset count of 4 billion.
+    const auto hugeName = craftedFile(1, 1, 8, 1, table(1, 0xFFFFFFFF, 1, 1, 1), deflate(std::vector<uint8_t>(2, 0)));
+    const auto hugeCount = craftedFile(1, 1, 8, 1, table(0xFFFFFFFF, 1, 1, 1, 1), deflate(std::vector<uint8_t>(2, 0)));
+    // The largest sheet a header can state.
+    const auto hugeSheet = craftedFile(
+        0xFFFFFFFF, 0xFFFFFFFF, 8, 1, table(1, 1, 4096, 4096, 1048576), deflate(std::vector<uint8_t>(64, 0)));
+
+    const std::vector<std::pair<std::vector<uint8_t>, DecodingError>> cases {
+        { millionFrames, DecodingError::damagedChunk("IDAT") },
+        { imageBomb, DecodingError::damagedChunk("IDAT") },
+        { payloadBomb, DecodingError::damagedChunk("pmOR") },
+        { hugeName, DecodingError::damagedChunk("pmOR") },
+        { hugeCount, DecodingError::damagedChunk("pmOR") },
+        { hugeSheet, DecodingError::modeMismatch() },
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& [file, error] = cases[i];
+        EXPECT_LT(file.size(), 200u * 1024u) << i;
+        std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
+        const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
+        ASSERT_FALSE(*result) << i;
+        EXPECT_EQ(result->error(), error) << i;
+        // The payload bomb may fill its 16 MiB allowance before it is refused;
+        // nothing else comes near it.
+        if (growth)
+            EXPECT_LT(*growth, 48 * 1024) << "case " << i << " grew by " << *growth << " KiB";
+    }
+}
+
+TEST(PixmoorPNGReader, ManyTinyFramesReadInProportion)
+{
+    // A genuine sheet of 200000 one-pixel frames: it reads, with memory that
+    // follows its frames rather than any announced size.
+    const uint32_t frames = 200000;
+    std::vector<uint8_t> rows(frames + 1, 0);
+    auto payload = table(1, 1, 1, 1, frames);
+    const auto palette = PixelDocument(TargetMode::next320).pixmoorPalette().written().value();
+    const auto length = be32(uint32_t(palette.size()));
+    payload.insert(payload.end(), length.begin(), length.end());
+    payload.insert(payload.end(), palette.begin(), palette.end());
+    const auto file = craftedFile(frames, 1, 8, 1, payload, deflate(rows));
+    std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
+    peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
+    ASSERT_TRUE(*result) << (*result).error().description();
+    EXPECT_EQ((*result)->document.assets[0].frames.size(), frames);
+}
