@@ -1,16 +1,15 @@
 #include "maps/MapLayer.hpp"
 
-#include "document/Json.hpp"
-
-#include <array>
+#include "maps/MapJson.hpp"
 
 namespace pixmoor {
 
 namespace {
 
-constexpr std::array<MapLayer::Kind, 4> allKinds { MapLayer::Kind::tiles, MapLayer::Kind::values,
-    MapLayer::Kind::objects, MapLayer::Kind::sprites };
-constexpr std::array<std::string_view, 4> kindNames { "tiles", "values", "objects", "sprites" };
+constexpr mapjson::RawNames<MapLayer::Kind, 4> kindNames {
+    { MapLayer::Kind::tiles, MapLayer::Kind::values, MapLayer::Kind::objects, MapLayer::Kind::sprites },
+    { "tiles", "values", "objects", "sprites" },
+};
 
 template <class T> bool holds(const std::optional<std::vector<T>>& list, int64_t count)
 {
@@ -21,20 +20,17 @@ template <class T> bool holds(const std::optional<std::vector<T>>& list, int64_t
 
 std::span<const MapLayer::Kind> MapLayer::Kind::allCases()
 {
-    return allKinds;
+    return kindNames.allCases();
 }
 
 std::optional<MapLayer::Kind> MapLayer::Kind::fromRawValue(std::string_view raw)
 {
-    for (size_t i = 0; i < kindNames.size(); ++i)
-        if (kindNames[i] == raw)
-            return allKinds[i];
-    return std::nullopt;
+    return kindNames.find(raw);
 }
 
 std::string_view MapLayer::Kind::rawValue() const
 {
-    return kindNames[m_value];
+    return kindNames.names[m_value];
 }
 
 MapLayer::MapLayer(std::string name, Kind kind, int64_t width, int64_t height)
@@ -68,10 +64,7 @@ void to_json(nlohmann::json& json, const MapLayer::Kind& kind)
 
 void from_json(const nlohmann::json& json, MapLayer::Kind& kind)
 {
-    auto read = MapLayer::Kind::fromRawValue(json::string(json));
-    if (!read)
-        json::fail(JsonError::dataCorrupted, "unknown layer kind");
-    kind = *read;
+    kind = kindNames.read(json);
 }
 
 void to_json(nlohmann::json& json, const MapLayer& layer)
@@ -94,12 +87,9 @@ void to_json(nlohmann::json& json, const MapLayer& layer)
         }
         json["values"] = std::move(array);
     }
-    if (layer.items)
-        json["items"] = *layer.items;
-    if (layer.property)
-        json["property"] = *layer.property;
-    if (layer.source)
-        json["source"] = *layer.source;
+    mapjson::putIfPresent(json, "items", layer.items);
+    mapjson::putIfPresent(json, "property", layer.property);
+    mapjson::putIfPresent(json, "source", layer.source);
 }
 
 void from_json(const nlohmann::json& json, MapLayer& layer)
@@ -125,10 +115,8 @@ void from_json(const nlohmann::json& json, MapLayer& layer)
     }
     if (const auto* items = json::optional(json, "items"))
         result.items = json::arrayOf<MapItem>(*items);
-    if (const auto* property = json::optional(json, "property"))
-        result.property = json::string(*property);
-    if (const auto* source = json::optional(json, "source"))
-        result.source = json::string(*source);
+    result.property = mapjson::readIfPresent(json, "property", json::string);
+    result.source = mapjson::readIfPresent(json, "source", json::string);
     layer = std::move(result);
 }
 

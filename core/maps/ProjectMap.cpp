@@ -1,6 +1,6 @@
 #include "maps/ProjectMap.hpp"
 
-#include "document/Json.hpp"
+#include "maps/MapJson.hpp"
 
 namespace pixmoor {
 
@@ -85,16 +85,11 @@ void to_json(nlohmann::json& json, const ProjectMap& map)
         { "height", map.height },
         { "layers", map.layers },
     };
-    if (map.tilePart)
-        json["tilePart"] = *map.tilePart;
-    if (map.spritePart)
-        json["spritePart"] = *map.spritePart;
-    if (map.target)
-        json["target"] = std::string(map.target->rawValue());
-    if (map.tiles512)
-        json["tiles512"] = *map.tiles512;
-    if (map.tilemapColumns)
-        json["tilemapColumns"] = *map.tilemapColumns;
+    mapjson::putIfPresent(json, "tilePart", map.tilePart);
+    mapjson::putIfPresent(json, "spritePart", map.spritePart);
+    mapjson::putIfPresent(json, "target", map.target);
+    mapjson::putIfPresent(json, "tiles512", map.tiles512);
+    mapjson::putIfPresent(json, "tilemapColumns", map.tilemapColumns);
 }
 
 void from_json(const nlohmann::json& json, ProjectMap& map)
@@ -105,17 +100,14 @@ void from_json(const nlohmann::json& json, ProjectMap& map)
     // bound are refused here so that no later step allocates by them.
     result.width = json::integerAt(json, "width", std::numeric_limits<int64_t>::min(), ProjectMap::maxSide);
     result.height = json::integerAt(json, "height", std::numeric_limits<int64_t>::min(), ProjectMap::maxSide);
-    if (const auto* tilePart = json::optional(json, "tilePart"))
-        result.tilePart = json::string(*tilePart);
-    if (const auto* spritePart = json::optional(json, "spritePart"))
-        result.spritePart = json::string(*spritePart);
+    result.tilePart = mapjson::readIfPresent(json, "tilePart", json::string);
+    result.spritePart = mapjson::readIfPresent(json, "spritePart", json::string);
     result.layers = json::arrayOf<MapLayer>(json::required(json, "layers"));
-    if (const auto* target = json::optional(json, "target"))
-        result.target = json::decodeValue<MapTarget>(*target);
-    if (const auto* tiles512 = json::optional(json, "tiles512"))
-        result.tiles512 = json::boolean(*tiles512);
-    if (const auto* columns = json::optional(json, "tilemapColumns"))
-        result.tilemapColumns = json::integer(*columns, ProjectMap::minTilemapColumns, ProjectMap::maxTilemapColumns);
+    result.target = mapjson::readIfPresent(json, "target", json::decodeValue<MapTarget>);
+    result.tiles512 = mapjson::readIfPresent(json, "tiles512", json::boolean);
+    result.tilemapColumns = mapjson::readIfPresent(json, "tilemapColumns", [](const nlohmann::json& value) {
+        return json::integer(value, ProjectMap::minTilemapColumns, ProjectMap::maxTilemapColumns);
+    });
     map = std::move(result);
 }
 

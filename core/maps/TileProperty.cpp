@@ -1,36 +1,33 @@
 #include "maps/TileProperty.hpp"
 
-#include "document/Json.hpp"
+#include "maps/MapJson.hpp"
 
 #include <algorithm>
-#include <array>
 
 namespace pixmoor {
 
 namespace {
 
-constexpr std::array<TileProperty::Kind, 3> allKinds { TileProperty::Kind::flag, TileProperty::Kind::choice,
-    TileProperty::Kind::number };
-constexpr std::array<std::string_view, 3> kindNames { "flag", "choice", "number" };
+constexpr mapjson::RawNames<TileProperty::Kind, 3> kindNames {
+    { TileProperty::Kind::flag, TileProperty::Kind::choice, TileProperty::Kind::number },
+    { "flag", "choice", "number" },
+};
 
 } // namespace
 
 std::span<const TileProperty::Kind> TileProperty::Kind::allCases()
 {
-    return allKinds;
+    return kindNames.allCases();
 }
 
 std::optional<TileProperty::Kind> TileProperty::Kind::fromRawValue(std::string_view raw)
 {
-    for (size_t i = 0; i < kindNames.size(); ++i)
-        if (kindNames[i] == raw)
-            return allKinds[i];
-    return std::nullopt;
+    return kindNames.find(raw);
 }
 
 std::string_view TileProperty::Kind::rawValue() const
 {
-    return kindNames[m_value];
+    return kindNames.names[m_value];
 }
 
 TileProperty::TileProperty(std::string name, Kind kind, std::vector<std::string> choices)
@@ -101,10 +98,7 @@ void to_json(nlohmann::json& json, const TileProperty::Kind& kind)
 
 void from_json(const nlohmann::json& json, TileProperty::Kind& kind)
 {
-    auto read = TileProperty::Kind::fromRawValue(json::string(json));
-    if (!read)
-        json::fail(JsonError::dataCorrupted, "unknown tile property kind");
-    kind = *read;
+    kind = kindNames.read(json);
 }
 
 void to_json(nlohmann::json& json, const TileProperty& property)

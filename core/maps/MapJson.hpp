@@ -1,0 +1,56 @@
+#pragma once
+
+// Small pieces shared by the stored JSON forms of the map types: optional keys
+// and the tables of stored names of their enumerations.
+
+#include "document/Json.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pixmoor::mapjson {
+
+// Writes the value under key only when it is present (absent fields have no key).
+template <class T> void putIfPresent(nlohmann::json& json, const char* key, const std::optional<T>& value)
+{
+    if (value)
+        json[key] = *value;
+}
+
+// Reads an optional key (missing or null: none) with `read`, one of the json:: readers.
+template <class Read>
+auto readIfPresent(const nlohmann::json& json, std::string_view key, Read read) -> std::optional<decltype(read(json))>
+{
+    if (const auto* value = json::optional(json, key))
+        return read(*value);
+    return std::nullopt;
+}
+
+// The cases of an enumeration with their stored names, in their listed order.
+template <class T, size_t N> struct RawNames {
+    std::array<T, N> cases;
+    std::array<std::string_view, N> names;
+
+    constexpr std::span<const T> allCases() const { return cases; }
+    // Exact, case-sensitive match.
+    constexpr std::optional<T> find(std::string_view raw) const
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (names[i] == raw)
+                return cases[i];
+        return std::nullopt;
+    }
+    // A JSON string naming a case; any other string is dataCorrupted.
+    T read(const nlohmann::json& json) const
+    {
+        auto found = find(json::string(json));
+        if (!found)
+            json::fail(JsonError::dataCorrupted, "unknown case name");
+        return *found;
+    }
+};
+
+} // namespace pixmoor::mapjson
