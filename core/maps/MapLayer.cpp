@@ -37,10 +37,14 @@ MapLayer::MapLayer(std::string name, Kind kind, int64_t width, int64_t height)
     : name(std::move(name))
     , kind(kind)
 {
-    size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+    // A size whose product does not fit is outside the caller's contract; it gets
+    // no cells (and so makes an invalid map) rather than a wrapped-around count.
+    int64_t count = 0;
+    if (width <= 0 || height <= 0 || __builtin_mul_overflow(width, height, &count))
+        count = 0;
     switch (kind) {
-    case Kind::tiles: cells.emplace(count); break;
-    case Kind::values: values.emplace(count); break;
+    case Kind::tiles: cells.emplace(static_cast<size_t>(count)); break;
+    case Kind::values: values.emplace(static_cast<size_t>(count)); break;
     case Kind::objects:
     case Kind::sprites: items.emplace(); break;
     }

@@ -233,6 +233,25 @@ TEST(ProjectMap, NewMapHasOneEmptyTilesLayer)
     EXPECT_TRUE(map.isValid());
 }
 
+TEST(MapLayer, NewLayerHoldsExactlyTheStorageOfItsKind)
+{
+    MapLayer values("Values", MapLayer::Kind::values, 10, 8);
+    ASSERT_TRUE(values.values);
+    EXPECT_EQ(values.values->size(), 80u);
+    EXPECT_FALSE(values.cells || values.items || values.property || values.source);
+    EXPECT_TRUE(values.holdsStorageOfKind(80));
+
+    MapLayer sprites("Sprites", MapLayer::Kind::sprites, 10, 8);
+    ASSERT_TRUE(sprites.items);
+    EXPECT_TRUE(sprites.items->empty());
+    EXPECT_FALSE(sprites.cells || sprites.values);
+
+    // A size outside the contract gives no cells instead of a wrapped-around count.
+    MapLayer huge("T", MapLayer::Kind::tiles, int64_t(1) << 32, int64_t(1) << 32);
+    EXPECT_TRUE(huge.cells->empty());
+    EXPECT_TRUE(MapLayer("T", MapLayer::Kind::tiles, -3, 4).cells->empty());
+}
+
 // ---- Cell access ----------------------------------------------------------------
 
 TEST(ProjectMap, CellAccessIsRowMajorAndIgnoresCellsOutsideTheMap)
