@@ -71,10 +71,7 @@ void PixelDocument::paint(
         // Shading reads the colours it changes, so the whole stamp with all its
         // symmetry copies is gathered first and every colour moves once.
         std::vector<PixelPoint> pixels;
-        pixels.reserve(footprint.size());
-        const SymmetryCopier copier(settings.symmetry, format);
-        for (const PixelPoint& offset : footprint)
-            copier.appendPixels({ point.x + offset.x, point.y + offset.y }, pixels);
+        SymmetryCopier(settings.symmetry, format).appendStampPixels(point, footprint, pixels);
         shadePixels(pixels, settings);
         return;
     }
@@ -90,15 +87,11 @@ void PixelDocument::paint(
             cycled.paper = settings.cycled(settings.paper, phase, 8);
         else
             cycled.ink = settings.cycled(settings.ink, phase, 8);
-        PixelWriter writer(*this, cycled);
-        for (const PixelPoint& offset : footprint)
-            writer.write(point.x + offset.x, point.y + offset.y);
+        PixelWriter(*this, cycled).writeStamp(point, footprint);
         return;
     }
 
-    PixelWriter writer(*this, settings);
-    for (const PixelPoint& offset : footprint)
-        writer.write(point.x + offset.x, point.y + offset.y);
+    PixelWriter(*this, settings).writeStamp(point, footprint);
 }
 
 void PixelDocument::writePixel(int64_t x, int64_t y, const PaintSettings& settings)

@@ -71,8 +71,6 @@ PixelWriter::PixelWriter(PixelDocument& document, const PaintSettings& settings)
         m_writesPixel = true;
         m_pixel = document.storedColourIndex(uint8_t(settings.index % mode.colourCount()));
     }
-    if (m_symmetry.mode() != SymmetryMode::off)
-        m_copies.reserve(64);
 }
 
 bool PixelWriter::acquire()
@@ -119,6 +117,16 @@ void PixelWriter::write(int64_t x, int64_t y)
     m_symmetry.appendPixels({ x, y }, m_copies);
     for (const PixelPoint& p : m_copies)
         writeWithoutCopies(p.x, p.y);
+}
+
+void PixelWriter::writeStamp(PixelPoint point, std::span<const PixelPoint> offsets)
+{
+    if (m_symmetry.mode() == SymmetryMode::off) {
+        for (const PixelPoint& o : offsets)
+            writeWithoutCopies(point.x + o.x, point.y + o.y);
+        return;
+    }
+    m_symmetry.visitStampPixels(point, offsets, [this](PixelPoint p) { writeWithoutCopies(p.x, p.y); });
 }
 
 } // namespace pixmoor

@@ -4,6 +4,7 @@
 #include "document/Symmetry.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace pixmoor {
@@ -28,6 +29,9 @@ public:
     // The pixel and its symmetry copies (the settings' symmetry). Copies off the
     // canvas are skipped; an off-canvas pixel still paints its copies.
     void write(int64_t x, int64_t y);
+    // A brush stamp: the pixels point + offset and all their symmetry copies.
+    // Writes are idempotent, so each pixel is written at least once, some twice.
+    void writeStamp(PixelPoint point, std::span<const PixelPoint> offsets);
     // The pixel alone, whatever the symmetry.
     void writeWithoutCopies(int64_t x, int64_t y);
 

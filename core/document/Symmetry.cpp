@@ -30,17 +30,6 @@ std::optional<SymmetryMode> fromRawValue(std::string_view raw)
 
 } // namespace symmetry_mode
 
-int64_t roundToPixel(double value)
-{
-    // Far beyond the 4096-pixel canvas limit, yet safely inside int64_t.
-    constexpr double far = 1e15;
-    if (!(value > -far)) // also catches NaN
-        return int64_t(-far);
-    if (value > far)
-        return int64_t(far);
-    return int64_t(std::round(value));
-}
-
 namespace {
 
 // Keeps the first occurrence of every point, in order. The lists are a few
@@ -100,47 +89,24 @@ std::vector<SymmetryPair> SymmetrySettings::pixelPairs(
 SymmetryCopier::SymmetryCopier(const SymmetrySettings& settings, const CanvasFormat& format)
     : m_mode(settings.mode)
     , m_aspect(format.pixelAspect())
+    , m_inverseAspect(1.0 / m_aspect)
 {
     std::tie(m_cx, m_cy) = settings.centre(format);
     if (m_mode == SymmetryMode::radial) {
         const int64_t segments = settings.clampedSegments();
         for (int64_t k = 1; k < segments; ++k) {
             const double angle = double(k) * (2.0 * std::numbers::pi) / double(segments);
-            m_rotations[size_t(m_rotationCount++)] = { std::cos(angle), std::sin(angle) };
+            const double cosine = std::cos(angle), sine = std::sin(angle);
+            m_rotations[size_t(m_rotationCount++)]
+                = { cosine, sine, (std::abs(cosine) + std::abs(sine) / m_aspect) * 0.5,
+                      (std::abs(cosine) + m_aspect * std::abs(sine)) * 0.5 };
         }
     }
-}
-
-std::pair<double, double> SymmetryCopier::rotated(double x, double y, const Rotation& r) const
-{
-    // Rotation happens in display units, where a pixel is m_aspect wide and 1 tall.
-    const double u = (x - m_cx) * m_aspect;
-    const double v = y - m_cy;
-    return { m_cx + (u * r.cosine - v * r.sine) / m_aspect, m_cy + v * r.cosine + u * r.sine };
 }
 
 void SymmetryCopier::appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const
 {
-    out.push_back(point);
-    const double x = double(point.x), y = double(point.y);
-    switch (m_mode) {
-    case SymmetryMode::off: break;
-    case SymmetryMode::leftRight: out.push_back({ roundToPixel(2 * m_cx - x), point.y }); break;
-    case SymmetryMode::topBottom: out.push_back({ point.x, roundToPixel(2 * m_cy - y) }); break;
-    case SymmetryMode::both: {
-        const int64_t mx = roundToPixel(2 * m_cx - x), my = roundToPixel(2 * m_cy - y);
-        out.push_back({ mx, point.y });
-        out.push_back({ point.x, my });
-        out.push_back({ mx, my });
-        break;
-    }
-    case SymmetryMode::radial:
-        for (int64_t k = 0; k < m_rotationCount; ++k) {
-            const auto [rx, ry] = rotated(x, y, m_rotations[size_t(k)]);
-            out.push_back({ roundToPixel(rx), roundToPixel(ry) });
-        }
-        break;
-    }
+    visitPoints(point, [&](PixelPoint p) { out.push_back(p); });
 }
 
 template <typename Visit>
@@ -149,25 +115,11 @@ void SymmetryCopier::visitHoleFillers(
 {
     // A rotated pixel grid leaves gaps: look at the few pixels around the exact
     // rotated point and keep each one whose centre turns back into the source pixel.
-    constexpr double tolerance = 0.499999999;
-    const auto [X, Y] = exact;
-    const double c = r.cosine, s = r.sine, a = m_aspect;
-    const double hy = (std::abs(c) + a * std::abs(s)) * 0.5;
-    const double hx = (std::abs(c) + std::abs(s) / a) * 0.5;
-    const double sourceX = double(point.x) - m_cx;
-    const double sourceY = double(point.y) - m_cy;
-    const int64_t rowFirst = roundToPixel(std::floor(Y - hy)), rowLast = roundToPixel(std::ceil(Y + hy));
-    const int64_t colFirst = roundToPixel(std::floor(X - hx)), colLast = roundToPixel(std::ceil(X + hx));
-    for (int64_t row = rowFirst; row <= rowLast; ++row) {
-        const double dy = double(row) - m_cy;
-        for (int64_t col = colFirst; col <= colLast; ++col) {
-            const double h = a * (double(col) - m_cx);
-            const double backX = (dy * s + h * c) / a;
-            const double backY = dy * c - h * s;
-            if (std::abs(backX - sourceX) <= tolerance && std::abs(backY - sourceY) <= tolerance)
+    const Window w = window(exact, r);
+    for (int64_t row = w.rowFirst; row <= w.rowLast; ++row)
+        for (int64_t col = w.colFirst; col <= w.colLast; ++col)
+            if (fallsInto(turnedBack(col, row, r), point.x, point.y))
                 visit(PixelPoint { col, row });
-        }
-    }
 }
 
 void SymmetryCopier::appendPixels(PixelPoint point, std::vector<PixelPoint>& out) const
@@ -217,6 +169,12 @@ void SymmetryCopier::appendPairs(PixelPoint point, PixelPoint from, std::vector<
         }
         break;
     }
+}
+
+void SymmetryCopier::appendStampPixels(
+    PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const
+{
+    visitStampPixels(point, offsets, [&](PixelPoint p) { out.push_back(p); });
 }
 
 } // namespace pixmoor

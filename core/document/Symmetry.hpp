@@ -3,9 +3,12 @@
 #include "document/CanvasFormat.hpp"
 #include "document/PixelPoint.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -90,14 +93,36 @@ public:
     void appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
+    // Appends the copies of a whole brush stamp: every pixel that appendPixels()
+    // gives for some pixel point + offset, in no particular order and with
+    // repeats. In radial mode the hole fillers of each rotation are found in one
+    // scan of the turned stamp's box instead of a window per pixel.
+    void appendStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const;
+    // The same pixels handed to visit(PixelPoint) one by one, with no list in between.
+    template <typename Visit>
+    void visitStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, Visit visit) const;
 
 private:
     struct Rotation {
         double cosine;
         double sine;
+        // Half the extent, in pixels, of a pixel turned by this rotation.
+        double halfWidth;
+        double halfHeight;
     };
-    // The exact position of (x, y) rotated by segment k (k >= 1), in pixel units.
+    struct Window {
+        int64_t colFirst, colLast, rowFirst, rowLast;
+    };
+    // The exact position of (x, y) rotated by a segment, in pixel units.
     std::pair<double, double> rotated(double x, double y, const Rotation& r) const;
+    // Calls visit(PixelPoint) for each exact copy of a point, repeats left in.
+    template <typename Visit> void visitPoints(PixelPoint point, Visit visit) const;
+    // The pixels around an exact rotated point that may turn back into its source.
+    Window window(std::pair<double, double> exact, const Rotation& r) const;
+    // Pixel (col, row) turned back by the rotation, as offsets from the centre.
+    std::pair<double, double> turnedBack(int64_t col, int64_t row, const Rotation& r) const;
+    // Whether turned-back offsets fall inside the source pixel (x, y).
+    bool fallsInto(std::pair<double, double> back, int64_t x, int64_t y) const;
     // Calls visit(PixelPoint) for each hole-filling pixel of one rotation.
     template <typename Visit>
     void visitHoleFillers(PixelPoint point, const Rotation& r, std::pair<double, double> exact, Visit visit) const;
@@ -106,13 +131,161 @@ private:
     double m_cx;
     double m_cy;
     double m_aspect;
+    // 1 / m_aspect. The aspect is 1 or 0.5, so multiplying by this is exactly
+    // dividing by the aspect, and much cheaper.
+    double m_inverseAspect;
     // Segments 1 ... S - 1 (the identity is left out).
     std::array<Rotation, SymmetrySettings::maxSegments> m_rotations {};
     int64_t m_rotationCount = 0;
 };
 
-// Rounds to the nearest pixel, halves away from zero. Values beyond any canvas
-// (and NaN) land far outside it instead of overflowing.
-int64_t roundToPixel(double value);
+// Rounds to the nearest pixel, halves away from zero, as std::round does but
+// without a library call (it runs for every symmetry copy). Values beyond any
+// canvas (and NaN) land far outside it instead of overflowing.
+inline int64_t roundToPixel(double value)
+{
+    constexpr double far = 1e15; // far beyond 4096 pixels, well inside int64_t and exact in double
+    if (!(value > -far)) // also catches NaN
+        return -int64_t(far);
+    if (value > far)
+        return int64_t(far);
+    const int64_t whole = int64_t(value); // truncates towards zero
+    const double fraction = value - double(whole); // exact for |value| < 2^52
+    return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+
+// ---- Inline parts of SymmetryCopier: they run for every painted pixel --------
+
+namespace symmetry_detail {
+inline int64_t floorToPixel(double value)
+{
+    const int64_t whole = roundToPixel(value);
+    return double(whole) > value ? whole - 1 : whole;
+}
+inline int64_t ceilToPixel(double value)
+{
+    const int64_t whole = roundToPixel(value);
+    return double(whole) < value ? whole + 1 : whole;
+}
+} // namespace symmetry_detail
+
+inline std::pair<double, double> SymmetryCopier::rotated(double x, double y, const Rotation& r) const
+{
+    // Rotation happens in display units, where a pixel is m_aspect wide and 1 tall.
+    const double u = (x - m_cx) * m_aspect;
+    const double v = y - m_cy;
+    return { m_cx + (u * r.cosine - v * r.sine) * m_inverseAspect, m_cy + v * r.cosine + u * r.sine };
+}
+
+inline SymmetryCopier::Window SymmetryCopier::window(std::pair<double, double> exact, const Rotation& r) const
+{
+    using namespace symmetry_detail;
+    const auto [X, Y] = exact;
+    return { floorToPixel(X - r.halfWidth), ceilToPixel(X + r.halfWidth), floorToPixel(Y - r.halfHeight),
+        ceilToPixel(Y + r.halfHeight) };
+}
+
+inline std::pair<double, double> SymmetryCopier::turnedBack(int64_t col, int64_t row, const Rotation& r) const
+{
+    const double dy = double(row) - m_cy;
+    const double h = m_aspect * (double(col) - m_cx);
+    return { (dy * r.sine + h * r.cosine) * m_inverseAspect, dy * r.cosine - h * r.sine };
+}
+
+inline bool SymmetryCopier::fallsInto(std::pair<double, double> back, int64_t x, int64_t y) const
+{
+    // Just under half a pixel, so that a pixel exactly between two sources
+    // belongs to neither.
+    constexpr double tolerance = 0.499999999;
+    return std::abs(back.first - (double(x) - m_cx)) <= tolerance
+        && std::abs(back.second - (double(y) - m_cy)) <= tolerance;
+}
+
+template <typename Visit> void SymmetryCopier::visitPoints(PixelPoint point, Visit visit) const
+{
+    visit(point);
+    const double x = double(point.x), y = double(point.y);
+    switch (m_mode) {
+    case SymmetryMode::off: break;
+    case SymmetryMode::leftRight: visit(PixelPoint { roundToPixel(2 * m_cx - x), point.y }); break;
+    case SymmetryMode::topBottom: visit(PixelPoint { point.x, roundToPixel(2 * m_cy - y) }); break;
+    case SymmetryMode::both: {
+        const int64_t mx = roundToPixel(2 * m_cx - x), my = roundToPixel(2 * m_cy - y);
+        visit(PixelPoint { mx, point.y });
+        visit(PixelPoint { point.x, my });
+        visit(PixelPoint { mx, my });
+        break;
+    }
+    case SymmetryMode::radial:
+        for (int64_t k = 0; k < m_rotationCount; ++k) {
+            const auto [rx, ry] = rotated(x, y, m_rotations[size_t(k)]);
+            visit(PixelPoint { roundToPixel(rx), roundToPixel(ry) });
+        }
+        break;
+    }
+}
+
+template <typename Visit>
+void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, Visit visit) const
+{
+    if (m_mode != SymmetryMode::radial) {
+        for (const PixelPoint& o : offsets)
+            visitPoints({ point.x + o.x, point.y + o.y }, visit);
+        return;
+    }
+    if (offsets.empty())
+        return;
+
+    // The stamp's shape as a mask over its offsets' bounding box, to tell
+    // whether a pixel turned back lands on a stamp pixel.
+    int64_t minX = offsets[0].x, maxX = minX, minY = offsets[0].y, maxY = minY;
+    for (const PixelPoint& o : offsets) {
+        minX = std::min(minX, o.x), maxX = std::max(maxX, o.x);
+        minY = std::min(minY, o.y), maxY = std::max(maxY, o.y);
+    }
+    const int64_t maskWidth = maxX - minX + 1, maskHeight = maxY - minY + 1;
+    std::vector<uint8_t> mask(size_t(maskWidth * maskHeight), 0);
+    for (const PixelPoint& o : offsets)
+        mask[size_t((o.y - minY) * maskWidth + o.x - minX)] = 1;
+
+    // The exact copies, and per rotation the extremes of the exact rotated
+    // points: the union of the hole-filling windows is the window around them.
+    struct Extremes {
+        double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    };
+    std::array<Extremes, SymmetrySettings::maxSegments> extremes {};
+    for (const PixelPoint& o : offsets) {
+        const PixelPoint s { point.x + o.x, point.y + o.y };
+        visit(s);
+        for (int64_t k = 0; k < m_rotationCount; ++k) {
+            const auto [X, Y] = rotated(double(s.x), double(s.y), m_rotations[size_t(k)]);
+            visit(PixelPoint { roundToPixel(X), roundToPixel(Y) });
+            Extremes& e = extremes[size_t(k)];
+            e.minX = std::min(e.minX, X), e.maxX = std::max(e.maxX, X);
+            e.minY = std::min(e.minY, Y), e.maxY = std::max(e.maxY, Y);
+        }
+    }
+
+    // A hole filler of some stamp pixel s is a pixel of s's window that turns
+    // back into s. Such a pixel turns back within half a pixel of s only, so s
+    // is the nearest pixel to where it turns back to: one candidate per pixel.
+    for (int64_t k = 0; k < m_rotationCount; ++k) {
+        const Rotation& r = m_rotations[size_t(k)];
+        const Extremes& e = extremes[size_t(k)];
+        const Window box { window({ e.minX, e.minY }, r).colFirst, window({ e.maxX, e.maxY }, r).colLast,
+            window({ e.minX, e.minY }, r).rowFirst, window({ e.maxX, e.maxY }, r).rowLast };
+        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row) {
+            for (int64_t col = box.colFirst; col <= box.colLast; ++col) {
+                const auto back = turnedBack(col, row, r);
+                const int64_t sx = roundToPixel(back.first + m_cx), sy = roundToPixel(back.second + m_cy);
+                const int64_t mx = sx - point.x - minX, my = sy - point.y - minY;
+                if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight || !mask[size_t(my * maskWidth + mx)])
+                    continue;
+                if (fallsInto(back, sx, sy))
+                    visit(PixelPoint { col, row });
+            }
+        }
+    }
+}
 
 } // namespace pixmoor

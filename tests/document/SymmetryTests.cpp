@@ -1,3 +1,4 @@
+#include "document/BrushFootprint.hpp"
 #include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
 #include "document/Symmetry.hpp"
@@ -244,5 +245,40 @@ TEST(SymmetryPainting, WritePixelPaintsEveryCopyOnTheCanvas)
     for (int64_t y = 4; y <= 6; ++y) {
         EXPECT_EQ(document.colourIndex({ 5, y }), 7);
         EXPECT_EQ(document.colourIndex({ 6, y }), 0);
+    }
+}
+
+// Painting finds the copies of a whole stamp at once; they must be exactly the
+// pixels of every stamp pixel's own copies.
+TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
+{
+    const CanvasFormat hiRes { TargetMode::timexHiRes, 512, 192, false };
+    const CanvasFormat next640 { TargetMode::next640, 640, 256, true };
+    for (const CanvasFormat& format : { spectrum256, hiRes, next640 }) {
+        for (SymmetryMode mode : symmetry_mode::allCases) {
+            for (int64_t segments : { 2, 3, 5, 6, 7, 12, 16 }) {
+                for (auto centre : { std::pair { std::optional<double>(), std::optional<double>() },
+                         std::pair { std::optional(100.5), std::optional(77.25) } }) {
+                    const SymmetrySettings s = symmetry(mode, segments, centre.first, centre.second);
+                    const SymmetryCopier copier(s, format);
+                    for (auto [size, round] :
+                        { std::pair { 1, false }, std::pair { 6, true }, std::pair { 9, false } }) {
+                        const auto offsets = BrushFootprint::offsets(size, round);
+                        const PixelPoint point { 150, 40 };
+                        Points stamp;
+                        copier.appendStampPixels(point, offsets, stamp);
+                        std::set<PixelPoint> expected;
+                        for (PixelPoint o : offsets)
+                            for (PixelPoint p : s.pixels({ point.x + o.x, point.y + o.y }, format))
+                                expected.insert(p);
+                        EXPECT_EQ(std::set<PixelPoint>(stamp.begin(), stamp.end()), expected)
+                            << format.mode.rawValue() << " " << symmetry_mode::rawValue(mode) << " " << segments
+                            << " segments, size " << size;
+                    }
+                    if (mode != SymmetryMode::radial)
+                        break;
+                }
+            }
+        }
     }
 }
