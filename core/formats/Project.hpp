@@ -49,6 +49,23 @@ struct ProjectError {
     friend bool operator==(const ProjectError&, const ProjectError&) = default;
 };
 
+// How much a project file may unpack to when read. Entries are outside input:
+// a deflated entry can claim any size and inflate a thousandfold, and a small
+// document PNG can stand for a large blank canvas, so every stage is bounded.
+// The defaults sit far above what the editor writes (a map is at most
+// 1024 × 1024 cells a layer; a part's PNG holds compressed image and private data).
+struct ProjectFileLimits {
+    static constexpr uint64_t MiB = 1024 * 1024;
+    // Inflated bytes of the manifest, of one part's PNG, of one map's JSON,
+    // and of all entries read together (an entry named twice counts twice).
+    uint64_t manifest = 16 * MiB;
+    uint64_t part = 256 * MiB;
+    uint64_t map = 64 * MiB;
+    uint64_t archive = 1024 * MiB;
+    // Pixel and cell bytes of all decoded part documents together.
+    uint64_t documents = 1024 * MiB;
+};
+
 // Failures of reading a project file: the project's own, or the document PNG
 // reader's for a part, passed on unchanged.
 using ProjectReadError = std::variant<ProjectError, PixmoorPNG::DecodingError>;
@@ -136,7 +153,11 @@ public:
     std::expected<std::vector<uint8_t>, ProjectWriteError> encoded() const;
     // A project from the bytes of a project file, or of a document PNG, which
     // becomes a one-part project called `name` (unused for project files).
-    static std::expected<Project, ProjectReadError> decoded(std::span<const uint8_t> data, std::string_view name);
+    // A project file that unpacks past the limits fails as its entry would if
+    // it were damaged: unreadable for the manifest (and for the decoded
+    // documents' total), missingPart for a part, invalidMap for a map.
+    static std::expected<Project, ProjectReadError> decoded(
+        std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits = {});
 
     friend bool operator==(const Project&, const Project&) = default;
 

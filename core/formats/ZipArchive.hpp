@@ -1,0 +1,78 @@
+#pragma once
+
+// ZIP archives held in memory, written and read through libzip. Entries are
+// addressed by their exact path; nothing here touches the file system.
+
+#include <cstdint>
+#include <expected>
+#include <list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+struct zip_source;
+
+namespace pixmoor {
+
+// Builds an archive in memory: plain file entries, deflated, dated now, in the
+// order added.
+class ZipWriter {
+public:
+    ZipWriter();
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // False when the entry cannot be added (a path already present, one
+    // holding a NUL byte, or a failed archive).
+    bool add(std::string_view path, std::vector<uint8_t> content);
+    // The archive's bytes, or none when it cannot be written. Ends the writer.
+    std::optional<std::vector<uint8_t>> finish();
+
+private:
+    zip_source* m_source = nullptr;
+    zip* m_archive = nullptr;
+    // Entry contents are handed to libzip by pointer and read when the archive
+    // is closed; a list keeps every buffer where it is until then.
+    std::list<std::vector<uint8_t>> m_contents;
+};
+
+// Reads entries of an archive held in memory, inflating each into a bounded
+// buffer: an entry that inflates past its limit, or past what the whole
+// reader may inflate, is refused as soon as the limit is passed, whatever
+// size the archive declares. CRC-32 and sizes are verified on every read.
+class ZipReader {
+public:
+    enum class Failure : uint8_t {
+        missing, // no entry has exactly that path
+        damaged, // the entry cannot be inflated or its CRC does not match
+        tooLarge, // the entry, or all entries read so far, inflate past the limits
+    };
+
+    // None when the bytes are not a readable ZIP archive. `bytes` must outlive
+    // the reader; `totalLimit` caps the inflated bytes of all reads together.
+    static std::optional<ZipReader> open(std::span<const uint8_t> bytes, uint64_t totalLimit);
+
+    ZipReader(ZipReader&&) noexcept;
+    ZipReader& operator=(ZipReader&&) noexcept;
+    ~ZipReader();
+
+    // The inflated bytes of the entry at exactly `path`, at most `limit` of them.
+    std::expected<std::vector<uint8_t>, Failure> read(std::string_view path, uint64_t limit);
+
+private:
+    struct Close {
+        void operator()(zip* archive) const;
+    };
+    explicit ZipReader(zip* archive, uint64_t totalLimit);
+
+    std::unique_ptr<zip, Close> m_archive;
+    uint64_t m_totalLimit = 0;
+    uint64_t m_totalRead = 0;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,587 @@
+#include "formats/Project.hpp"
+#include "formats/ZipArchive.hpp"
+
+#include "DocumentSamples.hpp"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <zip.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+
+using namespace pixmoor;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+ProjectPart part(std::string name, TargetMode mode = TargetMode::spectrum)
+{
+    ProjectPart result;
+    result.name = std::move(name);
+    result.document = PixelDocument(mode);
+    return result;
+}
+
+Project project(std::vector<ProjectPart> parts, std::vector<ProjectMap> maps = {})
+{
+    auto result = Project::fromParts(std::move(parts), std::move(maps));
+    EXPECT_TRUE(result.has_value());
+    return *result;
+}
+
+Bytes encoded(const Project& project)
+{
+    auto bytes = project.encoded();
+    EXPECT_TRUE(bytes.has_value());
+    return bytes.value_or(Bytes {});
+}
+
+// Entry paths in archive order, read with libzip directly.
+std::vector<std::string> entryPaths(const Bytes& archive)
+{
+    std::vector<std::string> paths;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (zip) {
+        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
+            paths.emplace_back(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
+        zip_discard(zip);
+    } else if (source) {
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    return paths;
+}
+
+Bytes entry(const Bytes& archive, std::string_view path)
+{
+    auto reader = ZipReader::open(archive, UINT64_MAX);
+    EXPECT_TRUE(reader.has_value());
+    auto content = reader->read(path, UINT64_MAX);
+    EXPECT_TRUE(content.has_value()) << path;
+    return content.value_or(Bytes {});
+}
+
+nlohmann::json manifestOf(const Bytes& archive)
+{
+    Bytes text = entry(archive, "project.json");
+    return nlohmann::json::parse(text.begin(), text.end());
+}
+
+Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
+{
+    ZipWriter writer;
+    for (const auto& [path, content] : entries)
+        EXPECT_TRUE(writer.add(path, content));
+    return writer.finish().value_or(Bytes {});
+}
+
+Bytes pngOf(const PixelDocument& document, const BrushModeSettings& options = {})
+{
+    return PixmoorPNG::encode(document, options).value_or(Bytes {});
+}
+
+ProjectReadError readError(ProjectError error)
+{
+    return ProjectReadError { std::move(error) };
+}
+
+std::expected<Project, ProjectReadError> decodedArchive(
+    const std::string& manifest, std::vector<std::pair<std::string, Bytes>> entries)
+{
+    entries.emplace_back("project.json", bytesOf(manifest));
+    return Project::decoded(zipOf(entries), "ignored");
+}
+
+// Overwrites the 32-bit little-endian field at `offset` from the first `count`
+// records with the given signature (local file headers or central directory
+// headers). The contents written here never hold the signatures themselves.
+void patchField(Bytes& archive, uint32_t signature, size_t offset, uint32_t value, int count = 1000)
+{
+    for (size_t i = 0; count > 0 && i + offset + 4 <= archive.size(); ++i) {
+        uint32_t found;
+        std::memcpy(&found, archive.data() + i, 4);
+        if (found == signature) {
+            std::memcpy(archive.data() + i + offset, &value, 4);
+            --count;
+        }
+    }
+}
+
+constexpr uint32_t localHeader = 0x04034b50;
+constexpr uint32_t centralHeader = 0x02014b50;
+
+TileProperty property(std::string name, std::vector<int64_t> values)
+{
+    TileProperty result(std::move(name), TileProperty::Kind::number);
+    result.values = std::move(values);
+    return result;
+}
+
+Metatile metatile(std::string name)
+{
+    return *Metatile::make(std::move(name), 2, 1, { TileEntry::make(3), std::nullopt });
+}
+
+} // namespace
+
+// ---- Writing --------------------------------------------------------------------
+
+TEST(ProjectFile, OnePartWritesItsPngThenTheManifest)
+{
+    Bytes bytes = encoded(Project(part("Title")));
+    EXPECT_EQ(entryPaths(bytes), (std::vector<std::string> { "screens/Title.png", "project.json" }));
+    nlohmann::json manifest = manifestOf(bytes);
+    EXPECT_EQ(
+        manifest, nlohmann::json::parse(R"({"format": 1, "parts": [{"file": "screens/Title.png", "name": "Title"}]})"));
+    // Pretty-printed with sorted keys.
+    Bytes text = entry(bytes, "project.json");
+    EXPECT_EQ(std::string(text.begin(), text.end()), manifest.dump(2));
+    EXPECT_EQ(entry(bytes, "screens/Title.png"), pngOf(PixelDocument(TargetMode::spectrum)));
+}
+
+TEST(ProjectFile, EntriesAreDeflated)
+{
+    Bytes bytes = encoded(Project(part("Title")));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr);
+    for (zip_uint64_t i = 0; i < 2; ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << stat.name;
+    }
+    zip_discard(zip);
+    zip_error_fini(&error);
+}
+
+struct PathCase {
+    std::vector<std::pair<std::string, TargetMode>> parts;
+    std::vector<std::string> mapNames;
+    std::vector<std::string> paths; // every entry but the manifest, in order
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    for (const auto& [name, mode] : c.parts)
+        *os << '"' << name << "\" ";
+}
+
+class ArchivePaths : public testing::TestWithParam<PathCase> { };
+
+TEST_P(ArchivePaths, AreSafeAndUniqueIgnoringCase)
+{
+    std::vector<ProjectPart> parts;
+    for (const auto& [name, mode] : GetParam().parts)
+        parts.push_back(part(name, mode));
+    std::vector<ProjectMap> maps;
+    for (const auto& name : GetParam().mapNames)
+        maps.emplace_back(name, 2, 2, std::nullopt, std::nullopt);
+    Project p = project(parts, maps);
+    Bytes bytes = encoded(p);
+    std::vector<std::string> expected = GetParam().paths;
+    expected.push_back("project.json");
+    EXPECT_EQ(entryPaths(bytes), expected);
+
+    // The manifest keeps the names as typed, and they read back unchanged.
+    auto read = Project::decoded(bytes, "");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArchivePaths,
+    testing::Values(PathCase { { { "A/B", TargetMode::spectrum }, { "A:B", TargetMode::next320 } }, {},
+                        { "screens/A-B.png", "screens/A-B 2.png" } },
+        PathCase { { { "A/B", TargetMode::sprites4 }, { "A:B", TargetMode::tiles4 }, { "a\\b", TargetMode::spectrum } },
+            {}, { "sprites/A-B.png", "tiles/A-B.png", "screens/a-b.png" } },
+        PathCase { { { "Hero-1", TargetMode::spectrum }, { "hero/1", TargetMode::loRes } }, {},
+            { "screens/Hero-1.png", "screens/hero-1 2.png" } },
+        PathCase {
+            { { "A-B", TargetMode::spectrum }, { "A/B", TargetMode::spectrum }, { "A\\B", TargetMode::spectrum } },
+            { "A:B", "a/b" },
+            { "screens/A-B.png", "screens/A-B 2.png", "screens/A-B 3.png", "maps/A-B.json", "maps/a-b 2.json" } },
+        PathCase { { { "", TargetMode::spectrum }, { "..", TargetMode::spectrum }, { "x\ty\n", TargetMode::spectrum } },
+            {}, { "screens/.png", "screens/...png", "screens/x-y-.png" } },
+        PathCase { { { "\xC3\x89t\xC3\xA9", TargetMode::spectrum }, { "e\xCC\x81t\xC3\xA9-", TargetMode::spectrum },
+                       { "\xC3\xA9t\xC3\xA9:", TargetMode::spectrum } },
+            {},
+            { "screens/\xC3\x89t\xC3\xA9.png", "screens/e\xCC\x81t\xC3\xA9-.png",
+                "screens/\xC3\xA9t\xC3\xA9- 2.png" } }));
+
+TEST(ProjectFile, TileDataIsWrittenOnlyWhenPresent)
+{
+    ProjectPart tiles = part("Tiles", TargetMode::tiles4);
+    tiles.properties = { property("solid", { 1, 0, 1 }) };
+    ProjectPart sprites = part("Sprites", TargetMode::sprites8);
+    sprites.metatiles = { metatile("Door") };
+    Project p = project({ tiles, sprites });
+    Bytes bytes = encoded(p);
+    nlohmann::json manifest = manifestOf(bytes);
+    EXPECT_FALSE(manifest.contains("maps"));
+    EXPECT_TRUE(manifest["parts"][0].contains("properties"));
+    EXPECT_FALSE(manifest["parts"][0].contains("metatiles"));
+    EXPECT_FALSE(manifest["parts"][1].contains("properties"));
+    EXPECT_EQ(manifest["parts"][1]["metatiles"], nlohmann::json(sprites.metatiles));
+
+    auto read = Project::decoded(bytes, "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].properties, tiles.properties);
+    EXPECT_TRUE(read->parts()[0].metatiles.empty());
+    EXPECT_EQ(read->parts()[1].metatiles, sprites.metatiles);
+}
+
+TEST(ProjectFile, WriterErrorsArePassedOn)
+{
+    Project p = project({ part("Ok"), part("Legacy", TargetMode::nextLayer2) });
+    auto result = p.encoded();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ProjectWriteError { PixmoorPNG::EncodingError::unsupportedMode(TargetMode::nextLayer2) });
+
+    Project badName = Project(part("bad \xFF name"));
+    EXPECT_EQ(badName.encoded().error(), ProjectWriteError { ProjectError::unreadable() });
+}
+
+// ---- Round trip -------------------------------------------------------------------
+
+TEST(ProjectFile, RoundTripKeepsPartsTileDataAndMaps)
+{
+    std::mt19937 rng(20261214);
+    std::vector<ProjectPart> parts;
+    const std::vector<std::pair<std::string, TargetMode>> layout { { "Title", TargetMode::spectrum },
+        { "Hero", TargetMode::sprites4 }, { "Level tiles", TargetMode::tiles4 }, { "Overlay", TargetMode::next320 },
+        { "Enemies", TargetMode::sprites8 }, { "Font", TargetMode::tiles4 },
+        { "Hi-res: menu", TargetMode::timexHiRes } };
+    for (const auto& [name, mode] : layout) {
+        ProjectPart p;
+        p.name = name;
+        p.document = samples::randomDocument(mode, rng);
+        p.options = samples::randomOptions(rng);
+        parts.push_back(std::move(p));
+    }
+    parts[2].properties
+        = { property("solid", { 1, 0, 1 }), TileProperty("kind", TileProperty::Kind::choice, { "a", "b" }) };
+    parts[2].metatiles = { metatile("Door"), metatile("Window") };
+    parts[1].properties = { property("speed", { 4 }) };
+
+    ProjectMap level("Level 1", 3, 2, "Level tiles", "Hero");
+    level.setEntry(TileEntry::make(5, 2, true), 0, 1, 1);
+    level.layers.emplace_back("Height", MapLayer::Kind::values, 3, 2);
+    level.layers.emplace_back("Things", MapLayer::Kind::objects, 3, 2);
+    level.tiles512 = true;
+    ProjectMap other("level/2", 1, 1, "Font", std::nullopt);
+    other.tilemapColumns = 80;
+    ProjectMap empty("Empty", 2, 2, std::nullopt, "Enemies");
+    empty.layers.clear();
+
+    Project original = project(parts, { level, other, empty });
+    Bytes bytes = encoded(original);
+    auto read = Project::decoded(bytes, "unused");
+    ASSERT_TRUE(read.has_value());
+
+    ASSERT_EQ(read->parts().size(), original.parts().size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const ProjectPart& got = read->parts()[i];
+        const ProjectPart& want = original.parts()[i];
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.properties, want.properties);
+        EXPECT_EQ(got.metatiles, want.metatiles);
+        // Documents and options come back as the document PNG reader reads them.
+        auto direct = PixmoorPNG::decode(pngOf(want.document, want.options));
+        ASSERT_TRUE(direct) << want.name;
+        EXPECT_EQ(got.document, direct->document) << want.name;
+        EXPECT_EQ(got.options, direct->options.value_or(BrushModeSettings {})) << want.name;
+        EXPECT_EQ(got.options, want.options) << want.name;
+    }
+    EXPECT_EQ(read->maps(), original.maps());
+
+    // Writing what was read gives the same project again.
+    auto again = Project::decoded(encoded(*read), "");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *read);
+}
+
+// ---- Reading ---------------------------------------------------------------------
+
+TEST(ProjectFile, ADocumentPngBecomesAOnePartProject)
+{
+    std::mt19937 rng(7);
+    PixelDocument document = samples::randomDocument(TargetMode::sprites8, rng);
+    BrushModeSettings options = samples::randomOptions(rng);
+    auto read = Project::decoded(pngOf(document, options), "Cover");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->parts().size(), 1u);
+    EXPECT_TRUE(read->maps().empty());
+    const ProjectPart& only = read->parts()[0];
+    EXPECT_EQ(only.name, "Cover");
+    EXPECT_EQ(only.document, PixmoorPNG::decode(pngOf(document, options))->document);
+    EXPECT_EQ(only.options, options);
+    EXPECT_TRUE(only.properties.empty());
+    EXPECT_TRUE(only.metatiles.empty());
+
+    auto unnamed = Project::decoded(pngOf(document), "");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->parts()[0].name, "");
+}
+
+TEST(ProjectFile, APngNotSavedByTheProgramFailsWithTheReadersError)
+{
+    QImage image(8, 8, QImage::Format_Indexed8);
+    image.setColorCount(2);
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    image.fill(1);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    Bytes png(data.begin(), data.end());
+    auto read = Project::decoded(png, "Picture");
+    ASSERT_FALSE(read);
+    ASSERT_TRUE(std::holds_alternative<PixmoorPNG::DecodingError>(read.error()));
+    EXPECT_EQ(std::get<PixmoorPNG::DecodingError>(read.error()), PixmoorPNG::decode(png).error());
+}
+
+TEST(ProjectFile, ManifestFormatsAboveOneAreRefused)
+{
+    const Bytes png = pngOf(PixelDocument());
+    auto withFormat = [&](std::string format) {
+        return decodedArchive(
+            R"({"format": )" + format + R"(, "parts": [{"name": "A", "file": "a.png"}]})", { { "a.png", png } });
+    };
+    EXPECT_EQ(withFormat("2").error(), readError(ProjectError::unsupportedFormat(2)));
+    EXPECT_EQ(withFormat("9000000000").error(), readError(ProjectError::unsupportedFormat(9000000000)));
+    EXPECT_TRUE(withFormat("0"));
+    EXPECT_TRUE(withFormat("-3"));
+    EXPECT_EQ(withFormat("1.5").error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(withFormat("\"1\"").error(), readError(ProjectError::unreadable()));
+}
+
+TEST(ProjectFile, ReaderFollowsTheManifestOnly)
+{
+    const Bytes png = pngOf(PixelDocument(TargetMode::tiles4));
+    ProjectMap map("Stored name", 2, 2, "Tiles", std::nullopt);
+    const std::string mapJson = nlohmann::json(map).dump();
+    auto read = decodedArchive(R"({"format": 1, "extra": true,
+        "parts": [{"name": "Tiles", "file": "any/where.bin", "unknown": 1}],
+        "maps": [{"name": "Manifest name", "file": "m", "properties": "ignored", "metatiles": 5}]})",
+        { { "any/where.bin", png }, { "m", bytesOf(mapJson) }, { "tiles/Tiles.png", bytesOf("not read") } });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].name, "Tiles");
+    ASSERT_EQ(read->maps().size(), 1u);
+    EXPECT_EQ(read->maps()[0].name, "Manifest name");
+    EXPECT_EQ(read->maps()[0].tilePart, "Tiles");
+    // null reads as absent.
+    EXPECT_TRUE(decodedArchive(
+        R"({"format": 1, "maps": null, "parts": [{"name": "A", "file": "a", "properties": null}]})", { { "a", png } }));
+}
+
+struct ReadFailureCase {
+    std::string label;
+    std::string manifest;
+    std::vector<std::pair<std::string, std::string>> entries; // "PNG" stands for a valid document PNG
+    ProjectError error;
+};
+
+void PrintTo(const ReadFailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ReadFailures : public testing::TestWithParam<ReadFailureCase> { };
+
+TEST_P(ReadFailures, ReportTheFirstFailedCheck)
+{
+    const Bytes png = pngOf(PixelDocument(TargetMode::tiles4));
+    std::vector<std::pair<std::string, Bytes>> entries;
+    for (const auto& [path, content] : GetParam().entries)
+        entries.emplace_back(path, content == "PNG" ? png : bytesOf(content));
+    auto read = decodedArchive(GetParam().manifest, entries);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), readError(GetParam().error));
+}
+
+const std::string validMap = R"({"name": "x", "width": 2, "height": 1, "layers": []})";
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadFailures,
+    testing::Values(ReadFailureCase { "not JSON", "{", {}, ProjectError::unreadable() },
+        ReadFailureCase { "no parts key", R"({"format": 1})", {}, ProjectError::unreadable() },
+        ReadFailureCase { "no format", R"({"parts": []})", {}, ProjectError::unreadable() },
+        ReadFailureCase {
+            "entry without file", R"({"format": 1, "parts": [{"name": "A"}]})", {}, ProjectError::unreadable() },
+        ReadFailureCase { "bad properties",
+            R"({"format": 1, "parts": [{"name": "A", "file": "a", "properties": [{}]}]})", { { "a", "PNG" } },
+            ProjectError::unreadable() },
+        ReadFailureCase { "no part entries", R"({"format": 1, "parts": []})", {}, ProjectError::empty() },
+        ReadFailureCase { "missing part file",
+            R"({"format": 1, "parts": [{"name": "Hero", "file": "sprites/Hero.png"}]})", {},
+            ProjectError::missingPart("Hero") },
+        ReadFailureCase { "file path with NUL", R"({"format": 1, "parts": [{"name": "A", "file": "a\u0000b"}]})",
+            { { "a", "PNG" } }, ProjectError::missingPart("A") },
+        ReadFailureCase { "parts differing in case",
+            R"({"format": 1, "parts": [{"name": "Hero", "file": "a"}, {"name": "HERO", "file": "a"}]})",
+            { { "a", "PNG" } }, ProjectError::duplicateName() },
+        ReadFailureCase { "maps differing in case",
+            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "m"}, {"name": "m", "file": "m"}]})",
+            { { "a", "PNG" }, { "m", validMap } }, ProjectError::duplicateName() },
+        ReadFailureCase { "missing map file",
+            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "nothing"}]})",
+            { { "a", "PNG" } }, ProjectError::invalidMap("M") },
+        ReadFailureCase { "map not map JSON",
+            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "m"}]})",
+            { { "a", "PNG" }, { "m", R"({"name": "M"})" } }, ProjectError::invalidMap("M") },
+        ReadFailureCase { "invalid map",
+            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "m"}]})",
+            { { "a", "PNG" }, { "m", R"({"name": "M", "width": 0, "height": 1, "layers": []})" } },
+            ProjectError::invalidMap("M") },
+        ReadFailureCase { "map naming no part",
+            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "m"}]})",
+            { { "a", "PNG" }, { "m", R"({"name": "M", "width": 1, "height": 1, "layers": [], "tilePart": "a"})" } },
+            ProjectError::missingPart("a") },
+        ReadFailureCase { "parts are read before maps",
+            R"({"format": 1, "maps": [{"name": "M", "file": "none"}], "parts": [{"name": "A", "file": "none"}]})", {},
+            ProjectError::missingPart("A") }));
+
+TEST(ProjectFile, PartPngErrorsArePassedOn)
+{
+    auto read = decodedArchive(R"({"format": 1, "parts": [{"name": "A", "file": "a"}]})", { { "a", bytesOf("junk") } });
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), ProjectReadError { PixmoorPNG::decode(bytesOf("junk")).error() });
+}
+
+TEST(ProjectFile, DataThatIsNeitherPngNorZipIsUnreadable)
+{
+    for (std::string_view text : { "", "PK", "\x89PNG\r\n", "hello, world", "PK\x03\x04 broken archive" })
+        EXPECT_EQ(Project::decoded(bytesOf(text), "x").error(), readError(ProjectError::unreadable())) << text;
+    EXPECT_EQ(Project::decoded(zipOf({ { "other.json", bytesOf("{}") } }), "x").error(),
+        readError(ProjectError::unreadable()));
+}
+
+TEST(ProjectFile, DamagedEntriesAreCaught)
+{
+    Bytes bytes = encoded(Project(part("Title")));
+    ASSERT_TRUE(Project::decoded(bytes, ""));
+    // Wrong CRC-32 on every entry: the manifest is read first and fails.
+    Bytes wrongCrc = bytes;
+    patchField(wrongCrc, localHeader, 14, 0x12345678);
+    patchField(wrongCrc, centralHeader, 16, 0x12345678);
+    EXPECT_EQ(Project::decoded(wrongCrc, "").error(), readError(ProjectError::unreadable()));
+
+    // A damaged part entry (its manifest intact) reports the part.
+    Bytes manifest = bytesOf(R"({"format": 1, "parts": [{"name": "Title", "file": "t"}]})");
+    Bytes damaged = zipOf({ { "t", pngOf(PixelDocument()) }, { "project.json", manifest } });
+    patchField(damaged, localHeader, 14, 0x12345678, 1);
+    patchField(damaged, centralHeader, 16, 0x12345678, 1);
+    EXPECT_EQ(Project::decoded(damaged, "").error(), readError(ProjectError::missingPart("Title")));
+}
+
+// ---- Hostile archives -----------------------------------------------------------
+
+TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
+{
+    // 4 MiB of zeros deflate to about 4 KiB.
+    const Bytes zeros(4 << 20, 0);
+    Bytes archive = zipOf({ { "project.json", zeros } });
+    ProjectFileLimits limits;
+    limits.manifest = 1 << 20;
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
+
+    // The same with the declared sizes forged to look small: the read still
+    // stops once the limit is passed.
+    patchField(archive, localHeader, 22, 100);
+    patchField(archive, centralHeader, 24, 100);
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
+}
+
+TEST(ZipReader, InflatesNoMoreThanEachLimitAllows)
+{
+    const Bytes big(1 << 20, 7);
+    const Bytes small(40000, 1);
+    Bytes archive = zipOf({ { "big", big }, { "small", small }, { "Small", bytesOf("case") } });
+
+    auto reader = ZipReader::open(archive, 100000);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->read("big", 65536).error(), ZipReader::Failure::tooLarge);
+    EXPECT_EQ(reader->read("SMALL", 65536).error(), ZipReader::Failure::missing);
+    EXPECT_EQ(reader->read("Small", 65536), bytesOf("case"));
+    EXPECT_EQ(reader->read("small", 40000), small);
+    EXPECT_EQ(reader->read("small", 39999).error(), ZipReader::Failure::tooLarge);
+    EXPECT_EQ(reader->read("small", 65536), small);
+    // 80004 bytes read so far: the total allows only 19996 more.
+    EXPECT_EQ(reader->read("small", 65536).error(), ZipReader::Failure::tooLarge);
+    EXPECT_EQ(reader->read("Small", 65536), bytesOf("case"));
+
+    // Forged declared sizes do not get a large entry past the limit.
+    patchField(archive, localHeader, 22, 10);
+    patchField(archive, centralHeader, 24, 10);
+    auto forged = ZipReader::open(archive, UINT64_MAX);
+    ASSERT_TRUE(forged);
+    auto result = forged->read("big", 65536);
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error(), ZipReader::Failure::missing);
+}
+
+TEST(ProjectFile, EachEntryFailsWithItsOwnErrorPastItsLimit)
+{
+    const Bytes png = pngOf(PixelDocument(TargetMode::tiles4));
+    const Bytes zeros(1 << 20, 0);
+    const std::string twoParts = R"({"format": 1, "parts": [{"name": "A", "file": "p"}, {"name": "B", "file": "p"}]})";
+    const std::string withMap
+        = R"({"format": 1, "parts": [{"name": "A", "file": "p"}], "maps": [{"name": "M", "file": "m"}]})";
+    auto read = [&](const std::string& manifest, std::vector<std::pair<std::string, Bytes>> entries,
+                    ProjectFileLimits limits) {
+        entries.emplace_back("project.json", bytesOf(manifest));
+        return Project::decoded(zipOf(entries), "", limits);
+    };
+    ProjectFileLimits limits;
+    EXPECT_TRUE(read(twoParts, { { "p", png } }, limits));
+
+    limits.part = png.size() - 1;
+    EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("A")));
+
+    // The second read of the same entry passes the archive's total.
+    limits = {};
+    limits.archive = twoParts.size() + png.size() + 10;
+    EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("B")));
+
+    limits = {};
+    limits.map = zeros.size() - 1;
+    EXPECT_EQ(
+        read(withMap, { { "p", png }, { "m", zeros } }, limits).error(), readError(ProjectError::invalidMap("M")));
+
+    limits = {};
+    limits.manifest = withMap.size() - 1;
+    EXPECT_EQ(read(withMap, { { "p", png }, { "m", zeros } }, limits).error(), readError(ProjectError::unreadable()));
+}
+
+TEST(ProjectFile, ManyReferencesToOneSmallPngCannotExhaustMemory)
+{
+    // One small PNG of a large blank canvas, named by many parts: the decoded
+    // documents together pass the limit and the read stops there.
+    const Bytes png = pngOf(PixelDocument::blank(TargetMode::next320, 1024, 1024, false));
+    ASSERT_FALSE(png.empty());
+    ASSERT_LT(png.size(), 64u * 1024);
+    std::string manifest = R"({"format": 1, "parts": [)";
+    for (int i = 0; i < 40; ++i)
+        manifest += (i ? "," : "") + std::string(R"({"file": "p", "name": "P)") + std::to_string(i) + "\"}";
+    manifest += "]}";
+    Bytes archive = zipOf({ { "p", png }, { "project.json", bytesOf(manifest) } });
+    ProjectFileLimits limits;
+    limits.documents = 8 * ProjectFileLimits::MiB;
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
+    limits.documents = 64 * ProjectFileLimits::MiB;
+    EXPECT_TRUE(Project::decoded(archive, "", limits));
+}
