@@ -3,6 +3,10 @@
 // stroke should cost a small multiple of the plain writes (the extra is the
 // rotation arithmetic and the hole filling of each copy), and allocate only a
 // constant few times per stamp, never per pixel.
+// The counting operator new below is malloc-based; GCC cannot see that and
+// warns that every delete frees memory from a "mismatched" allocator.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include "document/BrushFootprint.hpp"
 #include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"

@@ -8,6 +8,7 @@
 #include "document/PixelWriter.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace pixmoor {
