@@ -176,7 +176,8 @@ struct PixelDocument {
     // A stamp at every stampSpacing-th point of the line.
     void line(PixelPoint from, PixelPoint to, const struct PaintSettings& settings);
     // The integer line walk from `from` to `to`, keeping the start and every
-    // spacing-th point after it.
+    // spacing-th point after it. Ends more than 2^20 pixels out give the start
+    // alone (and lines and outlines through them paint nothing).
     static std::vector<PixelPoint> linePoints(PixelPoint from, PixelPoint to, int64_t spacing);
     // The outline through (x0, y0), (x1, y0), (x1, y1), (x0, y1).
     void rectangle(PixelPoint from, PixelPoint to, const struct PaintSettings& settings);
@@ -198,6 +199,25 @@ struct PixelDocument {
     std::optional<struct PaintSettings> sampledSettings(PixelPoint at, const struct PaintSettings& preserving) const;
 
     // ---- Selections and paste (Selection.cpp) -------------------------------
+    // Regions and selections are declared in document/PixelRegion.hpp and
+    // document/PixelSelection.hpp. Attribute-mode regions are whole cells wide
+    // (and, in spectrum, whole cells high).
+    //
+    // The box spanned by a drag, clamped into the canvas and, in the attribute
+    // modes, widened to whole cells; never empty.
+    struct PixelRegion selectionRegion(PixelPoint from, PixelPoint to) const;
+    // The region's pixels, cells and the palette; none when the region leaves
+    // the canvas, is empty, or does not sit on the attribute cells.
+    std::optional<struct PixelSelection> copyRegion(const struct PixelRegion& region) const;
+    // Sets the region's pixels to 0 (paper, index 0 or nibble 0); cells stay.
+    // Ignored for a region copyRegion would refuse.
+    void eraseRegion(const struct PixelRegion& region);
+    // Pastes with the top-left at `at`, clipped at the right and bottom edges,
+    // remapping colours to the document palette (and, in sprites4 and tiles4,
+    // choosing each touched cell's bank by majority). False, with nothing
+    // changed, for an invalid selection, modes that do not share cells, or a
+    // corner off the canvas or off the cell grid.
+    bool paste(const struct PixelSelection& selection, PixelPoint at);
 
     friend bool operator==(const PixelDocument&, const PixelDocument&) = default;
 
