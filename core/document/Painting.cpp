@@ -24,6 +24,17 @@ bool isFar(PixelPoint p)
     return p.x > farCoordinate || p.x < -farCoordinate || p.y > farCoordinate || p.y < -farCoordinate;
 }
 
+// Line walks visit every pixel between their ends, so their ends are held to a
+// tighter bound (a million pixels off the canvas is still far more than any
+// pointer reaches): beyond it a line or outline paints nothing rather than
+// walking, and storing, billions of points.
+constexpr int64_t walkLimit = int64_t(1) << 20;
+
+bool isBeyondWalkLimit(PixelPoint p)
+{
+    return p.x > walkLimit || p.x < -walkLimit || p.y > walkLimit || p.y < -walkLimit;
+}
+
 // The integer line walk from `from` to `to` in every octant: calls step(point)
 // for each point after the start, the end point last.
 template <typename Step> void walkLine(PixelPoint from, PixelPoint to, Step step)
@@ -165,6 +176,8 @@ std::vector<PixelPoint> PixelDocument::linePoints(PixelPoint from, PixelPoint to
 {
     const int64_t every = std::max<int64_t>(spacing, 1);
     std::vector<PixelPoint> points { from };
+    if (isBeyondWalkLimit(from) || isBeyondWalkLimit(to))
+        return points;
     int64_t step = 0;
     walkLine(from, to, [&](PixelPoint p) {
         if (++step % every == 0)
@@ -175,7 +188,7 @@ std::vector<PixelPoint> PixelDocument::linePoints(PixelPoint from, PixelPoint to
 
 void PixelDocument::line(PixelPoint from, PixelPoint to, const PaintSettings& settings)
 {
-    if (isFar(from) && isFar(to))
+    if (isBeyondWalkLimit(from) || isBeyondWalkLimit(to))
         return;
     const std::vector<PixelPoint> points = linePoints(from, to, settings.stampSpacing);
     const std::array<PixelPoint, 2> path { from, to };
@@ -195,7 +208,7 @@ void PixelDocument::polyline(std::span<const PixelPoint> points, bool closed, co
 {
     if (points.empty())
         return;
-    if (std::ranges::all_of(points, isFar))
+    if (std::ranges::any_of(points, isBeyondWalkLimit))
         return;
     std::vector<PixelPoint> vertices(points.begin(), points.end());
     if (closed)

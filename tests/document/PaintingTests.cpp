@@ -286,6 +286,10 @@ TEST(Painting, PointsOffTheCanvasAreSkippedWithoutDetaching)
         d.paint(p, s);
     }
     d.line({ INT64_MIN, 0 }, { INT64_MIN, 3 }, s);
+    // A line towards a point absurdly far away neither walks nor paints.
+    d.line({ 5, 5 }, { INT64_MAX / 2, 5 }, s);
+    d.rectangle({ 5, 5 }, { int64_t(1) << 40, 9 }, s);
+    EXPECT_EQ(PixelDocument::linePoints({ 5, 5 }, { int64_t(1) << 40, 5 }, 1), (Points { { 5, 5 } }));
     EXPECT_TRUE(d.pixels().sharesStorageWith(source.pixels()));
     EXPECT_TRUE(d.attributes().sharesStorageWith(source.attributes()));
 }
