@@ -248,34 +248,46 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
     for (const PixelPoint& o : offsets)
         mask[size_t((o.y - minY) * maskWidth + o.x - minX)] = 1;
 
-    // The exact copies, and per rotation the extremes of the exact rotated
-    // points: the union of the hole-filling windows is the window around them.
-    struct Extremes {
-        double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    };
-    std::array<Extremes, SymmetrySettings::maxSegments> extremes {};
-    for (const PixelPoint& o : offsets) {
-        const PixelPoint s { point.x + o.x, point.y + o.y };
-        visit(s);
-        for (int64_t k = 0; k < m_rotationCount; ++k) {
-            const auto [X, Y] = rotated(double(s.x), double(s.y), m_rotations[size_t(k)]);
-            visit(PixelPoint { roundToPixel(X), roundToPixel(Y) });
-            Extremes& e = extremes[size_t(k)];
-            e.minX = std::min(e.minX, X), e.maxX = std::max(e.maxX, X);
-            e.minY = std::min(e.minY, Y), e.maxY = std::max(e.maxY, Y);
-        }
-    }
+    for (const PixelPoint& o : offsets)
+        visit(PixelPoint { point.x + o.x, point.y + o.y });
 
-    // A hole filler of some stamp pixel s is a pixel of s's window that turns
-    // back into s. Such a pixel turns back within half a pixel of s only, so s
-    // is the nearest pixel to where it turns back to: one candidate per pixel.
+    // Rotation by rotation: the exact copies are marked in a map of the turned
+    // stamp's box (the union of the hole-filling windows of its pixels); then
+    // the box is visited row by row, each pixel once when it is an exact copy
+    // or a hole filler. Row order keeps the writes close together.
+    std::vector<PixelPoint> exact;
+    exact.reserve(offsets.size());
+    std::vector<uint8_t> marks;
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Rotation& r = m_rotations[size_t(k)];
-        const Extremes& e = extremes[size_t(k)];
-        const Window box { window({ e.minX, e.minY }, r).colFirst, window({ e.maxX, e.maxY }, r).colLast,
-            window({ e.minX, e.minY }, r).rowFirst, window({ e.maxX, e.maxY }, r).rowLast };
-        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row) {
-            for (int64_t col = box.colFirst; col <= box.colLast; ++col) {
+        exact.clear();
+        double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+        for (const PixelPoint& o : offsets) {
+            const auto [X, Y] = rotated(double(point.x + o.x), double(point.y + o.y), r);
+            exact.push_back({ roundToPixel(X), roundToPixel(Y) });
+            lowX = std::min(lowX, X), highX = std::max(highX, X);
+            lowY = std::min(lowY, Y), highY = std::max(highY, Y);
+        }
+        const Window low = window({ lowX, lowY }, r), high = window({ highX, highY }, r);
+        const int64_t boxWidth = high.colLast - low.colFirst + 1, boxHeight = high.rowLast - low.rowFirst + 1;
+        marks.assign(size_t(boxWidth * boxHeight), 0);
+        for (const PixelPoint& t : exact) {
+            const int64_t bx = t.x - low.colFirst, by = t.y - low.rowFirst;
+            if (bx >= 0 && by >= 0 && bx < boxWidth && by < boxHeight)
+                marks[size_t(by * boxWidth + bx)] = 1;
+            else
+                visit(t); // cannot happen (the box holds every exact copy), but never lose one
+        }
+        // A hole filler of some stamp pixel s is a pixel of s's window that
+        // turns back into s. It turns back within half a pixel of s, so s is
+        // the pixel nearest to where it turns back to: one candidate each.
+        for (int64_t row = low.rowFirst; row <= high.rowLast; ++row) {
+            const uint8_t* markRow = marks.data() + (row - low.rowFirst) * boxWidth - low.colFirst;
+            for (int64_t col = low.colFirst; col <= high.colLast; ++col) {
+                if (markRow[col]) {
+                    visit(PixelPoint { col, row });
+                    continue;
+                }
                 const auto back = turnedBack(col, row, r);
                 const int64_t sx = roundToPixel(back.first + m_cx), sy = roundToPixel(back.second + m_cy);
                 const int64_t mx = sx - point.x - minX, my = sy - point.y - minY;
