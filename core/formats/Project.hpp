@@ -62,7 +62,8 @@ struct ProjectFileLimits {
     uint64_t part = 256 * MiB;
     uint64_t map = 64 * MiB;
     uint64_t archive = 1024 * MiB;
-    // Pixel and cell bytes of all decoded part documents together.
+    // Pixel and cell bytes of all decoded part documents together, each
+    // document counting 4 KiB more for its palette and bookkeeping.
     uint64_t documents = 1024 * MiB;
 };
 

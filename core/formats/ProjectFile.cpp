@@ -120,10 +120,12 @@ nlohmann::json entryJson(std::string_view name, std::string_view file)
     return entry;
 }
 
-// Pixel and cell bytes held by a document's frames.
+// Pixel and cell bytes held by a document's frames, plus an allowance for the
+// palette and bookkeeping of every document, so that a manifest naming one
+// tiny PNG many times is bounded too.
 uint64_t documentBytes(const PixelDocument& document)
 {
-    uint64_t total = 0;
+    uint64_t total = 4096;
     for (const Asset& asset : document.assets)
         for (const Frame& frame : asset.frames)
             total += frame.pixels.size() + frame.attributes.size();

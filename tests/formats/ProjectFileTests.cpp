@@ -575,13 +575,24 @@ TEST(ProjectFile, ManyReferencesToOneSmallPngCannotExhaustMemory)
     ASSERT_FALSE(png.empty());
     ASSERT_LT(png.size(), 64u * 1024);
     std::string manifest = R"({"format": 1, "parts": [)";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 20; ++i)
         manifest += (i ? "," : "") + std::string(R"({"file": "p", "name": "P)") + std::to_string(i) + "\"}";
     manifest += "]}";
     Bytes archive = zipOf({ { "p", png }, { "project.json", bytesOf(manifest) } });
     ProjectFileLimits limits;
     limits.documents = 8 * ProjectFileLimits::MiB;
     EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
-    limits.documents = 64 * ProjectFileLimits::MiB;
+    limits.documents = 32 * ProjectFileLimits::MiB;
     EXPECT_TRUE(Project::decoded(archive, "", limits));
+
+    // Every document counts for more than its pixels: a tiny PNG named by
+    // hundreds of parts passes a limit its pixels alone would not.
+    const Bytes tiny = pngOf(PixelDocument::blank(TargetMode::next320, 8, 8, false));
+    manifest = R"({"format": 1, "parts": [)";
+    for (int i = 0; i < 300; ++i)
+        manifest += (i ? "," : "") + std::string(R"({"file": "p", "name": "P)") + std::to_string(i) + "\"}";
+    manifest += "]}";
+    limits.documents = ProjectFileLimits::MiB;
+    EXPECT_EQ(Project::decoded(zipOf({ { "p", tiny }, { "project.json", bytesOf(manifest) } }), "", limits).error(),
+        readError(ProjectError::unreadable()));
 }
