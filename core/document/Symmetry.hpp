@@ -86,8 +86,8 @@ public:
 
     // Appends the copies of `point` in the order pixels() lists them (the point
     // first, then the other exact copies, then the hole fillers of each
-    // rotation in turn), but with repeats left in: writing a pixel twice with the same settings changes
-    // nothing, and the painters don't pay for removing them.
+    // rotation in turn), but with repeats left in: writing a pixel twice with
+    // the same settings changes nothing, so the painters don't remove them.
     void appendPixels(PixelPoint point, std::vector<PixelPoint>& out) const;
     // Appends the exact copies of `point`, repeats left in.
     void appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const;
