@@ -28,8 +28,9 @@ std::optional<int64_t> tileNumber(const PixelDocument& document, PixelPoint poin
     return (point.y / *cell) * (document.width() / *cell) + point.x / *cell;
 }
 
-TileNumbers tiles(const PixelDocument& document, int64_t x, int64_t y, int64_t width, int64_t height)
+TileNumbers tiles(const PixelDocument& document, const PixelRegion& region)
 {
+    const auto [x, y, width, height] = region;
     auto cell = document.mode().patternSize();
     if (!cell)
         return {};

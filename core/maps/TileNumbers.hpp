@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/PixelPoint.hpp"
+#include "document/PixelRegion.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +35,6 @@ std::optional<int64_t> tileNumber(const PixelDocument& document, PixelPoint poin
 // the canvas, one whose right edge lies at or left of the canvas's left edge or
 // whose bottom edge lies at or above its top edge, and a mode without patterns
 // give the empty result.
-TileNumbers tiles(const PixelDocument& document, int64_t x, int64_t y, int64_t width, int64_t height);
+TileNumbers tiles(const PixelDocument& document, const PixelRegion& region);
 
 } // namespace pixmoor

@@ -228,7 +228,7 @@ TEST_P(TileNumbersOfRegion, CoversTheCellsTheRegionTouches)
 {
     auto c = GetParam();
     auto document = PixelDocument::blank(TargetMode::tiles4, 32, 32, true);
-    EXPECT_EQ(tiles(document, c.x, c.y, c.width, c.height), c.result);
+    EXPECT_EQ(tiles(document, { c.x, c.y, c.width, c.height }), c.result);
 }
 
 constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TileNumbersOfRegion,
 
 TEST(TileNumbers, ModesWithoutPatternsGiveTheEmptyResult)
 {
-    EXPECT_EQ(tiles(PixelDocument(TargetMode::next320), 0, 0, 16, 16), TileNumbers {});
+    EXPECT_EQ(tiles(PixelDocument(TargetMode::next320), { 0, 0, 16, 16 }), TileNumbers {});
     auto sprites4 = PixelDocument::blank(TargetMode::sprites4, 64, 32, true);
-    EXPECT_EQ(tiles(sprites4, 15, 0, 2, 20), (TileNumbers { { 0, 1, 4, 5 }, 2, 2 }));
+    EXPECT_EQ(tiles(sprites4, { 15, 0, 2, 20 }), (TileNumbers { { 0, 1, 4, 5 }, 2, 2 }));
 }
