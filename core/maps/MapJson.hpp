@@ -1,6 +1,6 @@
 #pragma once
 
-// Small pieces shared by the stored JSON forms of the map types: optional keys
+// Helpers shared by the stored JSON forms of the map types: optional keys
 // and the tables of stored names of their enumerations.
 
 #include "document/Json.hpp"
