@@ -2,6 +2,7 @@
 
 #include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
+#include "document/PixelEffects.hpp"
 
 namespace pixmoor::painting_hooks {
 
@@ -12,12 +13,12 @@ bool paintPerspectiveStamp(PixelDocument&, PixelPoint, const PaintSettings&, int
     return false;
 }
 
-// Pixel effects: the call of PixelDocument::applyPixelEffect(point, settings,
-// from) belongs here, returning true. Until then the stamp falls through to the
-// custom brush or the plain brush.
-bool paintPixelEffect(PixelDocument&, PixelPoint, const PaintSettings&, std::optional<PixelPoint>)
+// Pixel effects: the effect is the whole stamp.
+bool paintPixelEffect(
+    PixelDocument& document, PixelPoint point, const PaintSettings& settings, std::optional<PixelPoint> from)
 {
-    return false;
+    applyPixelEffect(document, point, settings, from);
+    return true;
 }
 
 // Custom brush stamps are not painted yet: the plain brush paints instead.

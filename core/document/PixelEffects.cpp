@@ -1,0 +1,292 @@
+#include "document/PixelEffects.hpp"
+
+#include "document/ColourRamp.hpp"
+#include "document/PaintSettings.hpp"
+#include "document/PixelDocument.hpp"
+#include "document/Symmetry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace pixmoor {
+
+namespace {
+
+// RGB levels 0...7 per channel, fractional for averages and the Spectrum's
+// non-BRIGHT level.
+using Levels = std::array<double, 3>;
+
+// A channel of a non-BRIGHT Spectrum colour: 0xCD of 0xFF, on the 0...7 scale.
+constexpr double spectrumNormalLevel = 7.0 * 205.0 / 255.0;
+
+// Ties within this distance keep the earlier (or the current) candidate, so
+// rounding noise in averages never flips a pixel.
+constexpr double tieTolerance = 0.000000001;
+
+constexpr std::array<std::array<int, 4>, 4> ditherMatrix {{
+    {0, 8, 2, 10},
+    {12, 4, 14, 6},
+    {3, 11, 1, 9},
+    {15, 7, 13, 5},
+}};
+
+Levels spectrumLevels(uint8_t colourNumber, bool bright)
+{
+    const double on = bright ? 7.0 : spectrumNormalLevel;
+    // Colour number bits: 0 blue, 1 red, 2 green.
+    return {(colourNumber & 2) ? on : 0.0, (colourNumber & 4) ? on : 0.0, (colourNumber & 1) ? on : 0.0};
+}
+
+Levels levelsOf(const NextColour& c)
+{
+    return {double(c.red()), double(c.green()), double(c.blue())};
+}
+
+double squaredDistance(const Levels& a, const Levels& b)
+{
+    const double dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+// Reads what the effects need from the document before anything is written.
+class EffectReader {
+public:
+    EffectReader(const PixelDocument& document, const PaintSettings& settings)
+        : m_document(document)
+        , m_attributes(document.mode().usesAttributes())
+    {
+        const uint8_t foreground = m_attributes ? (settings.drawsPaper() ? settings.paper : settings.ink)
+                                                : settings.index;
+        m_ramp = settings.ramp(foreground, rampLimit(document.mode()));
+        if (!m_attributes && !document.mode().storesNibbles()) {
+            const size_t count = std::min<size_t>(document.palette.size(), 256);
+            for (size_t i = 0; i < count; ++i)
+                m_wholePalette.push_back(uint8_t(i));
+        }
+    }
+
+    bool attributes() const { return m_attributes; }
+    const std::vector<uint8_t>& ramp() const { return m_ramp; }
+
+    // The pixel's value as the effects compare and write it: the ink bit in the
+    // attribute modes, the colour index otherwise.
+    uint8_t value(PixelPoint p) const
+    {
+        if (m_attributes)
+            return m_document.pixels()[size_t(p.y * m_document.width() + p.x)];
+        return m_document.colourIndex(p);
+    }
+
+    // The RGB levels of a document colour index (as colourIndex gives it).
+    Levels levels(uint8_t index) const
+    {
+        if (!m_attributes)
+            return index < m_document.palette.size() ? levelsOf(m_document.palette[index]) : Levels {};
+        if (m_document.ulaPlus)
+            return index < m_document.ulaPlus->size() ? levelsOf((*m_document.ulaPlus)[index]) : Levels {};
+        return spectrumLevels(index & 7, (index & 8) != 0);
+    }
+
+    Levels levelsAt(PixelPoint p) const { return levels(m_document.colourIndex(p)); }
+
+    // The colours a target may take: its palette bank in the nibble modes, the
+    // whole palette otherwise.
+    std::vector<uint8_t> candidates(PixelPoint p) const
+    {
+        if (!m_document.mode().storesNibbles())
+            return m_wholePalette;
+        const uint8_t bank = m_document.cellPaletteOffset(p.x, p.y) & 15;
+        std::vector<uint8_t> bankColours(16);
+        for (int i = 0; i < 16; ++i)
+            bankColours[size_t(i)] = uint8_t(bank * 16 + i);
+        return bankColours;
+    }
+
+    // The candidates restricted to the ramp (in ramp order) when there is one.
+    std::vector<uint8_t> rampCandidates(PixelPoint p) const
+    {
+        auto all = candidates(p);
+        if (m_ramp.empty())
+            return all;
+        std::vector<uint8_t> result;
+        for (uint8_t c : m_ramp)
+            if (std::ranges::find(all, c) != all.end())
+                result.push_back(c);
+        return result;
+    }
+
+    // The candidate nearest to `target`; the current colour (or else the first
+    // candidate) wins ties.
+    uint8_t nearest(const Levels& target, const std::vector<uint8_t>& colours, uint8_t current) const
+    {
+        if (colours.empty())
+            return 0;
+        uint8_t best = std::ranges::find(colours, current) != colours.end() ? current : colours.front();
+        double bestDistance = squaredDistance(levels(best), target);
+        for (uint8_t c : colours) {
+            const double d = squaredDistance(levels(c), target);
+            if (d < bestDistance - tieTolerance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+        return best;
+    }
+
+    // Attribute modes: the ink bit that best renders `target` with the cell's
+    // INK and PAPER, by ordered dithering along the line from PAPER to INK.
+    uint8_t dithered(const Levels& target, PixelPoint p, uint8_t current) const
+    {
+        const uint8_t cell = m_document.attributes()[size_t(m_document.format.cellIndex(p))];
+        const bool bright = (cell & 0x40) != 0;
+        const Levels paper = spectrumLevels((cell >> 3) & 7, bright);
+        const Levels ink = spectrumLevels(cell & 7, bright);
+        const double span = squaredDistance(ink, paper);
+        if (span == 0)
+            return current;
+        double t = 0;
+        for (size_t c = 0; c < 3; ++c)
+            t += (target[c] - paper[c]) * (ink[c] - paper[c]);
+        t = std::clamp(t / span, 0.0, 1.0);
+        const double threshold = (ditherMatrix[size_t(p.y & 3)][size_t(p.x & 3)] + 0.5) / 16.0;
+        return threshold < t ? 1 : 0;
+    }
+
+    // The new value for a mixed colour: nearest or dithered.
+    uint8_t rendered(const Levels& target, PixelPoint p, uint8_t current, const std::vector<uint8_t>& colours) const
+    {
+        return m_attributes ? dithered(target, p, current) : nearest(target, colours, current);
+    }
+
+private:
+    const PixelDocument& m_document;
+    bool m_attributes;
+    std::vector<uint8_t> m_ramp;
+    std::vector<uint8_t> m_wholePalette;
+};
+
+// Each footprint pixel of the stamp paired with the pixel under the previous
+// stamp it takes its value from, symmetry copies included; targets inside the
+// canvas only, each once (its first source kept).
+std::vector<SymmetryPair> footprintPairs(const PixelDocument& document, PixelPoint point, PixelPoint previous,
+    const PaintSettings& settings)
+{
+    const SymmetryCopier copier(settings.symmetry, document.format);
+    std::vector<SymmetryPair> pairs;
+    for (const PixelPoint& o : settings.footprint())
+        copier.appendPairs({point.x + o.x, point.y + o.y}, {previous.x + o.x, previous.y + o.y}, pairs);
+    std::erase_if(pairs, [&](const SymmetryPair& p) { return !document.contains(p.target); });
+    // Keep the first source of each target: a stable sort keeps list order among equals.
+    std::ranges::stable_sort(pairs, {}, &SymmetryPair::target);
+    auto repeats = std::ranges::unique(pairs, {}, &SymmetryPair::target);
+    pairs.erase(repeats.begin(), repeats.end());
+    return pairs;
+}
+
+// The weighted mean of the levels around p: weight (2 - |dx|·a)(2 - |dy|) over
+// rows -1...1 and columns -m...m (m = 2 for half-width pixels, so the kernel
+// covers the same display area), pixels outside the canvas left out.
+Levels smoothedLevels(const PixelDocument& document, const EffectReader& reader, PixelPoint p)
+{
+    const double aspect = document.format.pixelAspect();
+    const int64_t reach = int64_t(std::round(1.0 / aspect));
+    Levels sum {};
+    double total = 0;
+    for (int64_t dy = -1; dy <= 1; ++dy)
+        for (int64_t dx = -reach; dx <= reach; ++dx) {
+            const PixelPoint q {p.x + dx, p.y + dy};
+            if (!document.contains(q))
+                continue;
+            const double weight = (2.0 - double(std::abs(dx)) * aspect) * (2.0 - double(std::abs(dy)));
+            const Levels l = reader.levelsAt(q);
+            for (size_t c = 0; c < 3; ++c)
+                sum[c] += l[c] * weight;
+            total += weight;
+        }
+    for (auto& s : sum)
+        s /= total; // the target itself is inside, so total > 0
+    return sum;
+}
+
+} // namespace
+
+void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSettings& settings,
+    std::optional<PixelPoint> from)
+{
+    const BrushPaintMode mode = settings.paintMode;
+    if (!mode.isPixelEffect())
+        return;
+    // The first stamp of a stroke has nothing to drag or mix.
+    if (!from && mode != BrushPaintMode::smooth)
+        return;
+    // TODO: custom brushes give the footprint from their mask and transparency;
+    // until brush stamping exists an effect with a custom brush paints nothing
+    // rather than the wrong (plain) footprint.
+    if (settings.customBrush)
+        return;
+
+    const PixelPoint previous = from.value_or(point);
+    const EffectReader reader(document, settings);
+    const bool attributes = reader.attributes();
+
+    struct Write {
+        PixelPoint target;
+        uint8_t value;
+    };
+    std::vector<Write> writes;
+    for (const SymmetryPair& pair : footprintPairs(document, point, previous, settings)) {
+        const PixelPoint t = pair.target, s = pair.source;
+        const uint8_t current = reader.value(t);
+        uint8_t next = current;
+        switch (mode) {
+        case BrushPaintMode::smear:
+            if (!document.contains(s))
+                continue;
+            next = reader.value(s);
+            break;
+        case BrushPaintMode::blend: {
+            if (!document.contains(s))
+                continue;
+            const uint8_t targetColour = document.colourIndex(t), sourceColour = document.colourIndex(s);
+            const auto& ramp = reader.ramp();
+            if (!ramp.empty()) {
+                auto inRamp = [&](uint8_t colour) {
+                    return std::ranges::find(ramp, attributes ? uint8_t(colour & 7) : colour) != ramp.end();
+                };
+                if (!inRamp(targetColour) || !inRamp(sourceColour))
+                    continue;
+            }
+            const Levels a = reader.levels(targetColour), b = reader.levels(sourceColour);
+            const Levels mean {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+            next = reader.rendered(mean, t, current, attributes ? std::vector<uint8_t> {} : reader.rampCandidates(t));
+            break;
+        }
+        case BrushPaintMode::smooth:
+            next = reader.rendered(smoothedLevels(document, reader, t), t, current,
+                attributes ? std::vector<uint8_t> {} : reader.candidates(t));
+            break;
+        default:
+            continue;
+        }
+        if (attributes) {
+            // Under a one-sided write switch the other kind of pixel is protected.
+            const bool mayBecomeInk = settings.writeInk || !settings.writePaper;
+            const bool mayBecomePaper = settings.writePaper || !settings.writeInk;
+            if ((next == 1 && !mayBecomeInk) || (next == 0 && !mayBecomePaper))
+                continue;
+        }
+        if (next != current)
+            writes.push_back({t, next});
+    }
+    if (writes.empty())
+        return;
+
+    const bool nibbles = document.mode().storesNibbles();
+    const int64_t width = document.width();
+    uint8_t* pixels = document.frame().pixels.mutableData();
+    for (const Write& w : writes)
+        pixels[w.target.y * width + w.target.x] = nibbles ? uint8_t(w.value & 15) : w.value;
+}
+
+} // namespace pixmoor
