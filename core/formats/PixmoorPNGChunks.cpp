@@ -25,6 +25,11 @@ uint32_t crcOf(uint32_t crc, std::span<const uint8_t> bytes)
 
 } // namespace
 
+void InflatedBytes::Free::operator()(uint8_t* p) const
+{
+    std::free(p);
+}
+
 uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body)
 {
     return crcOf(crcOf(0, type), body);
@@ -50,7 +55,7 @@ std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes)
     return out;
 }
 
-std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit)
+std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit)
 {
     uint64_t compressed = 0;
     for (const auto& piece : pieces)
@@ -64,12 +69,9 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
     // buffer follows the data that really arrives, whatever the limit is. It is
     // grown with realloc (large blocks move by remapping, not copying) and never
     // zero-filled, since inflate writes every byte that is kept.
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
     uint64_t capacity = std::min<uint64_t>(
         limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 4 ? UINT64_MAX : compressed * 4));
-    std::unique_ptr<uint8_t, Free> buffer(static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1)))));
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
     if (!buffer) {
         inflateEnd(&stream);
         return std::nullopt;
@@ -99,13 +101,12 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
         const bool atLimit = produced == capacity && capacity >= limit;
         if (produced == capacity && !atLimit) {
             const uint64_t grown = std::min<uint64_t>(limit, capacity * 2);
-            auto* moved = static_cast<uint8_t*>(std::realloc(buffer.get(), size_t(grown)));
+            auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
             if (!moved) {
                 failed = true;
                 break;
             }
-            buffer.release();
-            buffer.reset(moved);
+            buffer = moved;
             capacity = grown;
         }
         if (atLimit) {
@@ -114,7 +115,7 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
             stream.next_out = &probe;
             stream.avail_out = 1;
         } else {
-            stream.next_out = buffer.get() + produced;
+            stream.next_out = buffer + produced;
             stream.avail_out = uInt(std::min<uint64_t>(maxSlice, capacity - produced));
         }
         const uInt inBefore = stream.avail_in;
@@ -138,12 +139,13 @@ std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uin
         }
     }
     inflateEnd(&stream);
+    InflatedBytes result(buffer, size_t(produced));
     if (failed || status != Z_STREAM_END)
         return std::nullopt;
-    return std::vector<uint8_t>(buffer.get(), buffer.get() + produced);
+    return result;
 }
 
-std::optional<std::vector<uint8_t>> inflated(std::span<const uint8_t> stream, uint64_t limit)
+std::optional<InflatedBytes> inflated(std::span<const uint8_t> stream, uint64_t limit)
 {
     const std::span<const uint8_t> pieces[] = { stream };
     return inflated(pieces, limit);

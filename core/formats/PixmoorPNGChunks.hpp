@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -36,12 +37,32 @@ void appendChunk(std::string_view type, std::span<const uint8_t> body, std::vect
 // zlib fails.
 std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes);
 
+// Bytes produced by inflated(): one malloc'd block, never zero-filled.
+class InflatedBytes {
+public:
+    InflatedBytes() = default;
+    InflatedBytes(uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    size_t size() const { return m_size; }
+    std::span<uint8_t> span() const { return { m_data.get(), m_size }; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, Free> m_data;
+    size_t m_size = 0;
+};
+
 // Inflates one zlib stream that is split over several pieces (the bodies of
 // consecutive chunks) and must produce at most `limit` bytes. The output buffer
 // grows with what has actually been inflated (it starts at four times the
 // compressed size and doubles), never with a size announced elsewhere. No value
 // when the stream is damaged, ends early, or would produce more than `limit`.
-std::optional<std::vector<uint8_t>> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit);
-std::optional<std::vector<uint8_t>> inflated(std::span<const uint8_t> stream, uint64_t limit);
+std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit);
+std::optional<InflatedBytes> inflated(std::span<const uint8_t> stream, uint64_t limit);
 
 } // namespace pixmoor::PixmoorPNG

@@ -239,7 +239,15 @@ public:
     }
     const uint8_t* row(int64_t y, int64_t x = 0) const { return m_indices.data() + y * m_width + x; }
     int64_t width() const { return m_width; }
-    // The record's indices, row-major.
+    // The record's indices, row-major. A record that covers the whole sheet
+    // (a document of one frame) takes the sheet's own buffer instead of a copy;
+    // the sheet is empty afterwards.
+    std::vector<uint8_t> takeRegion(const FrameRecord& r)
+    {
+        if (r.left == 0 && r.top == 0 && r.width == m_width && size_t(r.width * r.height) == m_indices.size())
+            return std::move(m_indices);
+        return region(r);
+    }
     std::vector<uint8_t> region(const FrameRecord& r) const
     {
         std::vector<uint8_t> out(size_t(r.width * r.height));
@@ -359,10 +367,10 @@ std::expected<void, DecodingError> checkAttributeFrames(PixelDocument& document,
 }
 
 std::expected<void, DecodingError> readHiResFrames(
-    PixelDocument& document, const Sheet& sheet, const std::vector<FrameRecord>& records)
+    PixelDocument& document, Sheet& sheet, const std::vector<FrameRecord>& records)
 {
     for (const FrameRecord& record : records) {
-        std::vector<uint8_t> pixels = sheet.region(record);
+        std::vector<uint8_t> pixels = sheet.takeRegion(record);
         if (std::ranges::any_of(pixels, [](uint8_t index) { return index > 1; }))
             return Failure(DecodingError::pixelMismatch());
         showFrame(document, record);
@@ -374,7 +382,7 @@ std::expected<void, DecodingError> readHiResFrames(
 // Steps for the modes with an editable palette: the palette (from the payload,
 // or from PLTE in the oldest formats), the indices taken as pixels, tRNS.
 std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
-    const std::optional<PixmoorPalette>& palette, const std::vector<Chunk>& list, const Sheet& sheet,
+    const std::optional<PixmoorPalette>& palette, const std::vector<Chunk>& list, Sheet& sheet,
     const std::vector<FrameRecord>& records)
 {
     const TargetMode mode = document.mode();
@@ -394,7 +402,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
 
     for (const FrameRecord& record : records) {
         showFrame(document, record);
-        std::vector<uint8_t> pixels = sheet.region(record);
+        std::vector<uint8_t> pixels = sheet.takeRegion(record);
         if (std::ranges::any_of(pixels, [&](uint8_t index) { return index >= count; }))
             return Failure(DecodingError::pixelMismatch());
         if (mode.storesNibbles()) {
@@ -589,7 +597,7 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
     const auto payload = inflated(privateChunk->body.subspan(2), payloadLimit(uint64_t(width), uint64_t(height)));
     if (!payload)
         return damagedPrivateChunk();
-    Cursor cursor(*payload);
+    Cursor cursor(payload->span());
 
     auto layouts = assetLayouts(cursor, format, width, height);
     if (!layouts)
@@ -629,11 +637,11 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
     auto raw = inflated(imageData, expected);
     if (!raw || raw->size() != expected)
         return Failure(DecodingError::damagedChunk("IDAT"));
-    auto indices = unfilteredRows(*raw, width, height, depth);
+    auto indices = unfilteredRows(raw->span(), width, height, depth);
     if (!indices)
         return Failure(DecodingError::damagedChunk("IDAT"));
     raw = std::nullopt;
-    const Sheet sheet(std::move(*indices), width);
+    Sheet sheet(std::move(*indices), width);
 
     const AssetLayout& first = layouts->front();
     PixelDocument document = PixelDocument::blank(*mode, first.width, first.height, true);

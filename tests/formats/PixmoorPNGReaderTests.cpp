@@ -738,25 +738,32 @@ TEST(PixmoorPNGReader, HostileHeadersAreRefusedWithBoundedMemory)
     const auto hugeSheet = craftedFile(
         0xFFFFFFFF, 0xFFFFFFFF, 8, 1, table(1, 1, 4096, 4096, 1048576), deflate(std::vector<uint8_t>(64, 0)));
 
-    const std::vector<std::pair<std::vector<uint8_t>, DecodingError>> cases {
-        { millionFrames, DecodingError::damagedChunk("IDAT") },
-        { imageBomb, DecodingError::damagedChunk("IDAT") },
-        { payloadBomb, DecodingError::damagedChunk("pmOR") },
-        { hugeName, DecodingError::damagedChunk("pmOR") },
-        { hugeCount, DecodingError::damagedChunk("pmOR") },
-        { hugeSheet, DecodingError::modeMismatch() },
+    // Each refusal with the most its peak memory may grow: the payload bomb may
+    // fill its 16 MiB allowance before it is refused (a sanitizer's quarantine
+    // can keep a few such blocks alive); nothing else comes near it.
+    struct Hostile {
+        std::vector<uint8_t> file;
+        DecodingError error;
+        int64_t boundMiB;
+    };
+    const std::vector<Hostile> cases {
+        { millionFrames, DecodingError::damagedChunk("IDAT"), 16 },
+        { imageBomb, DecodingError::damagedChunk("IDAT"), 16 },
+        { payloadBomb, DecodingError::damagedChunk("pmOR"), 80 },
+        { hugeName, DecodingError::damagedChunk("pmOR"), 16 },
+        { hugeCount, DecodingError::damagedChunk("pmOR"), 16 },
+        { hugeSheet, DecodingError::modeMismatch(), 16 },
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        const auto& [file, error] = cases[i];
-        EXPECT_LT(file.size(), 200u * 1024u) << i;
+        const Hostile& c = cases[i];
+        EXPECT_LT(c.file.size(), 200u * 1024u) << i;
         std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
-        const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
+        const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(c.file); });
         ASSERT_FALSE(*result) << i;
-        EXPECT_EQ(result->error(), error) << i;
-        // The payload bomb may fill its 16 MiB allowance before it is refused;
-        // nothing else comes near it.
-        if (growth)
-            EXPECT_LT(*growth, 48 * 1024) << "case " << i << " grew by " << *growth << " KiB";
+        EXPECT_EQ(result->error(), c.error) << i;
+        if (growth) {
+            EXPECT_LT(*growth, c.boundMiB * 1024) << "case " << i << " grew by " << *growth << " KiB";
+        }
     }
 }
 
@@ -773,7 +780,12 @@ TEST(PixmoorPNGReader, ManyTinyFramesReadInProportion)
     payload.insert(payload.end(), palette.begin(), palette.end());
     const auto file = craftedFile(frames, 1, 8, 1, payload, deflate(rows));
     std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
-    peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
+    const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
     ASSERT_TRUE(*result) << (*result).error().description();
+    // Under 512 bytes of bookkeeping per frame (its buffers and their shared
+    // owners; about 160 without sanitizers), whatever the file announces.
+    if (growth) {
+        EXPECT_LT(*growth, int64_t(frames) / 2) << "grew by " << *growth << " KiB";
+    }
     EXPECT_EQ((*result)->document.assets[0].frames.size(), frames);
 }
