@@ -59,7 +59,11 @@ public:
         const uint8_t foreground = m_attributes ? (settings.drawsPaper() ? settings.paper : settings.ink)
                                                 : settings.index;
         m_ramp = settings.ramp(foreground, rampLimit(document.mode()));
-        if (!m_attributes && !document.mode().storesNibbles()) {
+        if (document.mode().storesNibbles()) {
+            for (int bank = 0; bank < 16; ++bank)
+                for (int i = 0; i < 16; ++i)
+                    m_bankColours[size_t(bank)].push_back(uint8_t(bank * 16 + i));
+        } else if (!m_attributes) {
             const size_t count = std::min<size_t>(document.palette.size(), 256);
             for (size_t i = 0; i < count; ++i)
                 m_wholePalette.push_back(uint8_t(i));
@@ -92,21 +96,17 @@ public:
 
     // The colours a target may take: its palette bank in the nibble modes, the
     // whole palette otherwise.
-    std::vector<uint8_t> candidates(PixelPoint p) const
+    const std::vector<uint8_t>& candidates(PixelPoint p) const
     {
         if (!m_document.mode().storesNibbles())
             return m_wholePalette;
-        const uint8_t bank = m_document.cellPaletteOffset(p.x, p.y) & 15;
-        std::vector<uint8_t> bankColours(16);
-        for (int i = 0; i < 16; ++i)
-            bankColours[size_t(i)] = uint8_t(bank * 16 + i);
-        return bankColours;
+        return m_bankColours[m_document.cellPaletteOffset(p.x, p.y) & 15];
     }
 
     // The candidates restricted to the ramp (in ramp order) when there is one.
     std::vector<uint8_t> rampCandidates(PixelPoint p) const
     {
-        auto all = candidates(p);
+        const auto& all = candidates(p);
         if (m_ramp.empty())
             return all;
         std::vector<uint8_t> result;
@@ -164,6 +164,7 @@ private:
     bool m_attributes;
     std::vector<uint8_t> m_ramp;
     std::vector<uint8_t> m_wholePalette;
+    std::array<std::vector<uint8_t>, 16> m_bankColours;
 };
 
 // Each footprint pixel of the stamp paired with the pixel under the previous
@@ -235,6 +236,8 @@ void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSett
         uint8_t value;
     };
     std::vector<Write> writes;
+    // The attribute modes dither between the cell's two colours instead.
+    const std::vector<uint8_t> noCandidates;
     for (const SymmetryPair& pair : footprintPairs(document, point, previous, settings)) {
         const PixelPoint t = pair.target, s = pair.source;
         const uint8_t current = reader.value(t);
@@ -259,12 +262,13 @@ void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSett
             }
             const Levels a = reader.levels(targetColour), b = reader.levels(sourceColour);
             const Levels mean {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
-            next = reader.rendered(mean, t, current, attributes ? std::vector<uint8_t> {} : reader.rampCandidates(t));
+            next = reader.rendered(mean, t, current, attributes ? noCandidates : reader.rampCandidates(t));
             break;
         }
         case BrushPaintMode::smooth:
+            // Ramps do not limit smoothing: every colour of the target's bank counts.
             next = reader.rendered(smoothedLevels(document, reader, t), t, current,
-                attributes ? std::vector<uint8_t> {} : reader.candidates(t));
+                attributes ? noCandidates : reader.candidates(t));
             break;
         default:
             continue;
