@@ -32,20 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!settings)
         return 0;
     for (TargetMode mode : TargetMode::allCases()) {
-        for (bool halfWidth : {false, true}) {
+        for (bool halfWidth : { false, true }) {
             CanvasFormat format(mode, mode.width(), mode.height(), halfWidth);
             if (!settings->isValid(format) || !settings->helpers)
                 continue;
             const auto& helpers = *settings->helpers;
-            for (PixelPoint p : {PixelPoint {-7, 300}, PixelPoint {13, 5}, PixelPoint {16384, -16384}}) {
+            for (PixelPoint p : { PixelPoint { -7, 300 }, PixelPoint { 13, 5 }, PixelPoint { 16384, -16384 } }) {
                 auto snapped = helpers.grid.snapped(p, false, true, format);
                 if (snapped.x < 0 || snapped.x >= format.width || snapped.y < 0 || snapped.y >= format.height)
                     std::abort();
                 (void)helpers.grid.snapped(p, true, false, format);
-                auto direction = helpers.direction({1, 2}, p, format);
-                (void)helpers.constrained(p, {1, 2}, direction, format);
-                (void)helpers.constrained(p, {1, 2}, ConstraintDirection::diagonalUp, format);
-                (void)helpers.square(p, {1, 2}, format);
+                auto direction = helpers.direction({ 1, 2 }, p, format);
+                (void)helpers.constrained(p, { 1, 2 }, direction, format);
+                (void)helpers.constrained(p, { 1, 2 }, ConstraintDirection::diagonalUp, format);
+                (void)helpers.square(p, { 1, 2 }, format);
             }
         }
     }

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool valid = selection->isValid();
     for (TargetMode mode : TargetMode::allCases()) {
         const PixelDocument blank(mode);
-        for (PixelPoint at : {PixelPoint {0, 0}, PixelPoint {8, 8}, PixelPoint {blank.width() - 8, blank.height() - 1}}) {
+        for (PixelPoint at :
+            { PixelPoint { 0, 0 }, PixelPoint { 8, 8 }, PixelPoint { blank.width() - 8, blank.height() - 1 } }) {
             PixelDocument document = blank;
             const bool pasted = document.paste(*selection, at);
             if (!valid && (pasted || document != blank))
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (pasted && !document.isValid())
                 std::abort();
             if (pasted && selection->mode == mode) {
-                auto region = document.selectionRegion(at, {at.x + selection->width - 1, at.y + selection->height - 1});
+                auto region
+                    = document.selectionRegion(at, { at.x + selection->width - 1, at.y + selection->height - 1 });
                 if (!document.copyRegion(region))
                     std::abort();
             }

@@ -38,9 +38,9 @@ std::string encodeCompact(const BrushModeSettings& settings)
 void to_json(nlohmann::json& json, const BrushModeSettings& settings)
 {
     json = nlohmann::json {
-        {"mode", settings.mode},
-        {"ramps", settings.ramps},
-        {"reverse", settings.reverse},
+        { "mode", settings.mode },
+        { "ramps", settings.ramps },
+        { "reverse", settings.reverse },
     };
     if (settings.perspective)
         json["perspective"] = *settings.perspective;

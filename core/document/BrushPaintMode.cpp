@@ -9,13 +9,27 @@ namespace pixmoor {
 namespace {
 
 constexpr std::array<BrushPaintMode, 9> all {
-    BrushPaintMode::matte, BrushPaintMode::colour, BrushPaintMode::opaque,
-    BrushPaintMode::shade, BrushPaintMode::cycle, BrushPaintMode::multiCycle,
-    BrushPaintMode::smear, BrushPaintMode::blend, BrushPaintMode::smooth,
+    BrushPaintMode::matte,
+    BrushPaintMode::colour,
+    BrushPaintMode::opaque,
+    BrushPaintMode::shade,
+    BrushPaintMode::cycle,
+    BrushPaintMode::multiCycle,
+    BrushPaintMode::smear,
+    BrushPaintMode::blend,
+    BrushPaintMode::smooth,
 };
 
 constexpr std::array<std::string_view, 9> rawNames {
-    "Matte", "Colour", "Opaque", "Shade", "Cycle", "MultiCycle", "Smear", "Blend", "Smooth",
+    "Matte",
+    "Colour",
+    "Opaque",
+    "Shade",
+    "Cycle",
+    "MultiCycle",
+    "Smear",
+    "Blend",
+    "Smooth",
 };
 
 } // namespace

@@ -29,7 +29,10 @@ public:
     };
 
     constexpr BrushPaintMode() = default;
-    constexpr BrushPaintMode(Value value) : m_value(value) {}
+    constexpr BrushPaintMode(Value value)
+        : m_value(value)
+    {
+    }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 
@@ -52,7 +55,6 @@ void from_json(const nlohmann::json& json, BrushPaintMode& mode);
 
 } // namespace pixmoor
 
-template <>
-struct std::hash<pixmoor::BrushPaintMode> {
+template <> struct std::hash<pixmoor::BrushPaintMode> {
     size_t operator()(const pixmoor::BrushPaintMode& mode) const noexcept { return std::hash<int>()(mode.value()); }
 };

@@ -8,7 +8,7 @@ namespace pixmoor {
 
 std::vector<ColourRamp> ColourRamp::defaultRamps()
 {
-    return std::vector<ColourRamp>(standardCount, ColourRamp {0, 7, false});
+    return std::vector<ColourRamp>(standardCount, ColourRamp { 0, 7, false });
 }
 
 std::vector<uint8_t> ColourRamp::colours(int64_t limit) const
@@ -62,8 +62,7 @@ uint8_t cycledColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t co
     return ramp[static_cast<size_t>(j)];
 }
 
-uint8_t shadedColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t colour, uint8_t foreground,
-    int64_t limit)
+uint8_t shadedColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t colour, uint8_t foreground, int64_t limit)
 {
     auto ramp = rampContaining(ramps, foreground, limit);
     int64_t i = positionIn(ramp, colour);
@@ -75,7 +74,7 @@ uint8_t shadedColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t co
 
 void to_json(nlohmann::json& json, const ColourRamp& ramp)
 {
-    json = nlohmann::json {{"first", ramp.first}, {"last", ramp.last}, {"enabled", ramp.enabled}};
+    json = nlohmann::json { { "first", ramp.first }, { "last", ramp.last }, { "enabled", ramp.enabled } };
 }
 
 void from_json(const nlohmann::json& json, ColourRamp& ramp)

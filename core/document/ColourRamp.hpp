@@ -24,7 +24,12 @@ struct ColourRamp {
     static constexpr size_t standardCount = 6;
 
     ColourRamp() = default;
-    constexpr ColourRamp(uint8_t first, uint8_t last, bool enabled) : first(first), last(last), enabled(enabled) {}
+    constexpr ColourRamp(uint8_t first, uint8_t last, bool enabled)
+        : first(first)
+        , last(last)
+        , enabled(enabled)
+    {
+    }
 
     // The six default ramps: 0...7, all disabled.
     static std::vector<ColourRamp> defaultRamps();
@@ -53,8 +58,8 @@ uint8_t cycledColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t co
 
 // `colour` stepped one place along the ramp of `foreground` (backwards when
 // `reverse`), stopping at the ends; unchanged when that ramp does not hold it.
-uint8_t shadedColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t colour, uint8_t foreground,
-    int64_t limit);
+uint8_t shadedColour(
+    std::span<const ColourRamp> ramps, bool reverse, uint8_t colour, uint8_t foreground, int64_t limit);
 
 void to_json(nlohmann::json& json, const ColourRamp& ramp);
 // All three keys are required; "first" and "last" must be integers 0...255.

@@ -13,12 +13,19 @@ namespace pixmoor {
 namespace {
 
 constexpr std::array<DrawingConstraint, 5> allConstraints {
-    DrawingConstraint::free, DrawingConstraint::horizontal, DrawingConstraint::vertical,
-    DrawingConstraint::axes, DrawingConstraint::octants,
+    DrawingConstraint::free,
+    DrawingConstraint::horizontal,
+    DrawingConstraint::vertical,
+    DrawingConstraint::axes,
+    DrawingConstraint::octants,
 };
 
 constexpr std::array<std::string_view, 5> constraintNames {
-    "Free", "Horizontal", "Vertical", "Horizontal / vertical", "45\u00B0 directions",
+    "Free",
+    "Horizontal",
+    "Vertical",
+    "Horizontal / vertical",
+    "45\u00B0 directions",
 };
 
 // Coordinates beyond this are left alone by the constraint arithmetic.
@@ -43,8 +50,7 @@ int64_t nearestLine(int64_t x, int64_t start, int64_t step, int64_t size)
 
 // One axis of `DrawingGrid::snapped`: x clamped into 0...size-1, then moved to the
 // nearest grid line (optionally only those on cell edges) or cell edge.
-int64_t snapAxis(int64_t x, int64_t size, bool gridSnap, int64_t origin, int64_t spacing, bool cellSnap,
-    int64_t cell)
+int64_t snapAxis(int64_t x, int64_t size, bool gridSnap, int64_t origin, int64_t spacing, bool cellSnap, int64_t cell)
 {
     x = std::clamp<int64_t>(x, 0, size - 1);
     int64_t firstLine = origin % spacing;
@@ -139,20 +145,17 @@ DrawingHelpers DrawingHelpers::forMode(TargetMode mode)
     return helpers;
 }
 
-std::optional<ConstraintDirection> DrawingHelpers::direction(PixelPoint from, PixelPoint to,
-    const CanvasFormat& format, std::optional<DrawingConstraint> override) const
+std::optional<ConstraintDirection> DrawingHelpers::direction(
+    PixelPoint from, PixelPoint to, const CanvasFormat& format, std::optional<DrawingConstraint> override) const
 {
     double dx = (static_cast<double>(to.x) - static_cast<double>(from.x)) * format.pixelAspect();
     double dy = static_cast<double>(to.y) - static_cast<double>(from.y);
     if (dx == 0 && dy == 0)
         return std::nullopt;
     switch (override.value_or(constraint)) {
-    case DrawingConstraint::free:
-        return std::nullopt;
-    case DrawingConstraint::horizontal:
-        return ConstraintDirection::horizontal;
-    case DrawingConstraint::vertical:
-        return ConstraintDirection::vertical;
+    case DrawingConstraint::free: return std::nullopt;
+    case DrawingConstraint::horizontal: return ConstraintDirection::horizontal;
+    case DrawingConstraint::vertical: return ConstraintDirection::vertical;
     case DrawingConstraint::axes:
         return std::abs(dy) <= std::abs(dx) ? ConstraintDirection::horizontal : ConstraintDirection::vertical;
     case DrawingConstraint::octants: {
@@ -167,16 +170,14 @@ std::optional<ConstraintDirection> DrawingHelpers::direction(PixelPoint from, Pi
     return std::nullopt;
 }
 
-PixelPoint DrawingHelpers::constrained(PixelPoint point, PixelPoint from, std::optional<ConstraintDirection> direction,
-    const CanvasFormat& format) const
+PixelPoint DrawingHelpers::constrained(
+    PixelPoint point, PixelPoint from, std::optional<ConstraintDirection> direction, const CanvasFormat& format) const
 {
     if (!grid.isValid(format) || !direction || !withinLimit(point) || !withinLimit(from))
         return point;
     switch (*direction) {
-    case ConstraintDirection::horizontal:
-        return {point.x, from.y};
-    case ConstraintDirection::vertical:
-        return {from.x, point.y};
+    case ConstraintDirection::horizontal: return { point.x, from.y };
+    case ConstraintDirection::vertical: return { from.x, point.y };
     case ConstraintDirection::diagonalDown:
     case ConstraintDirection::diagonalUp: {
         double t = *direction == ConstraintDirection::diagonalDown ? 1.0 : -1.0;
@@ -185,7 +186,7 @@ PixelPoint DrawingHelpers::constrained(PixelPoint point, PixelPoint from, std::o
         // The drag projected on the diagonal, in whole steps.
         double along = static_cast<double>(point.y - from.y) * t + static_cast<double>(point.x - from.x) * a;
         double s = r * std::round(along / 2 / r);
-        return {from.x + static_cast<int64_t>(std::round(s / a)), from.y + static_cast<int64_t>(std::round(t * s))};
+        return { from.x + static_cast<int64_t>(std::round(s / a)), from.y + static_cast<int64_t>(std::round(t * s)) };
     }
     }
     return point;
@@ -207,7 +208,7 @@ PixelPoint DrawingHelpers::square(PixelPoint point, PixelPoint from, const Canva
     // A zero extent counts as positive: the square grows right or down on that axis.
     double sx = dx < 0 ? -s : s;
     double sy = dy < 0 ? -s : s;
-    return {from.x + static_cast<int64_t>(std::round(sx / a)), from.y + static_cast<int64_t>(std::round(sy))};
+    return { from.x + static_cast<int64_t>(std::round(sx / a)), from.y + static_cast<int64_t>(std::round(sy)) };
 }
 
 void to_json(nlohmann::json& json, const DrawingConstraint& constraint)
@@ -226,16 +227,16 @@ void from_json(const nlohmann::json& json, DrawingConstraint& constraint)
 void to_json(nlohmann::json& json, const DrawingGrid& grid)
 {
     json = nlohmann::json {
-        {"spacingX", grid.spacingX},
-        {"spacingY", grid.spacingY},
-        {"originX", grid.originX},
-        {"originY", grid.originY},
-        {"snapDrawing", grid.snapDrawing},
-        {"snapPlacement", grid.snapPlacement},
-        {"snapAttributes", grid.snapAttributes},
-        {"showCustom", grid.showCustom},
-        {"showPixels", grid.showPixels},
-        {"showAttributes", grid.showAttributes},
+        { "spacingX", grid.spacingX },
+        { "spacingY", grid.spacingY },
+        { "originX", grid.originX },
+        { "originY", grid.originY },
+        { "snapDrawing", grid.snapDrawing },
+        { "snapPlacement", grid.snapPlacement },
+        { "snapAttributes", grid.snapAttributes },
+        { "showCustom", grid.showCustom },
+        { "showPixels", grid.showPixels },
+        { "showAttributes", grid.showAttributes },
     };
 }
 
@@ -258,9 +259,9 @@ void from_json(const nlohmann::json& json, DrawingGrid& grid)
 void to_json(nlohmann::json& json, const DrawingHelpers& helpers)
 {
     json = nlohmann::json {
-        {"constraint", helpers.constraint},
-        {"squareShapes", helpers.squareShapes},
-        {"grid", helpers.grid},
+        { "constraint", helpers.constraint },
+        { "squareShapes", helpers.squareShapes },
+        { "grid", helpers.grid },
     };
 }
 

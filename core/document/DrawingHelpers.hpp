@@ -22,12 +22,15 @@ public:
         free,
         horizontal,
         vertical,
-        axes,    // horizontal or vertical, whichever the drag is nearer
+        axes, // horizontal or vertical, whichever the drag is nearer
         octants, // horizontal, vertical or one of the two 45° diagonals
     };
 
     constexpr DrawingConstraint() = default;
-    constexpr DrawingConstraint(Value value) : m_value(value) {}
+    constexpr DrawingConstraint(Value value)
+        : m_value(value)
+    {
+    }
     constexpr operator Value() const { return m_value; }
     constexpr Value value() const { return m_value; }
 
@@ -51,10 +54,10 @@ enum class ConstraintDirection : uint8_t {
 // The user's custom grid with its snap and show switches. Spacing and origin are
 // in canvas pixels.
 struct DrawingGrid {
-    int64_t spacingX = 8;     // 1...256
-    int64_t spacingY = 8;     // 1...256
-    int64_t originX = 0;      // x of one vertical grid line, 0...width-1
-    int64_t originY = 0;      // y of one horizontal grid line, 0...height-1
+    int64_t spacingX = 8; // 1...256
+    int64_t spacingY = 8; // 1...256
+    int64_t originX = 0; // x of one vertical grid line, 0...width-1
+    int64_t originY = 0; // y of one horizontal grid line, 0...height-1
     bool snapDrawing = false;
     bool snapPlacement = false;
     bool snapAttributes = false; // attribute modes only
@@ -114,7 +117,6 @@ void from_json(const nlohmann::json& json, DrawingHelpers& helpers);
 
 } // namespace pixmoor
 
-template <>
-struct std::hash<pixmoor::DrawingConstraint> {
+template <> struct std::hash<pixmoor::DrawingConstraint> {
     size_t operator()(const pixmoor::DrawingConstraint& c) const noexcept { return std::hash<int>()(c.value()); }
 };

@@ -20,28 +20,27 @@ bool inRange(double value, double low, double high)
 bool PerspectiveSettings::isValid() const
 {
     return inRange(pitch, -180, 180) && inRange(yaw, -180, 180) && inRange(roll, -180, 180)
-        && inRange(depth, -384, 2048) && inRange(brushScale, 0.125, 8)
-        && (!centreX || inRange(*centreX, -16384, 16384)) && (!centreY || inRange(*centreY, -16384, 16384))
-        && gridSpacing >= 1 && gridSpacing <= 256;
+        && inRange(depth, -384, 2048) && inRange(brushScale, 0.125, 8) && (!centreX || inRange(*centreX, -16384, 16384))
+        && (!centreY || inRange(*centreY, -16384, 16384)) && gridSpacing >= 1 && gridSpacing <= 256;
 }
 
 PlanePoint PerspectiveSettings::centre(const CanvasFormat& format) const
 {
-    return {centreX.value_or(static_cast<double>(format.width) * 0.5),
-        centreY.value_or(static_cast<double>(format.height) * 0.5)};
+    return { centreX.value_or(static_cast<double>(format.width) * 0.5),
+        centreY.value_or(static_cast<double>(format.height) * 0.5) };
 }
 
 void to_json(nlohmann::json& json, const PerspectiveSettings& settings)
 {
     json = nlohmann::json {
-        {"enabled", settings.enabled},
-        {"pitch", settings.pitch},
-        {"yaw", settings.yaw},
-        {"roll", settings.roll},
-        {"depth", settings.depth},
-        {"brushScale", settings.brushScale},
-        {"showGrid", settings.showGrid},
-        {"gridSpacing", settings.gridSpacing},
+        { "enabled", settings.enabled },
+        { "pitch", settings.pitch },
+        { "yaw", settings.yaw },
+        { "roll", settings.roll },
+        { "depth", settings.depth },
+        { "brushScale", settings.brushScale },
+        { "showGrid", settings.showGrid },
+        { "gridSpacing", settings.gridSpacing },
     };
     if (settings.centreX)
         json["centreX"] = *settings.centreX;

@@ -24,11 +24,11 @@ struct PlanePoint {
 // range, so users test `isValid()` before painting with them.
 struct PerspectiveSettings {
     bool enabled = false;
-    double pitch = 0;        // degrees about the canvas x axis, -180...180
-    double yaw = 0;          // degrees about the canvas y axis, -180...180
-    double roll = 0;         // degrees about the viewing axis, -180...180
-    double depth = 0;        // canvas pixels beyond 512, -384...2048
-    double brushScale = 1;   // canvas pixels per brush pixel at the reference distance, 0.125...8
+    double pitch = 0; // degrees about the canvas x axis, -180...180
+    double yaw = 0; // degrees about the canvas y axis, -180...180
+    double roll = 0; // degrees about the viewing axis, -180...180
+    double depth = 0; // canvas pixels beyond 512, -384...2048
+    double brushScale = 1; // canvas pixels per brush pixel at the reference distance, 0.125...8
     std::optional<double> centreX; // absent: the canvas width × 0.5; else -16384...16384
     std::optional<double> centreY; // absent: the canvas height × 0.5; else -16384...16384
     bool showGrid = true;

@@ -24,23 +24,23 @@ constexpr double spectrumNormalLevel = 7.0 * 205.0 / 255.0;
 // rounding noise in averages never flips a pixel.
 constexpr double tieTolerance = 0.000000001;
 
-constexpr std::array<std::array<int, 4>, 4> ditherMatrix {{
-    {0, 8, 2, 10},
-    {12, 4, 14, 6},
-    {3, 11, 1, 9},
-    {15, 7, 13, 5},
-}};
+constexpr std::array<std::array<int, 4>, 4> ditherMatrix { {
+    { 0, 8, 2, 10 },
+    { 12, 4, 14, 6 },
+    { 3, 11, 1, 9 },
+    { 15, 7, 13, 5 },
+} };
 
 Levels spectrumLevels(uint8_t colourNumber, bool bright)
 {
     const double on = bright ? 7.0 : spectrumNormalLevel;
     // Colour number bits: 0 blue, 1 red, 2 green.
-    return {(colourNumber & 2) ? on : 0.0, (colourNumber & 4) ? on : 0.0, (colourNumber & 1) ? on : 0.0};
+    return { (colourNumber & 2) ? on : 0.0, (colourNumber & 4) ? on : 0.0, (colourNumber & 1) ? on : 0.0 };
 }
 
 Levels levelsOf(const NextColour& c)
 {
-    return {double(c.red()), double(c.green()), double(c.blue())};
+    return { double(c.red()), double(c.green()), double(c.blue()) };
 }
 
 double squaredDistance(const Levels& a, const Levels& b)
@@ -56,8 +56,8 @@ public:
         : m_document(document)
         , m_attributes(document.mode().usesAttributes())
     {
-        const uint8_t foreground = m_attributes ? (settings.drawsPaper() ? settings.paper : settings.ink)
-                                                : settings.index;
+        const uint8_t foreground
+            = m_attributes ? (settings.drawsPaper() ? settings.paper : settings.ink) : settings.index;
         m_ramp = settings.ramp(foreground, rampLimit(document.mode()));
         if (document.mode().storesNibbles()) {
             for (int bank = 0; bank < 16; ++bank)
@@ -170,13 +170,13 @@ private:
 // Each footprint pixel of the stamp paired with the pixel under the previous
 // stamp it takes its value from, symmetry copies included; targets inside the
 // canvas only, each once (its first source kept).
-std::vector<SymmetryPair> footprintPairs(const PixelDocument& document, PixelPoint point, PixelPoint previous,
-    const PaintSettings& settings)
+std::vector<SymmetryPair> footprintPairs(
+    const PixelDocument& document, PixelPoint point, PixelPoint previous, const PaintSettings& settings)
 {
     const SymmetryCopier copier(settings.symmetry, document.format);
     std::vector<SymmetryPair> pairs;
     for (const PixelPoint& o : settings.footprint())
-        copier.appendPairs({point.x + o.x, point.y + o.y}, {previous.x + o.x, previous.y + o.y}, pairs);
+        copier.appendPairs({ point.x + o.x, point.y + o.y }, { previous.x + o.x, previous.y + o.y }, pairs);
     std::erase_if(pairs, [&](const SymmetryPair& p) { return !document.contains(p.target); });
     // Keep the first source of each target: a stable sort keeps list order among equals.
     std::ranges::stable_sort(pairs, {}, &SymmetryPair::target);
@@ -196,7 +196,7 @@ Levels smoothedLevels(const PixelDocument& document, const EffectReader& reader,
     double total = 0;
     for (int64_t dy = -1; dy <= 1; ++dy)
         for (int64_t dx = -reach; dx <= reach; ++dx) {
-            const PixelPoint q {p.x + dx, p.y + dy};
+            const PixelPoint q { p.x + dx, p.y + dy };
             if (!document.contains(q))
                 continue;
             const double weight = (2.0 - double(std::abs(dx)) * aspect) * (2.0 - double(std::abs(dy)));
@@ -212,8 +212,8 @@ Levels smoothedLevels(const PixelDocument& document, const EffectReader& reader,
 
 } // namespace
 
-void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSettings& settings,
-    std::optional<PixelPoint> from)
+void applyPixelEffect(
+    PixelDocument& document, PixelPoint point, const PaintSettings& settings, std::optional<PixelPoint> from)
 {
     const BrushPaintMode mode = settings.paintMode;
     if (!mode.isPixelEffect())
@@ -261,17 +261,16 @@ void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSett
                     continue;
             }
             const Levels a = reader.levels(targetColour), b = reader.levels(sourceColour);
-            const Levels mean {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+            const Levels mean { (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2 };
             next = reader.rendered(mean, t, current, attributes ? noCandidates : reader.rampCandidates(t));
             break;
         }
         case BrushPaintMode::smooth:
             // Ramps do not limit smoothing: every colour of the target's bank counts.
-            next = reader.rendered(smoothedLevels(document, reader, t), t, current,
-                attributes ? noCandidates : reader.candidates(t));
+            next = reader.rendered(
+                smoothedLevels(document, reader, t), t, current, attributes ? noCandidates : reader.candidates(t));
             break;
-        default:
-            continue;
+        default: continue;
         }
         if (attributes) {
             // Under a one-sided write switch the other kind of pixel is protected.
@@ -281,7 +280,7 @@ void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSett
                 continue;
         }
         if (next != current)
-            writes.push_back({t, next});
+            writes.push_back({ t, next });
     }
     if (writes.empty())
         return;

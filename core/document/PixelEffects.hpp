@@ -19,7 +19,7 @@ struct PaintSettings;
 // all are written together, once per pixel; only the current frame's pixel
 // bytes change (never attribute cells or palette banks). Called by paint() for
 // the pixel-effect modes when not erasing.
-void applyPixelEffect(PixelDocument& document, PixelPoint point, const PaintSettings& settings,
-    std::optional<PixelPoint> from);
+void applyPixelEffect(
+    PixelDocument& document, PixelPoint point, const PaintSettings& settings, std::optional<PixelPoint> from);
 
 } // namespace pixmoor

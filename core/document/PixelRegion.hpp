@@ -15,10 +15,13 @@ struct PixelRegion {
     int64_t width = 0;
     int64_t height = 0;
 
-    // x <= p.x < x + width and y <= p.y < y + height (without overflowing).
+    // x <= p.x < x + width and y <= p.y < y + height. The differences are taken
+    // unsigned, where they are exact once p is past the corner, so extreme
+    // coordinates cannot overflow.
     constexpr bool contains(PixelPoint p) const
     {
-        return p.x >= x && p.y >= y && p.x - x < width && p.y - y < height;
+        return p.x >= x && p.y >= y && width > 0 && height > 0 && uint64_t(p.x) - uint64_t(x) < uint64_t(width)
+            && uint64_t(p.y) - uint64_t(y) < uint64_t(height);
     }
 
     friend bool operator==(const PixelRegion&, const PixelRegion&) = default;

@@ -54,12 +54,12 @@ bool PixelSelection::isValid() const
 void to_json(nlohmann::json& json, const PixelSelection& selection)
 {
     json = nlohmann::json {
-        {"mode", selection.mode},
-        {"width", selection.width},
-        {"height", selection.height},
-        {"pixels", selection.pixels},
-        {"attributes", selection.attributes},
-        {"palette", selection.palette},
+        { "mode", selection.mode },
+        { "width", selection.width },
+        { "height", selection.height },
+        { "pixels", selection.pixels },
+        { "attributes", selection.attributes },
+        { "palette", selection.palette },
     };
 }
 
@@ -77,7 +77,8 @@ void from_json(const nlohmann::json& json, PixelSelection& selection)
 
 void to_json(nlohmann::json& json, const PixelRegion& region)
 {
-    json = nlohmann::json {{"x", region.x}, {"y", region.y}, {"width", region.width}, {"height", region.height}};
+    json = nlohmann::json { { "x", region.x }, { "y", region.y }, { "width", region.width },
+        { "height", region.height } };
 }
 
 void from_json(const nlohmann::json& json, PixelRegion& region)

@@ -51,7 +51,7 @@ PixelRegion PixelDocument::selectionRegion(PixelPoint from, PixelPoint to) const
         top = top / ch * ch;
         bottom = (bottom / ch + 1) * ch - 1;
     }
-    return {left, top, right - left + 1, bottom - top + 1};
+    return { left, top, right - left + 1, bottom - top + 1 };
 }
 
 std::optional<PixelSelection> PixelDocument::copyRegion(const PixelRegion& region) const
@@ -74,7 +74,7 @@ std::optional<PixelSelection> PixelDocument::copyRegion(const PixelRegion& regio
         if (m.storesNibbles()) {
             // The bank travels inside the pixel: bank × 16 + nibble.
             for (int64_t i = 0; i < region.width; ++i)
-                out[i] = colourIndex({region.x + i, y});
+                out[i] = colourIndex({ region.x + i, y });
         } else {
             std::memcpy(out, px + y * w + region.x, size_t(region.width));
         }
@@ -86,8 +86,8 @@ std::optional<PixelSelection> PixelDocument::copyRegion(const PixelRegion& regio
         const uint8_t* cells = attributes().data();
         for (int64_t row = region.y / ch; row < (region.y + region.height) / ch; ++row) {
             const uint8_t* cellRow = cells + row * columns;
-            selection.attributes.insert(selection.attributes.end(), cellRow + region.x / cw,
-                cellRow + (region.x + region.width) / cw);
+            selection.attributes.insert(
+                selection.attributes.end(), cellRow + region.x / cw, cellRow + (region.x + region.width) / cw);
         }
     }
     return selection;
@@ -169,7 +169,7 @@ bool PixelDocument::paste(const PixelSelection& selection, PixelPoint at)
         std::array<std::vector<uint8_t>, 256> maps;
         for (int64_t j = 0; j < h; ++j)
             for (int64_t i = 0; i < w; ++i) {
-                const PixelPoint p {x + i, y + j};
+                const PixelPoint p { x + i, y + j };
                 auto& map = maps[cellPaletteOffset(p.x, p.y)];
                 if (map.empty())
                     map = colourIndexMap(selection.palette, p, true);
