@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace pixmoor;
@@ -120,6 +121,21 @@ void uncompressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
+// The same inflation into a new buffer each time, as any reader that hands
+// its result on must do: this includes the cost of fresh memory (page faults),
+// which the reader pays too.
+void uncompressRowsFresh(benchmark::State& state, bool large)
+{
+    const Sample& s = sample(large);
+    for (auto _ : state) {
+        auto* out = static_cast<uint8_t*>(std::malloc(s.rows.size()));
+        uLongf length = s.rows.size();
+        benchmark::DoNotOptimize(uncompress(out, &length, s.imageStream.data(), uLong(s.imageStream.size())));
+        std::free(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -128,5 +144,7 @@ BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::k
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRowsFresh, baseline_fresh_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRowsFresh, baseline_fresh_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -65,12 +65,15 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
     if (inflateInit(&stream) != Z_OK)
         return std::nullopt;
 
-    // Start at four times the compressed size and double while inflating: the
-    // buffer follows the data that really arrives, whatever the limit is. It is
-    // grown with realloc (large blocks move by remapping, not copying) and never
-    // zero-filled, since inflate writes every byte that is kept.
+    // Start at 64 times the compressed size (more than indexed pictures usually
+    // inflate to, far less than deflate's worst case) and double while
+    // inflating: the buffer follows the data that really arrives, whatever the
+    // limit claims. Pages of the buffer that inflate never reaches are never
+    // touched, so a generous start costs address space, not memory, and saves
+    // the copy a realloc from the heap makes. It is never zero-filled, since
+    // inflate writes every byte that is kept.
     uint64_t capacity = std::min<uint64_t>(
-        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 4 ? UINT64_MAX : compressed * 4));
+        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64));
     uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
     if (!buffer) {
         inflateEnd(&stream);

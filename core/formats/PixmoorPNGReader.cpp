@@ -532,15 +532,19 @@ std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64
         }
     }
 
-    std::vector<uint8_t> indices(static_cast<size_t>(pixels));
+    // Appended row by row into reserved storage, so the sheet is written once
+    // and never zero-filled first.
+    std::vector<uint8_t> indices;
+    indices.reserve(static_cast<size_t>(pixels));
+    std::vector<uint8_t> unpacked(bitDepth == 8 ? 0 : size_t(width));
     for (size_t y = 0; y < size_t(height); ++y) {
         const uint8_t* row = raw.data() + y * stride + 1;
-        uint8_t* out = indices.data() + y * size_t(width);
         if (bitDepth == 8) {
-            std::memcpy(out, row, size_t(width));
+            indices.insert(indices.end(), row, row + width);
         } else {
             for (size_t x = 0; x < size_t(width); ++x)
-                out[x] = (x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15);
+                unpacked[x] = (x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15);
+            indices.insert(indices.end(), unpacked.begin(), unpacked.end());
         }
     }
     return indices;
@@ -644,7 +648,15 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
     Sheet sheet(std::move(*indices), width);
 
     const AssetLayout& first = layouts->front();
-    PixelDocument document = PixelDocument::blank(*mode, first.width, first.height, true);
+    // Start from the mode's default canvas and give the first asset its real
+    // size here: its frames are filled from the sheet below, so a blank frame of
+    // the full size would only be allocated, zeroed and thrown away.
+    PixelDocument document = PixelDocument::blank(*mode, mode->width(), mode->height(), true);
+    document.format.width = first.width;
+    document.format.height = first.height;
+    document.asset().width = first.width;
+    document.asset().height = first.height;
+    document.asset().frames.clear();
     if (*mode == TargetMode::next640) {
         const Chunk* phys = firstChunk(*list, "pHYs");
         if (phys && phys->body.size() == 9)
