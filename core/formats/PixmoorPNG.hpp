@@ -157,6 +157,12 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
 // Raw image rows (filter byte + row bytes each) back to one index per pixel.
 // No value when the size is wrong or a filter type is above 4.
 std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth);
+// The image stream inflated and unfiltered row by row straight into one index
+// per pixel; memory follows the rows that really arrive. No value when the
+// stream is damaged, holds more or fewer rows than the header says, or a row
+// has an unknown filter type.
+std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<const uint8_t>> pieces, int64_t width,
+    int64_t height, int bitDepth);
 
 // 6144 display-file bytes to 256 × 192 pixel bytes (1 ink, 0 paper).
 std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap);

@@ -15,7 +15,10 @@
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 
@@ -483,70 +486,187 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
     }
 }
 
-std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth)
+namespace {
+
+// Undoes one row's PNG filter in place. `row` holds the row's bytes after the
+// filter-type byte; `above` is the previous reconstructed row (null for the
+// first). False for a filter type above 4.
+bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* above, size_t length)
+{
+    switch (type) {
+    case 0: return true;
+    case 1:
+        for (size_t i = 1; i < length; ++i)
+            row[i] = uint8_t(row[i] + row[i - 1]);
+        return true;
+    case 2:
+        if (above)
+            for (size_t i = 0; i < length; ++i)
+                row[i] = uint8_t(row[i] + above[i]);
+        return true;
+    case 3:
+        for (size_t i = 0; i < length; ++i) {
+            const int a = i > 0 ? row[i - 1] : 0;
+            const int b = above ? above[i] : 0;
+            row[i] = uint8_t(row[i] + (a + b) / 2);
+        }
+        return true;
+    case 4:
+        for (size_t i = 0; i < length; ++i) {
+            const int a = i > 0 ? row[i - 1] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = (i > 0 && above) ? above[i - 1] : 0;
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            row[i] = uint8_t(row[i] + predictor);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+// Appends one reconstructed row as one index per pixel.
+void appendIndices(const uint8_t* row, size_t width, int bitDepth, std::vector<uint8_t>& indices)
+{
+    if (bitDepth == 8) {
+        indices.insert(indices.end(), row, row + width);
+        return;
+    }
+    for (size_t x = 0; x < width; ++x)
+        indices.push_back((x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15));
+}
+
+struct RowGeometry {
+    size_t rowBytes = 0;
+    uint64_t pixels = 0;
+};
+
+std::optional<RowGeometry> rowGeometry(int64_t width, int64_t height, int bitDepth, uint64_t* rawSize)
 {
     if (width < 0 || height < 0 || (bitDepth != 4 && bitDepth != 8))
         return std::nullopt;
     const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
-    uint64_t expected = 0, pixels = 0;
-    if (__builtin_mul_overflow(rowBytes + 1, uint64_t(height), &expected) || expected != raw.size()
-        || __builtin_mul_overflow(uint64_t(width), uint64_t(height), &pixels))
+    RowGeometry geometry;
+    if (__builtin_mul_overflow(rowBytes + 1, uint64_t(height), rawSize)
+        || __builtin_mul_overflow(uint64_t(width), uint64_t(height), &geometry.pixels) || rowBytes >= SIZE_MAX)
         return std::nullopt;
+    geometry.rowBytes = size_t(rowBytes);
+    return geometry;
+}
 
-    // Rows are reconstructed in place; `above` is the previous reconstructed row.
-    const size_t stride = size_t(rowBytes) + 1;
-    const size_t length = size_t(rowBytes);
+} // namespace
+
+std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth)
+{
+    uint64_t expected = 0;
+    const auto geometry = rowGeometry(width, height, bitDepth, &expected);
+    if (!geometry || expected != raw.size())
+        return std::nullopt;
+    const size_t stride = geometry->rowBytes + 1;
+    std::vector<uint8_t> indices;
+    indices.reserve(size_t(geometry->pixels));
     for (size_t y = 0; y < size_t(height); ++y) {
         uint8_t* row = raw.data() + y * stride + 1;
-        const uint8_t* above = y > 0 ? row - stride : nullptr;
-        switch (row[-1]) {
-        case 0: break;
-        case 1:
-            for (size_t i = 1; i < length; ++i)
-                row[i] = uint8_t(row[i] + row[i - 1]);
-            break;
-        case 2:
-            if (above)
-                for (size_t i = 0; i < length; ++i)
-                    row[i] = uint8_t(row[i] + above[i]);
-            break;
-        case 3:
-            for (size_t i = 0; i < length; ++i) {
-                const int a = i > 0 ? row[i - 1] : 0;
-                const int b = above ? above[i] : 0;
-                row[i] = uint8_t(row[i] + (a + b) / 2);
-            }
-            break;
-        case 4:
-            for (size_t i = 0; i < length; ++i) {
-                const int a = i > 0 ? row[i - 1] : 0;
-                const int b = above ? above[i] : 0;
-                const int c = (i > 0 && above) ? above[i - 1] : 0;
-                const int p = a + b - c;
-                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                row[i] = uint8_t(row[i] + predictor);
-            }
-            break;
-        default: return std::nullopt;
-        }
+        if (!unfilterRow(row[-1], row, y > 0 ? row - stride : nullptr, geometry->rowBytes))
+            return std::nullopt;
+        appendIndices(row, size_t(width), bitDepth, indices);
     }
+    return indices;
+}
 
-    // Appended row by row into reserved storage, so the sheet is written once
-    // and never zero-filled first.
+std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<const uint8_t>> pieces, int64_t width,
+    int64_t height, int bitDepth)
+{
+    uint64_t expected = 0;
+    const auto geometry = rowGeometry(width, height, bitDepth, &expected);
+    if (!geometry || expected == 0)
+        return std::nullopt;
+    const size_t stride = geometry->rowBytes + 1;
+    uint64_t compressed = 0;
+    for (const auto& piece : pieces)
+        compressed += piece.size();
+
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+
+    // Only two filtered rows are ever held: the one being inflated and the one
+    // above it. The row being inflated grows with the bytes that arrive, so a
+    // header that claims enormous rows costs nothing until data fills them.
+    // The indices are reserved up to 64 times the compressed size (untouched
+    // reserve costs address space, not memory) and grow beyond that as needed.
+    std::vector<uint8_t> current, above;
+    size_t filled = 0;
     std::vector<uint8_t> indices;
-    indices.reserve(static_cast<size_t>(pixels));
-    std::vector<uint8_t> unpacked(bitDepth == 8 ? 0 : size_t(width));
-    for (size_t y = 0; y < size_t(height); ++y) {
-        const uint8_t* row = raw.data() + y * stride + 1;
-        if (bitDepth == 8) {
-            indices.insert(indices.end(), row, row + width);
+    indices.reserve(size_t(std::min<uint64_t>(geometry->pixels, std::max<uint64_t>(4096, compressed * 64))));
+    int64_t rows = 0;
+
+    size_t piece = 0;
+    uint64_t pieceOffset = 0;
+    int status = Z_OK;
+    bool failed = false;
+    while (true) {
+        if (stream.avail_in == 0) {
+            while (piece < pieces.size() && pieceOffset >= pieces[piece].size()) {
+                ++piece;
+                pieceOffset = 0;
+            }
+            if (piece == pieces.size())
+                break; // input exhausted before the stream ended
+            const uint64_t slice = std::min<uint64_t>(UINT_MAX, pieces[piece].size() - pieceOffset);
+            stream.next_in = const_cast<Bytef*>(pieces[piece].data() + pieceOffset);
+            stream.avail_in = uInt(slice);
+            pieceOffset += slice;
+        }
+
+        uint8_t probe = 0;
+        const bool complete = rows == height;
+        if (complete) {
+            // Every row is in: any further byte is too much, while the end of
+            // the stream (its checksum) may still have to be read.
+            stream.next_out = &probe;
+            stream.avail_out = 1;
         } else {
-            for (size_t x = 0; x < size_t(width); ++x)
-                unpacked[x] = (x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15);
-            indices.insert(indices.end(), unpacked.begin(), unpacked.end());
+            if (filled == current.size())
+                current.resize(std::min(stride, std::max<size_t>(4096, current.size() * 2)));
+            stream.next_out = current.data() + filled;
+            stream.avail_out = uInt(std::min<size_t>(UINT_MAX, current.size() - filled));
+        }
+        const uInt inBefore = stream.avail_in;
+        const uInt outBefore = stream.avail_out;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const size_t written = outBefore - stream.avail_out;
+        if (complete && written > 0) {
+            failed = true;
+            break;
+        }
+        filled += complete ? 0 : written;
+        if (filled == stride) {
+            uint8_t* row = current.data() + 1;
+            if (!unfilterRow(current[0], row, rows > 0 ? above.data() + 1 : nullptr, geometry->rowBytes)) {
+                failed = true;
+                break;
+            }
+            appendIndices(row, size_t(width), bitDepth, indices);
+            std::swap(current, above);
+            filled = 0;
+            ++rows;
+        }
+        if (status == Z_STREAM_END)
+            break;
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            failed = true;
+            break;
+        }
+        if (written == 0 && stream.avail_in == inBefore && stream.avail_in != 0) {
+            failed = true; // no progress possible
+            break;
         }
     }
+    inflateEnd(&stream);
+    if (failed || status != Z_STREAM_END || rows != height || filled != 0)
+        return std::nullopt;
     return indices;
 }
 
@@ -634,17 +754,9 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
         }
     if (imageBytes == 0)
         return Failure(DecodingError::missingChunk("IDAT"));
-    const uint64_t rowBytes = depth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
-    uint64_t expected = 0;
-    if (__builtin_mul_overflow(rowBytes + 1, uint64_t(height), &expected))
-        return Failure(DecodingError::damagedChunk("IDAT"));
-    auto raw = inflated(imageData, expected);
-    if (!raw || raw->size() != expected)
-        return Failure(DecodingError::damagedChunk("IDAT"));
-    auto indices = unfilteredRows(raw->span(), width, height, depth);
+    auto indices = inflatedSheet(imageData, width, height, depth);
     if (!indices)
         return Failure(DecodingError::damagedChunk("IDAT"));
-    raw = std::nullopt;
     Sheet sheet(std::move(*indices), width);
 
     const AssetLayout& first = layouts->front();

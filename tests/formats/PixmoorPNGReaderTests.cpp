@@ -678,6 +678,40 @@ TEST(PixmoorPNGReader, UnfilteringByHand)
     EXPECT_FALSE(PixmoorPNG::unfilteredRows(bad, 3, 1, 4));
 }
 
+TEST(PixmoorPNGReader, InflatingRowByRowAgreesWithUnfilteringWholeRows)
+{
+    // Rows of every filter type at depth 8, and a stream cut into uneven IDAT pieces.
+    const int64_t width = 37, height = 12;
+    std::vector<uint8_t> raw;
+    uint32_t state = 7;
+    for (int64_t y = 0; y < height; ++y) {
+        raw.push_back(uint8_t(y % 5));
+        for (int64_t x = 0; x < width; ++x) {
+            state = state * 1103515245u + 12345u;
+            raw.push_back(uint8_t(state >> 24));
+        }
+    }
+    const auto stream = deflate(raw);
+    std::vector<uint8_t> copy = raw;
+    const auto whole = PixmoorPNG::unfilteredRows(copy, width, height, 8);
+    ASSERT_TRUE(whole);
+
+    const std::span<const uint8_t> all(stream);
+    const std::span<const uint8_t> pieces[] { all.first(3), all.subspan(3, 40), all.subspan(43) };
+    EXPECT_EQ(PixmoorPNG::inflatedSheet(pieces, width, height, 8), whole);
+
+    // One row more or less than the stream holds, or an unknown filter type: refused.
+    const std::span<const uint8_t> one[] { all };
+    EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, width, height + 1, 8));
+    EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, width, height - 1, 8));
+    raw[size_t(width + 1)] = 9;
+    const auto badStream = deflate(raw);
+    const std::span<const uint8_t> bad[] { std::span<const uint8_t>(badStream) };
+    EXPECT_FALSE(PixmoorPNG::inflatedSheet(bad, width, height, 8));
+    // A header claiming rows of 2^40 bytes costs nothing before data arrives.
+    EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, int64_t(1) << 40, 1, 8));
+}
+
 // ---- Hostile headers -----------------------------------------------------------------
 
 namespace {
