@@ -1,6 +1,6 @@
 #include "document/BrushPaintMode.hpp"
 
-#include "document/Json.hpp"
+#include "document/RawNames.hpp"
 
 #include <array>
 
@@ -8,48 +8,28 @@ namespace pixmoor {
 
 namespace {
 
-constexpr std::array<BrushPaintMode, 9> all {
-    BrushPaintMode::matte,
-    BrushPaintMode::colour,
-    BrushPaintMode::opaque,
-    BrushPaintMode::shade,
-    BrushPaintMode::cycle,
-    BrushPaintMode::multiCycle,
-    BrushPaintMode::smear,
-    BrushPaintMode::blend,
-    BrushPaintMode::smooth,
-};
-
-constexpr std::array<std::string_view, 9> rawNames {
-    "Matte",
-    "Colour",
-    "Opaque",
-    "Shade",
-    "Cycle",
-    "MultiCycle",
-    "Smear",
-    "Blend",
-    "Smooth",
+constexpr RawNames<BrushPaintMode, 9> modeNames {
+    {BrushPaintMode::matte, BrushPaintMode::colour, BrushPaintMode::opaque, BrushPaintMode::shade,
+        BrushPaintMode::cycle, BrushPaintMode::multiCycle, BrushPaintMode::smear, BrushPaintMode::blend,
+        BrushPaintMode::smooth},
+    {"Matte", "Colour", "Opaque", "Shade", "Cycle", "MultiCycle", "Smear", "Blend", "Smooth"},
 };
 
 } // namespace
 
 std::span<const BrushPaintMode> BrushPaintMode::allCases()
 {
-    return all;
+    return modeNames.allCases();
 }
 
 std::optional<BrushPaintMode> BrushPaintMode::fromRawValue(std::string_view raw)
 {
-    for (size_t i = 0; i < rawNames.size(); ++i)
-        if (rawNames[i] == raw)
-            return all[i];
-    return std::nullopt;
+    return modeNames.find(raw);
 }
 
 std::string_view BrushPaintMode::rawValue() const
 {
-    return rawNames[m_value];
+    return modeNames.name(*this);
 }
 
 void to_json(nlohmann::json& json, const BrushPaintMode& mode)
@@ -59,10 +39,7 @@ void to_json(nlohmann::json& json, const BrushPaintMode& mode)
 
 void from_json(const nlohmann::json& json, BrushPaintMode& mode)
 {
-    auto parsed = BrushPaintMode::fromRawValue(json::string(json));
-    if (!parsed)
-        json::fail(JsonError::dataCorrupted, "unknown painting mode");
-    mode = *parsed;
+    mode = modeNames.read(json);
 }
 
 } // namespace pixmoor

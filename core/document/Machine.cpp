@@ -1,6 +1,6 @@
 #include "document/Machine.hpp"
 
-#include "document/Json.hpp"
+#include "document/RawNames.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,10 @@
 namespace pixmoor {
 
 namespace {
-constexpr std::array<Machine, 3> all {Machine::spectrum, Machine::timex, Machine::next};
-constexpr std::array<std::string_view, 3> rawNames {"spectrum", "timex", "next"};
+constexpr RawNames<Machine, 3> machineNames {
+    {Machine::spectrum, Machine::timex, Machine::next},
+    {"spectrum", "timex", "next"},
+};
 constexpr std::array<std::string_view, 3> titles {"ZX Spectrum", "Timex", "ZX Spectrum Next"};
 
 constexpr std::array<TargetMode, 1> spectrumModes {TargetMode::spectrum};
@@ -22,20 +24,17 @@ constexpr std::array<TargetMode, 10> nextModes {TargetMode::spectrum, TargetMode
 
 std::span<const Machine> Machine::allCases()
 {
-    return all;
+    return machineNames.allCases();
 }
 
 std::optional<Machine> Machine::fromRawValue(std::string_view raw)
 {
-    for (size_t i = 0; i < rawNames.size(); ++i)
-        if (rawNames[i] == raw)
-            return all[i];
-    return std::nullopt;
+    return machineNames.find(raw);
 }
 
 std::string_view Machine::rawValue() const
 {
-    return rawNames[m_value];
+    return machineNames.name(*this);
 }
 
 std::string_view Machine::title() const
@@ -55,7 +54,7 @@ std::span<const TargetMode> Machine::modes() const
 
 std::optional<Machine> Machine::firstDisplaying(TargetMode mode)
 {
-    for (Machine machine : all) {
+    for (Machine machine : machineNames.cases) {
         auto modes = machine.modes();
         if (std::ranges::find(modes, mode) != modes.end())
             return machine;
@@ -70,10 +69,7 @@ void to_json(nlohmann::json& json, const Machine& machine)
 
 void from_json(const nlohmann::json& json, Machine& machine)
 {
-    auto parsed = Machine::fromRawValue(json::string(json));
-    if (!parsed)
-        json::fail(JsonError::dataCorrupted, "unknown machine");
-    machine = *parsed;
+    machine = machineNames.read(json);
 }
 
 } // namespace pixmoor

@@ -18,6 +18,7 @@ public:
     constexpr Machine() = default;
     constexpr Machine(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
+    constexpr Value value() const { return m_value; }
 
     static std::span<const Machine> allCases();
     static std::optional<Machine> fromRawValue(std::string_view raw);

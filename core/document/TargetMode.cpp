@@ -1,20 +1,17 @@
 #include "document/TargetMode.hpp"
 
-#include "document/Json.hpp"
+#include "document/RawNames.hpp"
 
 namespace pixmoor {
 
 namespace {
 
-constexpr std::array<TargetMode, 11> all {
-    TargetMode::spectrum, TargetMode::nextLayer2, TargetMode::next320, TargetMode::next640,
-    TargetMode::timexHiColour, TargetMode::timexHiRes, TargetMode::loRes, TargetMode::loRes16,
-    TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4,
-};
-
-constexpr std::array<std::string_view, 11> rawNames {
-    "spectrum", "nextLayer2", "next320", "next640", "timexHiColour", "timexHiRes",
-    "loRes", "loRes16", "sprites4", "sprites8", "tiles4",
+constexpr RawNames<TargetMode, 11> modeNames {
+    {TargetMode::spectrum, TargetMode::nextLayer2, TargetMode::next320, TargetMode::next640,
+        TargetMode::timexHiColour, TargetMode::timexHiRes, TargetMode::loRes, TargetMode::loRes16,
+        TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4},
+    {"spectrum", "nextLayer2", "next320", "next640", "timexHiColour", "timexHiRes", "loRes", "loRes16",
+        "sprites4", "sprites8", "tiles4"},
 };
 
 // U+00B7 MIDDLE DOT between parts, U+00D7 MULTIPLICATION SIGN in sizes.
@@ -50,20 +47,17 @@ constexpr std::array<std::string_view, 11> shortTitles {
 
 std::span<const TargetMode> TargetMode::allCases()
 {
-    return all;
+    return modeNames.allCases();
 }
 
 std::optional<TargetMode> TargetMode::fromRawValue(std::string_view raw)
 {
-    for (size_t i = 0; i < rawNames.size(); ++i)
-        if (rawNames[i] == raw)
-            return all[i];
-    return std::nullopt;
+    return modeNames.find(raw);
 }
 
 std::string_view TargetMode::rawValue() const
 {
-    return rawNames[m_value];
+    return modeNames.name(*this);
 }
 
 std::string_view TargetMode::title() const
@@ -97,10 +91,7 @@ void to_json(nlohmann::json& json, const TargetMode& mode)
 
 void from_json(const nlohmann::json& json, TargetMode& mode)
 {
-    auto parsed = TargetMode::fromRawValue(json::string(json));
-    if (!parsed)
-        json::fail(JsonError::dataCorrupted, "unknown screen mode");
-    mode = *parsed;
+    mode = modeNames.read(json);
 }
 
 } // namespace pixmoor

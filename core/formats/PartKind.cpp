@@ -1,33 +1,31 @@
 #include "formats/PartKind.hpp"
 
-#include "document/Json.hpp"
+#include "document/RawNames.hpp"
 
 #include <array>
 
 namespace pixmoor {
 
+namespace {
+constexpr RawNames<PartKind, 3> kindNames {
+    {PartKind::screen, PartKind::sprite, PartKind::tile},
+    {"screen", "sprite", "tile"},
+};
+} // namespace
+
 std::span<const PartKind> PartKind::allCases()
 {
-    static constexpr std::array<PartKind, 3> cases { screen, sprite, tile };
-    return cases;
+    return kindNames.allCases();
 }
 
 std::optional<PartKind> PartKind::fromRawValue(std::string_view raw)
 {
-    for (PartKind kind : allCases())
-        if (kind.rawValue() == raw)
-            return kind;
-    return std::nullopt;
+    return kindNames.find(raw);
 }
 
 std::string_view PartKind::rawValue() const
 {
-    switch (m_value) {
-    case screen: return "screen";
-    case sprite: return "sprite";
-    case tile: return "tile";
-    }
-    return "screen";
+    return kindNames.name(*this);
 }
 
 void to_json(nlohmann::json& json, const PartKind& kind)
@@ -37,10 +35,7 @@ void to_json(nlohmann::json& json, const PartKind& kind)
 
 void from_json(const nlohmann::json& json, PartKind& kind)
 {
-    auto parsed = PartKind::fromRawValue(json::string(json));
-    if (!parsed)
-        json::fail(JsonError::dataCorrupted, "unknown part kind");
-    kind = *parsed;
+    kind = kindNames.read(json);
 }
 
 } // namespace pixmoor

@@ -29,28 +29,4 @@ auto readIfPresent(const nlohmann::json& json, std::string_view key, Read read) 
     return std::nullopt;
 }
 
-// The cases of an enumeration with their stored names, in their listed order.
-template <class T, size_t N> struct RawNames {
-    std::array<T, N> cases;
-    std::array<std::string_view, N> names;
-
-    constexpr std::span<const T> allCases() const { return cases; }
-    // Exact, case-sensitive match.
-    constexpr std::optional<T> find(std::string_view raw) const
-    {
-        for (size_t i = 0; i < N; ++i)
-            if (names[i] == raw)
-                return cases[i];
-        return std::nullopt;
-    }
-    // A JSON string naming a case; any other string is dataCorrupted.
-    T read(const nlohmann::json& json) const
-    {
-        auto found = find(json::string(json));
-        if (!found)
-            json::fail(JsonError::dataCorrupted, "unknown case name");
-        return *found;
-    }
-};
-
 } // namespace pixmoor::mapjson

@@ -1,12 +1,13 @@
 #include "maps/MapLayer.hpp"
 
+#include "document/RawNames.hpp"
 #include "maps/MapJson.hpp"
 
 namespace pixmoor {
 
 namespace {
 
-constexpr mapjson::RawNames<MapLayer::Kind, 4> kindNames {
+constexpr RawNames<MapLayer::Kind, 4> kindNames {
     { MapLayer::Kind::tiles, MapLayer::Kind::values, MapLayer::Kind::objects, MapLayer::Kind::sprites },
     { "tiles", "values", "objects", "sprites" },
 };

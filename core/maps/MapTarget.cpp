@@ -1,5 +1,6 @@
 #include "maps/MapTarget.hpp"
 
+#include "document/RawNames.hpp"
 #include "maps/MapJson.hpp"
 
 #include <array>
@@ -8,7 +9,7 @@ namespace pixmoor {
 
 namespace {
 
-constexpr mapjson::RawNames<MapTarget, 2> targetNames {
+constexpr RawNames<MapTarget, 2> targetNames {
     { MapTarget::tilemap, MapTarget::layer2 },
     { "tilemap", "layer2" },
 };

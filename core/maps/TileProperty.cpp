@@ -1,5 +1,6 @@
 #include "maps/TileProperty.hpp"
 
+#include "document/RawNames.hpp"
 #include "maps/MapJson.hpp"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ namespace pixmoor {
 
 namespace {
 
-constexpr mapjson::RawNames<TileProperty::Kind, 3> kindNames {
+constexpr RawNames<TileProperty::Kind, 3> kindNames {
     { TileProperty::Kind::flag, TileProperty::Kind::choice, TileProperty::Kind::number },
     { "flag", "choice", "number" },
 };
