@@ -55,31 +55,11 @@ std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes)
     return out;
 }
 
-std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit)
+bool inflateStream(std::span<const std::span<const uint8_t>> pieces, const InflateSink& sink)
 {
-    uint64_t compressed = 0;
-    for (const auto& piece : pieces)
-        compressed += piece.size();
-
     z_stream stream {};
     if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
-
-    // Start at 64 times the compressed size (more than indexed pictures usually
-    // inflate to, far less than deflate's worst case) and double while
-    // inflating: the buffer follows the data that really arrives, whatever the
-    // limit claims. Pages of the buffer that inflate never reaches are never
-    // touched, so a generous start costs address space, not memory, and saves
-    // the copy a realloc from the heap makes. It is never zero-filled, since
-    // inflate writes every byte that is kept.
-    uint64_t capacity = std::min<uint64_t>(
-        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64));
-    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
-    if (!buffer) {
-        inflateEnd(&stream);
-        return std::nullopt;
-    }
-    uint64_t produced = 0;
+        return false;
 
     size_t piece = 0;
     uint64_t pieceOffset = 0;
@@ -101,35 +81,25 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
         }
 
         uint8_t probe = 0;
-        const bool atLimit = produced == capacity && capacity >= limit;
-        if (produced == capacity && !atLimit) {
-            const uint64_t grown = std::min<uint64_t>(limit, capacity * 2);
-            auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
-            if (!moved) {
-                failed = true;
-                break;
-            }
-            buffer = moved;
-            capacity = grown;
-        }
-        if (atLimit) {
-            // Full at the limit: any further byte means the data is too large,
-            // while the end of the stream (checksum) may still have to be read.
+        const std::span<uint8_t> area = sink.space();
+        const bool closed = area.empty();
+        if (closed) {
+            // No more output wanted: any further byte means too much data,
+            // while the end of the stream (its checksum) may still be read.
             stream.next_out = &probe;
             stream.avail_out = 1;
         } else {
-            stream.next_out = buffer + produced;
-            stream.avail_out = uInt(std::min<uint64_t>(maxSlice, capacity - produced));
+            stream.next_out = area.data();
+            stream.avail_out = uInt(std::min<uint64_t>(maxSlice, area.size()));
         }
         const uInt inBefore = stream.avail_in;
         const uInt outBefore = stream.avail_out;
         status = inflate(&stream, Z_NO_FLUSH);
-        const uint64_t written = outBefore - stream.avail_out;
-        if (atLimit && written > 0) {
+        const size_t written = outBefore - stream.avail_out;
+        if (written > 0 && (closed || !sink.filled(written))) {
             failed = true;
             break;
         }
-        produced += atLimit ? 0 : written;
         if (status == Z_STREAM_END)
             break;
         if (status != Z_OK && status != Z_BUF_ERROR) {
@@ -142,8 +112,51 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
         }
     }
     inflateEnd(&stream);
-    InflatedBytes result(buffer, size_t(produced));
-    if (failed || status != Z_STREAM_END)
+    return !failed && status == Z_STREAM_END;
+}
+
+std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit)
+{
+    uint64_t compressed = 0;
+    for (const auto& piece : pieces)
+        compressed += piece.size();
+
+    // Start at 64 times the compressed size (more than indexed pictures usually
+    // inflate to, far less than deflate's worst case) and double while
+    // inflating: the buffer follows the data that really arrives, whatever the
+    // limit claims. Pages of the buffer that inflate never reaches are never
+    // touched, so a generous start costs address space, not memory, and saves
+    // the copy a realloc from the heap makes. It is never zero-filled, since
+    // inflate writes every byte that is kept.
+    uint64_t capacity = std::min<uint64_t>(
+        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64));
+    auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
+    if (!buffer)
+        return std::nullopt;
+    uint64_t produced = 0;
+
+    const InflateSink sink {
+        [&]() -> std::span<uint8_t> {
+            if (produced == capacity) {
+                if (capacity >= limit)
+                    return {};
+                const uint64_t grown = std::min<uint64_t>(limit, capacity * 2);
+                auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
+                if (!moved)
+                    return {};
+                buffer = moved;
+                capacity = grown;
+            }
+            return {buffer + produced, size_t(capacity - produced)};
+        },
+        [&](size_t count) {
+            produced += count;
+            return true;
+        },
+    };
+    const bool ok = inflateStream(pieces, sink);
+    InflatedBytes result(buffer, size_t(produced)); // owns the buffer either way
+    if (!ok)
         return std::nullopt;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -57,9 +58,23 @@ private:
     size_t m_size = 0;
 };
 
+// Where inflated bytes go. `space` gives the next area to fill, or an empty
+// span when no more output is wanted (a further byte then fails the stream);
+// `filled` is told how many bytes of that area were written and returns false
+// to stop with a failure.
+struct InflateSink {
+    std::function<std::span<uint8_t>()> space;
+    std::function<bool(size_t)> filled;
+};
+
+// Runs one zlib stream that is split over several pieces (the bodies of
+// consecutive chunks) into the sink. True when the stream ended cleanly and
+// the sink took every byte.
+bool inflateStream(std::span<const std::span<const uint8_t>> pieces, const InflateSink& sink);
+
 // Inflates one zlib stream that is split over several pieces (the bodies of
 // consecutive chunks) and must produce at most `limit` bytes. The output buffer
-// grows with what has actually been inflated (it starts at four times the
+// grows with what has actually been inflated (it starts at 64 times the
 // compressed size and doubles), never with a size announced elsewhere. No value
 // when the stream is damaged, ends early, or would produce more than `limit`.
 std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit);

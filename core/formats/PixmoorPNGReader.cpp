@@ -587,10 +587,6 @@ std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<cons
     for (const auto& piece : pieces)
         compressed += piece.size();
 
-    z_stream stream {};
-    if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
-
     // Only two filtered rows are ever held: the one being inflated and the one
     // above it. The row being inflated grows with the bytes that arrive, so a
     // header that claims enormous rows costs nothing until data fills them.
@@ -602,70 +598,29 @@ std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<cons
     indices.reserve(size_t(std::min<uint64_t>(geometry->pixels, std::max<uint64_t>(4096, compressed * 64))));
     int64_t rows = 0;
 
-    size_t piece = 0;
-    uint64_t pieceOffset = 0;
-    int status = Z_OK;
-    bool failed = false;
-    while (true) {
-        if (stream.avail_in == 0) {
-            while (piece < pieces.size() && pieceOffset >= pieces[piece].size()) {
-                ++piece;
-                pieceOffset = 0;
-            }
-            if (piece == pieces.size())
-                break; // input exhausted before the stream ended
-            const uint64_t slice = std::min<uint64_t>(UINT_MAX, pieces[piece].size() - pieceOffset);
-            stream.next_in = const_cast<Bytef*>(pieces[piece].data() + pieceOffset);
-            stream.avail_in = uInt(slice);
-            pieceOffset += slice;
-        }
-
-        uint8_t probe = 0;
-        const bool complete = rows == height;
-        if (complete) {
-            // Every row is in: any further byte is too much, while the end of
-            // the stream (its checksum) may still have to be read.
-            stream.next_out = &probe;
-            stream.avail_out = 1;
-        } else {
+    const PixmoorPNG::InflateSink sink {
+        [&]() -> std::span<uint8_t> {
+            if (rows == height)
+                return {};
             if (filled == current.size())
                 current.resize(std::min(stride, std::max<size_t>(4096, current.size() * 2)));
-            stream.next_out = current.data() + filled;
-            stream.avail_out = uInt(std::min<size_t>(UINT_MAX, current.size() - filled));
-        }
-        const uInt inBefore = stream.avail_in;
-        const uInt outBefore = stream.avail_out;
-        status = inflate(&stream, Z_NO_FLUSH);
-        const size_t written = outBefore - stream.avail_out;
-        if (complete && written > 0) {
-            failed = true;
-            break;
-        }
-        filled += complete ? 0 : written;
-        if (filled == stride) {
+            return {current.data() + filled, current.size() - filled};
+        },
+        [&](size_t count) {
+            filled += count;
+            if (filled < stride)
+                return true;
             uint8_t* row = current.data() + 1;
-            if (!unfilterRow(current[0], row, rows > 0 ? above.data() + 1 : nullptr, geometry->rowBytes)) {
-                failed = true;
-                break;
-            }
+            if (!unfilterRow(current[0], row, rows > 0 ? above.data() + 1 : nullptr, geometry->rowBytes))
+                return false;
             appendIndices(row, size_t(width), bitDepth, indices);
             std::swap(current, above);
             filled = 0;
             ++rows;
-        }
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            failed = true;
-            break;
-        }
-        if (written == 0 && stream.avail_in == inBefore && stream.avail_in != 0) {
-            failed = true; // no progress possible
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    if (failed || status != Z_STREAM_END || rows != height || filled != 0)
+            return true;
+        },
+    };
+    if (!inflateStream(pieces, sink) || rows != height || filled != 0)
         return std::nullopt;
     return indices;
 }
