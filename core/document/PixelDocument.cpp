@@ -11,6 +11,17 @@ bool isAttributeMode(TargetMode mode)
     return mode.usesAttributes();
 }
 
+// The colour index of an attribute-mode pixel: its ink (p = 1) or paper colour
+// from the cell byte a, plus 8 for BRIGHT; with ULA+ the register number, whose
+// group (a >> 6) is FLASH × 2 + BRIGHT.
+uint8_t attributeColourIndex(uint8_t p, uint8_t a, bool ulaPlus)
+{
+    const uint8_t colour = p ? (a & 7) : ((a >> 3) & 7);
+    if (ulaPlus)
+        return uint8_t((a >> 6) * 16 + (p ? 0 : 8) + colour);
+    return uint8_t(colour + ((a & 0x40) ? 8 : 0));
+}
+
 // A Spectrum colour number 0...7 as a NextColour at the given level.
 NextColour spectrumColour(int colour, int level)
 {
@@ -84,11 +95,7 @@ uint8_t PixelDocument::colourIndex(PixelPoint point) const
     const Frame& f = frame();
     uint8_t p = f.pixels[size_t(point.y * format.width + point.x)];
     if (isAttributeMode(format.mode)) {
-        uint8_t a = f.attributes[size_t(format.cellIndex(point))];
-        uint8_t colour = p ? (a & 7) : ((a >> 3) & 7);
-        if (ulaPlus)
-            return uint8_t((a >> 6) * 16 + (p ? 0 : 8) + colour);
-        return uint8_t(colour + ((a & 0x40) ? 8 : 0));
+        return attributeColourIndex(p, f.attributes[size_t(format.cellIndex(point))], ulaPlus.has_value());
     }
     if (format.mode.storesNibbles())
         return uint8_t(p | (cellPaletteOffset(point.x, point.y) << 4));
@@ -117,13 +124,8 @@ SharedBytes PixelDocument::colourIndices(const Frame& f) const
         const bool plus = ulaPlus.has_value();
         for (int64_t y = 0; y < h; ++y) {
             const uint8_t* cellRow = cells + (y / ch) * columns;
-            for (int64_t x = 0; x < w; ++x) {
-                uint8_t a = cellRow[x / cw];
-                uint8_t p = px[y * w + x];
-                uint8_t colour = p ? (a & 7) : ((a >> 3) & 7);
-                out[size_t(y * w + x)] = plus ? uint8_t((a >> 6) * 16 + (p ? 0 : 8) + colour)
-                                              : uint8_t(colour + ((a & 0x40) ? 8 : 0));
-            }
+            for (int64_t x = 0; x < w; ++x)
+                out[size_t(y * w + x)] = attributeColourIndex(px[y * w + x], cellRow[x / cw], plus);
         }
     } else if (mode == TargetMode::loRes16) {
         const uint8_t bank = uint8_t(loResOffset << 4);

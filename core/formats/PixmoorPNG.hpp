@@ -154,9 +154,6 @@ uint64_t payloadLimit(uint64_t sheetWidth, uint64_t sheetHeight);
 // Every chunk up to IEND (not included), CRCs verified.
 std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes);
 
-// Raw image rows (filter byte + row bytes each) back to one index per pixel.
-// No value when the size is wrong or a filter type is above 4.
-std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth);
 // The image stream inflated and unfiltered row by row straight into one index
 // per pixel; memory follows the rows that really arrive. No value when the
 // stream is damaged, holds more or fewer rows than the header says, or a row

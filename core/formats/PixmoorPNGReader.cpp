@@ -537,52 +537,18 @@ void appendIndices(const uint8_t* row, size_t width, int bitDepth, std::vector<u
         indices.push_back((x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15));
 }
 
-struct RowGeometry {
-    size_t rowBytes = 0;
-    uint64_t pixels = 0;
-};
-
-std::optional<RowGeometry> rowGeometry(int64_t width, int64_t height, int bitDepth, uint64_t* rawSize)
-{
-    if (width < 0 || height < 0 || (bitDepth != 4 && bitDepth != 8))
-        return std::nullopt;
-    const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
-    RowGeometry geometry;
-    if (__builtin_mul_overflow(rowBytes + 1, uint64_t(height), rawSize)
-        || __builtin_mul_overflow(uint64_t(width), uint64_t(height), &geometry.pixels) || rowBytes >= SIZE_MAX)
-        return std::nullopt;
-    geometry.rowBytes = size_t(rowBytes);
-    return geometry;
-}
-
 } // namespace
-
-std::optional<std::vector<uint8_t>> unfilteredRows(std::span<uint8_t> raw, int64_t width, int64_t height, int bitDepth)
-{
-    uint64_t expected = 0;
-    const auto geometry = rowGeometry(width, height, bitDepth, &expected);
-    if (!geometry || expected != raw.size())
-        return std::nullopt;
-    const size_t stride = geometry->rowBytes + 1;
-    std::vector<uint8_t> indices;
-    indices.reserve(size_t(geometry->pixels));
-    for (size_t y = 0; y < size_t(height); ++y) {
-        uint8_t* row = raw.data() + y * stride + 1;
-        if (!unfilterRow(row[-1], row, y > 0 ? row - stride : nullptr, geometry->rowBytes))
-            return std::nullopt;
-        appendIndices(row, size_t(width), bitDepth, indices);
-    }
-    return indices;
-}
 
 std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<const uint8_t>> pieces, int64_t width,
     int64_t height, int bitDepth)
 {
-    uint64_t expected = 0;
-    const auto geometry = rowGeometry(width, height, bitDepth, &expected);
-    if (!geometry || expected == 0)
+    if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
         return std::nullopt;
-    const size_t stride = geometry->rowBytes + 1;
+    const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
+    uint64_t pixels = 0;
+    if (__builtin_mul_overflow(uint64_t(width), uint64_t(height), &pixels) || rowBytes >= SIZE_MAX)
+        return std::nullopt;
+    const size_t stride = size_t(rowBytes) + 1;
     uint64_t compressed = 0;
     for (const auto& piece : pieces)
         compressed += piece.size();
@@ -595,7 +561,7 @@ std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<cons
     std::vector<uint8_t> current, above;
     size_t filled = 0;
     std::vector<uint8_t> indices;
-    indices.reserve(size_t(std::min<uint64_t>(geometry->pixels, std::max<uint64_t>(4096, compressed * 64))));
+    indices.reserve(size_t(std::min<uint64_t>(pixels, std::max<uint64_t>(4096, compressed * 64))));
     int64_t rows = 0;
 
     const PixmoorPNG::InflateSink sink {
@@ -611,7 +577,7 @@ std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<cons
             if (filled < stride)
                 return true;
             uint8_t* row = current.data() + 1;
-            if (!unfilterRow(current[0], row, rows > 0 ? above.data() + 1 : nullptr, geometry->rowBytes))
+            if (!unfilterRow(current[0], row, rows > 0 ? above.data() + 1 : nullptr, size_t(rowBytes)))
                 return false;
             appendIndices(row, size_t(width), bitDepth, indices);
             std::swap(current, above);

@@ -662,23 +662,32 @@ TEST(PixmoorPNGReader, EveryRowFilterIsUndone)
     }
 }
 
+namespace {
+std::optional<std::vector<uint8_t>> sheetOf(std::span<const uint8_t> raw, int64_t width, int64_t height, int depth)
+{
+    const auto stream = deflate(raw);
+    const std::span<const uint8_t> pieces[] { std::span<const uint8_t>(stream) };
+    return PixmoorPNG::inflatedSheet(pieces, width, height, depth);
+}
+} // namespace
+
 TEST(PixmoorPNGReader, UnfilteringByHand)
 {
     // Two rows of 3 bytes at depth 8: Sub then Paeth.
     std::vector<uint8_t> raw { 1, 10, 5, 5, 4, 1, 1, 250 };
-    auto indices = PixmoorPNG::unfilteredRows(raw, 3, 2, 8);
+    auto indices = sheetOf(raw, 3, 2, 8);
     ASSERT_TRUE(indices);
     // Row 0: 10, 15, 20. Row 1 Paeth: a=0,b=10,c=0 -> b: 11; a=11,b=15,c=10 -> p=16 -> b: 16;
     // a=16,b=20,c=15 -> p=21 -> b: 20+250 = 270 mod 256 = 14.
     EXPECT_EQ(*indices, (std::vector<uint8_t> { 10, 15, 20, 11, 16, 14 }));
     // Depth 4, odd width: the last low nibble is dropped.
     std::vector<uint8_t> packed { 0, 0x12, 0x30 };
-    EXPECT_EQ(*PixmoorPNG::unfilteredRows(packed, 3, 1, 4), (std::vector<uint8_t> { 1, 2, 3 }));
+    EXPECT_EQ(*sheetOf(packed, 3, 1, 4), (std::vector<uint8_t> { 1, 2, 3 }));
     std::vector<uint8_t> bad { 7, 0, 0 };
-    EXPECT_FALSE(PixmoorPNG::unfilteredRows(bad, 3, 1, 4));
+    EXPECT_FALSE(sheetOf(bad, 3, 1, 4));
 }
 
-TEST(PixmoorPNGReader, InflatingRowByRowAgreesWithUnfilteringWholeRows)
+TEST(PixmoorPNGReader, InflatingRowByRowAcrossPieces)
 {
     // Rows of every filter type at depth 8, and a stream cut into uneven IDAT pieces.
     const int64_t width = 37, height = 12;
@@ -692,22 +701,20 @@ TEST(PixmoorPNGReader, InflatingRowByRowAgreesWithUnfilteringWholeRows)
         }
     }
     const auto stream = deflate(raw);
-    std::vector<uint8_t> copy = raw;
-    const auto whole = PixmoorPNG::unfilteredRows(copy, width, height, 8);
-    ASSERT_TRUE(whole);
-
     const std::span<const uint8_t> all(stream);
+    const std::span<const uint8_t> one[] { all };
+    const auto whole = PixmoorPNG::inflatedSheet(one, width, height, 8);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), size_t(width * height));
+
     const std::span<const uint8_t> pieces[] { all.first(3), all.subspan(3, 40), all.subspan(43) };
     EXPECT_EQ(PixmoorPNG::inflatedSheet(pieces, width, height, 8), whole);
 
     // One row more or less than the stream holds, or an unknown filter type: refused.
-    const std::span<const uint8_t> one[] { all };
     EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, width, height + 1, 8));
     EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, width, height - 1, 8));
     raw[size_t(width + 1)] = 9;
-    const auto badStream = deflate(raw);
-    const std::span<const uint8_t> bad[] { std::span<const uint8_t>(badStream) };
-    EXPECT_FALSE(PixmoorPNG::inflatedSheet(bad, width, height, 8));
+    EXPECT_FALSE(sheetOf(raw, width, height, 8));
     // A header claiming rows of 2^40 bytes costs nothing before data arrives.
     EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, int64_t(1) << 40, 1, 8));
 }
