@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!map)
         return 0;
     const bool valid = map->isValid();
-    if (map->width > ProjectMap::maxSide || map->height > ProjectMap::maxSide)
+    // Any stored size is kept; what allocates by it asks first.
+    if (auto cells = map->storageCells(); cells && *cells > size_t(ProjectMap::maxCells))
         std::abort();
     if (valid) {
         // Every cell of every layer is reachable, and the corners beyond are not.
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         map->setEntry(std::nullopt, 0, map->width - 1, map->height - 1);
     }
 
-    nlohmann::json stored = *map;
+    // Written as the project file writes it, keys in their stored order.
+    nlohmann::ordered_json stored = *map;
     auto text = stored.dump();
     auto again = decodeJson<ProjectMap>(std::string_view(text));
     if (!again || *again != *map || again->isValid() != valid)

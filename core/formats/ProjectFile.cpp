@@ -166,7 +166,7 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(const Projec
     nlohmann::json mapEntries = nlohmann::json::array();
     for (const ProjectMap& map : project.maps()) {
         std::string path = paths.path("maps", map.name, "json");
-        const std::string text = nlohmann::json(map).dump();
+        const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
         if (!writer.add(path, std::vector<uint8_t>(text.begin(), text.end())))
             return unreadable;
         mapEntries.push_back(entryJson(map.name, path));

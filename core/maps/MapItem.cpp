@@ -4,19 +4,33 @@
 
 namespace pixmoor {
 
-void to_json(nlohmann::json& json, const MapItem& item)
+namespace {
+
+template <class Json> Json itemJson(const MapItem& item)
 {
-    auto properties = nlohmann::json::object();
+    auto properties = Json::object();
     for (const auto& [key, value] : item.properties)
         properties[key] = value;
-    json = nlohmann::json {
-        { "name", item.name },
-        { "type", item.type },
-        { "graphic", item.graphic },
-        { "x", item.x },
-        { "y", item.y },
-        { "properties", std::move(properties) },
-    };
+    Json json = Json::object();
+    json["name"] = item.name;
+    json["type"] = item.type;
+    json["graphic"] = item.graphic;
+    json["x"] = item.x;
+    json["y"] = item.y;
+    json["properties"] = std::move(properties);
+    return json;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& json, const MapItem& item)
+{
+    json = itemJson<nlohmann::json>(item);
+}
+
+void to_json(nlohmann::ordered_json& json, const MapItem& item)
+{
+    json = itemJson<nlohmann::ordered_json>(item);
 }
 
 void from_json(const nlohmann::json& json, MapItem& item)

@@ -25,8 +25,10 @@ struct MapItem {
 };
 
 // All six keys are written and all are required on reading; "properties" is an
-// object whose values are strings.
+// object whose values are strings. ordered_json keeps the order name, type,
+// graphic, x, y, properties; json sorts them.
 void to_json(nlohmann::json& json, const MapItem& item);
+void to_json(nlohmann::ordered_json& json, const MapItem& item);
 void from_json(const nlohmann::json& json, MapItem& item);
 
 } // namespace pixmoor

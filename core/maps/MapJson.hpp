@@ -14,7 +14,7 @@
 namespace pixmoor::mapjson {
 
 // Writes the value under key only when it is present (absent fields have no key).
-template <class T> void putIfPresent(nlohmann::json& json, const char* key, const std::optional<T>& value)
+template <class Json, class T> void putIfPresent(Json& json, const char* key, const std::optional<T>& value)
 {
     if (value)
         json[key] = *value;

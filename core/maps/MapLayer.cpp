@@ -2,6 +2,7 @@
 
 #include "document/RawNames.hpp"
 #include "maps/MapJson.hpp"
+#include "maps/ProjectMap.hpp"
 
 namespace pixmoor {
 
@@ -38,17 +39,24 @@ MapLayer::MapLayer(std::string name, Kind kind, int64_t width, int64_t height)
     : name(std::move(name))
     , kind(kind)
 {
-    // A size whose product does not fit is outside the caller's contract; it gets
-    // no cells (and so makes an invalid map) rather than a wrapped-around count.
-    int64_t count = 0;
-    if (width <= 0 || height <= 0 || __builtin_mul_overflow(width, height, &count))
-        count = 0;
+    // A size past what memory can hold is outside the caller's contract (`make`
+    // reports it); it gets no cells, and so makes an invalid map, rather than a
+    // failed allocation.
+    const size_t count = ProjectMap::storageCells(width, height).value_or(0);
     switch (kind) {
-    case Kind::tiles: cells.emplace(static_cast<size_t>(count)); break;
-    case Kind::values: values.emplace(static_cast<size_t>(count)); break;
+    case Kind::tiles: cells.emplace(count); break;
+    case Kind::values: values.emplace(count); break;
     case Kind::objects:
     case Kind::sprites: items.emplace(); break;
     }
+}
+
+std::expected<MapLayer, MapSizeError> MapLayer::make(std::string name, Kind kind, int64_t width, int64_t height)
+{
+    if (kind == Kind::tiles || kind == Kind::values)
+        if (auto count = ProjectMap::storageCells(width, height); !count)
+            return std::unexpected(count.error());
+    return MapLayer(std::move(name), kind, width, height);
 }
 
 bool MapLayer::holdsStorageOfKind(int64_t cellCount) const
@@ -72,18 +80,19 @@ void from_json(const nlohmann::json& json, MapLayer::Kind& kind)
     kind = kindNames.read(json);
 }
 
-void to_json(nlohmann::json& json, const MapLayer& layer)
+namespace {
+
+template <class Json> Json layerJson(const MapLayer& layer)
 {
-    json = nlohmann::json {
-        { "name", layer.name },
-        { "kind", std::string(layer.kind.rawValue()) },
-        { "visible", layer.visible },
-        { "locked", layer.locked },
-    };
+    Json json = Json::object();
+    json["name"] = layer.name;
+    json["kind"] = std::string(layer.kind.rawValue());
+    json["visible"] = layer.visible;
+    json["locked"] = layer.locked;
     if (layer.cells)
-        json["cells"] = tileCellsJson(*layer.cells);
+        json["cells"] = tileCellsJson<Json>(*layer.cells);
     if (layer.values) {
-        auto array = nlohmann::json::array();
+        auto array = Json::array();
         for (const auto& value : *layer.values) {
             if (value)
                 array.push_back(*value);
@@ -95,6 +104,19 @@ void to_json(nlohmann::json& json, const MapLayer& layer)
     mapjson::putIfPresent(json, "items", layer.items);
     mapjson::putIfPresent(json, "property", layer.property);
     mapjson::putIfPresent(json, "source", layer.source);
+    return json;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& json, const MapLayer& layer)
+{
+    json = layerJson<nlohmann::json>(layer);
+}
+
+void to_json(nlohmann::ordered_json& json, const MapLayer& layer)
+{
+    json = layerJson<nlohmann::ordered_json>(layer);
 }
 
 void from_json(const nlohmann::json& json, MapLayer& layer)

@@ -6,6 +6,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 namespace pixmoor {
+
+struct MapSizeError;
 
 // One layer of a map's stack. Which of `cells`, `values` and `items` a layer
 // holds follows its kind (checked by `ProjectMap::isValid`):
@@ -64,9 +67,11 @@ struct MapLayer {
     MapLayer() = default;
     // A new visible, unlocked layer with exactly the storage of its kind: width ×
     // height empty cells or unpainted values, or an empty item list. A negative
-    // size counts as 0; the caller keeps width × height within memory (maps are
-    // at most ProjectMap::maxSide cells a side).
+    // size counts as 0; the caller keeps width × height within
+    // ProjectMap::maxCells (a larger size gets no storage at all).
     MapLayer(std::string name, Kind kind, int64_t width, int64_t height);
+    // The same, refused when a tiles or values layer of that size cannot be held.
+    static std::expected<MapLayer, MapSizeError> make(std::string name, Kind kind, int64_t width, int64_t height);
 
     // Whether the layer holds exactly the storage of its kind for a map of
     // `cellCount` cells.
@@ -81,7 +86,9 @@ void from_json(const nlohmann::json& json, MapLayer::Kind& kind);
 // "name", "kind", "visible" and "locked" are required; "cells", "values",
 // "items", "property" and "source" are written only when present and read as
 // absent when missing or null. Nothing else is tested on reading.
+// Written in that order with ordered_json, sorted with json.
 void to_json(nlohmann::json& json, const MapLayer& layer);
+void to_json(nlohmann::ordered_json& json, const MapLayer& layer);
 void from_json(const nlohmann::json& json, MapLayer& layer);
 
 } // namespace pixmoor

@@ -28,14 +28,28 @@ bool Metatile::isValid() const
     return static_cast<uint64_t>(count) == entries.size();
 }
 
+namespace {
+
+template <class Json> Json metatileJson(const Metatile& metatile)
+{
+    Json json = Json::object();
+    json["name"] = metatile.name;
+    json["width"] = metatile.width;
+    json["height"] = metatile.height;
+    json["entries"] = tileCellsJson<Json>(metatile.entries);
+    return json;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const Metatile& metatile)
 {
-    json = nlohmann::json {
-        { "name", metatile.name },
-        { "width", metatile.width },
-        { "height", metatile.height },
-        { "entries", tileCellsJson(metatile.entries) },
-    };
+    json = metatileJson<nlohmann::json>(metatile);
+}
+
+void to_json(nlohmann::ordered_json& json, const Metatile& metatile)
+{
+    json = metatileJson<nlohmann::ordered_json>(metatile);
 }
 
 void from_json(const nlohmann::json& json, Metatile& metatile)

@@ -35,7 +35,10 @@ struct Metatile {
 // cell), all written and all required. Reading fails with dataCorrupted for a
 // cell outside the packed range and for a metatile that breaks the invariant
 // above, so a metatile read from a file can always become a brush.
+// ordered_json keeps the order above (a metatile written on its own); json
+// sorts the keys (the project manifest).
 void to_json(nlohmann::json& json, const Metatile& metatile);
+void to_json(nlohmann::ordered_json& json, const Metatile& metatile);
 void from_json(const nlohmann::json& json, Metatile& metatile);
 
 } // namespace pixmoor

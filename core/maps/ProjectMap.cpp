@@ -15,20 +15,39 @@ ProjectMap::ProjectMap(std::string name, int64_t width, int64_t height, std::opt
     layers.emplace_back("Tiles", MapLayer::Kind::tiles, width, height);
 }
 
+std::string description(const MapSizeError& error)
+{
+    return "A map of " + std::to_string(error.width) + " × " + std::to_string(error.height)
+        + " cells is too large to hold in memory.";
+}
+
 std::optional<int64_t> ProjectMap::cellCount() const
 {
-    if (width < 1 || height < 1 || width > maxSide || height > maxSide)
+    int64_t count = 0;
+    if (width < 1 || height < 1 || __builtin_mul_overflow(width, height, &count))
         return std::nullopt;
-    // Both factors are at most maxSide, so the product fits easily in 64 bits.
-    return width * height;
+    return count;
+}
+
+std::expected<size_t, MapSizeError> ProjectMap::storageCells(int64_t width, int64_t height)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    int64_t count = 0;
+    if (__builtin_mul_overflow(width, height, &count) || count > maxCells)
+        return std::unexpected(MapSizeError { width, height });
+    return static_cast<size_t>(count);
+}
+
+std::expected<size_t, MapSizeError> ProjectMap::storageCells() const
+{
+    return storageCells(width, height);
 }
 
 bool ProjectMap::isValid() const
 {
     auto count = cellCount();
     if (!count)
-        return false;
-    if (tilemapColumns && (*tilemapColumns < minTilemapColumns || *tilemapColumns > maxTilemapColumns))
         return false;
     for (const auto& layer : layers)
         if (!layer.holdsStorageOfKind(*count))
@@ -77,37 +96,52 @@ void ProjectMap::setEntry(std::optional<TileEntry> entry, int64_t layer, int64_t
         (*cells)[*index] = entry;
 }
 
-void to_json(nlohmann::json& json, const ProjectMap& map)
+namespace {
+
+template <class Json> Json mapJson(const ProjectMap& map)
 {
-    json = nlohmann::json {
-        { "name", map.name },
-        { "width", map.width },
-        { "height", map.height },
-        { "layers", map.layers },
-    };
+    Json json = Json::object();
+    json["name"] = map.name;
+    json["width"] = map.width;
+    json["height"] = map.height;
     mapjson::putIfPresent(json, "tilePart", map.tilePart);
     mapjson::putIfPresent(json, "spritePart", map.spritePart);
-    mapjson::putIfPresent(json, "target", map.target);
+    json["layers"] = map.layers;
+    if (map.target)
+        json["target"] = std::string(map.target->rawValue());
     mapjson::putIfPresent(json, "tiles512", map.tiles512);
     mapjson::putIfPresent(json, "tilemapColumns", map.tilemapColumns);
+    return json;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& json, const ProjectMap& map)
+{
+    json = mapJson<nlohmann::json>(map);
+}
+
+void to_json(nlohmann::ordered_json& json, const ProjectMap& map)
+{
+    json = mapJson<nlohmann::ordered_json>(map);
 }
 
 void from_json(const nlohmann::json& json, ProjectMap& map)
 {
     ProjectMap result;
     result.name = json::stringAt(json, "name");
-    // Zero and negative sizes read (isValid reports them); sizes beyond the
-    // bound are refused here so that no later step allocates by them.
-    result.width = json::integerAt(json, "width", std::numeric_limits<int64_t>::min(), ProjectMap::maxSide);
-    result.height = json::integerAt(json, "height", std::numeric_limits<int64_t>::min(), ProjectMap::maxSide);
+    // Any size reads as stored (isValid reports zero and negative ones); what
+    // allocates by the size checks it where it does (storageCells).
+    result.width = json::integerAt(json, "width");
+    result.height = json::integerAt(json, "height");
     result.tilePart = mapjson::readIfPresent(json, "tilePart", json::string);
     result.spritePart = mapjson::readIfPresent(json, "spritePart", json::string);
     result.layers = json::arrayOf<MapLayer>(json::required(json, "layers"));
     result.target = mapjson::readIfPresent(json, "target", json::decodeValue<MapTarget>);
     result.tiles512 = mapjson::readIfPresent(json, "tiles512", json::boolean);
-    result.tilemapColumns = mapjson::readIfPresent(json, "tilemapColumns", [](const nlohmann::json& value) {
-        return json::integer(value, ProjectMap::minTilemapColumns, ProjectMap::maxTilemapColumns);
-    });
+    // Kept as stored, 0 and negative counts included (a hand-edited file may hold them).
+    result.tilemapColumns = mapjson::readIfPresent(
+        json, "tilemapColumns", [](const nlohmann::json& value) { return json::integer(value); });
     map = std::move(result);
 }
 

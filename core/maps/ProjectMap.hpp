@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,20 +17,28 @@ namespace pixmoor {
 // A tile map of a project: width × height cells drawn over the patterns of the
 // project part named `tilePart`, as a stack of layers (the first is drawn first).
 // A map names its parts and never holds them.
+// The cells of a map whose storage cannot be held in memory (or whose
+// width × height does not even fit in 64 bits). `width` and `height` are the
+// size that was asked for.
+struct MapSizeError {
+    int64_t width = 0;
+    int64_t height = 0;
+
+    friend bool operator==(const MapSizeError&, const MapSizeError&) = default;
+};
+
+// "A map of W × H cells is too large to hold in memory."
+std::string description(const MapSizeError& error);
+
 struct ProjectMap {
-    // The largest width and height, in cells, of a map. The editor makes maps of
-    // 1 to 1024 cells a side; the reader refuses larger sizes and `isValid` does
-    // not accept them, so the renderer and the exporters, which allocate by the
-    // map's size, are bounded (a 1024 × 1024 map over 16 × 16 patterns renders
-    // into 16384 × 16384 RGBA pixels).
-    static constexpr int64_t maxSide = 1024;
+    // The most cells one layer's storage, or any list made by the map's size,
+    // may hold: 8192 × 8192 cells (a values layer of them takes 1 GiB). The
+    // new-map sheet makes maps of at most 1024 × 1024 cells, but a stored map
+    // keeps whatever size it was written with; what allocates by a map's size
+    // checks it against this bound first.
+    static constexpr int64_t maxCells = int64_t(1) << 26;
     // The machine tilemap's column count when `tilemapColumns` is absent.
     static constexpr int64_t defaultTilemapColumns = 40;
-    // A stored column count must be a positive step (the screen frame walks the
-    // map by it) and small enough that the tilemap's memory arithmetic
-    // (columns × 32 rows × 2 bytes) stays far from overflow; the hardware uses 40 or 80.
-    static constexpr int64_t minTilemapColumns = 1;
-    static constexpr int64_t maxTilemapColumns = 1024;
 
     std::string name;
     // Columns and rows, in cells.
@@ -53,13 +62,21 @@ struct ProjectMap {
     ProjectMap(std::string name, int64_t width, int64_t height, std::optional<std::string> tilePart,
         std::optional<std::string> spritePart);
 
-    // width × height when both lie in 1...maxSide, else none.
+    // width × height when both are at least 1 and the product fits in 64 bits, else none.
     std::optional<int64_t> cellCount() const;
+    // The number of cells a list made by the map's size holds: width × height
+    // (0 when either is below 1), refused when it passes maxCells.
+    std::expected<size_t, MapSizeError> storageCells() const;
+    static std::expected<size_t, MapSizeError> storageCells(int64_t width, int64_t height);
+    // The column count of the machine tilemap: `tilemapColumns`, or 40 when absent.
+    // A stored file may hold any integer here, 0 and negative numbers included;
+    // whatever steps by it must treat a count below 1 as no step at all.
+    int64_t tilemapColumnCount() const { return tilemapColumns.value_or(defaultTilemapColumns); }
 
-    // True when width and height lie in 1...maxSide, tilemapColumns (when set)
-    // in minTilemapColumns...maxTilemapColumns, and every layer holds exactly the
-    // storage of its kind. A map without layers is valid. Names, part names,
-    // tile numbers and item positions are not looked at.
+    // True when width and height are at least 1, their product fits in 64 bits,
+    // and every layer holds exactly the storage of its kind. A map without layers
+    // is valid. Names, part names, tilemapColumns, tile numbers and item positions
+    // are not looked at.
     bool isValid() const;
 
     // The entry of a cell of a layer: none outside the map (checked before the
@@ -82,12 +99,16 @@ private:
 // "spritePart", "target", "tiles512" and "tilemapColumns" only when set.
 // Reading requires the four, accepts the others as absent, and fails with:
 // keyNotFound / typeMismatch for missing keys and wrong JSON types;
-// dataCorrupted for an unknown layer kind or target, a tile cell outside
-// 0...0xFFFFFF (context "tile entry N out of range"), a width or height above
-// ProjectMap::maxSide, or a tilemapColumns outside its range. A map read
-// successfully may still be invalid (a zero width, a layer without its
-// storage); callers test `isValid`.
+// dataCorrupted for an unknown layer kind or target, or a tile cell outside
+// 0...0xFFFFFF (context "tile entry N out of range"). Sizes and tilemapColumns
+// are kept as stored: reading allocates only by the length of the lists in the
+// text. A map read successfully may still be invalid (a zero width, a layer
+// without its storage); callers test `isValid`.
+//
+// The keys are written in the order name, width, height, tilePart, spritePart,
+// layers, target, tiles512, tilemapColumns (ordered_json), or sorted (json).
 void to_json(nlohmann::json& json, const ProjectMap& map);
+void to_json(nlohmann::ordered_json& json, const ProjectMap& map);
 void from_json(const nlohmann::json& json, ProjectMap& map);
 
 } // namespace pixmoor

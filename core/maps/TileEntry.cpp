@@ -28,9 +28,9 @@ void from_json(const nlohmann::json& json, TileEntry& entry)
     entry = *read;
 }
 
-nlohmann::json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells)
+template <class Json> Json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells)
 {
-    auto array = nlohmann::json::array();
+    auto array = Json::array();
     for (const auto& cell : cells) {
         if (cell)
             array.push_back(cell->packed());
@@ -39,6 +39,9 @@ nlohmann::json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells)
     }
     return array;
 }
+
+template nlohmann::json tileCellsJson<nlohmann::json>(const std::vector<std::optional<TileEntry>>&);
+template nlohmann::ordered_json tileCellsJson<nlohmann::ordered_json>(const std::vector<std::optional<TileEntry>>&);
 
 std::vector<std::optional<TileEntry>> tileCellsFromJson(const nlohmann::json& json)
 {

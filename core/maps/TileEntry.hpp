@@ -107,7 +107,8 @@ void from_json(const nlohmann::json& json, TileEntry& entry);
 
 // A list of optional cells (tiles layer cells, metatile entries): packed integers,
 // null for an empty cell.
-nlohmann::json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells);
+// Json is nlohmann::json or nlohmann::ordered_json.
+template <class Json> Json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells);
 std::vector<std::optional<TileEntry>> tileCellsFromJson(const nlohmann::json& json);
 
 } // namespace pixmoor

@@ -102,14 +102,28 @@ void from_json(const nlohmann::json& json, TileProperty::Kind& kind)
     kind = kindNames.read(json);
 }
 
+namespace {
+
+template <class Json> Json propertyJson(const TileProperty& property)
+{
+    Json json = Json::object();
+    json["name"] = property.name;
+    json["kind"] = std::string(property.kind.rawValue());
+    json["choices"] = property.choices;
+    json["values"] = property.values;
+    return json;
+}
+
+} // namespace
+
 void to_json(nlohmann::json& json, const TileProperty& property)
 {
-    json = nlohmann::json {
-        { "name", property.name },
-        { "kind", std::string(property.kind.rawValue()) },
-        { "choices", property.choices },
-        { "values", property.values },
-    };
+    json = propertyJson<nlohmann::json>(property);
+}
+
+void to_json(nlohmann::ordered_json& json, const TileProperty& property)
+{
+    json = propertyJson<nlohmann::ordered_json>(property);
 }
 
 void from_json(const nlohmann::json& json, TileProperty& property)

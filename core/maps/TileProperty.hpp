@@ -99,7 +99,10 @@ void from_json(const nlohmann::json& json, TileProperty::Kind& kind);
 // Keys "name", "kind", "choices", "values", all written and all required.
 // Reading checks only the JSON shapes and the kind's name: it neither clamps
 // values nor drops the choices of non-choice properties.
+// ordered_json keeps the order above (a property written on its own); json
+// sorts the keys (the project manifest).
 void to_json(nlohmann::json& json, const TileProperty& property);
+void to_json(nlohmann::ordered_json& json, const TileProperty& property);
 void from_json(const nlohmann::json& json, TileProperty& property);
 
 } // namespace pixmoor

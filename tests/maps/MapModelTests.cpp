@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MapValidity,
         ValidityCase { "spritesAlsoCells", MapLayer::Kind::sprites, items | cells, 6, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProjectMap, SizesOutsideOneToTheBoundAreInvalid)
+TEST(ProjectMap, SizesBelowOneOrPastSixtyFourBitsAreInvalid)
 {
     ProjectMap map;
     map.name = "M";
@@ -190,8 +190,9 @@ TEST(ProjectMap, SizesOutsideOneToTheBoundAreInvalid)
         bool valid;
     };
     constexpr int64_t big = int64_t(1) << 32;
+    // A stored map keeps its size: the new-map sheet's 1024 is no limit here.
     for (auto s : { Size { 1, 1, true }, Size { 1024, 1024, true }, Size { 0, 5, false }, Size { 5, 0, false },
-             Size { -3, -2, false }, Size { 1025, 1, false }, Size { 1, 1025, false },
+             Size { -3, -2, false }, Size { 2000, 1, true }, Size { 1, 1025, true },
              // 2^32 × 2^32 wraps to 0 in 64 bits and would match an empty list.
              Size { big, big, false }, Size { std::numeric_limits<int64_t>::max(), 2, false } }) {
         map.width = s.width;
@@ -205,14 +206,40 @@ TEST(ProjectMap, SizesOutsideOneToTheBoundAreInvalid)
     }
 }
 
-TEST(ProjectMap, TilemapColumnsMustBeAPositiveBoundedCount)
+TEST(ProjectMap, TilemapColumnsOfAnyValueKeepTheMapValid)
 {
     ProjectMap map("M", 2, 2, std::nullopt, std::nullopt);
-    for (auto [columns, valid] : { std::pair { int64_t(40), true }, { 80, true }, { 1, true }, { 1024, true },
-             { 0, false }, { -40, false }, { 1025, false } }) {
+    EXPECT_EQ(map.tilemapColumnCount(), 40);
+    for (int64_t columns : { int64_t(40), int64_t(80), int64_t(1), int64_t(0), int64_t(-40), int64_t(1025),
+             std::numeric_limits<int64_t>::max() }) {
         map.tilemapColumns = columns;
-        EXPECT_EQ(map.isValid(), valid) << columns;
+        EXPECT_TRUE(map.isValid()) << columns;
+        EXPECT_EQ(map.tilemapColumnCount(), columns);
     }
+}
+
+TEST(ProjectMap, StorageBeyondMemoryIsRefusedWithAClearError)
+{
+    EXPECT_EQ(ProjectMap::storageCells(2000, 3), size_t(6000));
+    EXPECT_EQ(ProjectMap::storageCells(0, 5), size_t(0));
+    EXPECT_EQ(ProjectMap::storageCells(-4, 5), size_t(0));
+    EXPECT_EQ(ProjectMap::storageCells(8192, 8192), size_t(8192) * 8192);
+    for (auto [width, height] : { std::pair { int64_t(8193), int64_t(8192) }, { int64_t(1) << 32, int64_t(1) << 32 },
+             { std::numeric_limits<int64_t>::max(), int64_t(2) } }) {
+        auto cells = ProjectMap::storageCells(width, height);
+        ASSERT_FALSE(cells) << width << " x " << height;
+        EXPECT_EQ(cells.error(), (MapSizeError { width, height }));
+    }
+    EXPECT_EQ(
+        description(MapSizeError { 100000, 100000 }), "A map of 100000 × 100000 cells is too large to hold in memory.");
+
+    // A new layer of such a size is refused instead of failing an allocation;
+    // item layers hold no cells and are always made.
+    EXPECT_EQ(MapLayer::make("V", MapLayer::Kind::values, 100000, 100000).error(), (MapSizeError { 100000, 100000 }));
+    EXPECT_TRUE(MapLayer::make("O", MapLayer::Kind::objects, 100000, 100000));
+    auto layer = MapLayer::make("T", MapLayer::Kind::tiles, 2000, 2);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->cells->size(), 4000u);
 }
 
 TEST(ProjectMap, NewMapHasOneEmptyTilesLayer)
@@ -371,17 +398,28 @@ TEST(ProjectMapJson, TileCellsOutsideThePackedRangeNameTheIntegerRead)
         TileEntry::fromPacked(16777215).value());
 }
 
-TEST(ProjectMapJson, SizesBeyondTheBoundAreRefusedBeforeAnythingIsBuilt)
+TEST(ProjectMapJson, AnyStoredSizeIsReadAndKept)
 {
-    // A few bytes that would otherwise ask the renderer for terabytes.
-    EXPECT_EQ(
-        fromText(R"({"name":"M","width":1000000,"height":1000000,"layers":[]})").error(), JsonError::dataCorrupted);
-    EXPECT_EQ(fromText(R"({"name":"M","width":1025,"height":1,"layers":[]})").error(), JsonError::dataCorrupted);
-    EXPECT_EQ(fromText(R"({"name":"M","width":1,"height":4294967296,"layers":[]})").error(), JsonError::dataCorrupted);
-    EXPECT_TRUE(fromText(R"({"name":"M","width":1024,"height":1024,"layers":[]})"));
+    // Reading allocates only by the lists in the text, so a size on its own costs nothing.
+    auto huge = fromText(R"({"name":"M","width":1000000,"height":1000000,"layers":[]})");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->width, 1000000);
+    EXPECT_TRUE(huge->isValid());
+    EXPECT_FALSE(huge->storageCells());
+    EXPECT_EQ(fromText(R"({"name":"M","width":1,"height":4294967296,"layers":[]})")->height, 4294967296);
+
+    // A map 2000 cells wide with its full row of cells is a valid map.
+    Json wide = mapWithCells(Json::array());
+    wide["width"] = 2000;
+    wide["layers"][0]["cells"] = Json(std::vector<Json>(2000, nullptr));
+    wide["layers"][0]["cells"][1999] = 7;
+    auto map = decodeJson<ProjectMap>(wide);
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->isValid());
+    EXPECT_EQ(map->entry(0, 1999, 0), TileEntry::fromPacked(7).value());
 }
 
-TEST(ProjectMapJson, TilemapColumnsOutsideTheirRangeAreRefused)
+TEST(ProjectMapJson, TilemapColumnsAreKeptAsStored)
 {
     auto withColumns = [](const char* columns) {
         return fromText(
@@ -389,10 +427,35 @@ TEST(ProjectMapJson, TilemapColumnsOutsideTheirRangeAreRefused)
     };
     EXPECT_EQ(withColumns("40")->tilemapColumns, 40);
     EXPECT_EQ(withColumns("1024")->tilemapColumns, 1024);
-    EXPECT_EQ(withColumns("0").error(), JsonError::dataCorrupted);
-    EXPECT_EQ(withColumns("-80").error(), JsonError::dataCorrupted);
-    EXPECT_EQ(withColumns("144115188075855872").error(), JsonError::dataCorrupted);
+    EXPECT_EQ(withColumns("0")->tilemapColumns, 0);
+    EXPECT_EQ(withColumns("-80")->tilemapColumns, -80);
+    EXPECT_EQ(withColumns("144115188075855872")->tilemapColumns, 144115188075855872);
     EXPECT_EQ(withColumns("40.0").error(), JsonError::typeMismatch);
+    EXPECT_EQ(withColumns("18446744073709551615").error(), JsonError::dataCorrupted);
+}
+
+TEST(ProjectMapJson, KeysAreWrittenInTheirStoredOrder)
+{
+    ProjectMap map("Level", 2, 1, "Tiles", "Sprites");
+    map.layers[0].cells->at(1) = TileEntry::make(3);
+    map.layers.push_back(MapLayer("Values", MapLayer::Kind::values, 2, 1));
+    map.layers.back().property = "solid";
+    map.layers.back().source = "Tiles";
+    map.layers.push_back(MapLayer("Objects", MapLayer::Kind::objects, 2, 1));
+    map.layers.back().items->push_back(MapItem { "Door", "exit", 4, 8, 16, { { "to", "Level 2" } } });
+    map.target = MapTarget::tilemap;
+    map.tiles512 = true;
+    map.tilemapColumns = 80;
+
+    EXPECT_EQ(nlohmann::ordered_json(map).dump(),
+        R"({"name":"Level","width":2,"height":1,"tilePart":"Tiles","spritePart":"Sprites","layers":[)"
+        R"({"name":"Tiles","kind":"tiles","visible":true,"locked":false,"cells":[null,3]},)"
+        R"({"name":"Values","kind":"values","visible":true,"locked":false,"values":[null,null],"property":"solid","source":"Tiles"},)"
+        R"({"name":"Objects","kind":"objects","visible":true,"locked":false,"items":[)"
+        R"({"name":"Door","type":"exit","graphic":4,"x":8,"y":16,"properties":{"to":"Level 2"}}]}],)"
+        R"("target":"tilemap","tiles512":true,"tilemapColumns":80})");
+    // The ordered text reads back to the same map.
+    EXPECT_EQ(decodeJson<ProjectMap>(std::string_view(nlohmann::ordered_json(map).dump())), map);
 }
 
 struct BadMap {

@@ -134,6 +134,16 @@ TEST(TilePropertyJson, RoundTripsAllFourKeys)
     EXPECT_EQ(json::arrayOf<TileProperty>(Json(list)), list);
 }
 
+TEST(TilePropertyJson, AStandaloneFormKeepsTheStoredKeyOrder)
+{
+    TileProperty property("solid", TileProperty::Kind::choice, { "no", "yes" });
+    property.setValue(1, { 2 });
+    EXPECT_EQ(nlohmann::ordered_json(property).dump(),
+        R"({"name":"solid","kind":"choice","choices":["no","yes"],"values":[0,0,1]})");
+    auto metatile = Metatile::make("Door", 2, 1, { TileEntry::make(3), std::nullopt }).value();
+    EXPECT_EQ(nlohmann::ordered_json(metatile).dump(), R"({"name":"Door","width":2,"height":1,"entries":[3,null]})");
+}
+
 TEST(TilePropertyJson, ReadingNeitherClampsNorDropsChoices)
 {
     auto read = fromText<TileProperty>(R"({"name":"F","kind":"flag","choices":["x"],"values":[7,-3,0]})");
