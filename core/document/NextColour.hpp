@@ -42,6 +42,19 @@ public:
             static_cast<uint8_t>(m_blue * 255 / 7)};
     }
 
+    // The colour as unit RGB, HSV and CMYK values and back (ColourModel.hpp
+    // defines the value types; ColourModel.cpp the conversions). Every way back
+    // quantises each channel, so any input gives a valid colour.
+    struct Unit;
+    struct HSV;
+    struct CMYK;
+    Unit unit() const;
+    HSV hsv() const;
+    CMYK cmyk() const;
+    static NextColour fromUnitRed(double red, double green, double blue);
+    static NextColour fromHue(double hue, double saturation, double value);
+    static NextColour fromCyan(double cyan, double magenta, double yellow, double black);
+
     // The 256-colour palette of new documents: RRRGGGBB with the 2-bit blue
     // widened through 0, 3, 5, 7.
     static const std::vector<NextColour>& starterPalette();
