@@ -7,9 +7,10 @@
 // warns that every delete frees memory from a "mismatched" allocator.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include "document/BrushFootprint.hpp"
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
+#include "paint/BrushFootprint.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ constexpr int64_t brushSize = 32;
 // that every copy lies on the canvas.
 std::vector<PixelPoint> strokePoints()
 {
-    auto points = PixelDocument::linePoints({ 3048, 1800 }, { 3048, 1800 + stampCount - 1 }, 1);
+    auto points = linePoints({ 3048, 1800 }, { 3048, 1800 + stampCount - 1 }, 1);
     points.resize(stampCount);
     return points;
 }
@@ -76,18 +77,18 @@ void perStampCounters(benchmark::State& state, int64_t allocationsBefore, int64_
         = double(allocations.load() - allocationsBefore) / double(state.iterations() * stampCount);
 }
 
-// The stroke through PixelDocument::paint; Arg = number of copies (1: no symmetry).
+// The stroke through paint(); Arg = number of copies (1: no symmetry).
 void BM_PaintStroke(benchmark::State& state)
 {
     const int64_t copies = state.range(0);
     PixelDocument document = PixelDocument::blank(TargetMode::next320, canvasSide, canvasSide, false);
     const auto points = strokePoints();
     const PaintSettings settings = strokeSettings(copies);
-    document.paint(points[0], settings); // detach once, outside the timing
+    paint(document, points[0], settings); // detach once, outside the timing
     const int64_t before = allocations.load();
     for (auto _ : state) {
         for (size_t k = 0; k < points.size(); ++k)
-            document.paint(points[k], settings, int64_t(k), k ? std::optional(points[k - 1]) : std::nullopt);
+            paint(document, points[k], settings, int64_t(k), k ? std::optional(points[k - 1]) : std::nullopt);
         benchmark::DoNotOptimize(document.pixels().data());
     }
     const int64_t footprint = int64_t(BrushFootprint::offsets(brushSize, true).size());

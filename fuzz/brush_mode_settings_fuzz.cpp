@@ -1,9 +1,9 @@
 // The stored painting options on arbitrary bytes. Whatever decodes must survive
 // validity checks for every screen mode, drive the drawing-helper arithmetic
 // without faults when valid, and encode to JSON that decodes to the same value.
-#include "document/BrushModeSettings.hpp"
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"
+#include "paint/BrushModeSettings.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -5,7 +5,8 @@
 #include "document/Json.hpp"
 #include "document/PixelDocument.hpp"
 #include "document/PixelRegion.hpp"
-#include "document/PixelSelection.hpp"
+#include "paint/PixelSelection.hpp"
+#include "paint/Selection.hpp"
 
 #include <cstdlib>
 #include <span>
@@ -25,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (PixelPoint at :
             { PixelPoint { 0, 0 }, PixelPoint { 8, 8 }, PixelPoint { blank.width() - 8, blank.height() - 1 } }) {
             PixelDocument document = blank;
-            const bool pasted = document.paste(*selection, at);
+            const bool pasted = paste(document, *selection, at);
             if (!valid && (pasted || document != blank))
                 std::abort();
             if (pasted && !document.isValid())
                 std::abort();
             if (pasted && selection->mode == mode) {
                 auto region
-                    = document.selectionRegion(at, { at.x + selection->width - 1, at.y + selection->height - 1 });
-                if (!document.copyRegion(region))
+                    = selectionRegion(document, at, { at.x + selection->width - 1, at.y + selection->height - 1 });
+                if (!copyRegion(document, region))
                     std::abort();
             }
         }

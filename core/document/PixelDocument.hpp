@@ -21,8 +21,10 @@ namespace pixmoor {
 // pixel bytes (frames share their buffers copy-on-write); every operation
 // mutates one copy in place and works on the current frame of the current asset.
 //
-// The operations are grouped by topic; each group lives in its own source file
-// (PixelDocument.cpp holds the colour rules, construction and validity).
+// This type holds the document's fields and rules: construction, colours,
+// validity (PixelDocument.cpp) and the asset, frame and palette operations
+// (PixelDocumentAssets.cpp). Operations that paint on a document are free
+// functions in paint/, one header per topic.
 struct PixelDocument {
     CanvasFormat format;
     std::vector<Asset> assets;
@@ -36,7 +38,10 @@ struct PixelDocument {
     std::optional<uint8_t> transparentValue;
 
     // ---- Construction ----------------------------------------------------
-    PixelDocument() : PixelDocument(blank(TargetMode::spectrum, 256, 192, true)) {}
+    PixelDocument()
+        : PixelDocument(blank(TargetMode::spectrum, 256, 192, true))
+    {
+    }
     // The blank document of the format's mode and size. The format must be valid.
     explicit PixelDocument(const CanvasFormat& format);
     // The blank document of the mode at its default size, half-width flag set.
@@ -89,8 +94,8 @@ struct PixelDocument {
     uint8_t cellPaletteOffset(int64_t x, int64_t y) const;
     // The document index each entry of a foreign palette is painted as; with
     // limitToBank, the choice is limited to the palette bank at `at`.
-    std::vector<uint8_t> colourIndexMap(std::span<const NextColour> foreign, PixelPoint at = {},
-        bool limitToBank = false) const;
+    std::vector<uint8_t> colourIndexMap(
+        std::span<const NextColour> foreign, PixelPoint at = {}, bool limitToBank = false) const;
 
     bool isValid() const;
 
@@ -156,74 +161,11 @@ struct PixelDocument {
     // The replaceable palette as a 3-bit palette value.
     struct PixmoorPalette pixmoorPalette() const;
 
-    // ---- Point painting (Painting.cpp) --------------------------------------
-    // Every tool ends in paint() and every pixel write in writePixel(); the
-    // settings are declared in document/PaintSettings.hpp. Points off the canvas
-    // are skipped and painting never fails. Each call is one operation: it
-    // detaches the current frame's buffers at most once.
-    //
-    // Paints the brush once at `point`: a perspective stamp, a pixel effect, a
-    // custom brush or the plain brush, the first that applies. `phase` numbers
-    // the stamps of a stroke from 0; `from` is the previous stamp point.
-    void paint(PixelPoint point, const struct PaintSettings& settings, int64_t phase = 0,
-        std::optional<PixelPoint> from = std::nullopt);
-    // One pixel, and its attribute or palette-offset cell, by the rules of the
-    // mode, followed by its symmetry copies.
-    void writePixel(int64_t x, int64_t y, const struct PaintSettings& settings);
-    // Steps colours one place along their ramps: each listed pixel (attribute
-    // modes: each cell's INK or PAPER) at most once per call.
-    void shadePixels(std::span<const PixelPoint> points, const struct PaintSettings& settings);
-    // A stamp at every stampSpacing-th point of the line.
-    void line(PixelPoint from, PixelPoint to, const struct PaintSettings& settings);
-    // The integer line walk from `from` to `to`, keeping the start and every
-    // spacing-th point after it. Ends more than 2^20 pixels out give the start
-    // alone (and lines and outlines through them paint nothing).
-    static std::vector<PixelPoint> linePoints(PixelPoint from, PixelPoint to, int64_t spacing);
-    // The outline through (x0, y0), (x1, y0), (x1, y1), (x0, y1).
-    void rectangle(PixelPoint from, PixelPoint to, const struct PaintSettings& settings);
-    // Stamps along the line walks between the points; the spacing counter runs
-    // on across corners.
-    void polyline(std::span<const PixelPoint> points, bool closed, const struct PaintSettings& settings);
-    // Flood fill: the 4-connected region of equal stored pixel bytes around `at`,
-    // painted by fillPixels.
-    void fill(PixelPoint at, const struct PaintSettings& settings, const struct FillSettings& fill);
-    // That region in breadth-first order (left, right, up, down); empty off the canvas.
-    std::vector<PixelPoint> floodRegion(PixelPoint at) const;
-    // Paints a set of pixels (any order, repeats and off-canvas points allowed)
-    // row by row with a one-pixel brush (Fill.cpp).
-    void fillPixels(std::span<const PixelPoint> points, const struct PaintSettings& settings,
-        const struct FillSettings& fill);
-    // Zero pixels; cells of INK 7 on PAPER 0 (palette offset 0 in sprites4 and tiles4).
-    void clear();
-    // The eyedropper: the settings with the colour under `at`; none off the canvas.
-    std::optional<struct PaintSettings> sampledSettings(PixelPoint at, const struct PaintSettings& preserving) const;
-
-    // ---- Selections and paste (Selection.cpp) -------------------------------
-    // Regions and selections are declared in document/PixelRegion.hpp and
-    // document/PixelSelection.hpp. Attribute-mode regions are whole cells wide
-    // (and, in spectrum, whole cells high).
-    //
-    // The box spanned by a drag, clamped into the canvas and, in the attribute
-    // modes, widened to whole cells; never empty.
-    struct PixelRegion selectionRegion(PixelPoint from, PixelPoint to) const;
-    // The region's pixels, cells and the palette; none when the region leaves
-    // the canvas, is empty, or does not sit on the attribute cells.
-    std::optional<struct PixelSelection> copyRegion(const struct PixelRegion& region) const;
-    // Sets the region's pixels to 0 (paper, index 0 or nibble 0); cells stay.
-    // Ignored for a region copyRegion would refuse.
-    void eraseRegion(const struct PixelRegion& region);
-    // Pastes with the top-left at `at`, clipped at the right and bottom edges,
-    // remapping colours to the document palette (and, in sprites4 and tiles4,
-    // choosing each touched cell's bank by majority). False, with nothing
-    // changed, for an invalid selection, modes that do not share cells, or a
-    // corner off the canvas or off the cell grid.
-    bool paste(const struct PixelSelection& selection, PixelPoint at);
-
     friend bool operator==(const PixelDocument&, const PixelDocument&) = default;
 
 private:
-    struct Unfilled {};
-    explicit PixelDocument(Unfilled) {}
+    struct Unfilled { };
+    explicit PixelDocument(Unfilled) { }
 };
 
 } // namespace pixmoor

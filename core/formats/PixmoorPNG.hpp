@@ -1,9 +1,9 @@
 #pragma once
 
-#include "document/BrushModeSettings.hpp"
 #include "document/FrameDelay.hpp"
 #include "document/LoopMode.hpp"
 #include "document/PixelDocument.hpp"
+#include "paint/BrushModeSettings.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -158,8 +158,8 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
 // per pixel; memory follows the rows that really arrive. No value when the
 // stream is damaged, holds more or fewer rows than the header says, or a row
 // has an unknown filter type.
-std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<const uint8_t>> pieces, int64_t width,
-    int64_t height, int bitDepth);
+std::optional<std::vector<uint8_t>> inflatedSheet(
+    std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth);
 
 // 6144 display-file bytes to 256 × 192 pixel bytes (1 ink, 0 paper).
 std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap);

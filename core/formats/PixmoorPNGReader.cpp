@@ -11,9 +11,9 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "document/Json.hpp"
-#include "document/ScreenFile.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
+#include "formats/ScreenFile.hpp"
 
 #include <zlib.h>
 
@@ -539,8 +539,8 @@ void appendIndices(const uint8_t* row, size_t width, int bitDepth, std::vector<u
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<const uint8_t>> pieces, int64_t width,
-    int64_t height, int bitDepth)
+std::optional<std::vector<uint8_t>> inflatedSheet(
+    std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth)
 {
     if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
         return std::nullopt;
@@ -570,7 +570,7 @@ std::optional<std::vector<uint8_t>> inflatedSheet(std::span<const std::span<cons
                 return {};
             if (filled == current.size())
                 current.resize(std::min(stride, std::max<size_t>(4096, current.size() * 2)));
-            return {current.data() + filled, current.size() - filled};
+            return { current.data() + filled, current.size() - filled };
         },
         [&](size_t count) {
             filled += count;

@@ -2,9 +2,9 @@
 // payload (asset table, mode data, palette section, painting options).
 #include "formats/PixmoorPNG.hpp"
 
-#include "document/ScreenFile.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
+#include "formats/ScreenFile.hpp"
 
 #include <algorithm>
 

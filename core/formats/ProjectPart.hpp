@@ -1,10 +1,10 @@
 #pragma once
 
-#include "document/BrushModeSettings.hpp"
 #include "document/PixelDocument.hpp"
 #include "formats/PartKind.hpp"
 #include "maps/Metatile.hpp"
 #include "maps/TileProperty.hpp"
+#include "paint/BrushModeSettings.hpp"
 
 #include <string>
 #include <vector>

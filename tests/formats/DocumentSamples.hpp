@@ -4,8 +4,8 @@
 // documents in every mode, and an independent chunk walker and inflater (plain
 // zlib, none of the code under test).
 
-#include "document/BrushModeSettings.hpp"
 #include "document/PixelDocument.hpp"
+#include "paint/BrushModeSettings.hpp"
 
 #include <zlib.h>
 

@@ -1,8 +1,8 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "DocumentSamples.hpp"
-#include "document/ScreenFile.hpp"
 #include "formats/PixmoorPalette.hpp"
+#include "formats/ScreenFile.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>

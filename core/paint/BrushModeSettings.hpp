@@ -1,9 +1,9 @@
 #pragma once
 
-#include "document/BrushPaintMode.hpp"
-#include "document/ColourRamp.hpp"
-#include "document/DrawingHelpers.hpp"
-#include "document/PerspectiveSettings.hpp"
+#include "paint/BrushPaintMode.hpp"
+#include "paint/ColourRamp.hpp"
+#include "paint/DrawingHelpers.hpp"
+#include "paint/PerspectiveSettings.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -1,6 +1,6 @@
-#include "document/BrushModeSettings.hpp"
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"
+#include "paint/BrushModeSettings.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

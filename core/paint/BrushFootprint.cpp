@@ -1,4 +1,4 @@
-#include "document/BrushFootprint.hpp"
+#include "paint/BrushFootprint.hpp"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "document/ColourRamp.hpp"
+#include "paint/ColourRamp.hpp"
 
 #include "document/Json.hpp"
 

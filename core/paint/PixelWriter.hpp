@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/PixelPoint.hpp"
-#include "document/Symmetry.hpp"
+#include "paint/Symmetry.hpp"
 
 #include <cstdint>
 #include <span>
@@ -13,7 +13,7 @@ struct PixelDocument;
 struct PaintSettings;
 
 // Writes pixels into the current frame of a document by the rules of its screen
-// mode, as PixelDocument::writePixel does, for the length of one painting
+// mode, as writePixel() does, for the length of one painting
 // operation. What a write stores is worked out once from the settings; the
 // frame's buffers are detached (copied if shared) at the first write inside the
 // canvas and never again, and symmetry copies go through one reused list, so a

@@ -1,4 +1,4 @@
-#include "document/BrushModeSettings.hpp"
+#include "paint/BrushModeSettings.hpp"
 
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"

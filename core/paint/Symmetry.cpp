@@ -1,4 +1,4 @@
-#include "document/Symmetry.hpp"
+#include "paint/Symmetry.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "document/ScreenFile.hpp"
+#include "formats/ScreenFile.hpp"
 
 #include "document/PixelDocument.hpp"
 

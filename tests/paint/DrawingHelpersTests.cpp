@@ -1,6 +1,6 @@
 #include "document/CanvasFormat.hpp"
-#include "document/DrawingHelpers.hpp"
 #include "document/Json.hpp"
+#include "paint/DrawingHelpers.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

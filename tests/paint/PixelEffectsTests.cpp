@@ -1,7 +1,8 @@
-#include "document/ColourRamp.hpp"
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
-#include "document/PixelEffects.hpp"
+#include "paint/ColourRamp.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
+#include "paint/PixelEffects.hpp"
 
 #include <gtest/gtest.h>
 
@@ -113,11 +114,11 @@ TEST(PixelEffects, SmearAndBlendDoNothingOnTheFirstStamp)
             setPixel(d, x, y, uint8_t(random()));
     for (BrushPaintMode mode : { BrushPaintMode::smear, BrushPaintMode::blend }) {
         auto copy = d;
-        copy.paint({ 10, 10 }, effect(mode, 5), 0, std::nullopt);
+        paint(copy, { 10, 10 }, effect(mode, 5), 0, std::nullopt);
         EXPECT_EQ(copy, d) << mode.rawValue();
     }
     auto smoothed = d;
-    smoothed.paint({ 10, 10 }, effect(BrushPaintMode::smooth, 5), 0, std::nullopt);
+    paint(smoothed, { 10, 10 }, effect(BrushPaintMode::smooth, 5), 0, std::nullopt);
     EXPECT_NE(smoothed, d) << "smooth works without a previous point";
 }
 
@@ -127,7 +128,7 @@ TEST(PixelEffects, SmearDragsThePreviousStampsPixels)
     setPixel(d, 5, 5, 9);
     setPixel(d, 4, 5, 3);
     auto settings = effect(BrushPaintMode::smear, 2); // square 2 × 2 footprint
-    d.paint({ 6, 5 }, settings, 1, PixelPoint { 5, 5 });
+    paint(d, { 6, 5 }, settings, 1, PixelPoint { 5, 5 });
     // Every source was read before any target was written.
     EXPECT_EQ(pixelAt(d, 6, 5), 9);
     EXPECT_EQ(pixelAt(d, 5, 5), 3);
@@ -136,7 +137,7 @@ TEST(PixelEffects, SmearDragsThePreviousStampsPixels)
     // A source off the canvas leaves its target alone.
     auto edge = PixelDocument(TargetMode::next320);
     setPixel(edge, 0, 0, 44);
-    edge.paint({ 0, 0 }, effect(BrushPaintMode::smear), 1, PixelPoint { -1, 0 });
+    paint(edge, { 0, 0 }, effect(BrushPaintMode::smear), 1, PixelPoint { -1, 0 });
     EXPECT_EQ(pixelAt(edge, 0, 0), 44);
 }
 
@@ -146,7 +147,7 @@ TEST(PixelEffects, SmearInNibbleModesWritesTheLowNibbleAndKeepsBanks)
     d.frame().attributes.set(0, 2);
     d.frame().attributes.set(1, 5);
     setPixel(d, 15, 3, 0xA); // colour 0x2A
-    d.paint({ 16, 3 }, effect(BrushPaintMode::smear), 1, PixelPoint { 15, 3 });
+    paint(d, { 16, 3 }, effect(BrushPaintMode::smear), 1, PixelPoint { 15, 3 });
     EXPECT_EQ(pixelAt(d, 16, 3), 0xA);
     EXPECT_EQ(d.attributes()[1], 5);
     EXPECT_EQ(d.colourIndex({ 16, 3 }), 0x5A);
@@ -159,7 +160,7 @@ TEST(PixelEffects, SymmetryCopiesDragTheirOwnSources)
     setPixel(d, 13, 2, 8);
     auto settings = effect(BrushPaintMode::smear);
     settings.symmetry.mode = SymmetryMode::leftRight;
-    d.paint({ 3, 2 }, settings, 1, PixelPoint { 2, 2 });
+    paint(d, { 3, 2 }, settings, 1, PixelPoint { 2, 2 });
     EXPECT_EQ(pixelAt(d, 3, 2), 9);
     EXPECT_EQ(pixelAt(d, 12, 2), 8);
 }
@@ -178,9 +179,9 @@ TEST(PixelEffects, BlendMixesWithinTheRamp)
     setPixel(d, 6, 1, 1);
     setPixel(d, 5, 2, 3);
     setPixel(d, 6, 2, 7); // outside the ramp: untouched
-    d.paint({ 6, 1 }, settings, 1, PixelPoint { 5, 1 });
+    paint(d, { 6, 1 }, settings, 1, PixelPoint { 5, 1 });
     EXPECT_EQ(pixelAt(d, 6, 1), 2);
-    d.paint({ 6, 2 }, settings, 1, PixelPoint { 5, 2 });
+    paint(d, { 6, 2 }, settings, 1, PixelPoint { 5, 2 });
     EXPECT_EQ(pixelAt(d, 6, 2), 7);
 
     // Without a ramp the whole palette is a candidate; the mean of a colour with
@@ -189,7 +190,7 @@ TEST(PixelEffects, BlendMixesWithinTheRamp)
     plain.palette[200] = plain.palette[17];
     setPixel(plain, 1, 1, 200);
     setPixel(plain, 2, 1, 200);
-    plain.paint({ 2, 1 }, effect(BrushPaintMode::blend), 1, PixelPoint { 1, 1 });
+    paint(plain, { 2, 1 }, effect(BrushPaintMode::blend), 1, PixelPoint { 1, 1 });
     EXPECT_EQ(pixelAt(plain, 2, 1), 200);
 }
 
@@ -207,7 +208,7 @@ TEST_P(FlatSmooth, ChangesNothing)
                 setPixel(d, x, y, 1);
     auto before = d;
     for (PixelPoint p : { PixelPoint { 0, 0 }, PixelPoint { 5, 6 }, PixelPoint { d.width() - 1, d.height() - 1 } })
-        d.paint(p, settings, 0, std::nullopt);
+        paint(d, p, settings, 0, std::nullopt);
     EXPECT_EQ(d, before);
 }
 
@@ -219,7 +220,7 @@ TEST(PixelEffects, SmoothSoftensAnIsolatedPixel)
 {
     auto d = PixelDocument(TargetMode::next320);
     setPixel(d, 10, 10, 0xFF); // white on black
-    d.paint({ 10, 10 }, effect(BrushPaintMode::smooth), 0, std::nullopt);
+    paint(d, { 10, 10 }, effect(BrushPaintMode::smooth), 0, std::nullopt);
     // A = white × 4/16 = level 1.75; starter blues are 0, 3, 5, 7, so the nearest is (2, 2, 3).
     const uint8_t result = pixelAt(d, 10, 10);
     EXPECT_NE(result, 0xFF);
@@ -246,7 +247,7 @@ TEST(PixelEffects, SmoothWithOnlyInkNeverTurnsInkIntoPaper)
     auto smoothAll = [](PixelDocument d, const PaintSettings& settings) {
         for (int64_t y = 2; y < 64; y += 5)
             for (int64_t x = 2; x < 64; x += 5)
-                d.paint({ x, y }, settings, 0, std::nullopt);
+                paint(d, { x, y }, settings, 0, std::nullopt);
         return d;
     };
 
@@ -276,7 +277,7 @@ TEST(PixelEffects, AttributeBlendDithersBetweenPaperAndInk)
         for (int64_t x = 0; x < 4; ++x)
             setPixel(d, x, y, 1);
     auto settings = effect(BrushPaintMode::blend, 4);
-    d.paint({ 6, 2 }, settings, 1, PixelPoint { 2, 2 }); // targets x 4...7 take sources x 0...3
+    paint(d, { 6, 2 }, settings, 1, PixelPoint { 2, 2 }); // targets x 4...7 take sources x 0...3
     int ink = 0;
     for (int64_t y = 0; y < 4; ++y)
         for (int64_t x = 4; x < 8; ++x)
@@ -294,8 +295,8 @@ TEST(PixelEffects, EffectsNeverWriteOutsideTheCanvas)
             auto settings = effect(m, 32);
             settings.roundBrush = true;
             settings.symmetry.mode = SymmetryMode::radial;
-            d.paint({ 0, 0 }, settings, 1, PixelPoint { d.width() - 1, d.height() - 1 });
-            d.paint({ d.width() - 1, 3 }, settings, 2, PixelPoint { -40, 900 });
+            paint(d, { 0, 0 }, settings, 1, PixelPoint { d.width() - 1, d.height() - 1 });
+            paint(d, { d.width() - 1, 3 }, settings, 2, PixelPoint { -40, 900 });
         }
         EXPECT_TRUE(d.isValid()) << mode.rawValue();
     }

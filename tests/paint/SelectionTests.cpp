@@ -1,7 +1,8 @@
 #include "document/Json.hpp"
 #include "document/PixelDocument.hpp"
 #include "document/PixelRegion.hpp"
-#include "document/PixelSelection.hpp"
+#include "paint/PixelSelection.hpp"
+#include "paint/Selection.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -58,9 +59,9 @@ TEST_P(SelectionRegion, Table)
 {
     const auto& c = GetParam();
     auto document = PixelDocument(c.mode);
-    auto region = document.selectionRegion(c.from, c.to);
+    auto region = selectionRegion(document, c.from, c.to);
     EXPECT_EQ(region, c.expected);
-    EXPECT_TRUE(document.copyRegion(region)) << "a drag's region is always copyable";
+    EXPECT_TRUE(copyRegion(document, region)) << "a drag's region is always copyable";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectionRegion,
@@ -81,7 +82,7 @@ TEST(CopyRegion, SpectrumCopiesBitsAndCoveredCells)
     setPixel(d, 9, 1, 1);
     for (size_t cell : { 0u, 1u, 32u, 33u, 34u })
         d.frame().attributes.set(cell, uint8_t(0x40 + cell));
-    auto selection = d.copyRegion({ 0, 0, 16, 16 });
+    auto selection = copyRegion(d, { 0, 0, 16, 16 });
     ASSERT_TRUE(selection);
     EXPECT_TRUE(selection->isValid());
     EXPECT_EQ(selection->pixels.size(), 256u);
@@ -89,17 +90,17 @@ TEST(CopyRegion, SpectrumCopiesBitsAndCoveredCells)
     EXPECT_EQ(selection->attributes, (std::vector<uint8_t> { 0x40, 0x41, 0x60, 0x61 }));
     EXPECT_EQ(selection->palette, d.palette);
 
-    EXPECT_FALSE(d.copyRegion({ 4, 0, 8, 8 })) << "not on the cell grid";
-    EXPECT_FALSE(d.copyRegion({ 0, 4, 8, 8 })) << "not on the cell rows";
-    EXPECT_FALSE(d.copyRegion({ 0, 0, 8, 12 }));
-    EXPECT_FALSE(d.copyRegion({ 0, 0, 0, 8 }));
+    EXPECT_FALSE(copyRegion(d, { 4, 0, 8, 8 })) << "not on the cell grid";
+    EXPECT_FALSE(copyRegion(d, { 0, 4, 8, 8 })) << "not on the cell rows";
+    EXPECT_FALSE(copyRegion(d, { 0, 0, 8, 12 }));
+    EXPECT_FALSE(copyRegion(d, { 0, 0, 0, 8 }));
 }
 
 TEST(CopyRegion, HiColourCellsAreOneRowHigh)
 {
     auto d = PixelDocument(TargetMode::timexHiColour);
     d.frame().attributes.set(32 * 3 + 1, 0x17);
-    auto selection = d.copyRegion({ 8, 3, 8, 1 });
+    auto selection = copyRegion(d, { 8, 3, 8, 1 });
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->pixels.size(), 8u);
     EXPECT_EQ(selection->attributes, (std::vector<uint8_t> { 0x17 }));
@@ -111,7 +112,7 @@ TEST(CopyRegion, NibbleModesCarryTheBankInEachPixel)
     auto sprites = documentOf(TargetMode::sprites4, 32, 16);
     sprites.frame().attributes.set(1, 3);
     setPixel(sprites, 17, 2, 5);
-    auto selection = sprites.copyRegion({ 16, 2, 2, 1 });
+    auto selection = copyRegion(sprites, { 16, 2, 2, 1 });
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->pixels, (std::vector<uint8_t> { 3 * 16 + 0, 3 * 16 + 5 }));
     EXPECT_TRUE(selection->attributes.empty());
@@ -119,7 +120,7 @@ TEST(CopyRegion, NibbleModesCarryTheBankInEachPixel)
     auto lores = PixelDocument(TargetMode::loRes16);
     lores.loResOffset = 9;
     setPixel(lores, 0, 0, 4);
-    EXPECT_EQ(lores.copyRegion({ 0, 0, 1, 1 })->pixels, (std::vector<uint8_t> { 0x94 }));
+    EXPECT_EQ(copyRegion(lores, { 0, 0, 1, 1 })->pixels, (std::vector<uint8_t> { 0x94 }));
 }
 
 TEST(EraseRegion, ClearsPixelsOnlyAndIgnoresRefusedRegions)
@@ -128,18 +129,18 @@ TEST(EraseRegion, ClearsPixelsOnlyAndIgnoresRefusedRegions)
     for (int64_t x = 0; x < 320; ++x)
         setPixel(d, x, 5, 0x77);
     auto before = d;
-    d.eraseRegion({ 319, 5, 2, 1 }); // one pixel past the right edge
-    EXPECT_FALSE(before.copyRegion({ 319, 5, 2, 1 }));
+    eraseRegion(d, { 319, 5, 2, 1 }); // one pixel past the right edge
+    EXPECT_FALSE(copyRegion(before, { 319, 5, 2, 1 }));
     EXPECT_EQ(d, before);
 
-    d.eraseRegion({ 10, 4, 5, 2 });
+    eraseRegion(d, { 10, 4, 5, 2 });
     for (int64_t x = 0; x < 320; ++x)
         EXPECT_EQ(pixelAt(d, x, 5), x >= 10 && x < 15 ? 0 : 0x77) << x;
 
     auto s = PixelDocument(TargetMode::spectrum);
     setPixel(s, 3, 3, 1);
     s.frame().attributes.set(0, 0x47);
-    s.eraseRegion({ 0, 0, 8, 8 });
+    eraseRegion(s, { 0, 0, 8, 8 });
     EXPECT_EQ(pixelAt(s, 3, 3), 0);
     EXPECT_EQ(s.attributes()[0], 0x47);
 }
@@ -148,19 +149,19 @@ TEST(Paste, ClippedAtTheRightEdge)
 {
     auto d = PixelDocument(TargetMode::nextLayer2);
     auto selection = selectionOf(TargetMode::next320, 16, 16, [](int64_t i, int64_t j) { return uint8_t(1 + i + j); });
-    EXPECT_TRUE(d.paste(selection, { 250, 0 }));
+    EXPECT_TRUE(paste(d, selection, { 250, 0 }));
     for (int64_t x = 240; x < 256; ++x)
         EXPECT_EQ(pixelAt(d, x, 3), x >= 250 ? 1 + (x - 250) + 3 : 0) << x;
     EXPECT_EQ(pixelAt(d, 0, 4), 0) << "no wrap into the next row";
 
     auto before = d;
-    EXPECT_FALSE(d.paste(selection, { 256, 0 }));
-    EXPECT_FALSE(d.paste(selection, { 0, 192 }));
-    EXPECT_FALSE(d.paste(selection, { -1, 0 }));
+    EXPECT_FALSE(paste(d, selection, { 256, 0 }));
+    EXPECT_FALSE(paste(d, selection, { 0, 192 }));
+    EXPECT_FALSE(paste(d, selection, { -1, 0 }));
     EXPECT_EQ(d, before);
 
     // Bottom edge too.
-    EXPECT_TRUE(d.paste(selection, { 0, 180 }));
+    EXPECT_TRUE(paste(d, selection, { 0, 180 }));
     EXPECT_EQ(pixelAt(d, 2, 191), 1 + 2 + 11);
 }
 
@@ -170,22 +171,22 @@ TEST(Paste, SpectrumNeedsCellCornersAndCopiesCells)
     setPixel(source, 1, 2, 1);
     source.frame().attributes.set(0, 0x45);
     source.frame().attributes.set(33, 0x0A);
-    auto selection = *source.copyRegion({ 0, 0, 16, 16 });
+    auto selection = *copyRegion(source, { 0, 0, 16, 16 });
 
     auto d = PixelDocument(TargetMode::spectrum);
     auto before = d;
-    EXPECT_FALSE(d.paste(selection, { 4, 0 }));
-    EXPECT_FALSE(d.paste(selection, { 8, 4 }));
+    EXPECT_FALSE(paste(d, selection, { 4, 0 }));
+    EXPECT_FALSE(paste(d, selection, { 8, 4 }));
     EXPECT_EQ(d, before);
 
-    EXPECT_TRUE(d.paste(selection, { 8, 8 }));
+    EXPECT_TRUE(paste(d, selection, { 8, 8 }));
     EXPECT_EQ(pixelAt(d, 9, 10), 1);
     EXPECT_EQ(d.attributes()[32 + 1], 0x45);
     EXPECT_EQ(d.attributes()[64 + 2], 0x0A);
     EXPECT_EQ(d.attributes()[32 + 3], before.attributes()[32 + 3]);
 
     // Clipped at the last cell column: only the covered cells change.
-    EXPECT_TRUE(d.paste(selection, { 248, 184 }));
+    EXPECT_TRUE(paste(d, selection, { 248, 184 }));
     EXPECT_EQ(d.attributes()[23 * 32 + 31], 0x45);
     EXPECT_EQ(pixelAt(d, 249, 186), 1);
 }
@@ -194,11 +195,11 @@ TEST(Paste, AttributeModesOnlyShareCellsWithThemselves)
 {
     auto hiColour = selectionOf(TargetMode::timexHiColour, 8, 8, [](int64_t, int64_t) { return uint8_t(1); });
     auto spectrum = PixelDocument(TargetMode::spectrum);
-    EXPECT_FALSE(spectrum.paste(hiColour, { 0, 0 }));
+    EXPECT_FALSE(paste(spectrum, hiColour, { 0, 0 }));
     auto next = PixelDocument(TargetMode::next320);
-    EXPECT_FALSE(next.paste(hiColour, { 0, 0 }));
+    EXPECT_FALSE(paste(next, hiColour, { 0, 0 }));
     auto hiColourDocument = PixelDocument(TargetMode::timexHiColour);
-    EXPECT_TRUE(hiColourDocument.paste(hiColour, { 0, 3 }));
+    EXPECT_TRUE(paste(hiColourDocument, hiColour, { 0, 3 }));
     EXPECT_EQ(hiColourDocument.attributes()[32 * 10], 0x38);
 }
 
@@ -220,7 +221,7 @@ TEST(Paste, Sprites4ChoosesEachCellsBankByMajority)
     for (size_t i = 0; i < 256; ++i)
         selection.palette[i] = d.palette[i ^ 0x10];
 
-    ASSERT_TRUE(d.paste(selection, { 10, 4 }));
+    ASSERT_TRUE(paste(d, selection, { 10, 4 }));
     EXPECT_EQ(d.attributes()[0], 4) << "four pixels want bank 4, two bank 3";
     EXPECT_EQ(d.attributes()[1], 2) << "seven against seven: the smaller bank";
     EXPECT_EQ(d.attributes()[2], 9);
@@ -240,7 +241,7 @@ TEST(Paste, SamePaletteCopiesIndicesUnchanged)
     d.palette[9] = d.palette[5];
     auto selection = selectionOf(TargetMode::nextLayer2, 2, 1, [](int64_t i, int64_t) { return uint8_t(i ? 9 : 200); });
     selection.palette = d.palette;
-    ASSERT_TRUE(d.paste(selection, { 0, 0 }));
+    ASSERT_TRUE(paste(d, selection, { 0, 0 }));
     EXPECT_EQ(pixelAt(d, 0, 0), 200);
     EXPECT_EQ(pixelAt(d, 1, 0), 9);
 }
@@ -251,7 +252,7 @@ TEST(Paste, LoRes16WritesNibblesInTheDocumentsBank)
     d.loResOffset = 2;
     auto selection
         = selectionOf(TargetMode::next320, 2, 1, [](int64_t i, int64_t) { return uint8_t(i ? 0x2C : 0xFF); });
-    ASSERT_TRUE(d.paste(selection, { 0, 0 }));
+    ASSERT_TRUE(paste(d, selection, { 0, 0 }));
     EXPECT_EQ(pixelAt(d, 1, 0), 0xC);
     EXPECT_EQ(d.colourIndex({ 1, 0 }), 0x2C);
     EXPECT_LT(pixelAt(d, 0, 0), 16);
@@ -271,7 +272,7 @@ TEST_P(SelectionValidity, InvalidSelectionsAreRefusedByPaste)
     for (TargetMode mode : TargetMode::allCases()) {
         auto d = PixelDocument(mode);
         auto before = d;
-        EXPECT_FALSE(d.paste(selection, { 0, 0 })) << mode.rawValue();
+        EXPECT_FALSE(paste(d, selection, { 0, 0 })) << mode.rawValue();
         EXPECT_EQ(d, before);
     }
 }
@@ -343,7 +344,7 @@ TEST(PixelSelection, JsonRoundTripOfACopy)
     auto d = PixelDocument(TargetMode::spectrum);
     setPixel(d, 3, 4, 1);
     d.frame().attributes.set(1, 0x57);
-    auto selection = *d.copyRegion({ 8, 0, 8, 8 });
+    auto selection = *copyRegion(d, { 8, 0, 8, 8 });
     nlohmann::json json = selection;
     EXPECT_EQ(json["mode"], "spectrum");
     EXPECT_EQ(json["palette"][255], (nlohmann::json { { "red", 7 }, { "green", 7 }, { "blue", 7 } }));
@@ -383,7 +384,7 @@ TEST(PixelSelection, DecodingIsStrictButLeavesConsistencyToIsValid)
     ASSERT_TRUE(mismatched);
     EXPECT_FALSE(mismatched->isValid());
     auto d = PixelDocument(TargetMode::next320);
-    EXPECT_FALSE(d.paste(*mismatched, { 0, 0 }));
+    EXPECT_FALSE(paste(d, *mismatched, { 0, 0 }));
     // A component of 8 decodes but is invalid.
     auto bright = with([](auto& j) { j["palette"][0]["red"] = 8; });
     ASSERT_TRUE(bright);

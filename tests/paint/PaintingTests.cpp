@@ -1,7 +1,9 @@
-#include "document/BrushFootprint.hpp"
-#include "document/FillSettings.hpp"
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
+#include "paint/BrushFootprint.hpp"
+#include "paint/Fill.hpp"
+#include "paint/FillSettings.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +153,7 @@ TEST(Painting, PlainStampIsTheFootprintClippedToTheCanvas)
     s.index = 9;
     s.brushSize = 4;
     s.roundBrush = true;
-    d.paint({ 10, 10 }, s);
+    paint(d, { 10, 10 }, s);
     Points expected;
     for (PixelPoint o : BrushFootprint::offsets(4, true))
         expected.push_back({ 10 + o.x, 10 + o.y });
@@ -161,7 +163,7 @@ TEST(Painting, PlainStampIsTheFootprintClippedToTheCanvas)
     PixelDocument corner = document(TargetMode::next320, 64, 64);
     s.roundBrush = false;
     s.brushSize = 40; // paints 32 across: offsets -16...15
-    corner.paint({ 0, 0 }, s);
+    paint(corner, { 0, 0 }, s);
     EXPECT_EQ(changedPixels(corner).size(), 16u * 16u);
 }
 
@@ -196,7 +198,7 @@ TEST_P(WritePixel, WritesPixelAndCellByTheModesRules)
 
     PaintSettings s;
     c.configure(s);
-    d.writePixel(p.x, p.y, s);
+    writePixel(d, p.x, p.y, s);
 
     EXPECT_EQ(pixelAt(d, p), c.pixel);
     if (hasCells)
@@ -282,14 +284,14 @@ TEST(Painting, PointsOffTheCanvasAreSkippedWithoutDetaching)
     s.brushSize = 8;
     for (PixelPoint p : { PixelPoint { -10, 5 }, PixelPoint { 300, 5 }, PixelPoint { 5, -10 }, PixelPoint { 5, 200 },
              PixelPoint { INT64_MAX, INT64_MIN } }) {
-        d.writePixel(p.x, p.y, s);
-        d.paint(p, s);
+        writePixel(d, p.x, p.y, s);
+        paint(d, p, s);
     }
-    d.line({ INT64_MIN, 0 }, { INT64_MIN, 3 }, s);
+    line(d, { INT64_MIN, 0 }, { INT64_MIN, 3 }, s);
     // A line towards a point absurdly far away neither walks nor paints.
-    d.line({ 5, 5 }, { INT64_MAX / 2, 5 }, s);
-    d.rectangle({ 5, 5 }, { int64_t(1) << 40, 9 }, s);
-    EXPECT_EQ(PixelDocument::linePoints({ 5, 5 }, { int64_t(1) << 40, 5 }, 1), (Points { { 5, 5 } }));
+    line(d, { 5, 5 }, { INT64_MAX / 2, 5 }, s);
+    rectangle(d, { 5, 5 }, { int64_t(1) << 40, 9 }, s);
+    EXPECT_EQ(linePoints({ 5, 5 }, { int64_t(1) << 40, 5 }, 1), (Points { { 5, 5 } }));
     EXPECT_TRUE(d.pixels().sharesStorageWith(source.pixels()));
     EXPECT_TRUE(d.attributes().sharesStorageWith(source.attributes()));
 }
@@ -303,7 +305,7 @@ TEST(Painting, CopyOnWriteDetachesOnlyThePaintedFrame)
     s.brushSize = 9;
     s.roundBrush = true;
     s.symmetry.mode = SymmetryMode::radial;
-    d.paint({ 100, 100 }, s);
+    paint(d, { 100, 100 }, s);
     EXPECT_FALSE(d.pixels().sharesStorageWith(source.pixels()));
     EXPECT_EQ(changedPixels(source).size(), 0u);
     EXPECT_TRUE(d.asset().frames[1].pixels.sharesStorageWith(source.asset().frames[1].pixels));
@@ -321,7 +323,7 @@ TEST(Painting, LineSpacingAndPhases)
     s.index = 2;
     s.paintMode = BrushPaintMode::cycle;
     s.stampSpacing = 3;
-    d.line({ 0, 0 }, { 5, 0 }, s);
+    line(d, { 0, 0 }, { 5, 0 }, s);
     EXPECT_EQ(changedPixels(d), (Points { { 0, 0 }, { 3, 0 } }));
     EXPECT_EQ(pixelAt(d, { 0, 0 }), 2);
     EXPECT_EQ(pixelAt(d, { 3, 0 }), 3);
@@ -329,15 +331,14 @@ TEST(Painting, LineSpacingAndPhases)
 
 TEST(Painting, LinePoints)
 {
-    EXPECT_EQ(PixelDocument::linePoints({ 0, 0 }, { 3, 1 }, 1), (Points { { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 } }));
-    EXPECT_EQ(
-        PixelDocument::linePoints({ 0, 0 }, { -1, -3 }, 0), (Points { { 0, 0 }, { 0, -1 }, { -1, -2 }, { -1, -3 } }));
-    EXPECT_EQ(PixelDocument::linePoints({ 2, 2 }, { 2, 2 }, 5), (Points { { 2, 2 } }));
-    EXPECT_EQ(PixelDocument::linePoints({ 0, 0 }, { 6, 0 }, 3), (Points { { 0, 0 }, { 3, 0 }, { 6, 0 } }));
-    EXPECT_EQ(PixelDocument::linePoints({ 0, 0 }, { 5, 0 }, 3), (Points { { 0, 0 }, { 3, 0 } }));
+    EXPECT_EQ(linePoints({ 0, 0 }, { 3, 1 }, 1), (Points { { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 } }));
+    EXPECT_EQ(linePoints({ 0, 0 }, { -1, -3 }, 0), (Points { { 0, 0 }, { 0, -1 }, { -1, -2 }, { -1, -3 } }));
+    EXPECT_EQ(linePoints({ 2, 2 }, { 2, 2 }, 5), (Points { { 2, 2 } }));
+    EXPECT_EQ(linePoints({ 0, 0 }, { 6, 0 }, 3), (Points { { 0, 0 }, { 3, 0 }, { 6, 0 } }));
+    EXPECT_EQ(linePoints({ 0, 0 }, { 5, 0 }, 3), (Points { { 0, 0 }, { 3, 0 } }));
     // Every step moves one pixel (8-connected) and the walk ends at the end point.
     for (PixelPoint end : { PixelPoint { 7, -3 }, PixelPoint { -2, 9 }, PixelPoint { -8, -8 }, PixelPoint { 0, -5 } }) {
-        const Points points = PixelDocument::linePoints({ 1, 1 }, end, 1);
+        const Points points = linePoints({ 1, 1 }, end, 1);
         EXPECT_EQ(points.back(), end);
         EXPECT_EQ(points.size(), size_t(std::max(std::abs(end.x - 1), std::abs(end.y - 1)) + 1));
     }
@@ -350,7 +351,7 @@ TEST(Painting, CycleStampsOneColourEach)
     s.paintMode = BrushPaintMode::cycle;
     s.brushSize = 3;
     PixelDocument d = document(TargetMode::next320, 32, 32);
-    d.paint({ 5, 5 }, s, 3); // 4 + 3 wraps round the ramp 2...6 to 2
+    paint(d, { 5, 5 }, s, 3); // 4 + 3 wraps round the ramp 2...6 to 2
     for (PixelPoint p : changedPixels(d))
         EXPECT_EQ(pixelAt(d, p), 2);
     EXPECT_EQ(changedPixels(d).size(), 9u);
@@ -359,10 +360,10 @@ TEST(Painting, CycleStampsOneColourEach)
     PixelDocument spectrum = document(TargetMode::spectrum, 256, 192);
     s.ink = 5;
     s.paper = 2;
-    spectrum.paint({ 4, 4 }, s, 1);
+    paint(spectrum, { 4, 4 }, s, 1);
     EXPECT_EQ(cellAt(spectrum, { 4, 4 }), 0x16); // PAPER 2, INK 6
     s.paperBit = true;
-    spectrum.paint({ 4, 4 }, s, 1);
+    paint(spectrum, { 4, 4 }, s, 1);
     EXPECT_EQ(cellAt(spectrum, { 4, 4 }), 0x1D); // PAPER 3, INK 5
 }
 
@@ -380,14 +381,14 @@ TEST(Painting, ShadeMovesEachColourOnce)
     s.paintMode = BrushPaintMode::shade;
     s.symmetry.mode = SymmetryMode::both;
     s.symmetry.centreX = 3.0; // the copies fall on the same cell again
-    d.paint({ 3, 3 }, s);
+    paint(d, { 3, 3 }, s);
     EXPECT_EQ(d.attributes()[0], 0x2B); // PAPER 5, INK 3
     EXPECT_EQ(changedPixels(d), (Points { { 2, 2 }, { 3, 3 } })); // the bitmap is untouched
 
     // Only PAPER written: ink pixels are left alone, paper moves once.
     d.frame().attributes.set(0, 0x22);
     s.writeInk = false;
-    d.paint({ 3, 3 }, s);
+    paint(d, { 3, 3 }, s);
     EXPECT_EQ(d.attributes()[0], 0x2A);
 
     // Index modes: every pixel once, even where symmetry copies overlap.
@@ -399,7 +400,7 @@ TEST(Painting, ShadeMovesEachColourOnce)
     n.paintMode = BrushPaintMode::shade;
     n.symmetry.mode = SymmetryMode::leftRight;
     n.symmetry.centreX = 5.0;
-    next.paint({ 5, 5 }, n);
+    paint(next, { 5, 5 }, n);
     EXPECT_EQ(changedPixels(next, 4).size(), 9u);
     for (PixelPoint p : changedPixels(next, 4))
         EXPECT_EQ(pixelAt(next, p), 5);
@@ -411,7 +412,7 @@ TEST(Painting, ShadeMovesEachColourOnce)
     PaintSettings bank = withRamp(0x20, 0x2F);
     bank.index = 0x21;
     bank.paintMode = BrushPaintMode::shade;
-    sprites.paint({ 0, 0 }, bank);
+    paint(sprites, { 0, 0 }, bank);
     EXPECT_EQ(pixelAt(sprites, { 0, 0 }), 5);
     EXPECT_EQ(sprites.attributes()[0], 2);
 }
@@ -428,7 +429,7 @@ TEST(Painting, TheEraserAlwaysUsesThePlainBrush)
     brush.mode = TargetMode::next320;
     brush.width = brush.height = 5;
     s.customBrush = brush;
-    d.paint({ 10, 10 }, s);
+    paint(d, { 10, 10 }, s);
     EXPECT_EQ(changedPixels(d, 9), (Points { { 9, 9 }, { 10, 9 }, { 9, 10 }, { 10, 10 } }));
 }
 
@@ -436,7 +437,7 @@ TEST(Painting, RectangleOutline)
 {
     PixelDocument d = document(TargetMode::next320, 16, 16);
     PaintSettings s;
-    d.rectangle({ 4, 3 }, { 1, 1 }, s);
+    rectangle(d, { 4, 3 }, { 1, 1 }, s);
     EXPECT_EQ(changedPixels(d),
         (Points {
             { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 1, 2 }, { 4, 2 }, { 1, 3 }, { 2, 3 }, { 3, 3 }, { 4, 3 } }));
@@ -447,7 +448,7 @@ TEST(Painting, RectangleOutline)
     s.index = 1;
     s.stampSpacing = 3;
     s.paintMode = BrushPaintMode::cycle;
-    dashed.rectangle({ 0, 0 }, { 4, 4 }, s); // 16 outline steps: stamps at steps 0, 3, ..., 15
+    rectangle(dashed, { 0, 0 }, { 4, 4 }, s); // 16 outline steps: stamps at steps 0, 3, ..., 15
     EXPECT_EQ(changedPixels(dashed), (Points { { 0, 0 }, { 3, 0 }, { 0, 1 }, { 4, 2 }, { 0, 4 }, { 3, 4 } }));
     // Stamp k is painted in colour 1 + k: the closing step 16 back at the start is not stamped.
     EXPECT_EQ(pixelAt(dashed, { 0, 0 }), 1);
@@ -455,7 +456,7 @@ TEST(Painting, RectangleOutline)
     EXPECT_EQ(pixelAt(dashed, { 0, 1 }), 6);
 
     PixelDocument dot = document(TargetMode::next320, 16, 16);
-    dot.rectangle({ 2, 2 }, { 2, 2 }, PaintSettings {});
+    rectangle(dot, { 2, 2 }, { 2, 2 }, PaintSettings {});
     EXPECT_EQ(changedPixels(dot), (Points { { 2, 2 } }));
 }
 
@@ -474,16 +475,16 @@ TEST(Painting, FloodRegionIsFourConnectedAndCrossesCells)
     d.frame().pixels.set(size_t(7 * 256 + 11), 1);
     // Breadth first from (7, 6), neighbours left, right, up, down.
     EXPECT_EQ(
-        d.floodRegion({ 7, 6 }), (Points { { 7, 6 }, { 6, 6 }, { 8, 6 }, { 7, 5 }, { 5, 6 }, { 9, 6 }, { 10, 6 } }));
-    EXPECT_TRUE(d.floodRegion({ -1, 6 }).empty());
-    EXPECT_EQ(d.floodRegion({ 0, 0 }).size(), size_t(256 * 192 - 8));
+        floodRegion(d, { 7, 6 }), (Points { { 7, 6 }, { 6, 6 }, { 8, 6 }, { 7, 5 }, { 5, 6 }, { 9, 6 }, { 10, 6 } }));
+    EXPECT_TRUE(floodRegion(d, { -1, 6 }).empty());
+    EXPECT_EQ(floodRegion(d, { 0, 0 }).size(), size_t(256 * 192 - 8));
 
     // Filling paints the region: the cells get the settings' colours.
     PaintSettings s;
     s.paperBit = true; // turn the ink run into paper
     s.ink = 1;
     s.paper = 6;
-    d.fill({ 7, 6 }, s, FillSettings {});
+    fill(d, { 7, 6 }, s, FillSettings {});
     EXPECT_EQ(changedPixels(d), (Points { { 11, 7 } }));
     EXPECT_EQ(d.attributes()[0], 0x31);
     EXPECT_EQ(d.attributes()[1], 0x31);
@@ -496,10 +497,10 @@ TEST(Painting, FloodRegionMatchesNibblesWhateverTheBank)
     d.frame().attributes.set(1, 9);
     d.frame().pixels.assign(32 * 16, 4);
     d.frame().pixels.set(3, 2); // one pixel of another nibble
-    EXPECT_EQ(d.floodRegion({ 0, 0 }).size(), size_t(32 * 16 - 1));
+    EXPECT_EQ(floodRegion(d, { 0, 0 }).size(), size_t(32 * 16 - 1));
     PaintSettings s;
     s.index = 0x57;
-    d.fill({ 31, 15 }, s, FillSettings {});
+    fill(d, { 31, 15 }, s, FillSettings {});
     EXPECT_EQ(changedPixels(d, 7), (Points { { 3, 0 } }));
     EXPECT_EQ(d.attributes()[0], 5);
     EXPECT_EQ(d.attributes()[1], 5);
@@ -512,7 +513,7 @@ TEST(Painting, FillPixelsPaintsEachPixelOnce)
     s.index = 3;
     s.brushSize = 5; // a fill paints pixels, not stamps
     s.paintMode = BrushPaintMode::cycle;
-    d.fillPixels(Points { { 5, 5 }, { 1, 1 }, { 1, 1 }, { -3, 2 }, { 8, 0 } }, s, FillSettings {});
+    fillPixels(d, Points { { 5, 5 }, { 1, 1 }, { 1, 1 }, { -3, 2 }, { 8, 0 } }, s, FillSettings {});
     EXPECT_EQ(changedPixels(d), (Points { { 1, 1 }, { 5, 5 } }));
     EXPECT_EQ(pixelAt(d, { 1, 1 }), 3);
 }
@@ -527,8 +528,8 @@ TEST(Painting, ClearGivesBlankFrames)
         PaintSettings s;
         s.index = 0x35;
         s.brushSize = 6;
-        d.paint({ 3, 3 }, s);
-        d.clear();
+        paint(d, { 3, 3 }, s);
+        clear(d);
         EXPECT_EQ(d, blank) << mode.rawValue();
         EXPECT_TRUE(d.isValid());
     }
@@ -542,7 +543,7 @@ TEST(Painting, EyedropperSamplesTheColour)
     keep.flash = true;
     keep.index = 99;
     keep.writeInk = false;
-    const auto sampled = d.sampledSettings({ 3, 3 }, keep);
+    const auto sampled = sampledSettings(d, { 3, 3 }, keep);
     ASSERT_TRUE(sampled);
     EXPECT_EQ(sampled->ink, 2);
     EXPECT_EQ(sampled->paper, 1);
@@ -551,8 +552,8 @@ TEST(Painting, EyedropperSamplesTheColour)
     EXPECT_TRUE(sampled->flash);
     EXPECT_EQ(sampled->index, 99);
     EXPECT_FALSE(sampled->writeInk);
-    EXPECT_FALSE(d.sampledSettings({ 256, 0 }, keep));
-    EXPECT_FALSE(d.sampledSettings({ 0, -1 }, keep));
+    EXPECT_FALSE(sampledSettings(d, { 256, 0 }, keep));
+    EXPECT_FALSE(sampledSettings(d, { 0, -1 }, keep));
 }
 
 // Whatever is painted, sampling it gives settings that paint the same again.
@@ -568,8 +569,8 @@ TEST(Painting, EyedropperRoundTripsWhatWasPainted)
         PixelDocument d(r.mode);
         PaintSettings s;
         s.index = r.index;
-        d.paint({ 2, 3 }, s);
-        const auto sampled = d.sampledSettings({ 2, 3 }, PaintSettings {});
+        paint(d, { 2, 3 }, s);
+        const auto sampled = sampledSettings(d, { 2, 3 }, PaintSettings {});
         ASSERT_TRUE(sampled);
         EXPECT_EQ(sampled->index, r.index) << r.mode.rawValue();
     }
@@ -581,8 +582,8 @@ TEST(Painting, EyedropperRoundTripsWhatWasPainted)
             s.paper = 6;
             s.bright = true;
             s.paperBit = paperBit;
-            d.paint({ 9, 9 }, s);
-            auto sampled = d.sampledSettings({ 9, 9 }, PaintSettings {});
+            paint(d, { 9, 9 }, s);
+            auto sampled = sampledSettings(d, { 9, 9 }, PaintSettings {});
             ASSERT_TRUE(sampled);
             EXPECT_EQ(*sampled, s);
         }

@@ -1,4 +1,4 @@
-#include "document/DrawingHelpers.hpp"
+#include "paint/DrawingHelpers.hpp"
 
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"

@@ -1,6 +1,6 @@
-#include "document/PaintSettings.hpp"
+#include "paint/PaintSettings.hpp"
 
-#include "document/BrushFootprint.hpp"
+#include "paint/BrushFootprint.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "document/PaintingHooks.hpp"
+#include "paint/PaintingHooks.hpp"
 
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
-#include "document/PixelEffects.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/PixelEffects.hpp"
 
 namespace pixmoor::painting_hooks {
 

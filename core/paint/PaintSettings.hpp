@@ -1,12 +1,12 @@
 #pragma once
 
-#include "document/AntialiasLevel.hpp"
-#include "document/BrushPaintMode.hpp"
-#include "document/ColourRamp.hpp"
-#include "document/PerspectiveSettings.hpp"
-#include "document/PixelBrush.hpp"
 #include "document/PixelPoint.hpp"
-#include "document/Symmetry.hpp"
+#include "paint/AntialiasLevel.hpp"
+#include "paint/BrushPaintMode.hpp"
+#include "paint/ColourRamp.hpp"
+#include "paint/PerspectiveSettings.hpp"
+#include "paint/PixelBrush.hpp"
+#include "paint/Symmetry.hpp"
 
 #include <cstdint>
 #include <optional>

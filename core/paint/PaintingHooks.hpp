@@ -11,7 +11,7 @@ namespace pixmoor {
 struct PixelDocument;
 struct PaintSettings;
 
-// The places where the painting entry (PixelDocument::paint, line and polyline)
+// The places where the painting entry (paint, line and polyline)
 // hands work to the specialised painters: perspective stamps, pixel effects,
 // custom brushes and antialiased strokes. paint() tries them in that order,
 // each only when its own condition holds (see Painting.cpp). Each returns

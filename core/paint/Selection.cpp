@@ -1,8 +1,6 @@
 // Selections and paste: regions from drags, copying, erasing and pasting the
 // pixels (and attribute cells or palette banks) of the current frame.
-#include "document/PixelDocument.hpp"
-#include "document/PixelRegion.hpp"
-#include "document/PixelSelection.hpp"
+#include "paint/Selection.hpp"
 
 #include <algorithm>
 #include <array>
@@ -36,16 +34,16 @@ bool hasBankCells(TargetMode mode)
 
 } // namespace
 
-PixelRegion PixelDocument::selectionRegion(PixelPoint from, PixelPoint to) const
+PixelRegion selectionRegion(const PixelDocument& document, PixelPoint from, PixelPoint to)
 {
     auto clampTo = [](int64_t v, int64_t size) { return std::max<int64_t>(0, std::min(v, size - 1)); };
-    int64_t left = clampTo(std::min(from.x, to.x), format.width);
-    int64_t right = clampTo(std::max(from.x, to.x), format.width);
-    int64_t top = clampTo(std::min(from.y, to.y), format.height);
-    int64_t bottom = clampTo(std::max(from.y, to.y), format.height);
-    if (format.mode.usesAttributes()) {
+    int64_t left = clampTo(std::min(from.x, to.x), document.format.width);
+    int64_t right = clampTo(std::max(from.x, to.x), document.format.width);
+    int64_t top = clampTo(std::min(from.y, to.y), document.format.height);
+    int64_t bottom = clampTo(std::max(from.y, to.y), document.format.height);
+    if (document.format.mode.usesAttributes()) {
         // Attribute canvases are whole cells in size, so the widened box stays inside.
-        const int64_t cw = format.mode.cellWidth(), ch = format.mode.cellHeight();
+        const int64_t cw = document.format.mode.cellWidth(), ch = document.format.mode.cellHeight();
         left = left / cw * cw;
         right = (right / cw + 1) * cw - 1;
         top = top / ch * ch;
@@ -54,27 +52,27 @@ PixelRegion PixelDocument::selectionRegion(PixelPoint from, PixelPoint to) const
     return { left, top, right - left + 1, bottom - top + 1 };
 }
 
-std::optional<PixelSelection> PixelDocument::copyRegion(const PixelRegion& region) const
+std::optional<PixelSelection> copyRegion(const PixelDocument& document, const PixelRegion& region)
 {
-    if (!fitsCanvas(region, format))
+    if (!fitsCanvas(region, document.format))
         return std::nullopt;
-    const TargetMode m = format.mode;
-    const int64_t w = format.width;
+    const TargetMode m = document.format.mode;
+    const int64_t w = document.format.width;
     PixelSelection selection;
     selection.mode = m;
     selection.width = region.width;
     selection.height = region.height;
-    selection.palette = palette;
+    selection.palette = document.palette;
     selection.pixels.resize(size_t(region.width * region.height));
 
-    const uint8_t* px = pixels().data();
+    const uint8_t* px = document.pixels().data();
     uint8_t* out = selection.pixels.data();
     for (int64_t j = 0; j < region.height; ++j, out += region.width) {
         const int64_t y = region.y + j;
         if (m.storesNibbles()) {
             // The bank travels inside the pixel: bank × 16 + nibble.
             for (int64_t i = 0; i < region.width; ++i)
-                out[i] = colourIndex({ region.x + i, y });
+                out[i] = document.colourIndex({ region.x + i, y });
         } else {
             std::memcpy(out, px + y * w + region.x, size_t(region.width));
         }
@@ -83,7 +81,7 @@ std::optional<PixelSelection> PixelDocument::copyRegion(const PixelRegion& regio
     if (m.usesAttributes()) {
         const int64_t cw = m.cellWidth(), ch = m.cellHeight();
         const int64_t columns = w / cw;
-        const uint8_t* cells = attributes().data();
+        const uint8_t* cells = document.attributes().data();
         for (int64_t row = region.y / ch; row < (region.y + region.height) / ch; ++row) {
             const uint8_t* cellRow = cells + row * columns;
             selection.attributes.insert(
@@ -93,25 +91,25 @@ std::optional<PixelSelection> PixelDocument::copyRegion(const PixelRegion& regio
     return selection;
 }
 
-void PixelDocument::eraseRegion(const PixelRegion& region)
+void eraseRegion(PixelDocument& document, const PixelRegion& region)
 {
-    if (!fitsCanvas(region, format))
+    if (!fitsCanvas(region, document.format))
         return;
-    uint8_t* px = frame().pixels.mutableData();
+    uint8_t* px = document.frame().pixels.mutableData();
     for (int64_t y = region.y; y < region.y + region.height; ++y)
-        std::memset(px + y * format.width + region.x, 0, size_t(region.width));
+        std::memset(px + y * document.format.width + region.x, 0, size_t(region.width));
 }
 
-bool PixelDocument::paste(const PixelSelection& selection, PixelPoint at)
+bool paste(PixelDocument& document, const PixelSelection& selection, PixelPoint at)
 {
     // A clipboard selection is outside input: after this check every index
     // below stays inside the selection's arrays and the document's buffers.
     if (!selection.isValid())
         return false;
-    const TargetMode m = format.mode;
+    const TargetMode m = document.format.mode;
     if (!selection.mode.sharesCells(m))
         return false;
-    const int64_t W = format.width, H = format.height;
+    const int64_t W = document.format.width, H = document.format.height;
     const int64_t x = at.x, y = at.y;
     if (x < 0 || y < 0 || x >= W || y >= H)
         return false;
@@ -123,7 +121,7 @@ bool PixelDocument::paste(const PixelSelection& selection, PixelPoint at)
     const int64_t w = std::min(W - x, sw);
     const int64_t h = std::min(H - y, selection.height);
     const uint8_t* source = selection.pixels.data();
-    Frame& target = frame();
+    Frame& target = document.frame();
 
     if (m.usesAttributes()) {
         // Pixel bits copy as they are; the cells carry the colours.
@@ -139,9 +137,9 @@ bool PixelDocument::paste(const PixelSelection& selection, PixelPoint at)
     }
 
     if (hasBankCells(m)) {
-        // Each touched cell takes the palette bank most of its new pixels need
+        // Each touched cell takes the document.palette bank most of its new pixels need
         // (the smaller bank on equal counts), before any pixel is written.
-        const auto wholeMap = colourIndexMap(selection.palette);
+        const auto wholeMap = document.colourIndexMap(selection.palette);
         const int64_t firstColumn = x / cw, firstRow = y / ch;
         const int64_t touchedColumns = (x + w - 1) / cw - firstColumn + 1;
         const int64_t touchedRows = (y + h - 1) / ch - firstRow + 1;
@@ -170,13 +168,13 @@ bool PixelDocument::paste(const PixelSelection& selection, PixelPoint at)
         for (int64_t j = 0; j < h; ++j)
             for (int64_t i = 0; i < w; ++i) {
                 const PixelPoint p { x + i, y + j };
-                auto& map = maps[cellPaletteOffset(p.x, p.y)];
+                auto& map = maps[document.cellPaletteOffset(p.x, p.y)];
                 if (map.empty())
-                    map = colourIndexMap(selection.palette, p, true);
+                    map = document.colourIndexMap(selection.palette, p, true);
                 px[p.y * W + p.x] = map[source[j * sw + i]] & 15;
             }
     } else {
-        const auto map = colourIndexMap(selection.palette);
+        const auto map = document.colourIndexMap(selection.palette);
         for (int64_t j = 0; j < h; ++j) {
             uint8_t* row = px + (y + j) * W + x;
             const uint8_t* from = source + j * sw;

@@ -1,4 +1,4 @@
-#include "document/PixelSelection.hpp"
+#include "paint/PixelSelection.hpp"
 
 #include "document/Json.hpp"
 #include "document/PixelRegion.hpp"

@@ -1,11 +1,10 @@
-// Point painting: the painting entry, pixel writes, lines, flood fill, clearing
-// and the eyedropper.
-#include "document/PixelDocument.hpp"
+// Point painting: the painting entry, pixel writes, lines, clearing and the
+// eyedropper.
+#include "paint/Painting.hpp"
 
-#include "document/FillSettings.hpp"
-#include "document/PaintSettings.hpp"
-#include "document/PaintingHooks.hpp"
-#include "document/PixelWriter.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/PaintingHooks.hpp"
+#include "paint/PixelWriter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -61,19 +60,19 @@ template <typename Step> void walkLine(PixelPoint from, PixelPoint to, Step step
 
 // ---- The painting entry -----------------------------------------------------
 
-void PixelDocument::paint(
-    PixelPoint point, const PaintSettings& settings, int64_t phase, std::optional<PixelPoint> from)
+void paint(PixelDocument& document, PixelPoint point, const PaintSettings& settings, int64_t phase,
+    std::optional<PixelPoint> from)
 {
     if (isFar(point))
         return;
     // The specialised painters in their fixed order; the eraser skips them all.
     if (!settings.erasing) {
         if (settings.perspective.enabled && settings.customBrush
-            && painting_hooks::paintPerspectiveStamp(*this, point, settings, phase, from))
+            && painting_hooks::paintPerspectiveStamp(document, point, settings, phase, from))
             return;
-        if (settings.paintMode.isPixelEffect() && painting_hooks::paintPixelEffect(*this, point, settings, from))
+        if (settings.paintMode.isPixelEffect() && painting_hooks::paintPixelEffect(document, point, settings, from))
             return;
-        if (settings.customBrush && painting_hooks::paintCustomBrush(*this, point, settings, phase))
+        if (settings.customBrush && painting_hooks::paintCustomBrush(document, point, settings, phase))
             return;
     }
 
@@ -83,8 +82,8 @@ void PixelDocument::paint(
         // Shading reads the colours it changes, so the whole stamp with all its
         // symmetry copies is gathered first and every colour moves once.
         std::vector<PixelPoint> pixels;
-        SymmetryCopier(settings.symmetry, format).appendStampPixels(point, footprint, pixels);
-        shadePixels(pixels, settings);
+        SymmetryCopier(settings.symmetry, document.format).appendStampPixels(point, footprint, pixels);
+        shadePixels(document, pixels, settings);
         return;
     }
 
@@ -93,53 +92,53 @@ void PixelDocument::paint(
         // One colour for the whole stamp: the settings' colour stepped `phase`
         // places along its ramp (not the previous stamp's colour stepped once).
         PaintSettings cycled = settings;
-        if (!format.mode.usesAttributes())
-            cycled.index = settings.cycled(settings.index, phase, format.mode.colourCount());
+        if (!document.format.mode.usesAttributes())
+            cycled.index = settings.cycled(settings.index, phase, document.format.mode.colourCount());
         else if (settings.drawsPaper())
             cycled.paper = settings.cycled(settings.paper, phase, 8);
         else
             cycled.ink = settings.cycled(settings.ink, phase, 8);
-        PixelWriter(*this, cycled).writeStamp(point, footprint);
+        PixelWriter(document, cycled).writeStamp(point, footprint);
         return;
     }
 
-    PixelWriter(*this, settings).writeStamp(point, footprint);
+    PixelWriter(document, settings).writeStamp(point, footprint);
 }
 
-void PixelDocument::writePixel(int64_t x, int64_t y, const PaintSettings& settings)
+void writePixel(PixelDocument& document, int64_t x, int64_t y, const PaintSettings& settings)
 {
     if (isFar({ x, y }))
         return;
-    PixelWriter(*this, settings).write(x, y);
+    PixelWriter(document, settings).write(x, y);
 }
 
-void PixelDocument::shadePixels(std::span<const PixelPoint> points, const PaintSettings& settings)
+void shadePixels(PixelDocument& document, std::span<const PixelPoint> points, const PaintSettings& settings)
 {
     // Every colour is shaded from its value before the call and at most once,
     // so the order of the list does not change the result: positions are
     // sorted and repeats dropped instead of keeping a visited set.
-    const int64_t w = format.width, h = format.height;
+    const int64_t w = document.format.width, h = document.format.height;
     std::vector<int64_t> positions;
     positions.reserve(points.size());
     for (const PixelPoint& p : points)
-        if (contains(p))
+        if (document.contains(p))
             positions.push_back(p.y * w + p.x);
-    if (positions.empty() || frame().pixels.size() != size_t(w * h))
+    if (positions.empty() || document.frame().pixels.size() != size_t(w * h))
         return;
     std::ranges::sort(positions);
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 
-    const TargetMode mode = format.mode;
+    const TargetMode mode = document.format.mode;
     if (!mode.usesAttributes()) {
         const int64_t limit = mode.colourCount();
         // Reads go through colourIndex (the palette bank of nibble modes), so
         // all new values are worked out before the buffer is written.
         std::vector<uint8_t> shaded(positions.size());
         for (size_t i = 0; i < positions.size(); ++i) {
-            const uint8_t colour = colourIndex({ positions[i] % w, positions[i] / w });
-            shaded[i] = storedColourIndex(settings.shaded(colour, settings.index, limit));
+            const uint8_t colour = document.colourIndex({ positions[i] % w, positions[i] / w });
+            shaded[i] = document.storedColourIndex(settings.shaded(colour, settings.index, limit));
         }
-        uint8_t* pixels = frame().pixels.mutableData();
+        uint8_t* pixels = document.frame().pixels.mutableData();
         for (size_t i = 0; i < positions.size(); ++i)
             pixels[positions[i]] = shaded[i];
         return;
@@ -147,20 +146,20 @@ void PixelDocument::shadePixels(std::span<const PixelPoint> points, const PaintS
 
     // Attribute modes: the pixel's kind (ink 1, paper 0) picks the cell field,
     // and each (cell, field) pair moves once. Pixel bits, BRIGHT and FLASH stay.
-    const uint8_t* pixels = frame().pixels.data();
+    const uint8_t* pixels = document.frame().pixels.data();
     std::vector<int64_t> fields; // cell × 2 + (1 for INK, 0 for PAPER)
     fields.reserve(positions.size());
     for (int64_t position : positions) {
         const bool ink = pixels[position] != 0;
         if (ink ? settings.writeInk : settings.writePaper)
-            fields.push_back(format.cellIndex({ position % w, position / w }) * 2 + (ink ? 1 : 0));
+            fields.push_back(document.format.cellIndex({ position % w, position / w }) * 2 + (ink ? 1 : 0));
     }
-    if (fields.empty() || frame().attributes.size() < size_t(format.cellCount()))
+    if (fields.empty() || document.frame().attributes.size() < size_t(document.format.cellCount()))
         return;
     std::ranges::sort(fields);
     fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
     const uint8_t foreground = settings.drawsPaper() ? settings.paper : settings.ink;
-    uint8_t* cells = frame().attributes.mutableData();
+    uint8_t* cells = document.frame().attributes.mutableData();
     for (int64_t field : fields) {
         uint8_t& cell = cells[field / 2];
         if (field % 2 == 1)
@@ -172,7 +171,7 @@ void PixelDocument::shadePixels(std::span<const PixelPoint> points, const PaintS
 
 // ---- Lines and outlines -------------------------------------------------------
 
-std::vector<PixelPoint> PixelDocument::linePoints(PixelPoint from, PixelPoint to, int64_t spacing)
+std::vector<PixelPoint> linePoints(PixelPoint from, PixelPoint to, int64_t spacing)
 {
     const int64_t every = std::max<int64_t>(spacing, 1);
     std::vector<PixelPoint> points { from };
@@ -186,25 +185,25 @@ std::vector<PixelPoint> PixelDocument::linePoints(PixelPoint from, PixelPoint to
     return points;
 }
 
-void PixelDocument::line(PixelPoint from, PixelPoint to, const PaintSettings& settings)
+void line(PixelDocument& document, PixelPoint from, PixelPoint to, const PaintSettings& settings)
 {
     if (isBeyondWalkLimit(from) || isBeyondWalkLimit(to))
         return;
     const std::vector<PixelPoint> points = linePoints(from, to, settings.stampSpacing);
     const std::array<PixelPoint, 2> path { from, to };
-    if (painting_hooks::paintAntialiasedStroke(*this, path, false, points, settings))
+    if (painting_hooks::paintAntialiasedStroke(document, path, false, points, settings))
         return;
     for (size_t k = 0; k < points.size(); ++k)
-        paint(points[k], settings, int64_t(k), k == 0 ? std::nullopt : std::optional(points[k - 1]));
+        paint(document, points[k], settings, int64_t(k), k == 0 ? std::nullopt : std::optional(points[k - 1]));
 }
 
-void PixelDocument::rectangle(PixelPoint from, PixelPoint to, const PaintSettings& settings)
+void rectangle(PixelDocument& document, PixelPoint from, PixelPoint to, const PaintSettings& settings)
 {
     const std::array<PixelPoint, 4> corners { from, PixelPoint { to.x, from.y }, to, PixelPoint { from.x, to.y } };
-    polyline(corners, true, settings);
+    polyline(document, corners, true, settings);
 }
 
-void PixelDocument::polyline(std::span<const PixelPoint> points, bool closed, const PaintSettings& settings)
+void polyline(PixelDocument& document, std::span<const PixelPoint> points, bool closed, const PaintSettings& settings)
 {
     if (points.empty())
         return;
@@ -229,88 +228,40 @@ void PixelDocument::polyline(std::span<const PixelPoint> points, bool closed, co
         });
     }
 
-    if (painting_hooks::paintAntialiasedStroke(*this, points, closed, taken, settings))
+    if (painting_hooks::paintAntialiasedStroke(document, points, closed, taken, settings))
         return;
     for (size_t k = 0; k < taken.size(); ++k)
-        paint(taken[k], settings, int64_t(k), k == 0 ? std::nullopt : std::optional(taken[k - 1]));
-}
-
-// ---- Flood fill -------------------------------------------------------------
-
-std::vector<PixelPoint> PixelDocument::floodRegion(PixelPoint at) const
-{
-    if (!contains(at))
-        return {};
-    const int64_t w = format.width, h = format.height;
-    const SharedBytes& pixels = frame().pixels;
-    if (pixels.size() != size_t(w * h))
-        return {};
-    // The stored byte decides: ink or paper bit in the attribute modes, the
-    // nibble (whatever the palette offset) in the 4-bit modes.
-    const uint8_t target = pixels[size_t(at.y * w + at.x)];
-    std::vector<uint8_t> visited(size_t(w * h), 0);
-    std::vector<int64_t> queue;
-    std::vector<PixelPoint> region;
-    queue.push_back(at.y * w + at.x);
-    visited[size_t(queue.front())] = 1;
-    auto enqueue = [&](int64_t position) {
-        if (!visited[size_t(position)]) {
-            visited[size_t(position)] = 1;
-            queue.push_back(position);
-        }
-    };
-    for (size_t head = 0; head < queue.size(); ++head) {
-        const int64_t position = queue[head];
-        if (pixels[size_t(position)] != target)
-            continue;
-        const int64_t x = position % w, y = position / w;
-        region.push_back({ x, y });
-        if (x > 0)
-            enqueue(position - 1);
-        if (x + 1 < w)
-            enqueue(position + 1);
-        if (y > 0)
-            enqueue(position - w);
-        if (y + 1 < h)
-            enqueue(position + w);
-    }
-    return region;
-}
-
-void PixelDocument::fill(PixelPoint at, const PaintSettings& settings, const FillSettings& fill)
-{
-    const std::vector<PixelPoint> region = floodRegion(at);
-    if (!region.empty())
-        fillPixels(region, settings, fill);
+        paint(document, taken[k], settings, int64_t(k), k == 0 ? std::nullopt : std::optional(taken[k - 1]));
 }
 
 // ---- Clearing and sampling ----------------------------------------------------
 
-void PixelDocument::clear()
+void clear(PixelDocument& document)
 {
-    Frame& f = frame();
-    f.pixels.assign(size_t(format.width * format.height), 0);
-    switch (format.mode.cellData()) {
-    case TargetMode::CellData::paletteOffset: f.attributes.assign(size_t(format.cellCount()), 0); break;
-    case TargetMode::CellData::attribute: f.attributes.assign(size_t(format.cellCount()), 7); break;
+    Frame& f = document.frame();
+    f.pixels.assign(size_t(document.format.width * document.format.height), 0);
+    switch (document.format.mode.cellData()) {
+    case TargetMode::CellData::paletteOffset: f.attributes.assign(size_t(document.format.cellCount()), 0); break;
+    case TargetMode::CellData::attribute: f.attributes.assign(size_t(document.format.cellCount()), 7); break;
     case TargetMode::CellData::none: f.attributes = Frame::fillerCells(); break;
     }
 }
 
-std::optional<PaintSettings> PixelDocument::sampledSettings(PixelPoint at, const PaintSettings& preserving) const
+std::optional<PaintSettings> sampledSettings(
+    const PixelDocument& document, PixelPoint at, const PaintSettings& preserving)
 {
-    if (!contains(at))
+    if (!document.contains(at))
         return std::nullopt;
     PaintSettings sampled = preserving;
-    if (!format.mode.usesAttributes()) {
-        sampled.index = colourIndex(at);
+    if (!document.format.mode.usesAttributes()) {
+        sampled.index = document.colourIndex(at);
         return sampled;
     }
-    const uint8_t cell = attributes()[size_t(format.cellIndex(at))];
+    const uint8_t cell = document.attributes()[size_t(document.format.cellIndex(at))];
     sampled.ink = cell & 7;
     sampled.paper = (cell >> 3) & 7;
     sampled.bright = (cell & 0x40) != 0;
-    sampled.paperBit = pixels()[size_t(at.y * format.width + at.x)] == 0;
+    sampled.paperBit = document.pixels()[size_t(at.y * document.format.width + at.x)] == 0;
     return sampled;
 }
 

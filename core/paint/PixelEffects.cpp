@@ -1,9 +1,9 @@
-#include "document/PixelEffects.hpp"
+#include "paint/PixelEffects.hpp"
 
-#include "document/ColourRamp.hpp"
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
-#include "document/Symmetry.hpp"
+#include "paint/ColourRamp.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Symmetry.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "document/PerspectiveSettings.hpp"
+#include "paint/PerspectiveSettings.hpp"
 
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"

@@ -1,7 +1,8 @@
-#include "document/BrushFootprint.hpp"
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
-#include "document/Symmetry.hpp"
+#include "paint/BrushFootprint.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
+#include "paint/Symmetry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(SymmetryPainting, WritePixelPaintsEveryCopyOnTheCanvas)
         PaintSettings settings;
         settings.index = 9;
         settings.symmetry = symmetry(mode, 7);
-        document.writePixel(30, 40, settings);
+        writePixel(document, 30, 40, settings);
         std::set<PixelPoint> expected;
         for (PixelPoint p : settings.symmetry.pixels({ 30, 40 }, document.format))
             if (document.contains(p))
@@ -241,7 +242,7 @@ TEST(SymmetryPainting, WritePixelPaintsEveryCopyOnTheCanvas)
     PaintSettings settings;
     settings.symmetry = symmetry(SymmetryMode::leftRight, 6, 2.0);
     settings.brushSize = 3; // the stamp at (0, 5) reaches x = -1, whose mirror is x = 5
-    document.paint({ 0, 5 }, settings);
+    paint(document, { 0, 5 }, settings);
     for (int64_t y = 4; y <= 6; ++y) {
         EXPECT_EQ(document.colourIndex({ 5, y }), 7);
         EXPECT_EQ(document.colourIndex({ 6, y }), 0);

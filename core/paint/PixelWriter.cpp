@@ -1,7 +1,7 @@
-#include "document/PixelWriter.hpp"
+#include "paint/PixelWriter.hpp"
 
-#include "document/PaintSettings.hpp"
 #include "document/PixelDocument.hpp"
+#include "paint/PaintSettings.hpp"
 
 namespace pixmoor {
 

@@ -1,4 +1,4 @@
-#include "document/BrushPaintMode.hpp"
+#include "paint/BrushPaintMode.hpp"
 
 #include "document/RawNames.hpp"
 
@@ -9,10 +9,10 @@ namespace pixmoor {
 namespace {
 
 constexpr RawNames<BrushPaintMode, 9> modeNames {
-    {BrushPaintMode::matte, BrushPaintMode::colour, BrushPaintMode::opaque, BrushPaintMode::shade,
+    { BrushPaintMode::matte, BrushPaintMode::colour, BrushPaintMode::opaque, BrushPaintMode::shade,
         BrushPaintMode::cycle, BrushPaintMode::multiCycle, BrushPaintMode::smear, BrushPaintMode::blend,
-        BrushPaintMode::smooth},
-    {"Matte", "Colour", "Opaque", "Shade", "Cycle", "MultiCycle", "Smear", "Blend", "Smooth"},
+        BrushPaintMode::smooth },
+    { "Matte", "Colour", "Opaque", "Shade", "Cycle", "MultiCycle", "Smear", "Blend", "Smooth" },
 };
 
 } // namespace
