@@ -17,9 +17,15 @@ TEST(PixelPoint, JsonIsKeyedWithBothCoordinates)
 }
 
 struct PointJsonFailure {
+    const char* name;
     const char* json;
     JsonError error;
 };
+
+void PrintTo(const PointJsonFailure& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PixelPointJsonFailures : public testing::TestWithParam<PointJsonFailure> { };
 
@@ -29,11 +35,12 @@ TEST_P(PixelPointJsonFailures, AreNamed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PixelPointJsonFailures,
-    testing::Values(PointJsonFailure { R"({"x":1})", JsonError::keyNotFound },
-        PointJsonFailure { R"({"y":1})", JsonError::keyNotFound },
-        PointJsonFailure { R"({"x":1.5,"y":1})", JsonError::typeMismatch },
-        PointJsonFailure { R"({"x":"1","y":1})", JsonError::typeMismatch },
-        PointJsonFailure { R"({"x":1,"y":null})", JsonError::keyNotFound },
-        PointJsonFailure { R"({"x":1,"y":18446744073709551615})", JsonError::dataCorrupted },
-        PointJsonFailure { R"([1,2])", JsonError::typeMismatch },
-        PointJsonFailure { R"({"x":1,"y":2)", JsonError::syntax }));
+    testing::Values(PointJsonFailure { "xOnly", R"({"x":1})", JsonError::keyNotFound },
+        PointJsonFailure { "yOnly", R"({"y":1})", JsonError::keyNotFound },
+        PointJsonFailure { "fraction", R"({"x":1.5,"y":1})", JsonError::typeMismatch },
+        PointJsonFailure { "string", R"({"x":"1","y":1})", JsonError::typeMismatch },
+        PointJsonFailure { "null", R"({"x":1,"y":null})", JsonError::typeMismatch },
+        PointJsonFailure { "tooLarge", R"({"x":1,"y":18446744073709551615})", JsonError::dataCorrupted },
+        PointJsonFailure { "array", R"([1,2])", JsonError::typeMismatch },
+        PointJsonFailure { "syntax", R"({"x":1,"y":2)", JsonError::syntax }),
+    [](const testing::TestParamInfo<PointJsonFailure>& info) { return std::string(info.param.name); });
