@@ -1,5 +1,6 @@
 #include "formats/ProjectNames.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -62,13 +63,16 @@ std::string caselessAscii(std::string_view name)
 
 std::string caselessKey(std::string_view name)
 {
-    // ASCII folds to ASCII and is already in every normal form.
+    // ASCII lowers to ASCII and is already in every normal form.
     if (isAscii(name))
         return caselessAscii(name);
-    // Canonical caseless matching: NFD(fold(NFD(x))). Folding can undo a
-    // decomposition's ordering (e.g. U+0345), hence the second pass.
+    // NFD(lower(NFD(x))): the full lower-case mapping (not case folding, so
+    // "ß" stays apart from "ss" and the ligature "ﬀ" from "ff"), taken between
+    // canonical decompositions so that canonically equivalent names meet. The
+    // mapping can produce a sequence that needs reordering (İ becomes i and a
+    // combining dot), hence the second pass.
     icu::UnicodeString text = decomposed(unicode(name));
-    text.foldCase(U_FOLD_CASE_DEFAULT);
+    text.toLower(icu::Locale::getRoot());
     return utf8(decomposed(text));
 }
 

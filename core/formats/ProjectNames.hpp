@@ -5,10 +5,11 @@
 // Two comparisons are used. "Exactly the name" is string equality under
 // Unicode canonical equivalence (a precomposed É equals E followed by the
 // combining acute accent); maps refer to their parts this way. "The same name
-// ignoring case" also applies full Unicode case folding (so "HERO" equals
-// "Hero" and "STRASSE" equals "straße"); no two parts, and no two maps, of a
-// project may have the same name in this sense. Names are UTF-8; ill-formed
-// sequences compare as U+FFFD.
+// ignoring case" compares both names after the full Unicode lower-case
+// mapping (so "HERO" equals "Hero" and "ẞ" equals "ß", while "STRASSE" and
+// "Straße" stay different names); no two parts, and no two maps, of a project
+// may have the same name in this sense. Names are UTF-8; ill-formed sequences
+// compare as U+FFFD.
 
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@
 namespace pixmoor::projectNames {
 
 // The form under which names that are the same ignoring case are byte-equal:
-// canonically decomposed, case-folded and decomposed again.
+// canonically decomposed, lower-cased and decomposed again.
 std::string caselessKey(std::string_view name);
 
 // Exactly the name: canonically equivalent strings.

@@ -314,6 +314,31 @@ TEST(ProjectFile, RoundTripKeepsPartsTileDataAndMaps)
     EXPECT_EQ(*again, *read);
 }
 
+TEST(ProjectFile, NamesDifferentInLowerCaseOpenAsTwoParts)
+{
+    // Lower-cased, "Straße" and "STRASSE" differ (only case folding would make
+    // them one name): the project is allowed, writes two entries and reopens.
+    Project original = project({ part("Stra\xC3\x9F"
+                                      "e"),
+        part("STRASSE"), part("\xEF\xAC\x80"), part("FF") });
+    Bytes bytes = encoded(original);
+    EXPECT_EQ(entryPaths(bytes),
+        (std::vector<std::string> { "screens/Stra\xC3\x9F"
+                                    "e.png",
+            "screens/STRASSE.png", "screens/\xEF\xAC\x80.png", "screens/FF.png", "project.json" }));
+    auto read = Project::decoded(bytes, "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, original);
+
+    // A precomposed and a decomposed É are still one name.
+    Bytes png = pngOf(PixelDocument());
+    EXPECT_EQ(
+        decodedArchive(R"({"format": 1, "parts": [{"name": "\u00C9", "file": "p"}, {"name": "e\u0301", "file": "p"}]})",
+            { { "p", png } })
+            .error(),
+        readError(ProjectError::duplicateName()));
+}
+
 // ---- Reading ---------------------------------------------------------------------
 
 TEST(ProjectFile, ADocumentPngBecomesAOnePartProject)

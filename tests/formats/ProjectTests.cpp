@@ -64,7 +64,7 @@ std::vector<std::string> partNames(const Project& project)
 struct NameCase {
     std::string a, b;
     bool same; // exactly the name (canonical equivalence)
-    bool sameIgnoringCase; // also case-folded
+    bool sameIgnoringCase; // also lower-cased
 };
 
 void PrintTo(const NameCase& c, std::ostream* os)
@@ -74,7 +74,7 @@ void PrintTo(const NameCase& c, std::ostream* os)
 
 class NameComparison : public testing::TestWithParam<NameCase> { };
 
-TEST_P(NameComparison, FollowsCanonicalEquivalenceAndCaseFolding)
+TEST_P(NameComparison, FollowsCanonicalEquivalenceAndLowerCase)
 {
     const auto& c = GetParam();
     EXPECT_EQ(projectNames::same(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -86,9 +86,15 @@ INSTANTIATE_TEST_SUITE_P(Table, NameComparison,
     testing::Values(NameCase { "Hero", "Hero", true, true }, NameCase { "HERO", "Hero", false, true },
         NameCase { "Hero", "Hera", false, false }, NameCase { precomposedE, decomposedE, true, true },
         NameCase { "\xC3\xA9", decomposedE, false, true }, // é vs É (decomposed)
-        NameCase { "stra\xC3\x9F"
+        // Lower case, not case folding: ß stays apart from ss, the ligature ﬀ from ff.
+        NameCase { "Stra\xC3\x9F"
                    "e",
-            "STRASSE", false, true }, // ß folds to ss
+            "STRASSE", false, false },
+        NameCase { "\xC3\x9F", "ss", false, false }, NameCase { "\xEF\xAC\x80", "FF", false, false },
+        NameCase { "\xE1\xBA\x9E", "\xC3\x9F", false, true }, // capital ẞ lowers to ß
+        NameCase { "\xC3\x89", "\xC3\xA9", false, true }, // É vs é, both precomposed
+        NameCase { "\xC4\xB0", "i\xCC\x87", false, true }, // İ lowers to i and a combining dot
+        NameCase { "\xC4\xB0", "i", false, false },
         NameCase { "\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82", false, true }, // ΣΑΣ vs σας
         NameCase { "\xE2\x84\xAA", "k", false, true }, // Kelvin sign
         NameCase { "Hero", "Hero ", false, false }, NameCase { "", "", true, true }));
