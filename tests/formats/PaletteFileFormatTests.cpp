@@ -1,5 +1,7 @@
 #include "formats/PaletteFileFormat.hpp"
 
+#include "formats/PalettePrinting.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,11 +68,6 @@ namespace pixmoor {
 void PrintTo(const PaletteFileError& error, std::ostream* os)
 {
     *os << description(error);
-}
-
-void PrintTo(const PixmoorPalette::Colour& c, std::ostream* os)
-{
-    *os << '(' << c.red << ", " << c.green << ", " << c.blue << ')';
 }
 } // namespace pixmoor
 
