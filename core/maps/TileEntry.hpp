@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maps/TileOrientation.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -71,6 +73,20 @@ public:
     constexpr void setMirrorY(bool on) { setBit(mirrorYBit, on); }
     constexpr void setRotate(bool on) { setBit(rotateBit, on); }
     constexpr void setBelowULA(bool on) { setBit(belowULABit, on); }
+
+    // The orientation named by the three orientation bits; setting it rewrites
+    // only those bits (tile, palette offset and belowULA stay).
+    constexpr TileOrientation orientation() const
+    {
+        return TileOrientation::fromRotate(rotate(), mirrorX(), mirrorY());
+    }
+    constexpr void setOrientation(TileOrientation orientation)
+    {
+        const OrientationBits bits = orientation.bits();
+        setRotate(bits.rotate);
+        setMirrorX(bits.mirrorX);
+        setMirrorY(bits.mirrorY);
+    }
 
     // This entry with another tile number or palette offset; none when it does not fit.
     constexpr std::optional<TileEntry> withTile(int64_t tile) const

@@ -1,0 +1,67 @@
+#pragma once
+
+// Reaching a layer's cell or value list by a layer index, for the map
+// operations. An index that names no layer, and a list that does not hold
+// exactly width × height elements (an invalid map), give no list: the
+// operations then leave the map as it is instead of indexing past a list.
+
+#include "maps/ProjectMap.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <type_traits>
+
+namespace pixmoor::mapcells {
+
+// The layer at the index, or null.
+template <class Map>
+auto layerAt(Map& map, int64_t layer) -> std::conditional_t<std::is_const_v<Map>, const MapLayer*, MapLayer*>
+{
+    if (layer < 0 || static_cast<uint64_t>(layer) >= map.layers.size())
+        return nullptr;
+    return &map.layers[static_cast<size_t>(layer)];
+}
+
+template <class List> bool fitsMap(const ProjectMap& map, const std::optional<List>& list)
+{
+    auto count = map.cellCount();
+    return list && count && static_cast<uint64_t>(*count) == list->size();
+}
+
+// The layer's cells (tiles layers), or null.
+template <class Map> auto cellsOf(Map& map, int64_t layer)
+{
+    auto* found = layerAt(map, layer);
+    return found && fitsMap(map, found->cells) ? &*found->cells : nullptr;
+}
+
+// The layer's values (values layers), or null.
+template <class Map> auto valuesOf(Map& map, int64_t layer)
+{
+    auto* found = layerAt(map, layer);
+    return found && fitsMap(map, found->values) ? &*found->values : nullptr;
+}
+
+// The part of [start, start + length) that lies in [0, limit), as [first, last);
+// empty (first ≥ last) when they do not meet. Saturates instead of overflowing.
+struct Span {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+
+inline Span clip(int64_t start, int64_t length, int64_t limit)
+{
+    int64_t end = 0;
+    if (__builtin_add_overflow(start, length, &end))
+        end = start < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return { std::max<int64_t>(start, 0), std::min(end, limit) };
+}
+
+// value − start for a value that lies at most INT64_MAX past start, computed
+// without overflow even when start is far below zero.
+inline int64_t offsetFrom(int64_t value, int64_t start)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(start));
+}
+
+} // namespace pixmoor::mapcells

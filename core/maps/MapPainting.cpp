@@ -1,0 +1,118 @@
+#include "maps/MapPainting.hpp"
+
+#include "maps/MapCells.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <unordered_set>
+#include <vector>
+
+namespace pixmoor {
+
+namespace {
+
+// The mathematical remainder, in 0...divisor − 1 also for negative numbers.
+int64_t modulo(int64_t value, int64_t divisor)
+{
+    const int64_t remainder = value % divisor;
+    return remainder < 0 ? remainder + divisor : remainder;
+}
+
+// Every cell of the region that lies in the map, rows outer.
+template <class Visit> void forEachCellIn(const ProjectMap& map, const MapRegion& region, Visit visit)
+{
+    if (region.width <= 0 || region.height <= 0)
+        return;
+    const auto columns = mapcells::clip(region.column, region.width, map.width);
+    const auto rows = mapcells::clip(region.row, region.height, map.height);
+    for (int64_t row = rows.first; row < rows.last; ++row)
+        for (int64_t column = columns.first; column < columns.last; ++column)
+            visit(column, row, static_cast<size_t>(column + row * map.width));
+}
+
+} // namespace
+
+void stamp(ProjectMap& map, const TileBrush& brush, int64_t layer, int64_t column, int64_t row)
+{
+    auto* cells = mapcells::cellsOf(map, layer);
+    if (!cells)
+        return;
+    // The brush clipped to the map, in brush cells (the brush is at most the size of memory).
+    const MapRegion placed { column, row, brush.width(), brush.height() };
+    forEachCellIn(map, placed, [&](int64_t c, int64_t r, size_t index) {
+        if (auto entry = brush.entry(mapcells::offsetFrom(c, column), mapcells::offsetFrom(r, row)))
+            (*cells)[index] = entry;
+    });
+}
+
+void fill(ProjectMap& map, const MapRegion& region, const TileBrush& with, int64_t layer)
+{
+    auto* cells = mapcells::cellsOf(map, layer);
+    if (!cells)
+        return;
+    forEachCellIn(map, region, [&](int64_t c, int64_t r, size_t index) {
+        // c − column and r − row lie in 0...width − 1 and 0...height − 1 of the region.
+        if (auto entry = with.entry(mapcells::offsetFrom(c, region.column) % with.width(),
+                mapcells::offsetFrom(r, region.row) % with.height()))
+            (*cells)[index] = entry;
+    });
+}
+
+void floodFill(ProjectMap& map, int64_t layer, int64_t column, int64_t row, const TileBrush& with)
+{
+    if (column < 0 || row < 0 || column >= map.width || row >= map.height)
+        return;
+    auto* cells = mapcells::cellsOf(map, layer);
+    if (!cells)
+        return;
+    const auto index = [&](int64_t c, int64_t r) { return c + r * map.width; };
+    const std::optional<TileEntry> target = (*cells)[static_cast<size_t>(index(column, row))];
+
+    // The search reads the layer as it is; the writes come after it.
+    std::vector<CellPosition> stack { { column, row } };
+    std::unordered_set<int64_t> visited { index(column, row) };
+    std::vector<CellPosition> filled;
+    while (!stack.empty()) {
+        const CellPosition cell = stack.back();
+        stack.pop_back();
+        filled.push_back(cell);
+        for (const CellPosition next :
+            { CellPosition { cell.column - 1, cell.row }, CellPosition { cell.column + 1, cell.row },
+                CellPosition { cell.column, cell.row - 1 }, CellPosition { cell.column, cell.row + 1 } }) {
+            if (next.column < 0 || next.row < 0 || next.column >= map.width || next.row >= map.height)
+                continue;
+            const int64_t at = index(next.column, next.row);
+            if ((*cells)[static_cast<size_t>(at)] != target || !visited.insert(at).second)
+                continue;
+            stack.push_back(next);
+        }
+    }
+    for (const CellPosition cell : filled) {
+        auto entry = with.entry(modulo(cell.column - column, with.width()), modulo(cell.row - row, with.height()));
+        if (entry)
+            (*cells)[static_cast<size_t>(index(cell.column, cell.row))] = entry;
+    }
+}
+
+void erase(ProjectMap& map, const MapRegion& region, int64_t layer)
+{
+    auto* cells = mapcells::cellsOf(map, layer);
+    if (!cells)
+        return;
+    forEachCellIn(map, region, [&](int64_t, int64_t, size_t index) { (*cells)[index].reset(); });
+}
+
+std::optional<TileBrush> brush(const ProjectMap& map, const MapRegion& from, int64_t layer)
+{
+    if (from.width < 1 || from.height < 1 || !ProjectMap::storageCells(from.width, from.height))
+        return std::nullopt;
+    std::vector<std::optional<TileEntry>> entries(static_cast<size_t>(from.width * from.height));
+    if (const auto* cells = mapcells::cellsOf(map, layer))
+        forEachCellIn(map, from, [&](int64_t c, int64_t r, size_t index) {
+            entries[static_cast<size_t>(
+                mapcells::offsetFrom(c, from.column) + mapcells::offsetFrom(r, from.row) * from.width)]
+                = (*cells)[index];
+        });
+    return TileBrush::make(from.width, from.height, std::move(entries));
+}
+
+} // namespace pixmoor
