@@ -14,26 +14,6 @@ namespace pixmoor {
 
 namespace {
 
-// Beyond this distance from the canvas no brush pixel and no symmetry copy can
-// land on it; such points are dropped before any arithmetic that could overflow.
-constexpr int64_t farCoordinate = int64_t(1) << 40;
-
-bool isFar(PixelPoint p)
-{
-    return p.x > farCoordinate || p.x < -farCoordinate || p.y > farCoordinate || p.y < -farCoordinate;
-}
-
-// Line walks visit every pixel between their ends, so their ends are held to a
-// tighter bound (a million pixels off the canvas is still far more than any
-// pointer reaches): beyond it a line or outline paints nothing rather than
-// walking, and storing, billions of points.
-constexpr int64_t walkLimit = int64_t(1) << 20;
-
-bool isBeyondWalkLimit(PixelPoint p)
-{
-    return p.x > walkLimit || p.x < -walkLimit || p.y > walkLimit || p.y < -walkLimit;
-}
-
 // The integer line walk from `from` to `to` in every octant: calls step(point)
 // for each point after the start, the end point last.
 template <typename Step> void walkLine(PixelPoint from, PixelPoint to, Step step)
@@ -63,7 +43,7 @@ template <typename Step> void walkLine(PixelPoint from, PixelPoint to, Step step
 void paint(PixelDocument& document, PixelPoint point, const PaintSettings& settings, int64_t phase,
     std::optional<PixelPoint> from)
 {
-    if (isFar(point))
+    if (isFarFromCanvas(point))
         return;
     // The specialised painters in their fixed order; the eraser skips them all.
     if (!settings.erasing) {
@@ -107,7 +87,7 @@ void paint(PixelDocument& document, PixelPoint point, const PaintSettings& setti
 
 void writePixel(PixelDocument& document, int64_t x, int64_t y, const PaintSettings& settings)
 {
-    if (isFar({ x, y }))
+    if (isFarFromCanvas({ x, y }))
         return;
     PixelWriter(document, settings).write(x, y);
 }

@@ -11,6 +11,24 @@ namespace pixmoor {
 
 struct PaintSettings;
 
+// Beyond 2^40 pixels from the canvas no brush pixel and no symmetry copy can
+// land on it: painting drops such points before any arithmetic that could
+// overflow.
+constexpr bool isFarFromCanvas(PixelPoint p)
+{
+    constexpr int64_t far = int64_t(1) << 40;
+    return p.x > far || p.x < -far || p.y > far || p.y < -far;
+}
+// Line walks visit every pixel between their ends, so their ends are held to a
+// tighter bound (a million pixels off the canvas is still far more than any
+// pointer reaches): beyond it a line or outline paints nothing rather than
+// walking, and storing, billions of points.
+constexpr bool isBeyondWalkLimit(PixelPoint p)
+{
+    constexpr int64_t limit = int64_t(1) << 20;
+    return p.x > limit || p.x < -limit || p.y > limit || p.y < -limit;
+}
+
 // Point painting. Every tool ends in paint() and every pixel write in
 // writePixel(); the settings are declared in paint/PaintSettings.hpp. Points off
 // the canvas are skipped and painting never fails. Each call is one operation:

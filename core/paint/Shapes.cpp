@@ -21,18 +21,6 @@ namespace pixmoor {
 
 namespace {
 
-// Beyond this distance no shape can reach the canvas in any way a pointer can
-// draw it; the bound keeps every radius and coordinate sum far from overflow.
-constexpr int64_t farCoordinate = int64_t(1) << 40;
-// Polygon outlines are line walks: their vertices are held to the same bound as
-// lines and polylines (Painting.cpp), beyond which nothing is painted.
-constexpr int64_t walkLimit = int64_t(1) << 20;
-
-bool isBeyond(PixelPoint p, int64_t limit)
-{
-    return std::abs(p.x) > limit || std::abs(p.y) > limit;
-}
-
 // A run of columns lo...hi of one row; empty when lo > hi.
 struct Span {
     int64_t lo = 1;
@@ -222,7 +210,7 @@ void filledRectangle(
 void ellipse(PixelDocument& document, PixelPoint from, PixelPoint to, bool filled, const PaintSettings& settings,
     const FillSettings& fill)
 {
-    if (isBeyond(from, farCoordinate) || isBeyond(to, farCoordinate))
+    if (isFarFromCanvas(from) || isFarFromCanvas(to))
         return;
     const int64_t width = document.format.width, height = document.format.height;
 
@@ -262,7 +250,7 @@ void ellipse(PixelDocument& document, PixelPoint from, PixelPoint to, bool fille
 void circle(PixelDocument& document, PixelPoint centre, PixelPoint edge, bool filled, const PaintSettings& settings,
     const FillSettings& fill)
 {
-    if (isBeyond(centre, farCoordinate) || isBeyond(edge, farCoordinate))
+    if (isFarFromCanvas(centre) || isFarFromCanvas(edge))
         return;
     const double aspect = document.format.pixelAspect();
     const double dx = double(edge.x - centre.x), dy = double(edge.y - centre.y);
@@ -273,7 +261,7 @@ void circle(PixelDocument& document, PixelPoint centre, PixelPoint edge, bool fi
 
 void curve(PixelDocument& document, PixelPoint from, PixelPoint control, PixelPoint to, const PaintSettings& settings)
 {
-    if (isBeyond(from, farCoordinate) || isBeyond(control, farCoordinate) || isBeyond(to, farCoordinate))
+    if (isFarFromCanvas(from) || isFarFromCanvas(control) || isFarFromCanvas(to))
         return;
     // Two samples per pixel of the control polygon's length, capped so a curve
     // costs the same however far apart its points are.
@@ -301,7 +289,7 @@ void polygon(PixelDocument& document, std::span<const PixelPoint> vertices, bool
         polyline(document, vertices, closed, settings);
         return;
     }
-    if (std::ranges::any_of(vertices, [](PixelPoint p) { return isBeyond(p, walkLimit); }))
+    if (std::ranges::any_of(vertices, isBeyondWalkLimit))
         return;
 
     const int64_t width = document.format.width, height = document.format.height;
