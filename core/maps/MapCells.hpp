@@ -5,11 +5,14 @@
 // exactly width × height elements (an invalid map), give no list: the
 // operations then leave the map as it is instead of indexing past a list.
 
+#include "maps/MapRegion.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 namespace pixmoor::mapcells {
 
@@ -62,6 +65,33 @@ inline Span clip(int64_t start, int64_t length, int64_t limit)
 inline int64_t offsetFrom(int64_t value, int64_t start)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(start));
+}
+
+// Visits the 4-connected area of cells around `start` (which must lie in the
+// map) whose indices (column + row × width) satisfy `matches`: an explicit
+// stack and a set of visited indices, so the cost grows with the area, not the
+// map. Each cell of the area is passed to `visit` once, the start cell first;
+// neighbours are examined left, right, above, below.
+template <class Matches, class Visit>
+void forEachConnected(const ProjectMap& map, CellPosition start, Matches matches, Visit visit)
+{
+    const auto index = [&](CellPosition cell) { return cell.column + cell.row * map.width; };
+    std::vector<CellPosition> stack { start };
+    std::unordered_set<int64_t> visited { index(start) };
+    while (!stack.empty()) {
+        const CellPosition cell = stack.back();
+        stack.pop_back();
+        visit(cell, index(cell));
+        for (const CellPosition next :
+            { CellPosition { cell.column - 1, cell.row }, CellPosition { cell.column + 1, cell.row },
+                CellPosition { cell.column, cell.row - 1 }, CellPosition { cell.column, cell.row + 1 } }) {
+            if (next.column < 0 || next.row < 0 || next.column >= map.width || next.row >= map.height)
+                continue;
+            const int64_t at = index(next);
+            if (matches(at) && visited.insert(at).second)
+                stack.push_back(next);
+        }
+    }
 }
 
 } // namespace pixmoor::mapcells

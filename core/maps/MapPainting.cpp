@@ -3,7 +3,6 @@
 #include "maps/MapCells.hpp"
 #include "maps/ProjectMap.hpp"
 
-#include <unordered_set>
 #include <vector>
 
 namespace pixmoor {
@@ -68,24 +67,10 @@ void floodFill(ProjectMap& map, int64_t layer, int64_t column, int64_t row, cons
     const std::optional<TileEntry> target = (*cells)[static_cast<size_t>(index(column, row))];
 
     // The search reads the layer as it is; the writes come after it.
-    std::vector<CellPosition> stack { { column, row } };
-    std::unordered_set<int64_t> visited { index(column, row) };
     std::vector<CellPosition> filled;
-    while (!stack.empty()) {
-        const CellPosition cell = stack.back();
-        stack.pop_back();
-        filled.push_back(cell);
-        for (const CellPosition next :
-            { CellPosition { cell.column - 1, cell.row }, CellPosition { cell.column + 1, cell.row },
-                CellPosition { cell.column, cell.row - 1 }, CellPosition { cell.column, cell.row + 1 } }) {
-            if (next.column < 0 || next.row < 0 || next.column >= map.width || next.row >= map.height)
-                continue;
-            const int64_t at = index(next.column, next.row);
-            if ((*cells)[static_cast<size_t>(at)] != target || !visited.insert(at).second)
-                continue;
-            stack.push_back(next);
-        }
-    }
+    mapcells::forEachConnected(
+        map, { column, row }, [&](int64_t at) { return (*cells)[static_cast<size_t>(at)] == target; },
+        [&](CellPosition cell, int64_t) { filled.push_back(cell); });
     for (const CellPosition cell : filled) {
         auto entry = with.entry(modulo(cell.column - column, with.width()), modulo(cell.row - row, with.height()));
         if (entry)

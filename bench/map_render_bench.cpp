@@ -1,0 +1,119 @@
+// The map renderer on maps of 64 × 64, 256 × 256 and 1024 × 1024 cells, with
+// 8-pixel (tiles4) and 16-pixel (sprites8) patterns and 1 or 4 tiles layers
+// (the upper three dimmed). Beside each figure, its baseline: the same picture
+// allocated and filled one plain byte copy per pixel and layer, without
+// orientation, palette or blending. "ns/cell" is the time per map cell and
+// layer; "image MiB" the picture the renderer allocates (its only allocation
+// that grows with the map) and "peak MiB" the process's resident peak so far.
+#include "document/PixelDocument.hpp"
+#include "maps/MapRenderer.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstring>
+
+using namespace pixmoor;
+
+namespace {
+
+PixelDocument tilePart(TargetMode mode)
+{
+    // 16 × 16 patterns of either size, with varied pixels.
+    const int64_t side = mode.patternSize().value() * 16;
+    PixelDocument document = PixelDocument::blank(mode, side, side, true);
+    uint8_t* pixels = document.frame().pixels.mutableData();
+    for (int64_t i = 0; i < side * side; ++i)
+        pixels[i] = uint8_t((i * 7 + i / side) & (mode.storesNibbles() ? 15 : 255));
+    document.transparentValue = 0;
+    return document;
+}
+
+ProjectMap mapOf(int64_t side, int64_t layers)
+{
+    ProjectMap map("Bench", side, side, "T", std::nullopt);
+    map.layers.clear();
+    for (int64_t layer = 0; layer < layers; ++layer) {
+        MapLayer tiles("L", MapLayer::Kind::tiles, side, side);
+        for (size_t i = 0; i < tiles.cells->size(); ++i) {
+            auto entry = TileEntry::make(int64_t((i * 31 + size_t(layer)) % 256), int64_t(i % 16)).value();
+            entry.setOrientation(TileOrientation::allCases()[(i / 3) % 8]);
+            (*tiles.cells)[i] = entry;
+        }
+        map.layers.push_back(std::move(tiles));
+    }
+    return map;
+}
+
+double peakMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void counters(benchmark::State& state, int64_t side, int64_t layers, int64_t imageBytes)
+{
+    state.counters["ns/cell"] = benchmark::Counter(double(side * side * layers) * double(state.iterations()) * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["image MiB"] = double(imageBytes) / (1024.0 * 1024.0);
+    state.counters["peak MiB"] = peakMiB();
+}
+
+TargetMode modeOf(int64_t cell)
+{
+    return cell == 8 ? TargetMode::tiles4 : TargetMode::sprites8;
+}
+
+void BM_Render(benchmark::State& state)
+{
+    const int64_t side = state.range(0), cell = state.range(1), layers = state.range(2);
+    const PixelDocument tiles = tilePart(modeOf(cell));
+    const ProjectMap map = mapOf(side, layers);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        auto image = MapRenderer::rgba(map, tiles, layers > 1 ? std::optional<int64_t>(0) : std::nullopt);
+        if (!image)
+            state.SkipWithError("refused");
+        bytes = int64_t(image->size());
+        benchmark::DoNotOptimize(image->data());
+    }
+    counters(state, side, layers, bytes);
+}
+
+// The same picture filled by a plain copy of each pattern byte, layer by layer.
+void BM_PlainFill(benchmark::State& state)
+{
+    const int64_t side = state.range(0), cell = state.range(1), layers = state.range(2);
+    const PixelDocument tiles = tilePart(modeOf(cell));
+    const uint8_t* source = tiles.pixels().data();
+    const int64_t imageWidth = side * cell;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> image(size_t(imageWidth * imageWidth * 4), 0);
+        for (int64_t layer = 0; layer < layers; ++layer)
+            for (int64_t y = 0; y < imageWidth; ++y) {
+                uint8_t* out = image.data() + y * imageWidth * 4;
+                for (int64_t x = 0; x < imageWidth; ++x)
+                    out[x * 4] = source[(y % cell) * tiles.format.width + (x % cell)];
+            }
+        bytes = int64_t(image.size());
+        benchmark::DoNotOptimize(image.data());
+    }
+    counters(state, side, layers, bytes);
+}
+
+void sizes(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({ "cells", "px", "layers" })->Unit(benchmark::kMillisecond);
+    for (int64_t side : { 64, 256, 1024 })
+        for (int64_t cell : { 8, 16 })
+            for (int64_t layers : { 1, 4 })
+                bench->Args({ side, cell, layers });
+}
+
+} // namespace
+
+BENCHMARK(BM_Render)->Apply(sizes);
+BENCHMARK(BM_PlainFill)->Apply(sizes);
