@@ -1,0 +1,246 @@
+#include "pictures/SourceImage.hpp"
+
+#include "pictures/AnimatedPNG.hpp"
+#include "pictures/GIFTiming.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
+
+#include <cmath>
+#include <cstring>
+
+namespace pixmoor {
+
+namespace {
+
+using DecodeError = SourceImage::DecodeError;
+using Failure = std::unexpected<DecodeError>;
+
+// Whether `frames` frames of width × height pixels stay inside the limits.
+bool withinLimits(int64_t width, int64_t height, int64_t frames)
+{
+    if (width < 1 || height < 1 || frames < 1 || frames > SourceImage::maxFrames)
+        return false;
+    int64_t pixels = 0, total = 0;
+    return !__builtin_mul_overflow(width, height, &pixels) && pixels <= SourceImage::maxFramePixels
+        && !__builtin_mul_overflow(pixels, frames, &total) && total <= SourceImage::maxTotalPixels;
+}
+
+// The image in sRGB as 8-bit RGBA with premultiplied alpha; a null image when
+// Qt cannot convert it.
+QImage premultipliedSRGB(const QImage& image)
+{
+    QImage converted = image;
+    const QColorSpace space = image.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+        converted = image.convertToFormat(QImage::Format_RGBA8888);
+        converted.convertToColorSpace(QColorSpace::SRgb);
+    }
+    return converted.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
+
+// The image's rows without padding, as premultiplied RGBA bytes.
+std::vector<uint8_t> packedRGBA(const QImage& rgba)
+{
+    const size_t rowBytes = size_t(rgba.width()) * 4;
+    std::vector<uint8_t> bytes(rowBytes * size_t(rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y)
+        std::memcpy(bytes.data() + size_t(y) * rowBytes, rgba.constScanLine(y), rowBytes);
+    return bytes;
+}
+
+// Draws one frame's premultiplied pixels into the canvas at its place.
+void blendFrame(
+    std::vector<uint8_t>& canvas, int64_t canvasWidth, const AnimatedPNG::Frame& frame, const QImage& pixels)
+{
+    for (int64_t y = 0; y < frame.height; ++y) {
+        const uint8_t* src = pixels.constScanLine(int(y));
+        uint8_t* dst = canvas.data() + ((frame.y + y) * canvasWidth + frame.x) * 4;
+        if (frame.blend == AnimatedPNG::Blend::source) {
+            std::memcpy(dst, src, size_t(frame.width) * 4);
+            continue;
+        }
+        for (int64_t x = 0; x < frame.width * 4; x += 4) {
+            const unsigned keep = 255u - src[x + 3];
+            for (int c = 0; c < 4; ++c)
+                dst[x + c] = uint8_t(src[x + c] + (dst[x + c] * keep + 127) / 255);
+        }
+    }
+}
+
+void clearRegion(std::vector<uint8_t>& canvas, int64_t canvasWidth, const AnimatedPNG::Frame& frame)
+{
+    for (int64_t y = 0; y < frame.height; ++y)
+        std::memset(canvas.data() + ((frame.y + y) * canvasWidth + frame.x) * 4, 0, size_t(frame.width) * 4);
+}
+
+// Decodes every frame's still PNG and composes the frames on the canvas by
+// their blend and dispose rules, as a player shows them.
+std::expected<SourceImage, DecodeError> composed(const AnimatedPNG::Animation& animation)
+{
+    if (!withinLimits(animation.width, animation.height, int64_t(animation.frames.size())))
+        return Failure(DecodeError::unreadable);
+    SourceImage image;
+    image.width = animation.width;
+    image.height = animation.height;
+    image.frames.reserve(animation.frames.size());
+    std::vector<uint8_t> canvas(size_t(animation.width * animation.height * 4), 0);
+    std::vector<uint8_t> saved;
+    for (size_t i = 0; i < animation.frames.size(); ++i) {
+        const AnimatedPNG::Frame& frame = animation.frames[i];
+        const std::vector<uint8_t> png = AnimatedPNG::stillPNG(animation, frame);
+        QImage decoded;
+        if (!decoded.loadFromData(png.data(), int(png.size()), "PNG"))
+            return Failure(DecodeError::unreadable);
+        if (decoded.width() != frame.width || decoded.height() != frame.height)
+            return Failure(DecodeError::unreadable);
+        const QImage pixels = premultipliedSRGB(decoded);
+        if (pixels.isNull())
+            return Failure(DecodeError::unreadable);
+
+        // The first frame has nothing to go back to: it is cleared instead.
+        auto dispose = frame.dispose;
+        if (dispose == AnimatedPNG::Dispose::previous && i == 0)
+            dispose = AnimatedPNG::Dispose::background;
+        if (dispose == AnimatedPNG::Dispose::previous)
+            saved = canvas;
+        blendFrame(canvas, animation.width, frame, pixels);
+
+        SourceImage::FrameProperties properties;
+        properties.png = SourceImage::FrameProperties::Delays { frame.delaySeconds(), std::nullopt };
+        image.frames.push_back({ SourceImage::unpremultiplied(canvas), SourceImage::frameDelay(properties) });
+
+        if (dispose == AnimatedPNG::Dispose::background)
+            clearRegion(canvas, animation.width, frame);
+        else if (dispose == AnimatedPNG::Dispose::previous)
+            canvas.swap(saved);
+    }
+    return image;
+}
+
+} // namespace
+
+std::expected<SourceImage, DecodeError> SourceImage::fromData(std::span<const uint8_t> bytes)
+{
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
+        return Failure(DecodeError::unreadable);
+    if (auto animation = AnimatedPNG::split(bytes, maxFrames))
+        return composed(*animation);
+
+    // Qt reads from the caller's bytes without copying them.
+    const QByteArray data
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return Failure(DecodeError::unreadable);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    // Qt's GIF reader carries one frame's timing over to the next; the delays
+    // are read from the file's own blocks instead.
+    const std::vector<std::optional<double>> gifDelays
+        = reader.format() == "gif" ? GIFTiming::delays(bytes) : std::vector<std::optional<double>> {};
+
+    // Sizes announced by the header are checked before Qt allocates anything.
+    const QSize announced = reader.size();
+    if (announced.isValid() && !withinLimits(announced.width(), announced.height(), 1))
+        return Failure(DecodeError::unreadable);
+    const int count = reader.imageCount();
+
+    SourceImage image;
+    for (int i = 0; i < (count > 1 ? count : 1); ++i) {
+        // Readers that keep their place until told to move (icons, multi-page
+        // files) are moved; readers that only go forward (GIF) move on reading.
+        if (i > 0)
+            reader.jumpToImage(i);
+        const QSize size = reader.size();
+        if (size.isValid() && image.width > 0 && (size.width() != image.width || size.height() != image.height))
+            return Failure(DecodeError::frameSize);
+        if (size.isValid() && !withinLimits(size.width(), size.height(), 1))
+            return Failure(DecodeError::unreadable);
+        QImage frame;
+        if (!reader.read(&frame) || frame.isNull())
+            return Failure(DecodeError::unreadable);
+        if (i == 0) {
+            image.width = frame.width();
+            image.height = frame.height();
+            if (!withinLimits(image.width, image.height, count > 1 ? count : 1))
+                return Failure(DecodeError::unreadable);
+            image.frames.reserve(size_t(count > 1 ? count : 1));
+        } else if (frame.width() != image.width || frame.height() != image.height) {
+            return Failure(DecodeError::frameSize);
+        }
+        auto pixels = rgbaPixels(frame);
+        if (!pixels)
+            return Failure(DecodeError::unreadable);
+        FrameProperties properties;
+        if (size_t(i) < gifDelays.size() && gifDelays[size_t(i)])
+            properties.gif = FrameProperties::Delays { gifDelays[size_t(i)], std::nullopt };
+        image.frames.push_back({ std::move(*pixels), frameDelay(properties) });
+    }
+    return image;
+}
+
+std::optional<std::vector<SourceColour>> SourceImage::rgbaPixels(const QImage& image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    const QImage rgba = premultipliedSRGB(image);
+    if (rgba.isNull())
+        return std::nullopt;
+    return unpremultiplied(packedRGBA(rgba));
+}
+
+std::vector<SourceColour> SourceImage::unpremultiplied(std::span<const uint8_t> rgba)
+{
+    std::vector<SourceColour> colours(rgba.size() / 4);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint8_t* p = rgba.data() + i * 4;
+        const unsigned alpha = p[3];
+        if (alpha < 128) {
+            colours[i] = SourceColour::clear();
+            continue;
+        }
+        if (alpha == 255) {
+            colours[i] = { p[0], p[1], p[2], false };
+            continue;
+        }
+        auto channel = [&](unsigned c) {
+            const unsigned value = (c * 255 + alpha / 2) / alpha;
+            return uint8_t(value > 255 ? 255 : value);
+        };
+        colours[i] = { channel(p[0]), channel(p[1]), channel(p[2]), false };
+    }
+    return colours;
+}
+
+std::optional<FrameDelay> SourceImage::frameDelay(const FrameProperties& properties)
+{
+    // Within one format the written value wins over the display value, even at 0.
+    auto seconds = [](const std::optional<FrameProperties::Delays>& delays) -> std::optional<double> {
+        if (!delays)
+            return std::nullopt;
+        return delays->unclamped ? delays->unclamped : delays->clamped;
+    };
+    if (auto s = seconds(properties.gif))
+        return frameDelay(*s);
+    if (auto s = seconds(properties.png))
+        return frameDelay(*s);
+    return std::nullopt;
+}
+
+std::optional<FrameDelay> SourceImage::frameDelay(double seconds)
+{
+    // Beyond a field of the document file no delay can be stored.
+    if (!std::isfinite(seconds) || seconds * 1000 > double(FrameDelay::maxField))
+        return std::nullopt;
+    const double milliseconds = std::round(seconds * 1000);
+    if (milliseconds < 1)
+        return std::nullopt;
+    return FrameDelay::milliseconds(int64_t(milliseconds));
+}
+
+} // namespace pixmoor

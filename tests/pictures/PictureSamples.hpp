@@ -1,0 +1,212 @@
+#pragma once
+
+// Small picture files made byte by byte, so that the tests (and the fuzz seeds)
+// know exactly what each file holds: RGBA PNGs, animated PNGs, animated GIFs
+// and icon files with several images.
+
+#include "formats/PixmoorPNGChunks.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixmoor::samples {
+
+using RGBA = std::array<uint8_t, 4>;
+
+inline void appendUInt16LE(std::vector<uint8_t>& out, unsigned value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+inline void appendUInt32LE(std::vector<uint8_t>& out, uint32_t value)
+{
+    appendUInt16LE(out, value & 0xFFFF);
+    appendUInt16LE(out, value >> 16);
+}
+
+inline void appendUInt16(std::vector<uint8_t>& out, unsigned value)
+{
+    out.push_back(uint8_t(value >> 8));
+    out.push_back(uint8_t(value));
+}
+
+// The zlib stream of RGBA rows, each after a filter byte of 0.
+inline std::vector<uint8_t> rgbaStream(int width, int height, const std::vector<RGBA>& pixels)
+{
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x)
+            raw.insert(raw.end(), pixels[size_t(y * width + x)].begin(), pixels[size_t(y * width + x)].end());
+    }
+    return *PixmoorPNG::deflated(raw);
+}
+
+inline std::vector<uint8_t> rgbaHeader(int width, int height)
+{
+    std::vector<uint8_t> ihdr;
+    PixmoorPNG::appendUInt32(ihdr, uint32_t(width));
+    PixmoorPNG::appendUInt32(ihdr, uint32_t(height));
+    ihdr.insert(ihdr.end(), { 8, 6, 0, 0, 0 }); // 8 bits, RGBA, deflate, filter 0, not interlaced
+    return ihdr;
+}
+
+inline std::vector<uint8_t> png(int width, int height, const std::vector<RGBA>& pixels)
+{
+    std::vector<uint8_t> out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", rgbaHeader(width, height), out);
+    PixmoorPNG::appendChunk("IDAT", rgbaStream(width, height, pixels), out);
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
+struct APNGFrame {
+    int x = 0, y = 0, width = 1, height = 1;
+    std::vector<RGBA> pixels;
+    unsigned delayNumerator = 1, delayDenominator = 10;
+    uint8_t dispose = 0, blend = 0;
+};
+
+// An animated PNG. With `defaultIsFrame` the first frame is the file's image
+// data; otherwise the image data is `defaultImage` (canvas-sized, or when empty
+// a stand-in stream that no reader of the animation decodes) and not part of
+// the animation.
+inline std::vector<uint8_t> apng(int width, int height, const std::vector<APNGFrame>& frames,
+    bool defaultIsFrame = true, const std::vector<RGBA>& defaultImage = {})
+{
+    std::vector<uint8_t> out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", rgbaHeader(width, height), out);
+    std::vector<uint8_t> actl;
+    PixmoorPNG::appendUInt32(actl, uint32_t(frames.size()));
+    PixmoorPNG::appendUInt32(actl, 0);
+    PixmoorPNG::appendChunk("acTL", actl, out);
+    uint32_t sequence = 0;
+    auto frameControl = [&](const APNGFrame& f) {
+        std::vector<uint8_t> fctl;
+        PixmoorPNG::appendUInt32(fctl, sequence++);
+        PixmoorPNG::appendUInt32(fctl, uint32_t(f.width));
+        PixmoorPNG::appendUInt32(fctl, uint32_t(f.height));
+        PixmoorPNG::appendUInt32(fctl, uint32_t(f.x));
+        PixmoorPNG::appendUInt32(fctl, uint32_t(f.y));
+        appendUInt16(fctl, f.delayNumerator);
+        appendUInt16(fctl, f.delayDenominator);
+        fctl.push_back(f.dispose);
+        fctl.push_back(f.blend);
+        PixmoorPNG::appendChunk("fcTL", fctl, out);
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const APNGFrame& f = frames[i];
+        if (i == 0 && !defaultIsFrame)
+            PixmoorPNG::appendChunk("IDAT",
+                defaultImage.empty() ? *PixmoorPNG::deflated(std::vector<uint8_t>(16, 0))
+                                     : rgbaStream(width, height, defaultImage),
+                out);
+        frameControl(f);
+        const auto stream = rgbaStream(f.width, f.height, f.pixels);
+        if (i == 0 && defaultIsFrame) {
+            PixmoorPNG::appendChunk("IDAT", stream, out);
+        } else {
+            std::vector<uint8_t> fdat;
+            PixmoorPNG::appendUInt32(fdat, sequence++);
+            fdat.insert(fdat.end(), stream.begin(), stream.end());
+            PixmoorPNG::appendChunk("fdAT", fdat, out);
+        }
+    }
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
+struct GIFFrame {
+    std::vector<uint8_t> indices; // one palette index (0...3) a pixel, canvas-sized
+    unsigned delayHundredths = 0;
+    bool withControl = true;
+    int transparentIndex = -1;
+};
+
+// An animated GIF over a global palette of four colours. The image data is
+// written uncompressed: a clear code before every two literal codes keeps every
+// code 3 bits wide.
+inline std::vector<uint8_t> gif(
+    int width, int height, const std::array<std::array<uint8_t, 3>, 4>& palette, const std::vector<GIFFrame>& frames)
+{
+    std::vector<uint8_t> out { 'G', 'I', 'F', '8', '9', 'a' };
+    appendUInt16LE(out, unsigned(width));
+    appendUInt16LE(out, unsigned(height));
+    out.insert(out.end(), { 0x91, 0, 0 }); // global table of 4 colours
+    for (const auto& c : palette)
+        out.insert(out.end(), c.begin(), c.end());
+    const std::string loop = "NETSCAPE2.0";
+    out.insert(out.end(), { 0x21, 0xFF, 11 });
+    out.insert(out.end(), loop.begin(), loop.end());
+    out.insert(out.end(), { 3, 1, 0, 0, 0 });
+    for (const GIFFrame& f : frames) {
+        if (f.withControl) {
+            out.insert(out.end(), { 0x21, 0xF9, 4, uint8_t(f.transparentIndex >= 0 ? 0x01 : 0x00) });
+            appendUInt16LE(out, f.delayHundredths);
+            out.insert(out.end(), { uint8_t(f.transparentIndex >= 0 ? f.transparentIndex : 0), 0 });
+        }
+        out.push_back(0x2C);
+        appendUInt16LE(out, 0);
+        appendUInt16LE(out, 0);
+        appendUInt16LE(out, unsigned(width));
+        appendUInt16LE(out, unsigned(height));
+        out.push_back(0);
+        out.push_back(2); // minimum code size: clear code 4, end code 5, codes 3 bits wide
+        std::vector<uint8_t> packed;
+        uint32_t bits = 0;
+        int count = 0;
+        auto code = [&](unsigned c) {
+            bits |= c << count;
+            count += 3;
+            while (count >= 8) {
+                packed.push_back(uint8_t(bits));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (size_t i = 0; i < f.indices.size(); ++i) {
+            if (i % 2 == 0)
+                code(4);
+            code(f.indices[i] & 3);
+        }
+        code(5);
+        if (count > 0)
+            packed.push_back(uint8_t(bits));
+        for (size_t at = 0; at < packed.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, packed.size() - at);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), packed.begin() + long(at), packed.begin() + long(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+// An icon file holding the given PNG images; `sizes` are their pixel sizes.
+inline std::vector<uint8_t> icon(const std::vector<std::vector<uint8_t>>& pngs, const std::vector<int>& sizes)
+{
+    std::vector<uint8_t> out;
+    appendUInt16LE(out, 0);
+    appendUInt16LE(out, 1);
+    appendUInt16LE(out, unsigned(pngs.size()));
+    uint32_t offset = uint32_t(6 + 16 * pngs.size());
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        out.push_back(uint8_t(sizes[i]));
+        out.push_back(uint8_t(sizes[i]));
+        out.insert(out.end(), { 0, 0 });
+        appendUInt16LE(out, 1);
+        appendUInt16LE(out, 32);
+        appendUInt32LE(out, uint32_t(pngs[i].size()));
+        appendUInt32LE(out, offset);
+        offset += uint32_t(pngs[i].size());
+    }
+    for (const auto& p : pngs)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+} // namespace pixmoor::samples
