@@ -1,0 +1,29 @@
+// Picture decoding on arbitrary bytes: still and animated PNG, GIF and every
+// other format Qt reads. Whatever decodes must be a whole picture within the
+// limits, with the one clear colour for see-through pixels and valid delays.
+#include "pictures/SourceImage.hpp"
+
+#include <cstdlib>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using pixmoor::SourceImage;
+    const auto image = SourceImage::fromData(std::span<const uint8_t>(data, size));
+    if (!image)
+        return 0;
+    if (image->width < 1 || image->height < 1 || image->frames.empty()
+        || int64_t(image->frames.size()) > SourceImage::maxFrames
+        || image->width * image->height > SourceImage::maxFramePixels)
+        std::abort();
+    for (const SourceImage::Frame& frame : image->frames) {
+        if (int64_t(frame.pixels.size()) != image->width * image->height)
+            std::abort();
+        if (frame.delay && (!frame.delay->isValid() || frame.delay->denominator != 1000))
+            std::abort();
+        for (const pixmoor::SourceColour& c : frame.pixels)
+            if (c.transparent && c != pixmoor::SourceColour::clear())
+                std::abort();
+    }
+    return 0;
+}
