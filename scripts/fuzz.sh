@@ -1,16 +1,62 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs one: bash scripts/fuzz.sh TARGET [seconds]
-# (clang 16 is needed for std::expected with this standard library).
+# Builds the libFuzzer targets with clang and runs one:
+#   bash scripts/fuzz.sh TARGET [seconds]     (default 60 seconds)
+#   bash scripts/fuzz.sh --list               (the targets, one a line)
+# (clang 16 is needed for std::expected with this standard library.)
+# The fuzz build stops at the first undefined behaviour as well as at the first
+# memory error, symbolizes crash stacks to file and line, and defines
+# FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, under which readers skip checksum
+# comparisons so that mutated inputs reach the code behind them. New inputs go
+# to build-fuzz/corpus/TARGET; crashes to build-fuzz/crashes/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+
+targets() {
+  for source in fuzz/*_fuzz.cpp; do basename "$source" .cpp; done
+}
+
+usage() {
+  echo "usage: bash scripts/fuzz.sh TARGET [seconds]; targets:" >&2
+  targets | sed 's/^/  /' >&2
+  exit 2
+}
+
+[ $# -ge 1 ] || usage
+if [ "$1" = "--list" ]; then
+  targets
+  exit 0
+fi
+target=$1
+seconds=${2:-60}
+known=no
+for name in $(targets); do [ "$name" = "$target" ] && known=yes; done
+[ "$known" = yes ] || { echo "unknown fuzz target: $target" >&2; usage; }
+[[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "seconds must be a positive whole number: $seconds" >&2; exit 2; }
+
 bash scripts/install-deps.sh
-for p in clang-16 libclang-rt-16-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || { apt-get update -qq; apt-get install -y -qq "$p"; }
+# llvm-16 brings the llvm-symbolizer that matches clang 16.
+missing=()
+for p in clang-16 libclang-rt-16-dev llvm-16; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
+[ -x "$symbolizer" ] || { echo "no llvm-symbolizer at $symbolizer" >&2; exit 1; }
+
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMOOR_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++-16 \
-  "-DCMAKE_CXX_FLAGS=-D__cpp_concepts=202002L -Wno-macro-redefined -fsanitize=fuzzer-no-link,address,undefined"
-cmake --build build-fuzz -j "$(nproc)" --target "$1"
-mkdir -p "build-fuzz/corpus/$1"
-"build-fuzz/fuzz/$1" -max_total_time="${2:-60}" "build-fuzz/corpus/$1" "fuzz/corpus/$1"
+  "-DCMAKE_CXX_FLAGS=-D__cpp_concepts=202002L -Wno-macro-redefined -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+cmake --build build-fuzz -j "$(nproc)" --target "$target"
+mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
+export ASAN_SYMBOLIZER_PATH=$symbolizer
+export ASAN_OPTIONS=${ASAN_OPTIONS:-symbolize=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:symbolize=1}
+"build-fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="build-fuzz/crashes/$target/" \
+  "build-fuzz/corpus/$target" "fuzz/corpus/$target"

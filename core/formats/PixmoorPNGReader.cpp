@@ -477,8 +477,12 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
         const auto typeBytes = bytes.subspan(p + 4, 4);
         const auto body = bytes.subspan(p + 8, size_t(length));
         std::string type = lossyUTF8(typeBytes);
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Fuzz builds skip the comparison: a mutated chunk would almost never
+        // carry a matching checksum, and the fuzzer would not get past here.
         if (chunkCRC(typeBytes, body) != readUInt32(bytes.data() + p + 8 + length))
             return Failure(DecodingError::damagedChunk(type));
+#endif
         if (type == "IEND")
             return list;
         list.push_back({ std::move(type), body });
