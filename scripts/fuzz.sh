@@ -34,19 +34,8 @@ for name in $(targets); do [ "$name" = "$target" ] && known=yes; done
 [ "$known" = yes ] || { echo "unknown fuzz target: $target" >&2; usage; }
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "seconds must be a positive whole number: $seconds" >&2; exit 2; }
 
-bash scripts/install-deps.sh
 # llvm-16 brings the llvm-symbolizer that matches clang 16.
-missing=()
-for p in clang-16 libclang-rt-16-dev llvm-16; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh clang-16 libclang-rt-16-dev llvm-16
 symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 [ -x "$symbolizer" ] || { echo "no llvm-symbolizer at $symbolizer" >&2; exit 1; }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs every Debian package in scripts/packages.txt. Quick when all are there.
+# Installs every Debian package in scripts/packages.txt, and any named on the
+# command line (tools that only some scripts need). Quick when all are there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mapfile -t packages < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
