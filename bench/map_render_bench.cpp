@@ -2,7 +2,7 @@
 // 8-pixel (tiles4) and 16-pixel (sprites8) patterns and 1 or 4 tiles layers
 // (the upper three dimmed). Beside each figure, its baseline: the same picture
 // allocated and filled one plain byte copy per pixel and layer, without
-// orientation, palette or blending. "ns/cell" is the time per map cell and
+// orientation, palette or blending. "s/cell" is the time per map cell and
 // layer; "image MiB" the picture the renderer allocates (its only allocation
 // that grows with the map) and "peak MiB" the process's resident peak so far.
 #include "document/PixelDocument.hpp"
@@ -55,7 +55,8 @@ double peakMiB()
 
 void counters(benchmark::State& state, int64_t side, int64_t layers, int64_t imageBytes)
 {
-    state.counters["ns/cell"] = benchmark::Counter(double(side * side * layers) * double(state.iterations()) * 1e-9,
+    // Seconds per cell and layer (printed with an SI prefix: 91n is 91 ns).
+    state.counters["s/cell"] = benchmark::Counter(double(side * side * layers) * double(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["image MiB"] = double(imageBytes) / (1024.0 * 1024.0);
     state.counters["peak MiB"] = peakMiB();
