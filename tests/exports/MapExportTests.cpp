@@ -33,7 +33,7 @@ TileProperty property(TileProperty::Kind kind, int64_t choices, std::vector<int6
 {
     std::vector<std::string> names;
     for (int64_t i = 0; i < choices; ++i)
-        names.push_back("c" + std::to_string(i));
+        names.push_back(std::to_string(i));
     TileProperty result("p", kind, names);
     result.values = std::move(values);
     return result;
