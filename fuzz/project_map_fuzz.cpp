@@ -1,8 +1,19 @@
 // Reads a stored map from arbitrary bytes: the reader must fail with a value or
 // produce a map that survives validity testing, cell access and a write-read
-// round trip unchanged.
+// round trip unchanged. A valid map then goes through the machine rules, the
+// renderer, the value resolution, the painting operations and the byte and JSON
+// exports, which must all give a defined result for any stored size, column
+// count or tile number.
 #include "document/Json.hpp"
+#include "document/PixelDocument.hpp"
+#include "exports/MapExport.hpp"
+#include "formats/ProjectPart.hpp"
+#include "maps/LayerOperations.hpp"
+#include "maps/MapPainting.hpp"
+#include "maps/MapRenderer.hpp"
+#include "maps/MapRules.hpp"
 #include "maps/ProjectMap.hpp"
+#include "maps/ValueLayers.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // Written as the project file writes it, keys in their stored order.
+    if (valid) {
+        static const PixelDocument tiles4(TargetMode::tiles4);
+        static const PixelDocument sprites8(TargetMode::sprites8);
+        MapRules::breaches(*map, &tiles4, &sprites8);
+        ProjectPart part;
+        part.document = tiles4;
+        // The renderer and the exports allocate by the map's size; keep the
+        // fuzzer's memory small (their bounds are tested on their own).
+        if (map->storageCells().value_or(SIZE_MAX) <= 4096) {
+            MapRenderer::rgba(*map, tiles4, 0);
+            MapExport::pixmoorJSON(*map, part);
+            for (int64_t layer = 0; layer < static_cast<int64_t>(map->layers.size()); ++layer) {
+                MapExport::tilemap(*map, layer, true);
+                MapExport::values(*map, layer, part.properties);
+            }
+        }
+        auto painted = *map;
+        for (int64_t layer = 0; layer < static_cast<int64_t>(painted.layers.size()); ++layer) {
+            floodFill(painted, layer, 0, 0, TileBrush());
+            floodFillValue(painted, 1, layer, 0, 0, {});
+            item(painted, 0, 0, layer, 16);
+        }
+        moveLayers(painted, { 0 }, static_cast<int64_t>(painted.layers.size()));
+    }
+
     nlohmann::ordered_json stored = *map;
     auto text = stored.dump();
     auto again = decodeJson<ProjectMap>(std::string_view(text));
