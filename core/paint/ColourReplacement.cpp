@@ -115,10 +115,13 @@ int64_t replacePixels(
 
 // Attribute modes: each cell is handled once, at the first unmasked pixel the
 // scan reaches in it; its INK and PAPER numbers are compared, not its pixels.
+// A row is walked cell by cell: only the mask needs the pixels of a cell's span.
 int64_t replaceCells(
     PixelDocument& document, const ColourReplacement& request, const ScanArea& area, const std::stop_token& stop)
 {
     const CanvasFormat& format = document.format;
+    const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
+    const int64_t columns = format.cellColumns();
     Frame& frame = document.frame();
     const uint8_t* cells = frame.attributes.data();
     uint8_t* written = nullptr;
@@ -130,11 +133,16 @@ int64_t replaceCells(
     for (int64_t y = area.y0; y < area.y1; ++y) {
         if (stop.stop_requested())
             break;
-        for (int64_t x = area.x0; x < area.x1; ++x) {
-            if (!area.inside(x, y))
-                continue;
-            const size_t cell = size_t(format.cellIndex({ x, y }));
+        const int64_t rowCells = (y / cellHeight) * columns;
+        for (int64_t column = area.x0 / cellWidth; column * cellWidth < area.x1; ++column) {
+            const size_t cell = size_t(rowCells + column);
             if (handled[cell])
+                continue;
+            const int64_t end = std::min((column + 1) * cellWidth, area.x1);
+            bool reached = !area.mask;
+            for (int64_t x = std::max(column * cellWidth, area.x0); !reached && x < end; ++x)
+                reached = area.inside(x, y);
+            if (!reached)
                 continue;
             handled[cell] = 1;
             const uint8_t before = cells[cell];
