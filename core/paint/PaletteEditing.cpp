@@ -1,4 +1,4 @@
-#include "formats/PaletteEditing.hpp"
+#include "paint/PaletteEditing.hpp"
 
 #include "document/ColourModel.hpp"
 #include "document/PixelDocument.hpp"

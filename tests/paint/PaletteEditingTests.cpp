@@ -1,4 +1,4 @@
-#include "formats/PaletteEditing.hpp"
+#include "paint/PaletteEditing.hpp"
 
 #include "document/NextColourPrinting.hpp"
 #include "document/PixelDocument.hpp"
