@@ -39,6 +39,9 @@ private:
 // The options of every filled area (flood fill, filled shapes).
 struct FillSettings {
     FillStyle style = FillStyle::solid;
+    // The background colour of the palette modes (what the eraser and the
+    // secondary button paint there).
+    uint8_t backgroundIndex = 0;
 
     friend bool operator==(const FillSettings&, const FillSettings&) = default;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+namespace pixmoor {
+
+class AntialiasPreference;
+
+// The parts of the program around an editor model, which tests replace with
+// in-memory stand-ins. An empty member means the program's own.
+struct EditorEnvironment {
+    // The antialias preference that every window's editor shares; the program's
+    // own is AntialiasPreference::shared(), over the user's settings. A model
+    // built without storage uses a private preference instead.
+    std::shared_ptr<AntialiasPreference> sharedAntialias;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,436 @@
+#pragma once
+
+#include "document/PixelDocument.hpp"
+#include "document/PixelRegion.hpp"
+#include "editor/DocumentExport.hpp"
+#include "editor/EditorEnvironment.hpp"
+#include "editor/PaintTool.hpp"
+#include "editor/SnapshotStack.hpp"
+#include "editor/UndoManager.hpp"
+#include "formats/PaletteEditing.hpp"
+#include "paint/AntialiasLevel.hpp"
+#include "paint/BrushModeSettings.hpp"
+#include "paint/DrawingHelpers.hpp"
+#include "paint/FillSettings.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/PerspectiveSettings.hpp"
+#include "paint/PixelBrush.hpp"
+#include "paint/PixelSelection.hpp"
+#include "paint/Symmetry.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pixmoor {
+
+class AntialiasPreference;
+
+// One stamp of an antialiased stroke, painted again from the baseline at every move.
+struct AntialiasedStamp {
+    PixelPoint point;
+    int64_t size = 0;
+};
+
+// The fields of EditorModel whose writes notify nobody when the new value equals
+// the old one: name, setter, type and default, in declaration order. Fields with
+// extra work on assignment, constants and callbacks are declared by hand.
+#define PIXMOOR_EDITOR_PLAIN_FIELDS(X)                                                                                 \
+    /* Document, tool and painting settings */                                                                         \
+    X(tool, setTool, PaintTool, PaintTool::pencil)                                                                     \
+    X(samplingSettings, setSamplingSettings, std::optional<PaintSettings>, std::nullopt)                               \
+    X(toolBeforeSampling, setToolBeforeSampling, PaintTool, PaintTool::pencil)                                         \
+    X(settings, setSettings, PaintSettings, PaintSettings())                                                           \
+    /* Tool options */                                                                                                 \
+    X(dottedSpacing, setDottedSpacing, int64_t, 4)                                                                     \
+    X(filledShapes, setFilledShapes, bool, false)                                                                      \
+    X(textInputFocused, setTextInputFocused, bool, false)                                                              \
+    X(pendingText, setPendingText, std::optional<PixelPoint>, std::nullopt)                                            \
+    X(textDragOrigin, setTextDragOrigin, std::optional<PixelPoint>, std::nullopt)                                      \
+    X(textDragPosition, setTextDragPosition, PixelPoint, PixelPoint())                                                 \
+    X(textBeforeGesture, setTextBeforeGesture, std::optional<PixelPoint>, std::nullopt)                                \
+    X(lastSymmetryMode, setLastSymmetryMode, SymmetryMode, SymmetryMode::leftRight)                                    \
+    X(fillOptions, setFillOptions, FillSettings, FillSettings())                                                       \
+    X(sprayRadius, setSprayRadius, int64_t, 8)                                                                         \
+    X(sprayDensity, setSprayDensity, int64_t, 8)                                                                       \
+    /* Saved brushes and brush geometry */                                                                             \
+    X(selectedBrushID, setSelectedBrushID, std::optional<QUuid>, std::nullopt)                                         \
+    X(useCustomBrush, setUseCustomBrush, bool, false)                                                                  \
+    X(brushGeometryPreview, setBrushGeometryPreview, std::optional<PixelBrush>, std::nullopt)                          \
+    X(brushGeometryBusy, setBrushGeometryBusy, bool, false)                                                            \
+    X(brushGeometryError, setBrushGeometryError, std::optional<std::string>, std::nullopt)                             \
+    /* Drawing helpers and the straight-drawing constraint */                                                          \
+    X(drawingHelpers, setDrawingHelpers, DrawingHelpers, DrawingHelpers())                                             \
+    X(helpersDraft, setHelpersDraft, std::optional<DrawingHelpers>, std::nullopt)                                      \
+    X(constraintAnchor, setConstraintAnchor, PixelPoint, PixelPoint())                                                 \
+    X(helperPrevious, setHelperPrevious, PixelPoint, PixelPoint())                                                     \
+    X(gestureConstraint, setGestureConstraint, DrawingConstraint, DrawingConstraint::free)                             \
+    X(lockedDirection, setLockedDirection, std::optional<ConstraintDirection>, std::nullopt)                           \
+    /* Colour replacement and perspective */                                                                           \
+    X(replacementSource, setReplacementSource, std::optional<PixelDocument>, std::nullopt)                             \
+    X(replacementPreview, setReplacementPreview, std::optional<PixelDocument>, std::nullopt)                           \
+    X(replacementCount, setReplacementCount, int64_t, 0)                                                               \
+    X(replacementBusy, setReplacementBusy, bool, false)                                                                \
+    X(replacementRegion, setReplacementRegion, std::optional<PixelRegion>, std::nullopt)                               \
+    X(replacementMask, setReplacementMask, std::optional<std::vector<uint8_t>>, std::nullopt)                          \
+    X(perspectiveDraft, setPerspectiveDraft, std::optional<PerspectiveSettings>, std::nullopt)                         \
+    X(perspectivePreview, setPerspectivePreview, std::optional<PixelBrush>, std::nullopt)                              \
+    X(perspectiveBusy, setPerspectiveBusy, bool, false)                                                                \
+    /* Playback */                                                                                                     \
+    X(isPlaying, setIsPlaying, bool, false)                                                                            \
+    /* Stroke state */                                                                                                 \
+    X(stampPhase, setStampPhase, int64_t, 0)                                                                           \
+    X(gestureAntialias, setGestureAntialias, std::optional<AntialiasLevel>, std::nullopt)                              \
+    X(previousStamp, setPreviousStamp, std::optional<PixelPoint>, std::nullopt)                                        \
+    X(touchDrawing, setTouchDrawing, bool, false)                                                                      \
+    /* View state and message */                                                                                       \
+    X(magnifierEnabled, setMagnifierEnabled, bool, false)                                                              \
+    X(magnifierScale, setMagnifierScale, int64_t, 12)                                                                  \
+    X(magnifierCentre, setMagnifierCentre, PixelPoint, (PixelPoint { 128, 96 }))                                       \
+    X(magnifierRegion, setMagnifierRegion, PixelRegion, (PixelRegion { 0, 0, 256, 192 }))                              \
+    X(zoomScale, setZoomScale, std::optional<double>, std::nullopt)                                                    \
+    X(canvasFit, setCanvasFit, double, 1.0)                                                                            \
+    X(viewportReset, setViewportReset, int64_t, 0)                                                                     \
+    X(errorMessage, setErrorMessage, std::optional<std::string>, std::nullopt)                                         \
+    /* Gesture state */                                                                                                \
+    X(baseline, setBaseline, std::optional<PixelDocument>, std::nullopt)                                               \
+    X(paletteBaseline, setPaletteBaseline, std::optional<PixelDocument>, std::nullopt)                                 \
+    X(origin, setOrigin, PixelPoint, PixelPoint())                                                                     \
+    X(previous, setPrevious, PixelPoint, PixelPoint())                                                                 \
+    X(previousTool, setPreviousTool, PaintTool, PaintTool::pencil)                                                     \
+    /* Selection and floating placement */                                                                             \
+    X(selection, setSelection, std::optional<PixelRegion>, std::nullopt)                                               \
+    X(selectionOutline, setSelectionOutline, std::vector<PixelPoint>, {})                                              \
+    X(selectionMask, setSelectionMask, std::optional<std::vector<uint8_t>>, std::nullopt)                              \
+    X(oldSelectionOutline, setOldSelectionOutline, std::vector<PixelPoint>, {})                                        \
+    X(oldSelectionMask, setOldSelectionMask, std::optional<std::vector<uint8_t>>, std::nullopt)                        \
+    X(selectionMin, setSelectionMin, PixelPoint, PixelPoint())                                                         \
+    X(selectionMax, setSelectionMax, PixelPoint, PixelPoint())                                                         \
+    X(selectionBeforeDrag, setSelectionBeforeDrag, std::optional<PixelRegion>, std::nullopt)                           \
+    X(selecting, setSelecting, bool, false)                                                                            \
+    X(pasteDragOrigin, setPasteDragOrigin, std::optional<PixelPoint>, std::nullopt)                                    \
+    X(pasteDragPosition, setPasteDragPosition, PixelPoint, PixelPoint())                                               \
+    X(pendingPaste, setPendingPaste, std::optional<PixelSelection>, std::nullopt)                                      \
+    X(pendingStamp, setPendingStamp, bool, false)                                                                      \
+    X(pendingEffectSource, setPendingEffectSource, std::optional<PixelPoint>, std::nullopt)                            \
+    X(pastePosition, setPastePosition, PixelPoint, PixelPoint())                                                       \
+    X(previousDisplay, setPreviousDisplay, PixelPoint, PixelPoint())                                                   \
+    /* The window's undo history, buttons, requests and panels */                                                      \
+    X(managerCanUndo, setManagerCanUndo, bool, false)                                                                  \
+    X(managerCanRedo, setManagerCanRedo, bool, false)                                                                  \
+    X(secondaryButton, setSecondaryButton, bool, false)                                                                \
+    X(colourPaletteRequested, setColourPaletteRequested, bool, false)                                                  \
+    X(closeForImportRequested, setCloseForImportRequested, bool, false)                                                \
+    X(spreadModel, setSpreadModel, SpreadModel, SpreadModel::rgb)                                                      \
+    X(showPalettes, setShowPalettes, bool, false)                                                                      \
+    X(showTileProperties, setShowTileProperties, bool, false)                                                          \
+    X(pendingExport, setPendingExport, std::optional<DocumentExport>, std::nullopt)                                    \
+    X(pressure, setPressure, std::optional<double>, std::nullopt)
+
+// The editing state of one part of a project: a working copy of the part's
+// document, the tool and painting settings, drafts, selection, the undo
+// snapshots and the view state of its canvas. Every view of the part's window
+// reads it through changed() and calls its operations; the canvas draws again
+// whenever revision() changes. The model never writes the project: it reports
+// through the three callbacks its host connects.
+//
+// Operations are spread over files named after their topic: EditorModel.cpp
+// (fields, construction, painting options), EditorModelUndo.cpp,
+// EditorModelTools.cpp, EditorModelSelection.cpp, EditorModelViewport.cpp.
+//
+// Main thread only. Operations never throw and never report a refusal: one
+// that may not run now returns without changing anything; failures the user
+// must see set errorMessage().
+class EditorModel : public QObject {
+    Q_OBJECT
+public:
+    // Every observed field.
+    enum class Field {
+#define PIXMOOR_FIELD_ENUM(name, setter, Type, initial) name,
+        PIXMOOR_EDITOR_PLAIN_FIELDS(PIXMOOR_FIELD_ENUM)
+#undef PIXMOOR_FIELD_ENUM
+        // Declared by hand below.
+        onDocumentChange,
+        onOptionsChange,
+        onUndoStep,
+        undoManager,
+        document,
+        showFrames,
+        showAssets,
+        onionPrevious,
+        onionNext,
+        revision,
+        undoStack,
+        redoStack,
+        drawWithBackground,
+        showPriority,
+        antialiasedStamps,
+    };
+    Q_ENUM(Field)
+
+    using Callback = std::function<void()>;
+
+    // The undo history holds at most this many steps, in the model and in the window's manager.
+    static constexpr int undoLimit = 100;
+    // The manager's action that the model's own Undo and Redo commands leave alone.
+    static constexpr std::string_view documentSetupAction = "Document Setup";
+
+    // Starts from the part's document and stored painting options. A window's
+    // editor passes storageEnabled true (shared antialias preference, brush
+    // file); legacyDirectory and supportDirectory locate the brush file (none:
+    // the user's standard folders). Never fails and runs no callback; stored
+    // options that do not fit the document are reset and reported in errorMessage().
+    EditorModel(PixelDocument document, const BrushModeSettings& options, bool storageEnabled = true,
+        std::optional<std::filesystem::path> legacyDirectory = std::nullopt,
+        std::optional<std::filesystem::path> supportDirectory = std::nullopt, EditorEnvironment environment = {},
+        QObject* parent = nullptr);
+    ~EditorModel() override;
+
+    // A model owned by a shared pointer whose last release, on any thread,
+    // destroys the model on the thread it belongs to.
+    template <class... Arguments> static std::shared_ptr<EditorModel> makeShared(Arguments&&... arguments)
+    {
+        return std::shared_ptr<EditorModel>(new EditorModel(std::forward<Arguments>(arguments)...), &destroy);
+    }
+
+    // ---- Host, storage and callbacks ---------------------------------------
+    bool storageEnabled() const
+    {
+        return m_storageEnabled;
+    }
+    const std::optional<std::filesystem::path>& legacyDirectory() const
+    {
+        return m_legacyDirectory;
+    }
+    const std::optional<std::filesystem::path>& supportDirectory() const
+    {
+        return m_supportDirectory;
+    }
+    // Run after every committed change of the document (each recorded step, each step undone or redone).
+    const Callback& onDocumentChange() const
+    {
+        return m_onDocumentChange;
+    }
+    void setOnDocumentChange(Callback callback);
+    // Run after a change of the stored painting options, when they are valid for the document.
+    const Callback& onOptionsChange() const
+    {
+        return m_onOptionsChange;
+    }
+    void setOnOptionsChange(Callback callback);
+    // Run when the window's undo history undoes or redoes a step of this model, before the document changes.
+    const Callback& onUndoStep() const
+    {
+        return m_onUndoStep;
+    }
+    void setOnUndoStep(Callback callback);
+    // The window's undo history; every assignment limits it to undoLimit levels
+    // (while it is empty) and observes it afresh.
+    UndoManager* undoManager() const
+    {
+        return m_undoManager;
+    }
+    void setUndoManager(UndoManager* manager);
+    AntialiasPreference& antialiasPreference() const
+    {
+        return *m_antialiasPreference;
+    }
+
+    // ---- Plain fields -------------------------------------------------------
+#define PIXMOOR_FIELD_ACCESS(name, setter, Type, initial)                                                              \
+    const Type& name() const                                                                                           \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }                                                                                                                  \
+    void setter(Type value)                                                                                            \
+    {                                                                                                                  \
+        assign(m_##name, std::move(value), Field::name);                                                               \
+    }
+    PIXMOOR_EDITOR_PLAIN_FIELDS(PIXMOOR_FIELD_ACCESS)
+#undef PIXMOOR_FIELD_ACCESS
+
+    // ---- Fields with extra work on assignment --------------------------------
+    const PixelDocument& document() const
+    {
+        return m_document;
+    }
+    void setDocument(PixelDocument document)
+    {
+        assign(m_document, std::move(document), Field::document);
+    }
+    // Frame bar and asset list; a change calls optionsChanged() (they are stored with the part).
+    bool showFrames() const
+    {
+        return m_showFrames;
+    }
+    void setShowFrames(bool show);
+    bool showAssets() const
+    {
+        return m_showAssets;
+    }
+    void setShowAssets(bool show);
+    // These change what the canvas shows: every assignment increments revision, also an unchanged one.
+    bool onionPrevious() const
+    {
+        return m_onionPrevious;
+    }
+    void setOnionPrevious(bool show);
+    bool onionNext() const
+    {
+        return m_onionNext;
+    }
+    void setOnionNext(bool show);
+    bool showPriority() const
+    {
+        return m_showPriority;
+    }
+    void setShowPriority(bool show);
+    bool drawWithBackground() const
+    {
+        return m_drawWithBackground;
+    }
+    void setDrawWithBackground(bool draw);
+    // Stamps of the running antialiased stroke. A list without equality: every assignment notifies.
+    const std::vector<AntialiasedStamp>& antialiasedStamps() const
+    {
+        return m_antialiasedStamps;
+    }
+    void setAntialiasedStamps(std::vector<AntialiasedStamp> stamps);
+    // The redraw counter, incremented after every change of what the canvas shows.
+    int64_t revision() const
+    {
+        return m_revision;
+    }
+
+    // ---- Painting options and antialias (EditorModel.cpp) --------------------
+    // The painting options in the form stored with the part; the two panel
+    // flags are present only when true.
+    BrushModeSettings brushModeSettings() const;
+    // The format painting options are checked against: the document's mode with
+    // the largest width and the largest height among its assets.
+    CanvasFormat extentFormat() const;
+    // After a change of a stored painting option: redraws, and reports valid options to the host.
+    void optionsChanged();
+    AntialiasLevel antialias() const;
+    void setAntialias(AntialiasLevel level);
+    // The level after the current one (none, low, high, then none again).
+    AntialiasLevel nextAntialiasLevel() const;
+
+    // ---- Snapshot undo (EditorModelUndo.cpp) --------------------------------
+    const SnapshotStack& undoStack() const
+    {
+        return m_undoStack;
+    }
+    const SnapshotStack& redoStack() const
+    {
+        return m_redoStack;
+    }
+    // Records `before` as one undo step after the caller changed document();
+    // nothing when the document did not change.
+    void recordUndo(const PixelDocument& before);
+    // Turns a run of live palette edits (begun by storing paletteBaseline) into one step.
+    void commitPaletteEdit();
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    // What both snapshot lists hold beyond the document.
+    SnapshotStack::Memory undoMemory() const;
+
+    // ---- Tools (EditorModelTools.cpp) ----------------------------------------
+    void selectTool(PaintTool tool);
+    void toggleEraser();
+    void toggleSymmetry();
+    void setSymmetryMode(SymmetryMode mode);
+    void resetSymmetryCentre();
+    // The dotted tool's spacing while it is the tool, else the settings' stamp spacing.
+    int64_t stampSpacing() const;
+    void setStampSpacing(int64_t spacing);
+    bool gestureInProgress() const;
+    // A painting stroke or shape holds a baseline.
+    bool strokeInProgress() const
+    {
+        return m_baseline.has_value();
+    }
+    // The settings with which a gesture, a commit or a preview paints.
+    PaintSettings effectiveSettings() const;
+    uint8_t foregroundColour() const;
+    uint8_t backgroundColour() const;
+
+    // ---- Selection (EditorModelSelection.cpp) --------------------------------
+    // Drops the selection and everything provisional on the canvas.
+    void deselect();
+
+    // ---- Viewport (EditorModelViewport.cpp) ----------------------------------
+    // Fits the canvas to the window again and centres the magnifier on the document.
+    void resetViewport();
+
+signals:
+    // Emitted after a field changed (for the fields with write hooks, after the hook's work).
+    void changed(pixmoor::EditorModel::Field field);
+
+private:
+    static void destroy(EditorModel* model);
+
+    template <class T> void assign(T& slot, T value, Field field)
+    {
+        if (slot == value)
+            return;
+        slot = std::move(value);
+        emit changed(field);
+    }
+    void incrementRevision();
+
+    // Painting options
+    void restoreOptions(const BrushModeSettings& options);
+    // Undo
+    void documentChanged();
+    void pushUndoStep(PixelDocument before);
+    bool undoFromManager();
+    bool redoFromManager();
+    bool moveSnapshot(SnapshotStack& from, SnapshotStack& to, Field fromField, Field toField);
+    void settleSnapshots();
+    void observeUndoManager();
+    void refreshUndoState();
+    // Frames and playback
+    void stopPlayback();
+
+    // Host, storage and callbacks
+    const bool m_storageEnabled;
+    const std::optional<std::filesystem::path> m_legacyDirectory;
+    const std::optional<std::filesystem::path> m_supportDirectory;
+    Callback m_onDocumentChange;
+    Callback m_onOptionsChange;
+    Callback m_onUndoStep;
+    QPointer<UndoManager> m_undoManager;
+    PixelDocument m_document;
+
+#define PIXMOOR_FIELD_STORAGE(name, setter, Type, initial) Type m_##name = initial;
+    PIXMOOR_EDITOR_PLAIN_FIELDS(PIXMOOR_FIELD_STORAGE)
+#undef PIXMOOR_FIELD_STORAGE
+
+    bool m_showFrames = false;
+    bool m_showAssets = false;
+    // True only while restoreOptions() sets the two flags above, so that they report nothing.
+    bool m_restoringPanels = false;
+    bool m_onionPrevious = false;
+    bool m_onionNext = false;
+    bool m_showPriority = false;
+    bool m_drawWithBackground = false;
+    std::vector<AntialiasedStamp> m_antialiasedStamps;
+    int64_t m_revision = 0;
+    SnapshotStack m_undoStack;
+    SnapshotStack m_redoStack;
+    // The model's observer of the undo manager it observes.
+    std::optional<std::pair<QPointer<UndoManager>, UndoManager::ObserverToken>> m_undoObserver;
+    const std::shared_ptr<AntialiasPreference> m_antialiasPreference;
+};
+
+} // namespace pixmoor

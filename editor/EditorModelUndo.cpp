@@ -1,0 +1,200 @@
+#include "editor/EditorModel.hpp"
+
+#include <QThread>
+
+namespace pixmoor {
+
+// Undo keeps whole-document snapshots: the document before each step, at most
+// undoLimit of them. Each step is mirrored as one step of the window's undo
+// history, whose handlers move the snapshot back and forth; the model's own
+// Undo and Redo commands drive that history when there is one, so that they
+// undo the window's latest action whichever part or project operation made it.
+
+namespace {
+void requireMainThread(const QObject* model)
+{
+    if (QThread::currentThread() != model->thread())
+        qFatal("the editor model's undo runs on its own thread only");
+}
+
+// The window's "Document Setup" action is left alone by the model's own commands.
+bool isDocumentSetup(const QString& actionName)
+{
+    const std::string_view setup = EditorModel::documentSetupAction;
+    return actionName == QLatin1String(setup.data(), qsizetype(setup.size()));
+}
+} // namespace
+
+void EditorModel::recordUndo(const PixelDocument& before)
+{
+    if (m_document == before)
+        return;
+    pushUndoStep(before);
+}
+
+void EditorModel::commitPaletteEdit()
+{
+    if (!m_paletteBaseline)
+        return;
+    PixelDocument before = std::move(*m_paletteBaseline);
+    setPaletteBaseline(std::nullopt);
+    // A run of edits that ended where it began is no step.
+    if (m_document == before)
+        return;
+    pushUndoStep(std::move(before));
+}
+
+void EditorModel::pushUndoStep(PixelDocument before)
+{
+    m_undoStack.push(std::move(before));
+    if (m_undoStack.size() > size_t(undoLimit))
+        m_undoStack.removeOldest();
+    const bool hadRedo = !m_redoStack.empty();
+    m_redoStack.clear();
+    settleSnapshots();
+    emit changed(Field::undoStack);
+    if (hadRedo)
+        emit changed(Field::redoStack);
+    documentChanged();
+}
+
+void EditorModel::documentChanged()
+{
+    if (m_onDocumentChange)
+        m_onDocumentChange();
+    // While the history runs one of this model's steps, the step it runs is its own way back.
+    if (!m_undoManager || m_undoManager->isRunningStep())
+        return;
+    QPointer<EditorModel> self = this;
+    m_undoManager->registerStep(
+        [self] { return self && self->undoFromManager(); }, [self] { return self && self->redoFromManager(); });
+}
+
+bool EditorModel::undoFromManager()
+{
+    requireMainThread(this);
+    if (m_onUndoStep)
+        m_onUndoStep();
+    return moveSnapshot(m_undoStack, m_redoStack, Field::undoStack, Field::redoStack);
+}
+
+bool EditorModel::redoFromManager()
+{
+    requireMainThread(this);
+    if (m_onUndoStep)
+        m_onUndoStep();
+    return moveSnapshot(m_redoStack, m_undoStack, Field::redoStack, Field::undoStack);
+}
+
+bool EditorModel::moveSnapshot(SnapshotStack& from, SnapshotStack& to, Field fromField, Field toField)
+{
+    if (from.empty())
+        return false;
+    PixelDocument snapshot = from.pop();
+    stopPlayback();
+    // The receiving list is not capped: it never holds more than the other one did.
+    to.push(m_document);
+    setDocument(std::move(snapshot));
+    incrementRevision();
+    settleSnapshots();
+    emit changed(fromField);
+    emit changed(toField);
+    documentChanged();
+    return true;
+}
+
+void EditorModel::settleSnapshots()
+{
+    SnapshotStack::settle(m_undoStack, m_redoStack, m_document);
+}
+
+SnapshotStack::Memory EditorModel::undoMemory() const
+{
+    return SnapshotStack::memory(m_undoStack, m_redoStack, m_document);
+}
+
+void EditorModel::undo()
+{
+    if (m_isPlaying)
+        return;
+    deselect();
+    commitPaletteEdit();
+    if (strokeInProgress())
+        return;
+    if (!m_undoManager) {
+        moveSnapshot(m_undoStack, m_redoStack, Field::undoStack, Field::redoStack);
+        return;
+    }
+    if (m_undoManager->canUndo() && !isDocumentSetup(m_undoManager->undoActionName()))
+        m_undoManager->undo();
+}
+
+void EditorModel::redo()
+{
+    if (m_isPlaying)
+        return;
+    deselect();
+    commitPaletteEdit();
+    if (strokeInProgress())
+        return;
+    if (!m_undoManager) {
+        moveSnapshot(m_redoStack, m_undoStack, Field::redoStack, Field::undoStack);
+        return;
+    }
+    if (m_undoManager->canRedo() && !isDocumentSetup(m_undoManager->redoActionName()))
+        m_undoManager->redo();
+}
+
+bool EditorModel::canUndo() const
+{
+    return (!m_undoStack.empty() || m_managerCanUndo) && !m_isPlaying;
+}
+
+bool EditorModel::canRedo() const
+{
+    return (!m_redoStack.empty() || m_managerCanRedo) && !m_isPlaying;
+}
+
+void EditorModel::setUndoManager(UndoManager* manager)
+{
+    const bool same = m_undoManager == manager;
+    m_undoManager = manager;
+    if (!same)
+        emit changed(Field::undoManager);
+    // Also for the same manager again: its limit and our observer are set afresh.
+    if (manager)
+        manager->limitLevels(undoLimit);
+    observeUndoManager();
+}
+
+void EditorModel::observeUndoManager()
+{
+    if (m_undoObserver && m_undoObserver->first)
+        m_undoObserver->first->removeObserver(m_undoObserver->second);
+    m_undoObserver.reset();
+    refreshUndoState();
+    if (!m_undoManager)
+        return;
+    QPointer<EditorModel> self = this;
+    const UndoManager::ObserverToken token = m_undoManager->addObserver([self] {
+        if (!self)
+            return;
+        requireMainThread(self);
+        self->refreshUndoState();
+    });
+    m_undoObserver.emplace(m_undoManager, token);
+}
+
+void EditorModel::refreshUndoState()
+{
+    setManagerCanUndo(m_undoManager && m_undoManager->canUndo() && !isDocumentSetup(m_undoManager->undoActionName()));
+    setManagerCanRedo(m_undoManager && m_undoManager->canRedo() && !isDocumentSetup(m_undoManager->redoActionName()));
+}
+
+// TODO: playback's task is cancelled here too once frame playback is built.
+void EditorModel::stopPlayback()
+{
+    setIsPlaying(false);
+}
+
+} // namespace pixmoor
