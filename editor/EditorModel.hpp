@@ -392,6 +392,8 @@ private:
     void restoreOptions(const BrushModeSettings& options);
     // Undo
     void documentChanged();
+    // The model's Undo (false) or Redo (true) command.
+    void runUndoCommand(bool redoing);
     void pushUndoStep(PixelDocument before);
     bool undoFromManager();
     bool redoFromManager();

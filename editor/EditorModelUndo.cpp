@@ -115,21 +115,15 @@ SnapshotStack::Memory EditorModel::undoMemory() const
 
 void EditorModel::undo()
 {
-    if (m_isPlaying)
-        return;
-    deselect();
-    commitPaletteEdit();
-    if (strokeInProgress())
-        return;
-    if (!m_undoManager) {
-        moveSnapshot(m_undoStack, m_redoStack, Field::undoStack, Field::redoStack);
-        return;
-    }
-    if (m_undoManager->canUndo() && !isDocumentSetup(m_undoManager->undoActionName()))
-        m_undoManager->undo();
+    runUndoCommand(false);
 }
 
 void EditorModel::redo()
+{
+    runUndoCommand(true);
+}
+
+void EditorModel::runUndoCommand(bool redoing)
 {
     if (m_isPlaying)
         return;
@@ -138,11 +132,20 @@ void EditorModel::redo()
     if (strokeInProgress())
         return;
     if (!m_undoManager) {
-        moveSnapshot(m_redoStack, m_undoStack, Field::redoStack, Field::undoStack);
+        if (redoing)
+            moveSnapshot(m_redoStack, m_undoStack, Field::redoStack, Field::undoStack);
+        else
+            moveSnapshot(m_undoStack, m_redoStack, Field::undoStack, Field::redoStack);
         return;
     }
-    if (m_undoManager->canRedo() && !isDocumentSetup(m_undoManager->redoActionName()))
+    const bool possible = redoing ? m_undoManager->canRedo() : m_undoManager->canUndo();
+    const QString action = redoing ? m_undoManager->redoActionName() : m_undoManager->undoActionName();
+    if (!possible || isDocumentSetup(action))
+        return;
+    if (redoing)
         m_undoManager->redo();
+    else
+        m_undoManager->undo();
 }
 
 bool EditorModel::canUndo() const

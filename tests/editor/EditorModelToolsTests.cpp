@@ -186,6 +186,15 @@ struct ButtonCase {
     bool paperBit;
 };
 
+std::unique_ptr<EditorModel> modelWithBackground(TargetMode mode, uint8_t background)
+{
+    auto model = makeModel(mode);
+    FillSettings fill = model->fillOptions();
+    fill.backgroundIndex = background;
+    model->setFillOptions(fill);
+    return model;
+}
+
 class EffectiveColours : public ::testing::TestWithParam<ButtonCase> { };
 
 } // namespace
@@ -193,10 +202,7 @@ class EffectiveColours : public ::testing::TestWithParam<ButtonCase> { };
 TEST_P(EffectiveColours, SecondaryButtonAndBackgroundDrawing)
 {
     const ButtonCase& c = GetParam();
-    auto model = makeModel(c.mode);
-    FillSettings fill = model->fillOptions();
-    fill.backgroundIndex = 42;
-    model->setFillOptions(fill);
+    auto model = modelWithBackground(c.mode, 42);
     PaintSettings settings = model->settings();
     settings.index = 9;
     settings.ink = 2;
@@ -225,10 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, EffectiveColours,
 TEST(EditorTools, EraserErasesWithTheBackgroundInPaletteModes)
 {
     for (TargetMode mode : { TargetMode::next320, TargetMode::spectrum }) {
-        auto model = makeModel(mode);
-        FillSettings fill = model->fillOptions();
-        fill.backgroundIndex = 42;
-        model->setFillOptions(fill);
+        auto model = modelWithBackground(mode, 42);
         PaintSettings settings = model->settings();
         settings.eraseIndex = 3;
         settings.paper = 6;
