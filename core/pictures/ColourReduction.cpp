@@ -1,0 +1,576 @@
+#include "pictures/ColourReduction.hpp"
+
+#include "pictures/ImageFitting.hpp"
+#include "pictures/MedianCut.hpp"
+
+#include <algorithm>
+#include <bitset>
+
+namespace pixmoor {
+
+namespace {
+
+using RGB = std::array<int32_t, 3>;
+
+RGB rgbOf(const NextColour& colour)
+{
+    const auto bytes = colour.rgbBytes();
+    return { bytes[0], bytes[1], bytes[2] };
+}
+
+int32_t distance(const SourceColour& p, const RGB& c)
+{
+    const int32_t dr = int32_t(p.red) - c[0], dg = int32_t(p.green) - c[1], db = int32_t(p.blue) - c[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+// The 16 colours the cell and hi-res reductions compare against: 205 for a
+// plain primary, 255 for a BRIGHT one.
+const std::vector<RGB>& fixedColours()
+{
+    static const std::vector<RGB> colours = [] {
+        std::vector<RGB> result;
+        for (uint8_t i = 0; i < 16; ++i) {
+            const auto c = PixelDocument::spectrumFixedRGB(i);
+            result.push_back({ c[0], c[1], c[2] });
+        }
+        return result;
+    }();
+    return colours;
+}
+
+// One frame's pixel bytes and, in modes with cells, its cell bytes.
+struct FrameBytes {
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> cells;
+};
+
+// ---- Attribute cells ---------------------------------------------------------
+
+// An INK and PAPER pair: colour numbers into the colour set, and the cell byte.
+struct Candidate {
+    uint8_t ink;
+    uint8_t paper;
+    uint8_t cell;
+};
+
+// The candidates a cell must price: a candidate whose two colours (in either
+// order) equal an earlier one's costs the same and can never win, as the
+// earlier candidate wins ties.
+std::vector<Candidate> distinctCandidates(const std::vector<Candidate>& candidates, const std::vector<RGB>& colours)
+{
+    std::vector<Candidate> result;
+    for (const Candidate& c : candidates) {
+        const RGB& ink = colours[c.ink];
+        const RGB& paper = colours[c.paper];
+        const bool repeated = std::ranges::any_of(result, [&](const Candidate& e) {
+            const RGB& i = colours[e.ink];
+            const RGB& p = colours[e.paper];
+            return (i == ink && p == paper) || (i == paper && p == ink);
+        });
+        if (!repeated)
+            result.push_back(c);
+    }
+    return result;
+}
+
+// Chooses every cell's pair: the candidate whose colours come closest to the
+// cell's pixels (each pixel counting its nearer colour of the two); then each
+// opaque pixel is INK (1) when strictly nearer the INK colour.
+std::optional<FrameBytes> fitCells(const std::vector<SourceColour>& pixels, const CanvasFormat& format,
+    const std::vector<RGB>& colours, const std::vector<Candidate>& candidates, std::stop_token stop)
+{
+    const int64_t width = format.width, height = format.height;
+    const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
+    const int64_t columns = width / cellWidth;
+    const size_t cellPixels = size_t(cellWidth * cellHeight);
+    const size_t colourCount = colours.size();
+    const std::vector<Candidate> priced = distinctCandidates(candidates, colours);
+
+    FrameBytes out { std::vector<uint8_t>(size_t(width * height), 0),
+        std::vector<uint8_t>(size_t(format.cellCount()), 0) };
+    // Distances of the cell's pixels, colour by colour (a transparent pixel is 0 to every colour).
+    std::vector<int32_t> distances(colourCount * cellPixels);
+    std::vector<const SourceColour*> cell(cellPixels);
+    for (int64_t cellY = 0; cellY < height; cellY += cellHeight) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        for (int64_t cellX = 0; cellX < width; cellX += cellWidth) {
+            for (int64_t y = 0; y < cellHeight; ++y)
+                for (int64_t x = 0; x < cellWidth; ++x)
+                    cell[size_t(y * cellWidth + x)] = &pixels[size_t((cellY + y) * width + cellX + x)];
+            for (size_t k = 0; k < colourCount; ++k) {
+                int32_t* row = distances.data() + k * cellPixels;
+                for (size_t p = 0; p < cellPixels; ++p)
+                    row[p] = cell[p]->transparent ? 0 : distance(*cell[p], colours[k]);
+            }
+            const Candidate* best = &priced.front();
+            int64_t bestCost = INT64_MAX;
+            for (const Candidate& candidate : priced) {
+                const int32_t* __restrict ink = distances.data() + candidate.ink * cellPixels;
+                const int32_t* __restrict paper = distances.data() + candidate.paper * cellPixels;
+                int32_t cost = 0; // at most 64 × 3 × 255², well inside 32 bits
+                for (size_t p = 0; p < cellPixels; ++p)
+                    cost += std::min(ink[p], paper[p]);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = &candidate;
+                    if (cost == 0)
+                        break; // nothing later can be strictly cheaper
+                }
+            }
+            const int32_t* ink = distances.data() + best->ink * cellPixels;
+            const int32_t* paper = distances.data() + best->paper * cellPixels;
+            for (int64_t y = 0; y < cellHeight; ++y)
+                for (int64_t x = 0; x < cellWidth; ++x) {
+                    const size_t p = size_t(y * cellWidth + x);
+                    if (!cell[p]->transparent && ink[p] < paper[p])
+                        out.pixels[size_t((cellY + y) * width + cellX + x)] = 1;
+                }
+            out.cells[size_t((cellY / cellHeight) * columns + cellX / cellWidth)] = best->cell;
+        }
+    }
+    return out;
+}
+
+std::vector<Candidate> attributeCandidates()
+{
+    std::vector<Candidate> result;
+    for (uint8_t bright = 0; bright < 2; ++bright)
+        for (uint8_t ink = 0; ink < 8; ++ink)
+            for (uint8_t paper = 0; paper < 8; ++paper)
+                result.push_back(
+                    { uint8_t(ink + 8 * bright), uint8_t(paper + 8 * bright), uint8_t(64 * bright + paper * 8 + ink) });
+    return result;
+}
+
+// ---- ULA+ cells --------------------------------------------------------------
+
+// The one or two commonest colours of a cell's opaque pixels, in levels with
+// blue moved onto the ULA+ blue levels (0, 3, 5, 7).
+std::vector<NextColour> topColours(const std::vector<SourceColour>& pixels, int64_t width, int64_t x0, int64_t y0,
+    int64_t cellWidth, int64_t cellHeight)
+{
+    std::array<int64_t, 512> counts {};
+    std::vector<int64_t> keys;
+    for (int64_t y = y0; y < y0 + cellHeight; ++y)
+        for (int64_t x = x0; x < x0 + cellWidth; ++x) {
+            const SourceColour& p = pixels[size_t(y * width + x)];
+            if (p.transparent)
+                continue;
+            const NextColour c = PixelDocument::ulaPlusColour(
+                NextColour(MedianCut::level(p.red), MedianCut::level(p.green), MedianCut::level(p.blue)));
+            const int64_t key = MedianCut::key(c.red(), c.green(), c.blue());
+            if (counts[size_t(key)]++ == 0)
+                keys.push_back(key);
+        }
+    std::ranges::sort(keys, [&](int64_t a, int64_t b) {
+        return counts[size_t(a)] != counts[size_t(b)] ? counts[size_t(a)] > counts[size_t(b)] : a < b;
+    });
+    std::vector<NextColour> result;
+    for (size_t i = 0; i < keys.size() && i < 2; ++i)
+        result.push_back(NextColour(keys[i] >> 6, (keys[i] >> 3) & 7, keys[i] & 7));
+    return result;
+}
+
+// The 64-entry ULA+ palette: four CLUTs of eight INK and eight PAPER colours,
+// filled cell by cell with each cell's commonest colours where they fit best.
+std::vector<NextColour> ulaPlusPalette(const SourceImage& image, const CanvasFormat& format)
+{
+    struct Lists {
+        std::vector<NextColour> ink, paper;
+    };
+    std::array<Lists, 4> cluts;
+    auto price = [](const std::vector<NextColour>& list, const NextColour& colour) {
+        if (std::ranges::find(list, colour) != list.end())
+            return 0;
+        return list.size() < 8 ? 1 : 99;
+    };
+    const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
+    for (const SourceImage::Frame& frame : image.frames)
+        for (int64_t y = 0; y < format.height; y += cellHeight)
+            for (int64_t x = 0; x < format.width; x += cellWidth) {
+                const auto top = topColours(frame.pixels, format.width, x, y, cellWidth, cellHeight);
+                if (top.empty())
+                    continue;
+                const bool two = top.size() == 2;
+                int bestCost = 99;
+                size_t bestClut = 0;
+                bool swapped = false;
+                for (size_t c = 0; c < 4; ++c) {
+                    const int asPaper = (two ? price(cluts[c].ink, top[1]) : 0) + price(cluts[c].paper, top[0]);
+                    if (asPaper <= 98 && asPaper < bestCost) {
+                        bestCost = asPaper;
+                        bestClut = c;
+                        swapped = false;
+                    }
+                    if (!two)
+                        continue;
+                    const int asInk = price(cluts[c].ink, top[0]) + price(cluts[c].paper, top[1]);
+                    if (asInk <= 98 && asInk < bestCost) {
+                        bestCost = asInk;
+                        bestClut = c;
+                        swapped = true;
+                    }
+                }
+                if (bestCost > 98)
+                    continue;
+                const NextColour& paper = swapped ? top[1] : top[0];
+                Lists& lists = cluts[bestClut];
+                if (two) {
+                    const NextColour& ink = swapped ? top[0] : top[1];
+                    if (std::ranges::find(lists.ink, ink) == lists.ink.end())
+                        lists.ink.push_back(ink);
+                }
+                if (std::ranges::find(lists.paper, paper) == lists.paper.end())
+                    lists.paper.push_back(paper);
+            }
+    std::vector<NextColour> palette;
+    for (Lists& lists : cluts) {
+        lists.ink.resize(8);
+        lists.paper.resize(8);
+        palette.insert(palette.end(), lists.ink.begin(), lists.ink.end());
+        palette.insert(palette.end(), lists.paper.begin(), lists.paper.end());
+    }
+    return palette;
+}
+
+std::vector<Candidate> ulaPlusCandidates()
+{
+    std::vector<Candidate> result;
+    for (uint8_t clut = 0; clut < 4; ++clut)
+        for (uint8_t ink = 0; ink < 8; ++ink)
+            for (uint8_t paper = 0; paper < 8; ++paper)
+                result.push_back(
+                    { uint8_t(clut * 16 + ink), uint8_t(clut * 16 + 8 + paper), uint8_t(clut * 64 + paper * 8 + ink) });
+    return result;
+}
+
+// ---- Nearest palette colour --------------------------------------------------
+
+// Finds the nearest of a list of (index, colour) pairs for any 8-bit colour:
+// on equal distance the earlier pair wins. Each of the 512 level boxes of
+// the colour space keeps only the pairs that can be nearest to some colour in
+// it, so a look-up compares a handful of colours instead of the whole list.
+class NearestIndex {
+public:
+    NearestIndex(std::vector<uint8_t> indices, std::vector<NextColour> colours)
+        : m_indices(std::move(indices))
+    {
+        for (const NextColour& c : colours)
+            m_colours.push_back(rgbOf(c));
+        if (m_colours.empty())
+            return;
+        // The 8-bit range of each level.
+        std::array<int32_t, 8> low {}, high {};
+        low.fill(255);
+        for (int v = 0; v < 256; ++v) {
+            const auto l = size_t(MedianCut::level(uint8_t(v)));
+            low[l] = std::min(low[l], v);
+            high[l] = std::max(high[l], v);
+        }
+        for (int64_t key = 0; key < 512; ++key) {
+            const size_t levels[3] = { size_t(key >> 6), size_t((key >> 3) & 7), size_t(key & 7) };
+            auto nearest = [&](const RGB& c, bool farthest) {
+                int32_t sum = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t lo = low[levels[k]], hi = high[levels[k]];
+                    int32_t d = farthest ? std::max(c[k] - lo, hi - c[k])
+                                         : (c[k] < lo        ? lo - c[k]
+                                                 : c[k] > hi ? c[k] - hi
+                                                             : 0);
+                    sum += d * d;
+                }
+                return sum;
+            };
+            int32_t bound = INT32_MAX; // no colour of the box is farther from its nearest pair than this
+            for (const RGB& c : m_colours)
+                bound = std::min(bound, nearest(c, true));
+            auto& list = m_candidates[size_t(key)];
+            for (size_t j = 0; j < m_colours.size(); ++j)
+                if (nearest(m_colours[j], false) <= bound)
+                    list.push_back(uint16_t(j));
+        }
+    }
+
+    bool empty() const { return m_colours.empty(); }
+
+    uint8_t operator()(const SourceColour& p) const
+    {
+        if (m_colours.empty())
+            return 0;
+        const auto& list = m_candidates[size_t(MedianCut::key(p))];
+        size_t best = list.front();
+        int32_t bestDistance = distance(p, m_colours[best]);
+        for (size_t i = 1; i < list.size(); ++i) {
+            const int32_t d = distance(p, m_colours[list[i]]);
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = list[i];
+            }
+        }
+        return m_indices[best];
+    }
+
+private:
+    std::vector<uint8_t> m_indices;
+    std::vector<RGB> m_colours;
+    std::array<std::vector<uint16_t>, 512> m_candidates;
+};
+
+// ---- The quantisers ----------------------------------------------------------
+
+std::optional<std::vector<FrameBytes>> quantiseCells(
+    const SourceImage& image, PixelDocument& document, bool ulaPlus, std::stop_token stop)
+{
+    std::vector<RGB> colours = fixedColours();
+    std::vector<Candidate> candidates = attributeCandidates();
+    if (ulaPlus) {
+        document.setULAPlus(ulaPlusPalette(image, document.format));
+        colours.clear();
+        for (const NextColour& c : *document.ulaPlus)
+            colours.push_back(rgbOf(c));
+        candidates = ulaPlusCandidates();
+    }
+    std::vector<FrameBytes> frames;
+    for (const SourceImage::Frame& frame : image.frames) {
+        auto bytes = fitCells(frame.pixels, document.format, colours, candidates, stop);
+        if (!bytes)
+            return std::nullopt;
+        frames.push_back(std::move(*bytes));
+    }
+    return frames;
+}
+
+std::optional<std::vector<FrameBytes>> quantiseHiRes(
+    const SourceImage& image, PixelDocument& document, std::stop_token stop)
+{
+    const auto& colours = fixedColours();
+    std::array<int64_t, 8> costs {};
+    for (const SourceImage::Frame& frame : image.frames) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        for (const SourceColour& p : frame.pixels) {
+            if (p.transparent)
+                continue;
+            std::array<int32_t, 8> d;
+            for (size_t k = 0; k < 8; ++k)
+                d[k] = distance(p, colours[k]);
+            for (size_t k = 0; k < 8; ++k)
+                costs[k] += std::min(d[k], d[7 - k]);
+        }
+    }
+    const uint8_t ink = uint8_t(std::ranges::min_element(costs) - costs.begin());
+    document.setHiResInk(ink);
+    std::vector<FrameBytes> frames;
+    for (const SourceImage::Frame& frame : image.frames) {
+        std::vector<uint8_t> pixels(frame.pixels.size(), 0);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const SourceColour& p = frame.pixels[i];
+            if (!p.transparent && distance(p, colours[ink]) < distance(p, colours[7 - ink]))
+                pixels[i] = 1;
+        }
+        frames.push_back({ std::move(pixels), {} });
+    }
+    return frames;
+}
+
+std::optional<std::vector<FrameBytes>> quantiseMedianCut(
+    const SourceImage& image, PixelDocument& document, std::stop_token stop)
+{
+    const TargetMode mode = document.mode();
+    const int64_t size = mode == TargetMode::next640 || mode == TargetMode::loRes16 ? 16 : 256;
+    const bool anyTransparent = std::ranges::any_of(image.frames,
+        [](const SourceImage::Frame& frame) { return std::ranges::any_of(frame.pixels, &SourceColour::transparent); });
+    std::optional<uint8_t> slot = document.transparentValue;
+    if (!slot && anyTransparent) {
+        slot = uint8_t(size - 1);
+        document.setTransparentIndex(slot);
+    }
+    std::vector<uint8_t> usable;
+    for (int64_t i = 0; i < size; ++i)
+        if (!slot || i != *slot)
+            usable.push_back(uint8_t(i));
+
+    MedianCut::Histogram histogram;
+    for (const SourceImage::Frame& frame : image.frames)
+        histogram.add(frame.pixels);
+    std::vector<NextColour> colours = MedianCut::palette(histogram, int64_t(usable.size()));
+    colours.resize(std::min(colours.size(), usable.size()));
+    for (size_t j = 0; j < colours.size(); ++j)
+        if (usable[j] < document.palette.size())
+            document.palette[usable[j]] = colours[j];
+
+    usable.resize(colours.size());
+    const NearestIndex nearest(usable, colours);
+    const uint8_t clear = slot.value_or(0);
+    std::vector<FrameBytes> frames;
+    for (const SourceImage::Frame& frame : image.frames) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        std::vector<uint8_t> pixels(frame.pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = frame.pixels[i].transparent ? clear : nearest(frame.pixels[i]);
+        frames.push_back({ std::move(pixels), {} });
+    }
+    return frames;
+}
+
+std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
+    const SourceImage& image, PixelDocument& document, std::stop_token stop)
+{
+    const CanvasFormat& format = document.format;
+    const uint8_t fill = document.transparentValue.value_or(15);
+    std::vector<uint8_t> usable;
+    for (uint8_t v = 0; v < 16; ++v)
+        if (v != fill)
+            usable.push_back(v);
+
+    using Keys = std::bitset<512>;
+    const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
+    const int64_t columns = format.width / cellWidth;
+    const int64_t cellsPerFrame = format.cellCount();
+    struct Cell {
+        size_t frame;
+        int64_t x0, y0;
+        Keys keys;
+    };
+    std::vector<Cell> cells;
+    cells.reserve(size_t(cellsPerFrame) * image.frames.size());
+    for (size_t f = 0; f < image.frames.size(); ++f)
+        for (int64_t y0 = 0; y0 < format.height; y0 += cellHeight)
+            for (int64_t x0 = 0; x0 < format.width; x0 += cellWidth) {
+                Cell cell { f, x0, y0, {} };
+                for (int64_t y = y0; y < y0 + cellHeight; ++y)
+                    for (int64_t x = x0; x < x0 + cellWidth; ++x) {
+                        const SourceColour& p = image.frames[f].pixels[size_t(y * format.width + x)];
+                        if (!p.transparent)
+                            cell.keys.set(size_t(MedianCut::key(p)));
+                    }
+                cells.push_back(cell);
+            }
+    if (stop.stop_requested())
+        return std::nullopt;
+
+    std::vector<size_t> order(cells.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, std::greater<>(), [&](size_t i) { return cells[i].keys.count(); });
+
+    std::vector<Keys> banks;
+    std::vector<uint8_t> bankOf(cells.size(), 0);
+    for (size_t i : order) {
+        const Keys& keys = cells[i].keys;
+        std::optional<size_t> chosen;
+        size_t bestGrowth = SIZE_MAX;
+        for (size_t b = 0; b < banks.size(); ++b) {
+            const size_t merged = (banks[b] | keys).count();
+            if (merged <= 15 && merged - banks[b].count() < bestGrowth) {
+                bestGrowth = merged - banks[b].count();
+                chosen = b;
+            }
+        }
+        if (!chosen && banks.size() < 16) {
+            banks.emplace_back();
+            chosen = banks.size() - 1;
+        }
+        if (!chosen) {
+            size_t smallest = SIZE_MAX;
+            for (size_t b = 0; b < banks.size(); ++b) {
+                const size_t merged = (banks[b] | keys).count();
+                if (merged < smallest) {
+                    smallest = merged;
+                    chosen = b;
+                }
+            }
+        }
+        banks[*chosen] |= keys;
+        bankOf[i] = uint8_t(*chosen);
+    }
+
+    // Each bank's colours from the pixels of its cells.
+    std::vector<MedianCut::Histogram> histograms(banks.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        for (int64_t y = cell.y0; y < cell.y0 + cellHeight; ++y)
+            for (int64_t x = cell.x0; x < cell.x0 + cellWidth; ++x)
+                histograms[bankOf[i]].add(image.frames[cell.frame].pixels[size_t(y * format.width + x)]);
+    }
+    std::vector<NearestIndex> nearest;
+    for (size_t b = 0; b < banks.size(); ++b) {
+        std::vector<NextColour> colours = MedianCut::palette(histograms[b], 15);
+        for (size_t l = 0; l < colours.size(); ++l)
+            if (b * 16 + usable[l] < document.palette.size())
+                document.palette[b * 16 + usable[l]] = colours[l];
+        nearest.emplace_back(std::vector<uint8_t>(usable.begin(), usable.begin() + int64_t(colours.size())), colours);
+    }
+
+    std::vector<FrameBytes> frames(image.frames.size());
+    for (FrameBytes& frame : frames)
+        frame = { std::vector<uint8_t>(size_t(format.width * format.height), fill),
+            std::vector<uint8_t>(size_t(cellsPerFrame), 0) };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        FrameBytes& out = frames[cell.frame];
+        const NearestIndex& bank = nearest[bankOf[i]];
+        out.cells[size_t((cell.y0 / cellHeight) * columns + cell.x0 / cellWidth)] = bankOf[i];
+        for (int64_t y = cell.y0; y < cell.y0 + cellHeight; ++y)
+            for (int64_t x = cell.x0; x < cell.x0 + cellWidth; ++x) {
+                const size_t at = size_t(y * format.width + x);
+                const SourceColour& p = image.frames[cell.frame].pixels[at];
+                if (!p.transparent && !bank.empty())
+                    out.pixels[at] = bank(p);
+            }
+    }
+    return frames;
+}
+
+} // namespace
+
+std::optional<PixelDocument> importedDocument(
+    const SourceImage& picture, const CanvasFormat& format, bool ulaPlus, std::stop_token stop)
+{
+    PixelDocument document = PixelDocument::blank(format.mode, format.width, format.height, format.halfWidth);
+    if (picture.frames.empty())
+        return document;
+    std::optional<SourceImage> placed;
+    if (picture.width != format.width || picture.height != format.height) {
+        placed = fitted(picture, format, ImagePlacement::actualSize, ImageScaling::nearest, stop);
+        if (!placed)
+            return std::nullopt;
+    }
+    const SourceImage& image = placed ? *placed : picture;
+
+    for (const SourceImage::Frame& frame : image.frames)
+        if (frame.delay) {
+            document.setFrameDelay(*frame.delay);
+            break;
+        }
+
+    std::optional<std::vector<FrameBytes>> frames;
+    switch (format.mode) {
+    case TargetMode::spectrum:
+    case TargetMode::timexHiColour: frames = quantiseCells(image, document, ulaPlus, stop); break;
+    case TargetMode::timexHiRes: frames = quantiseHiRes(image, document, stop); break;
+    case TargetMode::sprites4:
+    case TargetMode::tiles4: frames = quantiseNibbleBanks(image, document, stop); break;
+    default: frames = quantiseMedianCut(image, document, stop); break;
+    }
+    if (!frames)
+        return std::nullopt;
+
+    Asset& asset = document.asset();
+    const Frame blank = asset.frames.front();
+    asset.frames.clear();
+    for (FrameBytes& bytes : *frames) {
+        Frame frame = blank;
+        frame.pixels = SharedBytes(std::move(bytes.pixels));
+        if (!bytes.cells.empty())
+            frame.attributes = SharedBytes(std::move(bytes.cells));
+        asset.frames.push_back(std::move(frame));
+    }
+    asset.currentFrame = 0;
+    return document;
+}
+
+} // namespace pixmoor

@@ -1,0 +1,178 @@
+#include "pictures/ImageFitting.hpp"
+
+#include "document/RawNames.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr RawNames<ImagePlacement, 3> placementNames {
+    { ImagePlacement::actualSize, ImagePlacement::fit, ImagePlacement::fill },
+    { "Actual size", "Fit", "Fill" },
+};
+
+constexpr RawNames<ImageScaling, 2> scalingNames {
+    { ImageScaling::nearest, ImageScaling::smooth },
+    { "Nearest", "Smooth" },
+};
+
+int64_t roundedUp(int64_t value, int64_t step)
+{
+    return (value + step - 1) / step * step;
+}
+
+// The source pixels one canvas column (or row) covers: the interval
+// [from, to) in source units, and for smooth sampling each touched source
+// column with its overlap.
+struct Span {
+    double from = 0;
+    double to = 0;
+    int64_t nearest = -1; // the source column under the centre, or -1 outside
+    std::vector<std::pair<int64_t, double>> overlaps;
+};
+
+std::vector<Span> spans(int64_t count, double unit, double offset, double scale, int64_t sourceSize, bool smooth)
+{
+    std::vector<Span> result(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        Span& span = result[size_t(i)];
+        span.from = (unit * double(i) - offset) / scale;
+        span.to = (unit * double(i + 1) - offset) / scale;
+        const double centre = std::floor((span.from + span.to) / 2);
+        span.nearest = centre >= 0 && centre < double(sourceSize) ? int64_t(centre) : -1;
+        if (!smooth)
+            continue;
+        const double first = std::max(std::floor(span.from), 0.0);
+        const double last = std::min(std::ceil(span.to) - 1, double(sourceSize - 1));
+        for (double c = first; c <= last; c += 1) {
+            const double overlap = std::min(span.to, c + 1) - std::max(span.from, c);
+            span.overlaps.emplace_back(int64_t(c), overlap);
+        }
+    }
+    return result;
+}
+
+SourceColour smoothPixel(const std::vector<SourceColour>& pixels, int64_t width, const Span& column, const Span& row)
+{
+    if (column.overlaps.empty() || row.overlaps.empty())
+        return SourceColour::clear();
+    double covered = 0, red = 0, green = 0, blue = 0;
+    for (const auto& [r, wy] : row.overlaps) {
+        const SourceColour* line = pixels.data() + r * width;
+        for (const auto& [c, wx] : column.overlaps) {
+            const SourceColour& p = line[c];
+            if (p.transparent)
+                continue;
+            const double weight = wx * wy;
+            covered += weight;
+            red += weight * p.red;
+            green += weight * p.green;
+            blue += weight * p.blue;
+        }
+    }
+    const double area = (column.to - column.from) * (row.to - row.from);
+    if (!(covered > 0) || area > 2 * covered)
+        return SourceColour::clear();
+    auto channel = [&](double sum) { return uint8_t(std::clamp(std::round(sum / covered), 0.0, 255.0)); };
+    return { channel(red), channel(green), channel(blue), false };
+}
+
+} // namespace
+
+std::span<const ImagePlacement> ImagePlacement::allCases()
+{
+    return placementNames.allCases();
+}
+std::optional<ImagePlacement> ImagePlacement::fromRawValue(std::string_view raw)
+{
+    return placementNames.find(raw);
+}
+std::string_view ImagePlacement::rawValue() const
+{
+    return placementNames.name(*this);
+}
+
+std::span<const ImageScaling> ImageScaling::allCases()
+{
+    return scalingNames.allCases();
+}
+std::optional<ImageScaling> ImageScaling::fromRawValue(std::string_view raw)
+{
+    return scalingNames.find(raw);
+}
+std::string_view ImageScaling::rawValue() const
+{
+    return scalingNames.name(*this);
+}
+
+CanvasFormat canvas(const SourceImage& image, TargetMode mode, bool halfWidth)
+{
+    const double aspect = CanvasFormat(mode, 1, 1, halfWidth).pixelAspect();
+    const int64_t stepWidth = mode.sizeStepWidth(), stepHeight = mode.sizeStepHeight();
+    // Pictures are at most a few tens of thousands of pixels wide, so the
+    // quotient is far inside the 64-bit range; it is clamped first all the same.
+    const double columns = std::min(std::ceil(double(std::max<int64_t>(image.width, 0)) / aspect), 8192.0);
+    const int64_t width = std::clamp(roundedUp(int64_t(columns), stepWidth), stepWidth, CanvasFormat::maxSize);
+    const int64_t rows = std::clamp<int64_t>(image.height, 0, 8192);
+    const int64_t height = std::clamp(roundedUp(rows, stepHeight), stepHeight, CanvasFormat::maxSize);
+    return CanvasFormat(mode, width, height, halfWidth);
+}
+
+std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& format, ImagePlacement placement,
+    ImageScaling scaling, std::stop_token stop)
+{
+    const int64_t W = format.width, H = format.height, w = image.width, h = image.height;
+    SourceImage result;
+    result.width = W;
+    result.height = H;
+    result.frames.reserve(image.frames.size());
+    if (w <= 0 || h <= 0) {
+        // Nothing to show: every frame is see-through.
+        for (const SourceImage::Frame& frame : image.frames)
+            result.frames.push_back({ std::vector<SourceColour>(size_t(W * H), SourceColour::clear()), frame.delay });
+        return result;
+    }
+
+    const double a = format.pixelAspect();
+    const double rx = a * double(W) / double(w), ry = double(H) / double(h);
+    double scale = 1, ox = 0, oy = 0;
+    if (placement != ImagePlacement::actualSize) {
+        scale = placement == ImagePlacement::fit ? std::min(rx, ry) : std::max(rx, ry);
+        ox = (a * double(W) - scale * double(w)) / 2;
+        oy = (double(H) - scale * double(h)) / 2;
+    }
+    const bool smooth = scaling == ImageScaling::smooth;
+    const std::vector<Span> columns = spans(W, a, ox, scale, w, smooth);
+    const std::vector<Span> rows = spans(H, 1, oy, scale, h, smooth);
+
+    for (const SourceImage::Frame& frame : image.frames) {
+        std::vector<SourceColour> pixels(size_t(W * H));
+        for (int64_t j = 0; j < H; ++j) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            SourceColour* out = pixels.data() + j * W;
+            const Span& row = rows[size_t(j)];
+            if (smooth) {
+                for (int64_t i = 0; i < W; ++i)
+                    out[i] = smoothPixel(frame.pixels, w, columns[size_t(i)], row);
+                continue;
+            }
+            if (row.nearest < 0) {
+                std::fill(out, out + W, SourceColour::clear());
+                continue;
+            }
+            const SourceColour* line = frame.pixels.data() + row.nearest * w;
+            for (int64_t i = 0; i < W; ++i) {
+                const int64_t c = columns[size_t(i)].nearest;
+                out[i] = c < 0 ? SourceColour::clear() : line[c];
+            }
+        }
+        result.frames.push_back({ std::move(pixels), frame.delay });
+    }
+    return result;
+}
+
+} // namespace pixmoor

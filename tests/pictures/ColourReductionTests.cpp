@@ -1,0 +1,289 @@
+#include "pictures/ColourReduction.hpp"
+#include "pictures/MedianCut.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+using namespace pixmoor;
+
+namespace {
+
+constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
+{
+    return { r, g, b, false };
+}
+
+SourceImage picture(int64_t width, int64_t height, const std::function<SourceColour(int64_t, int64_t)>& colour)
+{
+    SourceImage image { width, height, { SourceImage::Frame {} } };
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x)
+            image.frames[0].pixels.push_back(colour(x, y));
+    return image;
+}
+
+SourceImage plain(int64_t width, int64_t height, SourceColour colour)
+{
+    return picture(width, height, [&](int64_t, int64_t) { return colour; });
+}
+
+PixelDocument reduced(const SourceImage& image, TargetMode mode, int64_t width, int64_t height, bool ulaPlus = false)
+{
+    auto document = importedDocument(image, CanvasFormat(mode, width, height, true), ulaPlus);
+    EXPECT_TRUE(document);
+    EXPECT_TRUE(document->isValid());
+    return *document;
+}
+
+bool allEqual(const SharedBytes& bytes, uint8_t value)
+{
+    return std::ranges::all_of(bytes, [&](uint8_t b) { return b == value; });
+}
+
+} // namespace
+
+// ---- Median cut ----------------------------------------------------------------
+
+TEST(MedianCut, Levels)
+{
+    EXPECT_EQ(MedianCut::level(0), 0);
+    EXPECT_EQ(MedianCut::level(18), 0);
+    EXPECT_EQ(MedianCut::level(19), 1);
+    EXPECT_EQ(MedianCut::level(236), 6);
+    EXPECT_EQ(MedianCut::level(237), 7);
+    EXPECT_EQ(MedianCut::level(255), 7);
+    for (int v = 0; v < 256; ++v)
+        EXPECT_EQ(MedianCut::level(uint8_t(v)), int64_t(std::lround(v * 7.0 / 255.0))) << v;
+}
+
+TEST(MedianCut, Palettes)
+{
+    // 70 % of one colour, 30 % of another.
+    std::vector<SourceColour> pixels(70, opaque(255, 0, 0));
+    pixels.insert(pixels.end(), 30, opaque(0, 0, 255));
+    EXPECT_EQ(MedianCut::palette(pixels, 2), (std::vector<NextColour> { NextColour(7, 0, 0), NextColour(0, 0, 7) }));
+    // One box: the mean colour, (255 × 70) / 100 = 178.5 → 179 (level 5), blue 76.5 → 77 (level 2).
+    EXPECT_EQ(MedianCut::palette(pixels, 1), (std::vector<NextColour> { NextColour(5, 0, 2) }));
+    EXPECT_TRUE(MedianCut::palette(pixels, 0).empty());
+    EXPECT_TRUE(MedianCut::palette(std::vector<SourceColour>(5, SourceColour::clear()), 4).empty());
+}
+
+TEST(MedianCut, SplittingKeepsMostUsedFirstAndNeverExceedsTheCount)
+{
+    std::vector<SourceColour> pixels;
+    for (int r = 0; r < 8; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 8; ++b)
+                pixels.insert(pixels.end(), size_t(1 + r), opaque(uint8_t(r * 36), uint8_t(g * 36), uint8_t(b * 36)));
+    for (int64_t count : { 2, 5, 16, 255, 511, 512, 600 }) {
+        const auto colours = MedianCut::palette(pixels, count);
+        EXPECT_LE(int64_t(colours.size()), count);
+        std::set<std::tuple<int, int, int>> distinct;
+        for (const NextColour& c : colours)
+            distinct.insert({ c.red(), c.green(), c.blue() });
+        EXPECT_EQ(distinct.size(), colours.size()) << count;
+    }
+    // Enough room: exactly the picture's colours, the commonest (red level 7) first.
+    const auto all = MedianCut::palette(pixels, 512);
+    EXPECT_EQ(all.size(), 512u);
+    EXPECT_EQ(all.front().red(), 7);
+    EXPECT_EQ(all.back().red(), 0);
+    // Two entries split into two halves.
+    const auto [lower, upper] = MedianCut::split({ { 0, 5, 0, 0, 0 }, { 7 * 64, 1, 1785, 0, 0 } });
+    EXPECT_EQ(lower.size(), 1u);
+    EXPECT_EQ(upper.size(), 1u);
+    EXPECT_EQ(upper.front().key, 7 * 64);
+}
+
+// ---- Attribute cells -----------------------------------------------------------
+
+TEST(ColourReduction, AttributeCellBytes)
+{
+    const PixelDocument red = reduced(plain(8, 8, opaque(205, 0, 0)), TargetMode::spectrum, 8, 8);
+    EXPECT_EQ(red.attributes()[0], 16);
+    EXPECT_TRUE(allEqual(red.pixels(), 0));
+    EXPECT_EQ(reduced(plain(8, 8, opaque(255, 0, 0)), TargetMode::spectrum, 8, 8).attributes()[0], 80);
+    EXPECT_EQ(reduced(plain(8, 8, SourceColour::clear()), TargetMode::spectrum, 8, 8).attributes()[0], 0);
+
+    // Half black, half plain blue: ink 0 on paper 1.
+    const PixelDocument mixed
+        = reduced(picture(8, 8, [](int64_t x, int64_t) { return x < 4 ? opaque(0, 0, 0) : opaque(0, 0, 205); }),
+            TargetMode::spectrum, 8, 8);
+    EXPECT_EQ(mixed.attributes()[0], 8);
+    EXPECT_EQ(mixed.pixels()[0], 1);
+    EXPECT_EQ(mixed.pixels()[7], 0);
+}
+
+TEST(ColourReduction, HiColourFitsEveryRowOnItsOwn)
+{
+    const SourceColour rows[] = { opaque(205, 0, 0), opaque(0, 205, 0), opaque(255, 255, 255), opaque(0, 0, 205) };
+    const PixelDocument doc
+        = reduced(picture(16, 4, [&](int64_t, int64_t y) { return rows[y]; }), TargetMode::timexHiColour, 16, 4);
+    EXPECT_EQ(doc.attributes()[0], 16);
+    EXPECT_EQ(doc.attributes()[1], 16);
+    EXPECT_EQ(doc.attributes()[2], 4 * 8);
+    EXPECT_EQ(doc.attributes()[4], 64 + 7 * 8);
+    EXPECT_EQ(doc.attributes()[6], 8);
+    EXPECT_EQ(doc.colourIndex({ 3, 2 }), 15);
+}
+
+TEST(ColourReduction, ULAPlusOneColour)
+{
+    const PixelDocument doc = reduced(plain(16, 16, opaque(100, 150, 60)), TargetMode::spectrum, 16, 16, true);
+    ASSERT_TRUE(doc.ulaPlus);
+    ASSERT_EQ(doc.ulaPlus->size(), 64u);
+    // Levels 3, 4, 2 with blue moved to 3.
+    EXPECT_EQ((*doc.ulaPlus)[8], NextColour(3, 4, 3));
+    EXPECT_EQ((*doc.ulaPlus)[0], NextColour(0, 0, 0));
+    EXPECT_EQ((*doc.ulaPlus)[9], NextColour(0, 0, 0));
+    EXPECT_TRUE(allEqual(doc.attributes(), 0));
+    EXPECT_TRUE(allEqual(doc.pixels(), 0));
+}
+
+TEST(ColourReduction, ULAPlusSpreadsColoursOverTheCLUTs)
+{
+    // Sixteen cells, each mostly of its own colour with some white: more
+    // PAPER colours than one CLUT holds.
+    const PixelDocument doc = reduced(picture(128, 8,
+                                          [](int64_t x, int64_t) {
+                                              const int64_t cell = x / 8;
+                                              return x % 8 < 5
+                                                  ? opaque(uint8_t((cell % 8) * 36), 0, uint8_t((cell / 8) * 255))
+                                                  : opaque(255, 255, 255);
+                                          }),
+        TargetMode::spectrum, 128, 8, true);
+    std::set<int> cluts;
+    for (uint8_t cell : doc.attributes())
+        cluts.insert(cell >> 6);
+    EXPECT_EQ(cluts, (std::set<int> { 0, 1 }));
+    EXPECT_EQ(doc.attributes()[8] >> 6, 1);
+    for (const NextColour& c : *doc.ulaPlus)
+        EXPECT_TRUE(c.blue() == 0 || c.blue() == 3 || c.blue() == 5 || c.blue() == 7);
+}
+
+TEST(ColourReduction, HiResInk)
+{
+    const PixelDocument white = reduced(plain(16, 4, opaque(255, 255, 255)), TargetMode::timexHiRes, 16, 4);
+    EXPECT_EQ(white.hiResInk, 0);
+    EXPECT_TRUE(allEqual(white.pixels(), 0));
+
+    const PixelDocument redOnYellow
+        = reduced(picture(16, 4, [](int64_t x, int64_t) { return x < 4 ? opaque(205, 0, 0) : opaque(205, 205, 0); }),
+            TargetMode::timexHiRes, 16, 4);
+    // Red (2) and yellow (6) are no complementary pair; ink 1 (blue, paper yellow) pays only for red.
+    EXPECT_EQ(redOnYellow.hiResInk, 1);
+    EXPECT_EQ(redOnYellow.palette, PixelDocument::hiResColours(1));
+}
+
+// ---- Median-cut modes ----------------------------------------------------------
+
+TEST(ColourReduction, MedianCutOneColourAndTransparency)
+{
+    const PixelDocument one = reduced(plain(8, 8, opaque(100, 150, 60)), TargetMode::next320, 8, 8);
+    EXPECT_EQ(one.palette[0], NextColour(3, 4, 2));
+    EXPECT_TRUE(allEqual(one.pixels(), 0));
+    EXPECT_EQ(one.transparentIndex, std::nullopt);
+
+    const PixelDocument holes = reduced(
+        picture(8, 8, [](int64_t x, int64_t) { return x == 0 ? SourceColour::clear() : opaque(100, 150, 60); }),
+        TargetMode::next320, 8, 8);
+    EXPECT_EQ(holes.transparentIndex, 255);
+    EXPECT_EQ(holes.palette[0], NextColour(3, 4, 2));
+    EXPECT_EQ(holes.pixels()[0], 255);
+    EXPECT_EQ(holes.pixels()[1], 0);
+}
+
+TEST(ColourReduction, Sprites8ReservesItsTransparentValue)
+{
+    // 512 distinct reduced colours, more than the palette holds.
+    const SourceImage image = picture(64, 64, [](int64_t x, int64_t y) {
+        const int64_t k = (y * 64 + x) % 512;
+        return opaque(uint8_t((k >> 6) * 36), uint8_t(((k >> 3) & 7) * 36), uint8_t((k & 7) * 36));
+    });
+    const PixelDocument doc = reduced(image, TargetMode::sprites8, 64, 64);
+    EXPECT_EQ(doc.palette[227], NextColour::starterPalette()[227]);
+    EXPECT_EQ(std::ranges::count(doc.pixels(), 227), 0);
+    std::set<uint8_t> used(doc.pixels().begin(), doc.pixels().end());
+    EXPECT_GT(used.size(), 228u); // indices past the reserved one are in use
+    EXPECT_EQ(doc.transparentIndex, std::nullopt);
+}
+
+TEST(ColourReduction, SixteenColourModes)
+{
+    const SourceImage image = picture(64, 16, [](int64_t x, int64_t y) {
+        return y == 0 && x == 0 ? SourceColour::clear() : opaque(uint8_t(x * 4), uint8_t(y * 16), uint8_t(255 - x * 4));
+    });
+    for (TargetMode mode : { TargetMode::next640, TargetMode::loRes16 }) {
+        const PixelDocument doc = reduced(image, mode, 64, 16);
+        EXPECT_EQ(doc.pixels()[0], 15) << mode.rawValue();
+        EXPECT_TRUE(std::ranges::all_of(doc.pixels(), [](uint8_t p) { return p < 16; })) << mode.rawValue();
+        EXPECT_GT(std::set<uint8_t>(doc.pixels().begin(), doc.pixels().end()).size(), 8u) << mode.rawValue();
+    }
+}
+
+// ---- Nibble banks --------------------------------------------------------------
+
+TEST(ColourReduction, NibbleBanksShareColoursAndStopAtSixteen)
+{
+    // 64 tiles, each of 8 colours of its own: 512 colours, far more than 16 × 15.
+    const SourceImage image = picture(64, 64, [](int64_t x, int64_t y) {
+        const int64_t tile = (y / 8) * 8 + x / 8;
+        const int64_t k = (tile * 8 + (x % 8)) % 512;
+        return opaque(uint8_t((k >> 6) * 36), uint8_t(((k >> 3) & 7) * 36), uint8_t((k & 7) * 36));
+    });
+    const PixelDocument doc = reduced(image, TargetMode::tiles4, 64, 64);
+    std::set<uint8_t> banks(doc.attributes().begin(), doc.attributes().end());
+    EXPECT_EQ(banks.size(), 16u);
+    EXPECT_LT(*banks.rbegin(), 16);
+    // The fill value 15 is never a colour.
+    EXPECT_EQ(std::ranges::count(doc.pixels(), 15), 0);
+
+    // One colour per tile, four tiles: they share bank 0.
+    const SourceImage few = picture(
+        16, 16, [](int64_t x, int64_t y) { return opaque(uint8_t(x < 8 ? 255 : 0), uint8_t(y < 8 ? 255 : 0), 0); });
+    const PixelDocument shared = reduced(few, TargetMode::tiles4, 16, 16);
+    EXPECT_TRUE(allEqual(shared.attributes(), 0));
+    EXPECT_EQ(shared.colourIndex({ 0, 0 }), shared.colourIndex({ 1, 1 }));
+    EXPECT_NE(shared.colourIndex({ 0, 0 }), shared.colourIndex({ 8, 0 }));
+    EXPECT_EQ(shared.rgb(shared.colourIndex({ 0, 0 })), (std::array<uint8_t, 3> { 255, 255, 0 }));
+}
+
+TEST(ColourReduction, Sprites4KeepsTransparentPixelsAtItsFillValue)
+{
+    const SourceImage image
+        = picture(16, 16, [](int64_t x, int64_t) { return x < 8 ? SourceColour::clear() : opaque(255, 0, 0); });
+    const PixelDocument doc = reduced(image, TargetMode::sprites4, 16, 16);
+    EXPECT_EQ(doc.pixels()[0], 3);
+    EXPECT_EQ(doc.pixels()[8], 0);
+    EXPECT_EQ(doc.palette[0], NextColour(7, 0, 0));
+}
+
+// ---- Frames and placement ------------------------------------------------------
+
+TEST(ColourReduction, FramesDelaysAndPlacement)
+{
+    SourceImage image = plain(4, 4, opaque(255, 0, 0));
+    image.frames.push_back({ std::vector<SourceColour>(16, opaque(0, 255, 0)), FrameDelay::milliseconds(80) });
+    image.frames.push_back({ std::vector<SourceColour>(16, opaque(0, 0, 255)), FrameDelay::milliseconds(30) });
+    const PixelDocument doc = reduced(image, TargetMode::next320, 8, 8);
+    ASSERT_EQ(doc.frames().size(), 3u);
+    EXPECT_EQ(doc.frameDelay(), FrameDelay::milliseconds(80));
+    EXPECT_EQ(doc.currentFrame(), 0);
+    EXPECT_EQ(doc.loopMode(), LoopMode::loop);
+    // The picture sits at the top left; the rest of the canvas is transparent.
+    EXPECT_EQ(doc.transparentIndex, 255);
+    EXPECT_EQ(doc.rgb(doc.frames()[1].pixels[0]), (std::array<uint8_t, 3> { 0, 255, 0 }));
+    EXPECT_EQ(doc.frames()[1].pixels[4], 255);
+    EXPECT_EQ(doc.frames()[2].pixels[8 * 4], 255);
+
+    const PixelDocument still = reduced(plain(4, 4, opaque(1, 1, 1)), TargetMode::next320, 4, 4);
+    EXPECT_EQ(still.frameDelay(), FrameDelay::standard());
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(importedDocument(image, CanvasFormat(TargetMode::spectrum, 8, 8, true), false, stop.get_token()));
+}

@@ -1,0 +1,263 @@
+#include "pictures/ImageFitting.hpp"
+#include "pictures/ImageImport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace pixmoor;
+
+namespace {
+
+constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
+{
+    return { r, g, b, false };
+}
+
+// A one-frame picture whose pixel colours come from a function of (x, y).
+SourceImage picture(int64_t width, int64_t height, const std::function<SourceColour(int64_t, int64_t)>& colour)
+{
+    SourceImage image { width, height, { SourceImage::Frame {} } };
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x)
+            image.frames[0].pixels.push_back(colour(x, y));
+    return image;
+}
+
+SourceImage plain(int64_t width, int64_t height, SourceColour colour)
+{
+    return picture(width, height, [&](int64_t, int64_t) { return colour; });
+}
+
+const SourceColour& at(const SourceImage& image, int64_t x, int64_t y, size_t frame = 0)
+{
+    return image.frames[frame].pixels[size_t(y * image.width + x)];
+}
+
+} // namespace
+
+// ---- Proposed canvas -----------------------------------------------------------
+
+struct CanvasCase {
+    int64_t width, height;
+    TargetMode mode;
+    bool halfWidth;
+    int64_t canvasWidth, canvasHeight;
+};
+
+class ProposedCanvas : public testing::TestWithParam<CanvasCase> { };
+
+TEST_P(ProposedCanvas, HoldsThePictureAtActualSize)
+{
+    const CanvasCase c = GetParam();
+    const CanvasFormat format = canvas(SourceImage { c.width, c.height, {} }, c.mode, c.halfWidth);
+    EXPECT_EQ(format, CanvasFormat(c.mode, c.canvasWidth, c.canvasHeight, c.halfWidth));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ProposedCanvas,
+    testing::Values(CanvasCase { 1, 1, TargetMode::spectrum, true, 8, 8 },
+        CanvasCase { 5000, 5000, TargetMode::spectrum, true, 4096, 4096 },
+        CanvasCase { 100, 50, TargetMode::spectrum, true, 104, 56 },
+        CanvasCase { 100, 50, TargetMode::sprites8, true, 112, 64 },
+        CanvasCase { 256, 192, TargetMode::timexHiRes, true, 512, 192 },
+        CanvasCase { 100, 50, TargetMode::next640, true, 200, 50 },
+        CanvasCase { 100, 50, TargetMode::next640, false, 100, 50 },
+        CanvasCase { 3, 3, TargetMode::timexHiColour, false, 8, 3 },
+        CanvasCase { 3000, 10, TargetMode::timexHiRes, true, 4096, 10 }));
+
+// ---- Fitting -------------------------------------------------------------------
+
+TEST(ImageFitting, FitLeavesTransparentBands)
+{
+    const SourceImage image = plain(200, 100, opaque(1, 2, 3));
+    const auto fittedImage
+        = fitted(image, CanvasFormat(TargetMode::spectrum, 256, 192, true), ImagePlacement::fit, ImageScaling::nearest);
+    ASSERT_TRUE(fittedImage);
+    ASSERT_EQ(fittedImage->width, 256);
+    for (int64_t y = 0; y < 192; ++y) {
+        const bool band = y < 32 || y >= 160;
+        for (int64_t x : { 0, 100, 255 })
+            EXPECT_EQ(at(*fittedImage, x, y).transparent, band) << x << ", " << y;
+    }
+}
+
+TEST(ImageFitting, FillCropsTheOverhangEvenly)
+{
+    // Red holds the source column.
+    const SourceImage image = picture(200, 100, [](int64_t x, int64_t) { return opaque(uint8_t(x), 0, 0); });
+    const auto fittedImage = fitted(
+        image, CanvasFormat(TargetMode::spectrum, 256, 192, true), ImagePlacement::fill, ImageScaling::nearest);
+    ASSERT_TRUE(fittedImage);
+    // 1.92 × 200 = 384 columns, 64 cut off each side: 33.3 source columns.
+    EXPECT_EQ(at(*fittedImage, 0, 96).red, 33);
+    EXPECT_EQ(at(*fittedImage, 255, 96).red, 199 - 33);
+    EXPECT_FALSE(at(*fittedImage, 0, 0).transparent);
+    EXPECT_FALSE(at(*fittedImage, 255, 191).transparent);
+}
+
+TEST(ImageFitting, ActualSizeKeepsTheTopLeft)
+{
+    const SourceImage big = picture(300, 300, [](int64_t x, int64_t y) { return opaque(uint8_t(x), uint8_t(y), 0); });
+    const auto cut = fitted(
+        big, CanvasFormat(TargetMode::next320, 100, 50, true), ImagePlacement::actualSize, ImageScaling::smooth);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(at(*cut, 99, 49), opaque(99, 49, 0));
+
+    const SourceImage small = plain(10, 5, opaque(9, 9, 9));
+    const auto padded = fitted(
+        small, CanvasFormat(TargetMode::next320, 20, 10, true), ImagePlacement::actualSize, ImageScaling::nearest);
+    ASSERT_TRUE(padded);
+    EXPECT_EQ(at(*padded, 9, 4), opaque(9, 9, 9));
+    EXPECT_EQ(at(*padded, 10, 4), SourceColour::clear());
+    EXPECT_EQ(at(*padded, 9, 5), SourceColour::clear());
+}
+
+TEST(ImageFitting, HalfWidthPixelsDoubleEverySourceColumn)
+{
+    const SourceImage image = picture(4, 1, [](int64_t x, int64_t) { return opaque(uint8_t(x * 10), 0, 0); });
+    const auto wide = fitted(
+        image, CanvasFormat(TargetMode::timexHiRes, 8, 1, true), ImagePlacement::actualSize, ImageScaling::nearest);
+    ASSERT_TRUE(wide);
+    for (int64_t x = 0; x < 8; ++x)
+        EXPECT_EQ(at(*wide, x, 0).red, (x / 2) * 10) << x;
+}
+
+TEST(ImageFitting, SmoothNeedsHalfTheFootprintCovered)
+{
+    const CanvasFormat one(TargetMode::next320, 1, 1, true);
+    SourceImage image { 2, 2,
+        { { { opaque(10, 0, 0), opaque(21, 0, 0), SourceColour::clear(), SourceColour::clear() } } } };
+    auto half = fitted(image, one, ImagePlacement::fit, ImageScaling::smooth);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(at(*half, 0, 0), opaque(16, 0, 0)); // 15.5 rounded up
+    image.frames[0].pixels[1] = SourceColour::clear();
+    auto quarter = fitted(image, one, ImagePlacement::fit, ImageScaling::smooth);
+    ASSERT_TRUE(quarter);
+    EXPECT_EQ(at(*quarter, 0, 0), SourceColour::clear());
+}
+
+TEST(ImageFitting, FramesKeepTheirDelaysAndStopIsHonoured)
+{
+    SourceImage image = plain(4, 4, opaque(1, 1, 1));
+    image.frames.push_back({ image.frames[0].pixels, FrameDelay::milliseconds(80) });
+    const CanvasFormat format(TargetMode::next320, 8, 8, true);
+    const auto result = fitted(image, format, ImagePlacement::fit, ImageScaling::smooth);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->frames.size(), 2u);
+    EXPECT_EQ(result->frames[0].delay, std::nullopt);
+    EXPECT_EQ(result->frames[1].delay, FrameDelay::milliseconds(80));
+    EXPECT_EQ(at(*result, 7, 7, 1), opaque(1, 1, 1));
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(fitted(image, format, ImagePlacement::fit, ImageScaling::smooth, stop.get_token()));
+}
+
+TEST(ImageFitting, RawValues)
+{
+    EXPECT_EQ(ImagePlacement::allCases().size(), 3u);
+    EXPECT_EQ(ImagePlacement(ImagePlacement::actualSize).rawValue(), "Actual size");
+    EXPECT_EQ(ImagePlacement::fromRawValue("Fill"), ImagePlacement::fill);
+    EXPECT_EQ(ImagePlacement::fromRawValue("fit"), std::nullopt);
+    EXPECT_EQ(ImageScaling::fromRawValue("Smooth"), ImageScaling::smooth);
+    EXPECT_EQ(ImageScaling(ImageScaling::nearest).rawValue(), "Nearest");
+    EXPECT_EQ(ImageScaling::fromRawValue("Nearest "), std::nullopt);
+}
+
+// ---- Import --------------------------------------------------------------------
+
+TEST(ImageImport, DefaultsAndFailures)
+{
+    ImageImport options(CanvasFormat(TargetMode::spectrum, 256, 192, true));
+    EXPECT_EQ(options.placement, ImagePlacement::fit);
+    EXPECT_EQ(options.scaling, ImageScaling::nearest);
+    EXPECT_EQ(options.cut, ImportCut::single());
+    EXPECT_FALSE(options.ulaPlus);
+    const SourceImage image = plain(16, 16, opaque(200, 0, 0));
+
+    const auto single = options.result(image);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->patterns, std::nullopt);
+    EXPECT_TRUE(single->document.isValid());
+
+    options.cut = ImportCut::tiles(8, 8);
+    EXPECT_FALSE(options.result(image)); // tiles only in tiles4
+    options.cut = ImportCut::single();
+    options.format.width = 100; // not a whole number of cells
+    EXPECT_FALSE(options.result(image));
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(ImageImport(CanvasFormat(TargetMode::next320, 32, 32, true)).result(image, stop.get_token()));
+}
+
+TEST(ImageImport, RepeatedTilesAreCountedOnce)
+{
+    // A 32 × 32 picture made of one 16 × 16 tile repeated.
+    const SourceImage image = picture(
+        32, 32, [](int64_t x, int64_t y) { return (x % 16) < (y % 16) ? opaque(255, 0, 0) : opaque(0, 0, 255); });
+    ImageImport options(CanvasFormat(TargetMode::tiles4, 32, 32, true));
+    options.cut = ImportCut::tiles(16, 16);
+    const auto result = options.result(image);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->patterns, 4);
+    EXPECT_EQ(result->document.width(), 16);
+    EXPECT_EQ(result->document.height(), 16);
+
+    options.cut = ImportCut::tiles(12, 12);
+    EXPECT_FALSE(options.result(image));
+}
+
+TEST(ImageImport, SpritesDropRepeatsAndCountPatterns)
+{
+    // Four 16 × 16 sprites: two alike, one their mirror image, one different.
+    const SourceImage image = picture(64, 16, [](int64_t x, int64_t y) {
+        const int64_t sprite = x / 16, sx = x % 16;
+        const int64_t column = sprite == 2 ? 15 - sx : sx;
+        if (sprite == 3)
+            return opaque(0, 255, 0);
+        return column < y ? opaque(255, 0, 0) : opaque(0, 0, 255);
+    });
+    ImageImport options(CanvasFormat(TargetMode::sprites8, 64, 16, true));
+    options.cut = ImportCut::sprites(16, 16, SheetLayout::oneAsset);
+    const auto result = options.result(image);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->document.assets.size(), 1u);
+    EXPECT_EQ(result->document.assets[0].frames.size(), 2u);
+    EXPECT_EQ(result->patterns, 2);
+
+    options.cut = ImportCut::sprites(32, 16, SheetLayout::assetPerRow);
+    const auto wide = options.result(image);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->patterns, 2 * 2);
+    EXPECT_NE(ImportCut::sprites(16, 16, SheetLayout::oneAsset), ImportCut::sprites(16, 16, SheetLayout::assetPerRow));
+    EXPECT_EQ(ImportCut::single(), ImportCut {});
+}
+
+TEST(ImageImport, ULAPlusCountsOnlyInTheAttributeModes)
+{
+    const SourceImage image
+        = picture(32, 32, [](int64_t x, int64_t y) { return opaque(uint8_t(x * 8), uint8_t(y * 8), 90); });
+    ImageImport options(CanvasFormat(TargetMode::next320, 32, 32, true));
+    const auto without = options.result(image);
+    options.ulaPlus = true;
+    const auto with = options.result(image);
+    ASSERT_TRUE(without && with);
+    EXPECT_EQ(without->document, with->document);
+
+    ImageImport spectrum(CanvasFormat(TargetMode::spectrum, 32, 32, true));
+    spectrum.ulaPlus = true;
+    const auto plus = spectrum.result(image);
+    ASSERT_TRUE(plus);
+    EXPECT_TRUE(plus->document.ulaPlus);
+}
+
+TEST(ImageImport, PatternCapacity)
+{
+    EXPECT_EQ(patternCapacity(TargetMode::sprites4), "128");
+    EXPECT_EQ(patternCapacity(TargetMode::sprites8), "64");
+    EXPECT_EQ(patternCapacity(TargetMode::tiles4), "256, or 512 with NextReg $6B bit 1");
+    EXPECT_EQ(patternCapacity(TargetMode::next320), std::nullopt);
+}
