@@ -74,60 +74,97 @@ std::vector<Candidate> distinctCandidates(const std::vector<Candidate>& candidat
     return result;
 }
 
-// Chooses every cell's pair: the candidate whose colours come closest to the
-// cell's pixels (each pixel counting its nearer colour of the two); then each
+// One cell's pixels as channel arrays, and a mask that is 0 for a
+// transparent pixel (so its distance to every colour is 0) and all ones else.
+template <size_t N> struct CellPixels {
+    alignas(32) std::array<int32_t, N> red, green, blue, opaque;
+};
+
+// The distance of every pixel of the cell to every colour, colour by colour,
+// and the cheapest candidate: the one whose colours leave the smallest sum of
+// each pixel's distance to the nearer of the two (the earlier on equal cost).
+// Written as plain loops over the N pixels, which the compiler turns into
+// vector instructions; the cloned wider-vector version is chosen at run time.
+template <size_t N>
+[[gnu::always_inline]] inline size_t cheapestCandidate(const CellPixels<N>& cell, const std::vector<RGB>& colours,
+    const std::vector<Candidate>& candidates, int32_t* distances)
+{
+    for (size_t k = 0; k < colours.size(); ++k) {
+        int32_t* row = distances + k * N;
+        const int32_t r = colours[k][0], g = colours[k][1], b = colours[k][2];
+        for (size_t p = 0; p < N; ++p) {
+            const int32_t dr = cell.red[p] - r, dg = cell.green[p] - g, db = cell.blue[p] - b;
+            row[p] = (dr * dr + dg * dg + db * db) & cell.opaque[p];
+        }
+    }
+    size_t best = 0;
+    int32_t bestCost = INT32_MAX;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const int32_t* ink = distances + candidates[i].ink * N;
+        const int32_t* paper = distances + candidates[i].paper * N;
+        int32_t cost = 0; // at most 64 × 3 × 255², well inside 32 bits
+        for (size_t p = 0; p < N; ++p)
+            cost += std::min(ink[p], paper[p]);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = i;
+            if (cost == 0)
+                break; // nothing later can be strictly cheaper
+        }
+    }
+    return best;
+}
+
+[[gnu::target_clones("avx2", "default")]] size_t cheapest(const CellPixels<64>& cell, const std::vector<RGB>& colours,
+    const std::vector<Candidate>& candidates, int32_t* distances)
+{
+    return cheapestCandidate<64>(cell, colours, candidates, distances);
+}
+
+[[gnu::target_clones("avx2", "default")]] size_t cheapest(const CellPixels<8>& cell, const std::vector<RGB>& colours,
+    const std::vector<Candidate>& candidates, int32_t* distances)
+{
+    return cheapestCandidate<8>(cell, colours, candidates, distances);
+}
+
+// Chooses every cell's pair (N pixels a cell: 8 × 8 or 8 × 1); then each
 // opaque pixel is INK (1) when strictly nearer the INK colour.
+template <size_t N>
 std::optional<FrameBytes> fitCells(const std::vector<SourceColour>& pixels, const CanvasFormat& format,
     const std::vector<RGB>& colours, const std::vector<Candidate>& candidates, std::stop_token stop)
 {
     const int64_t width = format.width, height = format.height;
     const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
     const int64_t columns = width / cellWidth;
-    const size_t cellPixels = size_t(cellWidth * cellHeight);
-    const size_t colourCount = colours.size();
     const std::vector<Candidate> priced = distinctCandidates(candidates, colours);
 
     FrameBytes out { std::vector<uint8_t>(size_t(width * height), 0),
         std::vector<uint8_t>(size_t(format.cellCount()), 0) };
-    // Distances of the cell's pixels, colour by colour (a transparent pixel is 0 to every colour).
-    std::vector<int32_t> distances(colourCount * cellPixels);
-    std::vector<const SourceColour*> cell(cellPixels);
+    std::vector<int32_t> distances(colours.size() * N);
+    CellPixels<N> cell;
     for (int64_t cellY = 0; cellY < height; cellY += cellHeight) {
         if (stop.stop_requested())
             return std::nullopt;
         for (int64_t cellX = 0; cellX < width; cellX += cellWidth) {
             for (int64_t y = 0; y < cellHeight; ++y)
-                for (int64_t x = 0; x < cellWidth; ++x)
-                    cell[size_t(y * cellWidth + x)] = &pixels[size_t((cellY + y) * width + cellX + x)];
-            for (size_t k = 0; k < colourCount; ++k) {
-                int32_t* row = distances.data() + k * cellPixels;
-                for (size_t p = 0; p < cellPixels; ++p)
-                    row[p] = cell[p]->transparent ? 0 : distance(*cell[p], colours[k]);
-            }
-            const Candidate* best = &priced.front();
-            int64_t bestCost = INT64_MAX;
-            for (const Candidate& candidate : priced) {
-                const int32_t* __restrict ink = distances.data() + candidate.ink * cellPixels;
-                const int32_t* __restrict paper = distances.data() + candidate.paper * cellPixels;
-                int32_t cost = 0; // at most 64 × 3 × 255², well inside 32 bits
-                for (size_t p = 0; p < cellPixels; ++p)
-                    cost += std::min(ink[p], paper[p]);
-                if (cost < bestCost) {
-                    bestCost = cost;
-                    best = &candidate;
-                    if (cost == 0)
-                        break; // nothing later can be strictly cheaper
+                for (int64_t x = 0; x < cellWidth; ++x) {
+                    const SourceColour& p = pixels[size_t((cellY + y) * width + cellX + x)];
+                    const size_t i = size_t(y * cellWidth + x);
+                    cell.red[i] = p.red;
+                    cell.green[i] = p.green;
+                    cell.blue[i] = p.blue;
+                    cell.opaque[i] = p.transparent ? 0 : -1;
                 }
-            }
-            const int32_t* ink = distances.data() + best->ink * cellPixels;
-            const int32_t* paper = distances.data() + best->paper * cellPixels;
+            const Candidate& best = priced[cheapest(cell, colours, priced, distances.data())];
+            const int32_t* ink = distances.data() + best.ink * N;
+            const int32_t* paper = distances.data() + best.paper * N;
             for (int64_t y = 0; y < cellHeight; ++y)
                 for (int64_t x = 0; x < cellWidth; ++x) {
-                    const size_t p = size_t(y * cellWidth + x);
-                    if (!cell[p]->transparent && ink[p] < paper[p])
+                    const size_t i = size_t(y * cellWidth + x);
+                    if (cell.opaque[i] && ink[i] < paper[i])
                         out.pixels[size_t((cellY + y) * width + cellX + x)] = 1;
                 }
-            out.cells[size_t((cellY / cellHeight) * columns + cellX / cellWidth)] = best->cell;
+            out.cells[size_t((cellY / cellHeight) * columns + cellX / cellWidth)] = best.cell;
         }
     }
     return out;
@@ -249,60 +286,36 @@ std::vector<Candidate> ulaPlusCandidates()
 // ---- Nearest palette colour --------------------------------------------------
 
 // Finds the nearest of a list of (index, colour) pairs for any 8-bit colour:
-// on equal distance the earlier pair wins. Each of the 512 level boxes of
-// the colour space keeps only the pairs that can be nearest to some colour in
-// it, so a look-up compares a handful of colours instead of the whole list.
+// on equal distance the earlier pair wins. The colour space is cut into
+// 32 × 32 × 32 boxes; the first look-up in a box lists, in list order, the
+// pairs that can be nearest to some colour of the box (a pair whose closest
+// approach to the box is farther than another pair's farthest point never
+// wins there), and every look-up compares only those few colours.
 class NearestIndex {
 public:
-    NearestIndex(std::vector<uint8_t> indices, std::vector<NextColour> colours)
+    NearestIndex(std::vector<uint8_t> indices, const std::vector<NextColour>& colours)
         : m_indices(std::move(indices))
+        , m_listAt(boxes, -1)
     {
         for (const NextColour& c : colours)
             m_colours.push_back(rgbOf(c));
-        if (m_colours.empty())
-            return;
-        // The 8-bit range of each level.
-        std::array<int32_t, 8> low {}, high {};
-        low.fill(255);
-        for (int v = 0; v < 256; ++v) {
-            const auto l = size_t(MedianCut::level(uint8_t(v)));
-            low[l] = std::min(low[l], v);
-            high[l] = std::max(high[l], v);
-        }
-        for (int64_t key = 0; key < 512; ++key) {
-            const size_t levels[3] = { size_t(key >> 6), size_t((key >> 3) & 7), size_t(key & 7) };
-            auto nearest = [&](const RGB& c, bool farthest) {
-                int32_t sum = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const int32_t lo = low[levels[k]], hi = high[levels[k]];
-                    int32_t d = farthest ? std::max(c[k] - lo, hi - c[k])
-                                         : (c[k] < lo        ? lo - c[k]
-                                                 : c[k] > hi ? c[k] - hi
-                                                             : 0);
-                    sum += d * d;
-                }
-                return sum;
-            };
-            int32_t bound = INT32_MAX; // no colour of the box is farther from its nearest pair than this
-            for (const RGB& c : m_colours)
-                bound = std::min(bound, nearest(c, true));
-            auto& list = m_candidates[size_t(key)];
-            for (size_t j = 0; j < m_colours.size(); ++j)
-                if (nearest(m_colours[j], false) <= bound)
-                    list.push_back(uint16_t(j));
-        }
     }
 
     bool empty() const { return m_colours.empty(); }
 
-    uint8_t operator()(const SourceColour& p) const
+    uint8_t operator()(const SourceColour& p)
     {
         if (m_colours.empty())
             return 0;
-        const auto& list = m_candidates[size_t(MedianCut::key(p))];
-        size_t best = list.front();
+        const size_t box = size_t(p.red >> 3) << 10 | size_t(p.green >> 3) << 5 | size_t(p.blue >> 3);
+        if (m_listAt[box] < 0)
+            fill(box);
+        // The box's list: its length, then the pair numbers.
+        const uint16_t* list = m_lists.data() + m_listAt[box] + 1;
+        const size_t length = list[-1];
+        size_t best = list[0];
         int32_t bestDistance = distance(p, m_colours[best]);
-        for (size_t i = 1; i < list.size(); ++i) {
+        for (size_t i = 1; i < length; ++i) {
             const int32_t d = distance(p, m_colours[list[i]]);
             if (d < bestDistance) {
                 bestDistance = d;
@@ -313,9 +326,38 @@ public:
     }
 
 private:
+    static constexpr size_t boxes = 32 * 32 * 32;
+
+    void fill(size_t box)
+    {
+        const int32_t low[3] = { int32_t(box >> 10) * 8, int32_t((box >> 5) & 31) * 8, int32_t(box & 31) * 8 };
+        m_closest.resize(m_colours.size());
+        int32_t bound = INT32_MAX; // every colour of the box is at most this far from some pair
+        for (size_t j = 0; j < m_colours.size(); ++j) {
+            int32_t closest = 0, farthest = 0;
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t c = m_colours[j][k], lo = low[k], hi = low[k] + 7;
+                const int32_t d = c < lo ? lo - c : c > hi ? c - hi : 0;
+                const int32_t f = std::max(c - lo, hi - c);
+                closest += d * d;
+                farthest += f * f;
+            }
+            m_closest[j] = closest;
+            bound = std::min(bound, farthest);
+        }
+        m_listAt[box] = int32_t(m_lists.size());
+        m_lists.push_back(0);
+        for (size_t j = 0; j < m_colours.size(); ++j)
+            if (m_closest[j] <= bound)
+                m_lists.push_back(uint16_t(j));
+        m_lists[size_t(m_listAt[box])] = uint16_t(m_lists.size() - size_t(m_listAt[box]) - 1);
+    }
+
     std::vector<uint8_t> m_indices;
     std::vector<RGB> m_colours;
-    std::array<std::vector<uint16_t>, 512> m_candidates;
+    std::vector<int32_t> m_listAt; // where each box's list starts in m_lists, or -1 before its first look-up
+    std::vector<uint16_t> m_lists;
+    std::vector<int32_t> m_closest;
 };
 
 // ---- The quantisers ----------------------------------------------------------
@@ -334,7 +376,9 @@ std::optional<std::vector<FrameBytes>> quantiseCells(
     }
     std::vector<FrameBytes> frames;
     for (const SourceImage::Frame& frame : image.frames) {
-        auto bytes = fitCells(frame.pixels, document.format, colours, candidates, stop);
+        auto bytes = document.mode() == TargetMode::spectrum
+            ? fitCells<64>(frame.pixels, document.format, colours, candidates, stop)
+            : fitCells<8>(frame.pixels, document.format, colours, candidates, stop);
         if (!bytes)
             return std::nullopt;
         frames.push_back(std::move(*bytes));
@@ -402,15 +446,16 @@ std::optional<std::vector<FrameBytes>> quantiseMedianCut(
             document.palette[usable[j]] = colours[j];
 
     usable.resize(colours.size());
-    const NearestIndex nearest(usable, colours);
+    NearestIndex nearest(usable, colours);
     const uint8_t clear = slot.value_or(0);
     std::vector<FrameBytes> frames;
     for (const SourceImage::Frame& frame : image.frames) {
-        if (stop.stop_requested())
-            return std::nullopt;
         std::vector<uint8_t> pixels(frame.pixels.size());
-        for (size_t i = 0; i < pixels.size(); ++i)
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            if (i % 65536 == 0 && stop.stop_requested())
+                return std::nullopt;
             pixels[i] = frame.pixels[i].transparent ? clear : nearest(frame.pixels[i]);
+        }
         frames.push_back({ std::move(pixels), {} });
     }
     return frames;
@@ -512,7 +557,7 @@ std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
         FrameBytes& out = frames[cell.frame];
-        const NearestIndex& bank = nearest[bankOf[i]];
+        NearestIndex& bank = nearest[bankOf[i]];
         out.cells[size_t((cell.y0 / cellHeight) * columns + cell.x0 / cellWidth)] = bankOf[i];
         for (int64_t y = cell.y0; y < cell.y0 + cellHeight; ++y)
             for (int64_t x = cell.x0; x < cell.x0 + cellWidth; ++x) {

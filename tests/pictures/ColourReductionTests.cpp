@@ -287,3 +287,75 @@ TEST(ColourReduction, FramesDelaysAndPlacement)
     stop.request_stop();
     EXPECT_FALSE(importedDocument(image, CanvasFormat(TargetMode::spectrum, 8, 8, true), false, stop.get_token()));
 }
+
+// ---- The fast paths against the plain rules ------------------------------------
+
+namespace {
+
+// Noisy colours over the whole cube, the same on every run.
+SourceImage noise(int64_t width, int64_t height, uint32_t seed)
+{
+    uint32_t state = seed;
+    return picture(width, height, [&](int64_t, int64_t) {
+        state = state * 1664525u + 1013904223u;
+        return opaque(uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8));
+    });
+}
+
+int64_t squared(const SourceColour& p, const std::array<uint8_t, 3>& c)
+{
+    const int64_t dr = p.red - c[0], dg = p.green - c[1], db = p.blue - c[2];
+    return dr * dr + dg * dg + db * db;
+}
+
+} // namespace
+
+TEST(ColourReduction, MedianCutPixelsTakeTheNearestColourTheCommonestOnATie)
+{
+    const SourceImage image = noise(96, 64, 7);
+    const PixelDocument doc = reduced(image, TargetMode::next320, 96, 64);
+    // Entries past the palette's colours keep their starting values and are not used.
+    const size_t used = MedianCut::palette(image.frames[0].pixels, 256).size();
+    ASSERT_GT(used, 200u);
+    for (size_t i = 0; i < image.frames[0].pixels.size(); ++i) {
+        const SourceColour& p = image.frames[0].pixels[i];
+        size_t best = 0;
+        for (size_t k = 1; k < used; ++k)
+            if (squared(p, doc.palette[k].rgbBytes()) < squared(p, doc.palette[best].rgbBytes()))
+                best = k;
+        ASSERT_EQ(doc.pixels()[i], best) << i;
+    }
+}
+
+TEST(ColourReduction, CellsTakeTheFirstCheapestPair)
+{
+    const SourceImage image = noise(64, 16, 11);
+    for (bool ulaPlus : { false, true }) {
+        const PixelDocument doc = reduced(image, TargetMode::spectrum, 64, 16, ulaPlus);
+        for (int64_t cell = 0; cell < 16; ++cell) {
+            const int64_t x0 = (cell % 8) * 8, y0 = (cell / 8) * 8;
+            int64_t bestCost = INT64_MAX;
+            int bestByte = -1;
+            // Every candidate in order: plain then bright, or CLUT by CLUT; ink by ink, paper by paper.
+            for (int c = 0; c < 256 && (ulaPlus || c < 128); ++c) {
+                const int ink = (c >> 3) & 7, paper = c & 7, group = c >> 6;
+                const int byte = group * 64 + paper * 8 + ink;
+                int64_t cost = 0;
+                for (int64_t y = y0; y < y0 + 8; ++y)
+                    for (int64_t x = x0; x < x0 + 8; ++x) {
+                        const SourceColour& p = image.frames[0].pixels[size_t(y * 64 + x)];
+                        const auto inkRGB = ulaPlus ? (*doc.ulaPlus)[size_t(group * 16 + ink)].rgbBytes()
+                                                    : PixelDocument::spectrumFixedRGB(uint8_t(ink + 8 * group));
+                        const auto paperRGB = ulaPlus ? (*doc.ulaPlus)[size_t(group * 16 + 8 + paper)].rgbBytes()
+                                                      : PixelDocument::spectrumFixedRGB(uint8_t(paper + 8 * group));
+                        cost += std::min(squared(p, inkRGB), squared(p, paperRGB));
+                    }
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestByte = byte;
+                }
+            }
+            ASSERT_EQ(doc.attributes()[size_t(cell)], bestByte) << "cell " << cell << (ulaPlus ? " with ULA+" : "");
+        }
+    }
+}
