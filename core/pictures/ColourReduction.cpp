@@ -170,14 +170,18 @@ std::optional<FrameBytes> fitCells(const std::vector<SourceColour>& pixels, cons
     return out;
 }
 
-std::vector<Candidate> attributeCandidates()
+// The candidates in pricing order: group by group (BRIGHT off then on, or the
+// four ULA+ CLUTs), INK by INK, PAPER by PAPER. A group's colours start at
+// group × stride in the colour set, its PAPER colours `paperOffset` after its
+// INK colours; the cell byte holds the group in its top two bits.
+std::vector<Candidate> cellCandidates(uint8_t groups, uint8_t stride, uint8_t paperOffset)
 {
     std::vector<Candidate> result;
-    for (uint8_t bright = 0; bright < 2; ++bright)
+    for (uint8_t group = 0; group < groups; ++group)
         for (uint8_t ink = 0; ink < 8; ++ink)
             for (uint8_t paper = 0; paper < 8; ++paper)
-                result.push_back(
-                    { uint8_t(ink + 8 * bright), uint8_t(paper + 8 * bright), uint8_t(64 * bright + paper * 8 + ink) });
+                result.push_back({ uint8_t(group * stride + ink), uint8_t(group * stride + paperOffset + paper),
+                    uint8_t(group * 64 + paper * 8 + ink) });
     return result;
 }
 
@@ -272,17 +276,6 @@ std::vector<NextColour> ulaPlusPalette(const SourceImage& image, const CanvasFor
     return palette;
 }
 
-std::vector<Candidate> ulaPlusCandidates()
-{
-    std::vector<Candidate> result;
-    for (uint8_t clut = 0; clut < 4; ++clut)
-        for (uint8_t ink = 0; ink < 8; ++ink)
-            for (uint8_t paper = 0; paper < 8; ++paper)
-                result.push_back(
-                    { uint8_t(clut * 16 + ink), uint8_t(clut * 16 + 8 + paper), uint8_t(clut * 64 + paper * 8 + ink) });
-    return result;
-}
-
 // ---- Nearest palette colour --------------------------------------------------
 
 // Finds the nearest of a list of (index, colour) pairs for any 8-bit colour:
@@ -366,13 +359,13 @@ std::optional<std::vector<FrameBytes>> quantiseCells(
     const SourceImage& image, PixelDocument& document, bool ulaPlus, std::stop_token stop)
 {
     std::vector<RGB> colours = fixedColours();
-    std::vector<Candidate> candidates = attributeCandidates();
+    std::vector<Candidate> candidates = cellCandidates(2, 8, 0); // plain, then BRIGHT
     if (ulaPlus) {
         document.setULAPlus(ulaPlusPalette(image, document.format));
         colours.clear();
         for (const NextColour& c : *document.ulaPlus)
             colours.push_back(rgbOf(c));
-        candidates = ulaPlusCandidates();
+        candidates = cellCandidates(4, 16, 8); // CLUTs 0 to 3
     }
     std::vector<FrameBytes> frames;
     for (const SourceImage::Frame& frame : image.frames) {

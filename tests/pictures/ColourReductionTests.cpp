@@ -1,6 +1,8 @@
 #include "pictures/ColourReduction.hpp"
 #include "pictures/MedianCut.hpp"
 
+#include "pictures/PictureSamples.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,24 +14,9 @@ using namespace pixmoor;
 
 namespace {
 
-constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
-{
-    return { r, g, b, false };
-}
-
-SourceImage picture(int64_t width, int64_t height, const std::function<SourceColour(int64_t, int64_t)>& colour)
-{
-    SourceImage image { width, height, { SourceImage::Frame {} } };
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x)
-            image.frames[0].pixels.push_back(colour(x, y));
-    return image;
-}
-
-SourceImage plain(int64_t width, int64_t height, SourceColour colour)
-{
-    return picture(width, height, [&](int64_t, int64_t) { return colour; });
-}
+using samples::opaque;
+using samples::picture;
+using samples::plain;
 
 PixelDocument reduced(const SourceImage& image, TargetMode mode, int64_t width, int64_t height, bool ulaPlus = false)
 {

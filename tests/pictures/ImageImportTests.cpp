@@ -1,6 +1,8 @@
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
 
+#include "pictures/PictureSamples.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,25 +13,9 @@ using namespace pixmoor;
 
 namespace {
 
-constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
-{
-    return { r, g, b, false };
-}
-
-// A one-frame picture whose pixel colours come from a function of (x, y).
-SourceImage picture(int64_t width, int64_t height, const std::function<SourceColour(int64_t, int64_t)>& colour)
-{
-    SourceImage image { width, height, { SourceImage::Frame {} } };
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x)
-            image.frames[0].pixels.push_back(colour(x, y));
-    return image;
-}
-
-SourceImage plain(int64_t width, int64_t height, SourceColour colour)
-{
-    return picture(width, height, [&](int64_t, int64_t) { return colour; });
-}
+using samples::opaque;
+using samples::picture;
+using samples::plain;
 
 const SourceColour& at(const SourceImage& image, int64_t x, int64_t y, size_t frame = 0)
 {

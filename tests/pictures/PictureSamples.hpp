@@ -5,13 +5,35 @@
 // and icon files with several images.
 
 #include "formats/PixmoorPNGChunks.hpp"
+#include "pictures/SourceImage.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace pixmoor::samples {
+
+constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
+{
+    return { r, g, b, false };
+}
+
+// A one-frame picture whose pixel colours come from a function of (x, y).
+inline SourceImage picture(int64_t width, int64_t height, const std::function<SourceColour(int64_t, int64_t)>& colour)
+{
+    SourceImage image { width, height, { SourceImage::Frame {} } };
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x)
+            image.frames[0].pixels.push_back(colour(x, y));
+    return image;
+}
+
+inline SourceImage plain(int64_t width, int64_t height, SourceColour colour)
+{
+    return picture(width, height, [&](int64_t, int64_t) { return colour; });
+}
 
 using RGBA = std::array<uint8_t, 4>;
 

@@ -23,10 +23,7 @@ std::vector<uint8_t> encoded(const QImage& image, const char* format, int qualit
     return { bytes.begin(), bytes.end() };
 }
 
-constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
-{
-    return { r, g, b, false };
-}
+using samples::opaque;
 
 const SourceColour clear = SourceColour::clear();
 
