@@ -152,6 +152,19 @@ TEST(PatternCutting, IndicesCarryThePaletteBank)
     EXPECT_EQ((*cut)[1], filled(8, 8, 0x35));
 }
 
+TEST(PatternCutting, Sprites4PatternsOfTwoByTwoCells)
+{
+    PixelDocument doc = PixelDocument::blank(TargetMode::sprites4, 64, 32, true);
+    fillSquare(doc, 16, 16, 16, 9);
+    doc.frame().attributes.set(4 + 1, 2); // the cell at (16, 16)
+    const auto cut = patterns(doc, 32, 32);
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->size(), 2u);
+    EXPECT_EQ((*cut)[0].indices[0], 0);
+    EXPECT_EQ((*cut)[0].indices[size_t(16 * 32 + 16)], 0x29);
+    EXPECT_EQ((*cut)[1], filled(32, 32, 0));
+}
+
 struct RefusedCut {
     TargetMode mode;
     int64_t canvasWidth, canvasHeight, width, height;

@@ -161,6 +161,7 @@ TEST(ImageImport, DefaultsAndFailures)
     EXPECT_EQ(options.scaling, ImageScaling::nearest);
     EXPECT_EQ(options.cut, ImportCut::single());
     EXPECT_FALSE(options.ulaPlus);
+    EXPECT_EQ(options, ImageImport(CanvasFormat(TargetMode::spectrum, 256, 192, true)));
     const SourceImage image = plain(16, 16, opaque(200, 0, 0));
 
     const auto single = options.result(image);
