@@ -83,7 +83,7 @@ double milliseconds(std::chrono::steady_clock::duration duration)
 void BM_UndoRedoAfterHundredSteps(benchmark::State& state)
 {
     auto model = modelWithHistory();
-    const SnapshotStack::Memory memory = model->undoMemory();
+    const SnapshotHistory::Memory memory = model->undoMemory();
     const double documentBytes = double(frameCount) * side * side;
 
     std::vector<uint8_t> copy(size_t(side * side));

@@ -326,11 +326,11 @@ public:
     // ---- Snapshot undo (EditorModelUndo.cpp) --------------------------------
     const SnapshotStack& undoStack() const
     {
-        return m_undoStack;
+        return m_history.undoStack();
     }
     const SnapshotStack& redoStack() const
     {
-        return m_redoStack;
+        return m_history.redoStack();
     }
     // Records `before` as one undo step after the caller changed document();
     // nothing when the document did not change.
@@ -342,7 +342,7 @@ public:
     bool canUndo() const;
     bool canRedo() const;
     // What both snapshot lists hold beyond the document.
-    SnapshotStack::Memory undoMemory() const;
+    SnapshotHistory::Memory undoMemory() const;
 
     // ---- Tools (EditorModelTools.cpp) ----------------------------------------
     void selectTool(PaintTool tool);
@@ -397,8 +397,8 @@ private:
     void pushUndoStep(PixelDocument before);
     bool undoFromManager();
     bool redoFromManager();
-    bool moveSnapshot(SnapshotStack& from, SnapshotStack& to, Field fromField, Field toField);
-    void settleSnapshots();
+    // Undo (from the undo list to the redo list) or redo (the other way).
+    bool moveSnapshot(SnapshotHistory::Side from);
     void observeUndoManager();
     void refreshUndoState();
     // Frames and playback
@@ -428,8 +428,8 @@ private:
     bool m_drawWithBackground = false;
     std::vector<AntialiasedStamp> m_antialiasedStamps;
     int64_t m_revision = 0;
-    SnapshotStack m_undoStack;
-    SnapshotStack m_redoStack;
+    // The undoStack and redoStack fields.
+    SnapshotHistory m_history;
     // The model's observer of the undo manager it observes.
     std::optional<std::pair<QPointer<UndoManager>, UndoManager::ObserverToken>> m_undoObserver;
     const std::shared_ptr<AntialiasPreference> m_antialiasPreference;

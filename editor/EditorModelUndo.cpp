@@ -46,12 +46,13 @@ void EditorModel::commitPaletteEdit()
 
 void EditorModel::pushUndoStep(PixelDocument before)
 {
-    m_undoStack.push(std::move(before));
-    if (m_undoStack.size() > size_t(undoLimit))
-        m_undoStack.removeOldest();
-    const bool hadRedo = !m_redoStack.empty();
-    m_redoStack.clear();
-    settleSnapshots();
+    using Side = SnapshotHistory::Side;
+    m_history.push(Side::undo, before);
+    if (undoStack().size() > size_t(undoLimit))
+        m_history.removeOldest(Side::undo);
+    const bool hadRedo = !redoStack().empty();
+    m_history.clear(Side::redo);
+    m_history.settle(m_document);
     emit changed(Field::undoStack);
     if (hadRedo)
         emit changed(Field::redoStack);
@@ -75,7 +76,7 @@ bool EditorModel::undoFromManager()
     requireMainThread(this);
     if (m_onUndoStep)
         m_onUndoStep();
-    return moveSnapshot(m_undoStack, m_redoStack, Field::undoStack, Field::redoStack);
+    return moveSnapshot(SnapshotHistory::Side::undo);
 }
 
 bool EditorModel::redoFromManager()
@@ -83,34 +84,33 @@ bool EditorModel::redoFromManager()
     requireMainThread(this);
     if (m_onUndoStep)
         m_onUndoStep();
-    return moveSnapshot(m_redoStack, m_undoStack, Field::redoStack, Field::undoStack);
+    return moveSnapshot(SnapshotHistory::Side::redo);
 }
 
-bool EditorModel::moveSnapshot(SnapshotStack& from, SnapshotStack& to, Field fromField, Field toField)
+bool EditorModel::moveSnapshot(SnapshotHistory::Side from)
 {
-    if (from.empty())
+    using Side = SnapshotHistory::Side;
+    const Side to = from == Side::undo ? Side::redo : Side::undo;
+    if ((from == Side::undo ? undoStack() : redoStack()).empty())
         return false;
-    PixelDocument snapshot = from.pop();
+    PixelDocument snapshot = m_history.pop(from);
     stopPlayback();
     // The receiving list is not capped: it never holds more than the other one did.
-    to.push(m_document);
-    setDocument(std::move(snapshot));
+    m_history.push(to, m_document);
+    // A step never restores an equal document (recording skips those): no comparison needed.
+    m_document = std::move(snapshot);
+    emit changed(Field::document);
     incrementRevision();
-    settleSnapshots();
-    emit changed(fromField);
-    emit changed(toField);
+    m_history.settle(m_document);
+    emit changed(Field::undoStack);
+    emit changed(Field::redoStack);
     documentChanged();
     return true;
 }
 
-void EditorModel::settleSnapshots()
+SnapshotHistory::Memory EditorModel::undoMemory() const
 {
-    SnapshotStack::settle(m_undoStack, m_redoStack, m_document);
-}
-
-SnapshotStack::Memory EditorModel::undoMemory() const
-{
-    return SnapshotStack::memory(m_undoStack, m_redoStack, m_document);
+    return m_history.memory(m_document);
 }
 
 void EditorModel::undo()
@@ -132,10 +132,7 @@ void EditorModel::runUndoCommand(bool redoing)
     if (strokeInProgress())
         return;
     if (!m_undoManager) {
-        if (redoing)
-            moveSnapshot(m_redoStack, m_undoStack, Field::redoStack, Field::undoStack);
-        else
-            moveSnapshot(m_undoStack, m_redoStack, Field::undoStack, Field::redoStack);
+        moveSnapshot(redoing ? SnapshotHistory::Side::redo : SnapshotHistory::Side::undo);
         return;
     }
     const bool possible = redoing ? m_undoManager->canRedo() : m_undoManager->canUndo();
@@ -150,12 +147,12 @@ void EditorModel::runUndoCommand(bool redoing)
 
 bool EditorModel::canUndo() const
 {
-    return (!m_undoStack.empty() || m_managerCanUndo) && !m_isPlaying;
+    return (!undoStack().empty() || m_managerCanUndo) && !m_isPlaying;
 }
 
 bool EditorModel::canRedo() const
 {
-    return (!m_redoStack.empty() || m_managerCanRedo) && !m_isPlaying;
+    return (!redoStack().empty() || m_managerCanRedo) && !m_isPlaying;
 }
 
 void EditorModel::setUndoManager(UndoManager* manager)

@@ -2,22 +2,30 @@
 
 #include <zstd.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace pixmoor {
 
-// One compressed buffer: a zstd frame of `size` bytes.
-struct SnapshotStack::Packed {
-    std::vector<uint8_t> data;
+// Held uncompressed (`raw`), or as a zstd frame of its bytes, XORed with the
+// bytes of `base` when there is one: a newer version of the same size, toward
+// the current document. Following `base` always ends at an uncompressed version.
+struct SnapshotStack::Version {
+    SharedBytes raw;
+    std::vector<uint8_t> packed;
+    std::shared_ptr<Version> base;
     size_t size = 0;
+    bool isPacked = false;
 };
+
+using Version = SnapshotStack::Version;
 
 namespace {
 
-// Fast enough that an undo on a 4096 × 4096 canvas stays well inside a frame's
-// budget; pixel art compresses a hundredfold even at this level.
+// Fast; a stroke's difference from its neighbour is nearly all zeros, which
+// compresses to almost nothing at any level.
 constexpr int compressionLevel = 1;
 
 // Every buffer of a document in a fixed order: pixels, then attributes, of each
@@ -32,166 +40,221 @@ template <class Document, class Visit> void forEachBuffer(Document& document, Vi
         }
 }
 
-size_t bufferCount(const PixelDocument& document)
-{
-    size_t count = 0;
-    for (const Asset& asset : document.assets)
-        count += 2 * asset.frames.size();
-    return count;
-}
-
-// The identity of a buffer's storage while it is alive: copies that share it
-// have the same data pointer, distinct live storages never do.
-const uint8_t* identity(const SharedBytes& bytes)
-{
-    return bytes.data();
-}
-
 std::unordered_set<const uint8_t*> heldBuffers(const PixelDocument& document)
 {
     std::unordered_set<const uint8_t*> held;
     forEachBuffer(document, [&](size_t, const SharedBytes& bytes) {
         if (!bytes.empty())
-            held.insert(identity(bytes));
+            held.insert(bytes.data());
     });
     return held;
 }
 
-// None when compressing does not pay (or fails): the buffer then stays as it is.
-std::shared_ptr<const SnapshotStack::Packed> pack(const SharedBytes& bytes)
+SharedBytes bytesOf(const Version& version)
 {
-    std::vector<uint8_t> data(ZSTD_compressBound(bytes.size()));
-    const size_t written = ZSTD_compress(data.data(), data.size(), bytes.data(), bytes.size(), compressionLevel);
-    if (ZSTD_isError(written) || written >= bytes.size())
-        return nullptr;
-    data.resize(written);
-    data.shrink_to_fit();
-    return std::make_shared<const SnapshotStack::Packed>(SnapshotStack::Packed { std::move(data), bytes.size() });
+    if (!version.isPacked)
+        return version.raw;
+    const SharedBytes base = version.base ? bytesOf(*version.base) : SharedBytes();
+    std::vector<uint8_t> bytes(version.size);
+    const size_t read = ZSTD_decompress(bytes.data(), bytes.size(), version.packed.data(), version.packed.size());
+    // The frame is the history's own, made by pack() from exactly this many bytes.
+    if (ZSTD_isError(read) || read != version.size || (version.base && base.size() != version.size))
+        throw std::logic_error("undo snapshot does not expand to its size");
+    if (version.base) {
+        const uint8_t* other = base.data();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] ^= other[i];
+    }
+    return SharedBytes(std::move(bytes));
 }
 
-SharedBytes unpack(const SnapshotStack::Packed& packed)
+bool dependsOn(const Version* version, const Version* on)
 {
-    std::vector<uint8_t> bytes;
-    // The frame is our own, made by pack(); resize_and_overwrite is not in this library yet.
-    bytes.resize(packed.size);
-    const size_t read = ZSTD_decompress(bytes.data(), bytes.size(), packed.data.data(), packed.data.size());
-    if (ZSTD_isError(read) || read != packed.size)
-        throw std::logic_error("undo snapshot does not expand to its size");
-    return SharedBytes(std::move(bytes));
+    for (; version; version = version->base.get())
+        if (version == on)
+            return true;
+    return false;
+}
+
+// Compresses `size` bytes handed out by `read(offset, chunk)` in chunks, so that
+// a difference is never held whole. None when zstd fails.
+template <class Read> std::optional<std::vector<uint8_t>> compressChunks(size_t size, Read read)
+{
+    constexpr size_t chunkSize = 256 * 1024;
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    if (!context || ZSTD_isError(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, compressionLevel))
+        || ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(context.get(), size)))
+        return std::nullopt;
+    std::vector<uint8_t> packed;
+    std::vector<uint8_t> output(ZSTD_CStreamOutSize());
+    size_t offset = 0;
+    do {
+        const size_t count = std::min(chunkSize, size - offset);
+        const std::span<const uint8_t> chunk = read(offset, count);
+        offset += count;
+        const ZSTD_EndDirective mode = offset == size ? ZSTD_e_end : ZSTD_e_continue;
+        ZSTD_inBuffer in { chunk.data(), chunk.size(), 0 };
+        for (;;) {
+            ZSTD_outBuffer out { output.data(), output.size(), 0 };
+            const size_t remaining = ZSTD_compressStream2(context.get(), &out, &in, mode);
+            if (ZSTD_isError(remaining))
+                return std::nullopt;
+            packed.insert(packed.end(), output.data(), output.data() + out.pos);
+            if (mode == ZSTD_e_end ? remaining == 0 : in.pos == in.size)
+                break;
+        }
+    } while (offset < size);
+    return packed;
+}
+
+// Compresses an uncompressed version, as its difference from `base` when given.
+// It stays as it is when compressing does not pay.
+void pack(Version& version, std::shared_ptr<Version> base)
+{
+    const std::span<const uint8_t> source = version.raw.span();
+    const SharedBytes other = base ? bytesOf(*base) : SharedBytes();
+    std::vector<uint8_t> difference;
+    auto packed = compressChunks(version.size, [&](size_t offset, size_t count) {
+        if (!base)
+            return source.subspan(offset, count);
+        difference.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            difference[i] = source[offset + i] ^ other[offset + i];
+        return std::span<const uint8_t>(difference);
+    });
+    if (!packed || packed->size() >= version.size)
+        return;
+    packed->shrink_to_fit();
+    version.packed = std::move(*packed);
+    version.base = std::move(base);
+    version.raw = SharedBytes();
+    version.isPacked = true;
 }
 
 } // namespace
 
-void SnapshotStack::push(PixelDocument document)
+PixelDocument SnapshotStack::document(size_t index) const
 {
-    Entry entry { std::move(document), {} };
-    entry.packed.resize(bufferCount(entry.document));
-    m_entries.push_back(std::move(entry));
+    const Entry& entry = m_entries.at(index);
+    PixelDocument document = entry.skeleton;
+    forEachBuffer(document, [&](size_t slot, SharedBytes& bytes) { bytes = bytesOf(*entry.versions[slot]); });
+    return document;
 }
 
-PixelDocument SnapshotStack::expanded(const Entry& entry, Unpacked* unpacked)
+SnapshotHistory::SnapshotHistory() = default;
+SnapshotHistory::~SnapshotHistory() = default;
+
+std::shared_ptr<Version> SnapshotHistory::versionOf(const SharedBytes& bytes)
 {
-    PixelDocument document = entry.document;
-    // Buffers shared inside the snapshot (copied frames) are expanded once and stay shared.
-    std::unordered_map<const Packed*, SharedBytes> done;
+    if (bytes.empty())
+        return std::make_shared<Version>(Version { bytes, {}, nullptr, 0, false });
+    // A remembered address names this storage only while its version is alive and uncompressed.
+    auto found = m_raw.find(bytes.data());
+    if (found != m_raw.end()) {
+        if (auto version = found->second.lock(); version && !version->isPacked && version->raw.sharesStorageWith(bytes))
+            return version;
+    }
+    auto version = std::make_shared<Version>(Version { bytes, {}, nullptr, bytes.size(), false });
+    m_raw[bytes.data()] = version;
+    return version;
+}
+
+void SnapshotHistory::push(Side side, const PixelDocument& document)
+{
+    SnapshotStack::Entry entry { document, {} };
+    forEachBuffer(entry.skeleton, [&](size_t, SharedBytes& bytes) {
+        entry.versions.push_back(versionOf(bytes));
+        bytes = SharedBytes();
+    });
+    stack(side).m_entries.push_back(std::move(entry));
+}
+
+PixelDocument SnapshotHistory::pop(Side side)
+{
+    std::vector<SnapshotStack::Entry>& entries = stack(side).m_entries;
+    SnapshotStack::Entry entry = std::move(entries.back());
+    entries.pop_back();
+    PixelDocument document = std::move(entry.skeleton);
     forEachBuffer(document, [&](size_t slot, SharedBytes& bytes) {
-        const std::shared_ptr<const Packed>& packed = entry.packed[slot];
-        if (!packed)
-            return;
-        auto found = done.find(packed.get());
-        if (found == done.end()) {
-            found = done.emplace(packed.get(), unpack(*packed)).first;
-            if (unpacked)
-                unpacked->emplace_back(packed, found->second);
+        Version& version = *entry.versions[slot];
+        // Expanded in place: every snapshot sharing this version now shares the
+        // current document's buffer, and older differences taken against it stay valid.
+        if (version.isPacked) {
+            version.raw = bytesOf(version);
+            version.packed = {};
+            version.base.reset();
+            version.isPacked = false;
+            m_raw[version.raw.data()] = entry.versions[slot];
         }
-        bytes = found->second;
+        bytes = version.raw;
     });
     return document;
 }
 
-PixelDocument SnapshotStack::pop()
+void SnapshotHistory::removeOldest(Side side)
 {
-    PixelDocument document = expanded(m_entries.back(), &m_unpacked);
-    m_entries.pop_back();
-    return document;
+    std::vector<SnapshotStack::Entry>& entries = stack(side).m_entries;
+    if (!entries.empty())
+        entries.erase(entries.begin());
 }
 
-void SnapshotStack::removeOldest()
+void SnapshotHistory::clear(Side side)
 {
-    if (!m_entries.empty())
-        m_entries.erase(m_entries.begin());
+    stack(side).m_entries.clear();
 }
 
-void SnapshotStack::clear()
+void SnapshotHistory::settle(const PixelDocument& current)
 {
-    m_entries.clear();
-    m_unpacked.clear();
-}
-
-PixelDocument SnapshotStack::document(size_t index) const
-{
-    return expanded(m_entries.at(index), nullptr);
-}
-
-void SnapshotStack::settle(SnapshotStack& a, SnapshotStack& b, const PixelDocument& current)
-{
-    // Compressed copies of buffers that the current document holds again give way to them.
-    std::unordered_map<const Packed*, SharedBytes> unpacked;
-    for (SnapshotStack* stack : { &a, &b }) {
-        for (auto& [packed, bytes] : stack->m_unpacked)
-            unpacked.emplace(packed.get(), bytes);
-    }
+    std::erase_if(m_raw, [](const auto& item) { return item.second.expired(); });
     const std::unordered_set<const uint8_t*> held = heldBuffers(current);
+    std::vector<std::shared_ptr<Version>> currentVersions;
+    forEachBuffer(current, [&](size_t, const SharedBytes& bytes) { currentVersions.push_back(versionOf(bytes)); });
 
-    // Each storage is compressed once, and every snapshot sharing it shares the result.
-    std::unordered_map<const uint8_t*, std::shared_ptr<const Packed>> made;
-    for (SnapshotStack* stack : { &a, &b }) {
-        for (Entry& entry : stack->m_entries) {
-            forEachBuffer(entry.document, [&](size_t slot, SharedBytes& bytes) {
-                std::shared_ptr<const Packed>& packed = entry.packed[slot];
-                if (packed) {
-                    auto found = unpacked.find(packed.get());
-                    if (found != unpacked.end() && held.contains(identity(found->second))) {
-                        bytes = found->second;
-                        packed.reset();
-                    }
-                    return;
+    for (SnapshotStack* side : { &m_undo, &m_redo }) {
+        std::vector<SnapshotStack::Entry>& entries = side->m_entries;
+        // From the current document outward, so that each difference is taken
+        // against a version already settled.
+        for (size_t i = entries.size(); i-- > 0;) {
+            std::vector<std::shared_ptr<Version>>& versions = entries[i].versions;
+            for (size_t slot = 0; slot < versions.size(); ++slot) {
+                Version& version = *versions[slot];
+                if (version.isPacked || version.size == 0 || held.contains(version.raw.data()))
+                    continue;
+                // The next different version of this buffer toward the current document.
+                std::shared_ptr<Version> base;
+                for (size_t j = i + 1; j <= entries.size() && !base; ++j) {
+                    const auto& newer = j < entries.size() ? entries[j].versions : currentVersions;
+                    if (slot >= newer.size())
+                        break;
+                    if (newer[slot] != versions[slot])
+                        base = newer[slot];
                 }
-                if (bytes.empty() || held.contains(identity(bytes)))
-                    return;
-                auto found = made.find(identity(bytes));
-                if (found == made.end())
-                    found = made.emplace(identity(bytes), pack(bytes)).first;
-                if (found->second) {
-                    packed = found->second;
-                    bytes = SharedBytes();
-                }
-            });
+                if (base && (base->size != version.size || dependsOn(base.get(), &version)))
+                    base.reset();
+                m_raw.erase(version.raw.data());
+                pack(version, std::move(base));
+                if (!version.isPacked)
+                    m_raw[version.raw.data()] = versions[slot];
+            }
         }
     }
-    a.m_unpacked.clear();
-    b.m_unpacked.clear();
 }
 
-SnapshotStack::Memory SnapshotStack::memory(
-    const SnapshotStack& a, const SnapshotStack& b, const PixelDocument& current)
+SnapshotHistory::Memory SnapshotHistory::memory(const PixelDocument& current) const
 {
     const std::unordered_set<const uint8_t*> held = heldBuffers(current);
-    std::unordered_set<const void*> counted;
+    std::unordered_set<const Version*> counted;
     Memory memory;
-    for (const SnapshotStack* stack : { &a, &b }) {
-        for (const Entry& entry : stack->m_entries) {
-            forEachBuffer(entry.document, [&](size_t slot, const SharedBytes& bytes) {
-                if (const auto& packed = entry.packed[slot]) {
-                    if (counted.insert(packed.get()).second)
-                        memory.packedBytes += packed->data.capacity() + sizeof(Packed);
-                } else if (!bytes.empty() && !held.contains(identity(bytes))
-                    && counted.insert(identity(bytes)).second) {
-                    memory.rawBytes += bytes.size();
+    for (const SnapshotStack* side : { &m_undo, &m_redo })
+        for (const SnapshotStack::Entry& entry : side->m_entries)
+            for (const auto& start : entry.versions)
+                for (const Version* version = start.get(); version && counted.insert(version).second;
+                     version = version->base.get()) {
+                    if (version->isPacked)
+                        memory.packedBytes += version->packed.capacity();
+                    else if (!held.contains(version->raw.data()))
+                        memory.rawBytes += version->size;
                 }
-            });
-        }
-    }
     return memory;
 }
 

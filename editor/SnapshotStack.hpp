@@ -4,65 +4,87 @@
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace pixmoor {
 
-// A list of whole-document undo snapshots, oldest first, that costs little
-// memory. Snapshots share their frame buffers copy-on-write with each other and
-// with the current document; a buffer that the current document no longer holds
-// is kept zstd-compressed instead, once for every snapshot that shares it, and
-// expanded when its snapshot becomes the document again. A snapshot read back
-// is always equal to the document pushed.
-//
-// The undo and the redo list of one model are settled together against its
-// current document after every change of it (settle()).
+// A list of whole-document undo snapshots, oldest first, as SnapshotHistory
+// keeps them. Reading a snapshot back expands it; it always equals the
+// document that was pushed.
 class SnapshotStack {
 public:
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
-
-    // Adds a snapshot after the newest one.
-    void push(PixelDocument document);
-    // Removes the newest snapshot and returns it expanded. Not on an empty list.
-    PixelDocument pop();
-    void removeOldest();
-    void clear();
-    // A copy of snapshot `index` (0 the oldest), expanded.
+    // A copy of snapshot `index` (0 the oldest).
     PixelDocument document(size_t index) const;
 
-    // Compresses every buffer of both lists that `current` does not hold, and
-    // lets buffers that pop() expanded into the current document replace their
-    // compressed copies in both lists.
-    static void settle(SnapshotStack& a, SnapshotStack& b, const PixelDocument& current);
+    // One version of one frame buffer. Versions are shared between the
+    // snapshots (and the current document) that hold the same bytes.
+    struct Version;
+
+private:
+    friend class SnapshotHistory;
+
+    struct Entry {
+        // The snapshot with every frame buffer left empty: the bytes are in `versions`.
+        PixelDocument skeleton;
+        // One per buffer (pixels, then attributes, of every frame of every asset).
+        std::vector<std::shared_ptr<Version>> versions;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// The undo and redo snapshots of one editor model, kept small. A buffer that
+// the current document holds costs the history nothing (the snapshots share it
+// copy-on-write). Every other buffer is kept zstd-compressed as its difference
+// from the next newer version of the same buffer (toward the current document),
+// so a small stroke on a big frame costs a few kilobytes whatever the frame
+// shows. Undo and redo expand the snapshot next to the current document, whose
+// differences are taken against the current document's own buffers: one
+// decompression and one pass over the changed frames.
+//
+// The history is settled against the current document after every change of
+// it (settle()); between settles it is correct, only possibly larger.
+class SnapshotHistory {
+public:
+    SnapshotHistory();
+    ~SnapshotHistory();
+    SnapshotHistory(const SnapshotHistory&) = delete;
+    SnapshotHistory& operator=(const SnapshotHistory&) = delete;
+
+    const SnapshotStack& undoStack() const { return m_undo; }
+    const SnapshotStack& redoStack() const { return m_redo; }
+
+    enum class Side { undo, redo };
+    // Adds a snapshot after the newest one of a side (next to the current document).
+    void push(Side side, const PixelDocument& document);
+    // Removes the newest snapshot of a side and returns it. Not on an empty side.
+    PixelDocument pop(Side side);
+    void removeOldest(Side side);
+    void clear(Side side);
+
+    // Compresses every buffer that `current` does not hold.
+    void settle(const PixelDocument& current);
 
     struct Memory {
         size_t rawBytes = 0; // buffers held uncompressed that the current document does not hold
         size_t packedBytes = 0; // compressed buffers
         size_t total() const { return rawBytes + packedBytes; }
     };
-    // What both lists hold beyond the current document, each shared buffer counted once.
-    static Memory memory(const SnapshotStack& a, const SnapshotStack& b, const PixelDocument& current);
-
-    struct Packed;
+    // What the history holds beyond the current document, each shared buffer counted once.
+    Memory memory(const PixelDocument& current) const;
 
 private:
-    struct Entry {
-        // Buffers kept compressed are left empty here.
-        PixelDocument document;
-        // One per buffer of `document` (pixels, then attributes of every frame of
-        // every asset); null where the buffer is held uncompressed.
-        std::vector<std::shared_ptr<const Packed>> packed;
-    };
-    using Unpacked = std::vector<std::pair<std::shared_ptr<const Packed>, SharedBytes>>;
-    // The entry's document with every compressed buffer expanded; each expansion
-    // is added to `unpacked` when given.
-    static PixelDocument expanded(const Entry& entry, Unpacked* unpacked);
+    SnapshotStack& stack(Side side) { return side == Side::undo ? m_undo : m_redo; }
+    // The version holding exactly this storage, made (and remembered) when there is none.
+    std::shared_ptr<SnapshotStack::Version> versionOf(const SharedBytes& bytes);
 
-    std::vector<Entry> m_entries;
-    // Buffers pop() expanded, kept until the next settle() so that the
-    // compressed copies still held by other snapshots can give way to them.
-    Unpacked m_unpacked;
+    SnapshotStack m_undo;
+    SnapshotStack m_redo;
+    // Uncompressed versions by the address of their storage, so that a pushed
+    // document shares the versions of the buffers it shares.
+    std::unordered_map<const uint8_t*, std::weak_ptr<SnapshotStack::Version>> m_raw;
 };
 
 } // namespace pixmoor

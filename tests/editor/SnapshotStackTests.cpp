@@ -36,74 +36,91 @@ PixelDocument touched(PixelDocument document, int64_t f, int64_t n)
 
 } // namespace
 
-TEST(SnapshotStack, SnapshotsReadBackEqualAndHoldOnlyCompressedChanges)
+using Side = SnapshotHistory::Side;
+
+TEST(SnapshotHistory, SnapshotsReadBackEqualAndHoldOnlyCompressedDifferences)
 {
     PixelDocument current = bandedDocument(128, 96, 4);
     const size_t frameBytes = 128 * 96;
-    SnapshotStack undo;
-    SnapshotStack redo;
+    SnapshotHistory history;
     std::vector<PixelDocument> pushed;
     for (int n = 0; n < 12; ++n) {
         PixelDocument next = touched(current, n % 4, n);
-        undo.push(current);
+        history.push(Side::undo, current);
         pushed.push_back(current);
         current = std::move(next);
-        SnapshotStack::settle(undo, redo, current);
+        history.settle(current);
     }
-    ASSERT_EQ(undo.size(), 12u);
+    ASSERT_EQ(history.undoStack().size(), 12u);
     for (size_t i = 0; i < pushed.size(); ++i)
-        EXPECT_EQ(undo.document(i), pushed[i]) << i;
+        EXPECT_EQ(history.undoStack().document(i), pushed[i]) << i;
 
-    // Twelve old frame versions, each compressed once however many snapshots share it.
-    const SnapshotStack::Memory memory = SnapshotStack::memory(undo, redo, current);
+    // Twelve old frame versions, each a one-pixel difference from its successor.
+    const SnapshotHistory::Memory memory = history.memory(current);
     EXPECT_EQ(memory.rawBytes, 0u);
     EXPECT_GT(memory.packedBytes, 0u);
-    EXPECT_LT(memory.packedBytes, 12 * frameBytes / 4);
+    EXPECT_LT(memory.packedBytes, 12 * frameBytes / 50);
 }
 
-TEST(SnapshotStack, PoppedSnapshotsExpandAndReplaceTheirCompressedCopies)
+TEST(SnapshotHistory, UndoAndRedoComeBackExactlyAndShareUntouchedFrames)
 {
-    PixelDocument current = bandedDocument(64, 48, 2);
-    SnapshotStack undo;
-    SnapshotStack redo;
+    PixelDocument current = bandedDocument(64, 48, 3);
+    SnapshotHistory history;
     std::vector<PixelDocument> states { current };
-    for (int n = 0; n < 6; ++n) {
-        undo.push(current);
-        current = touched(current, 0, n);
+    for (int n = 0; n < 9; ++n) {
+        history.push(Side::undo, current);
+        current = touched(current, n % 2, n);
+        // A frame added and one deleted: buffers change places between snapshots.
+        if (n == 4)
+            current.addFrame(false);
+        if (n == 7)
+            current.deleteFrame();
         states.push_back(current);
-        SnapshotStack::settle(undo, redo, current);
+        history.settle(current);
     }
-    // Undo everything, redo everything, as the model moves snapshots.
-    for (int n = 6; n > 0; --n) {
-        redo.push(current);
-        current = undo.pop();
-        SnapshotStack::settle(undo, redo, current);
-        ASSERT_EQ(current, states[size_t(n - 1)]);
-        EXPECT_EQ(SnapshotStack::memory(undo, redo, current).rawBytes, 0u);
+    // Undo everything, redo everything, as the model moves snapshots; then half back.
+    auto undo = [&] {
+        history.push(Side::redo, current);
+        current = history.pop(Side::undo);
+        history.settle(current);
+    };
+    auto redo = [&] {
+        history.push(Side::undo, current);
+        current = history.pop(Side::redo);
+        history.settle(current);
+    };
+    for (int n = 9; n > 0; --n) {
+        undo();
+        ASSERT_EQ(current, states[size_t(n - 1)]) << n;
+        EXPECT_EQ(history.memory(current).rawBytes, 0u);
     }
-    for (int n = 1; n <= 6; ++n) {
-        undo.push(current);
-        current = redo.pop();
-        SnapshotStack::settle(undo, redo, current);
-        ASSERT_EQ(current, states[size_t(n)]);
+    for (int n = 1; n <= 9; ++n) {
+        redo();
+        ASSERT_EQ(current, states[size_t(n)]) << n;
     }
-    // Frame 1 was never touched: every snapshot shares the current document's buffer.
-    for (size_t i = 0; i < undo.size(); ++i)
-        EXPECT_TRUE(undo.document(i).asset().frames[1].pixels.sharesStorageWith(current.asset().frames[1].pixels));
+    for (int n = 9; n > 4; --n)
+        undo();
+    ASSERT_EQ(current, states[4]);
+    for (size_t i = 0; i < history.redoStack().size(); ++i)
+        EXPECT_EQ(history.redoStack().document(i), states[9 - i]) << i;
+    // Frame 2 was never touched: every snapshot shares the current document's buffer.
+    for (size_t i = 0; i < history.undoStack().size(); ++i)
+        EXPECT_TRUE(history.undoStack().document(i).asset().frames[2].pixels.sharesStorageWith(
+            current.asset().frames[2].pixels));
 }
 
-TEST(SnapshotStack, IncompressibleBuffersStayAsTheyAre)
+TEST(SnapshotHistory, IncompressibleBuffersAloneStayAsTheyAre)
 {
     PixelDocument current = PixelDocument::blank(TargetMode::next320, 64, 64, false);
     std::mt19937 random(3);
     for (uint8_t& byte : current.frame().pixels.mutableSpan())
         byte = uint8_t(random());
-    SnapshotStack undo;
-    SnapshotStack redo;
-    undo.push(current);
+    SnapshotHistory history;
+    history.push(Side::undo, current);
     const PixelDocument before = current;
-    current = withPixel(current, 0, 0, uint8_t(current.frame().pixels[0] + 1));
-    SnapshotStack::settle(undo, redo, current);
-    EXPECT_EQ(SnapshotStack::memory(undo, redo, current).rawBytes, 64u * 64u);
-    EXPECT_EQ(undo.pop(), before);
+    // A canvas of another size: no difference can be taken, and noise does not compress.
+    current.resizeAsset(48, 48);
+    history.settle(current);
+    EXPECT_EQ(history.memory(current).rawBytes, 64u * 64u);
+    EXPECT_EQ(history.pop(Side::undo), before);
 }
