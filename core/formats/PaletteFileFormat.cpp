@@ -252,6 +252,12 @@ std::expected<PixmoorPalette, PaletteFileError> PaletteFileFormat::read(
 
 std::expected<std::vector<uint8_t>, PaletteFileError> PaletteFileFormat::write(const PixmoorPalette& palette) const
 {
+    // Only a valid palette is written, in every format: the level widening
+    // below assumes depths of 1 to 8 bits and levels within them, and an empty
+    // palette would come back from .act as 256 black colours. What is written
+    // must read back, and the readers refuse what this refuses.
+    if (auto error = palette.validationError())
+        return std::unexpected(PaletteFileError(std::move(*error)));
     std::expected<std::vector<uint8_t>, PaletteFormatError> bytes;
     switch (m_value) {
     case ppal: {

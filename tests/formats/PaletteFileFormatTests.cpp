@@ -479,20 +479,38 @@ TEST(PaletteFileFormat, WritingChecksOnlyTheCountsAFormatHolds)
         formatError(FormatError::colourCount("16 or 256", 17)));
     EXPECT_EQ(PaletteFileFormat(PaletteFileFormat::upl).write(seventeen).error(),
         formatError(FormatError::colourCount("64", 17)));
+    // More than 256 colours is no valid palette: the palette's own error comes first.
     EXPECT_EQ(PaletteFileFormat(PaletteFileFormat::act).write(ramp(257, Bits::rgb888())).error(),
-        formatError(FormatError::colourCount("up to 256", 257)));
+        readingError(PaletteReadingError::colourCount(257)));
 
-    const PixmoorPalette many = ramp(300, Bits::rgb888());
-    const auto gpl = PaletteFileFormat(PaletteFileFormat::gpl).write(many);
+    const PixmoorPalette full = ramp(256, Bits::rgb888());
+    const auto gpl = PaletteFileFormat(PaletteFileFormat::gpl).write(full);
     ASSERT_TRUE(gpl);
-    EXPECT_EQ(std::count(gpl->begin(), gpl->end(), '\n'), 4 + 300);
-    const auto pal = PaletteFileFormat(PaletteFileFormat::pal).write(many);
+    EXPECT_EQ(std::count(gpl->begin(), gpl->end(), '\n'), 4 + 256);
+    const auto pal = PaletteFileFormat(PaletteFileFormat::pal).write(full);
     ASSERT_TRUE(pal);
-    EXPECT_TRUE(textOf(*pal).starts_with("JASC-PAL\r\n0100\r\n300\r\n"));
+    EXPECT_TRUE(textOf(*pal).starts_with("JASC-PAL\r\n0100\r\n256\r\n"));
+}
 
-    // .ppal writes only valid palettes.
-    EXPECT_EQ(PaletteFileFormat(PaletteFileFormat::ppal).write(many).error(),
-        readingError(PaletteReadingError::colourCount(300)));
+// Every format writes only what its reader takes back: an invalid palette is
+// refused with the palette's own error before any level is widened.
+TEST(PaletteFileFormat, WritersRefuseInvalidPalettesWithThePalettesOwnError)
+{
+    PixmoorPalette zeroBits = ramp(16, Bits::rgb333());
+    zeroBits.bits.red = 0;
+    PixmoorPalette levelTooHigh = ramp(16, Bits::rgb333());
+    levelTooHigh.colours[3].green = 9;
+    PixmoorPalette empty = ramp(16, Bits::rgb333());
+    empty.colours.clear();
+    const PixmoorPalette many = ramp(300, Bits::rgb888());
+
+    for (const auto format : PaletteFileFormat::allCases()) {
+        SCOPED_TRACE(std::string(format.rawValue()));
+        EXPECT_EQ(format.write(zeroBits).error(), readingError(PaletteReadingError::invalidBits()));
+        EXPECT_EQ(format.write(levelTooHigh).error(), readingError(PaletteReadingError::componentOutOfRange(3)));
+        EXPECT_EQ(format.write(empty).error(), readingError(PaletteReadingError::colourCount(0)));
+        EXPECT_EQ(format.write(many).error(), readingError(PaletteReadingError::colourCount(300)));
+    }
 }
 
 struct RoundTripCase {
