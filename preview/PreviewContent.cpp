@@ -1,0 +1,53 @@
+#include "PreviewContent.hpp"
+
+#include "document/DocumentImage.hpp"
+#include "document/DocumentSummary.hpp"
+#include "formats/DocumentFile.hpp"
+
+#include <cstring>
+
+namespace pixmoor {
+
+namespace {
+
+std::optional<QImage> frameImage(const PixelDocument& document)
+{
+    const auto picture = image(document);
+    if (!picture)
+        return std::nullopt;
+    QImage result(int(picture->width), int(picture->height), QImage::Format_Indexed8);
+    if (result.isNull())
+        return std::nullopt;
+    result.setColorTable(QList<QRgb>(picture->colourTable.begin(), picture->colourTable.end()));
+    for (int64_t y = 0; y < picture->height; ++y)
+        std::memcpy(
+            result.scanLine(int(y)), picture->pixels.data() + y * picture->bytesPerLine, size_t(picture->width));
+    return result;
+}
+
+} // namespace
+
+PreviewContent previewContent(const PixelDocument& document, std::stop_token stop)
+{
+    PreviewContent content { document, firstFrameOfFirstAsset(document), {} };
+    if (content.first.assets.empty())
+        return content;
+    const int64_t count = int64_t(content.first.frames().size());
+    for (int64_t index = 0; index < count && !stop.stop_requested(); ++index) {
+        PixelDocument frame = content.first;
+        frame.selectFrame(index);
+        if (auto picture = frameImage(frame))
+            content.images.push_back(std::move(*picture));
+    }
+    return content;
+}
+
+std::expected<PreviewContent, std::string> loadPreview(const std::filesystem::path& path, std::stop_token stop)
+{
+    const auto project = readDocumentFile(path);
+    if (!project)
+        return std::unexpected(description(project.error()));
+    return previewContent(project->parts().front().document, stop);
+}
+
+} // namespace pixmoor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "document/PixelDocument.hpp"
+
+#include <QImage>
+
+#include <expected>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace pixmoor {
+
+// Everything the preview shows of a file, made once, off the main thread,
+// before anything is shown: playback only switches between the images.
+struct PreviewContent {
+    // The first part's document, as decoded: the details rows come from it.
+    PixelDocument document;
+    // The same showing frame 0 of its first asset: the picture's size, frame
+    // delay and loop mode.
+    PixelDocument first;
+    // One per frame of the first asset, in frame order, leaving out frames
+    // that cannot be drawn. Indexed 8-bit images with the document's colours.
+    std::vector<QImage> images;
+};
+
+// The content for a document. A stop request ends the drawing early (what is
+// returned then is incomplete and meant to be dropped).
+PreviewContent previewContent(const PixelDocument& document, std::stop_token stop = {});
+
+// The file read, decoded and drawn; the sentence to show instead when it cannot
+// be read or is neither a document nor a project.
+std::expected<PreviewContent, std::string> loadPreview(const std::filesystem::path& path, std::stop_token stop = {});
+
+} // namespace pixmoor

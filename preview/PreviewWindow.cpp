@@ -1,0 +1,68 @@
+#include "PreviewWindow.hpp"
+
+#include "DocumentPreview.hpp"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollArea>
+
+#include <memory>
+
+namespace pixmoor {
+
+namespace {
+
+QLabel* message(const QString& text, const QString& name)
+{
+    auto* label = new QLabel;
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMargin(16);
+    return label;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QFileInfo(path).fileName() + QString::fromUtf8(" \u2014 Pixmoor Preview"));
+    resize(480, 600);
+    setCentralWidget(message(QString::fromUtf8("Loading\u2026"), "loadingText"));
+
+    m_loader = std::jthread([this, file = std::filesystem::path(path.toStdString())](std::stop_token stop) {
+        auto result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+        if (stop.stop_requested())
+            return;
+        // Runs on the main thread; dropped with the window if it is gone by then.
+        QMetaObject::invokeMethod(
+            this, [this, result] { showResult(std::move(*result)); }, Qt::QueuedConnection);
+    });
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::showResult(std::expected<PreviewContent, std::string> result)
+{
+    if (result) {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName("previewScroll");
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_preview = new DocumentPreview(std::move(*result));
+        m_preview->setObjectName("documentPreview");
+        scroll->setWidget(m_preview);
+        setCentralWidget(scroll);
+    } else {
+        m_error = message(QString::fromStdString(result.error()), "errorText");
+        setCentralWidget(m_error);
+    }
+    emit loaded();
+}
+
+} // namespace pixmoor

@@ -1,0 +1,262 @@
+#include "DocumentPreview.hpp"
+#include "PreviewWindow.hpp"
+
+#include "thumbnail/SampleFiles.hpp"
+
+#include "formats/DocumentFile.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pixmoor;
+
+namespace {
+
+// One application object for the whole program, under the offscreen platform.
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "preview_tests";
+    static char* argv[] = { name, nullptr };
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void processFor(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A sprite asset of `frames` frames, frame i filled with colour index i + 1.
+PixelDocument animation(int64_t frames, LoopMode mode, FrameDelay delay)
+{
+    PixelDocument document = samples::document(TargetMode::sprites8, 16, 16, true, [](int64_t, int64_t) { return 1; });
+    for (int64_t i = 1; i < frames; ++i) {
+        document.addFrame(false);
+        document.setPixels(SharedBytes(size_t(16 * 16), uint8_t(i + 1)));
+    }
+    document.setLoopMode(mode);
+    document.setFrameDelay(delay);
+    document.selectFrame(0);
+    return document;
+}
+
+// The frames a preview steps to, in order.
+struct Steps {
+    explicit Steps(DocumentPreview& preview)
+    {
+        QObject::connect(&preview, &DocumentPreview::frameChanged, [this](qint64 frame) { frames.push_back(frame); });
+    }
+    std::vector<int64_t> frames;
+};
+
+QString text(const QWidget& parent, const QString& name)
+{
+    const auto* label = parent.findChild<QLabel*>(name);
+    return label ? label->text() : QString("<no %1>").arg(name);
+}
+
+class Preview : public testing::Test {
+protected:
+    void SetUp() override { application(); }
+};
+
+TEST_F(Preview, ListsTheDocumentDetailsRowByRow)
+{
+    PixelDocument document = samples::document(TargetMode::sprites8, 16, 16, true);
+    document.renameAsset("Hero <b>walk</b>");
+    document.addFrame(true);
+    document.addFrame(true);
+    document.addAsset();
+    document.renameAsset("Coin");
+    DocumentPreview preview(previewContent(document));
+
+    const std::vector<std::pair<QString, QString>> rows {
+        { "Mode", QString::fromStdString(std::string(TargetMode(TargetMode::sprites8).title())) },
+        { "Palette", "Hardware default" },
+        { "Assets", "2" },
+        { "Hero <b>walk</b>", QString::fromUtf8("16 \u00D7 16, 3 frames") },
+        { "Coin", QString::fromUtf8("16 \u00D7 16, 1 frame") },
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(text(preview, QString("detailLabel%1").arg(i)), rows[i].first) << i;
+        EXPECT_EQ(text(preview, QString("detailValue%1").arg(i)), rows[i].second) << i;
+    }
+    EXPECT_EQ(preview.findChild<QLabel*>(QString("detailLabel%1").arg(rows.size())), nullptr);
+    // Markup in a name is shown as written.
+    EXPECT_EQ(preview.findChild<QLabel*>("detailLabel3")->textFormat(), Qt::PlainText);
+}
+
+TEST_F(Preview, DrawsTheFrameCentredAtTheLargestWholeZoomWithHardEdges)
+{
+    const PixelDocument document = samples::document(
+        TargetMode::sprites8, 16, 16, true, [](int64_t x, int64_t) { return uint8_t(x < 8 ? 2 : 3); });
+    DocumentPreview preview(previewContent(document));
+    QWidget* area = preview.findChild<QWidget*>("frameArea");
+    ASSERT_NE(area, nullptr);
+    area->setFixedWidth(400);
+    area->resize(400, DocumentPreview::frameAreaHeight);
+
+    // 400 × 360 holds 16 × 16 at zoom 22: 352 × 352 from (24, 4).
+    const QImage shot = area->grab().toImage();
+    const auto [r2, g2, b2] = document.rgb(2);
+    const auto [r3, g3, b3] = document.rgb(3);
+    const QRgb left = qRgb(r2, g2, b2), right = qRgb(r3, g3, b3);
+    EXPECT_NE(shot.pixel(23, 180), left);
+    EXPECT_EQ(shot.pixel(24, 180), left);
+    EXPECT_EQ(shot.pixel(24 + 8 * 22 - 1, 4), left);
+    EXPECT_EQ(shot.pixel(24 + 8 * 22, 4), right);
+    EXPECT_EQ(shot.pixel(375, 355), right);
+    EXPECT_NE(shot.pixel(376, 180), right);
+    EXPECT_NE(shot.pixel(200, 3), right);
+}
+
+TEST_F(Preview, OnceModeStopsAtTheLastFrame)
+{
+    DocumentPreview preview(previewContent(animation(3, LoopMode::once, FrameDelay::milliseconds(10))));
+    const Steps steps(preview);
+    preview.show();
+    EXPECT_TRUE(preview.isPlaying());
+    ASSERT_TRUE(waitFor([&] { return !preview.isPlaying(); }));
+    EXPECT_EQ(preview.cursor().frame(), 2);
+    processFor(100);
+    EXPECT_EQ(preview.cursor().frame(), 2);
+    EXPECT_EQ(steps.frames, (std::vector<int64_t> { 1, 2 }));
+}
+
+TEST_F(Preview, LoopAndPingPongKeepPlaying)
+{
+    for (const LoopMode mode : { LoopMode::loop, LoopMode::pingPong }) {
+        DocumentPreview preview(previewContent(animation(3, mode, FrameDelay { 1, 100 })));
+        const Steps steps(preview);
+        preview.show();
+        ASSERT_TRUE(waitFor([&] { return steps.frames.size() >= 5; }));
+        EXPECT_TRUE(preview.isPlaying());
+        const std::vector<int64_t> expected
+            = mode == LoopMode::loop ? std::vector<int64_t> { 1, 2, 0, 1, 2 } : std::vector<int64_t> { 1, 2, 1, 0, 1 };
+        EXPECT_EQ(std::vector<int64_t>(steps.frames.begin(), steps.frames.begin() + 5), expected);
+    }
+}
+
+TEST_F(Preview, NeverStepsFasterThanEveryTenMilliseconds)
+{
+    DocumentPreview preview(previewContent(animation(2, LoopMode::loop, FrameDelay { 1, FrameDelay::maxField })));
+    EXPECT_EQ(preview.frameInterval(), DocumentPreview::shortestFrame);
+    const Steps steps(preview);
+    preview.show();
+    processFor(200);
+    EXPECT_GE(steps.frames.size(), 1u);
+    EXPECT_LE(steps.frames.size(), 21u);
+}
+
+TEST_F(Preview, LongDelaysFitTheTimer)
+{
+    DocumentPreview preview(previewContent(animation(2, LoopMode::loop, FrameDelay { FrameDelay::maxField, 1 })));
+    EXPECT_EQ(preview.frameInterval(), std::chrono::milliseconds(INT_MAX));
+    EXPECT_TRUE(preview.isPlaying());
+}
+
+TEST_F(Preview, OneFrameOrNoneDoesNotPlay)
+{
+    DocumentPreview still(previewContent(animation(1, LoopMode::loop, FrameDelay::standard())));
+    EXPECT_EQ(still.content().images.size(), 1u);
+    EXPECT_FALSE(still.isPlaying());
+
+    // Frames that cannot be drawn are left out; the details stay.
+    PixelDocument broken = animation(3, LoopMode::loop, FrameDelay::standard());
+    broken.palette.clear();
+    DocumentPreview empty(previewContent(broken));
+    EXPECT_TRUE(empty.content().images.empty());
+    EXPECT_FALSE(empty.isPlaying());
+    EXPECT_EQ(text(empty, "detailLabel0"), "Mode");
+}
+
+TEST_F(Preview, MakesOneImagePerFrameOfTheFirstAssetOnly)
+{
+    PixelDocument document = animation(4, LoopMode::loop, FrameDelay::standard());
+    document.addAsset(); // current asset 1, one frame
+    const PreviewContent content = previewContent(document);
+    ASSERT_EQ(content.images.size(), 4u);
+    const auto [r, g, b] = document.rgb(4);
+    EXPECT_EQ(content.images[3].pixel(5, 5), qRgb(r, g, b));
+    EXPECT_EQ(content.first.currentAsset, 0);
+    EXPECT_EQ(content.document.currentAsset, 1);
+}
+
+TEST_F(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
+{
+    samples::Folder folder;
+    const std::string path = folder.write("game.pixmoor",
+        samples::projectOf({ animation(3, LoopMode::loop, FrameDelay::standard()),
+            samples::document(TargetMode::spectrum, 256, 192, true) }));
+    PreviewWindow window(QString::fromStdString(path));
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("game.pixmoor \u2014 Pixmoor Preview"));
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }));
+    ASSERT_NE(window.preview(), nullptr);
+    EXPECT_EQ(window.preview()->content().images.size(), 3u);
+    EXPECT_EQ(window.preview()->content().document.mode(), TargetMode::sprites8);
+    EXPECT_EQ(window.findChild<QLabel*>("loadingText"), nullptr);
+}
+
+TEST_F(Preview, WindowShowsTheErrorTextOfADamagedFile)
+{
+    samples::Folder folder;
+    const samples::Bytes damaged { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0 };
+    struct Case {
+        std::string path;
+        std::string text;
+    };
+    const Case cases[] = {
+        { folder.write("damaged.png", damaged), description(PixmoorPNG::decode(damaged).error()) },
+        { folder.write("notes.pixmoor", { 'h', 'i' }),
+            "The file is not a Pixmoor document or project, or it is damaged." },
+        { folder.file("gone.png"), "The file could not be read (No such file or directory)." },
+    };
+    for (const Case& c : cases) {
+        PreviewWindow window(QString::fromStdString(c.path));
+        int loaded = 0;
+        QObject::connect(&window, &PreviewWindow::loaded, [&] { ++loaded; });
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return loaded == 1; })) << c.path;
+        EXPECT_EQ(window.preview(), nullptr);
+        ASSERT_NE(window.errorText(), nullptr);
+        EXPECT_EQ(window.errorText()->text().toStdString(), c.text);
+        EXPECT_TRUE(window.errorText()->isVisible());
+    }
+}
+
+TEST_F(Preview, ClosingWhileLoadingDropsTheResult)
+{
+    samples::Folder folder;
+    const std::string path
+        = folder.write("big.png", samples::pngOf(samples::document(TargetMode::next320, 4096, 4096, true)));
+    {
+        PreviewWindow window(QString::fromStdString(path));
+        window.show();
+    } // destroyed at once, whatever the loader was doing
+    processFor(50);
+    SUCCEED();
+}
+
+} // namespace

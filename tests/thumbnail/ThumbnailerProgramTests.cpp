@@ -1,0 +1,121 @@
+// The installed program as a file manager runs it: pixmoor-thumbnailer -s SIZE INPUT OUTPUT.
+
+#include "thumbnail/SampleFiles.hpp"
+
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace pixmoor;
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string errors;
+};
+
+ProgramRun thumbnailer(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(PIXMOOR_THUMBNAILER), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    // No display, like the sandbox.
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardError().toStdString() };
+}
+
+TEST(ThumbnailerProgram, WritesThePngOfADocument)
+{
+    samples::Folder folder;
+    const std::string input
+        = folder.write("screen.png", samples::pngOf(samples::document(TargetMode::spectrum, 256, 192, true)));
+    const QString output = folder.path("out.png");
+
+    const ProgramRun run = thumbnailer({ "-s", "512", QString::fromStdString(input), output });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const QImage picture(output, "PNG");
+    EXPECT_EQ(picture.size(), QSize(512, 384));
+    EXPECT_EQ(folder.entries(), QStringList({ "out.png", "screen.png" })); // no temporary left behind
+}
+
+TEST(ThumbnailerProgram, WritesThePngOfAProjectFromItsFirstPart)
+{
+    samples::Folder folder;
+    const std::string input = folder.write("game.pixmoor",
+        samples::projectOf({ samples::document(TargetMode::sprites8, 16, 32, true),
+            samples::document(TargetMode::spectrum, 256, 192, true) }));
+    const QString output = folder.path("out.png");
+
+    const ProgramRun run = thumbnailer({ "-s", "128", QString::fromStdString(input), output });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(QImage(output, "PNG").size(), QSize(64, 128));
+}
+
+TEST(ThumbnailerProgram, ReplacesAnExistingOutput)
+{
+    samples::Folder folder;
+    const std::string input
+        = folder.write("tile.png", samples::pngOf(samples::document(TargetMode::tiles4, 8, 8, true)));
+    const std::string output = folder.write("out.png", { 'o', 'l', 'd' });
+
+    const ProgramRun run = thumbnailer({ "-s", "64", QString::fromStdString(input), QString::fromStdString(output) });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(QImage(QString::fromStdString(output), "PNG").size(), QSize(64, 64));
+}
+
+struct FailureCase {
+    const char* name;
+    samples::Bytes input; // written as the input file unless `missing`
+    bool missing = false;
+    QStringList arguments {}; // instead of -s 128 INPUT OUTPUT
+};
+
+class ThumbnailerFailure : public testing::TestWithParam<FailureCase> { };
+
+TEST_P(ThumbnailerFailure, ExitsNonZeroAndWritesNothing)
+{
+    const FailureCase& c = GetParam();
+    samples::Folder folder;
+    const QString input
+        = c.missing ? folder.path("missing.png") : QString::fromStdString(folder.write("input", c.input));
+    QStringList arguments = c.arguments.isEmpty() ? QStringList { "-s", "128", "INPUT", "OUTPUT" } : c.arguments;
+    arguments.replaceInStrings("INPUT", input);
+    arguments.replaceInStrings("DIR", folder.path("."));
+    arguments.replaceInStrings("OUTPUT", folder.path("out.png"));
+
+    const QStringList before = folder.entries();
+    const ProgramRun run = thumbnailer(arguments);
+    EXPECT_GT(run.exitCode, 0);
+    EXPECT_FALSE(run.errors.empty());
+    EXPECT_EQ(folder.entries(), before);
+}
+
+samples::Bytes validPng()
+{
+    return samples::pngOf(samples::document(TargetMode::spectrum, 256, 192, true));
+}
+
+samples::Bytes truncated(samples::Bytes bytes)
+{
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ThumbnailerFailure,
+    testing::Values(FailureCase { "Garbage", { 'n', 'o', 't', ' ', 'a', ' ', 'd', 'o', 'c' } },
+        FailureCase { "Empty", {} }, FailureCase { "Missing", {}, true },
+        FailureCase { "TruncatedDocument", truncated(validPng()) },
+        FailureCase { "PlainZip", { 'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        FailureCase { "FolderAsInput", {}, false, { "-s", "128", "DIR", "OUTPUT" } },
+        FailureCase { "OutputFolderMissing", validPng(), false, { "-s", "128", "INPUT", "OUTPUT/none/out.png" } },
+        FailureCase { "SizeZero", validPng(), false, { "-s", "0", "INPUT", "OUTPUT" } },
+        FailureCase { "SizeNotANumber", validPng(), false, { "-s", "12px", "INPUT", "OUTPUT" } },
+        FailureCase { "SizeHuge", validPng(), false, { "-s", "99999999999999999999", "INPUT", "OUTPUT" } },
+        FailureCase { "NoSize", validPng(), false, { "INPUT", "OUTPUT" } },
+        FailureCase { "NoOutput", validPng(), false, { "-s", "128", "INPUT" } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,87 @@
+// pixmoor-thumbnailer -s SIZE INPUT OUTPUT
+//
+// The freedesktop thumbnailer for Pixmoor documents and projects: writes the
+// thumbnail of INPUT as a PNG at OUTPUT, at most SIZE × SIZE pixels. Runs in the
+// desktop's thumbnailer sandbox: no display, no system fonts, so it starts no
+// GUI application object and draws its badge in the core's pixel font. Exits
+// non-zero, leaving OUTPUT untouched, on any failure.
+
+#include "Thumbnail.hpp"
+
+#include "formats/DocumentFile.hpp"
+
+#include <QSaveFile>
+#include <QString>
+#include <QUrl>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view usage = "usage: pixmoor-thumbnailer -s SIZE INPUT OUTPUT\n";
+
+int fail(std::string_view input, const std::string& message)
+{
+    std::fprintf(stderr, "pixmoor-thumbnailer: %.*s: %s\n", int(input.size()), input.data(), message.c_str());
+    return 1;
+}
+
+// A local path, also from a file: URI (some file managers hand those over).
+std::filesystem::path localPath(std::string_view argument)
+{
+    if (argument.starts_with("file:"))
+        return QUrl(QString::fromUtf8(argument.data(), qsizetype(argument.size()))).toLocalFile().toStdString();
+    return std::filesystem::path(argument);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int64_t size = 0;
+    std::string_view input, output;
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-s" && i + 1 < argc) {
+            const std::string_view text = argv[++i];
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size);
+            if (error != std::errc() || end != text.data() + text.size() || size < 1) {
+                std::fputs("pixmoor-thumbnailer: SIZE must be a positive whole number of pixels\n", stderr);
+                return 2;
+            }
+        } else if (positional == 0) {
+            input = argument;
+            ++positional;
+        } else if (positional == 1) {
+            output = argument;
+            ++positional;
+        } else {
+            positional = 3;
+        }
+    }
+    if (size == 0 || positional != 2) {
+        std::fputs(usage.data(), stderr);
+        return 2;
+    }
+
+    const auto project = pixmoor::readDocumentFile(localPath(input));
+    if (!project)
+        return fail(input, pixmoor::description(project.error()));
+    const auto picture = pixmoor::thumbnail(*project, size);
+    if (!picture)
+        return fail(input,
+            picture.error() == pixmoor::ThumbnailError::invalidSize ? "the size is larger than the thumbnailer draws"
+                                                                    : "the first frame cannot be drawn");
+
+    // Written beside the target and renamed over it only when complete.
+    const QString target = QString::fromStdString(localPath(output).string());
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || !picture->save(&file, "PNG") || !file.commit())
+        return fail(output, "cannot write the thumbnail: " + file.errorString().toStdString());
+    return 0;
+}
