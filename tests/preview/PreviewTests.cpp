@@ -16,16 +16,6 @@ using namespace pixmoor;
 
 namespace {
 
-// One application object for the whole program, under the offscreen platform.
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "preview_tests";
-    static char* argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)
 {
@@ -76,12 +66,7 @@ QString text(const QWidget& parent, const QString& name)
     return label ? label->text() : QString("<no %1>").arg(name);
 }
 
-class Preview : public testing::Test {
-protected:
-    void SetUp() override { application(); }
-};
-
-TEST_F(Preview, ListsTheDocumentDetailsRowByRow)
+TEST(Preview, ListsTheDocumentDetailsRowByRow)
 {
     PixelDocument document = samples::document(TargetMode::sprites8, 16, 16, true);
     document.renameAsset("Hero <b>walk</b>");
@@ -107,7 +92,7 @@ TEST_F(Preview, ListsTheDocumentDetailsRowByRow)
     EXPECT_EQ(preview.findChild<QLabel*>("detailLabel3")->textFormat(), Qt::PlainText);
 }
 
-TEST_F(Preview, DrawsTheFrameCentredAtTheLargestWholeZoomWithHardEdges)
+TEST(Preview, DrawsTheFrameCentredAtTheLargestWholeZoomWithHardEdges)
 {
     const PixelDocument document = samples::document(
         TargetMode::sprites8, 16, 16, true, [](int64_t x, int64_t) { return uint8_t(x < 8 ? 2 : 3); });
@@ -131,7 +116,7 @@ TEST_F(Preview, DrawsTheFrameCentredAtTheLargestWholeZoomWithHardEdges)
     EXPECT_NE(shot.pixel(200, 3), right);
 }
 
-TEST_F(Preview, OnceModeStopsAtTheLastFrame)
+TEST(Preview, OnceModeStopsAtTheLastFrame)
 {
     DocumentPreview preview(previewContent(animation(3, LoopMode::once, FrameDelay::milliseconds(10))));
     const Steps steps(preview);
@@ -144,7 +129,7 @@ TEST_F(Preview, OnceModeStopsAtTheLastFrame)
     EXPECT_EQ(steps.frames, (std::vector<int64_t> { 1, 2 }));
 }
 
-TEST_F(Preview, LoopAndPingPongKeepPlaying)
+TEST(Preview, LoopAndPingPongKeepPlaying)
 {
     for (const LoopMode mode : { LoopMode::loop, LoopMode::pingPong }) {
         DocumentPreview preview(previewContent(animation(3, mode, FrameDelay { 1, 100 })));
@@ -158,7 +143,7 @@ TEST_F(Preview, LoopAndPingPongKeepPlaying)
     }
 }
 
-TEST_F(Preview, NeverStepsFasterThanEveryTenMilliseconds)
+TEST(Preview, NeverStepsFasterThanEveryTenMilliseconds)
 {
     DocumentPreview preview(previewContent(animation(2, LoopMode::loop, FrameDelay { 1, FrameDelay::maxField })));
     EXPECT_EQ(preview.frameInterval(), DocumentPreview::shortestFrame);
@@ -169,14 +154,14 @@ TEST_F(Preview, NeverStepsFasterThanEveryTenMilliseconds)
     EXPECT_LE(steps.frames.size(), 21u);
 }
 
-TEST_F(Preview, LongDelaysFitTheTimer)
+TEST(Preview, LongDelaysFitTheTimer)
 {
     DocumentPreview preview(previewContent(animation(2, LoopMode::loop, FrameDelay { FrameDelay::maxField, 1 })));
     EXPECT_EQ(preview.frameInterval(), std::chrono::milliseconds(INT_MAX));
     EXPECT_TRUE(preview.isPlaying());
 }
 
-TEST_F(Preview, OneFrameOrNoneDoesNotPlay)
+TEST(Preview, OneFrameOrNoneDoesNotPlay)
 {
     DocumentPreview still(previewContent(animation(1, LoopMode::loop, FrameDelay::standard())));
     EXPECT_EQ(still.content().images.size(), 1u);
@@ -191,7 +176,7 @@ TEST_F(Preview, OneFrameOrNoneDoesNotPlay)
     EXPECT_EQ(text(empty, "detailLabel0"), "Mode");
 }
 
-TEST_F(Preview, MakesOneImagePerFrameOfTheFirstAssetOnly)
+TEST(Preview, MakesOneImagePerFrameOfTheFirstAssetOnly)
 {
     PixelDocument document = animation(4, LoopMode::loop, FrameDelay::standard());
     document.addAsset(); // current asset 1, one frame
@@ -203,7 +188,7 @@ TEST_F(Preview, MakesOneImagePerFrameOfTheFirstAssetOnly)
     EXPECT_EQ(content.document.currentAsset, 1);
 }
 
-TEST_F(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
+TEST(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
 {
     samples::Folder folder;
     const std::string path = folder.write("game.pixmoor",
@@ -219,7 +204,7 @@ TEST_F(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
     EXPECT_EQ(window.findChild<QLabel*>("loadingText"), nullptr);
 }
 
-TEST_F(Preview, WindowShowsTheErrorTextOfADamagedFile)
+TEST(Preview, WindowShowsTheErrorTextOfADamagedFile)
 {
     samples::Folder folder;
     const samples::Bytes damaged { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0 };
@@ -246,7 +231,7 @@ TEST_F(Preview, WindowShowsTheErrorTextOfADamagedFile)
     }
 }
 
-TEST_F(Preview, ClosingWhileLoadingDropsTheResult)
+TEST(Preview, ClosingWhileLoadingDropsTheResult)
 {
     samples::Folder folder;
     const std::string path
