@@ -201,7 +201,9 @@ TEST(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
     ASSERT_NE(window.preview(), nullptr);
     EXPECT_EQ(window.preview()->content().images.size(), 3u);
     EXPECT_EQ(window.preview()->content().document.mode(), TargetMode::sprites8);
-    EXPECT_EQ(window.findChild<QLabel*>("loadingText"), nullptr);
+    // The loading text goes with the next pass of the event loop.
+    EXPECT_TRUE(waitFor([&] { return !window.findChild<QLabel*>("loadingText"); }));
+    EXPECT_TRUE(waitFor([&] { return window.preview()->isVisible(); }));
 }
 
 TEST(Preview, WindowShowsTheErrorTextOfADamagedFile)
@@ -227,7 +229,7 @@ TEST(Preview, WindowShowsTheErrorTextOfADamagedFile)
         EXPECT_EQ(window.preview(), nullptr);
         ASSERT_NE(window.errorText(), nullptr);
         EXPECT_EQ(window.errorText()->text().toStdString(), c.text);
-        EXPECT_TRUE(window.errorText()->isVisible());
+        EXPECT_TRUE(waitFor([&] { return window.errorText()->isVisible(); }));
     }
 }
 
