@@ -148,10 +148,13 @@ TEST(Preview, NeverStepsFasterThanEveryTenMilliseconds)
     DocumentPreview preview(previewContent(animation(2, LoopMode::loop, FrameDelay { 1, FrameDelay::maxField })));
     EXPECT_EQ(preview.frameInterval(), DocumentPreview::shortestFrame);
     const Steps steps(preview);
+    QElapsedTimer clock;
+    clock.start();
     preview.show();
     processFor(200);
-    EXPECT_GE(steps.frames.size(), 1u);
-    EXPECT_LE(steps.frames.size(), 21u);
+    ASSERT_TRUE(waitFor([&] { return !steps.frames.empty(); }));
+    // At most one step per 10 ms that passed, however busy the machine.
+    EXPECT_LE(int64_t(steps.frames.size()), clock.elapsed() / 10 + 1);
 }
 
 TEST(Preview, LongDelaysFitTheTimer)
