@@ -1,16 +1,19 @@
 #include "formats/DocumentFile.hpp"
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pixmoor {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+struct Closer {
+    void operator()(const int* descriptor) const { ::close(*descriptor); }
 };
 
 FileReadError systemError(int code)
@@ -28,46 +31,39 @@ std::string mebibytes(uint64_t bytes)
 
 std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::filesystem::path& path, uint64_t limit)
 {
-    // Checked before opening: opening a pipe for reading blocks until a writer comes.
-    std::error_code code;
-    const auto status = std::filesystem::status(path, code);
-    if (code)
-        return std::unexpected(systemError(code.value()));
-    if (status.type() != std::filesystem::file_type::regular)
+    // Opened without waiting (a pipe with no writer would block the open) and
+    // checked through the descriptor, so that what is checked is what is read.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return std::unexpected(systemError(errno));
+    const std::unique_ptr<const int, Closer> closer(&descriptor);
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        return std::unexpected(systemError(errno));
+    if (!S_ISREG(status.st_mode))
         return std::unexpected(FileReadError { FileReadError::Kind::notAFile, {}, 0 });
-    const uint64_t size = std::filesystem::file_size(path, code);
-    if (code)
-        return std::unexpected(systemError(code.value()));
     const FileReadError tooLarge { FileReadError::Kind::tooLarge, {}, limit };
-    if (size > limit)
+    if (status.st_size < 0 || uint64_t(status.st_size) > limit)
         return std::unexpected(tooLarge);
 
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return std::unexpected(systemError(errno ? errno : EIO));
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    size_t filled = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (filled < bytes.size()) {
-        // The file shrank (or failed) while being read.
-        if (std::ferror(file.get()))
-            return std::unexpected(systemError(errno ? errno : EIO));
-        bytes.resize(filled);
-        return bytes;
-    }
-    // The file may have grown since its size was taken: read on in small steps up to the limit.
+    // The size is a hint: the file may shrink or grow while it is read, and
+    // reading goes on to its end, but never past the limit.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(status.st_size));
     uint8_t chunk[64 * 1024];
     for (;;) {
-        const size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
+        const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(systemError(errno));
+        }
         if (count == 0)
-            break;
-        if (count > limit - bytes.size())
+            return bytes;
+        if (uint64_t(count) > limit - bytes.size())
             return std::unexpected(tooLarge);
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
-    if (std::ferror(file.get()))
-        return std::unexpected(systemError(errno ? errno : EIO));
-    return bytes;
 }
 
 std::expected<Project, DocumentFileError> readDocumentFile(
