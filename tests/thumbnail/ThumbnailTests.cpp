@@ -3,6 +3,7 @@
 #include "thumbnail/SampleFiles.hpp"
 
 #include "document/DocumentSummary.hpp"
+#include "formats/DocumentFile.hpp"
 #include "paint/BitmapText.hpp"
 
 #include <gtest/gtest.h>
@@ -165,5 +166,29 @@ TEST(Thumbnail, RefusesSizesOutsideItsRangeAndFramesWithoutPicture)
     noPalette.palette.clear();
     EXPECT_EQ(scaledFrame(noPalette, 128).error(), ThumbnailError::noImage);
 }
+
+} // namespace
+
+namespace {
+
+// Saved documents and the thumbnails drawn of them at 128 (looked at, then kept):
+// <name>.<ext> beside <name>.thumbnail-128.png.
+class ThumbnailGolden : public testing::TestWithParam<const char*> { };
+
+TEST_P(ThumbnailGolden, DrawsTheKeptPicture)
+{
+    const QString input = QStringLiteral(PIXMOOR_FIXTURES "/") + GetParam();
+    const QString expected = input.left(input.lastIndexOf('.')) + ".thumbnail-128.png";
+    const auto project = readDocumentFile(input.toStdString());
+    ASSERT_TRUE(project.has_value()) << description(project.error());
+    const auto picture = thumbnail(*project, 128);
+    ASSERT_TRUE(picture.has_value());
+    const QImage golden = QImage(expected, "PNG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(golden.isNull()) << expected.toStdString();
+    EXPECT_EQ(*picture, golden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ThumbnailGolden, testing::Values("sprites.pixmoor", "layer2.png", "hires.png"),
+    [](const auto& info) { return QString(info.param).replace('.', '_').toStdString(); });
 
 } // namespace
