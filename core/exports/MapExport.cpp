@@ -30,39 +30,65 @@ std::string MapExport::description(const ExportError& error)
             + std::to_string(error.row) + " is past the tilemap's tiles 0 to " + std::to_string(error.limit) + ".";
     case ExportError::Kind::mapTooLarge: return pixmoor::description(MapSizeError { error.column, error.row });
     case ExportError::Kind::unencodable: return "The map holds a name that is not valid text.";
+    case ExportError::Kind::tilePastPatterns:
+        return "Tile " + std::to_string(error.tile) + " at column " + std::to_string(error.column) + ", row "
+            + std::to_string(error.row) + " of layer \"" + error.layer + "\" in map \"" + error.map
+            + "\" is past the tile part's " + std::to_string(error.limit) + " patterns.";
+    case ExportError::Kind::objectPastTiles:
+    case ExportError::Kind::spritePastPatterns: {
+        const bool sprite = error.kind == ExportError::Kind::spritePastPatterns;
+        return std::string(sprite ? "Sprite" : "Object") + " \"" + error.item + "\" at " + std::to_string(error.column)
+            + ", " + std::to_string(error.row) + " on layer \"" + error.layer + "\" in map \"" + error.map + "\" shows "
+            + (sprite ? "pattern " : "tile ") + std::to_string(error.tile) + ", outside the "
+            + (sprite ? "sprite" : "tile") + " part's " + std::to_string(error.limit) + " patterns.";
+    }
+    case ExportError::Kind::valuesTooLarge:
+        return "The values of map \"" + error.map + "\" reach " + std::to_string(error.tile)
+            + ", more than the exported values picture can show (up to " + std::to_string(error.limit) + ").";
     }
     return {};
 }
 
-std::optional<std::vector<uint8_t>> MapExport::png(const PixelDocument& document)
+namespace {
+
+// An 8-bit indexed PNG of `width` × `height` indices (rows packed) over the
+// colour table (0xAARRGGBB); a tRNS chunk carries the alphas up to the last
+// entry that is not opaque.
+std::optional<std::vector<uint8_t>> indexedPNG(int64_t width, int64_t height, std::span<const uint8_t> indices,
+    int64_t bytesPerLine, std::span<const uint32_t> table)
 {
     using namespace PixmoorPNG;
-    const auto picture = image(document);
-    if (!picture || picture->colourTable.empty() || picture->colourTable.size() > 256 || picture->width < 1
-        || picture->height < 1)
+    if (table.empty() || table.size() > 256 || width < 1 || height < 1)
         return std::nullopt;
 
     std::vector<uint8_t> out(signature.begin(), signature.end());
     std::vector<uint8_t> header;
-    appendUInt32(header, uint32_t(picture->width));
-    appendUInt32(header, uint32_t(picture->height));
+    appendUInt32(header, uint32_t(width));
+    appendUInt32(header, uint32_t(height));
     header.insert(header.end(), { 8, 3, 0, 0, 0 }); // 8 bits, indexed colour, deflate, no filter choice, no interlace
     appendChunk("IHDR", header, out);
 
     std::vector<uint8_t> palette;
-    palette.reserve(picture->colourTable.size() * 3);
-    for (uint32_t colour : picture->colourTable)
+    palette.reserve(table.size() * 3);
+    std::vector<uint8_t> alphas;
+    for (uint32_t colour : table) {
         palette.insert(palette.end(), { uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour) });
+        alphas.push_back(uint8_t(colour >> 24));
+    }
     appendChunk("PLTE", palette, out);
+    while (!alphas.empty() && alphas.back() == 255)
+        alphas.pop_back();
+    if (!alphas.empty())
+        appendChunk("tRNS", alphas, out);
 
     // Each row: filter type 0, then its indices.
-    const auto width = size_t(picture->width);
+    const auto rowBytes = size_t(width);
     std::vector<uint8_t> rows;
-    rows.reserve((width + 1) * size_t(picture->height));
-    for (int64_t y = 0; y < picture->height; ++y) {
+    rows.reserve((rowBytes + 1) * size_t(height));
+    for (int64_t y = 0; y < height; ++y) {
         rows.push_back(0);
-        const uint8_t* row = picture->pixels.data() + size_t(y * picture->bytesPerLine);
-        rows.insert(rows.end(), row, row + width);
+        const uint8_t* row = indices.data() + size_t(y * bytesPerLine);
+        rows.insert(rows.end(), row, row + rowBytes);
     }
     auto stream = deflated(rows);
     if (!stream)
@@ -70,6 +96,88 @@ std::optional<std::vector<uint8_t>> MapExport::png(const PixelDocument& document
     appendChunk("IDAT", *stream, out);
     appendChunk("IEND", {}, out);
     return out;
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> MapExport::png(const PixelDocument& document)
+{
+    const auto picture = image(document);
+    if (!picture)
+        return std::nullopt;
+    return indexedPNG(picture->width, picture->height, { picture->pixels.data(), picture->pixels.size() },
+        picture->bytesPerLine, picture->colourTable);
+}
+
+std::optional<std::vector<uint8_t>> MapExport::patternsPNG(const PixelDocument& document)
+{
+    const TargetMode mode = document.format.mode;
+    if (!mode.patternSize())
+        return png(document);
+    // The document's own picture tests that the frame matches its format.
+    const auto picture = image(document);
+    if (!picture)
+        return std::nullopt;
+    const int64_t width = document.format.width, height = document.format.height;
+    const bool nibbles = mode.storesNibbles();
+    const int64_t colours = std::min<int64_t>(int64_t(document.palette.size()), nibbles ? 16 : 256);
+    if (colours < 1)
+        return std::nullopt;
+    std::vector<uint32_t> table;
+    table.reserve(size_t(colours));
+    for (int64_t i = 0; i < colours; ++i) {
+        const auto [r, g, b] = document.rgb(uint8_t(i));
+        const bool clear = document.transparentValue && *document.transparentValue == i;
+        table.push_back((clear ? 0u : 0xFF000000u) | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
+    }
+    // A value past the palette shows nothing in a map: the table grows by
+    // transparent entries up to the largest value.
+    const uint8_t* pixels = document.frame().pixels.data();
+    std::vector<uint8_t> indices(size_t(width * height));
+    uint8_t largest = 0;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = nibbles ? pixels[i] & 0x0F : pixels[i];
+        largest = std::max(largest, indices[i]);
+    }
+    if (largest >= table.size())
+        table.resize(size_t(largest) + 1, 0u);
+    return indexedPNG(width, height, indices, width, table);
+}
+
+int64_t MapExport::patternCount(const PixelDocument& document, int64_t cell)
+{
+    if (cell < 1)
+        return 0;
+    return (std::max<int64_t>(document.format.width, 0) / cell) * (std::max<int64_t>(document.format.height, 0) / cell);
+}
+
+std::expected<void, MapExport::ExportError> MapExport::checkPatterns(
+    const ProjectMap& map, int64_t tileCount, std::optional<int64_t> spriteCount)
+{
+    for (size_t index = 0; index < map.layers.size(); ++index) {
+        const MapLayer& layer = map.layers[index];
+        if (layer.kind == MapLayer::Kind::tiles) {
+            const auto* cells = mapcells::cellsOf(map, int64_t(index));
+            if (!cells)
+                continue;
+            for (size_t at = 0; at < cells->size(); ++at) {
+                const auto& entry = (*cells)[at];
+                if (entry && entry->tile() >= tileCount)
+                    return std::unexpected(ExportError { ExportError::Kind::tilePastPatterns, entry->tile(),
+                        int64_t(at) % map.width, int64_t(at) / map.width, tileCount, map.name, layer.name, {} });
+            }
+        }
+        const bool sprites = layer.kind == MapLayer::Kind::sprites;
+        if ((layer.kind != MapLayer::Kind::objects && !sprites) || !layer.items || (sprites && !spriteCount))
+            continue;
+        const int64_t count = sprites ? *spriteCount : tileCount;
+        for (const MapItem& item : *layer.items)
+            if (item.graphic < 0 || item.graphic >= count)
+                return std::unexpected(
+                    ExportError { sprites ? ExportError::Kind::spritePastPatterns : ExportError::Kind::objectPastTiles,
+                        item.graphic, item.x, item.y, count, map.name, layer.name, item.name });
+    }
+    return {};
 }
 
 std::expected<std::vector<uint8_t>, MapExport::ExportError> MapExport::tilemap(

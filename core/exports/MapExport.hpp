@@ -43,6 +43,19 @@ struct ExportError {
         mapTooLarge,
         // The JSON writer refused a text (a name that is not UTF-8).
         unencodable,
+        // A cell of a tiles layer names a tile past the tile part's patterns:
+        // `tile` at `column`, `row` of the layer `layer` of the map `map`;
+        // `limit` is the tile part's pattern count.
+        tilePastPatterns,
+        // An item of an objects layer shows a tile outside the tile part's
+        // patterns: `tile` is its graphic, `limit` the pattern count, `item`,
+        // `layer` and `map` name it, `column` and `row` hold its x and y.
+        objectPastTiles,
+        // The same for an item of a sprites layer and the sprite part's patterns.
+        spritePastPatterns,
+        // The values of the map's values layers reach `tile`, more than the
+        // picture of the values can show (its limit in `limit`).
+        valuesTooLarge,
     };
 
     Kind kind = Kind::noTiles;
@@ -50,6 +63,9 @@ struct ExportError {
     int64_t column = 0;
     int64_t row = 0;
     int64_t limit = 0;
+    std::string map;
+    std::string layer;
+    std::string item;
 
     static ExportError noTiles() { return {}; }
 
@@ -57,7 +73,9 @@ struct ExportError {
 };
 
 // The text the map editor shows: "The tile part has no patterns.", "Tile 300
-// at column 4, row 2 is past the tilemap's tiles 0 to 255.", …
+// at column 4, row 2 is past the tilemap's tiles 0 to 255.", "Tile 130 at
+// column 2, row 1 of layer "Ground" in map "Level 1" is past the tile part's
+// 128 patterns.", …
 std::string description(const ExportError& error);
 
 // The colours of map values (red, green, blue), in this order.
@@ -75,6 +93,27 @@ inline constexpr std::array<std::array<uint8_t, 3>, 8> valueColours { {
 // The document's current frame as an 8-bit indexed PNG over its colour table;
 // none when the document gives no picture (an empty palette).
 std::optional<std::vector<uint8_t>> png(const PixelDocument& document);
+
+// The picture of a tile set: the document's patterns as a map draws them. In
+// the pattern modes each pixel shows its value (its low 4 bits in the 4-bit
+// modes, in the first 16 colours: a map cell brings its own palette offset)
+// and the transparent value is fully transparent; other modes give png().
+// None when the document gives no picture.
+std::optional<std::vector<uint8_t>> patternsPNG(const PixelDocument& document);
+
+// The number of cell × cell patterns the document's canvas is cut into, row by
+// row: (width ÷ cell) × (height ÷ cell); 0 for a cell below 1.
+int64_t patternCount(const PixelDocument& document, int64_t cell);
+
+// Refuses a map whose tiles layers hold a tile number at or past `tileCount`,
+// whose objects layers hold an item graphic outside 0 to tileCount − 1, or,
+// with a sprite count, whose sprites layers hold one outside 0 to
+// spriteCount − 1 (without one, sprites layers are not looked at): a tile set
+// export would draw another set's pattern, or none, where the map editor
+// draws nothing. Layers are looked at in map order, cells row by row; the
+// first offender is named.
+std::expected<void, ExportError> checkPatterns(
+    const ProjectMap& map, int64_t tileCount, std::optional<int64_t> spriteCount);
 
 // The layer's cells row by row, one byte each (the low 8 bits of the tile), or
 // two with `attributes`: then the second holds palette offset (bits 7-4),
@@ -111,6 +150,8 @@ template <> struct std::hash<pixmoor::MapExport::ExportError> {
         size_t seed = size_t(error.kind);
         for (int64_t part : { error.tile, error.column, error.row, error.limit })
             seed = seed * 1000003u ^ std::hash<int64_t>()(part);
+        for (const std::string* text : { &error.map, &error.layer, &error.item })
+            seed = seed * 1000003u ^ std::hash<std::string>()(*text);
         return seed;
     }
 };

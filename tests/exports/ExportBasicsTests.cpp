@@ -1,0 +1,145 @@
+// What every tile set export shares: safe and unique file names, the refusal
+// of numbers past a part's patterns, and tile set pictures that draw as the
+// map editor draws.
+#include "document/PixelDocument.hpp"
+#include "exports/ExportNames.hpp"
+#include "exports/MapExport.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace pixmoor;
+using Error = MapExport::ExportError;
+
+TEST(ExportNames, SafeBases)
+{
+    for (auto [name, safe] : std::initializer_list<std::pair<std::string_view, std::string_view>> {
+             { "Level 1", "Level 1" },
+             { "../../etc/passwd", ".._.._etc_passwd" },
+             { "a\\b/c", "a_b_c" },
+             { "..", "Fallback" },
+             { ".", "Fallback" },
+             { "", "Fallback" },
+             { "   ", "Fallback" },
+             { "name. ", "name" },
+             { ".hidden", ".hidden" },
+             { "tab\there\nline\x7f", "tab_here_line_" },
+             { "what?<>:|*\"", "what_______" },
+             { "caf\xc3\xa9", "caf\xc3\xa9" },
+             { "bad\xff\xc3", "bad__" },
+             { "c1\xc2\x85", "c1_" },
+         })
+        EXPECT_EQ(ExportNames::safeBase(name, "Fallback"), safe) << name;
+
+    // Cut at a character boundary.
+    std::string longName(ExportNames::maxBaseBytes - 1, 'a');
+    longName += "\xc3\xa9\xc3\xa9";
+    EXPECT_EQ(ExportNames::safeBase(longName, "F"), std::string(ExportNames::maxBaseBytes - 1, 'a'));
+}
+
+TEST(ExportNames, UniqueWithinOneExport)
+{
+    ExportNameSet names;
+    EXPECT_EQ(names.claim("Map", ".tmj"), "Map.tmj");
+    EXPECT_EQ(names.claim("Values", ".png"), "Values.png");
+    EXPECT_EQ(names.claim("values", ".png"), "values 2.png"); // case is ignored
+    EXPECT_EQ(names.claim("Values", ".png"), "Values 3.png");
+    EXPECT_EQ(names.claim("Map", ".png"), "Map.png"); // another extension is another name
+    EXPECT_EQ(names.claim("..", ".png", "Tiles"), "Tiles.png");
+    names.reserve("Sprites.png");
+    EXPECT_EQ(names.claim("Sprites", ".png"), "Sprites 2.png");
+    EXPECT_TRUE(names.contains("SPRITES 2.PNG"));
+}
+
+namespace {
+
+ProjectMap mapWithCell(int64_t tile)
+{
+    ProjectMap map("Level 1", 3, 2, "T", "S");
+    map.layers[0].name = "Ground";
+    map.setEntry(TileEntry::make(0).value(), 0, 0, 0);
+    map.setEntry(TileEntry::make(tile).value(), 0, 2, 1);
+    map.setEntry(TileEntry::make(tile + 1).value(), 0, 0, 1); // not the first in row order
+    return map;
+}
+
+MapLayer itemLayer(MapLayer::Kind kind, int64_t graphic)
+{
+    MapLayer layer("Things", kind, 3, 2);
+    layer.items = std::vector<MapItem> { { "ok", "", 0, 0, 0, {} }, { "Bat", "enemy", graphic, 24, 8, {} } };
+    return layer;
+}
+
+} // namespace
+
+TEST(PatternCheck, RefusesTheFirstNumberPastItsPart)
+{
+    EXPECT_TRUE(MapExport::checkPatterns(mapWithCell(6), 8, std::nullopt));
+    const auto refused = MapExport::checkPatterns(mapWithCell(8), 8, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), (Error { Error::Kind::tilePastPatterns, 9, 0, 1, 8, "Level 1", "Ground", {} }));
+    EXPECT_EQ(MapExport::description(refused.error()),
+        "Tile 9 at column 0, row 1 of layer \"Ground\" in map \"Level 1\" is past the tile part's 8 patterns.");
+
+    // Objects show tiles of the tile part, sprites patterns of the sprite part.
+    auto map = mapWithCell(0);
+    map.layers.push_back(itemLayer(MapLayer::Kind::objects, 8));
+    EXPECT_EQ(MapExport::checkPatterns(map, 8, 100).error(),
+        (Error { Error::Kind::objectPastTiles, 8, 24, 8, 8, "Level 1", "Things", "Bat" }));
+    map.layers.back() = itemLayer(MapLayer::Kind::objects, -1);
+    EXPECT_EQ(MapExport::checkPatterns(map, 8, 100).error().kind, Error::Kind::objectPastTiles);
+    map.layers.back() = itemLayer(MapLayer::Kind::sprites, 12);
+    EXPECT_TRUE(MapExport::checkPatterns(map, 8, 13));
+    EXPECT_TRUE(MapExport::checkPatterns(map, 8, std::nullopt)); // no sprite set: no gids to check
+    const auto sprite = MapExport::checkPatterns(map, 8, 12);
+    ASSERT_FALSE(sprite);
+    EXPECT_EQ(sprite.error().kind, Error::Kind::spritePastPatterns);
+    EXPECT_EQ(MapExport::description(sprite.error()),
+        "Sprite \"Bat\" at 24, 8 on layer \"Things\" in map \"Level 1\" shows pattern 12, outside the sprite part's "
+        "12 patterns.");
+}
+
+TEST(PatternCheck, PatternCountByCell)
+{
+    const auto document = PixelDocument::blank(TargetMode::tiles4, 20, 17, true);
+    EXPECT_EQ(MapExport::patternCount(document, 8), 4);
+    EXPECT_EQ(MapExport::patternCount(document, 16), 1);
+    EXPECT_EQ(MapExport::patternCount(document, 0), 0);
+}
+
+TEST(PatternsPNG, DrawsPatternsAsTheMapDoes)
+{
+    // tiles4: value 15 is transparent, 4-bit values show the first 16 colours
+    // whatever bank the document's own cell shows them in.
+    PixelDocument document = PixelDocument::blank(TargetMode::tiles4, 16, 8, true);
+    ASSERT_EQ(document.transparentValue, 0x0F);
+    auto* pixels = document.frame().pixels.mutableData();
+    pixels[0] = 5;
+    pixels[1] = 15;
+    document.frame().attributes.mutableData()[0] = 2; // the first cell's bank
+    const auto bytes = MapExport::patternsPNG(document);
+    ASSERT_TRUE(bytes);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(bytes->data(), int(bytes->size()), "PNG"));
+    ASSERT_EQ(picture.size(), QSize(16, 8));
+    const auto five = document.rgb(5);
+    EXPECT_EQ(picture.pixel(0, 0), qRgb(five[0], five[1], five[2]));
+    EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(2, 0)), 255);
+
+    // A screen mode keeps the document's own picture.
+    const auto screen = PixelDocument::blank(TargetMode::nextLayer2, 256, 192, true);
+    EXPECT_EQ(MapExport::patternsPNG(screen), MapExport::png(screen));
+
+    // sprites8 without a transparent value: every pixel opaque.
+    PixelDocument sprites = PixelDocument::blank(TargetMode::sprites8, 16, 16, true);
+    sprites.transparentValue.reset();
+    QImage opaque;
+    const auto spriteBytes = MapExport::patternsPNG(sprites);
+    ASSERT_TRUE(spriteBytes && opaque.loadFromData(spriteBytes->data(), int(spriteBytes->size()), "PNG"));
+    EXPECT_EQ(qAlpha(opaque.pixel(3, 3)), 255);
+
+    document.palette.clear();
+    EXPECT_EQ(MapExport::patternsPNG(document), std::nullopt);
+}
