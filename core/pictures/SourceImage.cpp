@@ -157,8 +157,6 @@ std::expected<SourceImage, DecodeError> SourceImage::fromData(std::span<const ui
         if (i > 0)
             reader.jumpToImage(i);
         const QSize size = reader.size();
-        if (size.isValid() && image.width > 0 && (size.width() != image.width || size.height() != image.height))
-            return Failure(DecodeError::frameSize);
         if (size.isValid() && !withinLimits(size.width(), size.height(), 1))
             return Failure(DecodeError::unreadable);
         QImage frame;

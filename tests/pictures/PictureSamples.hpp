@@ -142,10 +142,11 @@ inline std::vector<uint8_t> apng(int width, int height, const std::vector<APNGFr
 }
 
 struct GIFFrame {
-    std::vector<uint8_t> indices; // one palette index (0...3) a pixel, canvas-sized
+    std::vector<uint8_t> indices; // one palette index (0...3) a pixel of the frame's rectangle
     unsigned delayHundredths = 0;
     bool withControl = true;
     int transparentIndex = -1;
+    int x = 0, y = 0, width = -1, height = -1; // the rectangle; -1: the whole canvas
 };
 
 // An animated GIF over a global palette of four colours. The image data is
@@ -171,10 +172,10 @@ inline std::vector<uint8_t> gif(
             out.insert(out.end(), { uint8_t(f.transparentIndex >= 0 ? f.transparentIndex : 0), 0 });
         }
         out.push_back(0x2C);
-        appendUInt16LE(out, 0);
-        appendUInt16LE(out, 0);
-        appendUInt16LE(out, unsigned(width));
-        appendUInt16LE(out, unsigned(height));
+        appendUInt16LE(out, unsigned(f.x));
+        appendUInt16LE(out, unsigned(f.y));
+        appendUInt16LE(out, unsigned(f.width < 0 ? width : f.width));
+        appendUInt16LE(out, unsigned(f.height < 0 ? height : f.height));
         out.push_back(0);
         out.push_back(2); // minimum code size: clear code 4, end code 5, codes 3 bits wide
         std::vector<uint8_t> packed;

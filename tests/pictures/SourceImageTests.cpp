@@ -156,6 +156,23 @@ TEST(SourceImage, AnimatedGIFFramesAndDelays)
     EXPECT_EQ(image->frames[3].delay, std::nullopt);
 }
 
+TEST(SourceImage, GIFFramesOfPartOfTheScreenAreComposed)
+{
+    const std::array<std::array<uint8_t, 3>, 4> palette { { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 },
+        { 0, 0, 255 } } };
+    samples::GIFFrame corner { { 3 }, 5 };
+    corner.x = 1;
+    corner.y = 1;
+    corner.width = corner.height = 1;
+    const auto image = SourceImage::fromData(samples::gif(2, 2, palette, { { { 1, 1, 2, 2 }, 10 }, corner }));
+    ASSERT_TRUE(image) << int(image.error());
+    ASSERT_EQ(image->frames.size(), 2u);
+    EXPECT_EQ(image->width, 2);
+    EXPECT_EQ(image->frames[1].pixels,
+        (std::vector<SourceColour> { opaque(255, 0, 0), opaque(255, 0, 0), opaque(0, 255, 0), opaque(0, 0, 255) }));
+    EXPECT_EQ(image->frames[1].delay, FrameDelay::milliseconds(50));
+}
+
 TEST(SourceImage, AnimatedPNGComposesFramesByBlendAndDispose)
 {
     const RGBA red { 255, 0, 0, 255 }, blue { 0, 0, 255, 255 }, none { 0, 0, 0, 0 }, halfGreen { 0, 255, 0, 128 };
