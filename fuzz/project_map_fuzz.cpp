@@ -6,6 +6,7 @@
 // count or tile number.
 #include "document/Json.hpp"
 #include "document/PixelDocument.hpp"
+#include "exports/LdtkExport.hpp"
 #include "exports/MapExport.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/LayerOperations.hpp"
@@ -61,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (map->storageCells().value_or(SIZE_MAX) <= 4096) {
             MapRenderer::rgba(*map, tiles4, 0);
             MapExport::pixmoorJSON(*map, part);
+            ProjectPart sprites;
+            sprites.document = sprites8;
+            MapExport::ldtkRefusal(*map);
+            MapExport::ldtk(*map, part, &sprites, [] { return std::string("iid"); });
             for (int64_t layer = 0; layer < static_cast<int64_t>(map->layers.size()); ++layer) {
                 MapExport::tilemap(*map, layer, true);
                 MapExport::values(*map, layer, part.properties);

@@ -1,0 +1,527 @@
+// The LDtk project: tile sets, the level and its layers. Items become entities
+// in LdtkEntities.cpp. Every uid comes from one counter, in the order tile
+// sets, level, then each layer (top layer first) followed by the entity and
+// field definitions its items create.
+#include "exports/LdtkExport.hpp"
+
+#include "exports/ExportNames.hpp"
+#include "formats/ProjectPart.hpp"
+#include "maps/MapCells.hpp"
+#include "maps/ProjectMap.hpp"
+#include "maps/TileProperty.hpp"
+#include "maps/ValueLayers.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+namespace pixmoor {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr auto array = [] { return json::array(); };
+
+// The values LDtk gets: a value layer holds machine bytes (the byte export
+// clamps the same way), so at most 255 IntGrid values are ever defined.
+constexpr int64_t maxValue = 255;
+
+std::string colourText(const std::array<uint8_t, 3>& colour)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour[0], colour[1], colour[2]);
+    return text;
+}
+
+std::string_view typeName(MapLayer::Kind kind)
+{
+    switch (kind) {
+    case MapLayer::Kind::values: return "IntGrid";
+    case MapLayer::Kind::tiles: return "Tiles";
+    case MapLayer::Kind::objects:
+    case MapLayer::Kind::sprites: return "Entities";
+    }
+    return "Tiles";
+}
+
+MapExport::ExportError tooLarge(const ProjectMap& map)
+{
+    return { MapExport::ExportError::Kind::mapTooLarge, 0, map.width, map.height, 0 };
+}
+
+// The layer's definition and instance without what its kind fills in.
+struct LdtkLayer {
+    json definition;
+    json instance;
+};
+
+LdtkLayer layerJson(const ProjectMap& map, const MapLayer& layer, int64_t uid, int64_t levelUid,
+    std::string_view identifier, int64_t tileSize, std::optional<int64_t> tilesetUid,
+    std::optional<std::string> tilesetPath, MapExport::LdtkState& state)
+{
+    const std::string type(typeName(layer.kind));
+    const json tileset = tilesetUid ? json(*tilesetUid) : json(nullptr);
+    LdtkLayer out;
+    out.definition = {
+        { "__type", type },
+        { "identifier", identifier },
+        { "type", type },
+        { "uid", uid },
+        { "doc", nullptr },
+        { "uiColor", nullptr },
+        { "gridSize", tileSize },
+        { "guideGridWid", 0 },
+        { "guideGridHei", 0 },
+        { "displayOpacity", 1 },
+        { "inactiveOpacity", 1 },
+        { "hideInList", false },
+        { "hideFieldsWhenInactive", true },
+        { "canSelectWhenInactive", true },
+        { "renderInWorldView", true },
+        { "pxOffsetX", 0 },
+        { "pxOffsetY", 0 },
+        { "parallaxFactorX", 0 },
+        { "parallaxFactorY", 0 },
+        { "parallaxScaling", true },
+        { "requiredTags", array() },
+        { "excludedTags", array() },
+        { "autoTilesKilledByOtherLayerUid", nullptr },
+        { "uiFilterTags", array() },
+        { "useAsyncRender", false },
+        { "intGridValues", array() },
+        { "intGridValuesGroups", array() },
+        { "autoRuleGroups", array() },
+        { "autoSourceLayerDefUid", nullptr },
+        { "tilesetDefUid", tileset },
+        { "tilePivotX", 0 },
+        { "tilePivotY", 0 },
+        { "biomeFieldUid", nullptr },
+    };
+    out.instance = {
+        { "__identifier", identifier },
+        { "__type", type },
+        { "__cWid", map.width },
+        { "__cHei", map.height },
+        { "__gridSize", tileSize },
+        { "__opacity", 1 },
+        { "__pxTotalOffsetX", 0 },
+        { "__pxTotalOffsetY", 0 },
+        { "__tilesetDefUid", tileset },
+        { "__tilesetRelPath", tilesetPath ? json(*tilesetPath) : json(nullptr) },
+        { "iid", state.iid() },
+        { "levelId", levelUid },
+        { "layerDefUid", uid },
+        { "pxOffsetX", 0 },
+        { "pxOffsetY", 0 },
+        { "visible", layer.visible },
+        { "optionalRules", array() },
+        { "seed", 0 },
+        { "overrideTilesetUid", nullptr },
+        { "intGridCsv", array() },
+        { "autoLayerTiles", array() },
+        { "gridTiles", array() },
+        { "entityInstances", array() },
+    };
+    return out;
+}
+
+// "intGridCsv" and the IntGrid values of a values layer.
+std::expected<std::pair<json, json>, MapExport::ExportError> intGrid(
+    const ProjectMap& map, size_t index, std::span<const TileProperty> properties)
+{
+    const MapLayer& layer = map.layers[index];
+    auto resolved = resolvedValues(map, int64_t(index), properties);
+    if (!resolved)
+        return std::unexpected(tooLarge(map));
+    int64_t largest = 1;
+    json csv = array();
+    for (int64_t& value : *resolved) {
+        value = std::clamp<int64_t>(value, 0, maxValue);
+        largest = std::max(largest, value);
+        csv.push_back(value);
+    }
+
+    const TileProperty* source = nullptr;
+    if (layer.property) {
+        const auto found = std::ranges::find(properties, *layer.property, &TileProperty::name);
+        if (found != properties.end())
+            source = &*found;
+    }
+    // Two labels may give one identifier ("a b", "a-b"): they are told apart
+    // within the layer.
+    std::set<std::string> identifiers;
+    json values = array();
+    for (int64_t value = 1; value <= largest; ++value) {
+        const std::string number = std::to_string(value);
+        std::string fallback = "v";
+        fallback += number;
+        const std::string label = source ? source->label(value) : number;
+        values.push_back({
+            { "value", value },
+            { "identifier", MapExport::ldtkUniqueIdentifier(label, fallback, identifiers) },
+            { "color", colourText(MapExport::valueColours[size_t(value - 1) % MapExport::valueColours.size()]) },
+            { "tile", nullptr },
+            { "groupUid", 0 },
+        });
+    }
+    return std::pair { std::move(csv), std::move(values) };
+}
+
+json gridTiles(const ProjectMap& map, size_t index, const MapExport::LdtkTileset& tileset, int64_t tileSize)
+{
+    json out = array();
+    const auto* cells = mapcells::cellsOf(map, int64_t(index));
+    if (!cells)
+        return out;
+    for (size_t at = 0; at < cells->size(); ++at) {
+        const auto& entry = (*cells)[at];
+        if (!entry)
+            continue;
+        const int64_t column = int64_t(at) % map.width;
+        const int64_t row = int64_t(at) / map.width;
+        const json rect = MapExport::ldtkTileRect(entry->tile(), tileset.uid, tileset.columns, tileSize);
+        out.push_back({
+            { "px", { column * tileSize, row * tileSize } },
+            { "src", { rect["x"], rect["y"] } },
+            { "f", (entry->mirrorX() ? 1 : 0) + (entry->mirrorY() ? 2 : 0) },
+            { "t", entry->tile() },
+            { "d", json::array({ int64_t(at) }) },
+            { "a", 1 },
+        });
+    }
+    return out;
+}
+
+json header()
+{
+    return {
+        { "fileType", "LDtk Project JSON" },
+        { "app", "LDtk" },
+        { "appVersion", MapExport::ldtkVersion },
+        { "appAuthor", "Sebastien 'deepnight' Benard" },
+        { "doc", "https://ldtk.io/json" },
+        { "schema", "https://ldtk.io/files/JSON_SCHEMA.json" },
+        { "url", "https://ldtk.io" },
+    };
+}
+
+} // namespace
+
+std::string MapExport::randomIid()
+{
+    std::random_device device;
+    std::uniform_int_distribution<int> nibble(0, 15);
+    std::string out;
+    for (int i = 0; i < 32; ++i) {
+        int value = nibble(device);
+        if (i == 12)
+            value = 4;
+        if (i == 16)
+            value = 8 | (value & 3);
+        if (i == 8 || i == 12 || i == 16 || i == 20)
+            out += '-';
+        out += "0123456789abcdef"[value];
+    }
+    return out;
+}
+
+std::string MapExport::ldtkIdentifier(std::string_view text, std::string_view fallback)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto c = uint8_t(text[at]);
+        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (letterOrDigit) {
+            out += char(c);
+            continue;
+        }
+        // One "_" a character: skip the continuation bytes of a UTF-8
+        // sequence, and take a carriage return with its line feed as one.
+        out += '_';
+        if (c >= 0xC0)
+            while (at + 1 < text.size() && (uint8_t(text[at + 1]) & 0xC0) == 0x80)
+                ++at;
+        else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
+    }
+    if (std::ranges::all_of(out, [](char c) { return c == '_'; }))
+        out = std::string(fallback);
+    if (!out.empty() && out[0] >= '0' && out[0] <= '9')
+        out.insert(out.begin(), '_');
+    return out;
+}
+
+std::string MapExport::ldtkUniqueIdentifier(
+    std::string_view text, std::string_view fallback, std::set<std::string>& used)
+{
+    const std::string base = ldtkIdentifier(text, fallback);
+    std::string candidate = base;
+    for (int64_t number = 2; used.contains(candidate); ++number)
+        candidate = base + "_" + std::to_string(number);
+    used.insert(candidate);
+    return candidate;
+}
+
+nlohmann::json MapExport::ldtkTileRect(int64_t tile, int64_t tilesetUid, int64_t columns, int64_t cellSize)
+{
+    const int64_t k = std::max<int64_t>(columns, 1);
+    // A graphic far outside any picture must not overflow; it is refused
+    // before export, but this stays safe for any number.
+    const auto scaled = [&](int64_t cells) {
+        int64_t out = 0;
+        if (__builtin_mul_overflow(cells, cellSize, &out))
+            return (cells < 0) == (cellSize < 0) ? std::numeric_limits<int64_t>::max()
+                                                 : std::numeric_limits<int64_t>::min();
+        return out;
+    };
+    return {
+        { "tilesetUid", tilesetUid },
+        { "x", scaled(columns < 1 ? tile : tile % k) },
+        { "y", scaled(columns < 1 ? 0 : tile / k) },
+        { "w", cellSize },
+        { "h", cellSize },
+    };
+}
+
+std::optional<nlohmann::json> MapExport::ldtkTileCustomData(int64_t tile, const ProjectPart& part)
+{
+    json data = json::object();
+    for (const auto& property : part.properties)
+        if (const int64_t value = property.value(tile); value != 0)
+            data[property.name] = value;
+    if (data.empty())
+        return std::nullopt;
+    try {
+        return json { { "tileId", tile }, { "data", data.dump() } };
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+}
+
+MapExport::LdtkTileset MapExport::ldtkTilesetDefinition(const ProjectPart& part, std::string_view fileName,
+    int64_t fallbackCellSize, int64_t& nextUid, std::set<std::string>& tilesetIdentifiers)
+{
+    const PixelDocument& document = part.document;
+    LdtkTileset out;
+    out.cellSize = document.format.mode.patternSize().value_or(fallbackCellSize);
+    const int64_t cell = std::max<int64_t>(out.cellSize, 1);
+    out.columns = std::max<int64_t>(document.format.width, 0) / cell;
+    const int64_t rows = std::max<int64_t>(document.format.height, 0) / cell;
+    out.tileCount = out.columns * rows;
+    out.uid = nextUid++;
+
+    // Only tiles that some property gives a value can have custom data.
+    size_t valued = 0;
+    for (const auto& property : part.properties)
+        valued = std::max(valued, property.values.size());
+    json customData = array();
+    for (int64_t tile = 0; tile < std::min(out.tileCount, int64_t(valued)); ++tile)
+        if (auto entry = ldtkTileCustomData(tile, part))
+            customData.push_back(std::move(*entry));
+
+    out.definition = {
+        { "__cWid", out.columns },
+        { "__cHei", rows },
+        // Two parts whose names give one identifier are told apart.
+        { "identifier", ldtkUniqueIdentifier(part.name, "Tiles", tilesetIdentifiers) },
+        { "uid", out.uid },
+        { "relPath", fileName },
+        { "embedAtlas", nullptr },
+        { "pxWid", document.format.width },
+        { "pxHei", document.format.height },
+        { "tileGridSize", out.cellSize },
+        { "spacing", 0 },
+        { "padding", 0 },
+        { "tags", array() },
+        { "tagsSourceEnumUid", nullptr },
+        { "enumTags", array() },
+        { "customData", std::move(customData) },
+        { "savedSelections", array() },
+        { "cachedPixelData", nullptr },
+    };
+    return out;
+}
+
+std::optional<std::string> MapExport::ldtkRefusal(const ProjectMap& map)
+{
+    int64_t rotated = 0;
+    for (size_t index = 0; index < map.layers.size(); ++index) {
+        if (map.layers[index].kind != MapLayer::Kind::tiles)
+            continue;
+        if (const auto* cells = mapcells::cellsOf(map, int64_t(index)))
+            rotated += std::ranges::count_if(*cells, [](const auto& entry) { return entry && entry->rotate(); });
+    }
+    if (rotated == 0)
+        return std::nullopt;
+    return map.name + " cannot be exported to LDtk. LDtk does not rotate tiles, and " + std::to_string(rotated)
+        + (rotated == 1 ? " cell is rotated." : " cells are rotated.");
+}
+
+std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
+    const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid)
+{
+    const auto patternSize = tiles.document.format.mode.patternSize();
+    if (!patternSize)
+        return std::unexpected(ExportError::noTiles());
+    const int64_t tileSize = *patternSize;
+    int64_t pixelWidth = 0, pixelHeight = 0;
+    if (!map.storageCells() || __builtin_mul_overflow(map.width, tileSize, &pixelWidth)
+        || __builtin_mul_overflow(map.height, tileSize, &pixelHeight))
+        return std::unexpected(tooLarge(map));
+    auto tilePicture = png(tiles.document);
+    if (!tilePicture)
+        return std::unexpected(ExportError::noTiles());
+
+    ExportNameSet names;
+    std::vector<ExportFile> files;
+    files.push_back({ names.claim(map.name, ".ldtk", "Map"), {} });
+    files.push_back({ names.claim(tiles.name, ".png", "Tiles"), std::move(*tilePicture) });
+
+    LdtkState state;
+    state.iid = iid;
+    std::set<std::string> tilesetIdentifiers;
+    const LdtkTileset tileSet
+        = ldtkTilesetDefinition(tiles, files[1].name, tileSize, state.nextUid, tilesetIdentifiers);
+    json tilesets = json::array({ tileSet.definition });
+
+    std::optional<LdtkTileset> spriteSet;
+    const bool hasSpritesLayer
+        = std::ranges::any_of(map.layers, [](const MapLayer& layer) { return layer.kind == MapLayer::Kind::sprites; });
+    if (sprites && hasSpritesLayer) {
+        if (auto picture = png(sprites->document)) {
+            files.push_back({ names.claim(sprites->name, ".png", "Sprites"), std::move(*picture) });
+            spriteSet = ldtkTilesetDefinition(*sprites, files.back().name, tileSize, state.nextUid, tilesetIdentifiers);
+            tilesets.push_back(spriteSet->definition);
+        }
+    }
+
+    const int64_t levelUid = state.takeUid();
+    json layerDefinitions = array();
+    json layerInstances = array();
+    for (size_t index = map.layers.size(); index-- > 0;) {
+        const MapLayer& layer = map.layers[index];
+        const int64_t uid = state.takeUid();
+        json intGridCsv = array(), intGridValues = array(), tileList = array(), entityInstances = array();
+        switch (layer.kind) {
+        case MapLayer::Kind::values: {
+            auto grid = intGrid(map, index, tiles.properties);
+            if (!grid)
+                return std::unexpected(grid.error());
+            intGridCsv = std::move(grid->first);
+            intGridValues = std::move(grid->second);
+            break;
+        }
+        case MapLayer::Kind::tiles: tileList = gridTiles(map, index, tileSet, tileSize); break;
+        case MapLayer::Kind::objects:
+        case MapLayer::Kind::sprites: {
+            LdtkEntityLayer entityLayer { layer.kind, tileSet, tileSize, tileSize };
+            if (layer.kind == MapLayer::Kind::sprites) {
+                entityLayer.tileset = spriteSet;
+                // The entities are the size the sprite part is cut at.
+                if (spriteSet)
+                    entityLayer.entitySize = spriteSet->cellSize;
+            }
+            if (layer.items)
+                for (const MapItem& item : *layer.items)
+                    entityInstances.push_back(ldtkEntities(item, entityLayer, state));
+            break;
+        }
+        }
+        // After the entities, so that an entity definition takes a name first.
+        const std::string identifier = ldtkUniqueIdentifier(layer.name, typeName(layer.kind), state.identifiers);
+        const bool tilesLayer = layer.kind == MapLayer::Kind::tiles;
+        auto made = layerJson(map, layer, uid, levelUid, identifier, tileSize,
+            tilesLayer ? std::optional(tileSet.uid) : std::nullopt,
+            tilesLayer ? std::optional(files[1].name) : std::nullopt, state);
+        made.definition["intGridValues"] = std::move(intGridValues);
+        made.instance["intGridCsv"] = std::move(intGridCsv);
+        made.instance["gridTiles"] = std::move(tileList);
+        made.instance["entityInstances"] = std::move(entityInstances);
+        layerDefinitions.push_back(std::move(made.definition));
+        layerInstances.push_back(std::move(made.instance));
+    }
+
+    json level {
+        { "identifier", ldtkIdentifier(map.name, "Level") },
+        { "iid", state.iid() },
+        { "uid", levelUid },
+        { "worldX", 0 },
+        { "worldY", 0 },
+        { "worldDepth", 0 },
+        { "pxWid", pixelWidth },
+        { "pxHei", pixelHeight },
+        { "__bgColor", "#000000" },
+        { "bgColor", "#000000" },
+        { "useAutoIdentifier", false },
+        { "bgRelPath", nullptr },
+        { "bgPos", nullptr },
+        { "bgPivotX", 0.5 },
+        { "bgPivotY", 0.5 },
+        { "__smartColor", "#7F7F7F" },
+        { "__bgPos", nullptr },
+        { "externalRelPath", nullptr },
+        { "fieldInstances", array() },
+        { "layerInstances", std::move(layerInstances) },
+        { "__neighbours", array() },
+    };
+    json definitions {
+        { "layers", std::move(layerDefinitions) },
+        { "entities", std::move(state.entities) },
+        { "tilesets", std::move(tilesets) },
+        { "enums", array() },
+        { "externalEnums", array() },
+        { "levelFields", array() },
+    };
+    json project {
+        { "__header__", header() },
+        { "iid", state.iid() },
+        { "jsonVersion", ldtkVersion },
+        { "appBuildId", 473702 },
+        { "nextUid", state.nextUid },
+        { "identifierStyle", "Free" },
+        { "toc", array() },
+        { "worldLayout", "Free" },
+        { "worldGridWidth", pixelWidth },
+        { "worldGridHeight", pixelHeight },
+        { "defaultLevelWidth", pixelWidth },
+        { "defaultLevelHeight", pixelHeight },
+        { "defaultPivotX", 0 },
+        { "defaultPivotY", 0 },
+        { "defaultGridSize", tileSize },
+        { "defaultEntityWidth", tileSize },
+        { "defaultEntityHeight", tileSize },
+        { "bgColor", "#40465B" },
+        { "defaultLevelBgColor", "#000000" },
+        { "minifyJson", false },
+        { "externalLevels", false },
+        { "exportTiled", false },
+        { "simplifiedExport", false },
+        { "imageExportMode", "None" },
+        { "exportLevelBg", true },
+        { "pngFilePattern", nullptr },
+        { "backupOnSave", false },
+        { "backupLimit", 10 },
+        { "backupRelPath", nullptr },
+        { "levelNamePattern", "%world_Level_%idx" },
+        { "tutorialDesc", nullptr },
+        { "customCommands", array() },
+        { "flags", array() },
+        { "defs", std::move(definitions) },
+        { "levels", json::array({ std::move(level) }) },
+        { "worlds", array() },
+        { "dummyWorldIid", state.iid() },
+    };
+
+    try {
+        const std::string text = project.dump(2);
+        files[0].data.assign(text.begin(), text.end());
+    } catch (const json::exception&) {
+        return std::unexpected(ExportError { ExportError::Kind::unencodable, 0, 0, 0, 0 });
+    }
+    return files;
+}
+
+} // namespace pixmoor
