@@ -356,6 +356,34 @@ TEST(LdtkExport, SpriteTileSetOnlyWhenASpritesLayerNeedsIt)
     EXPECT_EQ(level(document)["layerInstances"][0]["entityInstances"][0]["height"], 8);
 }
 
+// A sprite part in a screen mode is cut at the tile size: its entities are
+// that size, and their tiles are cells of that size.
+TEST(LdtkEntities, SpritesTakeTheSizeTheirPartIsCutAt)
+{
+    const auto screen = part("Screen", TargetMode::nextLayer2, 64, 32);
+    ProjectMap map("M", 4, 4, "Tiles", "Screen");
+    map.layers.push_back(itemsLayer("Actors", MapLayer::Kind::sprites, { item("a", "Enemy", 9, 4, 5) }));
+    auto document = project(map, tilePart(), &screen);
+    const json& tileset = document["defs"]["tilesets"][1];
+    EXPECT_EQ(tileset["tileGridSize"], 8);
+    EXPECT_EQ(tileset["__cWid"], 8);
+    const json& definition = document["defs"]["entities"][0];
+    EXPECT_EQ(definition["width"], 8);
+    EXPECT_EQ(definition["height"], 8);
+    const json tile = json::parse(R"({"tilesetUid": 2, "x": 8, "y": 8, "w": 8, "h": 8})");
+    EXPECT_EQ(definition["tileRect"], tile);
+    const json& actor = level(document)["layerInstances"][0]["entityInstances"][0];
+    EXPECT_EQ(actor["width"], 8);
+    EXPECT_EQ(actor["height"], 8);
+    EXPECT_EQ(actor["__tile"], tile);
+
+    // Over 16-pixel tiles the same part is cut at 16.
+    auto document16 = project(map, part("Tiles", TargetMode::sprites8, 64, 32), &screen);
+    EXPECT_EQ(document16["defs"]["entities"][0]["width"], 16);
+    EXPECT_EQ(document16["defs"]["entities"][0]["tileRect"],
+        json::parse(R"({"tilesetUid": 2, "x": 16, "y": 32, "w": 16, "h": 16})"));
+}
+
 TEST(LdtkExport, FileNamesAreSafeAndUnique)
 {
     auto tiles = part("Set", TargetMode::tiles4, 64, 32);
