@@ -398,6 +398,13 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
         }
     }
 
+    // A tile or graphic past its set's patterns would show another set's
+    // tile, or none, where the map editor shows nothing.
+    if (auto checked
+        = checkPatterns(map, tileSet.tileCount, spriteSet ? std::optional(spriteSet->tileCount) : std::nullopt);
+        !checked)
+        return std::unexpected(checked.error());
+
     const int64_t levelUid = state.takeUid();
     json layerDefinitions = array();
     json layerInstances = array();

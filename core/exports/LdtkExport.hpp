@@ -125,8 +125,10 @@ std::optional<std::string> ldtkRefusal(const ProjectMap& map);
 // The project document ("<map>.ldtk") followed by the tile part's picture and,
 // when a sprites layer needs it and it can be made, the sprite part's. File
 // names are safe and unique within the export. Fails with noTiles for a tile
-// part in a screen mode or without a picture, and with unencodable for a name
-// that is not valid text. Rotation is not looked at: callers ask ldtkRefusal.
+// part in a screen mode or without a picture, with the errors of
+// checkPatterns for a tile or item graphic past its tile set's patterns, and
+// with unencodable for a name that is not valid text. Rotation is not looked
+// at: callers ask ldtkRefusal.
 std::expected<std::vector<ExportFile>, ExportError> ldtk(
     const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid);
 

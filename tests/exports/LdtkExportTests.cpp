@@ -362,7 +362,7 @@ TEST(LdtkEntities, SpritesTakeTheSizeTheirPartIsCutAt)
 {
     const auto screen = part("Screen", TargetMode::nextLayer2, 64, 32);
     ProjectMap map("M", 4, 4, "Tiles", "Screen");
-    map.layers.push_back(itemsLayer("Actors", MapLayer::Kind::sprites, { item("a", "Enemy", 9, 4, 5) }));
+    map.layers.push_back(itemsLayer("Actors", MapLayer::Kind::sprites, { item("a", "Enemy", 5, 4, 5) }));
     auto document = project(map, tilePart(), &screen);
     const json& tileset = document["defs"]["tilesets"][1];
     EXPECT_EQ(tileset["tileGridSize"], 8);
@@ -370,7 +370,7 @@ TEST(LdtkEntities, SpritesTakeTheSizeTheirPartIsCutAt)
     const json& definition = document["defs"]["entities"][0];
     EXPECT_EQ(definition["width"], 8);
     EXPECT_EQ(definition["height"], 8);
-    const json tile = json::parse(R"({"tilesetUid": 2, "x": 8, "y": 8, "w": 8, "h": 8})");
+    const json tile = json::parse(R"({"tilesetUid": 2, "x": 40, "y": 0, "w": 8, "h": 8})");
     EXPECT_EQ(definition["tileRect"], tile);
     const json& actor = level(document)["layerInstances"][0]["entityInstances"][0];
     EXPECT_EQ(actor["width"], 8);
@@ -381,7 +381,47 @@ TEST(LdtkEntities, SpritesTakeTheSizeTheirPartIsCutAt)
     auto document16 = project(map, part("Tiles", TargetMode::sprites8, 64, 32), &screen);
     EXPECT_EQ(document16["defs"]["entities"][0]["width"], 16);
     EXPECT_EQ(document16["defs"]["entities"][0]["tileRect"],
-        json::parse(R"({"tilesetUid": 2, "x": 16, "y": 32, "w": 16, "h": 16})"));
+        json::parse(R"({"tilesetUid": 2, "x": 16, "y": 16, "w": 16, "h": 16})"));
+}
+
+// The map editor draws nothing for a tile or graphic past its part's
+// patterns; in LDtk it would land on another tile set's tile, or none.
+TEST(LdtkExport, RefusesTilesAndGraphicsPastTheirPatterns)
+{
+    const auto sprites = part("Sprites", TargetMode::sprites8, 64, 16); // 4 patterns
+    ProjectMap map("Level 1", 4, 2, "Tiles", "Sprites");
+    map.layers[0].name = "Ground";
+    map.setEntry(entry(31), 0, 0, 0);
+    map.layers.push_back(itemsLayer("Things", MapLayer::Kind::objects, { item("door", "Door", 31, 3, 4) }));
+    map.layers.push_back(itemsLayer("Actors", MapLayer::Kind::sprites, { item("hero", "", 3, 5, 6) }));
+    EXPECT_TRUE(exported(map, tilePart(), &sprites));
+
+    map.setEntry(entry(32), 0, 1, 1);
+    map.setEntry(entry(40), 0, 3, 1);
+    auto refused = exported(map, tilePart(), &sprites);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, Error::Kind::tilePastPatterns);
+    EXPECT_EQ(MapExport::description(refused.error()),
+        "Tile 32 at column 1, row 1 of layer \"Ground\" in map \"Level 1\" is past the tile part's 32 patterns.");
+    map.setEntry(std::nullopt, 0, 1, 1);
+    map.setEntry(std::nullopt, 0, 3, 1);
+
+    for (int64_t graphic : { int64_t(32), int64_t(-1) }) {
+        map.layers[1].items->at(0).graphic = graphic;
+        refused = exported(map, tilePart(), &sprites);
+        ASSERT_FALSE(refused) << graphic;
+        EXPECT_EQ(refused.error().kind, Error::Kind::objectPastTiles);
+        EXPECT_EQ(refused.error().item, "door");
+    }
+    map.layers[1].items->at(0).graphic = 0;
+
+    map.layers[2].items->at(0).graphic = 4;
+    refused = exported(map, tilePart(), &sprites);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, Error::Kind::spritePastPatterns);
+    EXPECT_EQ(refused.error().limit, 4);
+    // Without a sprite tile set sprites are rectangles and show no pattern.
+    EXPECT_TRUE(exported(map, tilePart()));
 }
 
 TEST(LdtkExport, FileNamesAreSafeAndUnique)
