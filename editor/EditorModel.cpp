@@ -41,7 +41,7 @@ EditorModel::EditorModel(PixelDocument document, const BrushModeSettings& option
     const int64_t colours = m_document.mode().colourCount();
     m_settings.index = uint8_t(m_settings.index % colours);
     m_fillOptions.backgroundIndex = uint8_t(m_fillOptions.backgroundIndex % colours);
-    // TODO: the text tool's background index follows fillOptions here once the text options exist.
+    m_textOptions.backgroundIndex = m_fillOptions.backgroundIndex;
     // TODO: the saved brushes are read here once the brush file is built.
     resetViewport();
 }
@@ -118,6 +118,12 @@ void EditorModel::setShowPriority(bool show)
 void EditorModel::setDrawWithBackground(bool draw)
 {
     assign(m_drawWithBackground, draw, Field::drawWithBackground);
+    incrementRevision();
+}
+
+void EditorModel::setPatternPreview(PatternFlips flips)
+{
+    assign(m_patternPreview, flips, Field::patternPreview);
     incrementRevision();
 }
 

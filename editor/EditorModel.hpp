@@ -7,12 +7,16 @@
 #include "editor/PaintTool.hpp"
 #include "editor/SnapshotStack.hpp"
 #include "editor/UndoManager.hpp"
+#include "formats/Pattern.hpp"
 #include "paint/AntialiasLevel.hpp"
+#include "paint/BitmapText.hpp"
 #include "paint/BrushModeSettings.hpp"
+#include "paint/ColourReplacement.hpp"
 #include "paint/DrawingHelpers.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/PaletteEditing.hpp"
+#include "paint/PathDraft.hpp"
 #include "paint/PerspectiveSettings.hpp"
 #include "paint/PixelBrush.hpp"
 #include "paint/PixelSelection.hpp"
@@ -51,6 +55,7 @@ struct AntialiasedStamp {
     /* Tool options */                                                                                                 \
     X(dottedSpacing, setDottedSpacing, int64_t, 4)                                                                     \
     X(filledShapes, setFilledShapes, bool, false)                                                                      \
+    X(textOptions, setTextOptions, TextSettings, TextSettings())                                                       \
     X(textInputFocused, setTextInputFocused, bool, false)                                                              \
     X(pendingText, setPendingText, std::optional<PixelPoint>, std::nullopt)                                            \
     X(textDragOrigin, setTextDragOrigin, std::optional<PixelPoint>, std::nullopt)                                      \
@@ -60,6 +65,7 @@ struct AntialiasedStamp {
     X(fillOptions, setFillOptions, FillSettings, FillSettings())                                                       \
     X(sprayRadius, setSprayRadius, int64_t, 8)                                                                         \
     X(sprayDensity, setSprayDensity, int64_t, 8)                                                                       \
+    X(pathDraft, setPathDraft, std::optional<PathDraft>, std::nullopt)                                                 \
     /* Saved brushes and brush geometry */                                                                             \
     X(selectedBrushID, setSelectedBrushID, std::optional<QUuid>, std::nullopt)                                         \
     X(useCustomBrush, setUseCustomBrush, bool, false)                                                                  \
@@ -74,6 +80,7 @@ struct AntialiasedStamp {
     X(gestureConstraint, setGestureConstraint, DrawingConstraint, DrawingConstraint::free)                             \
     X(lockedDirection, setLockedDirection, std::optional<ConstraintDirection>, std::nullopt)                           \
     /* Colour replacement and perspective */                                                                           \
+    X(replacementDraft, setReplacementDraft, std::optional<ColourReplacement>, std::nullopt)                           \
     X(replacementSource, setReplacementSource, std::optional<PixelDocument>, std::nullopt)                             \
     X(replacementPreview, setReplacementPreview, std::optional<PixelDocument>, std::nullopt)                           \
     X(replacementCount, setReplacementCount, int64_t, 0)                                                               \
@@ -172,6 +179,7 @@ public:
         drawWithBackground,
         showPriority,
         antialiasedStamps,
+        patternPreview,
     };
     Q_ENUM(Field)
 
@@ -297,6 +305,9 @@ public:
         return m_drawWithBackground;
     }
     void setDrawWithBackground(bool draw);
+    // The pattern flips previewed on the canvas of a pattern document.
+    const PatternFlips& patternPreview() const { return m_patternPreview; }
+    void setPatternPreview(PatternFlips flips);
     // Stamps of the running antialiased stroke. A list without equality: every assignment notifies.
     const std::vector<AntialiasedStamp>& antialiasedStamps() const
     {
@@ -350,6 +361,8 @@ public:
     void toggleSymmetry();
     void setSymmetryMode(SymmetryMode mode);
     void resetSymmetryCentre();
+    // The "Remove Last Vertex" command: the open polygon draft loses its last corner.
+    void removeLastPathVertex();
     // The dotted tool's spacing while it is the tool, else the settings' stamp spacing.
     int64_t stampSpacing() const;
     void setStampSpacing(int64_t spacing);
@@ -426,6 +439,7 @@ private:
     bool m_onionNext = false;
     bool m_showPriority = false;
     bool m_drawWithBackground = false;
+    PatternFlips m_patternPreview;
     std::vector<AntialiasedStamp> m_antialiasedStamps;
     int64_t m_revision = 0;
     // The undoStack and redoStack fields.

@@ -89,6 +89,16 @@ void EditorModel::resetSymmetryCentre()
     incrementRevision();
 }
 
+void EditorModel::removeLastPathVertex()
+{
+    if (m_pathDraft) {
+        PathDraft draft = *m_pathDraft;
+        draft.removeLastVertex();
+        setPathDraft(std::move(draft));
+    }
+    incrementRevision();
+}
+
 int64_t EditorModel::stampSpacing() const
 {
     return m_tool == PaintTool::dotted ? m_dottedSpacing : m_settings.stampSpacing;
@@ -109,9 +119,9 @@ void EditorModel::setStampSpacing(int64_t spacing)
 
 bool EditorModel::gestureInProgress() const
 {
-    // An open path draft between presses is no gesture; a dragged vertex joins
-    // this list with the path drafts.
-    return m_baseline || m_samplingSettings || m_selecting || m_textDragOrigin || m_pasteDragOrigin;
+    // An open path draft between presses is no gesture; dragging one of its points is.
+    return m_baseline || m_samplingSettings || m_selecting || (m_pathDraft && m_pathDraft->drawing) || m_textDragOrigin
+        || m_pasteDragOrigin;
 }
 
 uint8_t EditorModel::foregroundColour() const

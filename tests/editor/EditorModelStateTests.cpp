@@ -136,6 +136,8 @@ TEST(EditorModelConstruction, ColourIndicesFitTheMode)
         auto model = makeModel(mode);
         EXPECT_EQ(model->settings().index, index);
         EXPECT_EQ(model->fillOptions().backgroundIndex, 0);
+        EXPECT_EQ(model->textOptions().backgroundIndex, 0);
+        EXPECT_EQ(model->textOptions().text, "TEXT");
     }
 }
 
@@ -272,6 +274,11 @@ TEST(EditorModelFields, CanvasFlagsRedrawOnEveryAssignment)
         EXPECT_EQ(model->revision(), 2);
         EXPECT_TRUE((model.get()->*get)());
     }
+    auto model = makeModel(TargetMode::sprites8);
+    model->setPatternPreview(PatternFlips {});
+    model->setPatternPreview(PatternFlips { .mirrorX = true });
+    EXPECT_EQ(model->revision(), 2);
+    EXPECT_TRUE(model->patternPreview().mirrorX);
 }
 
 TEST(EditorModelFields, PanelFlagsReportChangedOptions)

@@ -144,6 +144,36 @@ TEST(EditorTools, SymmetryComesBackInItsLastMode)
     EXPECT_EQ(recorder.count(EditorModel::Field::settings), 2u);
 }
 
+TEST(EditorTools, PathDraftIsAGestureOnlyWhileDragged)
+{
+    auto model = makeModel(TargetMode::next320);
+    model->selectTool(PaintTool::polygon);
+    PathDraft draft(PathKind::polygon);
+    draft.begin({ 1, 1 });
+    model->setPathDraft(draft);
+    EXPECT_TRUE(model->gestureInProgress());
+    model->selectTool(PaintTool::pencil);
+    EXPECT_EQ(model->tool(), PaintTool::polygon);
+
+    draft.finish(false);
+    draft.begin({ 9, 1 });
+    draft.finish(false);
+    model->setPathDraft(draft);
+    EXPECT_FALSE(model->gestureInProgress());
+
+    const int64_t revision = model->revision();
+    model->removeLastPathVertex();
+    EXPECT_EQ(model->pathDraft()->vertices, (std::vector<PixelPoint> { { 1, 1 } }));
+    model->removeLastPathVertex();
+    model->removeLastPathVertex();
+    EXPECT_TRUE(model->pathDraft()->vertices.empty());
+    EXPECT_EQ(model->revision(), revision + 3);
+
+    model->setPathDraft(std::nullopt);
+    model->removeLastPathVertex();
+    EXPECT_EQ(model->revision(), revision + 4);
+}
+
 TEST(EditorTools, StampSpacingBelongsToTheDottedToolOrTheSettings)
 {
     auto model = makeModel(TargetMode::next320);
