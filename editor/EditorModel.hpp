@@ -306,7 +306,10 @@ public:
     }
     void setDrawWithBackground(bool draw);
     // The pattern flips previewed on the canvas of a pattern document.
-    const PatternFlips& patternPreview() const { return m_patternPreview; }
+    const PatternFlips& patternPreview() const
+    {
+        return m_patternPreview;
+    }
     void setPatternPreview(PatternFlips flips);
     // Stamps of the running antialiased stroke. A list without equality: every assignment notifies.
     const std::vector<AntialiasedStamp>& antialiasedStamps() const
@@ -446,6 +449,7 @@ private:
     SnapshotHistory m_history;
     // The model's observer of the undo manager it observes.
     std::optional<std::pair<QPointer<UndoManager>, UndoManager::ObserverToken>> m_undoObserver;
+    QMetaObject::Connection m_undoManagerGone;
     const std::shared_ptr<AntialiasPreference> m_antialiasPreference;
 };
 

@@ -172,9 +172,13 @@ void EditorModel::observeUndoManager()
     if (m_undoObserver && m_undoObserver->first)
         m_undoObserver->first->removeObserver(m_undoObserver->second);
     m_undoObserver.reset();
+    disconnect(m_undoManagerGone);
     refreshUndoState();
     if (!m_undoManager)
         return;
+    // A window's history that goes away can neither undo nor redo any more (the
+    // pointer to it is already cleared when this runs).
+    m_undoManagerGone = connect(m_undoManager, &QObject::destroyed, this, &EditorModel::refreshUndoState);
     QPointer<EditorModel> self = this;
     const UndoManager::ObserverToken token = m_undoManager->addObserver([self] {
         if (!self)

@@ -292,6 +292,21 @@ TEST_F(EditorUndoWithStack, ObservesItsManagerOnceAndStopsWhenGone)
     otherStack.undo();
 }
 
+TEST_F(EditorUndo, AWindowStackThatGoesAwayLeavesTheModelItsOwnStacks)
+{
+    const PixelDocument original = model->document();
+    {
+        QUndoStack stack;
+        model->setUndoManager(new QUndoStackManager(&stack));
+        paintStep(*model, 1);
+        EXPECT_TRUE(model->managerCanUndo());
+    }
+    EXPECT_EQ(model->undoManager(), nullptr);
+    EXPECT_FALSE(model->managerCanUndo());
+    model->undo();
+    EXPECT_EQ(model->document(), original);
+}
+
 TEST_F(EditorUndoWithStack, LimitIsSetOnlyOnAnEmptyStack)
 {
     QUndoStack used;
