@@ -1,13 +1,14 @@
 // Reads a stored map from arbitrary bytes: the reader must fail with a value or
 // produce a map that survives validity testing, cell access and a write-read
 // round trip unchanged. A valid map then goes through the machine rules, the
-// renderer, the value resolution, the painting operations and the byte and JSON
-// exports, which must all give a defined result for any stored size, column
-// count or tile number.
+// renderer, the value resolution, the painting operations and the byte, JSON,
+// Tiled and LDtk exports, which must all give a defined result for any stored size,
+// column count or tile number.
 #include "document/Json.hpp"
 #include "document/PixelDocument.hpp"
 #include "exports/LdtkExport.hpp"
 #include "exports/MapExport.hpp"
+#include "exports/TiledExport.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/LayerOperations.hpp"
 #include "maps/MapPainting.hpp"
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sprites.document = sprites8;
             MapExport::ldtkRefusal(*map);
             MapExport::ldtk(*map, part, &sprites, [] { return std::string("iid"); });
+            MapExport::tiled(*map, part, &sprites);
             for (int64_t layer = 0; layer < static_cast<int64_t>(map->layers.size()); ++layer) {
                 MapExport::tilemap(*map, layer, true);
                 MapExport::values(*map, layer, part.properties);

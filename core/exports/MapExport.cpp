@@ -1,5 +1,7 @@
 #include "exports/MapExport.hpp"
 
+#include "exports/ExportPNG.hpp"
+
 #include "document/DocumentImage.hpp"
 #include "document/PixelDocument.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
@@ -61,12 +63,7 @@ std::optional<std::vector<uint8_t>> indexedPNG(int64_t width, int64_t height, st
     if (table.empty() || table.size() > 256 || width < 1 || height < 1)
         return std::nullopt;
 
-    std::vector<uint8_t> out(signature.begin(), signature.end());
-    std::vector<uint8_t> header;
-    appendUInt32(header, uint32_t(width));
-    appendUInt32(header, uint32_t(height));
-    header.insert(header.end(), { 8, 3, 0, 0, 0 }); // 8 bits, indexed colour, deflate, no filter choice, no interlace
-    appendChunk("IHDR", header, out);
+    auto out = exportpng::start(width, height, 3);
 
     std::vector<uint8_t> palette;
     palette.reserve(table.size() * 3);
@@ -90,6 +87,27 @@ std::optional<std::vector<uint8_t>> indexedPNG(int64_t width, int64_t height, st
         const uint8_t* row = indices.data() + size_t(y * bytesPerLine);
         rows.insert(rows.end(), row, row + rowBytes);
     }
+    return exportpng::finish(std::move(out), rows);
+}
+
+} // namespace
+
+std::vector<uint8_t> exportpng::start(int64_t width, int64_t height, uint8_t colourType)
+{
+    using namespace PixmoorPNG;
+    std::vector<uint8_t> out(signature.begin(), signature.end());
+    std::vector<uint8_t> header;
+    appendUInt32(header, uint32_t(width));
+    appendUInt32(header, uint32_t(height));
+    // 8 bits, the colour type, deflate, no filter choice, no interlace.
+    header.insert(header.end(), { 8, colourType, 0, 0, 0 });
+    appendChunk("IHDR", header, out);
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> exportpng::finish(std::vector<uint8_t> out, std::span<const uint8_t> rows)
+{
+    using namespace PixmoorPNG;
     auto stream = deflated(rows);
     if (!stream)
         return std::nullopt;
@@ -97,8 +115,6 @@ std::optional<std::vector<uint8_t>> indexedPNG(int64_t width, int64_t height, st
     appendChunk("IEND", {}, out);
     return out;
 }
-
-} // namespace
 
 std::optional<std::vector<uint8_t>> MapExport::png(const PixelDocument& document)
 {

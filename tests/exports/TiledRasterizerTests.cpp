@@ -1,0 +1,251 @@
+// Tiled's own rasterizer draws our exported maps: its picture must equal the
+// map renderer's, pixel for pixel. The rasterizer comes with Debian's `tiled`
+// package (scripts/packages.txt); without it the test fails on CI and is
+// skipped elsewhere.
+#include "document/DocumentImage.hpp"
+#include "exports/TiledExport.hpp"
+#include "formats/ProjectPart.hpp"
+#include "maps/MapRenderer.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pixmoor;
+
+namespace {
+
+// The test's own pictures, RGBA premultiplied, rows from the top.
+struct Picture {
+    int64_t width = 0;
+    int64_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+ProjectPart patternPart(std::string name, TargetMode mode, int64_t width, int64_t height)
+{
+    ProjectPart part;
+    part.name = std::move(name);
+    part.document = PixelDocument::blank(mode, width, height, true);
+    // Values that differ under every turn and mirror of a pattern, with the
+    // transparent value (in the pattern modes) among them.
+    const int64_t range = mode.storesNibbles() ? 16 : int64_t(part.document.palette.size());
+    uint8_t* pixels = part.document.frame().pixels.mutableData();
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x) {
+            int64_t value = (x * 7 + y * y * 3 + (x / 8) * 5 + x * y) % range;
+            if (part.document.transparentValue && (x + 2 * y) % 11 == 0)
+                value = *part.document.transparentValue;
+            pixels[y * width + x] = uint8_t(value);
+        }
+    return part;
+}
+
+// Runs the rasterizer on the exported files; none (with the test failed or
+// skipped) when it cannot.
+std::optional<Picture> rasterized(const std::vector<ExportFile>& files)
+{
+    const QString program = QStandardPaths::findExecutable("tmxrasterizer");
+    if (program.isEmpty()) {
+        if (qgetenv("CI") == "true")
+            ADD_FAILURE() << "tmxrasterizer is missing: install Debian's tiled package";
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        ADD_FAILURE() << "no temporary folder";
+        return std::nullopt;
+    }
+    for (const auto& file : files) {
+        QFile out(folder.filePath(QString::fromStdString(file.name)));
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(reinterpret_cast<const char*>(file.data.data()), qint64(file.data.size()))
+                != qint64(file.data.size())) {
+            ADD_FAILURE() << "cannot write " << file.name;
+            return std::nullopt;
+        }
+    }
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    const QString output = folder.filePath("rendered.png");
+    process.start(program, { "--no-smoothing", folder.filePath(QString::fromStdString(files.at(0).name)), output });
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "tmxrasterizer failed: " << process.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    QImage image(output);
+    if (image.isNull()) {
+        ADD_FAILURE() << "tmxrasterizer wrote no picture";
+        return std::nullopt;
+    }
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    Picture picture { image.width(), image.height(), {} };
+    picture.rgba.reserve(size_t(picture.width * picture.height * 4));
+    for (int y = 0; y < image.height(); ++y)
+        picture.rgba.insert(picture.rgba.end(), image.constScanLine(y), image.constScanLine(y) + picture.width * 4);
+    return picture;
+}
+
+bool rasterizerRuns(const char* test)
+{
+    if (!QStandardPaths::findExecutable("tmxrasterizer").isEmpty() || qgetenv("CI") == "true")
+        return true;
+    std::cout << test << ": tmxrasterizer is missing, skipped\n";
+    return false;
+}
+
+// The first pixel where the two differ, as text; empty when they are equal.
+std::string firstDifference(const Picture& tiled, const Picture& ours)
+{
+    if (tiled.width != ours.width || tiled.height != ours.height)
+        return "size " + std::to_string(tiled.width) + " x " + std::to_string(tiled.height) + " against "
+            + std::to_string(ours.width) + " x " + std::to_string(ours.height);
+    for (size_t at = 0; at < ours.rgba.size(); ++at)
+        if (tiled.rgba[at] != ours.rgba[at]) {
+            const auto pixel = int64_t(at / 4);
+            return "pixel " + std::to_string(pixel % ours.width) + ", " + std::to_string(pixel / ours.width)
+                + " channel " + std::to_string(at % 4) + ": " + std::to_string(tiled.rgba[at]) + " against "
+                + std::to_string(ours.rgba[at]);
+        }
+    return {};
+}
+
+// Draws an item's pattern as an opaque tile object: the part's cell of
+// `size` pixels numbered `graphic`, its transparent value left out.
+void drawItem(Picture& picture, const PixelDocument& part, const MapItem& item, int64_t size)
+{
+    const auto image = pixmoor::image(part);
+    ASSERT_TRUE(image);
+    const int64_t columns = part.format.width / size;
+    const int64_t left = (item.graphic % columns) * size, top = (item.graphic / columns) * size;
+    const bool patterns = part.format.mode.patternSize().has_value();
+    const uint8_t* raw = part.frame().pixels.data();
+    for (int64_t y = 0; y < size; ++y)
+        for (int64_t x = 0; x < size; ++x) {
+            const int64_t px = item.x + x, py = item.y + y;
+            if (px < 0 || py < 0 || px >= picture.width || py >= picture.height)
+                continue;
+            uint32_t colour = image->colourTable.at(image->pixelIndex(left + x, top + y));
+            if (patterns) {
+                uint8_t value = raw[(top + y) * part.format.width + left + x];
+                if (part.format.mode.storesNibbles())
+                    value &= 0x0F;
+                if (part.transparentValue && value == *part.transparentValue)
+                    continue;
+                const auto rgb = part.rgb(value);
+                colour = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+            }
+            uint8_t* out = picture.rgba.data() + (py * picture.width + px) * 4;
+            out[0] = uint8_t(colour >> 16);
+            out[1] = uint8_t(colour >> 8);
+            out[2] = uint8_t(colour);
+            out[3] = 255;
+        }
+}
+
+Picture rendered(const ProjectMap& map, const ProjectPart& tiles)
+{
+    const int64_t cell = *tiles.document.format.mode.patternSize();
+    auto rgba = MapRenderer::rgba(map, tiles.document, std::nullopt);
+    EXPECT_TRUE(rgba);
+    return { map.width * cell, map.height * cell, rgba.value_or(std::vector<uint8_t>()) };
+}
+
+TileEntry entry(int64_t tile, TileOrientation orientation)
+{
+    TileEntry result = TileEntry::make(tile).value();
+    result.setOrientation(orientation);
+    return result;
+}
+
+struct TileCase {
+    const char* name;
+    TargetMode mode;
+    int64_t width;
+    int64_t height;
+};
+
+void PrintTo(const TileCase& tileCase, std::ostream* out)
+{
+    *out << tileCase.name;
+}
+
+class TiledRasterizer : public testing::TestWithParam<TileCase> { };
+
+} // namespace
+
+// Every orientation of several patterns, a second layer whose transparent
+// pixels let the first show, a hidden layer and empty cells.
+TEST_P(TiledRasterizer, TilesLayersInEveryOrientation)
+{
+    if (!rasterizerRuns("TilesLayersInEveryOrientation"))
+        GTEST_SKIP() << "tmxrasterizer is missing";
+    const TileCase& param = GetParam();
+    const ProjectPart tiles = patternPart("Tiles", param.mode, param.width, param.height);
+    const int64_t count = MapExport::patternCount(tiles.document, *param.mode.patternSize());
+
+    ProjectMap map("Orientations", 8, 4, "Tiles", std::nullopt);
+    map.layers.emplace_back("Over", MapLayer::Kind::tiles, 8, 4);
+    map.layers.emplace_back("Hidden", MapLayer::Kind::tiles, 8, 4);
+    map.layers.back().visible = false;
+    for (int64_t row = 0; row < 4; ++row)
+        for (TileOrientation orientation : TileOrientation::allCases()) {
+            const int64_t column = orientation.rawValue();
+            if (row < 3)
+                map.setEntry(entry((row * 3 + column) % count, orientation), 0, column, row);
+            if ((row + column) % 2 == 1)
+                map.setEntry(entry((column + 1) % count, orientation), 1, (column + row) % 8, row);
+            map.setEntry(entry(count - 1, TileOrientation::normal), 2, column, row);
+        }
+
+    const auto files = MapExport::tiled(map, tiles, nullptr);
+    ASSERT_TRUE(files);
+    const auto picture = rasterized(*files);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(firstDifference(*picture, rendered(map, tiles)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, TiledRasterizer,
+    testing::Values(TileCase { "tiles4", TargetMode::tiles4, 32, 24 },
+        TileCase { "sprites8", TargetMode::sprites8, 48, 32 }, TileCase { "sprites4", TargetMode::sprites4, 32, 32 }),
+    [](const testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+
+// Sprite items beside 8-pixel tiles: a sprite part in a screen mode is cut at
+// the tiles' size, one in a pattern mode at its own.
+TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
+{
+    if (!rasterizerRuns("SpriteItemsBesideEightPixelTiles"))
+        GTEST_SKIP() << "tmxrasterizer is missing";
+    const ProjectPart tiles = patternPart("Tiles", TargetMode::tiles4, 32, 16);
+    for (const ProjectPart& sprites : { patternPart("Screen", TargetMode::nextLayer2, 256, 192),
+             patternPart("Sprites", TargetMode::sprites4, 64, 32) }) {
+        SCOPED_TRACE(sprites.name);
+        const int64_t size = sprites.document.format.mode.patternSize().value_or(8);
+        ProjectMap map("Sprites", 6, 4, "Tiles", sprites.name);
+        for (int64_t row = 0; row < 4; ++row)
+            for (int64_t column = 0; column < 6; ++column)
+                map.setEntry(entry((row * 6 + column) % 8, TileOrientation::normal), 0, column, row);
+        MapLayer layer("Enemies", MapLayer::Kind::sprites, 0, 0);
+        layer.items = std::vector<MapItem> {
+            { "a", "", 0, 3, 5, {} }, { "b", "", 5, 20, 1, {} }, { "c", "", 7, 29, 15, {} },
+            { "d", "", 6, 11, 9, {} }, // overlaps b
+        };
+        map.layers.push_back(layer);
+
+        const auto files = MapExport::tiled(map, tiles, &sprites);
+        ASSERT_TRUE(files);
+        ASSERT_EQ(files->size(), 3u);
+        const auto picture = rasterized(*files);
+        ASSERT_TRUE(picture);
+        Picture expected = rendered(map, tiles);
+        for (const MapItem& item : *layer.items)
+            drawItem(expected, sprites.document, item, size);
+        EXPECT_EQ(firstDifference(*picture, expected), "");
+    }
+}
