@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,10 @@ struct EncodingError {
         // The palette section could not be written because the document's
         // palette is not a valid palette (a valid document never has one).
         invalidPalette,
+        // The sheet would be wider or taller than a PNG can say (2^31 - 1
+        // pixels: frames × width of an asset, or the sum of asset heights), or
+        // the private data would pass what the reader inflates (payloadLimit).
+        tooLarge,
     };
 
     Kind kind = Kind::compressionFailed;
@@ -41,6 +46,7 @@ struct EncodingError {
     static EncodingError unsupportedMode(TargetMode mode) { return { Kind::unsupportedMode, mode }; }
     static EncodingError compressionFailed() { return { Kind::compressionFailed, {} }; }
     static EncodingError invalidPalette() { return { Kind::invalidPalette, {} }; }
+    static EncodingError tooLarge() { return { Kind::tooLarge, {} }; }
 
     friend bool operator==(const EncodingError& a, const EncodingError& b)
     {
@@ -66,6 +72,9 @@ struct DecodingError {
         noPixmoorData,
         modeMismatch,
         pixelMismatch,
+        // The document the headers declare holds more bytes than the caller
+        // allowed (only from decode with a limit).
+        tooLarge,
     };
 
     Kind kind = Kind::notPNG;
@@ -84,6 +93,7 @@ struct DecodingError {
     static DecodingError noPixmoorData() { return { Kind::noPixmoorData, {}, 0 }; }
     static DecodingError modeMismatch() { return { Kind::modeMismatch, {}, 0 }; }
     static DecodingError pixelMismatch() { return { Kind::pixelMismatch, {}, 0 }; }
+    static DecodingError tooLarge() { return { Kind::tooLarge, {}, 0 }; }
 
     // The sentence shown to the user.
     std::string description() const;
@@ -100,7 +110,24 @@ struct Decoded {
 };
 
 // Decodes a document file. Never fails with anything but a DecodingError.
+// With a limit, a file whose headers (the image size and the asset table)
+// declare a document of more than `documentLimit` bytes, as documentBytes()
+// counts them, fails with tooLarge before its image data is inflated.
 std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes);
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit);
+
+// The memory a document is counted as holding where reading is bounded: its
+// pixel and cell bytes (a mode without cells counts its 768 filler bytes a
+// frame), plus frameAllowance a frame and documentAllowance a document for
+// the bookkeeping around them, so that many tiny frames or documents are
+// bounded too. Saturates instead of overflowing.
+inline constexpr uint64_t frameAllowance = 256;
+inline constexpr uint64_t documentAllowance = 4096;
+uint64_t documentBytes(const PixelDocument& document);
+// The same count for one frame of `mode` at the given size.
+uint64_t frameBytes(TargetMode mode, int64_t width, int64_t height);
+// The longest sheet side a PNG header can hold.
+inline constexpr int64_t maxSheetSide = 0x7FFFFFFF;
 
 // ---- The container ------------------------------------------------------------
 
@@ -154,10 +181,14 @@ uint64_t payloadLimit(uint64_t sheetWidth, uint64_t sheetHeight);
 // Every chunk up to IEND (not included), CRCs verified.
 std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes);
 
-// The image stream inflated and unfiltered row by row straight into one index
-// per pixel; memory follows the rows that really arrive. No value when the
-// stream is damaged, holds more or fewer rows than the header says, or a row
-// has an unknown filter type.
+// The image stream inflated and unfiltered row by row, each row handed to
+// `row` as one index per pixel (`width` of them; the span is valid during the
+// call only). Memory follows the rows that really arrive. False when the stream
+// is damaged, holds more or fewer rows than the header says, a row has an
+// unknown filter type, or `row` returns false.
+bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
+    const std::function<bool(std::span<const uint8_t>)>& row);
+// The same rows gathered into one index per pixel, row-major.
 std::optional<std::vector<uint8_t>> inflatedSheet(
     std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth);
 

@@ -233,44 +233,118 @@ struct FrameRecord {
     int64_t height;
 };
 
-class Sheet {
+// The sheet's frames, filled row by row as the image data inflates, without
+// the whole sheet ever being held. Within a band, a frame whose indices so far
+// equal an earlier frame's shares that frame's buffer, and gets a buffer of its
+// own (starting with the rows they had in common) only at the first row where
+// it differs; so an animation of blank or repeated frames costs one frame of
+// memory, and its repeats cost a comparison instead of a copy. A band's frames
+// are recorded when its first row arrives, so their number follows the data.
+class SheetFrames {
 public:
-    Sheet(std::vector<uint8_t> indices, int64_t width)
-        : m_indices(std::move(indices))
-        , m_width(width)
+    // `reserveBudget`: how many bytes the frame buffers may reserve ahead of
+    // the data that fills them (address space, not memory, until written).
+    SheetFrames(const std::vector<AssetLayout>& layouts, int64_t sheetWidth, uint64_t reserveBudget)
+        : m_layouts(layouts)
+        , m_width(sheetWidth)
+        , m_reserveBudget(reserveBudget)
     {
     }
-    const uint8_t* row(int64_t y, int64_t x = 0) const { return m_indices.data() + y * m_width + x; }
-    int64_t width() const { return m_width; }
-    // The record's indices, row-major. A record that covers the whole sheet
-    // (a document of one frame) takes the sheet's own buffer instead of a copy;
-    // the sheet is empty afterwards.
-    std::vector<uint8_t> takeRegion(const FrameRecord& r)
+
+    // One sheet row, one index per pixel. False past the last band.
+    bool addRow(std::span<const uint8_t> row)
     {
-        if (r.left == 0 && r.top == 0 && r.width == m_width && size_t(r.width * r.height) == m_indices.size())
-            return std::move(m_indices);
-        return region(r);
-    }
-    std::vector<uint8_t> region(const FrameRecord& r) const
-    {
-        std::vector<uint8_t> out(size_t(r.width * r.height));
-        for (int64_t y = 0; y < r.height; ++y)
-            std::memcpy(out.data() + y * r.width, row(r.top + y, r.left), size_t(r.width));
-        return out;
-    }
-    bool regionEquals(const FrameRecord& r, std::span<const uint8_t> indices) const
-    {
-        if (int64_t(indices.size()) != r.width * r.height)
+        if (m_band == m_layouts.size() || int64_t(row.size()) != m_width)
             return false;
-        for (int64_t y = 0; y < r.height; ++y)
-            if (std::memcmp(indices.data() + y * r.width, row(r.top + y, r.left), size_t(r.width)) != 0)
-                return false;
+        if (m_row == 0)
+            startBand();
+        const AssetLayout& layout = m_layouts[m_band];
+        const size_t w = size_t(layout.width);
+        const size_t done = size_t(m_row) * w; // bytes of each frame before this row
+        for (size_t f = 0; f < m_root.size(); ++f) {
+            const uint8_t* segment = row.data() + f * w;
+            size_t& root = m_root[f];
+            if (root == f) {
+                m_buffers[f].insert(m_buffers[f].end(), segment, segment + w);
+                continue;
+            }
+            const uint8_t* common = m_buffers[root].data();
+            if (std::memcmp(segment, common + done, w) == 0)
+                continue;
+            // Frame 0 is always its own root, so f > 0 here. The frame before
+            // may have left the same root earlier in the same way.
+            const size_t before = m_root[f - 1];
+            if (before != root) {
+                const uint8_t* other = m_buffers[before].data();
+                if ((done == 0 || std::memcmp(other, common, done) == 0)
+                    && std::memcmp(other + done, segment, w) == 0) {
+                    root = before;
+                    continue;
+                }
+            }
+            std::vector<uint8_t>& own = m_buffers[f];
+            reserveFrame(own, layout);
+            own.insert(own.end(), common, common + done);
+            own.insert(own.end(), segment, segment + w);
+            root = f;
+        }
+        const auto padding = row.subspan(m_root.size() * w);
+        if (m_paddingBlank && std::ranges::any_of(padding, [](uint8_t index) { return index != 0; }))
+            m_paddingBlank = false;
+        if (++m_row == layout.height)
+            finishBand();
         return true;
     }
 
+    // False when an index right of a band's last frame is not 0.
+    bool paddingIsBlank() const { return m_paddingBlank; }
+    const std::vector<FrameRecord>& records() const { return m_records; }
+    // A record's indices, row-major; equal frames of a band share one buffer.
+    const SharedBytes& indices(size_t record) const { return m_indices[record]; }
+
 private:
-    std::vector<uint8_t> m_indices;
+    void startBand()
+    {
+        const AssetLayout& layout = m_layouts[m_band];
+        const size_t frames = size_t(layout.frames);
+        for (size_t f = 0; f < frames; ++f)
+            m_records.push_back({ m_band, f, int64_t(f) * layout.width, m_top, layout.width, layout.height });
+        m_root.assign(frames, 0);
+        m_buffers.clear();
+        m_buffers.resize(frames);
+        reserveFrame(m_buffers[0], layout);
+    }
+
+    void finishBand()
+    {
+        const size_t first = m_indices.size();
+        for (size_t f = 0; f < m_root.size(); ++f)
+            m_indices.push_back(m_root[f] == f ? SharedBytes(std::move(m_buffers[f])) : m_indices[first + m_root[f]]);
+        m_buffers.clear();
+        m_root.clear();
+        m_top += m_layouts[m_band].height;
+        ++m_band;
+        m_row = 0;
+    }
+
+    void reserveFrame(std::vector<uint8_t>& buffer, const AssetLayout& layout)
+    {
+        const uint64_t ahead = std::min(uint64_t(layout.width * layout.height), m_reserveBudget);
+        buffer.reserve(size_t(ahead));
+        m_reserveBudget -= ahead;
+    }
+
+    const std::vector<AssetLayout>& m_layouts;
     int64_t m_width;
+    uint64_t m_reserveBudget;
+    size_t m_band = 0;
+    int64_t m_top = 0; // first sheet row of the band
+    int64_t m_row = 0; // rows of the band seen so far
+    std::vector<size_t> m_root; // per frame of the band: the frame whose buffer holds its indices
+    std::vector<std::vector<uint8_t>> m_buffers; // per frame of the band; filled for roots only
+    std::vector<FrameRecord> m_records;
+    std::vector<SharedBytes> m_indices;
+    bool m_paddingBlank = true;
 };
 
 void showFrame(PixelDocument& document, const FrameRecord& record)
@@ -309,15 +383,22 @@ std::expected<void, DecodingError> readModeData(
         document.setTransparentValue(value);
         if (document.transparentValue != value)
             return damagedPrivateChunk();
+        // Cells that repeat the previous frame's share its buffer.
+        std::span<const uint8_t> lastBytes;
+        SharedBytes lastCells;
         for (const FrameRecord& record : records) {
             showFrame(document, record);
             const uint64_t cells = uint64_t(document.format.cellCount());
             if (!cursor.has(cells))
                 return damagedPrivateChunk();
             const auto bytes = cursor.take(cells);
-            if (std::ranges::any_of(bytes, [](uint8_t b) { return b > 15; }))
-                return damagedPrivateChunk();
-            document.setAttributes(SharedBytes(bytes));
+            if (!std::ranges::equal(bytes, lastBytes)) {
+                if (std::ranges::any_of(bytes, [](uint8_t b) { return b > 15; }))
+                    return damagedPrivateChunk();
+                lastBytes = bytes;
+                lastCells = SharedBytes(bytes);
+            }
+            document.setAttributes(lastCells);
         }
         if (mode == TargetMode::tiles4 && cursor.has(1)
             && std::ranges::find(legacyTileMarkers, cursor.peek()) != std::end(legacyTileMarkers)) {
@@ -330,7 +411,12 @@ std::expected<void, DecodingError> readModeData(
         return {};
     }
     case TargetMode::spectrum:
-    case TargetMode::timexHiColour:
+    case TargetMode::timexHiColour: {
+        // A frame whose bytes repeat the previous frame of its asset shares
+        // that frame's buffers.
+        std::span<const uint8_t> lastBytes;
+        const FrameRecord* last = nullptr;
+        Frame lastFrame;
         for (const FrameRecord& record : records) {
             showFrame(document, record);
             const bool screen = mode == TargetMode::spectrum && record.width == 256 && record.height == 192;
@@ -339,20 +425,26 @@ std::expected<void, DecodingError> readModeData(
             const uint64_t cells = uint64_t(document.format.cellCount());
             if (!cursor.has(bitmap + cells))
                 return damagedPrivateChunk();
-            const auto bits = cursor.take(bitmap);
-            document.setPixels(screen ? screenBitmapPixels(bits) : linearBitmapPixels(bits));
-            document.setAttributes(SharedBytes(cursor.take(cells)));
+            const auto bytes = cursor.take(bitmap + cells);
+            if (!last || last->asset != record.asset || !std::ranges::equal(bytes, lastBytes)) {
+                const auto bits = bytes.first(size_t(bitmap));
+                lastFrame.pixels = screen ? screenBitmapPixels(bits) : linearBitmapPixels(bits);
+                lastFrame.attributes = SharedBytes(bytes.subspan(size_t(bitmap)));
+                lastBytes = bytes;
+                last = &record;
+            }
+            document.frame() = lastFrame;
         }
         return {};
+    }
     default: return {};
     }
 }
 
 // Steps for the attribute modes: the ULA+ palette, the bit depth, and the
 // sheet compared with the colours the bitmap and attributes give.
-std::expected<void, DecodingError> checkAttributeFrames(PixelDocument& document,
-    const std::optional<PixmoorPalette>& palette, int depth, const Sheet& sheet,
-    const std::vector<FrameRecord>& records)
+std::expected<void, DecodingError> checkAttributeFrames(
+    PixelDocument& document, const std::optional<PixmoorPalette>& palette, int depth, const SheetFrames& sheet)
 {
     if (palette) {
         if (palette->colours.size() != 64)
@@ -361,23 +453,38 @@ std::expected<void, DecodingError> checkAttributeFrames(PixelDocument& document,
     }
     if (depth != (document.ulaPlus ? 8 : 4))
         return Failure(DecodingError::modeMismatch());
-    for (const FrameRecord& record : records) {
-        showFrame(document, record);
-        if (!sheet.regionEquals(record, document.colourIndices().span()))
+    // A frame that shares its buffers, and its sheet indices, with the frame
+    // checked before it needs no check of its own.
+    Frame checked;
+    SharedBytes checkedIndices;
+    const auto& records = sheet.records();
+    for (size_t r = 0; r < records.size(); ++r) {
+        showFrame(document, records[r]);
+        const Frame& frame = document.frame();
+        const SharedBytes& indices = sheet.indices(r);
+        if (r > 0 && records[r].asset == records[r - 1].asset && frame.pixels.sharesStorageWith(checked.pixels)
+            && frame.attributes.sharesStorageWith(checked.attributes) && indices.sharesStorageWith(checkedIndices))
+            continue;
+        if (document.colourIndices() != indices)
             return Failure(DecodingError::pixelMismatch());
+        checked = frame;
+        checkedIndices = indices;
     }
     return {};
 }
 
-std::expected<void, DecodingError> readHiResFrames(
-    PixelDocument& document, Sheet& sheet, const std::vector<FrameRecord>& records)
+std::expected<void, DecodingError> readHiResFrames(PixelDocument& document, const SheetFrames& sheet)
 {
-    for (const FrameRecord& record : records) {
-        std::vector<uint8_t> pixels = sheet.takeRegion(record);
-        if (std::ranges::any_of(pixels, [](uint8_t index) { return index > 1; }))
-            return Failure(DecodingError::pixelMismatch());
-        showFrame(document, record);
-        document.setPixels(std::move(pixels));
+    SharedBytes checked;
+    for (size_t r = 0; r < sheet.records().size(); ++r) {
+        const SharedBytes& pixels = sheet.indices(r);
+        if (!pixels.sharesStorageWith(checked)) {
+            if (std::ranges::any_of(pixels, [](uint8_t index) { return index > 1; }))
+                return Failure(DecodingError::pixelMismatch());
+            checked = pixels;
+        }
+        showFrame(document, sheet.records()[r]);
+        document.setPixels(pixels);
     }
     return {};
 }
@@ -385,8 +492,7 @@ std::expected<void, DecodingError> readHiResFrames(
 // Steps for the modes with an editable palette: the palette (from the payload,
 // or from PLTE in the oldest formats), the indices taken as pixels, tRNS.
 std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
-    const std::optional<PixmoorPalette>& palette, const std::vector<Chunk>& list, Sheet& sheet,
-    const std::vector<FrameRecord>& records)
+    const std::optional<PixmoorPalette>& palette, const std::vector<Chunk>& list, const SheetFrames& sheet)
 {
     const TargetMode mode = document.mode();
     const size_t count = document.palette.size();
@@ -403,21 +509,38 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
         }
     }
 
-    for (const FrameRecord& record : records) {
+    // Frames that share their indices (and, where the bank comes from the
+    // cells, their cells) with the frame before take its pixels unchecked.
+    const bool banksFromCells = mode == TargetMode::sprites4 || mode == TargetMode::tiles4;
+    SharedBytes lastIndices, lastCells, lastPixels;
+    const auto& records = sheet.records();
+    for (size_t r = 0; r < records.size(); ++r) {
+        const FrameRecord& record = records[r];
         showFrame(document, record);
-        std::vector<uint8_t> pixels = sheet.takeRegion(record);
-        if (std::ranges::any_of(pixels, [&](uint8_t index) { return index >= count; }))
+        const SharedBytes& indices = sheet.indices(r);
+        if (r > 0 && record.asset == records[r - 1].asset && indices.sharesStorageWith(lastIndices)
+            && (!banksFromCells || document.attributes().sharesStorageWith(lastCells))) {
+            document.setPixels(lastPixels);
+            continue;
+        }
+        if (std::ranges::any_of(indices, [&](uint8_t index) { return index >= count; }))
             return Failure(DecodingError::pixelMismatch());
+        SharedBytes pixels = indices;
         if (mode.storesNibbles()) {
+            std::vector<uint8_t> low(indices.begin(), indices.end());
             for (int64_t y = 0; y < record.height; ++y)
                 for (int64_t x = 0; x < record.width; ++x) {
-                    uint8_t& index = pixels[size_t(y * record.width + x)];
+                    uint8_t& index = low[size_t(y * record.width + x)];
                     if ((index >> 4) != document.cellPaletteOffset(x, y))
                         return Failure(DecodingError::pixelMismatch());
                     index &= 15;
                 }
+            pixels = SharedBytes(std::move(low));
         }
-        document.setPixels(std::move(pixels));
+        document.setPixels(pixels);
+        lastIndices = indices;
+        lastCells = document.attributes();
+        lastPixels = std::move(pixels);
     }
 
     if (mode != TargetMode::sprites4 && mode != TargetMode::sprites8 && mode != TargetMode::tiles4) {
@@ -445,6 +568,7 @@ std::string DecodingError::description() const
     case Kind::noPixmoorData: return "The file was not saved by Pixmoor.";
     case Kind::modeMismatch: return "The file's Pixmoor data does not match its image size.";
     case Kind::pixelMismatch: return "The file's image was changed outside Pixmoor.";
+    case Kind::tooLarge: return "The document is too large to open.";
     }
     return {};
 }
@@ -530,42 +654,32 @@ bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* above, size_t length
     }
 }
 
-// Appends one reconstructed row as one index per pixel.
-void appendIndices(const uint8_t* row, size_t width, int bitDepth, std::vector<uint8_t>& indices)
+// One reconstructed depth-4 row as one index per pixel.
+void unpackNibbles(const uint8_t* row, std::span<uint8_t> indices)
 {
-    if (bitDepth == 8) {
-        indices.insert(indices.end(), row, row + width);
-        return;
-    }
-    for (size_t x = 0; x < width; ++x)
-        indices.push_back((x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15));
+    for (size_t x = 0; x < indices.size(); ++x)
+        indices[x] = (x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15);
 }
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> inflatedSheet(
-    std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth)
+bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
+    const std::function<bool(std::span<const uint8_t>)>& row)
 {
     if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
-        return std::nullopt;
+        return false;
     const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
-    uint64_t pixels = 0;
-    if (__builtin_mul_overflow(uint64_t(width), uint64_t(height), &pixels) || rowBytes >= SIZE_MAX)
-        return std::nullopt;
+    if (rowBytes >= SIZE_MAX || uint64_t(width) >= SIZE_MAX)
+        return false;
     const size_t stride = size_t(rowBytes) + 1;
-    uint64_t compressed = 0;
-    for (const auto& piece : pieces)
-        compressed += piece.size();
 
     // Only two filtered rows are ever held: the one being inflated and the one
     // above it. The row being inflated grows with the bytes that arrive, so a
     // header that claims enormous rows costs nothing until data fills them.
-    // The indices are reserved up to 64 times the compressed size (untouched
-    // reserve costs address space, not memory) and grow beyond that as needed.
-    std::vector<uint8_t> current, above;
+    // Depth-4 rows are unpacked into one more buffer, made when a first row is
+    // complete.
+    std::vector<uint8_t> current, above, unpacked;
     size_t filled = 0;
-    std::vector<uint8_t> indices;
-    indices.reserve(size_t(std::min<uint64_t>(pixels, std::max<uint64_t>(4096, compressed * 64))));
     int64_t rows = 0;
 
     const PixmoorPNG::InflateSink sink {
@@ -580,17 +694,35 @@ std::optional<std::vector<uint8_t>> inflatedSheet(
             filled += count;
             if (filled < stride)
                 return true;
-            uint8_t* row = current.data() + 1;
-            if (!unfilterRow(current[0], row, rows > 0 ? above.data() + 1 : nullptr, size_t(rowBytes)))
+            uint8_t* reconstructed = current.data() + 1;
+            if (!unfilterRow(current[0], reconstructed, rows > 0 ? above.data() + 1 : nullptr, size_t(rowBytes)))
                 return false;
-            appendIndices(row, size_t(width), bitDepth, indices);
+            std::span<const uint8_t> indices(reconstructed, size_t(width));
+            if (bitDepth == 4) {
+                unpacked.resize(size_t(width));
+                unpackNibbles(reconstructed, unpacked);
+                indices = unpacked;
+            }
+            if (!row(indices))
+                return false;
             std::swap(current, above);
             filled = 0;
             ++rows;
             return true;
         },
     };
-    if (!inflateStream(pieces, sink) || rows != height || filled != 0)
+    return inflateStream(pieces, sink) && rows == height && filled == 0;
+}
+
+std::optional<std::vector<uint8_t>> inflatedSheet(
+    std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth)
+{
+    std::vector<uint8_t> indices;
+    const bool complete = sheetRows(pieces, width, height, bitDepth, [&](std::span<const uint8_t> row) {
+        indices.insert(indices.end(), row.begin(), row.end());
+        return true;
+    });
+    if (!complete)
         return std::nullopt;
     return indices;
 }
@@ -616,7 +748,27 @@ std::vector<uint8_t> linearBitmapPixels(std::span<const uint8_t> bitmap)
     return pixels;
 }
 
+uint64_t frameBytes(TargetMode mode, int64_t width, int64_t height)
+{
+    return uint64_t(width * height) + uint64_t(CanvasFormat(mode, width, height, false).cellCount()) + frameAllowance;
+}
+
+uint64_t documentBytes(const PixelDocument& document)
+{
+    uint64_t total = documentAllowance;
+    for (const Asset& asset : document.assets)
+        for (const Frame& frame : asset.frames)
+            if (__builtin_add_overflow(total, frame.pixels.size() + frame.attributes.size() + frameAllowance, &total))
+                return UINT64_MAX;
+    return total;
+}
+
 std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
+{
+    return decode(bytes, UINT64_MAX);
+}
+
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit)
 {
     auto list = chunks(bytes);
     if (!list)
@@ -670,6 +822,19 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
     if (!mode->usesAttributes() && depth != (mode->colourCount() <= 16 ? 4 : 8))
         return Failure(DecodingError::modeMismatch());
 
+    // The document the headers declare, counted as documentBytes() will count
+    // it once built, against the caller's limit: before any image data is
+    // inflated or any frame made.
+    uint64_t declared = documentAllowance;
+    for (const AssetLayout& layout : *layouts) {
+        uint64_t bytes = 0;
+        if (__builtin_mul_overflow(uint64_t(layout.frames), frameBytes(*mode, layout.width, layout.height), &bytes)
+            || __builtin_add_overflow(declared, bytes, &declared))
+            declared = UINT64_MAX;
+    }
+    if (declared > documentLimit)
+        return Failure(DecodingError::tooLarge());
+
     std::vector<std::span<const uint8_t>> imageData;
     uint64_t imageBytes = 0;
     for (const Chunk& chunk : *list)
@@ -679,10 +844,12 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
         }
     if (imageBytes == 0)
         return Failure(DecodingError::missingChunk("IDAT"));
-    auto indices = inflatedSheet(imageData, width, height, depth);
-    if (!indices)
+    // Frame buffers may reserve up to 64 times the compressed size ahead of
+    // their data (more than indexed pictures usually inflate to).
+    SheetFrames sheet(
+        *layouts, width, std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64));
+    if (!sheetRows(imageData, width, height, depth, [&](std::span<const uint8_t> row) { return sheet.addRow(row); }))
         return Failure(DecodingError::damagedChunk("IDAT"));
-    Sheet sheet(std::move(*indices), width);
 
     const AssetLayout& first = layouts->front();
     // Start from the mode's default canvas and give the first asset its real
@@ -706,14 +873,13 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
     if (mode->cellData() == TargetMode::CellData::none)
         placeholder.attributes = Frame::fillerCells();
     AssetNames names;
-    std::vector<FrameRecord> records;
-    int64_t top = 0;
     for (size_t k = 0; k < layouts->size(); ++k) {
         const AssetLayout& layout = (*layouts)[k];
         if (k > 0) {
             document.assets.push_back(
                 Asset::blank(names.unused(), *mode, layout.width, layout.height, document.format.halfWidth));
             document.selectAsset(int64_t(k));
+            document.asset().frames.clear();
         }
         if (layout.name)
             document.renameAsset(*layout.name);
@@ -721,16 +887,12 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
         document.asset().frames.resize(size_t(layout.frames), placeholder);
         document.setFrameDelay(layout.delay);
         document.setLoopMode(layout.loop);
-        for (int64_t f = 0; f < layout.frames; ++f)
-            records.push_back({ k, size_t(f), f * layout.width, top, layout.width, layout.height });
-        const int64_t used = layout.width * layout.frames;
-        for (int64_t y = top; y < top + layout.height; ++y)
-            if (std::any_of(sheet.row(y, used), sheet.row(y, width), [](uint8_t index) { return index != 0; }))
-                return Failure(DecodingError::pixelMismatch());
-        top += layout.height;
     }
+    // Right of each band's last frame the sheet holds index 0.
+    if (!sheet.paddingIsBlank())
+        return Failure(DecodingError::pixelMismatch());
 
-    if (auto modeData = readModeData(cursor, document, records); !modeData)
+    if (auto modeData = readModeData(cursor, document, sheet.records()); !modeData)
         return Failure(modeData.error());
 
     std::optional<PixmoorPalette> palette;
@@ -751,11 +913,11 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
 
     std::expected<void, DecodingError> frames;
     if (mode->usesAttributes())
-        frames = checkAttributeFrames(document, palette, depth, sheet, records);
+        frames = checkAttributeFrames(document, palette, depth, sheet);
     else if (*mode == TargetMode::timexHiRes)
-        frames = readHiResFrames(document, sheet, records);
+        frames = readHiResFrames(document, sheet);
     else
-        frames = readIndexedFrames(document, palette, *list, sheet, records);
+        frames = readIndexedFrames(document, palette, *list, sheet);
     if (!frames)
         return Failure(frames.error());
 

@@ -227,12 +227,15 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const uint8_t format = formatNumber(document);
     const int64_t colours = paletteEntryCount(document);
     const int depth = bitDepth(document);
+    const int64_t width = sheetWidth(document), height = sheetHeight(document);
+    if (width > maxSheetSide || height > maxSheetSide)
+        return std::unexpected(EncodingError::tooLarge());
 
     std::vector<uint8_t> out(signature.begin(), signature.end());
     std::vector<uint8_t> body;
 
-    appendUInt32(body, uint32_t(sheetWidth(document)));
-    appendUInt32(body, uint32_t(sheetHeight(document)));
+    appendUInt32(body, uint32_t(width));
+    appendUInt32(body, uint32_t(height));
     body.insert(body.end(), { uint8_t(depth), 3, 0, 0, 0 });
     appendChunk("IHDR", body, out);
 
@@ -279,6 +282,9 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
         return std::unexpected(section.error());
     const std::string optionsText = encodeCompact(options);
     payload.insert(payload.end(), optionsText.begin(), optionsText.end());
+    // What the reader would refuse to inflate is not written.
+    if (payload.size() > payloadLimit(uint64_t(width), uint64_t(height)))
+        return std::unexpected(EncodingError::tooLarge());
 
     auto packedPayload = deflated(payload);
     if (!packedPayload)

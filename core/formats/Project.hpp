@@ -18,9 +18,11 @@ namespace pixmoor {
 // Why a project operation, or reading or writing a project file, failed. The
 // application words these; the core holds no texts for them. Payload by kind:
 // `name` is the part name a map uses or the part whose file is unreadable
-// (missingPart), the map's name (invalidMap) or the name of the first map that
-// uses the part (partInUse); `format` is the file's format number
-// (unsupportedFormat). Unused payload fields stay empty / 0, so `==` is exact.
+// (missingPart), the map's name (invalidMap), the name of the first map that
+// uses the part (partInUse), or the part or map whose entry would pass its
+// limit (tooLarge; empty when the documents together pass theirs); `format` is
+// the file's format number (unsupportedFormat). Unused payload fields stay
+// empty / 0, so `==` is exact.
 struct ProjectError {
     enum class Kind : uint8_t {
         missingPart,
@@ -31,6 +33,9 @@ struct ProjectError {
         emptyName,
         duplicateName,
         unreadable,
+        // Writing only: the file would pass a limit of the reader
+        // (ProjectFileLimits), so it would not open again.
+        tooLarge,
     };
 
     Kind kind = Kind::unreadable;
@@ -45,26 +50,37 @@ struct ProjectError {
     static ProjectError emptyName() { return { Kind::emptyName, {}, 0 }; }
     static ProjectError duplicateName() { return { Kind::duplicateName, {}, 0 }; }
     static ProjectError unreadable() { return { Kind::unreadable, {}, 0 }; }
+    static ProjectError tooLarge(std::string name = {}) { return { Kind::tooLarge, std::move(name), 0 }; }
 
     friend bool operator==(const ProjectError&, const ProjectError&) = default;
 };
 
-// How much a project file may unpack to when read. Entries are outside input:
+// How much a project file may unpack to when read, and so how large a project
+// may be written: the writer refuses (tooLarge) what the reader with the same
+// limits would refuse, before anything is written. Entries are outside input:
 // a deflated entry can claim any size and inflate a thousandfold, and a small
 // document PNG can stand for a large blank canvas, so every stage is bounded.
-// The defaults sit far above what the editor writes (a map is at most
-// 1024 × 1024 cells a layer; a part's PNG holds compressed image and private data).
+//
+// What remains a limit is the memory the decoded documents hold together: 4 GiB
+// as PixmoorPNG::documentBytes counts it (256 frames of 4096 × 4096 pixels).
+// A part's PNG is checked against what is left of it from the sizes its own
+// headers declare (canvas sizes and frame counts) before its image data is
+// inflated. The other limits sit above anything a document within that limit
+// writes: a part's PNG is at most about 1.13 times its counted bytes plus its
+// palette and options (a map is at most 1024 × 1024 cells a layer).
 struct ProjectFileLimits {
     static constexpr uint64_t MiB = 1024 * 1024;
+    static constexpr uint64_t GiB = 1024 * MiB;
     // Inflated bytes of the manifest, of one part's PNG, of one map's JSON,
     // and of all entries read together (an entry named twice counts twice).
     uint64_t manifest = 16 * MiB;
-    uint64_t part = 256 * MiB;
+    uint64_t part = 5 * GiB;
     uint64_t map = 64 * MiB;
-    uint64_t archive = 1024 * MiB;
-    // Pixel and cell bytes of all decoded part documents together, each
-    // document counting 4 KiB more for its palette and bookkeeping.
-    uint64_t documents = 1024 * MiB;
+    uint64_t archive = 8 * GiB;
+    // All decoded part documents together, as PixmoorPNG::documentBytes
+    // counts them (pixel and cell bytes, and an allowance per frame and per
+    // document).
+    uint64_t documents = 4 * GiB;
 };
 
 // Failures of reading a project file: the project's own, or the document PNG
@@ -150,13 +166,18 @@ public:
 
     // ---- Project file (ProjectFile.cpp) -------------------------------------
     // The bytes of a project file: a ZIP archive of one document PNG per part,
-    // one JSON per map and the manifest "project.json".
-    std::expected<std::vector<uint8_t>, ProjectWriteError> encoded() const;
+    // one JSON per map and the manifest "project.json". A project that the
+    // reader with the same limits would refuse for its size fails with
+    // tooLarge: the documents' total is checked before anything is encoded,
+    // each entry as soon as it is made.
+    std::expected<std::vector<uint8_t>, ProjectWriteError> encoded(const ProjectFileLimits& limits = {}) const;
     // A project from the bytes of a project file, or of a document PNG, which
     // becomes a one-part project called `name` (unused for project files).
     // A project file that unpacks past the limits fails as its entry would if
     // it were damaged: unreadable for the manifest (and for the decoded
-    // documents' total), missingPart for a part, invalidMap for a map.
+    // documents' total), missingPart for a part, invalidMap for a map. A
+    // document PNG past the documents limit fails with the PNG reader's
+    // tooLarge. Running out of memory gives unreadable.
     static std::expected<Project, ProjectReadError> decoded(
         std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits = {});
 

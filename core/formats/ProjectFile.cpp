@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <unordered_set>
 
 namespace pixmoor {
@@ -120,18 +121,6 @@ nlohmann::json entryJson(std::string_view name, std::string_view file)
     return entry;
 }
 
-// Pixel and cell bytes held by a document's frames, plus an allowance for the
-// palette and bookkeeping of every document, so that a manifest naming one
-// tiny PNG many times is bounded too.
-uint64_t documentBytes(const PixelDocument& document)
-{
-    uint64_t total = 4096;
-    for (const Asset& asset : document.assets)
-        for (const Frame& frame : asset.frames)
-            total += frame.pixels.size() + frame.attributes.size();
-    return total;
-}
-
 ProjectPart decodedPart(std::string name, PixmoorPNG::Decoded decoded)
 {
     ProjectPart part;
@@ -141,9 +130,26 @@ ProjectPart decodedPart(std::string name, PixmoorPNG::Decoded decoded)
     return part;
 }
 
-std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(const Project& project)
+std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
+    const Project& project, const ProjectFileLimits& limits)
 {
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+    auto tooLarge
+        = [](std::string name) { return std::unexpected(ProjectWriteError { ProjectError::tooLarge(name) }); };
+
+    // The documents' total first: it is known without encoding anything.
+    uint64_t documents = 0;
+    for (const ProjectPart& part : project.parts())
+        if (__builtin_add_overflow(documents, PixmoorPNG::documentBytes(part.document), &documents))
+            documents = UINT64_MAX;
+    if (documents > limits.documents)
+        return tooLarge({});
+
+    // Every entry is read once: their sizes add up as the reader counts them.
+    uint64_t entries = 0;
+    auto fits = [&](uint64_t size, uint64_t limit) {
+        return size <= limit && !__builtin_add_overflow(entries, size, &entries) && entries <= limits.archive;
+    };
     ZipWriter writer;
     PathTable paths;
 
@@ -153,6 +159,8 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(const Projec
         auto png = PixmoorPNG::encode(part.document, part.options);
         if (!png)
             return std::unexpected(ProjectWriteError { png.error() });
+        if (!fits(png->size(), limits.part))
+            return tooLarge(part.name);
         if (!writer.add(path, std::move(*png)))
             return unreadable;
         nlohmann::json entry = entryJson(part.name, path);
@@ -167,6 +175,8 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(const Projec
     for (const ProjectMap& map : project.maps()) {
         std::string path = paths.path("maps", map.name, "json");
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
+        if (!fits(text.size(), limits.map))
+            return tooLarge(map.name);
         if (!writer.add(path, std::vector<uint8_t>(text.begin(), text.end())))
             return unreadable;
         mapEntries.push_back(entryJson(map.name, path));
@@ -179,6 +189,8 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(const Projec
         manifest["maps"] = std::move(mapEntries);
     // Keys come out sorted; two-space indentation.
     const std::string text = manifest.dump(2);
+    if (!fits(text.size(), limits.manifest))
+        return tooLarge({});
     if (!writer.add(manifestPath, std::vector<uint8_t>(text.begin(), text.end())))
         return unreadable;
 
@@ -213,11 +225,18 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
         auto png = archive->read(entry.file, limits.part);
         if (!png)
             return fail(ProjectError::missingPart(entry.name));
-        auto decoded = PixmoorPNG::decode(*png);
-        if (!decoded)
+        // What is left of the documents' limit bounds this part before its
+        // image data is inflated.
+        auto decoded = PixmoorPNG::decode(*png, limits.documents - std::min(decodedBytes, limits.documents));
+        if (!decoded) {
+            if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+                return fail(ProjectError::unreadable());
             return std::unexpected(ProjectReadError { decoded.error() });
-        decodedBytes += documentBytes(decoded->document);
-        if (decodedBytes > limits.documents)
+        }
+        png->clear();
+        png->shrink_to_fit();
+        decodedBytes += PixmoorPNG::documentBytes(decoded->document);
+        if (decodedBytes > limits.documents) // the count the headers gave; never passed in practice
             return fail(ProjectError::unreadable());
         ProjectPart part = decodedPart(std::move(entry.name), std::move(*decoded));
         part.properties = std::move(entry.properties);
@@ -246,12 +265,14 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
 
 } // namespace
 
-std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded() const
+std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
 {
     try {
-        return writeArchive(*this);
+        return writeArchive(*this, limits);
     } catch (const nlohmann::json::exception&) {
         // The JSON writer refuses a string that is not UTF-8.
+        return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+    } catch (const std::bad_alloc&) {
         return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
     }
 }
@@ -259,13 +280,17 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded() const
 std::expected<Project, ProjectReadError> Project::decoded(
     std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits)
 {
-    if (data.size() >= pngSignature.size() && std::ranges::equal(data.first(pngSignature.size()), pngSignature)) {
-        auto decoded = PixmoorPNG::decode(data);
-        if (!decoded)
-            return std::unexpected(ProjectReadError { decoded.error() });
-        return Project(decodedPart(std::string(name), std::move(*decoded)));
+    try {
+        if (data.size() >= pngSignature.size() && std::ranges::equal(data.first(pngSignature.size()), pngSignature)) {
+            auto decoded = PixmoorPNG::decode(data, limits.documents);
+            if (!decoded)
+                return std::unexpected(ProjectReadError { decoded.error() });
+            return Project(decodedPart(std::string(name), std::move(*decoded)));
+        }
+        return readArchive(data, limits);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ProjectReadError { ProjectError::unreadable() });
     }
-    return readArchive(data, limits);
 }
 
 } // namespace pixmoor

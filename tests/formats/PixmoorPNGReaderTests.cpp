@@ -179,6 +179,64 @@ TEST_P(PixmoorPNGRoundTrip, RandomDocumentsComeBackWhole)
 INSTANTIATE_TEST_SUITE_P(Modes, PixmoorPNGRoundTrip, testing::ValuesIn(writableModes()),
     [](const testing::TestParamInfo<TargetMode>& info) { return std::string(info.param.rawValue()); });
 
+TEST_P(PixmoorPNGRoundTrip, RepeatedFramesShareOneBufferWhenRead)
+{
+    // Frames A A B B A, where B differs from A in its last pixel only: each
+    // repeat of the frame before it comes back sharing that frame's buffers.
+    const TargetMode mode = GetParam();
+    std::mt19937 rng(5 + mode.value());
+    const int64_t width = widthStep(mode) * 4, height = heightStep(mode) * 3;
+    const Frame a = randomFrame(mode, width, height, rng);
+    Frame b = a;
+    uint8_t& last = b.pixels.mutableData()[width * height - 1];
+    last = last == 0 ? 1 : 0;
+    PixelDocument document = PixelDocument::blank(mode, width, height, true);
+    document.asset().frames = { a, a, b, b, a };
+    ASSERT_TRUE(document.isValid());
+
+    auto decoded = PixmoorPNG::decode(encoded(document));
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    EXPECT_EQ(decoded->document, afterRoundTrip(document));
+    const auto& frames = decoded->document.asset().frames;
+    EXPECT_TRUE(frames[0].pixels.sharesStorageWith(frames[1].pixels));
+    EXPECT_TRUE(frames[2].pixels.sharesStorageWith(frames[3].pixels));
+    EXPECT_FALSE(frames[1].pixels.sharesStorageWith(frames[2].pixels));
+    EXPECT_TRUE(frames[0].attributes.sharesStorageWith(frames[1].attributes));
+    // Writing one shared frame leaves the other as it was.
+    PixelDocument edited = decoded->document;
+    edited.asset().frames[1].pixels.set(0, uint8_t(frames[1].pixels[0] == 0 ? 1 : 0));
+    EXPECT_EQ(decoded->document.asset().frames[0], a);
+}
+
+TEST(PixmoorPNGReader, DeclaredDocumentSizeIsCheckedBeforeTheImageData)
+{
+    // Two assets of several frames: the limit is checked from the headers
+    // alone, and is exactly what documentBytes counts once read.
+    std::mt19937 rng(11);
+    PixelDocument document = PixelDocument::blank(TargetMode::spectrum, 64, 48, true);
+    document.asset().frames = { randomFrame(TargetMode::spectrum, 64, 48, rng),
+        randomFrame(TargetMode::spectrum, 64, 48, rng), randomFrame(TargetMode::spectrum, 64, 48, rng) };
+    document.addAsset(); // one blank frame of the same size
+    const uint64_t bytes = PixmoorPNG::documentBytes(document);
+    EXPECT_EQ(bytes, PixmoorPNG::documentAllowance + 4 * PixmoorPNG::frameBytes(TargetMode::spectrum, 64, 48));
+    EXPECT_EQ(PixmoorPNG::frameBytes(TargetMode::spectrum, 64, 48), 64 * 48 + 48 + PixmoorPNG::frameAllowance);
+    EXPECT_EQ(PixmoorPNG::frameBytes(TargetMode::next320, 10, 10), 100 + 768 + PixmoorPNG::frameAllowance);
+
+    auto png = encoded(document);
+    ASSERT_TRUE(PixmoorPNG::decode(png, bytes));
+    EXPECT_EQ(PixmoorPNG::decode(png, bytes - 1).error(), DecodingError::tooLarge());
+    EXPECT_FALSE(DecodingError::tooLarge().description().empty());
+
+    // Refused from the headers: a damaged image stream behind them is never reached.
+    auto chunks = rawChunks(png);
+    for (auto& chunk : chunks)
+        if (chunk.type == "IDAT")
+            chunk.body.assign(8, 0);
+    const auto damaged = assemble(chunks);
+    EXPECT_EQ(PixmoorPNG::decode(damaged, bytes - 1).error(), DecodingError::tooLarge());
+    EXPECT_EQ(PixmoorPNG::decode(damaged, bytes).error(), DecodingError::damagedChunk("IDAT"));
+}
+
 TEST(PixmoorPNGReader, LargeDocumentsReopen)
 {
     // Four 4096 × 4096 timexHiColour frames carry 16 MiB of bitmap and cells,

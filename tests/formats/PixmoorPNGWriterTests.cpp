@@ -249,6 +249,26 @@ TEST(PixmoorPNGWriter, OddWidthAtDepthFour)
     }
 }
 
+TEST(PixmoorPNGWriter, RefusesWhatThePngCannotHoldOrTheReaderWouldRefuse)
+{
+    // 524288 frames of a 4096-pixel row (sharing one buffer): a sheet 2^31
+    // pixels wide, one more than the header can say.
+    PixelDocument wide = PixelDocument::blank(TargetMode::next320, 4096, 1, true);
+    wide.asset().frames.resize(524288, wide.frame());
+    EXPECT_EQ(PixmoorPNG::encode(wide, {}).error(), PixmoorPNG::EncodingError::tooLarge());
+    wide.asset().frames.resize(524287);
+    EXPECT_EQ(PixmoorPNG::sheetWidth(wide), PixmoorPNG::maxSheetSide - 4095);
+
+    // A name longer than the private data's allowance for a one-pixel sheet.
+    PixelDocument named = PixelDocument::blank(TargetMode::next320, 1, 1, true);
+    named.renameAsset(std::string(PixmoorPNG::basePayloadLimit, 'n'));
+    EXPECT_EQ(PixmoorPNG::encode(named, {}).error(), PixmoorPNG::EncodingError::tooLarge());
+    named.renameAsset(std::string(PixmoorPNG::basePayloadLimit / 2, 'n'));
+    auto png = PixmoorPNG::encode(named, {});
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(PixmoorPNG::decode(*png));
+}
+
 TEST(PixmoorPNGWriter, RefusesTheLegacyLayer2Mode)
 {
     auto result = PixmoorPNG::encode(PixelDocument(TargetMode::nextLayer2), {});

@@ -621,3 +621,132 @@ TEST(ProjectFile, ManyReferencesToOneSmallPngCannotExhaustMemory)
     EXPECT_EQ(Project::decoded(zipOf({ { "p", tiny }, { "project.json", bytesOf(manifest) } }), "", limits).error(),
         readError(ProjectError::unreadable()));
 }
+
+// ---- Size limits: what is written opens again ----------------------------------------
+
+namespace {
+
+ProjectPart partOf(std::string name, PixelDocument document)
+{
+    ProjectPart result;
+    result.name = std::move(name);
+    result.document = std::move(document);
+    return result;
+}
+
+// The document as the document PNG reader gives back what the writer wrote.
+PixelDocument afterPng(const PixelDocument& document)
+{
+    return PixmoorPNG::decode(pngOf(document)).value().document;
+}
+
+} // namespace
+
+TEST(ProjectFile, AnimationOf65FramesOf4096By4096Reopens)
+{
+    // Over a GiB of pixels in a file of a few KiB: the reader admits it
+    // because the writer does.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
+    document.frame().pixels.set(4096 * 4095 + 17, 200);
+    while (document.asset().frames.size() < 65)
+        document.addFrame(false);
+    document.addFrame(true);
+    ASSERT_GT(PixmoorPNG::documentBytes(document), 1024 * ProjectFileLimits::MiB);
+    const Project original(partOf("Animation", document));
+    const Bytes bytes = encoded(original);
+    EXPECT_LT(bytes.size(), 64u * 1024);
+    auto read = Project::decoded(bytes, "");
+    ASSERT_TRUE(read) << (std::holds_alternative<ProjectError>(read.error()) ? "project error" : "PNG error");
+    const PixelDocument& got = read->parts()[0].document;
+    ASSERT_EQ(got.asset().frames.size(), 66u);
+    EXPECT_EQ(got.asset().frames[64], document.asset().frames[64]);
+    EXPECT_EQ(got.asset().frames[65], document.asset().frames[65]);
+    EXPECT_EQ(got, afterPng(document));
+}
+
+class ProjectSizeLimits : public testing::TestWithParam<TargetMode> { };
+
+TEST_P(ProjectSizeLimits, TheLargestProjectWithinTheLimitsReopensAndALargerOneIsNotWritten)
+{
+    // Two parts of the mode, with the documents' limit set to exactly what
+    // they count: written and read back under the same limits. One byte less
+    // and the writer refuses before encoding anything, and the reader refuses
+    // the file written before.
+    const TargetMode mode = GetParam();
+    std::mt19937 rng(31 + mode.value());
+    const PixelDocument first = samples::randomDocument(mode, rng, 3);
+    const PixelDocument second = samples::randomDocument(mode, rng, 1);
+    const Project original = project({ partOf("First", first), partOf("Second", second) });
+    ProjectFileLimits limits;
+    limits.documents = PixmoorPNG::documentBytes(first) + PixmoorPNG::documentBytes(second);
+
+    auto bytes = original.encoded(limits);
+    ASSERT_TRUE(bytes);
+    auto read = Project::decoded(*bytes, "", limits);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].document, afterPng(first));
+    EXPECT_EQ(read->parts()[1].document, afterPng(second));
+
+    limits.documents -= 1;
+    EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { ProjectError::tooLarge() });
+    EXPECT_EQ(Project::decoded(*bytes, "", limits).error(), readError(ProjectError::unreadable()));
+
+    // A document PNG on its own is held to the same limit, with its reader's error.
+    limits.documents = PixmoorPNG::documentBytes(first);
+    EXPECT_TRUE(Project::decoded(pngOf(first), "Alone", limits));
+    limits.documents -= 1;
+    EXPECT_EQ(Project::decoded(pngOf(first), "Alone", limits).error(),
+        ProjectReadError { PixmoorPNG::DecodingError::tooLarge() });
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProjectSizeLimits, testing::ValuesIn(samples::writableModes()),
+    [](const testing::TestParamInfo<TargetMode>& info) { return std::string(info.param.rawValue()); });
+
+TEST(ProjectFile, EachEntryTheReaderWouldRefuseIsRefusedWhenWriting)
+{
+    std::mt19937 rng(8);
+    ProjectMap level("Level", 40, 30, "Tiles", std::nullopt);
+    const Project original = project({ partOf("Screen", samples::randomDocument(TargetMode::next320, rng)),
+                                         partOf("Tiles", samples::randomDocument(TargetMode::tiles4, rng)) },
+        { level });
+    const Bytes bytes = encoded(original);
+    const uint64_t screen = entry(bytes, "screens/Screen.png").size();
+    const uint64_t tiles = entry(bytes, "tiles/Tiles.png").size();
+    const uint64_t map = entry(bytes, "maps/Level.json").size();
+    const uint64_t manifest = entry(bytes, "project.json").size();
+    const std::string larger = screen > tiles ? "Screen" : "Tiles";
+
+    // Every limit at exactly what the project needs: written and read.
+    ProjectFileLimits exact;
+    exact.part = std::max(screen, tiles);
+    exact.map = map;
+    exact.manifest = manifest;
+    exact.archive = screen + tiles + map + manifest;
+    exact.documents = PixmoorPNG::documentBytes(original.parts()[0].document)
+        + PixmoorPNG::documentBytes(original.parts()[1].document);
+    auto written = original.encoded(exact);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(Project::decoded(*written, "", exact));
+
+    // Each one a byte short: the writer refuses, naming the entry that passes
+    // it, and the reader refuses the file written before.
+    struct Short {
+        uint64_t ProjectFileLimits::*limit;
+        ProjectError written;
+        ProjectReadError read;
+    };
+    const std::vector<Short> cases {
+        { &ProjectFileLimits::part, ProjectError::tooLarge(larger), readError(ProjectError::missingPart(larger)) },
+        { &ProjectFileLimits::map, ProjectError::tooLarge("Level"), readError(ProjectError::invalidMap("Level")) },
+        { &ProjectFileLimits::manifest, ProjectError::tooLarge(), readError(ProjectError::unreadable()) },
+        // Written last, the manifest passes the total; read first, the map does.
+        { &ProjectFileLimits::archive, ProjectError::tooLarge(), readError(ProjectError::invalidMap("Level")) },
+        { &ProjectFileLimits::documents, ProjectError::tooLarge(), readError(ProjectError::unreadable()) },
+    };
+    for (const Short& c : cases) {
+        ProjectFileLimits limits = exact;
+        limits.*c.limit -= 1;
+        EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { c.written });
+        EXPECT_EQ(Project::decoded(*written, "", limits).error(), c.read);
+    }
+}
