@@ -5,6 +5,7 @@
 #include "formats/ScreenFile.hpp"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -277,16 +278,14 @@ TEST(PixmoorPNGWriter, RefusesTheLegacyLayer2Mode)
     EXPECT_FALSE(result.error() == PixmoorPNG::EncodingError::unsupportedMode(TargetMode::spectrum));
 }
 
-// Every document the writer produces is a PNG that independent decoders read
-// back to the sheet's indices and the palette.
-class PixmoorPNGWriterEveryMode : public testing::TestWithParam<TargetMode> { };
+namespace {
 
-TEST_P(PixmoorPNGWriterEveryMode, IndependentDecodersAgree)
+// Every document the writer produces is a PNG that independent decoders read
+// back to the sheet's indices and the palette. The files for pngcheck go to
+// `folder`.
+void checkWithIndependentDecoders(TargetMode mode, const std::filesystem::path& folder)
 {
-    const TargetMode mode = GetParam();
     std::mt19937 rng(1000 + mode.value());
-    const auto folder = std::filesystem::path(testing::TempDir()) / ("pixmoor-png-" + std::string(mode.rawValue()));
-    std::filesystem::create_directories(folder);
     for (int round = 0; round < 6; ++round) {
         const PixelDocument document = randomDocument(mode, rng);
         const Written w = write(document, randomOptions(rng));
@@ -340,6 +339,24 @@ TEST_P(PixmoorPNGWriterEveryMode, IndependentDecodersAgree)
             top += asset.height;
         }
     }
+}
+
+} // namespace
+
+class PixmoorPNGWriterEveryMode : public testing::TestWithParam<TargetMode> { };
+
+TEST_P(PixmoorPNGWriterEveryMode, IndependentDecodersAgree)
+{
+    // A fresh folder for this run, removed with everything in it afterwards.
+    std::filesystem::path used;
+    {
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        used = scratch.path().toStdString();
+        EXPECT_TRUE(std::filesystem::is_empty(used));
+        checkWithIndependentDecoders(GetParam(), used);
+    }
+    EXPECT_FALSE(std::filesystem::exists(used)) << "left behind: " << used;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PixmoorPNGWriterEveryMode, testing::ValuesIn(writableModes()),
