@@ -4,6 +4,7 @@
 // field definitions its items create.
 #include "exports/LdtkExport.hpp"
 
+#include "document/TextCharacters.hpp"
 #include "exports/ExportNames.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/MapCells.hpp"
@@ -231,21 +232,13 @@ std::string MapExport::ldtkIdentifier(std::string_view text, std::string_view fa
 {
     std::string out;
     out.reserve(text.size());
-    for (size_t at = 0; at < text.size(); ++at) {
-        const auto c = uint8_t(text[at]);
+    // One "_" for each character that is not a lone ASCII letter or digit: an
+    // accented letter, however it is written, or a carriage return with its
+    // line feed.
+    for (std::string_view character : textCharacters(text)) {
+        const char c = character[0];
         const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (letterOrDigit) {
-            out += char(c);
-            continue;
-        }
-        // One "_" a character: skip the continuation bytes of a UTF-8
-        // sequence, and take a carriage return with its line feed as one.
-        out += '_';
-        if (c >= 0xC0)
-            while (at + 1 < text.size() && (uint8_t(text[at + 1]) & 0xC0) == 0x80)
-                ++at;
-        else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
-            ++at;
+        out += character.size() == 1 && letterOrDigit ? c : '_';
     }
     if (std::ranges::all_of(out, [](char c) { return c == '_'; }))
         out = std::string(fallback);

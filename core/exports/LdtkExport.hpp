@@ -28,7 +28,7 @@ using LdtkIidMaker = std::function<std::string()>;
 std::string randomIid();
 
 // The identifier LDtk accepts for a name: ASCII letters and digits copied,
-// every other character (each UTF-8 character as one) turned into "_"; an
+// every other character (a grapheme cluster) turned into one "_"; an
 // empty result or one of "_" only gives `fallback`; a leading digit gets "_"
 // in front.
 std::string ldtkIdentifier(std::string_view text, std::string_view fallback);

@@ -2,15 +2,15 @@
 #include "paint/BitmapText.hpp"
 
 #include "document/PixelDocument.hpp"
+#include "document/TextCharacters.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
 #include "paint/Shapes.hpp"
 
-#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -140,38 +140,6 @@ bool extendsCluster(UChar32 c)
     return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
 }
 
-// The first maxCharacters grapheme clusters of UTF-8 text, as byte ranges of
-// it. Ill-formed bytes count as replacement characters; the text past the
-// last cluster taken is never looked at.
-std::vector<std::string_view> leadingCharacters(std::string_view text, int64_t limit)
-{
-    std::vector<std::string_view> characters;
-    if (text.empty())
-        return characters;
-    UErrorCode status = U_ZERO_ERROR;
-    // Break positions are 32-bit: a longer text is cut (256 characters never need that much).
-    const auto length = int64_t(std::min<size_t>(text.size(), INT32_MAX));
-    UText* utext = utext_openUTF8(nullptr, text.data(), length, &status);
-    std::unique_ptr<UText, decltype(&utext_close)> closer(utext, &utext_close);
-    std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status))
-        breaks->setText(utext, status);
-    if (U_FAILURE(status)) {
-        // Without ICU's data every byte counts as a character; the text still
-        // draws, non-ASCII as question marks.
-        for (size_t i = 0; i < size_t(length) && int64_t(characters.size()) < limit; ++i)
-            characters.push_back(text.substr(i, 1));
-        return characters;
-    }
-    // UTF-8 UText indices are byte offsets into the text.
-    int32_t start = breaks->first();
-    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE && int64_t(characters.size()) < limit;
-         start = end, end = breaks->next())
-        characters.push_back(text.substr(size_t(start), size_t(end - start)));
-    return characters;
-}
-
 } // namespace
 
 BitmapText::Rows BitmapText::rows(std::string_view character)
@@ -199,7 +167,7 @@ BitmapText::BitmapText(const TextSettings& settings)
     const int64_t advance = settings.font.glyphWidth() * scale + gap;
     const int64_t lineStep = glyphHeight * scale + lineGap;
 
-    const std::vector<std::string_view> characters = leadingCharacters(settings.text, maxCharacters);
+    const std::vector<std::string_view> characters = textCharacters(settings.text, maxCharacters);
     glyphs.reserve(characters.size());
     PixelPoint pen;
     for (std::string_view character : characters) {

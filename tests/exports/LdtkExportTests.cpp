@@ -182,6 +182,11 @@ TEST(LdtkExport, IdentifierRule)
         { "\xC3\x89t\xC3\xA9 2", "Tiles", "_t__2" }, // Été 2
         { "a\r\nb", "X", "a_b" },
         { "a\nb", "X", "a_b" },
+        { "Ete\xCC\x81", "X", "Et_" }, // a combining accent joins its letter
+        { "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+          "1",
+            "X", "_1" }, // a thumb with its skin tone
+        { "a\xFF", "X", "a_" },
         { "!?", "Tiles", "Tiles" },
         { "___", "v1", "v1" },
         { "", "Level", "Level" },
