@@ -1,9 +1,13 @@
 // The stored painting options on arbitrary bytes. Whatever decodes must survive
 // validity checks for every screen mode, drive the drawing-helper arithmetic
-// without faults when valid, and encode to JSON that decodes to the same value.
+// without faults when valid, paint (valid or not) in a document of every mode,
+// and encode to JSON that decodes to the same value.
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"
+#include "document/PixelDocument.hpp"
 #include "paint/BrushModeSettings.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +24,41 @@ bool allFinite(const PerspectiveSettings& p)
     return std::isfinite(p.pitch) && std::isfinite(p.yaw) && std::isfinite(p.roll) && std::isfinite(p.depth)
         && std::isfinite(p.brushScale) && (!p.centreX || std::isfinite(*p.centreX))
         && (!p.centreY || std::isfinite(*p.centreY));
+}
+
+// A short stroke with the decoded options in a document of every mode, under
+// each symmetry. The perspective centre, when there is one, doubles as the
+// symmetry centre, and so does its product with the depth, so that stored
+// doubles of any size, their infinities and NaN reach the copier.
+void paintWith(const BrushModeSettings& options, bool scaledCentre)
+{
+    PaintSettings settings;
+    settings.paintMode = options.mode;
+    settings.colourRamps = options.ramps;
+    settings.reverseRamp = options.reverse;
+    settings.index = 3;
+    settings.brushSize = 5;
+    settings.roundBrush = true;
+    if (options.perspective) {
+        settings.perspective = *options.perspective;
+        const double scale = scaledCentre ? options.perspective->depth : 1.0;
+        if (options.perspective->centreX)
+            settings.symmetry.centreX = *options.perspective->centreX * scale;
+        if (options.perspective->centreY)
+            settings.symmetry.centreY = *options.perspective->centreY * scale;
+        settings.symmetry.segments = options.perspective->gridSpacing;
+    }
+    for (TargetMode mode : TargetMode::allCases()) {
+        PixelDocument document(mode);
+        for (SymmetryMode symmetry : symmetry_mode::allCases) {
+            settings.symmetry.mode = symmetry;
+            const PixelPoint points[] = { { 10, 10 }, { 12, 11 }, { -3, 4 } };
+            for (int64_t k = 0; k < 3; ++k)
+                paint(document, points[k], settings, k, k ? std::optional(points[k - 1]) : std::nullopt);
+        }
+        if (!document.isValid())
+            std::abort();
+    }
 }
 
 } // namespace
@@ -49,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    paintWith(*settings, false);
+    if (settings->perspective)
+        paintWith(*settings, true);
     if (settings->perspective && !allFinite(*settings->perspective))
         return 0;
     const auto back = decodeJson<BrushModeSettings>(std::string_view(encodeCompact(*settings)));

@@ -54,9 +54,29 @@ int64_t SymmetrySettings::clampedSegments() const
     return std::clamp(segments, minSegments, maxSegments);
 }
 
+namespace {
+
+// Centres are read from stored options, so any double may arrive. Each is held
+// within this distance of the origin, NaN at its edge. From there every copy of
+// a canvas pixel (canvases are at most 4096 pixels a side) lands far off the
+// canvas, just as from the centre given, while the copies' arithmetic stays
+// small and exact: such a centre paints no copies.
+constexpr double centreLimit = 1048576.0; // 2^20
+
+double usableCentre(std::optional<double> given, int64_t size)
+{
+    if (!given)
+        return double(size - 1) * 0.5;
+    if (std::isnan(*given))
+        return centreLimit;
+    return std::clamp(*given, -centreLimit, centreLimit);
+}
+
+} // namespace
+
 std::pair<double, double> SymmetrySettings::centre(const CanvasFormat& format) const
 {
-    return { centreX.value_or(double(format.width - 1) * 0.5), centreY.value_or(double(format.height - 1) * 0.5) };
+    return { usableCentre(centreX, format.width), usableCentre(centreY, format.height) };
 }
 
 std::vector<PixelPoint> SymmetrySettings::points(PixelPoint point, const CanvasFormat& format) const

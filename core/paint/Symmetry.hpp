@@ -59,7 +59,10 @@ struct SymmetrySettings {
     static constexpr int64_t maxSegments = 16;
 
     int64_t clampedSegments() const;
-    // (cx, cy): the set centre, or ((width - 1) / 2, (height - 1) / 2).
+    // (cx, cy): the set centre, or ((width - 1) / 2, (height - 1) / 2). A set
+    // coordinate is clamped to -2^20 ... 2^20, NaN counting as 2^20: from there
+    // no copy of a canvas pixel lands on the canvas, so such centres (infinite,
+    // absurd or NaN, as stored options may hold) paint no copies.
     std::pair<double, double> centre(const CanvasFormat& format) const;
 
     // The exact copies of a point, the point itself first, without repeats.

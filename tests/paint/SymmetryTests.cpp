@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace pixmoor;
@@ -280,6 +281,41 @@ TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
                         break;
                 }
             }
+        }
+    }
+}
+
+// Centres come from stored options, so any double may arrive. Each is held
+// within 2^20 pixels of the origin (NaN at 2^20), where the copies of canvas
+// pixels all land off the canvas: a NaN, infinite or absurd centre paints the
+// pixels alone, never throws and never allocates by the centre's distance.
+TEST(SymmetrySettings, NonFiniteAndAbsurdCentresPaintNoCopies)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    SymmetrySettings s = symmetry(SymmetryMode::radial, 6, nan, 40.0);
+    EXPECT_EQ(s.centre(spectrum256), (std::pair { 1048576.0, 40.0 }));
+    s.centreY = -inf;
+    EXPECT_EQ(s.centre(spectrum256), (std::pair { 1048576.0, -1048576.0 }));
+    s.centreX = -1e300;
+    EXPECT_EQ(s.centre(spectrum256), (std::pair { -1048576.0, -1048576.0 }));
+
+    PixelDocument plain(TargetMode::next320);
+    PaintSettings lone;
+    lone.brushSize = 32;
+    lone.roundBrush = true;
+    paint(plain, { 100, 100 }, lone);
+    for (SymmetryMode mode : symmetry_mode::allCases) {
+        for (double c : { nan, inf, -inf, 1e300, -1e300, 1e18, std::numeric_limits<double>::max() }) {
+            PixelDocument document(TargetMode::next320);
+            PaintSettings settings = lone;
+            settings.symmetry = symmetry(mode, 16, c, c);
+            EXPECT_NO_THROW(paint(document, { 100, 100 }, settings));
+            EXPECT_EQ(document.pixels(), plain.pixels()) << symmetry_mode::rawValue(mode) << " " << c;
+            settings.paintMode = BrushPaintMode::shade;
+            EXPECT_NO_THROW(paint(document, { 100, 100 }, settings));
+            settings.paintMode = BrushPaintMode::smear;
+            EXPECT_NO_THROW(paint(document, { 101, 100 }, settings, 1, PixelPoint { 100, 100 }));
         }
     }
 }
