@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <random>
 
 // Counts every allocation of the program, to show that painting does not allocate per pixel.
 static std::atomic<int64_t> allocations { 0 };
@@ -121,5 +122,42 @@ void BM_PlainWrites(benchmark::State& state)
     perStampCounters(state, before, int64_t(footprint.size()) * copies * stampCount);
 }
 BENCHMARK(BM_PlainWrites)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// The painting modes that read colours, against matte, with the same stroke:
+// a size-32 round brush with six radial copies over a canvas of random
+// colours. Arg: 0 matte, 1 shade along a ramp of all 256 colours, 2 blend
+// without ramps, 3 blend within that full ramp. The ramp's candidates are
+// worked out once per stamp, so the ramp costs little beside its absence.
+void BM_ModeStroke(benchmark::State& state)
+{
+    constexpr int64_t side = 1024, stamps = 40;
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, false);
+    std::mt19937 random(7);
+    for (size_t i = 0; i < size_t(side * side); ++i)
+        document.frame().pixels.set(i, uint8_t(random()));
+    PaintSettings settings;
+    settings.index = 0x20;
+    settings.brushSize = brushSize;
+    settings.roundBrush = true;
+    settings.symmetry.mode = SymmetryMode::radial;
+    const int64_t variant = state.range(0);
+    settings.paintMode = variant == 0 ? BrushPaintMode::matte
+        : variant == 1                ? BrushPaintMode::shade
+                                      : BrushPaintMode::blend;
+    if (variant == 1 || variant == 3)
+        settings.colourRamps[0] = ColourRamp(0, 255, true);
+    auto points = linePoints({ 700, 400 }, { 700, 400 + stamps - 1 }, 1);
+    const int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (size_t k = 0; k < points.size(); ++k)
+            paint(document, points[k], settings, int64_t(k), k ? std::optional(points[k - 1]) : std::nullopt);
+        benchmark::DoNotOptimize(document.pixels().data());
+    }
+    state.counters["per_stamp"] = benchmark::Counter(
+        double(stamps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocs_per_stamp"]
+        = double(allocations.load() - before) / double(state.iterations() * stamps);
+}
+BENCHMARK(BM_ModeStroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace

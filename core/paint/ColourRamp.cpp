@@ -64,12 +64,21 @@ uint8_t cycledColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t co
 
 uint8_t shadedColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t colour, uint8_t foreground, int64_t limit)
 {
-    auto ramp = rampContaining(ramps, foreground, limit);
-    int64_t i = positionIn(ramp, colour);
-    if (i < 0)
-        return colour;
-    int64_t j = std::clamp<int64_t>(reverse ? i - 1 : i + 1, 0, static_cast<int64_t>(ramp.size()) - 1);
-    return ramp[static_cast<size_t>(j)];
+    return shadedColours(ramps, reverse, foreground, limit)[colour];
+}
+
+std::array<uint8_t, 256> shadedColours(
+    std::span<const ColourRamp> ramps, bool reverse, uint8_t foreground, int64_t limit)
+{
+    std::array<uint8_t, 256> shaded;
+    for (size_t c = 0; c < shaded.size(); ++c)
+        shaded[c] = uint8_t(c);
+    const auto ramp = rampContaining(ramps, foreground, limit);
+    const auto last = static_cast<int64_t>(ramp.size()) - 1;
+    // Backwards, so that a colour listed twice steps from its first place.
+    for (int64_t i = last; i >= 0; --i)
+        shaded[ramp[size_t(i)]] = ramp[size_t(std::clamp<int64_t>(reverse ? i - 1 : i + 1, 0, last))];
+    return shaded;
 }
 
 void to_json(nlohmann::json& json, const ColourRamp& ramp)

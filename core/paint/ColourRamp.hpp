@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -60,6 +61,10 @@ uint8_t cycledColour(std::span<const ColourRamp> ramps, bool reverse, uint8_t co
 // `reverse`), stopping at the ends; unchanged when that ramp does not hold it.
 uint8_t shadedColour(
     std::span<const ColourRamp> ramps, bool reverse, uint8_t colour, uint8_t foreground, int64_t limit);
+// shadedColour() of every colour 0...255 at once, for painters that shade many
+// pixels with one foreground: the ramp is looked up once, not per pixel.
+std::array<uint8_t, 256> shadedColours(
+    std::span<const ColourRamp> ramps, bool reverse, uint8_t foreground, int64_t limit);
 
 void to_json(nlohmann::json& json, const ColourRamp& ramp);
 // All three keys are required; "first" and "last" must be integers 0...255.

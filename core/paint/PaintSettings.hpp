@@ -83,6 +83,11 @@ struct PaintSettings {
     {
         return shadedColour(colourRamps, reverseRamp, colour, foreground, limit);
     }
+    // shaded() of every colour 0...255, looked up once.
+    std::array<uint8_t, 256> shadedColours(uint8_t foreground, int64_t limit) const
+    {
+        return pixmoor::shadedColours(colourRamps, reverseRamp, foreground, limit);
+    }
 
     friend bool operator==(const PaintSettings&, const PaintSettings&) = default;
 };

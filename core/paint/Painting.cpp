@@ -113,10 +113,11 @@ void shadePixels(PixelDocument& document, std::span<const PixelPoint> points, co
         const int64_t limit = mode.colourCount();
         // Reads go through colourIndex (the palette bank of nibble modes), so
         // all new values are worked out before the buffer is written.
+        const auto steps = settings.shadedColours(settings.index, limit);
         std::vector<uint8_t> shaded(positions.size());
         for (size_t i = 0; i < positions.size(); ++i) {
             const uint8_t colour = document.colourIndex({ positions[i] % w, positions[i] / w });
-            shaded[i] = document.storedColourIndex(settings.shaded(colour, settings.index, limit));
+            shaded[i] = document.storedColourIndex(steps[colour]);
         }
         uint8_t* pixels = document.frame().pixels.mutableData();
         for (size_t i = 0; i < positions.size(); ++i)
@@ -138,14 +139,14 @@ void shadePixels(PixelDocument& document, std::span<const PixelPoint> points, co
         return;
     std::ranges::sort(fields);
     fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
-    const uint8_t foreground = settings.drawsPaper() ? settings.paper : settings.ink;
+    const auto steps = settings.shadedColours(settings.drawsPaper() ? settings.paper : settings.ink, 8);
     uint8_t* cells = document.frame().attributes.mutableData();
     for (int64_t field : fields) {
         uint8_t& cell = cells[field / 2];
         if (field % 2 == 1)
-            cell = uint8_t((cell & ~0x07) | settings.shaded(cell & 7, foreground, 8));
+            cell = uint8_t((cell & ~0x07) | steps[cell & 7]);
         else
-            cell = uint8_t((cell & ~0x38) | (settings.shaded((cell >> 3) & 7, foreground, 8) << 3));
+            cell = uint8_t((cell & ~0x38) | (steps[(cell >> 3) & 7] << 3));
     }
 }
 

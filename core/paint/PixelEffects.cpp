@@ -59,6 +59,8 @@ public:
         const uint8_t foreground
             = m_attributes ? (settings.drawsPaper() ? settings.paper : settings.ink) : settings.index;
         m_ramp = settings.ramp(foreground, rampLimit(document.mode()));
+        for (uint8_t c : m_ramp)
+            m_inRamp[c] = true;
         if (document.mode().storesNibbles()) {
             for (int bank = 0; bank < 16; ++bank)
                 for (int i = 0; i < 16; ++i)
@@ -68,10 +70,18 @@ public:
             for (size_t i = 0; i < count; ++i)
                 m_wholePalette.push_back(uint8_t(i));
         }
+        // The ramp-limited lists, once for the whole stamp rather than per pixel.
+        if (!m_ramp.empty()) {
+            m_rampWholePalette = limitedToRamp(m_wholePalette);
+            for (size_t bank = 0; bank < m_bankColours.size(); ++bank)
+                m_rampBankColours[bank] = limitedToRamp(m_bankColours[bank]);
+        }
     }
 
     bool attributes() const { return m_attributes; }
     const std::vector<uint8_t>& ramp() const { return m_ramp; }
+    // Whether `colour` is on the ramp (attribute modes: colour numbers 0...7).
+    bool inRamp(uint8_t colour) const { return m_inRamp[colour]; }
 
     // The pixel's value as the effects compare and write it: the ink bit in the
     // attribute modes, the colour index otherwise.
@@ -104,16 +114,13 @@ public:
     }
 
     // The candidates restricted to the ramp (in ramp order) when there is one.
-    std::vector<uint8_t> rampCandidates(PixelPoint p) const
+    const std::vector<uint8_t>& rampCandidates(PixelPoint p) const
     {
-        const auto& all = candidates(p);
         if (m_ramp.empty())
-            return all;
-        std::vector<uint8_t> result;
-        for (uint8_t c : m_ramp)
-            if (std::ranges::find(all, c) != all.end())
-                result.push_back(c);
-        return result;
+            return candidates(p);
+        if (!m_document.mode().storesNibbles())
+            return m_rampWholePalette;
+        return m_rampBankColours[m_document.cellPaletteOffset(p.x, p.y) & 15];
     }
 
     // The candidate nearest to `target`; the current colour (or else the first
@@ -160,11 +167,27 @@ public:
     }
 
 private:
+    // The ramp's colours that are among `all`, in ramp order.
+    std::vector<uint8_t> limitedToRamp(const std::vector<uint8_t>& all) const
+    {
+        std::array<bool, 256> listed {};
+        for (uint8_t c : all)
+            listed[c] = true;
+        std::vector<uint8_t> result;
+        for (uint8_t c : m_ramp)
+            if (listed[c])
+                result.push_back(c);
+        return result;
+    }
+
     const PixelDocument& m_document;
     bool m_attributes;
     std::vector<uint8_t> m_ramp;
+    std::array<bool, 256> m_inRamp {};
     std::vector<uint8_t> m_wholePalette;
     std::array<std::vector<uint8_t>, 16> m_bankColours;
+    std::vector<uint8_t> m_rampWholePalette;
+    std::array<std::vector<uint8_t>, 16> m_rampBankColours;
 };
 
 // Each footprint pixel of the stamp paired with the pixel under the previous
@@ -252,11 +275,8 @@ void applyPixelEffect(
             if (!document.contains(s))
                 continue;
             const uint8_t targetColour = document.colourIndex(t), sourceColour = document.colourIndex(s);
-            const auto& ramp = reader.ramp();
-            if (!ramp.empty()) {
-                auto inRamp = [&](uint8_t colour) {
-                    return std::ranges::find(ramp, attributes ? uint8_t(colour & 7) : colour) != ramp.end();
-                };
+            if (!reader.ramp().empty()) {
+                auto inRamp = [&](uint8_t colour) { return reader.inRamp(attributes ? uint8_t(colour & 7) : colour); };
                 if (!inRamp(targetColour) || !inRamp(sourceColour))
                     continue;
             }
