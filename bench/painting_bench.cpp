@@ -155,8 +155,7 @@ void BM_ModeStroke(benchmark::State& state)
     }
     state.counters["per_stamp"] = benchmark::Counter(
         double(stamps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_stamp"]
-        = double(allocations.load() - before) / double(state.iterations() * stamps);
+    state.counters["allocs_per_stamp"] = double(allocations.load() - before) / double(state.iterations() * stamps);
 }
 BENCHMARK(BM_ModeStroke)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 

@@ -98,8 +98,10 @@ public:
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()
     // gives for some pixel point + offset, in no particular order and with
-    // repeats. In radial mode the hole fillers of each rotation are found in one
-    // scan of the turned stamp's box instead of a window per pixel.
+    // repeats. In radial mode each rotation's exact copies are turned forward
+    // and its hole fillers found in one scan of the turned stamp's box instead
+    // of a window per pixel; a pixel comes once per rotation. Plain brush
+    // stamps allocate nothing.
     void appendStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const;
     // The same pixels handed to visit(PixelPoint) one by one, with no list in between.
     template <typename Visit>
@@ -160,6 +162,13 @@ inline int64_t roundToPixel(double value)
 // ---- Inline parts of SymmetryCopier: they run for every painted pixel --------
 
 namespace symmetry_detail {
+// roundToPixel() for values known to lie within 2^52 of zero.
+inline int64_t roundNear(double value)
+{
+    const int64_t whole = int64_t(value);
+    const double fraction = value - double(whole);
+    return whole + int64_t(fraction >= 0.5) - int64_t(fraction <= -0.5);
+}
 inline int64_t floorToPixel(double value)
 {
     const int64_t whole = roundToPixel(value);
@@ -228,6 +237,29 @@ template <typename Visit> void SymmetryCopier::visitPoints(PixelPoint point, Vis
     }
 }
 
+namespace symmetry_detail {
+// A byte buffer for one stamp's scratch: on the stack up to N bytes (every
+// plain brush), on the heap beyond (large custom brushes), so that painting
+// with the plain brush allocates nothing per stamp.
+template <size_t N> class ScratchBytes {
+public:
+    uint8_t* zeroed(size_t size)
+    {
+        uint8_t* data = m_local.data();
+        if (size > N) {
+            m_heap.assign(size, 0);
+            return m_heap.data();
+        }
+        std::fill_n(data, size, uint8_t(0));
+        return data;
+    }
+
+private:
+    std::array<uint8_t, N> m_local;
+    std::vector<uint8_t> m_heap;
+};
+} // namespace symmetry_detail
+
 template <typename Visit>
 void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, Visit visit) const
 {
@@ -247,57 +279,101 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
         minY = std::min(minY, o.y), maxY = std::max(maxY, o.y);
     }
     const int64_t maskWidth = maxX - minX + 1, maskHeight = maxY - minY + 1;
-    std::vector<uint8_t> mask(size_t(maskWidth * maskHeight), 0);
+    symmetry_detail::ScratchBytes<4096> maskBytes;
+    uint8_t* mask = maskBytes.zeroed(size_t(maskWidth * maskHeight));
     for (const PixelPoint& o : offsets)
         mask[size_t((o.y - minY) * maskWidth + o.x - minX)] = 1;
 
     for (const PixelPoint& o : offsets)
         visit(PixelPoint { point.x + o.x, point.y + o.y });
 
-    // Rotation by rotation: the exact copies are marked in a map of the turned
-    // stamp's box (the union of the hole-filling windows of its pixels); then
-    // the box is visited row by row, each pixel once when it is an exact copy
-    // or a hole filler. Row order keeps the writes close together.
-    std::vector<PixelPoint> exact;
-    exact.reserve(offsets.size());
-    std::vector<uint8_t> marks;
+    // The mask's top-left pixel, relative to the centre.
+    const double maskLeft = double(point.x + minX) - m_cx, maskTop = double(point.y + minY) - m_cy;
+    // Just under half a pixel, so that a pixel exactly between two sources
+    // belongs to neither (as fallsInto() decides).
+    constexpr double tolerance = 0.499999999;
+    symmetry_detail::ScratchBytes<8192> markBytes;
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Rotation& r = m_rotations[size_t(k)];
-        exact.clear();
+        // The box that holds every copy of this rotation: the windows around
+        // the turned corners of the mask's box.
         double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
-        for (const PixelPoint& o : offsets) {
-            const auto [X, Y] = rotated(double(point.x + o.x), double(point.y + o.y), r);
-            exact.push_back({ roundToPixel(X), roundToPixel(Y) });
-            lowX = std::min(lowX, X), highX = std::max(highX, X);
-            lowY = std::min(lowY, Y), highY = std::max(highY, Y);
-        }
+        for (int64_t cy : { point.y + minY, point.y + maxY })
+            for (int64_t cx : { point.x + minX, point.x + maxX }) {
+                const auto [X, Y] = rotated(double(cx), double(cy), r);
+                lowX = std::min(lowX, X), highX = std::max(highX, X);
+                lowY = std::min(lowY, Y), highY = std::max(highY, Y);
+            }
         const Window low = window({ lowX, lowY }, r), high = window({ highX, highY }, r);
         const int64_t boxWidth = high.colLast - low.colFirst + 1, boxHeight = high.rowLast - low.rowFirst + 1;
-        marks.assign(size_t(boxWidth * boxHeight), 0);
-        for (const PixelPoint& t : exact) {
-            const int64_t bx = t.x - low.colFirst, by = t.y - low.rowFirst;
-            if (bx >= 0 && by >= 0 && bx < boxWidth && by < boxHeight)
-                marks[size_t(by * boxWidth + bx)] = 1;
-            else
-                visit(t); // cannot happen (the box holds every exact copy), but never lose one
+        // The box of a turned stamp is a small multiple of the stamp; anything
+        // else (arithmetic beyond any canvas) gets the exact copies alone.
+        const bool boxed = boxWidth > 0 && boxHeight > 0 && boxWidth <= 4 * (maskWidth + maskHeight) + 8
+            && boxHeight <= 4 * (maskWidth + maskHeight) + 8;
+        uint8_t* marks = boxed ? markBytes.zeroed(size_t(boxWidth * boxHeight)) : nullptr;
+
+        if (!marks) {
+            for (const PixelPoint& o : offsets) {
+                const auto [X, Y] = rotated(double(point.x + o.x), double(point.y + o.y), r);
+                visit(PixelPoint { roundToPixel(X), roundToPixel(Y) });
+            }
+            continue;
         }
-        // A hole filler of some stamp pixel s is a pixel of s's window that
-        // turns back into s. It turns back within half a pixel of s, so s is
-        // the pixel nearest to where it turns back to: one candidate each.
+        // The exact copies are marked (never out of the box: it holds every
+        // one), then the box is scanned row by row: a pixel is visited when it
+        // is marked or is a hole filler, a pixel that turns back to within half
+        // a pixel of a stamp pixel (the nearest one is the only candidate).
+        for (const PixelPoint& o : offsets) {
+            const auto [X, Y] = rotated(double(point.x + o.x), double(point.y + o.y), r);
+            // The box lies within 2^42 of the origin (stamp points within 2^40,
+            // centres within 2^20), so the rounding needs no clamping.
+            const uint64_t bx = uint64_t(symmetry_detail::roundNear(X) - low.colFirst);
+            const uint64_t by = uint64_t(symmetry_detail::roundNear(Y) - low.rowFirst);
+            if (bx < uint64_t(boxWidth) && by < uint64_t(boxHeight))
+                marks[by * uint64_t(boxWidth) + bx] = 1;
+        }
+        // The turned-back position, in mask pixels, is linear along a row, so
+        // it is stepped rather than recomputed, and each row is cut to the
+        // columns whose position lies within `margin` of the mask, which holds
+        // every hole filler and every exact copy (those turn back to within
+        // the rotation's half extents of their source).
+        const double margin = std::ceil(std::max(r.halfWidth, r.halfHeight)) + 1;
+        const double stepX = r.cosine, stepY = -m_aspect * r.sine;
         for (int64_t row = low.rowFirst; row <= high.rowLast; ++row) {
-            const uint8_t* markRow = marks.data() + (row - low.rowFirst) * boxWidth - low.colFirst;
-            for (int64_t col = low.colFirst; col <= high.colLast; ++col) {
-                if (markRow[col]) {
-                    visit(PixelPoint { col, row });
+            const auto back = turnedBack(low.colFirst, row, r);
+            const double startX = back.first - maskLeft, startY = back.second - maskTop;
+            // Columns j (from colFirst) with -margin <= start + j * step <= size - 1 + margin on both axes.
+            double first = 0, last = double(boxWidth - 1);
+            auto limit = [&](double start, double step, double size) {
+                if (std::abs(step) < 1e-12) {
+                    if (start < -margin || start > size - 1 + margin)
+                        last = -1;
+                    return;
+                }
+                double a = (-margin - start) / step, b = (size - 1 + margin - start) / step;
+                if (a > b)
+                    std::swap(a, b);
+                first = std::max(first, std::ceil(a));
+                last = std::min(last, std::floor(b));
+            };
+            limit(startX, stepX, double(maskWidth));
+            limit(startY, stepY, double(maskHeight));
+            if (!(first <= last))
+                continue;
+            const uint8_t* markRow = marks + (row - low.rowFirst) * boxWidth;
+            for (int64_t j = int64_t(first); j <= int64_t(last); ++j) {
+                if (markRow[j]) {
+                    visit(PixelPoint { low.colFirst + j, row });
                     continue;
                 }
-                const auto back = turnedBack(col, row, r);
-                const int64_t sx = roundToPixel(back.first + m_cx), sy = roundToPixel(back.second + m_cy);
-                const int64_t mx = sx - point.x - minX, my = sy - point.y - minY;
-                if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight || !mask[size_t(my * maskWidth + mx)])
+                const double mx = startX + double(j) * stepX, my = startY + double(j) * stepY;
+                const double fx = mx + 0.5, fy = my + 0.5;
+                if (!(fx >= 0 && fy >= 0))
                     continue;
-                if (fallsInto(back, sx, sy))
-                    visit(PixelPoint { col, row });
+                const int64_t sx = int64_t(fx), sy = int64_t(fy); // floor: both are positive
+                if (sx < maskWidth && sy < maskHeight && mask[sy * maskWidth + sx]
+                    && std::abs(mx - double(sx)) <= tolerance && std::abs(my - double(sy)) <= tolerance)
+                    visit(PixelPoint { low.colFirst + j, row });
             }
         }
     }
