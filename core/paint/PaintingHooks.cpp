@@ -1,6 +1,7 @@
 #include "paint/PaintingHooks.hpp"
 
 #include "document/PixelDocument.hpp"
+#include "paint/BrushStamp.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/PixelEffects.hpp"
 
@@ -21,10 +22,12 @@ bool paintPixelEffect(
     return true;
 }
 
-// Custom brush stamps are not painted yet: the plain brush paints instead.
-bool paintCustomBrush(PixelDocument&, PixelPoint, const PaintSettings&, int64_t)
+// A custom brush stamp with the settings' own symmetry; a brush that cannot
+// paint this document paints nothing (never the plain brush).
+bool paintCustomBrush(PixelDocument& document, PixelPoint point, const PaintSettings& settings, int64_t phase)
 {
-    return false;
+    stamp(document, *settings.customBrush, point, settings.symmetry, &settings, phase);
+    return true;
 }
 
 // Antialiased strokes are not painted yet: lines are stamped point by point.

@@ -3,6 +3,7 @@
 #include "document/PixelDocument.hpp"
 #include "paint/ColourRamp.hpp"
 #include "paint/PaintSettings.hpp"
+#include "paint/PixelBrush.hpp"
 #include "paint/Symmetry.hpp"
 
 #include <algorithm>
@@ -193,13 +194,27 @@ private:
 // Each footprint pixel of the stamp paired with the pixel under the previous
 // stamp it takes its value from, symmetry copies included; targets inside the
 // canvas only, each once (its first source kept).
+// With a custom brush the footprint is its shape: its pixels inside its mask
+// and not transparent, placed by its origin at the point and at the previous
+// point; a brush that cannot paint this document gives none.
 std::vector<SymmetryPair> footprintPairs(
     const PixelDocument& document, PixelPoint point, PixelPoint previous, const PaintSettings& settings)
 {
     const SymmetryCopier copier(settings.symmetry, document.format);
     std::vector<SymmetryPair> pairs;
-    for (const PixelPoint& o : settings.footprint())
-        copier.appendPairs({ point.x + o.x, point.y + o.y }, { previous.x + o.x, previous.y + o.y }, pairs);
+    if (settings.customBrush) {
+        const PixelBrush& brush = *settings.customBrush;
+        if (!brush.isValid() || !brush.isCompatible(document.mode()))
+            return {};
+        const PixelPoint o = brush.origin(point), q = brush.origin(previous);
+        for (int64_t r = 0; r < brush.height; ++r)
+            for (int64_t c = 0; c < brush.width; ++c)
+                if (brush.includesPixel(c, r) && !brush.isTransparent(c, r))
+                    copier.appendPairs({ o.x + c, o.y + r }, { q.x + c, q.y + r }, pairs);
+    } else {
+        for (const PixelPoint& o : settings.footprint())
+            copier.appendPairs({ point.x + o.x, point.y + o.y }, { previous.x + o.x, previous.y + o.y }, pairs);
+    }
     std::erase_if(pairs, [&](const SymmetryPair& p) { return !document.contains(p.target); });
     // Keep the first source of each target: a stable sort keeps list order among equals.
     std::ranges::stable_sort(pairs, {}, &SymmetryPair::target);
@@ -243,11 +258,6 @@ void applyPixelEffect(
         return;
     // The first stamp of a stroke has nothing to drag or mix.
     if (!from && mode != BrushPaintMode::smooth)
-        return;
-    // TODO: custom brushes give the footprint from their mask and transparency;
-    // until brush stamping exists an effect with a custom brush paints nothing
-    // rather than the wrong (plain) footprint.
-    if (settings.customBrush)
         return;
 
     const PixelPoint previous = from.value_or(point);
