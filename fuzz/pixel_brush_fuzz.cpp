@@ -1,11 +1,13 @@
 // A custom brush from the brush list's JSON on arbitrary bytes. Whatever
 // decodes must round-trip through JSON; a valid brush must stay valid when
-// flipped and rotated, and stamp without faults in a document of
+// flipped and rotated, and stamp and fill without faults in a document of
 // every mode (those it cannot paint must stay unchanged); an invalid brush must
 // paint nothing.
 #include "document/Json.hpp"
 #include "document/PixelDocument.hpp"
 #include "paint/BrushStamp.hpp"
+#include "paint/Fill.hpp"
+#include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
 #include "paint/PixelBrush.hpp"
@@ -29,11 +31,15 @@ void paintEverywhere(const PixelBrush& brush, uint8_t variant)
     settings.symmetry.segments = 3 + (variant >> 5);
     settings.writePaper = (variant & 0x20) != 0;
     settings.colourRamps[0] = ColourRamp(0, 15, true);
+    FillSettings fill;
+    fill.style = FillStyle::allCases()[3 + variant % 4];
+    fill.brushOpaque = (variant & 0x40) != 0;
     for (TargetMode mode : TargetMode::allCases()) {
         PixelDocument document(mode);
         const PixelDocument before = document;
         paint(document, { 5, 7 }, settings, 1, PixelPoint { 3, 3 });
         stamp(document, brush, { -2, 40 }, settings.symmetry, nullptr);
+        fillPixels(document, std::vector<PixelPoint> { { 0, 0 }, { 1, 0 }, { 9, 4 }, { 2, 2 } }, settings, fill);
         if ((!brush.isValid() || !brush.isCompatible(mode)) && document != before)
             std::abort();
         if (!document.isValid())

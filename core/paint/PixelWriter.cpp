@@ -3,6 +3,9 @@
 #include "document/PixelDocument.hpp"
 #include "paint/PaintSettings.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace pixmoor {
 
 namespace {
@@ -104,6 +107,20 @@ void PixelWriter::writeWithoutCopies(int64_t x, int64_t y)
     if (m_cells) {
         uint8_t& cell = m_cells[(y / m_cellHeight) * m_cellColumns + x / m_cellWidth];
         cell = uint8_t((cell & m_cellKeep) | m_cellSet);
+    }
+}
+
+void PixelWriter::writeRun(int64_t y, int64_t x0, int64_t x1)
+{
+    x0 = std::max<int64_t>(x0, 0), x1 = std::min<int64_t>(x1, m_width - 1);
+    if (y < 0 || y >= m_height || x0 > x1 || !acquire())
+        return;
+    if (m_pixels)
+        std::memset(m_pixels + y * m_width + x0, m_pixel, size_t(x1 - x0 + 1));
+    if (m_cells) {
+        uint8_t* row = m_cells + (y / m_cellHeight) * m_cellColumns;
+        for (int64_t c = x0 / m_cellWidth; c <= x1 / m_cellWidth; ++c)
+            row[c] = uint8_t((row[c] & m_cellKeep) | m_cellSet);
     }
 }
 

@@ -19,9 +19,9 @@ struct PaintSettings;
 // canvas and never again, and symmetry copies go through one reused list, so a
 // write allocates nothing.
 //
-// The writer keeps a reference to the document and to the settings: neither may
-// change or go away while it is in use, and nothing else may write the frame
-// between its writes.
+// The writer reads the settings once, when it is made, and keeps a reference to
+// the document: the document may not go away while the writer is in use, and
+// nothing else may resize the frame between its writes.
 class PixelWriter {
 public:
     PixelWriter(PixelDocument& document, const PaintSettings& settings);
@@ -34,6 +34,9 @@ public:
     void writeStamp(PixelPoint point, std::span<const PixelPoint> offsets);
     // The pixel alone, whatever the symmetry.
     void writeWithoutCopies(int64_t x, int64_t y);
+    // Pixels x0 ... x1 of row y alone, whatever the symmetry, as
+    // writeWithoutCopies() writes each of them.
+    void writeRun(int64_t y, int64_t x0, int64_t x1);
 
 private:
     bool acquire();

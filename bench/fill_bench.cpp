@@ -1,0 +1,112 @@
+// Whole-canvas fills of a 4096 × 4096 next320 canvas, each beside a plain pass
+// over the same bytes in the same run (read each byte, compare it with the
+// target, store the new colour). A fill walks the flood region in row runs
+// over a byte mask, so it should cost a small multiple of the plain pass and
+// allocate about one byte per pixel (the mask), never lists of points.
+// The counting operator new below is malloc-based; GCC cannot see that and
+// warns that every delete frees memory from a "mismatched" allocator.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include "document/PixelDocument.hpp"
+#include "paint/Fill.hpp"
+#include "paint/FillSettings.hpp"
+#include "paint/PaintSettings.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts the bytes the program allocates, to show a fill's memory per pixel.
+static std::atomic<int64_t> allocatedBytes { 0 };
+
+void* operator new(size_t size)
+{
+    allocatedBytes.fetch_add(int64_t(size), std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+using namespace pixmoor;
+
+namespace {
+
+constexpr int64_t side = 4096;
+constexpr int64_t pixelCount = side * side;
+
+void perPixelBytes(benchmark::State& state, int64_t before)
+{
+    state.counters["alloc_bytes_per_pixel"]
+        = double(allocatedBytes.load() - before) / double(state.iterations() * pixelCount);
+}
+
+// A solid flood fill of the whole canvas; the colour alternates so that every
+// fill covers the whole canvas again.
+void BM_SolidFill(benchmark::State& state)
+{
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, false);
+    PaintSettings settings;
+    const FillSettings fill;
+    const int64_t before = allocatedBytes.load();
+    uint8_t colour = 1;
+    for (auto _ : state) {
+        settings.index = colour;
+        pixmoor::fill(document, { 0, 0 }, settings, fill);
+        colour = colour == 1 ? 2 : 1;
+        benchmark::DoNotOptimize(document.pixels().data());
+    }
+    perPixelBytes(state, before);
+}
+BENCHMARK(BM_SolidFill)->Unit(benchmark::kMillisecond);
+
+// A horizontal gradient (nearest palette colours) over the whole blank canvas.
+void BM_GradientFill(benchmark::State& state)
+{
+    PaintSettings settings;
+    settings.index = 0xE3;
+    FillSettings fill;
+    fill.style = FillStyle::gradient;
+    fill.backgroundIndex = 0x1C;
+    int64_t allocated = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, false);
+        const int64_t before = allocatedBytes.load();
+        state.ResumeTiming();
+        pixmoor::fill(document, { 0, 0 }, settings, fill);
+        benchmark::DoNotOptimize(document.pixels().data());
+        state.PauseTiming();
+        allocated += allocatedBytes.load() - before;
+        state.ResumeTiming();
+    }
+    state.counters["alloc_bytes_per_pixel"] = double(allocated) / double(state.iterations() * pixelCount);
+}
+BENCHMARK(BM_GradientFill)->Unit(benchmark::kMillisecond);
+
+// Baseline: one pass over the same number of bytes.
+void BM_PlainPass(benchmark::State& state)
+{
+    std::vector<uint8_t> pixels(size_t(pixelCount), 0);
+    uint8_t target = 0, colour = 1;
+    for (auto _ : state) {
+        for (uint8_t& p : pixels)
+            if (p == target)
+                p = colour;
+        std::swap(target, colour);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+
+} // namespace
