@@ -277,6 +277,11 @@ TEST(TiledExport, RefusesWhatItCannotShow)
     EXPECT_TRUE(MapExport::tiled(map, tiles, &sprites));
     EXPECT_EQ(MapExport::valueStripPNG(MapExport::maxValueStripWidth / 8 + 1, 8), std::nullopt);
     EXPECT_EQ(MapExport::valueStripPNG(0, 8), std::nullopt);
+
+    // A name that is not UTF-8 cannot be written into the map.
+    (*map.layers.back().values)[0] = 1;
+    map.layers[0].name = "\xff";
+    EXPECT_EQ(MapExport::tiled(map, tiles, &sprites).error().kind, Error::Kind::unencodable);
 }
 
 TEST(TiledExport, FileNamesAreSafeAndUnique)

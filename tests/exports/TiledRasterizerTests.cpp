@@ -92,12 +92,10 @@ std::optional<Picture> rasterized(const std::vector<ExportFile>& files)
     return picture;
 }
 
-bool rasterizerRuns(const char* test)
+// Whether to run: always on CI, where a missing rasterizer then fails.
+bool rasterizerRuns()
 {
-    if (!QStandardPaths::findExecutable("tmxrasterizer").isEmpty() || qgetenv("CI") == "true")
-        return true;
-    std::cout << test << ": tmxrasterizer is missing, skipped\n";
-    return false;
+    return !QStandardPaths::findExecutable("tmxrasterizer").isEmpty() || qgetenv("CI") == "true";
 }
 
 // The first pixel where the two differ, as text; empty when they are equal.
@@ -184,7 +182,7 @@ class TiledRasterizer : public testing::TestWithParam<TileCase> { };
 // pixels let the first show, a hidden layer and empty cells.
 TEST_P(TiledRasterizer, TilesLayersInEveryOrientation)
 {
-    if (!rasterizerRuns("TilesLayersInEveryOrientation"))
+    if (!rasterizerRuns())
         GTEST_SKIP() << "tmxrasterizer is missing";
     const TileCase& param = GetParam();
     const ProjectPart tiles = patternPart("Tiles", param.mode, param.width, param.height);
@@ -220,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, TiledRasterizer,
 // the tiles' size, one in a pattern mode at its own.
 TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
 {
-    if (!rasterizerRuns("SpriteItemsBesideEightPixelTiles"))
+    if (!rasterizerRuns())
         GTEST_SKIP() << "tmxrasterizer is missing";
     const ProjectPart tiles = patternPart("Tiles", TargetMode::tiles4, 32, 16);
     for (const ProjectPart& sprites : { patternPart("Screen", TargetMode::nextLayer2, 256, 192),
