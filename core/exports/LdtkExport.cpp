@@ -374,7 +374,8 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
     files.push_back({ names.claim(tiles.name, ".png", "Tiles"), std::move(*tilePicture) });
 
     LdtkState state;
-    state.iid = iid;
+    // Without a maker of its own the export makes random UUIDs.
+    state.iid = iid ? iid : LdtkIidMaker(randomIid);
     std::set<std::string> tilesetIdentifiers;
     const LdtkTileset tileSet
         = ldtkTilesetDefinition(tiles, files[1].name, tileSize, state.nextUid, tilesetIdentifiers);

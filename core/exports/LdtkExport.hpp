@@ -128,7 +128,7 @@ std::optional<std::string> ldtkRefusal(const ProjectMap& map);
 // part in a screen mode or without a picture, with the errors of
 // checkPatterns for a tile or item graphic past its tile set's patterns, and
 // with unencodable for a name that is not valid text. Rotation is not looked
-// at: callers ask ldtkRefusal.
+// at: callers ask ldtkRefusal. An empty `iid` hands out randomIid().
 std::expected<std::vector<ExportFile>, ExportError> ldtk(
     const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid);
 

@@ -639,4 +639,11 @@ TEST(LdtkExport, RandomIidsAreDistinctUuids)
     EXPECT_EQ(first.size(), 36u);
     EXPECT_EQ(first[14], '4');
     EXPECT_NE(first, MapExport::randomIid());
+
+    // An export given no maker of its own makes them.
+    auto files = MapExport::ldtk(emptyMap("M", 1, 1), tilePart(), nullptr, {});
+    ASSERT_TRUE(files);
+    auto document = json::parse(files->front().data.begin(), files->front().data.end());
+    EXPECT_EQ(document["iid"].get<std::string>().size(), 36u);
+    EXPECT_NE(document["iid"], document["dummyWorldIid"]);
 }
