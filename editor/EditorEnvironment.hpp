@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace pixmoor {
 
 class AntialiasPreference;
+class PlaybackScheduler;
 
 // The parts of the program around an editor model, which tests replace with
 // in-memory stand-ins. An empty member means the program's own.
@@ -13,6 +15,9 @@ struct EditorEnvironment {
     // own is AntialiasPreference::shared(), over the user's settings. A model
     // built without storage uses a private preference instead.
     std::shared_ptr<AntialiasPreference> sharedAntialias;
+    // Makes the clock each model's frame playback sleeps on; the program's is a
+    // PreciseTimerScheduler.
+    std::function<std::unique_ptr<PlaybackScheduler>()> playbackScheduler;
 };
 
 } // namespace pixmoor

@@ -1,6 +1,7 @@
 #include "editor/EditorModel.hpp"
 
 #include "editor/AntialiasPreference.hpp"
+#include "editor/PlaybackScheduler.hpp"
 
 #include <QThread>
 
@@ -20,6 +21,13 @@ std::optional<std::filesystem::path> brushFolder(
     return std::nullopt;
 }
 
+std::unique_ptr<PlaybackScheduler> playbackScheduler(const EditorEnvironment& environment)
+{
+    std::unique_ptr<PlaybackScheduler> scheduler
+        = environment.playbackScheduler ? environment.playbackScheduler() : nullptr;
+    return scheduler ? std::move(scheduler) : std::make_unique<PreciseTimerScheduler>();
+}
+
 } // namespace
 
 EditorModel::EditorModel(PixelDocument document, const BrushModeSettings& options, bool storageEnabled,
@@ -32,6 +40,7 @@ EditorModel::EditorModel(PixelDocument document, const BrushModeSettings& option
     , m_antialiasPreference(!storageEnabled ? std::make_shared<AntialiasPreference>()
               : environment.sharedAntialias ? environment.sharedAntialias
                                             : AntialiasPreference::shared())
+    , m_playback(playbackScheduler(environment))
 {
     m_touchDrawing = true;
     m_document = std::move(document);

@@ -2,9 +2,11 @@
 
 #include "document/PixelDocument.hpp"
 #include "document/PixelRegion.hpp"
+#include "document/PlaybackCursor.hpp"
 #include "editor/DocumentExport.hpp"
 #include "editor/EditorEnvironment.hpp"
 #include "editor/PaintTool.hpp"
+#include "editor/PaletteOperation.hpp"
 #include "editor/SnapshotStack.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/Pattern.hpp"
@@ -26,6 +28,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +39,8 @@
 namespace pixmoor {
 
 class AntialiasPreference;
+class PlaybackScheduler;
+struct PixmoorPalette;
 
 // One stamp of an antialiased stroke, painted again from the baseline at every move.
 struct AntialiasedStamp {
@@ -136,6 +141,7 @@ struct AntialiasedStamp {
     X(colourPaletteRequested, setColourPaletteRequested, bool, false)                                                  \
     X(closeForImportRequested, setCloseForImportRequested, bool, false)                                                \
     X(spreadModel, setSpreadModel, SpreadModel, SpreadModel::rgb)                                                      \
+    X(pendingPaletteOperation, setPendingPaletteOperation, std::optional<PaletteOperation>, std::nullopt)              \
     X(showPalettes, setShowPalettes, bool, false)                                                                      \
     X(showTileProperties, setShowTileProperties, bool, false)                                                          \
     X(pendingExport, setPendingExport, std::optional<DocumentExport>, std::nullopt)                                    \
@@ -150,7 +156,8 @@ struct AntialiasedStamp {
 //
 // Operations are spread over files named after their topic: EditorModel.cpp
 // (fields, construction, painting options), EditorModelUndo.cpp,
-// EditorModelTools.cpp, EditorModelSelection.cpp, EditorModelViewport.cpp.
+// EditorModelTools.cpp, EditorModelSelection.cpp, EditorModelFrames.cpp,
+// EditorModelPalette.cpp, EditorModelViewport.cpp.
 //
 // Main thread only. Operations never throw and never report a refusal: one
 // that may not run now returns without changing anything; failures the user
@@ -184,6 +191,7 @@ public:
     Q_ENUM(Field)
 
     using Callback = std::function<void()>;
+    using PaletteOperation = pixmoor::PaletteOperation;
 
     // The undo history holds at most this many steps, in the model and in the window's manager.
     static constexpr int undoLimit = 100;
@@ -384,9 +392,73 @@ public:
     // Drops the selection and everything provisional on the canvas.
     void deselect();
 
+    // ---- Frames, assets and playback (EditorModelFrames.cpp) -------------------
+    // Each command is refused while frames play or a gesture runs (the loop mode
+    // and delay only during a gesture; clearing the screen during a painting
+    // stroke). A change of content is one undo step; the asset commands fit the
+    // canvas again when the current asset's size changed.
+    void selectAsset(int64_t index);
+    void addAsset();
+    void duplicateAsset();
+    void deleteAsset();
+    void moveAssetUp();
+    void moveAssetDown();
+    void renameAsset(std::string_view name);
+    void resizeAsset(int64_t width, int64_t height);
+    void addFrame(bool blank);
+    void deleteFrame();
+    void moveFrame(int64_t offset);
+    void selectFrame(int64_t index);
+    void setLoopMode(LoopMode mode);
+    // An invalid delay is refused.
+    void setFrameDelay(FrameDelay delay);
+    // The current frame of the current asset becomes blank.
+    void clearScreen();
+    // Plays the current asset's frames in place from frame 0, each for the
+    // asset's delay as it is at that frame, never shorter than shortestFrame.
+    void startPlayback();
+    void stopPlayback();
+    static constexpr std::chrono::milliseconds shortestFrame { 10 };
+
+    // ---- Palette and colours (EditorModelPalette.cpp) -------------------------
+    // Colours are no document data: choosing them records no undo step.
+    void setForegroundColour(uint8_t colour);
+    void setBackgroundColour(uint8_t colour);
+    // Bit 0 BRIGHT, bit 1 FLASH.
+    uint8_t attributeFlags() const;
+    void setAttributeFlags(uint8_t flags);
+    // The ULA+ register (0...63) of the current INK, or of the PAPER when `paper`.
+    uint8_t attributeSwatch(bool paper) const;
+    // Discrete palette changes: each first commits an open live edit, is
+    // refused during a painting stroke and is one undo step.
+    void applyPaletteOperation(PaletteOperation operation, uint8_t target);
+    void clearPalette(NextColour to);
+    void setPalette(const PixmoorPalette& palette);
+    // As setPalette, also into a ULA+ palette, reporting a refusal in errorMessage().
+    void loadPalette(const PixmoorPalette& palette);
+    void setTransparentIndex(std::optional<uint8_t> index);
+    void setPriority(bool priority);
+    void setLoResOffset(uint8_t offset);
+    void setTransparentValue(uint8_t value);
+    void setHiResInk(uint8_t ink);
+    void setHalfWidth(bool halfWidth);
+    // Live changes (the colour sliders): a run under paletteBaseline that
+    // commitPaletteEdit() turns into one undo step.
+    void beginPaletteEdit();
+    // The entry at the current colour index.
+    void setPaletteColour(NextColour colour);
+    void setULAPlusRegister(NextColour colour, int64_t index);
+
     // ---- Viewport (EditorModelViewport.cpp) ----------------------------------
     // Fits the canvas to the window again and centres the magnifier on the document.
     void resetViewport();
+    // Moves the magnifier, kept inside the canvas; refused during a gesture.
+    void setMagnifierCentre(int64_t x, int64_t y);
+    // One zoom step of the magnifier while it is shown, else of the canvas.
+    void zoomIn();
+    void zoomOut();
+    bool canZoomIn() const;
+    bool canZoomOut() const;
 
 signals:
     // Emitted after a field changed (for the fields with write hooks, after the hook's work).
@@ -417,8 +489,20 @@ private:
     bool moveSnapshot(SnapshotHistory::Side from);
     void observeUndoManager();
     void refreshUndoState();
+    // One undo step: `change` applied to a copy of the document, then recorded and redrawn.
+    void changeDocument(const std::function<void(PixelDocument&)>& change);
     // Frames and playback
-    void stopPlayback();
+    // A content command's steps: deselect, close the palette edit, one undo step.
+    void commandChange(const std::function<void(PixelDocument&)>& change);
+    void showFrame(int64_t index);
+    void changeAssets(const std::function<void(PixelDocument&)>& change);
+    void schedulePlaybackStep();
+    void playbackStep();
+    // Palette: a discrete change's steps around `change`, which runs only when `allowed`.
+    void changePalette(bool allowed, const std::function<void(PixelDocument&)>& change);
+    bool hasEditablePalette() const;
+    // Viewport
+    std::optional<double> canvasZoomStep(bool in) const;
 
     // Host, storage and callbacks
     const bool m_storageEnabled;
@@ -451,6 +535,9 @@ private:
     std::optional<std::pair<QPointer<UndoManager>, UndoManager::ObserverToken>> m_undoObserver;
     QMetaObject::Connection m_undoManagerGone;
     const std::shared_ptr<AntialiasPreference> m_antialiasPreference;
+    // Frames and playback: the clock playback sleeps on, and where it is.
+    std::unique_ptr<PlaybackScheduler> m_playback;
+    PlaybackCursor m_playbackCursor;
 };
 
 } // namespace pixmoor

@@ -108,6 +108,16 @@ bool EditorModel::moveSnapshot(SnapshotHistory::Side from)
     return true;
 }
 
+void EditorModel::changeDocument(const std::function<void(PixelDocument&)>& change)
+{
+    const PixelDocument before = m_document;
+    PixelDocument changed = m_document;
+    change(changed);
+    setDocument(std::move(changed));
+    recordUndo(before);
+    incrementRevision();
+}
+
 SnapshotHistory::Memory EditorModel::undoMemory() const
 {
     return m_history.memory(m_document);
@@ -193,12 +203,6 @@ void EditorModel::refreshUndoState()
 {
     setManagerCanUndo(m_undoManager && m_undoManager->canUndo() && !isDocumentSetup(m_undoManager->undoActionName()));
     setManagerCanRedo(m_undoManager && m_undoManager->canRedo() && !isDocumentSetup(m_undoManager->redoActionName()));
-}
-
-// TODO: playback's task is cancelled here too once frame playback is built.
-void EditorModel::stopPlayback()
-{
-    setIsPlaying(false);
 }
 
 } // namespace pixmoor
