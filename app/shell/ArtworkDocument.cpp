@@ -1,0 +1,403 @@
+#include "app/shell/ArtworkDocument.hpp"
+
+#include <QMetaObject>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+namespace {
+
+std::vector<QUuid> freshIDs(size_t count)
+{
+    std::vector<QUuid> ids(count);
+    for (QUuid& id : ids)
+        id = QUuid::createUuid();
+    return ids;
+}
+
+std::optional<int64_t> indexOf(const std::vector<QUuid>& ids, QUuid id)
+{
+    const auto found = std::find(ids.begin(), ids.end(), id);
+    if (found == ids.end())
+        return std::nullopt;
+    return int64_t(found - ids.begin());
+}
+
+} // namespace
+
+// One project undo step. Undo and redo each put back the layout the step holds
+// and keep the one they replaced for the way back, so the two alternate under
+// the same name however often the user goes back and forth.
+class ArtworkDocument::LayoutCommand final : public QUndoCommand {
+public:
+    LayoutCommand(ArtworkDocument* document, Layout other, const QString& actionName)
+        : QUndoCommand(actionName)
+        , m_document(document)
+        , m_other(std::move(other))
+    {
+    }
+
+    void undo() override { swap(); }
+    void redo() override
+    {
+        // Pushing runs redo once; the change has already been made.
+        if (!m_pushed) {
+            m_pushed = true;
+            return;
+        }
+        swap();
+    }
+
+private:
+    void swap()
+    {
+        if (!m_document) {
+            setObsolete(true);
+            return;
+        }
+        Layout now = m_document->layout();
+        m_document->restore(m_other);
+        m_other = std::move(now);
+    }
+
+    QPointer<ArtworkDocument> m_document;
+    Layout m_other;
+    bool m_pushed = false;
+};
+
+std::string ArtworkDocument::partBaseName(TargetMode mode)
+{
+    switch (PartKind::fromMode(mode)) {
+    case PartKind::sprite: return "Sprites";
+    case PartKind::tile: return "Tiles";
+    default: return "Screen";
+    }
+}
+
+ProjectPart ArtworkDocument::newPart(std::string name, const PixelDocument& document)
+{
+    return ProjectPart { std::move(name), document, BrushModeSettings(), {}, {} };
+}
+
+ArtworkDocument::ArtworkDocument(PixelDocument document, std::optional<DocumentSetup> setup, QObject* parent)
+    : QObject(parent)
+    , m_project(newPart(partBaseName(document.format.mode), document))
+    , m_partIDs { QUuid::createUuid() }
+    , m_currentID(m_partIDs.front())
+    , m_setup(setup)
+{
+}
+
+ArtworkDocument::ArtworkDocument(Project project, QObject* parent)
+    : QObject(parent)
+    , m_project(std::move(project))
+    , m_partIDs(freshIDs(m_project.parts().size()))
+    , m_currentID(m_partIDs.front())
+    , m_mapIDs(freshIDs(m_project.maps().size()))
+    , m_loads(1)
+{
+}
+
+ArtworkDocument::~ArtworkDocument()
+{
+    // The workers only read their own copies and post their result; the posts
+    // die with this object.
+    m_workers.clear();
+}
+
+void ArtworkDocument::notify(Field field)
+{
+    ++m_revision;
+    emit changed(field);
+}
+
+std::optional<int64_t> ArtworkDocument::partIndex(QUuid id) const
+{
+    return indexOf(m_partIDs, id);
+}
+
+std::optional<int64_t> ArtworkDocument::mapIndex(QUuid id) const
+{
+    return indexOf(m_mapIDs, id);
+}
+
+void ArtworkDocument::setCurrentID(QUuid id)
+{
+    if (id == m_currentID || !partIndex(id))
+        return;
+    m_currentID = id;
+    notify(Field::currentID);
+}
+
+void ArtworkDocument::setCurrentMapID(std::optional<QUuid> id)
+{
+    if (id == m_currentMapID || (id && !mapIndex(*id)))
+        return;
+    m_currentMapID = id;
+    notify(Field::currentMapID);
+}
+
+// ---- Reading and applying -----------------------------------------------------
+
+void ArtworkDocument::apply(const Project& project)
+{
+    const bool projectChanged = !(project == m_project);
+    m_project = project;
+    m_partIDs = freshIDs(m_project.parts().size());
+    m_currentID = m_partIDs.front();
+    m_mapIDs = freshIDs(m_project.maps().size());
+    const bool hadMap = m_currentMapID.has_value();
+    m_currentMapID.reset();
+    ++m_loads;
+    if (projectChanged)
+        notify(Field::project);
+    notify(Field::partIDs);
+    notify(Field::currentID);
+    notify(Field::mapIDs);
+    if (hadMap)
+        notify(Field::currentMapID);
+    notify(Field::loads);
+}
+
+void ArtworkDocument::applySnapshot(const Project& project)
+{
+    m_setup.reset();
+    apply(project);
+    m_savedRevision = m_revision;
+}
+
+void ArtworkDocument::open(const QString& path, std::function<void(std::optional<QString> error)> done)
+{
+    const uint64_t worker = m_nextWorker++;
+    m_workers.emplace_back(worker, std::jthread([this, worker, path, done = std::move(done)]() mutable {
+        auto read = readDocument(path);
+        QMetaObject::invokeMethod(
+            this,
+            [this, worker, read = std::move(read), done = std::move(done)] {
+                finishWorker(worker);
+                std::optional<QString> error;
+                if (read)
+                    applySnapshot(*read);
+                else
+                    error = QString::fromStdString(description(read.error()));
+                if (done)
+                    done(error);
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+void ArtworkDocument::save(const QString& path, DocumentContentType contentType, QUndoStack* stack)
+{
+    const uint64_t worker = m_nextWorker++;
+    const uint64_t revision = m_revision;
+    // What marking clean needs stays here on the main thread; the worker sees
+    // only its own copies.
+    const int stackIndex = stack ? stack->index() : 0;
+    m_saveStacks[worker] = stack;
+    m_workers.emplace_back(
+        worker, std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot()] {
+            auto written = writeDocument(snapshot, path, contentType);
+            QMetaObject::invokeMethod(
+                this,
+                [this, worker, revision, stackIndex, path, written = std::move(written)] {
+                    finishWorker(worker);
+                    const QPointer<QUndoStack> undoStack = m_saveStacks[worker];
+                    m_saveStacks.erase(worker);
+                    if (!written) {
+                        emit saveFinished(path, description(written.error()), false);
+                        return;
+                    }
+                    // A change made while the file was written is not in it.
+                    const bool unchanged = m_revision == revision;
+                    if (unchanged) {
+                        m_savedRevision = revision;
+                        if (undoStack && undoStack->index() == stackIndex)
+                            undoStack->setClean();
+                    }
+                    emit saveFinished(path, std::nullopt, !isModified());
+                },
+                Qt::QueuedConnection);
+        }));
+}
+
+void ArtworkDocument::finishWorker(uint64_t worker)
+{
+    // The worker has posted its result and is returning; joining is brief.
+    m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
+}
+
+// ---- Project operations -------------------------------------------------------
+
+void ArtworkDocument::setDocument(const PixelDocument& document, QUuid part)
+{
+    if (const auto index = partIndex(part)) {
+        m_project.setDocument(document, *index);
+        notify(Field::project);
+    }
+}
+
+void ArtworkDocument::setOptions(const BrushModeSettings& options, QUuid part)
+{
+    if (const auto index = partIndex(part)) {
+        m_project.setOptions(options, *index);
+        notify(Field::project);
+    }
+}
+
+void ArtworkDocument::setTileData(std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part)
+{
+    if (const auto index = partIndex(part)) {
+        m_project.setTileData(std::move(properties), std::move(metatiles), *index);
+        notify(Field::project);
+    }
+}
+
+void ArtworkDocument::restore(const Layout& layout)
+{
+    m_project = layout.project;
+    m_partIDs = layout.ids;
+    m_mapIDs = layout.mapIDs;
+    m_currentID = layout.current;
+    notify(Field::project);
+    notify(Field::partIDs);
+    notify(Field::mapIDs);
+    notify(Field::currentID);
+    if (m_currentMapID && !mapIndex(*m_currentMapID)) {
+        m_currentMapID.reset();
+        notify(Field::currentMapID);
+    }
+}
+
+std::optional<ProjectMap> ArtworkDocument::map(QUuid id) const
+{
+    if (const auto index = mapIndex(id))
+        return m_project.maps()[size_t(*index)];
+    return std::nullopt;
+}
+
+std::expected<QUuid, ProjectError> ArtworkDocument::appendMap(ProjectMap map)
+{
+    if (auto added = m_project.appendMap(std::move(map)); !added)
+        return std::unexpected(added.error());
+    const QUuid id = QUuid::createUuid();
+    m_mapIDs.push_back(id);
+    m_currentMapID = id;
+    notify(Field::project);
+    notify(Field::mapIDs);
+    notify(Field::currentMapID);
+    return id;
+}
+
+void ArtworkDocument::setMap(ProjectMap map, QUuid id)
+{
+    if (const auto index = mapIndex(id)) {
+        if (m_project.setMap(std::move(map), *index))
+            notify(Field::project);
+    }
+}
+
+std::expected<void, ProjectError> ArtworkDocument::renameMap(QUuid id, std::string_view name)
+{
+    const auto index = mapIndex(id);
+    if (!index)
+        return {};
+    auto renamed = m_project.renameMap(*index, name);
+    if (renamed)
+        notify(Field::project);
+    return renamed;
+}
+
+void ArtworkDocument::removeMap(QUuid id)
+{
+    const auto index = mapIndex(id);
+    if (!index)
+        return;
+    m_project.removeMap(*index);
+    m_mapIDs.erase(m_mapIDs.begin() + *index);
+    notify(Field::project);
+    notify(Field::mapIDs);
+    if (m_currentMapID == id) {
+        m_currentMapID.reset();
+        notify(Field::currentMapID);
+    }
+}
+
+QUuid ArtworkDocument::addPart(const PixelDocument& document)
+{
+    const QUuid id = QUuid::createUuid();
+    // The name is free, so the append cannot fail.
+    (void)m_project.append(newPart(m_project.unusedName(partBaseName(document.format.mode)), document));
+    m_partIDs.push_back(id);
+    m_currentID = id;
+    notify(Field::project);
+    notify(Field::partIDs);
+    notify(Field::currentID);
+    return id;
+}
+
+std::expected<void, ProjectError> ArtworkDocument::renamePart(QUuid id, std::string_view name)
+{
+    const auto index = partIndex(id);
+    if (!index)
+        return {};
+    auto renamed = m_project.rename(*index, name);
+    if (renamed)
+        notify(Field::project);
+    return renamed;
+}
+
+std::expected<void, ProjectError> ArtworkDocument::removePart(QUuid id)
+{
+    const auto index = partIndex(id);
+    if (!index)
+        return {};
+    if (auto removed = m_project.remove(*index); !removed)
+        return removed;
+    m_partIDs.erase(m_partIDs.begin() + *index);
+    notify(Field::project);
+    notify(Field::partIDs);
+    if (m_currentID == id) {
+        m_currentID = m_partIDs[size_t(std::max<int64_t>(*index - 1, 0))];
+        notify(Field::currentID);
+    }
+    return {};
+}
+
+void ArtworkDocument::movePart(QUuid id, int64_t direction)
+{
+    const auto index = partIndex(id);
+    if (!index)
+        return;
+    if (const auto moved = m_project.move(*index, direction)) {
+        std::swap(m_partIDs[size_t(*index)], m_partIDs[size_t(*moved)]);
+        notify(Field::project);
+        notify(Field::partIDs);
+    }
+}
+
+bool ArtworkDocument::canMovePart(QUuid id, int64_t direction) const
+{
+    const auto index = partIndex(id);
+    return index && m_project.movedIndex(*index, direction).has_value();
+}
+
+void ArtworkDocument::setUp(const PixelDocument& document)
+{
+    apply(Project(newPart(partBaseName(document.format.mode), document)));
+}
+
+// ---- Undo ---------------------------------------------------------------------
+
+void ArtworkDocument::registerUndo(const Layout& before, const QString& actionName, QUndoStack* stack)
+{
+    if (stack)
+        stack->push(new LayoutCommand(this, before, actionName));
+}
+
+} // namespace pixmoor

@@ -1,0 +1,140 @@
+#include "app/shell/DocumentContent.hpp"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSaveFile>
+
+namespace pixmoor {
+
+namespace {
+
+// "1 part", "3 parts".
+QString counted(size_t count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+} // namespace
+
+std::vector<DocumentContentType> DocumentContentType::readableContentTypes()
+{
+    return { document(), png() };
+}
+
+std::vector<DocumentContentType> DocumentContentType::writableContentTypes()
+{
+    return { document(), png() };
+}
+
+bool DocumentContentType::conformsToPNG() const
+{
+    if (*this == png() || *this == documentPNG())
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForName(name);
+    return type.isValid() && type.inherits(png().name);
+}
+
+DocumentContentType DocumentContentType::forPath(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0 ? png() : document();
+}
+
+QStringList saveFilters()
+{
+    return { QStringLiteral("Pixmoor project (*.%1)").arg(QString::fromLatin1(projectFileExtension)),
+        QStringLiteral("PNG document, first part only (*.png)") };
+}
+
+std::optional<QString> pngSaveWarning(const Project& project)
+{
+    const ProjectPart& first = project.parts().front();
+    QStringList lost;
+    if (project.parts().size() > 1)
+        lost << counted(project.parts().size() - 1, "other part", "other parts");
+    if (!project.maps().empty())
+        lost << counted(project.maps().size(), "map", "maps");
+    if (!first.properties.empty() || !first.metatiles.empty())
+        lost << QStringLiteral("the tile properties and metatiles");
+    if (lost.isEmpty())
+        return std::nullopt;
+    QString list = lost.front();
+    if (lost.size() == 2)
+        list = lost[0] + QStringLiteral(" and ") + lost[1];
+    else if (lost.size() == 3)
+        list = lost[0] + QStringLiteral(", ") + lost[1] + QStringLiteral(" and ") + lost[2];
+    return QStringLiteral("A PNG document holds only the first part, “%1”. %2 will not be saved. "
+                          "Save as a Pixmoor project to keep everything.")
+        .arg(QString::fromStdString(first.name), list.left(1).toUpper() + list.mid(1));
+}
+
+std::expected<Project, DocumentFileError> readDocument(const QString& path)
+{
+    // Title.png gives Title, a.b.png gives a.b: only the last extension goes.
+    const QString name = QFileInfo(path).completeBaseName();
+    return readDocumentFile(std::filesystem::path(path.toStdString()), name.toStdString());
+}
+
+QString description(const DocumentWriteError& error)
+{
+    return std::visit(
+        [](const auto& cause) -> QString {
+            using Cause = std::decay_t<decltype(cause)>;
+            if constexpr (std::is_same_v<Cause, QString>)
+                return QStringLiteral("The file could not be written: %1").arg(cause);
+            else if constexpr (std::is_same_v<Cause, ProjectError>)
+                return QString::fromStdString(description(cause));
+            else if (cause.kind == PixmoorPNG::EncodingError::Kind::unsupportedMode)
+                return QStringLiteral("This screen mode cannot be saved as a PNG document.");
+            else if (cause.kind == PixmoorPNG::EncodingError::Kind::invalidPalette)
+                return QStringLiteral("The document's palette could not be written.");
+            else
+                return QStringLiteral("The document could not be compressed.");
+        },
+        error.cause);
+}
+
+std::expected<std::vector<uint8_t>, DocumentWriteError> encodedDocument(
+    const Project& snapshot, const DocumentContentType& contentType)
+{
+    if (contentType != DocumentContentType::document() && contentType.conformsToPNG()) {
+        const ProjectPart& first = snapshot.parts().front();
+        auto bytes = PixmoorPNG::encode(first.document, first.options);
+        if (!bytes)
+            return std::unexpected(DocumentWriteError { bytes.error() });
+        return std::move(*bytes);
+    }
+    auto bytes = snapshot.encoded();
+    if (!bytes)
+        return std::unexpected(DocumentWriteError {
+            std::visit([](const auto& cause) { return DocumentWriteError::Cause(cause); }, bytes.error()) });
+    return std::move(*bytes);
+}
+
+std::expected<void, QString> writeFileAtomically(const QString& path, std::span<const uint8_t> bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(file.errorString());
+    const auto size = qint64(bytes.size());
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return std::unexpected(reason);
+    }
+    if (!file.commit())
+        return std::unexpected(file.errorString());
+    return {};
+}
+
+std::expected<void, DocumentWriteError> writeDocument(
+    const Project& snapshot, const QString& path, const DocumentContentType& contentType)
+{
+    auto bytes = encodedDocument(snapshot, contentType);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    if (auto written = writeFileAtomically(path, *bytes); !written)
+        return std::unexpected(DocumentWriteError { written.error() });
+    return {};
+}
+
+} // namespace pixmoor
