@@ -103,6 +103,10 @@ std::string description(const ProjectError& error)
     case Kind::emptyName: return "A part needs a name.";
     case Kind::duplicateName: return "Another part or map has that name.";
     case Kind::unreadable: return "The file is not a Pixmoor document or project, or it is damaged.";
+    case Kind::tooLarge:
+        if (error.name.empty())
+            return "The project is too large to save: its documents together pass the size Pixmoor can open again.";
+        return "The part or map \u201C" + error.name + "\u201D is too large to save: Pixmoor could not open it again.";
     }
     return {};
 }

@@ -77,6 +77,9 @@ TEST(DocumentFile, NamesEachFailureInASentence)
     EXPECT_EQ(description(ProjectError::missingPart("Hero")),
         "The part \u201CHero\u201D is missing from the project or damaged.");
     EXPECT_EQ(description(ProjectError::unsupportedFormat(2)), "The project was saved by a newer Pixmoor (format 2).");
+    EXPECT_EQ(description(ProjectError::tooLarge("Hero")),
+        "The part or map \u201CHero\u201D is too large to save: Pixmoor could not open it again.");
+    EXPECT_FALSE(description(ProjectError::tooLarge()).empty());
 }
 
 } // namespace
