@@ -7,6 +7,7 @@
 #include "paint/BrushStamp.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
+#include "paint/PerspectiveProjection.hpp"
 #include "paint/PixelBrush.hpp"
 #include "paint/PixelWriter.hpp"
 
@@ -440,10 +441,14 @@ void paintBrush(
     const TargetMode mode = document.mode();
     if (!brush.isValid() || !brush.isCompatible(mode))
         return;
-    // Laying the brush on the perspective plane needs the plane's projection,
-    // which painting does not have yet: such fills paint nothing.
-    if (fill.style == FillStyle::brushPerspective)
-        return;
+    // The perspective style lays the brush, repeated, on the plane of the
+    // settings (valid ones; whether perspective painting is on does not matter).
+    std::optional<PerspectiveFrame> plane;
+    if (fill.style == FillStyle::brushPerspective) {
+        plane = PerspectiveFrame::make(settings.perspective, document.format);
+        if (!plane)
+            return;
+    }
     const int64_t width = document.width(), height = document.height();
     if (document.frame().pixels.size() != size_t(width * height)
         || (mode.cellData() != TargetMode::CellData::none
@@ -479,6 +484,23 @@ void paintBrush(
             v = std::min(h * (2 * (y - c0) + 1) / (2 * (c1 - c0 + 1)), h - 1);
             break;
         }
+        case FillStyle::brushPerspective: {
+            // -1: the pixel centre shows no point of the plane.
+            const auto q = plane->unproject({ double(x) + 0.5, double(y) + 0.5 });
+            if (!q)
+                return -1;
+            const double scale = settings.perspective.brushScale;
+            const PixelPoint anchor = brush.handle();
+            // Whole brush pixels on the plane, wrapped into the brush (the
+            // double remainder is exact however far the plane point lies).
+            auto wrapped = [](double position, int64_t size) {
+                const double r = std::fmod(std::floor(position), double(size));
+                return int64_t(r < 0 ? r + double(size) : r);
+            };
+            u = wrapped(q->x / (plane->aspect * scale) + double(anchor.x) + 0.5, w);
+            v = wrapped(q->y / scale + double(anchor.y) + 0.5, h);
+            break;
+        }
         default: // brushTile
             u = x % w;
             v = y % h;
@@ -505,6 +527,8 @@ void paintBrush(
     std::vector<PixelPoint> copies;
     region.forEachPixel([&](int64_t x, int64_t y) {
         const int64_t p = brushPixel(x, y);
+        if (p < 0)
+            return;
         const int64_t bx = p % w, by = p / w;
         if (!brush.includesPixel(bx, by) || (skipsTransparent && brush.isTransparent(bx, by)))
             return;
