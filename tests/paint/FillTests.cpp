@@ -258,7 +258,7 @@ TEST(Fill, BrushStylesPlaceTheBrushPixels)
     }
 
     // Transparent brush pixels are left out unless brushOpaque; no brush, or
-    // the perspective style, paints nothing.
+    // the perspective style with invalid perspective settings, paints nothing.
     brush.transparentIndex = 16;
     settings.customBrush = brush;
     PixelDocument holes(TargetMode::next320);
@@ -270,6 +270,7 @@ TEST(Fill, BrushStylesPlaceTheBrushPixels)
         holes, area(0, 0, 2, 1), settings, styled(FillStyle::brushTile, [](FillSettings& f) { f.brushOpaque = true; }));
     EXPECT_EQ(holes.colourIndex({ 0, 0 }), 16);
     const PixelDocument before = holes;
+    settings.perspective.pitch = 200;
     fillPixels(holes, area(0, 0, 9, 9), settings, styled(FillStyle::brushPerspective));
     settings.customBrush.reset();
     fillPixels(holes, area(0, 0, 9, 9), settings, styled(FillStyle::brushTile));
