@@ -1,0 +1,32 @@
+// pixmoor [FILE...]: the editor. Each file opens in a window of its own; with
+// no file a new untitled window opens on the New Document sheet.
+
+#include "app/shell/PixmoorApp.hpp"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("quenfold"));
+    QApplication::setOrganizationDomain(QStringLiteral("net.quenfold"));
+    QApplication::setApplicationName(QStringLiteral("Pixmoor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pixmoor"));
+    QApplication::setDesktopFileName(QStringLiteral("net.quenfold.pixmoor"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pixel art for 8-bit screen formats."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+        QStringLiteral("Documents (.png) or projects (.pixmoor) to open."), QStringLiteral("[FILE...]"));
+    parser.process(application);
+
+    pixmoor::PixmoorApp app;
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        app.newWindow();
+    else
+        app.openFiles(files);
+    return application.exec();
+}

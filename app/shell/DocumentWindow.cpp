@@ -1,0 +1,452 @@
+#include "app/shell/DocumentWindow.hpp"
+
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentContent.hpp"
+#include "app/shell/NewDocumentSheet.hpp"
+#include "app/shell/PixmoorApp.hpp"
+#include "app/shell/WindowSizeKeeper.hpp"
+#include "document/DocumentImage.hpp"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTimer>
+#include <QUndoCommand>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+namespace {
+
+// The Document Setup step: undo puts the project from before back and leaves
+// the stack, so the step is undone once and never offered for redo.
+class SetupCommand final : public QUndoCommand {
+public:
+    SetupCommand(ArtworkDocument* artwork, Project previous)
+        : QUndoCommand(QStringLiteral("Document Setup"))
+        , m_artwork(artwork)
+        , m_previous(std::move(previous))
+    {
+    }
+
+    void redo() override { }
+    void undo() override
+    {
+        if (m_artwork)
+            m_artwork->apply(m_previous);
+        setObsolete(true);
+    }
+
+private:
+    QPointer<ArtworkDocument> m_artwork;
+    Project m_previous;
+};
+
+// The current part's picture as a Qt image; null when the document has none.
+QImage pictureOf(const PixelDocument& document)
+{
+    const auto image = pixmoor::image(document);
+    if (!image)
+        return {};
+    QImage picture(reinterpret_cast<const uchar*>(image->pixels.data()), int(image->width), int(image->height),
+        qsizetype(image->bytesPerLine), QImage::Format_Indexed8);
+    picture.setColorTable(QList<QRgb>(image->colourTable.begin(), image->colourTable.end()));
+    // Detached here: the bytes belong to `image`, which goes away.
+    return picture.copy();
+}
+
+} // namespace
+
+PixelDocument documentFor(const NewDocumentChoice& choice)
+{
+    PixelDocument document(choice.format);
+    if (choice.palette)
+        (void)document.setPalette(*choice.palette);
+    if (choice.ulaPlus)
+        document.setULAPlus(PixelDocument::ulaPlusDefault());
+    return document;
+}
+
+std::unique_ptr<ArtworkDocument> makeForNewWindow(bool forFile)
+{
+    QSettings settings;
+    const NewDocumentChoice choice = NewDocumentChoice::load(settings);
+    return std::make_unique<ArtworkDocument>(
+        documentFor(choice), forFile ? std::nullopt : std::optional(DocumentSetup::configure));
+}
+
+DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, PixmoorApp* app, QWidget* parent)
+    : QMainWindow(parent)
+    , m_artwork(std::move(artwork))
+    , m_app(app)
+    , m_savedProject(m_artwork->project())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Document window"));
+    new WindowSizeKeeper(this);
+
+    // Until the editing view comes, the window shows the parts' names and the
+    // current part's picture, scaled by whole steps without smoothing.
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_partNames = new QLabel;
+    m_partNames->setObjectName(QStringLiteral("Part names"));
+    m_partNames->setTextFormat(Qt::PlainText);
+    m_partNames->setMargin(8);
+    m_picture = new QLabel;
+    m_picture->setObjectName(QStringLiteral("Part picture"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setWidget(m_picture);
+    layout->addWidget(m_partNames);
+    layout->addWidget(m_scroll, 1);
+    setCentralWidget(central);
+
+    buildMenus();
+
+    connect(m_artwork.get(), &ArtworkDocument::changed, this, [this](ArtworkDocument::Field field) {
+        if (field == ArtworkDocument::Field::project || field == ArtworkDocument::Field::currentID) {
+            refreshTitle();
+            refreshPicture();
+        }
+    });
+    connect(m_artwork.get(), &ArtworkDocument::saveFinished, this,
+        [this](const QString& path, const std::optional<QString>& error, bool) { finishSave(path, error); });
+    refreshTitle();
+    refreshPicture();
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+void DocumentWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    if (m_app) {
+        file->addAction(QStringLiteral("New"), QKeySequence::New, m_app, &PixmoorApp::newWindow);
+        file->addAction(QStringLiteral("Open…"), QKeySequence::Open, m_app, [this] { m_app->openWithDialog(this); });
+        m_app->addRecentMenu(file);
+        file->addSeparator();
+    }
+    file->addAction(QStringLiteral("Close"), QKeySequence::Close, this, &QWidget::close);
+    file->addAction(QStringLiteral("Save"), QKeySequence::Save, this, &DocumentWindow::save);
+    file->addAction(QStringLiteral("Save As…"), QKeySequence::SaveAs, this, &DocumentWindow::saveAs);
+    QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::revertToSaved);
+    connect(file, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited()); });
+    if (m_app) {
+        file->addSeparator();
+        file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, m_app, &PixmoorApp::quit);
+    }
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QAction* undo = m_undo.createUndoAction(this, QStringLiteral("Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = m_undo.createRedoAction(this, QStringLiteral("Redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addAction(undo);
+    edit->addAction(redo);
+}
+
+bool DocumentWindow::isEdited() const
+{
+    return !(m_artwork->project() == m_savedProject);
+}
+
+QString DocumentWindow::displayName() const
+{
+    return m_path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(m_path).fileName();
+}
+
+void DocumentWindow::refreshTitle()
+{
+    setWindowTitle(displayName() + QStringLiteral("[*]"));
+    setWindowFilePath(m_path);
+    setWindowModified(isEdited());
+}
+
+void DocumentWindow::refreshPicture()
+{
+    const Project& project = m_artwork->project();
+    const size_t current = size_t(m_artwork->partIndex(m_artwork->currentID()).value_or(0));
+    QStringList names;
+    for (size_t index = 0; index < project.parts().size(); ++index) {
+        const ProjectPart& part = project.parts()[index];
+        const QString name = QString::fromStdString(part.name);
+        names << (index == current ? QStringLiteral("[%1]").arg(name) : name);
+    }
+    const PixelDocument& document = project.parts()[current].document;
+    const CanvasFormat& format = document.format;
+    m_partNames->setText(
+        QStringLiteral("%1    %2 × %3 %4")
+            .arg(names.join(QStringLiteral("  ")))
+            .arg(format.width)
+            .arg(format.height)
+            .arg(QString::fromUtf8(format.mode.title().data(), qsizetype(format.mode.title().size()))));
+
+    const QImage picture = pictureOf(document);
+    if (picture.isNull()) {
+        m_picture->setPixmap({});
+        return;
+    }
+    // The largest whole scale that fits a 1024-point square, at least 1; a
+    // half-width canvas shows its pixels half as wide.
+    const double aspect = format.pixelAspect();
+    const int scale = std::max(1, int(std::min(1024.0 / (picture.width() * aspect), 1024.0 / picture.height())));
+    const QSize shown(std::max(1, int(picture.width() * aspect * scale)), picture.height() * scale);
+    m_picture->setPixmap(QPixmap::fromImage(picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+}
+
+void DocumentWindow::setFile(const QString& path)
+{
+    m_path = QFileInfo(path).absoluteFilePath();
+    m_savedProject = m_artwork->project();
+    rememberDiskState();
+    refreshTitle();
+}
+
+void DocumentWindow::rememberDiskState()
+{
+    const QFileInfo info(m_path);
+    m_diskModified = info.exists() ? info.lastModified() : QDateTime();
+    m_diskSize = info.exists() ? info.size() : -1;
+}
+
+bool DocumentWindow::changedOnDisk() const
+{
+    const QFileInfo info(m_path);
+    if (!info.exists())
+        return m_diskSize >= 0;
+    return info.lastModified() != m_diskModified || info.size() != m_diskSize;
+}
+
+// ---- Set-up ---------------------------------------------------------------------
+
+void DocumentWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // A window never opens larger than its screen: the stored size was the
+    // content size on some screen, perhaps a bigger one.
+    if (const QScreen* screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        const QSize largest = (available.size() - frame).expandedTo(QSize(1, 1));
+        if (width() > largest.width() || height() > largest.height()) {
+            resize(size().boundedTo(largest));
+            move(available.topLeft());
+        }
+    }
+    // After the window is on screen, so that the sheet opens over it.
+    QTimer::singleShot(0, this, &DocumentWindow::consumeSetup);
+}
+
+void DocumentWindow::consumeSetup()
+{
+    const auto setup = m_artwork->setup();
+    m_artwork->setSetup(std::nullopt);
+    if (setup != DocumentSetup::configure)
+        return;
+    QSettings settings;
+    m_sheet = new NewDocumentSheet(
+        NewDocumentChoice::load(settings), {}, [this](const NewDocumentChoice& choice) { finishSetup(choice); }, this);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet->open();
+}
+
+void DocumentWindow::finishSetup(const NewDocumentChoice& choice)
+{
+    QSettings settings;
+    choice.save(settings);
+    applySetup(documentFor(choice));
+}
+
+void DocumentWindow::applySetup(const PixelDocument& document)
+{
+    Project previous = m_artwork->project();
+    m_artwork->setUp(document);
+    m_undo.push(new SetupCommand(m_artwork.get(), std::move(previous)));
+}
+
+// ---- Saving ---------------------------------------------------------------------
+
+void DocumentWindow::save()
+{
+    if (m_path.isEmpty()) {
+        saveAs();
+        return;
+    }
+    if (changedOnDisk()) {
+        const auto answer = QMessageBox::warning(this, QStringLiteral("Save"),
+            QStringLiteral("The file “%1” has been changed by another program since it was opened or saved.")
+                .arg(displayName()),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+        if (answer != QMessageBox::Save) {
+            abandonClose();
+            return;
+        }
+    }
+    startSave(m_path);
+}
+
+void DocumentWindow::saveAs()
+{
+    QString filter = saveFilters().front();
+    const QString suggested
+        = m_path.isEmpty() ? QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)) : m_path;
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save As"), suggested, saveFilters().join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty()) {
+        abandonClose();
+        return;
+    }
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter == saveFilters().front() ? QStringLiteral(".%1").arg(QString::fromLatin1(projectFileExtension))
+                                                : QStringLiteral(".png");
+    saveTo(path);
+}
+
+void DocumentWindow::saveTo(const QString& path)
+{
+    if (DocumentContentType::forPath(path).conformsToPNG()) {
+        if (const auto warning = pngSaveWarning(m_artwork->project())) {
+            const auto answer = QMessageBox::warning(this, QStringLiteral("Save as PNG"), *warning,
+                QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
+            if (answer != QMessageBox::Save) {
+                abandonClose();
+                return;
+            }
+        }
+    }
+    startSave(QFileInfo(path).absoluteFilePath());
+}
+
+void DocumentWindow::startSave(const QString& path)
+{
+    m_savingProject = m_artwork->snapshot();
+    m_artwork->save(path, DocumentContentType::forPath(path), &m_undo);
+}
+
+void DocumentWindow::finishSave(const QString& path, const std::optional<QString>& error)
+{
+    const std::optional<Project> written = std::move(m_savingProject);
+    m_savingProject.reset();
+    if (error) {
+        abandonClose();
+        showAlert(QStringLiteral("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()), *error);
+        emit saved(error);
+        return;
+    }
+    m_path = path;
+    if (written)
+        m_savedProject = *written;
+    rememberDiskState();
+    refreshTitle();
+    if (m_app)
+        m_app->addRecentFile(path);
+    emit saved(std::nullopt);
+    if (m_closeAfterSave && !isEdited()) {
+        m_closeConfirmed = true;
+        close();
+    }
+    m_closeAfterSave = false;
+}
+
+void DocumentWindow::revertToSaved()
+{
+    if (m_path.isEmpty())
+        return;
+    m_artwork->open(m_path, [this](std::optional<QString> error) {
+        if (error) {
+            showAlert(QStringLiteral("The document “%1” could not be read.").arg(displayName()), *error);
+            return;
+        }
+        m_undo.clear();
+        setFile(m_path);
+    });
+}
+
+void DocumentWindow::showAlert(const QString& text, const QString& detail)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), text, QMessageBox::Ok, this);
+    alert->setObjectName(QStringLiteral("Alert"));
+    alert->setInformativeText(detail);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    m_prompt = alert;
+    alert->open();
+}
+
+// ---- Closing --------------------------------------------------------------------
+
+// A save asked for by the close prompt did not happen: the window stays open.
+void DocumentWindow::abandonClose()
+{
+    if (m_closeAfterSave) {
+        m_closeAfterSave = false;
+        emit closeCancelled();
+    }
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closeConfirmed || !isEdited()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (!m_prompt || !m_prompt->isVisible())
+        askToClose();
+}
+
+// The prompt is window-modal and answers later, so the application keeps
+// running (and other windows stay usable) while it is shown.
+void DocumentWindow::askToClose()
+{
+    auto* prompt = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"),
+        QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
+        QMessageBox::NoButton, this);
+    prompt->setObjectName(QStringLiteral("Close prompt"));
+    prompt->setInformativeText(QStringLiteral("Your changes will be lost if you don't save them."));
+    QPushButton* saveButton = prompt->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    saveButton->setObjectName(QStringLiteral("Save"));
+    QPushButton* discard = prompt->addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("Don't Save"));
+    QPushButton* cancel = prompt->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    prompt->setDefaultButton(saveButton);
+    prompt->setEscapeButton(cancel);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->setWindowModality(Qt::WindowModal);
+    connect(prompt, &QMessageBox::buttonClicked, this, [this, saveButton, discard](QAbstractButton* button) {
+        if (button == discard) {
+            m_closeConfirmed = true;
+            QTimer::singleShot(0, this, &QWidget::close);
+        } else if (button == saveButton) {
+            m_closeAfterSave = true;
+            QTimer::singleShot(0, this, &DocumentWindow::save);
+        } else {
+            emit closeCancelled();
+        }
+    });
+    m_prompt = prompt;
+    prompt->open();
+}
+
+} // namespace pixmoor

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "app/shell/NewDocumentChoice.hpp"
+#include "app/shell/NewDocumentSheet.hpp"
+#include "app/shell/PartEditors.hpp"
+#include "formats/Project.hpp"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QUndoStack>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+
+namespace pixmoor {
+
+class ArtworkDocument;
+class PixmoorApp;
+
+// The first document of a new window: blank in the choice's format, with the
+// choice's palette and, when it asks for it, the default ULA+ palette.
+PixelDocument documentFor(const NewDocumentChoice& choice);
+// The document of a new window, made from the stored choice. A window for a
+// file gets no set-up (the file's project replaces it); an untitled one shows
+// the New Document sheet first.
+std::unique_ptr<ArtworkDocument> makeForNewWindow(bool forFile);
+
+// One document's window: its ArtworkDocument and undo stack, the set-up flow of
+// a new document, the title with the modified mark, saving and the close
+// prompt. The central area shows the current part's picture until the editing
+// view takes its place.
+class DocumentWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Takes the document over. `app` supplies New, Open and Quit; without one
+    // those menu items are absent.
+    DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, PixmoorApp* app = nullptr, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
+
+    ArtworkDocument& artwork() const { return *m_artwork; }
+    QUndoStack& undoStack() { return m_undo; }
+    PartEditors& partEditors() { return m_editors; }
+    // The file the document was read from or last saved to; empty while untitled.
+    const QString& filePath() const { return m_path; }
+    // Whether the project differs from the one in the file (or the one made for
+    // an untitled window).
+    bool isEdited() const;
+    // The name in the title: the file's name, or "Untitled".
+    QString displayName() const;
+
+    // The New Document sheet of the set-up, while it is open.
+    NewDocumentSheet* setupSheet() const { return m_sheet; }
+    // The close prompt or the last alert, while shown.
+    QMessageBox* prompt() const { return m_prompt; }
+
+    // Marks the document as the one in `path` (just read from it).
+    void setFile(const QString& path);
+
+    // Saving. `save` writes to the document's file (asking first when the file
+    // changed on disk since it was read or saved) or, while untitled, asks for
+    // a file; `saveTo` writes to the given file, its type taken from its name.
+    void save();
+    void saveAs();
+    void saveTo(const QString& path);
+    // Reads the file again, dropping every edit and the undo history.
+    void revertToSaved();
+
+    // The set-up step of a new window: the project becomes a one-part project
+    // for `document`, undoable once as "Document Setup".
+    void applySetup(const PixelDocument& document);
+    // Create of the set-up sheet: stores the choice and applies its document.
+    void finishSetup(const NewDocumentChoice& choice);
+
+signals:
+    // A save ended; `error` holds the alert's detail when it failed.
+    void saved(const std::optional<QString>& error);
+    // The user cancelled the close prompt (so a quit stops here).
+    void closeCancelled();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void consumeSetup();
+    void refreshTitle();
+    void refreshPicture();
+    void startSave(const QString& path);
+    void finishSave(const QString& path, const std::optional<QString>& error);
+    void askToClose();
+    void abandonClose();
+    void rememberDiskState();
+    bool changedOnDisk() const;
+    void showAlert(const QString& text, const QString& detail);
+
+    std::unique_ptr<ArtworkDocument> m_artwork;
+    QPointer<PixmoorApp> m_app;
+    QUndoStack m_undo;
+    PartEditors m_editors;
+    QString m_path;
+    // The project as it stands in the file, for the modified mark; the
+    // project values share their frames, so comparing is cheap.
+    Project m_savedProject;
+    std::optional<Project> m_savingProject;
+    QDateTime m_diskModified;
+    qint64 m_diskSize = -1;
+    bool m_shownOnce = false;
+    bool m_closeAfterSave = false;
+    bool m_closeConfirmed = false;
+
+    QPointer<NewDocumentSheet> m_sheet;
+    QPointer<QMessageBox> m_prompt;
+    QLabel* m_partNames = nullptr;
+    QLabel* m_picture = nullptr;
+    QScrollArea* m_scroll = nullptr;
+};
+
+} // namespace pixmoor

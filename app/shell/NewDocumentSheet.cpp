@@ -1,0 +1,323 @@
+#include "app/shell/NewDocumentSheet.hpp"
+
+#include "formats/PresetPalette.hpp"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+namespace {
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+bool isFixedColourMode(TargetMode mode)
+{
+    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour || mode == TargetMode::timexHiRes;
+}
+
+bool isAttributeMode(TargetMode mode)
+{
+    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour;
+}
+
+QString presetName(PresetPalette preset)
+{
+    return QString::fromLatin1(NewDocumentForm::presetPrefix) + text(preset.rawValue());
+}
+
+// A stepper's range: one step up to the largest multiple of the step within the canvas limit.
+int stepperMaximum(int64_t step)
+{
+    return int(step * (CanvasFormat::maxSize / step));
+}
+
+} // namespace
+
+NewDocumentForm NewDocumentForm::fromChoice(const NewDocumentChoice& choice, const std::vector<LibraryPalette>& library)
+{
+    NewDocumentForm form;
+    form.machine = choice.machine;
+    form.mode = choice.format.mode;
+    form.width = choice.format.width;
+    form.height = choice.format.height;
+    form.ulaPlus = choice.ulaPlus;
+    if (!choice.palette)
+        return form;
+    const int64_t colours = form.mode.colourCount();
+    for (const PresetPalette preset : PresetPalette::fitting(colours)) {
+        if (preset.palette(colours) == choice.palette) {
+            form.paletteName = presetName(preset);
+            return form;
+        }
+    }
+    for (const LibraryPalette& entry : library) {
+        if (entry.palette == *choice.palette) {
+            form.paletteName = entry.name;
+            return form;
+        }
+    }
+    return form;
+}
+
+NewDocumentChoice NewDocumentForm::choice(const std::vector<LibraryPalette>& library) const
+{
+    NewDocumentChoice made;
+    made.format = CanvasFormat(mode, width, height, true);
+    made.machine = machine;
+    const int64_t colours = mode.colourCount();
+    if (!isFixedColourMode(mode) && paletteName) {
+        for (const PresetPalette preset : PresetPalette::allCases()) {
+            if (*paletteName == presetName(preset)) {
+                made.palette = preset.palette(colours);
+                break;
+            }
+        }
+        if (!paletteName->startsWith(QString::fromLatin1(presetPrefix)) || !made.palette) {
+            const auto entry = std::find_if(library.begin(), library.end(), [&](const LibraryPalette& candidate) {
+                return candidate.name == *paletteName && int64_t(candidate.palette.colours.size()) == colours;
+            });
+            if (entry != library.end())
+                made.palette = entry->palette;
+        }
+    }
+    made.ulaPlus = ulaPlus && isAttributeMode(mode) && machine.offersULAPlus();
+    return made;
+}
+
+void NewDocumentForm::changeMachine(Machine newMachine)
+{
+    machine = newMachine;
+    const auto modes = machine.modes();
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end())
+        changeMode(modes.front());
+    if (!machine.offersULAPlus())
+        ulaPlus = false;
+}
+
+void NewDocumentForm::changeMode(TargetMode newMode)
+{
+    mode = newMode;
+    width = mode.width();
+    height = mode.height();
+    paletteName.reset();
+}
+
+NewDocumentForm::PaletteControl NewDocumentForm::paletteControl() const
+{
+    if (isAttributeMode(mode) && machine.offersULAPlus())
+        return PaletteControl::ulaPlus;
+    if (!isFixedColourMode(mode))
+        return PaletteControl::palettes;
+    return PaletteControl::none;
+}
+
+std::optional<QString> NewDocumentForm::message(const NewDocumentChoice& choice)
+{
+    const TargetMode mode = choice.format.mode;
+    if (!choice.format.isValid())
+        return QStringLiteral("Sizes are whole %1 × %2 steps, up to 4096.")
+            .arg(mode.sizeStepWidth())
+            .arg(mode.sizeStepHeight());
+    if (!choice.isUsable())
+        return QStringLiteral("This machine, mode and palette can't be used together.");
+    return std::nullopt;
+}
+
+// ---- The sheet ------------------------------------------------------------------
+
+NewDocumentSheet::NewDocumentSheet(
+    const NewDocumentChoice& choice, std::vector<LibraryPalette> library, Create create, QWidget* parent)
+    : QDialog(parent)
+    , m_form(NewDocumentForm::fromChoice(choice, library))
+    , m_library(std::move(library))
+    , m_create(std::move(create))
+{
+    setObjectName(QStringLiteral("New document sheet"));
+    setWindowTitle(QStringLiteral("New Document"));
+    setWindowModality(Qt::WindowModal);
+
+    auto* heading = new QLabel(QStringLiteral("New Document"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+    heading->setFont(headingFont);
+
+    auto named = [](QWidget* widget, const char* identifier, const QString& label) {
+        widget->setObjectName(QString::fromLatin1(identifier));
+        widget->setAccessibleName(label);
+    };
+    m_target = new QComboBox;
+    named(m_target, "New document target", QStringLiteral("Target"));
+    for (const Machine machine : Machine::allCases())
+        m_target->addItem(text(machine.title()), int(machine.value()));
+    m_mode = new QComboBox;
+    named(m_mode, "New document mode", QStringLiteral("Mode"));
+    m_width = new QSpinBox;
+    named(m_width, "New document width stepper", QStringLiteral("Width"));
+    m_width->setSuffix(QStringLiteral(" wide"));
+    m_height = new QSpinBox;
+    named(m_height, "New document height stepper", QStringLiteral("Height"));
+    m_height->setSuffix(QStringLiteral(" high"));
+    m_palette = new QComboBox;
+    named(m_palette, "New document palette", QStringLiteral("Palette"));
+    m_paletteLabel = new QLabel(QStringLiteral("Palette"));
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("New document message"));
+    m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_message->setWordWrap(true);
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(QStringLiteral("Target"), m_target);
+    form->addRow(QStringLiteral("Mode"), m_mode);
+    form->addRow(QString(), m_width);
+    form->addRow(QString(), m_height);
+    form->addRow(m_paletteLabel, m_palette);
+
+    m_buttons = new QDialogButtonBox;
+    QPushButton* cancel = m_buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("New document cancel"));
+    QPushButton* createButton = m_buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
+    createButton->setObjectName(QStringLiteral("New document create"));
+    createButton->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addLayout(form);
+    layout->addWidget(m_message);
+    layout->addStretch(1);
+    layout->addWidget(m_buttons);
+    setMinimumWidth(380);
+
+    connect(m_target, &QComboBox::activated, this, [this](int row) {
+        m_form.changeMachine(Machine::allCases()[size_t(row)]);
+        rebuild();
+    });
+    connect(m_mode, &QComboBox::activated, this, [this](int row) {
+        const auto modes = m_form.machine.modes();
+        if (row >= 0 && size_t(row) < modes.size() && modes[size_t(row)] != m_form.mode) {
+            m_form.changeMode(modes[size_t(row)]);
+            rebuild();
+        }
+    });
+    connect(m_width, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_rebuilding) {
+            m_form.width = value;
+            refreshState();
+        }
+    });
+    connect(m_height, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_rebuilding) {
+            m_form.height = value;
+            refreshState();
+        }
+    });
+    connect(m_palette, &QComboBox::activated, this, [this](int row) {
+        const QVariant value = m_palette->itemData(row);
+        if (m_form.paletteControl() == NewDocumentForm::PaletteControl::ulaPlus)
+            m_form.ulaPlus = value.toBool();
+        else
+            m_form.paletteName = value.isNull() ? std::nullopt : std::optional<QString>(value.toString());
+        refreshState();
+    });
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] {
+        const NewDocumentChoice made = this->choice();
+        if (!made.isUsable())
+            return;
+        if (m_create)
+            m_create(made);
+        accept();
+    });
+
+    rebuild();
+}
+
+void NewDocumentSheet::setLibrary(std::vector<LibraryPalette> library)
+{
+    m_library = std::move(library);
+    rebuild();
+}
+
+// Puts the form into the controls, whose rows depend on the machine and mode.
+void NewDocumentSheet::rebuild()
+{
+    m_rebuilding = true;
+    m_target->setCurrentIndex(m_target->findData(int(m_form.machine.value())));
+
+    m_mode->clear();
+    for (const TargetMode mode : m_form.machine.modes()) {
+        m_mode->addItem(text(mode.shortTitle()), int(mode.value()));
+        if (mode == m_form.mode)
+            m_mode->setCurrentIndex(m_mode->count() - 1);
+    }
+
+    const int64_t stepWidth = m_form.mode.sizeStepWidth();
+    const int64_t stepHeight = m_form.mode.sizeStepHeight();
+    m_width->setRange(int(stepWidth), stepperMaximum(stepWidth));
+    m_width->setSingleStep(int(stepWidth));
+    m_width->setValue(int(std::clamp<int64_t>(m_form.width, 0, CanvasFormat::maxSize)));
+    m_height->setRange(int(stepHeight), stepperMaximum(stepHeight));
+    m_height->setSingleStep(int(stepHeight));
+    m_height->setValue(int(std::clamp<int64_t>(m_form.height, 0, CanvasFormat::maxSize)));
+
+    m_palette->clear();
+    const auto control = m_form.paletteControl();
+    if (control == NewDocumentForm::PaletteControl::ulaPlus) {
+        m_palette->addItem(QStringLiteral("Spectrum colours"), false);
+        m_palette->addItem(QStringLiteral("ULA+ (64 colours)"), true);
+        m_palette->setCurrentIndex(m_form.ulaPlus ? 1 : 0);
+    } else if (control == NewDocumentForm::PaletteControl::palettes) {
+        auto* rows = qobject_cast<QStandardItemModel*>(m_palette->model());
+        auto heading = [&](const QString& title) {
+            m_palette->insertSeparator(m_palette->count());
+            m_palette->addItem(title);
+            if (QStandardItem* item = rows->item(m_palette->count() - 1))
+                item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        };
+        m_palette->addItem(QStringLiteral("Hardware default"), QVariant());
+        const int64_t colours = m_form.mode.colourCount();
+        heading(QStringLiteral("Presets"));
+        for (const PresetPalette preset : PresetPalette::fitting(colours))
+            m_palette->addItem(text(preset.name()), presetName(preset));
+        const bool anyFits = std::any_of(m_library.begin(), m_library.end(),
+            [&](const LibraryPalette& entry) { return int64_t(entry.palette.colours.size()) == colours; });
+        if (anyFits) {
+            heading(QStringLiteral("Library"));
+            for (const LibraryPalette& entry : m_library) {
+                if (int64_t(entry.palette.colours.size()) == colours)
+                    m_palette->addItem(entry.name, entry.name);
+            }
+        }
+        const int selected = m_form.paletteName ? m_palette->findData(*m_form.paletteName) : 0;
+        m_palette->setCurrentIndex(selected >= 0 ? selected : 0);
+    }
+    m_paletteLabel->setVisible(control != NewDocumentForm::PaletteControl::none);
+    m_palette->setVisible(control != NewDocumentForm::PaletteControl::none);
+    m_rebuilding = false;
+    refreshState();
+}
+
+void NewDocumentSheet::refreshState()
+{
+    const NewDocumentChoice made = choice();
+    const auto message = NewDocumentForm::message(made);
+    m_message->setText(message.value_or(QString()));
+    m_message->setVisible(message.has_value());
+    if (QPushButton* create = findChild<QPushButton*>(QStringLiteral("New document create")))
+        create->setEnabled(made.isUsable());
+}
+
+} // namespace pixmoor

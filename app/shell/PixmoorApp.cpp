@@ -1,0 +1,196 @@
+#include "app/shell/PixmoorApp.hpp"
+
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+Q_LOGGING_CATEGORY(openLog, "net.quenfold.pixmoor.open")
+
+namespace pixmoor {
+
+namespace {
+
+// Paths compare by their canonical form, so that a file reached by two names
+// opens once.
+QString canonical(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.absoluteFilePath() : resolved;
+}
+
+int64_t frameCount(const Project& project)
+{
+    int64_t frames = 0;
+    for (const ProjectPart& part : project.parts())
+        for (const Asset& asset : part.document.assets)
+            frames += int64_t(asset.frames.size());
+    return frames;
+}
+
+} // namespace
+
+PixmoorApp::~PixmoorApp() = default;
+
+std::vector<DocumentWindow*> PixmoorApp::windows() const
+{
+    std::vector<DocumentWindow*> open;
+    for (const auto& window : m_windows)
+        if (window)
+            open.push_back(window);
+    return open;
+}
+
+DocumentWindow* PixmoorApp::windowFor(const QString& path) const
+{
+    const QString wanted = canonical(path);
+    for (DocumentWindow* window : windows())
+        if (!window->filePath().isEmpty() && canonical(window->filePath()) == wanted)
+            return window;
+    return nullptr;
+}
+
+void PixmoorApp::track(DocumentWindow* window)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), nullptr), m_windows.end());
+    m_windows.emplace_back(window);
+    connect(window, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &PixmoorApp::continueQuit); });
+    connect(window, &DocumentWindow::closeCancelled, this, [this] { m_quitting = false; });
+}
+
+DocumentWindow* PixmoorApp::newWindow()
+{
+    auto* window = new DocumentWindow(makeForNewWindow(false), this);
+    track(window);
+    window->show();
+    return window;
+}
+
+void PixmoorApp::openFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        openFile(path);
+}
+
+void PixmoorApp::openFile(const QString& path)
+{
+    if (DocumentWindow* open = windowFor(path)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    auto* window = new DocumentWindow(makeForNewWindow(true), this);
+    // Known by its file from the start, so that opening it again meanwhile
+    // finds it rather than reading it twice.
+    window->setFile(path);
+    track(window);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    window->artwork().open(absolute, [this, window, absolute, clock](std::optional<QString> error) {
+        if (error) {
+            // A file that cannot be read leaves the recent list.
+            QStringList recent = recentFiles();
+            recent.removeAll(absolute);
+            QSettings().setValue(QString::fromLatin1(recentKey), recent);
+            auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"),
+                QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(absolute).fileName()),
+                QMessageBox::Ok);
+            alert->setInformativeText(*error);
+            alert->setAttribute(Qt::WA_DeleteOnClose);
+            alert->open();
+            window->deleteLater();
+            emit openFailed(absolute, *error);
+            return;
+        }
+        window->setFile(absolute);
+        window->show();
+        addRecentFile(absolute);
+        // Once the window has been laid out and drawn.
+        QTimer::singleShot(0, window, [this, window, absolute, clock] {
+            const Project& project = window->artwork().project();
+            const CanvasFormat& format = project.parts().front().document.format;
+            qCInfo(openLog, "Opened %s (%lld parts, first %lldx%lld %s, %lld frames) in %lld ms",
+                qUtf8Printable(absolute), static_cast<long long>(project.parts().size()),
+                static_cast<long long>(format.width), static_cast<long long>(format.height),
+                std::string(format.mode.rawValue()).c_str(), static_cast<long long>(frameCount(project)),
+                static_cast<long long>(clock.elapsed()));
+            emit opened(window);
+        });
+    });
+}
+
+void PixmoorApp::openWithDialog(QWidget* parent)
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), QString(),
+        QStringLiteral("Pixmoor documents (*.%1 *.png);;Pixmoor projects (*.%1);;PNG documents (*.png);;All files (*)")
+            .arg(QString::fromLatin1(projectFileExtension)));
+    openFiles(paths);
+}
+
+QStringList PixmoorApp::recentFiles() const
+{
+    return QSettings().value(QString::fromLatin1(recentKey)).toStringList();
+}
+
+void PixmoorApp::addRecentFile(const QString& path)
+{
+    QStringList recent = recentFiles();
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > recentLimit)
+        recent.removeLast();
+    QSettings().setValue(QString::fromLatin1(recentKey), recent);
+}
+
+void PixmoorApp::addRecentMenu(QMenu* menu)
+{
+    QMenu* recentMenu = menu->addMenu(QStringLiteral("Open Recent"));
+    connect(recentMenu, &QMenu::aboutToShow, this, [this, recentMenu] {
+        recentMenu->clear();
+        const QStringList recent = recentFiles();
+        for (const QString& path : recent)
+            recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] { openFile(path); })->setToolTip(path);
+        recentMenu->addSeparator();
+        QAction* clear = recentMenu->addAction(
+            QStringLiteral("Clear Menu"), this, [] { QSettings().remove(QString::fromLatin1(recentKey)); });
+        clear->setEnabled(!recent.isEmpty());
+    });
+}
+
+void PixmoorApp::quit()
+{
+    m_quitting = true;
+    continueQuit();
+}
+
+void PixmoorApp::continueQuit()
+{
+    if (!m_quitting)
+        return;
+    const auto open = windows();
+    const auto next
+        = std::find_if(open.begin(), open.end(), [](DocumentWindow* window) { return window->isVisible(); });
+    if (next == open.end()) {
+        m_quitting = false;
+        QApplication::quit();
+        return;
+    }
+    // A window that closes goes away and brings the quit back here; one that
+    // asks first does so when the user has answered.
+    (*next)->close();
+}
+
+} // namespace pixmoor

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+Q_DECLARE_LOGGING_CATEGORY(openLog)
+
+namespace pixmoor {
+
+class DocumentWindow;
+
+// The application's document system: it makes new untitled windows, opens
+// files in windows of their own (raising the window of a file already open),
+// keeps the Open Recent list in the settings and quits by closing each window
+// in turn, each with its close prompt.
+class PixmoorApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* recentKey = "recentDocuments";
+    static constexpr int recentLimit = 10;
+
+    using QObject::QObject;
+    ~PixmoorApp() override;
+
+    // The open windows, oldest first.
+    std::vector<DocumentWindow*> windows() const;
+    // The window showing a file, if one does.
+    DocumentWindow* windowFor(const QString& path) const;
+
+    // A new window on a document from the stored New Document choice, showing
+    // the New Document sheet.
+    DocumentWindow* newWindow();
+    // Reads each file off the main thread and shows it in a window of its own
+    // once read; a file that cannot be read gets an alert and no window.
+    void openFiles(const QStringList& paths);
+    void openFile(const QString& path);
+    void openWithDialog(QWidget* parent);
+
+    QStringList recentFiles() const;
+    void addRecentFile(const QString& path);
+    // Adds an "Open Recent" submenu that lists the files afresh each time it opens.
+    void addRecentMenu(QMenu* menu);
+
+    // Closes the windows one after another; a window whose prompt is cancelled
+    // stops the quit. The application ends with its last window.
+    void quit();
+
+signals:
+    // A file was read and its window shown.
+    void opened(pixmoor::DocumentWindow* window);
+    // A file could not be read; `error` is the alert's detail.
+    void openFailed(const QString& path, const QString& error);
+
+private:
+    void track(DocumentWindow* window);
+    void continueQuit();
+
+    std::vector<QPointer<DocumentWindow>> m_windows;
+    bool m_quitting = false;
+};
+
+} // namespace pixmoor
