@@ -130,6 +130,8 @@ DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, Pixmoor
         [this](const QString& path, const std::optional<QString>& error, bool) { finishSave(path, error); });
     refreshTitle();
     refreshPicture();
+    if (m_app)
+        m_app->track(this);
 }
 
 DocumentWindow::~DocumentWindow() = default;

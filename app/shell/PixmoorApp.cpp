@@ -72,7 +72,6 @@ void PixmoorApp::track(DocumentWindow* window)
 DocumentWindow* PixmoorApp::newWindow()
 {
     auto* window = new DocumentWindow(makeForNewWindow(false), this);
-    track(window);
     window->show();
     return window;
 }
@@ -97,7 +96,6 @@ void PixmoorApp::openFile(const QString& path)
     // Known by its file from the start, so that opening it again meanwhile
     // finds it rather than reading it twice.
     window->setFile(path);
-    track(window);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     window->artwork().open(absolute, [this, window, absolute, clock](std::optional<QString> error) {
         if (error) {

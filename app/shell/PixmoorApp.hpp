@@ -50,6 +50,10 @@ public:
     // Adds an "Open Recent" submenu that lists the files afresh each time it opens.
     void addRecentMenu(QMenu* menu);
 
+    // Counts a window among the open ones; every window made with this
+    // application calls it.
+    void track(DocumentWindow* window);
+
     // Closes the windows one after another; a window whose prompt is cancelled
     // stops the quit. The application ends with its last window.
     void quit();
@@ -61,7 +65,6 @@ signals:
     void openFailed(const QString& path, const QString& error);
 
 private:
-    void track(DocumentWindow* window);
     void continueQuit();
 
     std::vector<QPointer<DocumentWindow>> m_windows;

@@ -1,0 +1,291 @@
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/PixmoorApp.hpp"
+#include "editor/EditorModel.hpp"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pixmoor {
+namespace {
+
+// Every test starts with nothing stored and no window left over.
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings settings;
+        settings.clear();
+        ASSERT_TRUE(m_folder.isValid());
+    }
+    void TearDown() override
+    {
+        for (DocumentWindow* window : m_app.windows())
+            delete window;
+    }
+
+    // Lets the window's queued work (its set-up, finished saves and reads) run.
+    template <typename Done> static bool waitFor(Done done)
+    {
+        for (int round = 0; round < 500 && !done(); ++round)
+            QTest::qWait(10);
+        return done();
+    }
+
+    static QAction* action(QWidget& window, const QString& text)
+    {
+        for (QAction* found : window.findChildren<QAction*>())
+            if (found->text() == text)
+                return found;
+        return nullptr;
+    }
+
+    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_folder;
+    PixmoorApp m_app;
+};
+
+NewDocumentChoice storedNextChoice()
+{
+    NewDocumentChoice choice;
+    choice.format = CanvasFormat(TargetMode::next320, 320, 256, true);
+    choice.machine = Machine::next;
+    return choice;
+}
+
+TEST_F(DocumentWindowTest, NewWindowShowsTheSheetWithTheStoredChoice)
+{
+    QSettings settings;
+    storedNextChoice().save(settings);
+    DocumentWindow* window = m_app.newWindow();
+    // The document is made from the stored choice before the sheet shows.
+    EXPECT_EQ(window->artwork().project().parts().front().document.format.mode, TargetMode::next320);
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    EXPECT_EQ(window->setupSheet()->choice(), storedNextChoice());
+    EXPECT_EQ(window->setupSheet()->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(window->artwork().setup());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
+{
+    DocumentWindow* window = m_app.newWindow();
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    const Project before = window->artwork().project();
+    const QUuid beforeID = window->artwork().partIDs().front();
+    const auto oldEditor = window->partEditors().editor(beforeID, window->artwork());
+
+    NewDocumentSheet* sheet = window->setupSheet();
+    auto* target = sheet->findChild<QComboBox*>(QStringLiteral("New document target"));
+    const int next = target->findText(QStringLiteral("ZX Spectrum Next"));
+    target->setCurrentIndex(next);
+    emit target->activated(next);
+    auto* mode = sheet->findChild<QComboBox*>(QStringLiteral("New document mode"));
+    const int next320 = mode->findData(int(TargetMode::next320));
+    mode->setCurrentIndex(next320);
+    emit mode->activated(next320);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("New document create")), Qt::LeftButton);
+
+    // The choice is the next default; the project is one part in the new mode.
+    QSettings settings;
+    const NewDocumentChoice stored = NewDocumentChoice::load(settings);
+    EXPECT_EQ(stored.machine, Machine::next);
+    EXPECT_EQ(stored.format.mode, TargetMode::next320);
+    EXPECT_EQ(window->artwork().project().parts().front().document.format.mode, TargetMode::next320);
+    ASSERT_EQ(window->artwork().project().parts().size(), 1u);
+    EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    EXPECT_TRUE(window->isWindowModified());
+    // The editors of the old load are gone.
+    const QUuid newID = window->artwork().partIDs().front();
+    EXPECT_NE(window->partEditors().editor(newID, window->artwork()), oldEditor);
+    const auto setUpEditor = window->partEditors().editor(newID, window->artwork());
+    EXPECT_EQ(window->partEditors().editor(newID, window->artwork()), setUpEditor);
+
+    // Undo through the Edit menu puts the old project back; there is no redo
+    // and the stored choice stays.
+    action(*window, QStringLiteral("Undo Document Setup"))->trigger();
+    EXPECT_EQ(window->artwork().project(), before);
+    EXPECT_NE(window->artwork().partIDs().front(), beforeID);
+    EXPECT_FALSE(window->undoStack().canUndo());
+    EXPECT_FALSE(window->undoStack().canRedo());
+    EXPECT_EQ(NewDocumentChoice::load(settings), stored);
+    EXPECT_NE(window->partEditors().editor(window->artwork().partIDs().front(), window->artwork()), setUpEditor);
+}
+
+TEST_F(DocumentWindowTest, SetupChoiceWithULAPlusOrPaletteReachesTheDocument)
+{
+    NewDocumentChoice choice = NewDocumentChoice::defaultChoice();
+    choice.ulaPlus = true;
+    EXPECT_EQ(documentFor(choice).ulaPlus, std::optional(PixelDocument::ulaPlusDefault()));
+    choice = storedNextChoice();
+    PixelDocument plain = documentFor(choice);
+    choice.palette = plain.pixmoorPalette();
+    choice.palette->colours[1] = { 7, 0, 7 };
+    EXPECT_EQ(documentFor(choice).pixmoorPalette().colours[1], choice.palette->colours[1]);
+}
+
+TEST_F(DocumentWindowTest, CancelledSheetKeepsTheDocumentWithoutUndo)
+{
+    DocumentWindow* window = m_app.newWindow();
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    const Project before = window->artwork().project();
+    QTest::mouseClick(
+        window->setupSheet()->findChild<QPushButton*>(QStringLiteral("New document cancel")), Qt::LeftButton);
+    EXPECT_EQ(window->artwork().project(), before);
+    EXPECT_FALSE(window->undoStack().canUndo());
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+TEST_F(DocumentWindowTest, ClosePromptOnAnEditedDocument)
+{
+    DocumentWindow* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    QPointer<DocumentWindow> alive = window;
+    // An unedited window closes at once.
+    EXPECT_TRUE(window->close());
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+
+    window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    alive = window;
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::loRes));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(window->prompt());
+    EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Close prompt"));
+    EXPECT_TRUE(window->prompt()->text().contains(QStringLiteral("Untitled")));
+
+    // Cancel keeps the window.
+    QSignalSpy cancelled(window, &DocumentWindow::closeCancelled);
+    QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    EXPECT_EQ(cancelled.count(), 1);
+    QTest::qWait(20);
+    EXPECT_TRUE(alive && alive->isVisible());
+
+    // Don't Save closes it.
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Don't Save")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !alive;
+    }));
+}
+
+TEST_F(DocumentWindowTest, OptionChangesMarkTheDocumentEdited)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    BrushModeSettings options = window->artwork().project().parts().front().options;
+    options.showFrames = !options.showFrames;
+    window->artwork().setOptions(options, window->artwork().currentID());
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->prompt());
+}
+
+TEST_F(DocumentWindowTest, SaveThenReopenGivesTheSameDocument)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    PixelDocument document(TargetMode::next320);
+    document.asset().frames.front().pixels.set(5, 7);
+    window->applySetup(document);
+    window->artwork().addPart(PixelDocument(TargetMode::sprites8));
+    const Project edited = window->artwork().project();
+
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    const QString file = path("Saved.pixmoor");
+    window->saveTo(file);
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    EXPECT_FALSE(saved.front().front().value<std::optional<QString>>());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Saved.pixmoor[*]"));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(m_app.recentFiles().front(), file);
+
+    // Opening it again raises the open window.
+    m_app.openFile(file);
+    EXPECT_EQ(m_app.windows().size(), 1u);
+    EXPECT_EQ(m_app.windowFor(file), window);
+    delete window;
+
+    QSignalSpy opened(&m_app, &PixmoorApp::opened);
+    m_app.openFile(file);
+    ASSERT_TRUE(waitFor([&] { return opened.count() == 1; }));
+    DocumentWindow* reopened = m_app.windowFor(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->artwork().project(), edited);
+    EXPECT_FALSE(reopened->isWindowModified());
+    EXPECT_FALSE(reopened->artwork().setup());
+}
+
+TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::loRes));
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    window->saveTo(path("missing-folder/Doc.pixmoor"));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    EXPECT_TRUE(saved.front().front().value<std::optional<QString>>());
+    ASSERT_TRUE(window->prompt());
+    EXPECT_TRUE(window->prompt()->text().contains(QStringLiteral("could not be saved")));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(window->filePath().isEmpty());
+}
+
+TEST_F(DocumentWindowTest, UnreadableFileGetsNoWindow)
+{
+    const QString file = path("Broken.pixmoor");
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a document");
+    broken.close();
+    QSignalSpy failed(&m_app, &PixmoorApp::openFailed);
+    m_app.openFile(file);
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_app.windows().empty());
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* alert = qobject_cast<QMessageBox*>(widget))
+            alert->close();
+}
+
+TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
+{
+    DocumentWindow* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    // 1400 × 900 on a screen that has room for it, else the screen's size.
+    const QSize screen = window->screen()->availableGeometry().size();
+    EXPECT_LE(window->width(), std::min(1400, screen.width()));
+    EXPECT_LE(window->height(), std::min(900, screen.height()));
+    if (screen.width() >= 1400 && screen.height() >= 900)
+        EXPECT_EQ(window->size(), QSize(1400, 900));
+    delete window;
+
+    QSettings().setValue(QStringLiteral("documentWindowSize"), QStringLiteral("{20000, 15000}"));
+    window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+}
+
+} // namespace
+} // namespace pixmoor

@@ -1,0 +1,195 @@
+#include "app/shell/NewDocumentSheet.hpp"
+
+#include "formats/PresetPalette.hpp"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+template <typename Widget> Widget* control(const QWidget& sheet, const char* name)
+{
+    auto* found = sheet.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// Picks a row of a combo box the way a user does: opening it and choosing.
+void pick(QComboBox* box, const QString& text)
+{
+    const int row = box->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+}
+
+void typeInto(QSpinBox* box, int value)
+{
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+NewDocumentChoice nextChoice(std::optional<PixmoorPalette> palette)
+{
+    NewDocumentChoice choice;
+    choice.format = CanvasFormat(TargetMode::next320, 320, 256, true);
+    choice.machine = Machine::next;
+    choice.palette = std::move(palette);
+    return choice;
+}
+
+PixmoorPalette libraryPalette(int64_t colours, int64_t shade)
+{
+    PixmoorPalette palette = *PresetPalette(PresetPalette::pico8).palette(256);
+    palette.name = "Mine";
+    for (int64_t index = 0; index < int64_t(palette.colours.size()); ++index)
+        palette.colours[size_t(index)] = { (index + shade) % 8, index % 8, 7 };
+    palette.colours.resize(size_t(colours));
+    return palette;
+}
+
+TEST(NewDocumentSheet, OpensOnTheChoiceAndCreatesItOnce)
+{
+    int calls = 0;
+    NewDocumentChoice created;
+    NewDocumentSheet sheet(NewDocumentChoice::defaultChoice(), {}, [&](const NewDocumentChoice& choice) {
+        ++calls;
+        created = choice;
+    });
+    sheet.show();
+    EXPECT_EQ(control<QComboBox>(sheet, "New document target")->currentText(), QStringLiteral("ZX Spectrum"));
+    EXPECT_EQ(control<QSpinBox>(sheet, "New document width stepper")->text(), QStringLiteral("256 wide"));
+    EXPECT_EQ(control<QSpinBox>(sheet, "New document height stepper")->text(), QStringLiteral("192 high"));
+    EXPECT_EQ(control<QComboBox>(sheet, "New document palette")->currentText(), QStringLiteral("Spectrum colours"));
+    EXPECT_FALSE(control<QLabel>(sheet, "New document message")->isVisible());
+
+    QPushButton* create = control<QPushButton>(sheet, "New document create");
+    ASSERT_TRUE(create->isEnabled());
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(created, NewDocumentChoice::defaultChoice());
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST(NewDocumentSheet, CancelNeverCreates)
+{
+    int calls = 0;
+    NewDocumentSheet sheet(NewDocumentChoice::defaultChoice(), {}, [&](const NewDocumentChoice&) { ++calls; });
+    sheet.show();
+    QTest::mouseClick(control<QPushButton>(sheet, "New document cancel"), Qt::LeftButton);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+}
+
+TEST(NewDocumentSheet, MachineAndModeKeepTheFormConsistent)
+{
+    NewDocumentChoice start = nextChoice(PresetPalette(PresetPalette::pico8).palette(256));
+    NewDocumentSheet sheet(start, {}, {});
+    sheet.show();
+    EXPECT_EQ(sheet.form().paletteName, QStringLiteral("preset:pico8"));
+
+    // Next to Spectrum: the ULA mode at its own size, the palette name gone.
+    pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("ZX Spectrum"));
+    EXPECT_EQ(sheet.form().mode, TargetMode::spectrum);
+    EXPECT_EQ(sheet.form().width, 256);
+    EXPECT_EQ(sheet.form().height, 192);
+    EXPECT_FALSE(sheet.form().paletteName);
+    EXPECT_EQ(control<QComboBox>(sheet, "New document palette")->currentText(), QStringLiteral("Spectrum colours"));
+
+    // ULA+ on, then the Timex: ULA+ off and no palette control.
+    pick(control<QComboBox>(sheet, "New document palette"), QStringLiteral("ULA+ (64 colours)"));
+    EXPECT_TRUE(sheet.choice().ulaPlus);
+    pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("Timex"));
+    EXPECT_FALSE(sheet.form().ulaPlus);
+    EXPECT_FALSE(control<QComboBox>(sheet, "New document palette")->isVisible());
+
+    // Sprites: 16 × 16 in steps of 16.
+    pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("ZX Spectrum Next"));
+    auto* mode = control<QComboBox>(sheet, "New document mode");
+    pick(mode, QString::fromUtf8(TargetMode(TargetMode::sprites4).shortTitle().data()));
+    auto* width = control<QSpinBox>(sheet, "New document width stepper");
+    EXPECT_EQ(width->value(), 16);
+    EXPECT_EQ(width->singleStep(), 16);
+    EXPECT_EQ(width->minimum(), 16);
+    EXPECT_EQ(width->maximum(), 4096);
+    QTest::keyClick(width, Qt::Key_Up);
+    EXPECT_EQ(sheet.form().width, 32);
+}
+
+TEST(NewDocumentSheet, ReasonTextsForUnusableSettings)
+{
+    NewDocumentSheet sheet(NewDocumentChoice::defaultChoice(), {}, {});
+    sheet.show();
+    auto* message = control<QLabel>(sheet, "New document message");
+    auto* create = control<QPushButton>(sheet, "New document create");
+
+    // 250 is no whole number of 8-pixel cells.
+    typeInto(control<QSpinBox>(sheet, "New document width stepper"), 250);
+    EXPECT_EQ(sheet.form().width, 250);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Sizes are whole 8 × 8 steps, up to 4096."));
+    EXPECT_FALSE(create->isEnabled());
+
+    typeInto(control<QSpinBox>(sheet, "New document width stepper"), 248);
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_TRUE(create->isEnabled());
+
+    // A choice the machine cannot take (only reachable from a form made in code).
+    NewDocumentChoice unusable = NewDocumentChoice::defaultChoice();
+    unusable.machine = Machine::timex;
+    unusable.ulaPlus = true;
+    EXPECT_EQ(
+        NewDocumentForm::message(unusable), QStringLiteral("This machine, mode and palette can't be used together."));
+    unusable.format.height = 5000;
+    EXPECT_EQ(NewDocumentForm::message(unusable), QStringLiteral("Sizes are whole 8 × 8 steps, up to 4096."));
+}
+
+TEST(NewDocumentSheet, LibraryPalettesOfTheModesColourCount)
+{
+    const PixmoorPalette mine = libraryPalette(256, 1);
+    const PixmoorPalette small = libraryPalette(16, 2);
+    std::vector<LibraryPalette> library { { QStringLiteral("Mine"), mine }, { QStringLiteral("Small"), small } };
+
+    NewDocumentSheet sheet(nextChoice(mine), library, {});
+    sheet.show();
+    auto* palette = control<QComboBox>(sheet, "New document palette");
+    EXPECT_EQ(palette->currentText(), QStringLiteral("Mine"));
+    EXPECT_EQ(palette->findText(QStringLiteral("Small")), -1);
+    EXPECT_EQ(sheet.choice().palette, mine);
+
+    // The selected palette leaves the library: no palette, the name kept.
+    sheet.setLibrary({ { QStringLiteral("Small"), small } });
+    EXPECT_EQ(sheet.form().paletteName, QStringLiteral("Mine"));
+    EXPECT_FALSE(sheet.choice().palette);
+    EXPECT_EQ(palette->currentText(), QStringLiteral("Hardware default"));
+
+    // A stored palette found nowhere reopens on the hardware default.
+    NewDocumentSheet other(nextChoice(libraryPalette(256, 5)), library, {});
+    EXPECT_FALSE(other.form().paletteName);
+    EXPECT_FALSE(other.choice().palette);
+}
+
+TEST(NewDocumentSheet, Next640OffersOnlySixteenColourPalettes)
+{
+    const PixmoorPalette small = libraryPalette(16, 2);
+    NewDocumentChoice choice = nextChoice(std::nullopt);
+    choice.format = CanvasFormat(TargetMode::next640, 640, 256, true);
+    NewDocumentSheet sheet(choice, { { QStringLiteral("Small"), small } }, {});
+    auto* palette = sheet.findChild<QComboBox*>(QStringLiteral("New document palette"));
+    for (const PresetPalette preset : PresetPalette::allCases()) {
+        const bool fits = preset.palette(16).has_value();
+        EXPECT_EQ(palette->findText(QString::fromUtf8(preset.name().data())) >= 0, fits);
+    }
+    pick(palette, QStringLiteral("Small"));
+    EXPECT_EQ(sheet.choice().palette, small);
+}
+
+} // namespace
+} // namespace pixmoor
