@@ -114,7 +114,10 @@ std::vector<double> steps(const CanvasFormat& canvas, double fit)
     for (double step : stepList)
         if (!halfWidth || step < 1 || std::fmod(step, 2) == 0)
             list.push_back(step);
-    list.push_back(fit);
+    // A fit that is no scale at all (a view not laid out yet) is left out:
+    // sorting needs numbers.
+    if (std::isfinite(fit) && fit > 0)
+        list.push_back(fit);
     std::ranges::sort(list);
     const auto [first, last] = std::ranges::unique(list);
     list.erase(first, last);

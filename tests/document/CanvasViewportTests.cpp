@@ -81,6 +81,9 @@ TEST(CanvasZoom, StepListsPerCanvas)
     EXPECT_EQ(CanvasZoom::steps(halfWide, 0.5).size(), 15u);
     const std::vector<double> past = CanvasZoom::steps(spectrum, 200);
     EXPECT_EQ(past.back(), 200);
+    // A view that reports no usable fit offers the fixed steps alone.
+    for (double fit : { std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -2.0 })
+        EXPECT_EQ(CanvasZoom::steps(spectrum, fit), fixedSteps()) << fit;
 }
 
 TEST(CanvasZoom, SteppingSkipsAScaleAHairOffAStep)
