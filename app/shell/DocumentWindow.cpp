@@ -213,6 +213,12 @@ void DocumentWindow::refreshPicture()
     m_picture->setPixmap(QPixmap::fromImage(picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
 
+void DocumentWindow::showOpening()
+{
+    m_partNames->setText(QStringLiteral("Opening “%1”…").arg(displayName()));
+    m_picture->setPixmap({});
+}
+
 void DocumentWindow::setFile(const QString& path)
 {
     m_path = QFileInfo(path).absoluteFilePath();

@@ -59,6 +59,9 @@ public:
     // The close prompt or the last alert, while shown.
     QMessageBox* prompt() const { return m_prompt; }
 
+    // Shows that the file is still being read; the document's first change
+    // replaces it.
+    void showOpening();
     // Marks the document as the one in `path` (just read from it).
     void setFile(const QString& path);
 

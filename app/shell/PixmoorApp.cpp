@@ -97,6 +97,14 @@ void PixmoorApp::openFile(const QString& path)
     // finds it rather than reading it twice.
     window->setFile(path);
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The window shows at once and fills in when the file has been read off
+    // the main thread, however big the file.
+    window->showOpening();
+    window->show();
+    QTimer::singleShot(0, window, [absolute, clock] {
+        qCInfo(openLog, "Window for %s shown in %lld ms", qUtf8Printable(absolute),
+            static_cast<long long>(clock.elapsed()));
+    });
     window->artwork().open(absolute, [this, window, absolute, clock](std::optional<QString> error) {
         if (error) {
             // A file that cannot be read leaves the recent list.
@@ -109,12 +117,12 @@ void PixmoorApp::openFile(const QString& path)
             alert->setInformativeText(*error);
             alert->setAttribute(Qt::WA_DeleteOnClose);
             alert->open();
+            window->hide();
             window->deleteLater();
             emit openFailed(absolute, *error);
             return;
         }
         window->setFile(absolute);
-        window->show();
         addRecentFile(absolute);
         // Once the window has been laid out and drawn.
         QTimer::singleShot(0, window, [this, window, absolute, clock] {
