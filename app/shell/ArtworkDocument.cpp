@@ -210,7 +210,7 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
                     const QPointer<QUndoStack> undoStack = m_saveStacks[worker];
                     m_saveStacks.erase(worker);
                     if (!written) {
-                        emit saveFinished(path, description(written.error()), false);
+                        emit saveFinished(path, description(written.error()), !isModified());
                         return;
                     }
                     // A change made while the file was written is not in it.
