@@ -1,0 +1,70 @@
+#include "app/shell/ArtworkMapDocument.hpp"
+
+#include "editor/UndoManager.hpp"
+
+namespace pixmoor {
+
+namespace {
+
+// What a document that is gone reads as: one blank part and no maps.
+const Project& emptyProject()
+{
+    static const Project empty { ProjectPart {} };
+    return empty;
+}
+
+class LayoutSnapshot final : public MapDocument::Snapshot {
+public:
+    explicit LayoutSnapshot(ArtworkDocument::Layout layout)
+        : layout(std::move(layout))
+    {
+    }
+    const Project& project() const override { return layout.project; }
+
+    ArtworkDocument::Layout layout;
+};
+
+} // namespace
+
+ArtworkMapDocument::ArtworkMapDocument(ArtworkDocument& document)
+    : m_document(&document)
+{
+}
+
+const Project& ArtworkMapDocument::project() const
+{
+    return m_document ? m_document->project() : emptyProject();
+}
+
+int64_t ArtworkMapDocument::loads() const
+{
+    return m_document ? m_document->loads() : 0;
+}
+
+std::optional<ProjectMap> ArtworkMapDocument::map(QUuid id) const
+{
+    return m_document ? m_document->map(id) : std::nullopt;
+}
+
+void ArtworkMapDocument::setMap(ProjectMap map, QUuid id)
+{
+    if (m_document)
+        m_document->setMap(std::move(map), id);
+}
+
+MapDocument::SnapshotPointer ArtworkMapDocument::layout() const
+{
+    if (!m_document)
+        return std::make_shared<LayoutSnapshot>(ArtworkDocument::Layout { emptyProject(), {}, {}, {} });
+    return std::make_shared<LayoutSnapshot>(m_document->layout());
+}
+
+void ArtworkMapDocument::registerUndo(SnapshotPointer before, const QString& actionName, UndoManager& manager)
+{
+    const auto* snapshot = dynamic_cast<const LayoutSnapshot*>(before.get());
+    auto* stack = qobject_cast<QUndoStackManager*>(&manager);
+    if (m_document && snapshot && stack)
+        m_document->registerUndo(snapshot->layout, actionName, stack->stack());
+}
+
+} // namespace pixmoor

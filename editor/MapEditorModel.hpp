@@ -1,0 +1,259 @@
+#pragma once
+
+#include "editor/MapDocument.hpp"
+#include "editor/UndoManager.hpp"
+#include "maps/MapLayer.hpp"
+#include "maps/MapRegion.hpp"
+#include "maps/MapRules.hpp"
+#include "maps/TileBrush.hpp"
+#include "maps/TileOrientation.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pixmoor {
+
+struct ProjectPart;
+struct TileProperty;
+
+// The editing state of one map of a document. The model keeps no copy of the
+// map: every read asks the document for the map by `id()`, every edit changes
+// that copy and stores it back, and a map that is gone makes reads answer none
+// (or their fallback) and edits do nothing. Every edit is one undo step of the
+// window's history, a whole-document snapshot registered only when the project
+// changed. Main thread only.
+class MapEditorModel : public QObject {
+    Q_OBJECT
+public:
+    // The six map tools; the raw values are the names the views show.
+    class Tool {
+    public:
+        enum Value : uint8_t { stamp, rectangle, fill, eraser, picker, select };
+
+        constexpr Tool() = default;
+        constexpr Tool(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+
+        static std::span<const Tool> allCases();
+        // Exact, case-sensitive match of a raw value.
+        static std::optional<Tool> fromRawValue(std::string_view raw);
+        std::string_view rawValue() const;
+
+    private:
+        Value m_value = stamp;
+    };
+
+    // A pixel position on the map.
+    struct Point {
+        int64_t x = 0;
+        int64_t y = 0;
+        friend bool operator==(const Point&, const Point&) = default;
+    };
+
+    // The tracked fields, for `changed`.
+    enum class Field : uint8_t {
+        undoManager,
+        tool,
+        brush,
+        orientation,
+        paletteOffset,
+        scale,
+        showScreenFrame,
+        selection,
+        dragRegion,
+        dragStart,
+        before,
+        canUndo,
+        canRedo,
+        activeLayer,
+        valueToPaint,
+        pointer,
+        itemGraphic,
+        snapItems,
+        selectedItem,
+        editingItem,
+        grab,
+    };
+    Q_ENUM(Field)
+
+    // The action name of the window's new-document step, never undone from here.
+    static constexpr std::string_view documentSetupAction = "Document Setup";
+
+    // `document` must outlive the model (the window owns both).
+    MapEditorModel(MapDocument& document, QUuid id, QObject* parent = nullptr);
+    ~MapEditorModel() override;
+
+    MapDocument& artwork() const { return *m_document; }
+    QUuid id() const { return m_id; }
+
+    // ---- Stored state ----------------------------------------------------------
+    UndoManager* undoManager() const { return m_undoManager; }
+    // Always observes the manager again, even when it is the same one.
+    void setUndoManager(UndoManager* manager);
+    Tool tool() const { return m_tool; }
+    void setTool(Tool tool);
+    const TileBrush& brush() const { return m_brush; }
+    void setBrush(const TileBrush& brush);
+    TileOrientation orientation() const { return m_orientation; }
+    void setOrientation(TileOrientation orientation);
+    int64_t paletteOffset() const { return m_paletteOffset; }
+    void setPaletteOffset(int64_t offset);
+    // Screen points per map pixel.
+    double scale() const { return m_scale; }
+    void setScale(double scale);
+    bool showScreenFrame() const { return m_showScreenFrame; }
+    void setShowScreenFrame(bool show);
+    const std::optional<MapRegion>& selection() const { return m_selection; }
+    void setSelection(std::optional<MapRegion> selection);
+    const std::optional<MapRegion>& dragRegion() const { return m_dragRegion; }
+    void setDragRegion(std::optional<MapRegion> region);
+    const std::optional<CellPosition>& dragStart() const { return m_dragStart; }
+    void setDragStart(std::optional<CellPosition> start);
+    const MapDocument::SnapshotPointer& before() const { return m_before; }
+    void setBefore(MapDocument::SnapshotPointer before);
+    bool canUndo() const { return m_canUndo; }
+    bool canRedo() const { return m_canRedo; }
+    int64_t activeLayer() const { return m_activeLayer; }
+    // Another index also clears the selected item.
+    void setActiveLayer(int64_t index);
+    int64_t valueToPaint() const { return m_valueToPaint; }
+    void setValueToPaint(int64_t value);
+    // The last pointer position in map pixels; the canvas sets it before every drag call.
+    Point pointer() const { return m_pointer; }
+    void setPointer(Point pointer);
+    int64_t itemGraphic() const { return m_itemGraphic; }
+    void setItemGraphic(int64_t graphic);
+    bool snapItems() const { return m_snapItems; }
+    void setSnapItems(bool snap);
+    std::optional<int64_t> selectedItem() const { return m_selectedItem; }
+    void setSelectedItem(std::optional<int64_t> item);
+    bool editingItem() const { return m_editingItem; }
+    void setEditingItem(bool editing);
+    // Pointer minus item origin while the select tool holds an item.
+    Point grab() const { return m_grab; }
+    void setGrab(Point grab);
+
+    // ---- Derived lookups (read from the document on every call) ---------------
+    std::optional<ProjectMap> map() const;
+    std::optional<ProjectPart> tilePart() const;
+    std::optional<ProjectPart> spritePart() const;
+    std::optional<ProjectPart> part(int64_t forLayer) const;
+    MapTarget effectiveTarget() const;
+    std::vector<MapBreach> breaches() const;
+    std::optional<int64_t> activeTilesLayer() const;
+    std::optional<int64_t> activeValuesLayer() const;
+    std::optional<int64_t> activeItemsLayer() const;
+    std::optional<TileProperty> valueProperty(int64_t ofLayer) const;
+
+    // ---- Map settings, one undo step each --------------------------------------
+    int64_t tilemapColumns() const;
+    void setTilemapColumns(int64_t columns);
+    std::optional<MapTarget> target() const;
+    void setTarget(std::optional<MapTarget> target);
+    bool tiles512() const;
+    void setTiles512(bool on);
+
+    // ---- Undo (MapEditorModelUndo.cpp) -----------------------------------------
+    // Ends an edit: one step named `actionName` when the project changed.
+    void commit(const QString& actionName);
+    void undo();
+    void redo();
+    void refreshUndoState();
+    void observeUndoManager();
+
+    // ---- Tools and gestures (MapEditorModelTools.cpp) --------------------------
+    // One pointer drag: the map cell under the pointer, possibly outside the map.
+    void dragBegan(int64_t column, int64_t row);
+    void dragChanged(int64_t column, int64_t row);
+    void dragEnded(int64_t column, int64_t row);
+    void endStroke();
+    void paintValue(int64_t layer, int64_t column, int64_t row);
+    // The part of the region inside the map; none when nothing is left.
+    std::optional<MapRegion> clipped(const MapRegion& region) const;
+    // The brush as painted: oriented, and with the palette offset for a 4-bit tile part.
+    TileBrush effectiveBrush() const;
+    // A rectangle of patterns chosen on the tile palette (row-major numbers).
+    void setBrush(std::span<const int64_t> tiles, int64_t width, int64_t height);
+    void useBrush(const TileBrush& brush);
+    void copySelection();
+    void deleteSelection();
+
+    // ---- Layers and items (MapEditorModelLayers.cpp) ---------------------------
+    void pressItem(int64_t layer);
+    void dragItem(int64_t layer);
+    // A pixel coordinate snapped to the map's cell size (towards zero) when snapping is on.
+    int64_t snapped(int64_t value) const;
+    void setItem(const MapItem& item, int64_t at, int64_t layer);
+    void deleteSelectedItem();
+    void addLayer(MapLayer::Kind kind);
+    void setLayerProperty(std::optional<std::string> property, int64_t at);
+    void renameLayer(int64_t at, std::string_view to);
+    void deleteLayer(int64_t at);
+    void moveLayers(const std::set<int64_t>& fromOffsets, int64_t toOffset);
+    void toggleLayerVisible(int64_t at);
+    void toggleLayerLocked(int64_t at);
+
+    // The map's cell size in pixels: 16 for a tile part in a sprite mode, else 8.
+    int64_t cellSize() const;
+    // The side of an item's hit box on a layer.
+    int64_t itemHitSize(int64_t layer) const;
+
+signals:
+    void changed(pixmoor::MapEditorModel::Field field);
+
+private:
+    template <typename T> void assign(T& member, T value, Field field);
+    // A pointer into the document's project; valid until the project changes.
+    const ProjectPart* partNamed(const std::optional<std::string>& name) const;
+    const ProjectPart* tilePartOf(const ProjectMap& map) const;
+    std::vector<TileProperty> tileProperties(const ProjectMap& map) const;
+    // Sets `before` and `dragStart`.
+    void startEdit(int64_t column, int64_t row);
+    void store(ProjectMap map);
+    // The edit pattern of a one-shot operation: snapshot, change the map when
+    // it exists (`change` returns false to leave it unstored), commit.
+    void editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change);
+    void setCanUndo(bool value);
+    void setCanRedo(bool value);
+
+    MapDocument* m_document;
+    QUuid m_id;
+    QPointer<UndoManager> m_undoManager;
+    Tool m_tool = Tool::stamp;
+    TileBrush m_brush;
+    TileOrientation m_orientation = TileOrientation::normal;
+    int64_t m_paletteOffset = 0;
+    double m_scale = 3.0;
+    bool m_showScreenFrame = true;
+    std::optional<MapRegion> m_selection;
+    std::optional<MapRegion> m_dragRegion;
+    std::optional<CellPosition> m_dragStart;
+    MapDocument::SnapshotPointer m_before;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
+    // The manager the observer is registered with, and its token.
+    std::optional<std::pair<QPointer<UndoManager>, UndoManager::ObserverToken>> m_undoObserver;
+    int64_t m_activeLayer = 0;
+    int64_t m_valueToPaint = 1;
+    Point m_pointer;
+    int64_t m_itemGraphic = 0;
+    bool m_snapItems = true;
+    std::optional<int64_t> m_selectedItem;
+    bool m_editingItem = false;
+    Point m_grab;
+};
+
+} // namespace pixmoor

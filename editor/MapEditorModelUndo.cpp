@@ -1,0 +1,72 @@
+#include "editor/MapEditorModel.hpp"
+
+namespace pixmoor {
+
+// Every edit takes a whole-document snapshot first and commits once at its end;
+// parts share their frame buffers with the snapshot, so a step costs the maps.
+
+void MapEditorModel::store(ProjectMap map)
+{
+    m_document->setMap(std::move(map), m_id);
+}
+
+void MapEditorModel::editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change)
+{
+    setBefore(m_document->layout());
+    if (auto current = map(); current && change(*current))
+        store(std::move(*current));
+    commit(actionName);
+}
+
+void MapEditorModel::commit(const QString& actionName)
+{
+    if (!m_before)
+        return;
+    MapDocument::SnapshotPointer snapshot = std::move(m_before);
+    setBefore(nullptr);
+    if (snapshot->project() == m_document->project())
+        return;
+    if (!m_undoManager)
+        return;
+    m_document->registerUndo(std::move(snapshot), actionName, *m_undoManager);
+}
+
+void MapEditorModel::undo()
+{
+    UndoManager* manager = m_undoManager;
+    if (!manager || !manager->canUndo() || manager->undoActionName() == QLatin1StringView(documentSetupAction))
+        return;
+    manager->undo();
+}
+
+void MapEditorModel::redo()
+{
+    UndoManager* manager = m_undoManager;
+    if (!manager || !manager->canRedo() || manager->redoActionName() == QLatin1StringView(documentSetupAction))
+        return;
+    manager->redo();
+}
+
+void MapEditorModel::refreshUndoState()
+{
+    UndoManager* manager = m_undoManager;
+    const QLatin1StringView setup(documentSetupAction);
+    setCanUndo(manager && manager->canUndo() && manager->undoActionName() != setup);
+    setCanRedo(manager && manager->canRedo() && manager->redoActionName() != setup);
+}
+
+void MapEditorModel::observeUndoManager()
+{
+    if (m_undoObserver && m_undoObserver->first)
+        m_undoObserver->first->removeObserver(m_undoObserver->second);
+    m_undoObserver.reset();
+    refreshUndoState();
+    if (!m_undoManager)
+        return;
+    // The manager calls back on the main thread; the model removes the observer
+    // when it goes, so the callback never meets a destroyed model.
+    const auto token = m_undoManager->addObserver([this] { refreshUndoState(); });
+    m_undoObserver.emplace(m_undoManager, token);
+}
+
+} // namespace pixmoor

@@ -1,0 +1,236 @@
+#include "MapEditorTestSupport.hpp"
+
+#include "editor/MapEditors.hpp"
+#include "maps/LayerOperations.hpp"
+#include "maps/ValueLayers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+using testing::MapFixture;
+using testing::tile;
+using Kind = MapLayer::Kind;
+using Tool = MapEditorModel::Tool;
+
+// ---- Model, registry and settings ------------------------------------------------
+
+TEST(MapEditorModel, NewModelReadsTheMapDefaults)
+{
+    MapFixture fixture;
+    const MapEditorModel& model = fixture.model;
+    EXPECT_EQ(model.tilemapColumns(), 40);
+    EXPECT_FALSE(model.tiles512());
+    EXPECT_EQ(model.target(), std::nullopt);
+    EXPECT_EQ(model.effectiveTarget(), MapTarget::tilemap);
+    EXPECT_EQ(model.brush(), TileBrush(tile(0)));
+    EXPECT_EQ(model.tool(), Tool::stamp);
+    EXPECT_EQ(model.valueToPaint(), 1);
+    EXPECT_EQ(model.tilePart()->name, "Tiles");
+    EXPECT_EQ(model.part(0)->name, "Tiles");
+    EXPECT_FALSE(model.canUndo());
+}
+
+TEST(MapEditorModel, ToolsComeFromTheirExactNames)
+{
+    EXPECT_EQ(Tool::allCases().size(), 6u);
+    for (Tool tool : Tool::allCases())
+        EXPECT_EQ(Tool::fromRawValue(tool.rawValue()), tool);
+    EXPECT_EQ(Tool::fromRawValue("stamp"), std::nullopt);
+    EXPECT_EQ(Tool::fromRawValue("Picker"), Tool::picker);
+}
+
+struct SettingStep {
+    const char* name;
+    std::function<void(MapEditorModel&)> write;
+    std::function<bool(const ProjectMap&)> stored;
+    std::optional<QString> step; // the action name of a new step, or none
+};
+
+TEST(MapEditorModel, SettingsAreOneStepOnlyWhenTheMapChanges)
+{
+    MapFixture fixture;
+    const std::vector<SettingStep> steps {
+        { "columns 40 on none", [](auto& m) { m.setTilemapColumns(40); },
+            [](const ProjectMap& map) { return !map.tilemapColumns; }, std::nullopt },
+        { "columns 32", [](auto& m) { m.setTilemapColumns(32); },
+            [](const ProjectMap& map) { return map.tilemapColumns == 32; }, "Map Settings" },
+        { "columns back to 40", [](auto& m) { m.setTilemapColumns(40); },
+            [](const ProjectMap& map) { return !map.tilemapColumns; }, "Map Settings" },
+        { "tiles512 on", [](auto& m) { m.setTiles512(true); },
+            [](const ProjectMap& map) { return map.tiles512 == true; }, "Map Settings" },
+        { "tiles512 off stores none", [](auto& m) { m.setTiles512(false); },
+            [](const ProjectMap& map) { return !map.tiles512; }, "Map Settings" },
+        { "target layer2", [](auto& m) { m.setTarget(MapTarget::layer2); },
+            [](const ProjectMap& map) { return map.target == MapTarget::layer2; }, "Map Target" },
+        { "target layer2 again", [](auto& m) { m.setTarget(MapTarget::layer2); },
+            [](const ProjectMap& map) { return map.target == MapTarget::layer2; }, std::nullopt },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int count = fixture.stack.count();
+        step.write(fixture.model);
+        EXPECT_TRUE(step.stored(fixture.map()));
+        EXPECT_EQ(fixture.stack.count(), count + (step.step ? 1 : 0));
+        if (step.step)
+            EXPECT_EQ(fixture.stack.undoText(), *step.step);
+        EXPECT_EQ(fixture.model.before(), nullptr);
+    }
+    EXPECT_EQ(fixture.model.effectiveTarget(), MapTarget::layer2);
+}
+
+TEST(MapEditorModel, RegistryKeepsOneModelPerMapUntilTheProjectIsReplaced)
+{
+    MapFixture fixture;
+    MapEditors editors;
+    const QUuid id = fixture.document.mapIDs.front();
+    MapEditorModel& first = editors.editor(id, fixture.document);
+    EXPECT_EQ(&editors.editor(id, fixture.document), &first);
+    first.setTool(Tool::fill);
+    fixture.document.loadCount += 1;
+    MapEditorModel& fresh = editors.editor(id, fixture.document);
+    EXPECT_EQ(fresh.tool(), Tool::stamp);
+    EXPECT_EQ(editors.count(), 1u);
+    EXPECT_EQ(editors.loads(), fixture.document.loadCount);
+}
+
+TEST(MapEditorModel, LayerLookupsFollowTheActiveLayerKind)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::values, Kind::objects });
+    auto& model = fixture.model;
+    EXPECT_EQ(model.activeTilesLayer(), 0);
+    model.setActiveLayer(1);
+    EXPECT_EQ(model.activeValuesLayer(), 1);
+    EXPECT_EQ(model.activeTilesLayer(), std::nullopt);
+    model.setActiveLayer(2);
+    EXPECT_EQ(model.activeItemsLayer(), 2);
+    for (int64_t outside : { int64_t(3), int64_t(-1) }) {
+        model.setActiveLayer(outside);
+        EXPECT_EQ(model.activeTilesLayer(), std::nullopt);
+        EXPECT_EQ(model.activeValuesLayer(), std::nullopt);
+        EXPECT_EQ(model.activeItemsLayer(), std::nullopt);
+    }
+    model.setActiveLayer(2);
+    model.setSelectedItem(0);
+    model.setActiveLayer(2);
+    EXPECT_EQ(model.selectedItem(), 0);
+    model.setActiveLayer(0);
+    EXPECT_EQ(model.selectedItem(), std::nullopt);
+}
+
+TEST(MapEditorModel, MissingMapGivesFallbacksAndTakesNoEdits)
+{
+    MapFixture fixture;
+    fixture.document.mapIDs.front() = QUuid::createUuid();
+    auto& model = fixture.model;
+    EXPECT_EQ(model.map(), std::nullopt);
+    EXPECT_EQ(model.tilePart(), std::nullopt);
+    EXPECT_EQ(model.effectiveTarget(), MapTarget::layer2);
+    EXPECT_TRUE(model.breaches().empty());
+    EXPECT_EQ(model.tilemapColumns(), 40);
+    EXPECT_EQ(model.activeTilesLayer(), std::nullopt);
+    model.setTilemapColumns(32);
+    fixture.drag({ { 0, 0 }, { 1, 1 } });
+    model.addLayer(Kind::values);
+    EXPECT_EQ(fixture.stack.count(), 0);
+    EXPECT_EQ(model.before(), nullptr);
+}
+
+TEST(MapEditorModel, FirstPartOfADuplicatedNameIsTheTilePart)
+{
+    // The project refuses equal part names, so the lookup is by exact name
+    // in project order: a second part named alike in another case is not it.
+    MapFixture fixture;
+    EXPECT_EQ(fixture.model.tilePart()->document.format.mode, TargetMode::tiles4);
+    EXPECT_EQ(fixture.model.spritePart()->document.format.mode, TargetMode::sprites8);
+}
+
+// ---- Undo --------------------------------------------------------------------------
+
+TEST(MapEditorUndo, StampingTheSameTileLeavesNoStep)
+{
+    MapFixture fixture;
+    fixture.drag({ { 2, 2 } });
+    EXPECT_EQ(fixture.stack.count(), 1);
+    EXPECT_EQ(fixture.stack.undoText(), "Map Edit");
+    EXPECT_TRUE(fixture.model.canUndo());
+    fixture.drag({ { 2, 2 } });
+    EXPECT_EQ(fixture.stack.count(), 1);
+    EXPECT_EQ(fixture.model.dragStart(), std::nullopt);
+}
+
+TEST(MapEditorUndo, UndoThenRedoOfDeleteLayer)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::values });
+    const ProjectMap before = fixture.map();
+    fixture.model.deleteLayer(1);
+    const ProjectMap after = fixture.map();
+    ASSERT_EQ(after.layers.size(), 1u);
+    EXPECT_EQ(fixture.stack.undoText(), "Delete Layer");
+    fixture.model.undo();
+    EXPECT_EQ(fixture.map(), before);
+    EXPECT_TRUE(fixture.model.canRedo());
+    EXPECT_EQ(fixture.stack.redoText(), "Delete Layer");
+    fixture.model.redo();
+    EXPECT_EQ(fixture.map(), after);
+    EXPECT_FALSE(fixture.model.canRedo());
+}
+
+TEST(MapEditorUndo, UndoRestoresTheWholeProject)
+{
+    MapFixture fixture;
+    const Project original = fixture.document.project();
+    fixture.drag({ { 0, 0 }, { 1, 0 }, { 2, 0 } });
+    fixture.model.toggleLayerVisible(0);
+    fixture.model.toggleLayerVisible(0);
+    EXPECT_EQ(fixture.stack.count(), 3);
+    EXPECT_EQ(fixture.stack.undoText(), "Show Layer");
+    fixture.model.undo();
+    fixture.model.undo();
+    fixture.model.undo();
+    EXPECT_EQ(fixture.document.project(), original);
+    EXPECT_FALSE(fixture.model.canUndo());
+}
+
+TEST(MapEditorUndo, DocumentSetupIsNeverUndoneHere)
+{
+    MapFixture fixture;
+    fixture.stack.push(new QUndoCommand("Document Setup"));
+    fixture.model.refreshUndoState();
+    EXPECT_FALSE(fixture.model.canUndo());
+    fixture.model.undo();
+    EXPECT_EQ(fixture.stack.index(), 1);
+    fixture.drag({ { 1, 1 } });
+    EXPECT_TRUE(fixture.model.canUndo());
+    EXPECT_EQ(fixture.stack.undoText(), "Map Edit");
+    fixture.model.undo();
+    EXPECT_FALSE(fixture.model.canUndo());
+    EXPECT_TRUE(fixture.model.canRedo());
+}
+
+TEST(MapEditorUndo, WithoutAManagerEditsApplyWithoutSteps)
+{
+    MapFixture fixture;
+    fixture.model.setUndoManager(nullptr);
+    fixture.drag({ { 3, 3 } });
+    EXPECT_EQ(fixture.cell(3, 3), tile(0));
+    EXPECT_FALSE(fixture.model.canUndo());
+    EXPECT_EQ(fixture.stack.count(), 0);
+}
+
+TEST(MapEditorUndo, UndoingAddLayerLeavesTheActiveIndexPastTheEnd)
+{
+    MapFixture fixture;
+    fixture.model.addLayer(Kind::objects);
+    EXPECT_EQ(fixture.model.activeLayer(), 1);
+    fixture.model.undo();
+    EXPECT_EQ(fixture.model.activeLayer(), 1);
+    EXPECT_EQ(fixture.model.activeItemsLayer(), std::nullopt);
+    EXPECT_EQ(fixture.model.activeTilesLayer(), std::nullopt);
+    fixture.drag({ { 0, 0 } });
+    EXPECT_FALSE(fixture.model.canUndo());
+}
+
+} // namespace
+} // namespace pixmoor

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "editor/MapDocument.hpp"
+#include "editor/MapEditorModel.hpp"
+#include "editor/UndoManager.hpp"
+#include "formats/ProjectPart.hpp"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <memory>
+#include <vector>
+
+namespace pixmoor::testing {
+
+// A document in memory: the project, one identity per map, the load count, and
+// layout steps pushed on the real stack behind the manager.
+class MemoryMapDocument final : public MapDocument {
+public:
+    struct Layout final : Snapshot {
+        Layout(Project project, std::vector<QUuid> mapIDs)
+            : saved(std::move(project))
+            , mapIDs(std::move(mapIDs))
+        {
+        }
+        const Project& project() const override { return saved; }
+        Project saved;
+        std::vector<QUuid> mapIDs;
+    };
+
+    explicit MemoryMapDocument(Project project)
+        : current(std::move(project))
+    {
+        for (size_t index = 0; index < current.maps().size(); ++index)
+            mapIDs.push_back(QUuid::createUuid());
+    }
+
+    const Project& project() const override { return current; }
+    int64_t loads() const override { return loadCount; }
+    std::optional<ProjectMap> map(QUuid id) const override
+    {
+        const auto index = indexOf(id);
+        return index ? std::optional(current.maps()[*index]) : std::nullopt;
+    }
+    void setMap(ProjectMap map, QUuid id) override
+    {
+        if (const auto index = indexOf(id))
+            (void)current.setMap(std::move(map), int64_t(*index));
+    }
+    SnapshotPointer layout() const override { return std::make_shared<Layout>(current, mapIDs); }
+    void registerUndo(SnapshotPointer before, const QString& actionName, UndoManager& manager) override
+    {
+        auto* stack = qobject_cast<QUndoStackManager*>(&manager);
+        const auto* layout = dynamic_cast<const Layout*>(before.get());
+        if (stack && layout)
+            stack->stack()->push(new LayoutCommand(this, *layout, actionName));
+    }
+    void restore(const Layout& layout)
+    {
+        current = layout.saved;
+        mapIDs = layout.mapIDs;
+    }
+
+    Project current;
+    std::vector<QUuid> mapIDs;
+    int64_t loadCount = 1;
+
+private:
+    std::optional<size_t> indexOf(QUuid id) const
+    {
+        for (size_t index = 0; index < mapIDs.size(); ++index)
+            if (mapIDs[index] == id)
+                return index;
+        return std::nullopt;
+    }
+
+    // Swaps the document with the layout it holds, as the window's step does.
+    class LayoutCommand final : public QUndoCommand {
+    public:
+        LayoutCommand(MemoryMapDocument* document, Layout other, const QString& name)
+            : QUndoCommand(name)
+            , m_document(document)
+            , m_other(std::move(other))
+        {
+        }
+        void undo() override { swap(); }
+        void redo() override
+        {
+            if (!m_pushed) {
+                m_pushed = true;
+                return;
+            }
+            swap();
+        }
+
+    private:
+        void swap()
+        {
+            Layout now(m_document->current, m_document->mapIDs);
+            m_document->restore(m_other);
+            m_other = std::move(now);
+        }
+        MemoryMapDocument* m_document;
+        Layout m_other;
+        bool m_pushed = false;
+    };
+};
+
+inline ProjectPart makePart(std::string name, TargetMode mode)
+{
+    ProjectPart part;
+    part.name = std::move(name);
+    part.document = PixelDocument(mode);
+    return part;
+}
+
+inline TileEntry tile(int64_t number, int64_t paletteOffset = 0)
+{
+    return *TileEntry::make(number, paletteOffset);
+}
+
+// A document with a "Tiles" part in `tileMode`, a "Sprites" part and one map of
+// width × height cells drawing from them, with the given layers after its first
+// tiles layer; a model of that map on a real undo stack.
+struct MapFixture {
+    explicit MapFixture(TargetMode tileMode = TargetMode::tiles4, int64_t width = 8, int64_t height = 6,
+        std::vector<MapLayer::Kind> extraLayers = {})
+        : document(makeProject(tileMode, width, height, extraLayers))
+        , manager(new QUndoStackManager(&stack))
+        , model(document, document.mapIDs.front())
+    {
+        model.setUndoManager(manager);
+    }
+
+    static Project makeProject(
+        TargetMode tileMode, int64_t width, int64_t height, const std::vector<MapLayer::Kind>& extraLayers)
+    {
+        ProjectMap map("Map", width, height, "Tiles", "Sprites");
+        for (MapLayer::Kind kind : extraLayers)
+            map.layers.emplace_back(std::string(kind.rawValue()), kind, width, height);
+        return *Project::fromParts({ makePart("Screen", TargetMode::spectrum), makePart("Tiles", tileMode),
+                                       makePart("Sprites", TargetMode::sprites8) },
+            { map });
+    }
+
+    ProjectMap map() const { return *model.map(); }
+    std::optional<TileEntry> cell(int64_t column, int64_t row, int64_t layer = 0) const
+    {
+        return map().entry(layer, column, row);
+    }
+    void setMap(const ProjectMap& map) { document.setMap(map, model.id()); }
+    // A whole drag: press, the moves, release at the last cell.
+    void drag(std::vector<CellPosition> cells)
+    {
+        model.dragBegan(cells.front().column, cells.front().row);
+        for (size_t index = 1; index < cells.size(); ++index)
+            model.dragChanged(cells[index].column, cells[index].row);
+        model.dragEnded(cells.back().column, cells.back().row);
+    }
+    // A click at a map pixel on an item layer.
+    void click(int64_t x, int64_t y)
+    {
+        model.setPointer({ x, y });
+        model.dragBegan(x / 8, y / 8);
+        model.dragEnded(x / 8, y / 8);
+    }
+
+    MemoryMapDocument document;
+    QUndoStack stack;
+    QUndoStackManager* manager;
+    MapEditorModel model;
+};
+
+} // namespace pixmoor::testing
