@@ -1,0 +1,391 @@
+#include "MapEditorTestSupport.hpp"
+
+#include "maps/LayerOperations.hpp"
+#include "maps/ValueLayers.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+using testing::MapFixture;
+using testing::tile;
+using Kind = MapLayer::Kind;
+using Tool = MapEditorModel::Tool;
+
+// Numbered tiles 1... of a brush, row-major.
+std::vector<int64_t> numbers(int64_t count)
+{
+    std::vector<int64_t> result;
+    for (int64_t number = 1; number <= count; ++number)
+        result.push_back(number);
+    return result;
+}
+
+// The cells of the first layer holding a tile, as (column, row, tile).
+std::vector<std::tuple<int64_t, int64_t, int64_t>> paintedCells(const ProjectMap& map, int64_t layer = 0)
+{
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> result;
+    for (int64_t row = 0; row < map.height; ++row)
+        for (int64_t column = 0; column < map.width; ++column)
+            if (auto entry = map.entry(layer, column, row))
+                result.emplace_back(column, row, entry->tile());
+    return result;
+}
+
+struct StampCase {
+    const char* name;
+    CellPosition at;
+    std::vector<std::tuple<int64_t, int64_t, int64_t>> cells;
+};
+
+class MapStampClipping : public ::testing::TestWithParam<StampCase> { };
+
+// A 3 × 2 brush of tiles 1 to 6 on an 8 × 6 map.
+TEST_P(MapStampClipping, WritesOnlyTheBrushCellsInsideTheMap)
+{
+    MapFixture fixture;
+    fixture.model.setBrush(numbers(6), 3, 2);
+    fixture.drag({ GetParam().at });
+    EXPECT_EQ(paintedCells(fixture.map()), GetParam().cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapStampClipping,
+    ::testing::Values(
+        StampCase { "twoFromTheRightEdge", { 6, 1 }, { { 6, 1, 1 }, { 7, 1, 2 }, { 6, 2, 4 }, { 7, 2, 5 } } },
+        StampCase { "aboveAndLeft", { -1, -1 }, { { 0, 0, 5 }, { 1, 0, 6 } } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapTools, RectangleDraggedFarOutsideFillsToTheEdges)
+{
+    MapFixture fixture;
+    fixture.model.setTool(Tool::rectangle);
+    fixture.model.dragBegan(5, 3);
+    fixture.model.dragChanged(100, 90);
+    EXPECT_EQ(fixture.model.dragRegion(), (MapRegion { 5, 3, 3, 3 }));
+    fixture.model.dragEnded(100, 90);
+    EXPECT_EQ(paintedCells(fixture.map()).size(), 9u);
+    EXPECT_EQ(fixture.model.dragRegion(), std::nullopt);
+    EXPECT_EQ(fixture.stack.undoText(), "Map Edit");
+}
+
+TEST(MapTools, FloodFillReleasedOutsideChangesNothing)
+{
+    MapFixture fixture;
+    fixture.model.setTool(Tool::fill);
+    fixture.drag({ { 2, 2 }, { 20, 2 } });
+    EXPECT_TRUE(paintedCells(fixture.map()).empty());
+    EXPECT_EQ(fixture.stack.count(), 0);
+    EXPECT_EQ(fixture.model.dragStart(), std::nullopt);
+    fixture.drag({ { 20, 2 }, { 2, 2 } });
+    EXPECT_EQ(paintedCells(fixture.map()).size(), 48u);
+}
+
+TEST(MapTools, PickerMakesTheBrushAndTakesThePaletteOffset)
+{
+    MapFixture fixture;
+    ProjectMap map = fixture.map();
+    map.setEntry(tile(7, 3), 0, 2, 1);
+    fixture.setMap(map);
+    fixture.model.setTool(Tool::picker);
+    fixture.drag({ { 1, 1 }, { 2, 1 } });
+    EXPECT_EQ(fixture.model.brush().width(), 2);
+    EXPECT_EQ(fixture.model.brush().entry(1, 0), tile(7, 3));
+    EXPECT_EQ(fixture.model.paletteOffset(), 3);
+    EXPECT_EQ(fixture.model.tool(), Tool::stamp);
+    EXPECT_EQ(fixture.stack.count(), 0);
+
+    // Empty cells give a brush of holes and keep the offset.
+    fixture.model.setTool(Tool::picker);
+    fixture.drag({ { 5, 5 } });
+    EXPECT_EQ(fixture.model.brush().entry(0, 0), std::nullopt);
+    EXPECT_EQ(fixture.model.paletteOffset(), 3);
+}
+
+TEST(MapTools, SelectionCopyAndDelete)
+{
+    MapFixture fixture;
+    fixture.drag({ { 0, 0 }, { 1, 0 } });
+    fixture.model.toggleLayerLocked(0);
+    fixture.model.setTool(Tool::select);
+    fixture.drag({ { 0, 0 }, { 1, 0 } });
+    EXPECT_EQ(fixture.model.selection(), std::nullopt) << "a locked layer ignores drags";
+
+    fixture.model.toggleLayerLocked(0);
+    fixture.drag({ { 0, 0 }, { 1, 0 } });
+    EXPECT_EQ(fixture.model.selection(), (MapRegion { 0, 0, 2, 1 }));
+    fixture.model.copySelection();
+    EXPECT_EQ(fixture.model.brush().width(), 2);
+    EXPECT_EQ(fixture.model.tool(), Tool::stamp);
+
+    fixture.model.toggleLayerLocked(0);
+    fixture.model.deleteSelection();
+    EXPECT_TRUE(paintedCells(fixture.map()).empty()) << "delete ignores the lock";
+    EXPECT_EQ(fixture.model.selection(), (MapRegion { 0, 0, 2, 1 }));
+    EXPECT_EQ(fixture.stack.undoText(), "Map Edit");
+}
+
+TEST(MapTools, LockedLayerStartsNoEdit)
+{
+    MapFixture fixture;
+    fixture.model.toggleLayerLocked(0);
+    const int count = fixture.stack.count();
+    fixture.model.dragBegan(1, 1);
+    EXPECT_EQ(fixture.model.before(), nullptr);
+    fixture.model.dragChanged(2, 1);
+    fixture.model.dragEnded(2, 1);
+    EXPECT_EQ(fixture.stack.count(), count);
+    EXPECT_TRUE(paintedCells(fixture.map()).empty());
+}
+
+TEST(MapTools, SetBrushRefusesAMismatchAndServesItemLayers)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::sprites });
+    const std::vector<int64_t> two { 4, 5 };
+    fixture.model.setBrush(two, 3, 1);
+    EXPECT_EQ(fixture.model.brush(), TileBrush(tile(0)));
+    fixture.model.setActiveLayer(1);
+    fixture.model.setTool(Tool::select);
+    fixture.model.setBrush(two, 2, 1);
+    EXPECT_EQ(fixture.model.itemGraphic(), 4);
+    EXPECT_EQ(fixture.model.tool(), Tool::stamp);
+    EXPECT_EQ(fixture.model.brush(), TileBrush(tile(0)));
+}
+
+TEST(MapTools, ValuesLayerPaintsPicksAndFills)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::values });
+    auto& model = fixture.model;
+    model.setActiveLayer(1);
+    model.setValueToPaint(5);
+    fixture.drag({ { 0, 0 }, { 1, 0 } });
+    EXPECT_EQ(value(fixture.map(), 1, 1, 0, {}), (ResolvedValue { 5, true }));
+
+    model.setTool(Tool::select);
+    model.setSelection(MapRegion { 0, 0, 1, 1 });
+    fixture.drag({ { 2, 2 }, { 3, 3 } });
+    EXPECT_EQ(model.selection(), (MapRegion { 0, 0, 1, 1 }));
+
+    model.setTool(Tool::picker);
+    fixture.drag({ { 30, 30 } });
+    EXPECT_EQ(model.valueToPaint(), 0);
+    EXPECT_EQ(model.tool(), Tool::stamp);
+
+    model.setValueToPaint(2);
+    model.setTool(Tool::rectangle);
+    fixture.drag({ { 4, 4 }, { 50, 50 } });
+    EXPECT_EQ(value(fixture.map(), 1, 7, 5, {}), (ResolvedValue { 2, true }));
+    EXPECT_EQ(value(fixture.map(), 1, 3, 5, {}), (ResolvedValue { 0, false }));
+}
+
+// ---- Items ---------------------------------------------------------------------------
+
+TEST(MapItems, StampAddsNamedItemsAndSelectsTheNewest)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects });
+    fixture.model.setActiveLayer(1);
+    fixture.model.setItemGraphic(9);
+    fixture.click(10, 10);
+    fixture.click(10, 10);
+    const auto& items = *fixture.map().layers[1].items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].name, "Object");
+    EXPECT_EQ(items[1].name, "Object 2");
+    EXPECT_EQ(items[1].graphic, 9);
+    EXPECT_EQ(fixture.model.selectedItem(), 1);
+    EXPECT_EQ(fixture.stack.count(), 2);
+}
+
+struct SnapCase {
+    const char* name;
+    TargetMode tileMode;
+    bool snap;
+    MapEditorModel::Point placed;
+};
+
+class MapItemSnapping : public ::testing::TestWithParam<SnapCase> { };
+
+TEST_P(MapItemSnapping, PressAt45And21)
+{
+    MapFixture fixture(GetParam().tileMode, 8, 6, { Kind::objects });
+    fixture.model.setActiveLayer(1);
+    fixture.model.setSnapItems(GetParam().snap);
+    fixture.click(45, 21);
+    const MapItem& item = fixture.map().layers[1].items->front();
+    EXPECT_EQ((MapEditorModel::Point { item.x, item.y }), GetParam().placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapItemSnapping,
+    ::testing::Values(SnapCase { "tiles4", TargetMode::tiles4, true, { 40, 16 } },
+        SnapCase { "sprites8", TargetMode::sprites8, true, { 32, 16 } },
+        SnapCase { "off", TargetMode::tiles4, false, { 45, 21 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapItems, SnappingTruncatesTowardZero)
+{
+    MapFixture fixture;
+    EXPECT_EQ(fixture.model.snapped(-3), 0);
+    EXPECT_EQ(fixture.model.snapped(-9), -8);
+}
+
+// Items at x 0 and 8 on a sprites layer; the sprite part's 16-pixel box.
+struct HitCase {
+    const char* name;
+    Tool tool;
+    int64_t x;
+    std::optional<int64_t> selected;
+    size_t remaining;
+};
+
+class MapItemHits : public ::testing::TestWithParam<HitCase> { };
+
+TEST_P(MapItemHits, TheLastOverlappingItemWins)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::sprites });
+    ProjectMap map = fixture.map();
+    addItem(map, MapItem { "A", "", 1, 0, 0, {} }, 1);
+    addItem(map, MapItem { "B", "", 2, 8, 0, {} }, 1);
+    fixture.setMap(map);
+    fixture.model.setActiveLayer(1);
+    fixture.model.setTool(GetParam().tool);
+    fixture.click(GetParam().x, 3);
+    EXPECT_EQ(fixture.model.selectedItem(), GetParam().selected);
+    EXPECT_EQ(fixture.map().layers[1].items->size(), GetParam().remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapItemHits,
+    ::testing::Values(HitCase { "selectOverlap", Tool::select, 10, 1, 2 },
+        HitCase { "selectOnlyFirst", Tool::select, 5, 0, 2 }, HitCase { "select15Right", Tool::select, 23, 1, 2 },
+        HitCase { "select16Right", Tool::select, 24, std::nullopt, 2 },
+        HitCase { "eraseOverlap", Tool::eraser, 10, std::nullopt, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MapItems, SelectDragsTheItemBySnappedSteps)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects });
+    ProjectMap map = fixture.map();
+    addItem(map, MapItem { "A", "", 1, 16, 16, {} }, 1);
+    fixture.setMap(map);
+    auto& model = fixture.model;
+    model.setActiveLayer(1);
+    model.setTool(Tool::select);
+    model.setPointer({ 20, 18 });
+    model.dragBegan(2, 2);
+    EXPECT_EQ(model.grab(), (MapEditorModel::Point { 4, 2 }));
+    model.setPointer({ 22, 19 });
+    model.dragChanged(2, 2);
+    model.setPointer({ 37, 30 });
+    model.dragChanged(4, 3);
+    model.dragEnded(4, 3);
+    const MapItem& moved = fixture.map().layers[1].items->front();
+    EXPECT_EQ((MapEditorModel::Point { moved.x, moved.y }), (MapEditorModel::Point { 32, 24 }));
+    EXPECT_EQ(fixture.stack.count(), 1);
+
+    // Pressing on empty space selects nothing and the move does nothing.
+    model.setPointer({ 60, 40 });
+    model.dragBegan(7, 5);
+    EXPECT_EQ(model.selectedItem(), std::nullopt);
+    model.setPointer({ 0, 0 });
+    model.dragChanged(0, 0);
+    model.dragEnded(0, 0);
+    EXPECT_EQ(fixture.stack.count(), 1);
+}
+
+TEST(MapItems, PickerAndSheetAndDelete)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects });
+    ProjectMap map = fixture.map();
+    addItem(map, MapItem { "A", "", 12, 0, 0, {} }, 1);
+    fixture.setMap(map);
+    auto& model = fixture.model;
+    model.setActiveLayer(1);
+    model.setTool(Tool::picker);
+    fixture.click(2, 2);
+    EXPECT_EQ(model.itemGraphic(), 12);
+    EXPECT_EQ(model.tool(), Tool::stamp);
+
+    model.setItem(MapItem { "Door", "exit", 3, 8, 8, { { "to", "hall" } } }, 0, 1);
+    EXPECT_EQ(fixture.map().layers[1].items->front().name, "Door");
+    EXPECT_EQ(fixture.stack.undoText(), "Edit Item");
+
+    model.setSelectedItem(0);
+    model.deleteSelectedItem();
+    EXPECT_TRUE(fixture.map().layers[1].items->empty());
+    EXPECT_EQ(model.selectedItem(), std::nullopt);
+    EXPECT_EQ(fixture.stack.undoText(), "Delete Item");
+}
+
+// ---- Layers ----------------------------------------------------------------------------
+
+std::vector<std::string> layerNames(const ProjectMap& map)
+{
+    std::vector<std::string> names;
+    for (const auto& layer : map.layers)
+        names.push_back(layer.name);
+    return names;
+}
+
+TEST(MapLayers, DeletingKeepsTheSameLayerActive)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::values, Kind::objects });
+    auto& model = fixture.model;
+    model.setActiveLayer(2);
+    model.deleteLayer(1);
+    EXPECT_EQ(layerNames(fixture.map()), (std::vector<std::string> { "Tiles", "objects" }));
+    EXPECT_EQ(model.activeLayer(), 1);
+    model.deleteLayer(1);
+    EXPECT_EQ(model.activeLayer(), 0);
+    const int count = fixture.stack.count();
+    model.deleteLayer(0);
+    EXPECT_EQ(fixture.map().layers.size(), 1u);
+    EXPECT_EQ(fixture.stack.count(), count);
+}
+
+TEST(MapLayers, MovingKeepsTheActiveLayer)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::values, Kind::objects });
+    fixture.model.moveLayers({ 0 }, 3);
+    EXPECT_EQ(layerNames(fixture.map()), (std::vector<std::string> { "values", "objects", "Tiles" }));
+    EXPECT_EQ(fixture.model.activeLayer(), 2);
+    EXPECT_EQ(fixture.stack.undoText(), "Move Layer");
+}
+
+TEST(MapLayers, RenameTrimsSpacesAndTabsAndIgnoresBlank)
+{
+    MapFixture fixture;
+    fixture.model.renameLayer(0, "  Walls\t");
+    EXPECT_EQ(fixture.map().layers[0].name, "Walls");
+    EXPECT_EQ(fixture.stack.undoText(), "Rename Layer");
+    fixture.model.renameLayer(0, " ");
+    EXPECT_EQ(fixture.map().layers[0].name, "Walls");
+    EXPECT_EQ(fixture.stack.count(), 1);
+}
+
+TEST(MapLayers, AddLayerNamesAfterTheFirstTileProperty)
+{
+    MapFixture fixture;
+    Project project = fixture.document.project();
+    TileProperty solid;
+    solid.name = "solid";
+    project.setTileData({ solid }, {}, 1);
+    fixture.document.current = project;
+    fixture.model.renameLayer(0, "solid");
+    fixture.model.addLayer(Kind::values);
+    const ProjectMap map = fixture.map();
+    EXPECT_EQ(map.layers[1].name, "solid 2");
+    EXPECT_EQ(map.layers[1].property, "solid");
+    EXPECT_EQ(fixture.model.activeLayer(), 1);
+    EXPECT_EQ(fixture.model.valueProperty(1)->name, "solid");
+    EXPECT_EQ(fixture.stack.undoText(), "Add Layer");
+
+    MapFixture plain;
+    plain.model.addLayer(Kind::values);
+    EXPECT_EQ(plain.map().layers[1].name, "Values");
+    EXPECT_EQ(plain.map().layers[1].property, std::nullopt);
+    plain.model.setLayerProperty("solid", 1);
+    EXPECT_EQ(plain.map().layers[1].property, "solid");
+    EXPECT_EQ(plain.stack.undoText(), "Layer Property");
+}
+
+} // namespace
+} // namespace pixmoor
