@@ -187,7 +187,8 @@ TEST(MapItems, StampAddsNamedItemsAndSelectsTheNewest)
     fixture.model.setItemGraphic(9);
     fixture.click(10, 10);
     fixture.click(10, 10);
-    const auto& items = *fixture.map().layers[1].items;
+    const ProjectMap map = fixture.map();
+    const auto& items = *map.layers[1].items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].name, "Object");
     EXPECT_EQ(items[1].name, "Object 2");
@@ -211,7 +212,8 @@ TEST_P(MapItemSnapping, PressAt45And21)
     fixture.model.setActiveLayer(1);
     fixture.model.setSnapItems(GetParam().snap);
     fixture.click(45, 21);
-    const MapItem& item = fixture.map().layers[1].items->front();
+    const ProjectMap map = fixture.map();
+    const MapItem& item = map.layers[1].items->front();
     EXPECT_EQ((MapEditorModel::Point { item.x, item.y }), GetParam().placed);
 }
 
@@ -277,7 +279,8 @@ TEST(MapItems, SelectDragsTheItemBySnappedSteps)
     model.setPointer({ 37, 30 });
     model.dragChanged(4, 3);
     model.dragEnded(4, 3);
-    const MapItem& moved = fixture.map().layers[1].items->front();
+    const ProjectMap after = fixture.map();
+    const MapItem& moved = after.layers[1].items->front();
     EXPECT_EQ((MapEditorModel::Point { moved.x, moved.y }), (MapEditorModel::Point { 32, 24 }));
     EXPECT_EQ(fixture.stack.count(), 1);
 
