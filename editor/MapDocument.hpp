@@ -37,6 +37,9 @@ public:
     virtual int64_t loads() const = 0;
     // A copy of the map with that identity; none when no map has it.
     virtual std::optional<ProjectMap> map(QUuid id) const = 0;
+    // The same map read in place, valid until the next change of the document;
+    // the editor's lookups use it so that a read does not copy a map's cells.
+    virtual const ProjectMap* findMap(QUuid id) const = 0;
     // Replaces the map with that identity; nothing when no map has it. No undo.
     virtual void setMap(ProjectMap map, QUuid id) = 0;
     virtual SnapshotPointer layout() const = 0;

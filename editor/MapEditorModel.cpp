@@ -265,8 +265,7 @@ std::vector<MapBreach> MapEditorModel::breaches() const
 
 namespace {
 
-std::optional<int64_t> activeOfKind(
-    const std::optional<ProjectMap>& map, int64_t active, std::initializer_list<MapLayer::Kind> kinds)
+std::optional<int64_t> activeOfKind(const ProjectMap* map, int64_t active, std::initializer_list<MapLayer::Kind> kinds)
 {
     if (!map || active < 0 || active >= int64_t(map->layers.size()))
         return std::nullopt;
@@ -278,17 +277,17 @@ std::optional<int64_t> activeOfKind(
 
 std::optional<int64_t> MapEditorModel::activeTilesLayer() const
 {
-    return activeOfKind(map(), m_activeLayer, { MapLayer::Kind::tiles });
+    return activeOfKind(m_document->findMap(m_id), m_activeLayer, { MapLayer::Kind::tiles });
 }
 
 std::optional<int64_t> MapEditorModel::activeValuesLayer() const
 {
-    return activeOfKind(map(), m_activeLayer, { MapLayer::Kind::values });
+    return activeOfKind(m_document->findMap(m_id), m_activeLayer, { MapLayer::Kind::values });
 }
 
 std::optional<int64_t> MapEditorModel::activeItemsLayer() const
 {
-    return activeOfKind(map(), m_activeLayer, { MapLayer::Kind::objects, MapLayer::Kind::sprites });
+    return activeOfKind(m_document->findMap(m_id), m_activeLayer, { MapLayer::Kind::objects, MapLayer::Kind::sprites });
 }
 
 std::optional<TileProperty> MapEditorModel::valueProperty(int64_t ofLayer) const
@@ -307,7 +306,7 @@ std::optional<TileProperty> MapEditorModel::valueProperty(int64_t ofLayer) const
 
 int64_t MapEditorModel::cellSize() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     const ProjectPart* tiles = current ? tilePartOf(*current) : nullptr;
     return tiles && isSpriteMode(tiles->document.format.mode) ? 16 : 8;
 }

@@ -24,7 +24,7 @@ void MapEditorModel::startEdit(int64_t column, int64_t row)
 TileBrush MapEditorModel::effectiveBrush() const
 {
     TileBrush result = m_brush.oriented(m_orientation);
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     const ProjectPart* tiles = current ? tilePartOf(*current) : nullptr;
     if (tiles && tiles->document.format.mode.storesNibbles())
         result = result.withPaletteOffset(m_paletteOffset);
@@ -33,7 +33,7 @@ TileBrush MapEditorModel::effectiveBrush() const
 
 std::optional<MapRegion> MapEditorModel::clipped(const MapRegion& region) const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     if (!current)
         return std::nullopt;
     const int64_t x0 = std::max<int64_t>(region.column, 0);

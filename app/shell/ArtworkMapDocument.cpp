@@ -46,6 +46,12 @@ std::optional<ProjectMap> ArtworkMapDocument::map(QUuid id) const
     return m_document ? m_document->map(id) : std::nullopt;
 }
 
+const ProjectMap* ArtworkMapDocument::findMap(QUuid id) const
+{
+    const auto index = m_document ? m_document->mapIndex(id) : std::nullopt;
+    return index ? &m_document->project().maps()[size_t(*index)] : nullptr;
+}
+
 void ArtworkMapDocument::setMap(ProjectMap map, QUuid id)
 {
     if (m_document)

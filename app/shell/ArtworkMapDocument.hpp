@@ -16,6 +16,7 @@ public:
     const Project& project() const override;
     int64_t loads() const override;
     std::optional<ProjectMap> map(QUuid id) const override;
+    const ProjectMap* findMap(QUuid id) const override;
     void setMap(ProjectMap map, QUuid id) override;
     SnapshotPointer layout() const override;
     // Registers the document's own layout step, on the stack behind `manager`.

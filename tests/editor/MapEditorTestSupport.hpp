@@ -42,6 +42,11 @@ public:
         const auto index = indexOf(id);
         return index ? std::optional(current.maps()[*index]) : std::nullopt;
     }
+    const ProjectMap* findMap(QUuid id) const override
+    {
+        const auto index = indexOf(id);
+        return index ? &current.maps()[*index] : nullptr;
+    }
     void setMap(ProjectMap map, QUuid id) override
     {
         if (const auto index = indexOf(id))
