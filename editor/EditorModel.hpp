@@ -8,6 +8,7 @@
 #include "editor/PaintTool.hpp"
 #include "editor/PaletteOperation.hpp"
 #include "editor/SnapshotStack.hpp"
+#include "editor/StrokePath.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/Pattern.hpp"
 #include "paint/AntialiasLevel.hpp"
@@ -460,6 +461,38 @@ public:
     bool canZoomIn() const;
     bool canZoomOut() const;
 
+    // ---- Pointer gestures and strokes (EditorModelGestures.cpp, EditorModelStrokes.cpp)
+    // Press, move and release of the canvas pointer, in document pixels (clamped
+    // to the canvas by the caller); constrain is the Shift key. A cancelled end
+    // abandons the gesture.
+    void beginGesture(int64_t x, int64_t y, bool constrain);
+    void continueGesture(int64_t x, int64_t y, bool constrain);
+    void endGesture(bool cancelled);
+    // One stamp of the running stroke (collected instead while it is antialiased).
+    void stamp(PixelPoint point);
+    // Redraws an antialiased stroke from the baseline.
+    void renderAntialiasedStroke();
+    // One spray of a running airbrush stroke; the canvas calls it 30 times a second.
+    void sprayTick();
+    bool antialiasesGesture() const;
+    // A pattern document shown with its patterns flipped.
+    bool showsPatternPreview() const;
+
+    // ---- Straight-drawing constraint and drawing helpers (EditorModelHelpers.cpp)
+    // A snapped working point held to the gesture's constraint; updates the constraint state.
+    PixelPoint constrainedPoint(PixelPoint point, bool constrain);
+    void finishGestureState();
+    DrawingConstraint constraintForGesture(bool shiftHeld) const;
+    bool usesLockedDirection() const;
+    void openDrawingHelpers();
+    void applyHelpersDraft();
+    // The grids the canvas shows: the draft's while it is open, else the committed one.
+    bool showGrid() const;
+    void setShowGrid(bool show);
+    bool showPixelGrid() const;
+    void setShowPixelGrid(bool show);
+    int64_t gridCellWidth() const;
+
 signals:
     // Emitted after a field changed (for the fields with write hooks, after the hook's work).
     void changed(pixmoor::EditorModel::Field field);
@@ -503,6 +536,16 @@ private:
     bool hasEditablePalette() const;
     // Viewport
     std::optional<double> canvasZoomStep(bool in) const;
+    // Gestures and strokes
+    PixelPoint mappedPoint(PixelPoint display) const;
+    PixelPoint snappedPoint(PixelPoint point, bool placement) const;
+    void samplePress(PixelPoint point);
+    void strokePress(PixelPoint point, PixelPoint display);
+    void strokeMove(PixelPoint point, PixelPoint display);
+    void strokeEnd(bool cancelled);
+    void shapeMove(PixelPoint point);
+    void pathDraftPress(PixelPoint point, bool constrain);
+    void documentPainted();
 
     // Host, storage and callbacks
     const bool m_storageEnabled;
@@ -538,6 +581,8 @@ private:
     // Frames and playback: the clock playback sleeps on, and where it is.
     std::unique_ptr<PlaybackScheduler> m_playback;
     PlaybackCursor m_playbackCursor;
+    // Gestures and strokes: the spacing state of the running stroke's pointer path.
+    StrokePath m_brushPath;
 };
 
 } // namespace pixmoor

@@ -1,0 +1,101 @@
+// Pointer strokes through the editor model: a 2,000-point pencil stroke through
+// continueGesture on a 4096 × 4096 and a 256 × 192 next320 canvas, timed per
+// point. Each run reports the median and the 95th percentile of one point's
+// time (p50_us, p95_us), the first and last 200 points apart (early_us,
+// late_us: a plain stroke's cost per point must not grow with its length),
+// and, as the baseline from the same run, base_us: painting the same stamps
+// straight into a document without the model.
+
+#include "document/PixelDocument.hpp"
+#include "editor/EditorModel.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace pixmoor;
+
+namespace {
+
+constexpr int pointCount = 2000;
+
+// A wandering pointer path of short moves, as a hand drags.
+std::vector<PixelPoint> strokePath(int64_t width, int64_t height)
+{
+    std::vector<PixelPoint> points;
+    for (int i = 0; i < pointCount; ++i) {
+        const double t = double(i) / pointCount;
+        points.push_back({ int64_t(width / 2 + (width / 3) * std::sin(t * 6.283 * 3)),
+            int64_t(height / 2 + (height / 3) * std::cos(t * 6.283 * 2)) });
+    }
+    return points;
+}
+
+double percentile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(q * double(values.size() - 1))];
+}
+
+double mean(const std::vector<double>& values, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += values[i];
+    return sum / double(to - from);
+}
+
+void BM_PencilStroke(benchmark::State& state)
+{
+    const int64_t width = state.range(0), height = state.range(1);
+    const std::vector<PixelPoint> path = strokePath(width, height);
+    PaintSettings settings;
+    settings.index = 7;
+    settings.brushSize = 3;
+    std::vector<double> times;
+    double baseline = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<EditorModel>(
+            PixelDocument::blank(TargetMode::next320, width, height, false), BrushModeSettings {}, false);
+        model->setSettings(settings);
+        times.clear();
+        state.ResumeTiming();
+        model->beginGesture(path[0].x, path[0].y, false);
+        for (size_t i = 1; i < path.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            model->continueGesture(path[i].x, path[i].y, false);
+            times.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+        model->endGesture(false);
+
+        state.PauseTiming();
+        PixelDocument plain = PixelDocument::blank(TargetMode::next320, width, height, false);
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 1; i < path.size(); ++i)
+            line(plain, path[i - 1], path[i], settings);
+        baseline = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count()
+            / double(path.size() - 1);
+        benchmark::DoNotOptimize(plain);
+        state.ResumeTiming();
+    }
+    state.counters["p50_us"] = percentile(times, 0.5);
+    state.counters["p95_us"] = percentile(times, 0.95);
+    state.counters["early_us"] = mean(times, 0, 200);
+    state.counters["late_us"] = mean(times, times.size() - 200, times.size());
+    state.counters["base_us"] = baseline;
+}
+
+// TODO: the antialiased stroke joins here once the model redraws antialiased
+// strokes from the baseline (its cost is expected to grow with the stroke).
+
+} // namespace
+
+BENCHMARK(BM_PencilStroke)->Args({ 4096, 4096 })->Args({ 256, 192 })->Unit(benchmark::kMillisecond)->Iterations(3);
