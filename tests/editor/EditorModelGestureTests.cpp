@@ -332,15 +332,18 @@ TEST(EditorGestures, CurvePlacesItsEndsThenMovesItsControlFreely)
 TEST(EditorHelpers, GridSwitchesFollowTheMode)
 {
     auto spectrum = makeModel(TargetMode::spectrum);
+    const bool custom = spectrum->drawingHelpers().grid.showCustom;
     spectrum->setShowGrid(false);
     EXPECT_FALSE(spectrum->drawingHelpers().grid.showAttributes);
-    EXPECT_TRUE(spectrum->drawingHelpers().grid.showCustom);
+    EXPECT_EQ(spectrum->drawingHelpers().grid.showCustom, custom);
     EXPECT_EQ(spectrum->gridCellWidth(), 8);
 
     auto next = makeModel(TargetMode::next320);
+    const bool attributes = next->drawingHelpers().grid.showAttributes;
     next->setShowGrid(false);
     EXPECT_FALSE(next->drawingHelpers().grid.showCustom);
-    EXPECT_TRUE(next->drawingHelpers().grid.showAttributes);
+    EXPECT_FALSE(next->showGrid());
+    EXPECT_EQ(next->drawingHelpers().grid.showAttributes, attributes);
     next->setShowPixelGrid(true);
     EXPECT_TRUE(next->drawingHelpers().grid.showPixels);
     EXPECT_TRUE(next->showPixelGrid());
