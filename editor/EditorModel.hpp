@@ -8,12 +8,13 @@
 #include "editor/PaintTool.hpp"
 #include "editor/PaletteOperation.hpp"
 #include "editor/SnapshotStack.hpp"
-#include "editor/StrokePath.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/Pattern.hpp"
+#include "paint/Airbrush.hpp"
 #include "paint/AntialiasLevel.hpp"
 #include "paint/BitmapText.hpp"
 #include "paint/BrushModeSettings.hpp"
+#include "paint/BrushPath.hpp"
 #include "paint/ColourReplacement.hpp"
 #include "paint/DrawingHelpers.hpp"
 #include "paint/FillSettings.hpp"
@@ -581,8 +582,10 @@ private:
     // Frames and playback: the clock playback sleeps on, and where it is.
     std::unique_ptr<PlaybackScheduler> m_playback;
     PlaybackCursor m_playbackCursor;
-    // Gestures and strokes: the spacing state of the running stroke's pointer path.
-    StrokePath m_brushPath;
+    // Gestures and strokes: the spacing state of the running stroke's pointer
+    // path, and the random state of a running airbrush spray.
+    BrushPath m_brushPath;
+    AirbrushStroke m_airbrushStroke;
 };
 
 } // namespace pixmoor

@@ -5,6 +5,8 @@
 #include "paint/Painting.hpp"
 #include "paint/Shapes.hpp"
 
+#include <random>
+
 namespace pixmoor {
 
 // One pointer gesture: a press, moves and a release or cancel. What the gesture
@@ -161,15 +163,16 @@ void EditorModel::strokePress(PixelPoint point, PixelPoint display)
     // The whole stroke keeps the level of the press.
     setGestureAntialias(m_antialiasPreference->level());
     const PaintSettings effective = effectiveSettings();
-    m_brushPath = StrokePath();
+    m_brushPath = BrushPath();
     m_brushPath.points(showsPatternPreview() ? display : point, effective.stampSpacing);
 
     if (m_tool == PaintTool::fill) {
         fill(m_document, point, effective, m_fillOptions);
         documentPainted();
     } else if (m_tool == PaintTool::airbrush) {
-        // TODO: seed the stroke's spray generator from the system's random
-        // source here once the painting core offers the airbrush stroke.
+        // Sprays differ from stroke to stroke; within one they follow from the seed.
+        std::random_device random;
+        m_airbrushStroke.state = (uint64_t(random()) << 32) ^ uint64_t(random());
         sprayTick();
     } else {
         stamp(point);
@@ -201,7 +204,7 @@ void EditorModel::strokeMove(PixelPoint point, PixelPoint display)
         if (!showsPatternPreview()) {
             line(m_document, m_previous, point, effective);
         } else {
-            StrokePath path;
+            BrushPath path;
             path.points(m_previousDisplay, 1);
             for (PixelPoint q : path.points(display, 1))
                 paint(m_document, patternSource(m_document, q, m_patternPreview), effective, 0, std::nullopt);

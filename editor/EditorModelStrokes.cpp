@@ -52,9 +52,11 @@ void EditorModel::sprayTick()
 {
     if (m_tool != PaintTool::airbrush || !m_baseline)
         return;
-    // TODO: spray the airbrush stroke's points around previous() (radius
-    // sprayRadius, density sprayDensity, the canvas's pixel aspect) through
-    // stamp() once the painting core offers the airbrush stroke.
+    // Sprays look round on screen: next640 pixels are half as wide only with halfWidth set.
+    const TargetMode mode = m_document.mode();
+    const double aspect = mode == TargetMode::next640 ? (m_document.format.halfWidth ? 0.5 : 1.0) : mode.pixelAspect();
+    for (PixelPoint point : m_airbrushStroke.points(m_previous, m_sprayRadius, m_sprayDensity, aspect))
+        stamp(point);
     incrementRevision();
 }
 

@@ -327,6 +327,45 @@ TEST(EditorGestures, CurvePlacesItsEndsThenMovesItsControlFreely)
     EXPECT_FALSE(model->gestureInProgress());
 }
 
+TEST(EditorGestures, AirbrushSpraysAtThePressAndAtEveryTick)
+{
+    for (auto [density, count] : { std::pair<int64_t, int64_t> { 100, 64 }, { 0, 1 }, { 8, 8 } }) {
+        auto model = makeModel(TargetMode::next320);
+        model->setSettings(plainSettings());
+        model->selectTool(PaintTool::airbrush);
+        model->setSprayDensity(density);
+        model->beginGesture(100, 100, false);
+        EXPECT_EQ(model->stampPhase(), count) << density;
+        model->sprayTick();
+        EXPECT_EQ(model->stampPhase(), 2 * count) << density;
+        // Moving only moves the centre.
+        const PixelDocument before = model->document();
+        model->continueGesture(40, 40, false);
+        EXPECT_EQ(model->document(), before);
+        EXPECT_EQ(model->previous(), (PixelPoint { 40, 40 }));
+        model->endGesture(false);
+        EXPECT_EQ(model->undoStack().size(), 1u);
+        const int64_t revision = model->revision();
+        model->sprayTick();
+        EXPECT_EQ(model->revision(), revision);
+    }
+}
+
+TEST(EditorGestures, AirbrushRadiusZeroStaysWithinAPixel)
+{
+    auto model = makeModel(TargetMode::next320);
+    model->setSettings(plainSettings());
+    model->selectTool(PaintTool::airbrush);
+    model->setSprayRadius(0);
+    model->setSprayDensity(64);
+    model->beginGesture(50, 50, false);
+    model->endGesture(false);
+    for (int64_t y = 0; y < 256; ++y)
+        for (int64_t x = 0; x < 320; ++x)
+            if (model->document().colourIndex({ x, y }) != 0)
+                EXPECT_TRUE(std::abs(x - 50) <= 1 && std::abs(y - 50) <= 1) << x << "," << y;
+}
+
 // ---- Drawing helpers draft ----------------------------------------------------
 
 TEST(EditorHelpers, GridSwitchesFollowTheMode)
