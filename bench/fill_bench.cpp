@@ -3,14 +3,12 @@
 // target, store the new colour). A fill walks the flood region in row runs
 // over a byte mask, so it should cost a small multiple of the plain pass and
 // allocate about one byte per pixel (the mask), never lists of points.
-// The counting operator new below is malloc-based; GCC cannot see that and
-// warns that every delete frees memory from a "mismatched" allocator.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include "document/PixelDocument.hpp"
 #include "paint/Fill.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
+
+#include "CountingAllocator.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,23 +17,7 @@
 #include <new>
 
 // Counts the bytes the program allocates, to show a fill's memory per pixel.
-static std::atomic<int64_t> allocatedBytes { 0 };
-
-void* operator new(size_t size)
-{
-    allocatedBytes.fetch_add(int64_t(size), std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
+using counting_allocator::bytes;
 
 using namespace pixmoor;
 
@@ -46,8 +28,7 @@ constexpr int64_t pixelCount = side * side;
 
 void perPixelBytes(benchmark::State& state, int64_t before)
 {
-    state.counters["alloc_bytes_per_pixel"]
-        = double(allocatedBytes.load() - before) / double(state.iterations() * pixelCount);
+    state.counters["alloc_bytes_per_pixel"] = double(bytes.load() - before) / double(state.iterations() * pixelCount);
 }
 
 // A solid flood fill of the whole canvas; the colour alternates so that every
@@ -57,7 +38,7 @@ void BM_SolidFill(benchmark::State& state)
     PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, false);
     PaintSettings settings;
     const FillSettings fill;
-    const int64_t before = allocatedBytes.load();
+    const int64_t before = bytes.load();
     uint8_t colour = 1;
     for (auto _ : state) {
         settings.index = colour;
@@ -81,12 +62,12 @@ void BM_GradientFill(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, false);
-        const int64_t before = allocatedBytes.load();
+        const int64_t before = bytes.load();
         state.ResumeTiming();
         pixmoor::fill(document, { 0, 0 }, settings, fill);
         benchmark::DoNotOptimize(document.pixels().data());
         state.PauseTiming();
-        allocated += allocatedBytes.load() - before;
+        allocated += bytes.load() - before;
         state.ResumeTiming();
     }
     state.counters["alloc_bytes_per_pixel"] = double(allocated) / double(state.iterations() * pixelCount);

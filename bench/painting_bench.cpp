@@ -3,14 +3,12 @@
 // stroke should cost a small multiple of the plain writes (the extra is the
 // rotation arithmetic and the hole filling of each copy), and allocate only a
 // constant few times per stamp, never per pixel.
-// The counting operator new below is malloc-based; GCC cannot see that and
-// warns that every delete frees memory from a "mismatched" allocator.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include "document/PixelDocument.hpp"
 #include "paint/BrushFootprint.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
+
+#include "CountingAllocator.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,23 +19,7 @@
 #include <random>
 
 // Counts every allocation of the program, to show that painting does not allocate per pixel.
-static std::atomic<int64_t> allocations { 0 };
-
-void* operator new(size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
+using counting_allocator::allocations;
 
 using namespace pixmoor;
 

@@ -215,11 +215,7 @@ void text(PixelDocument& document, const TextSettings& text, PixelPoint at, cons
         return;
 
     // One-pixel stamps of the plain colour, whatever brush the tool has.
-    PaintSettings pixel = settings;
-    pixel.brushSize = 1;
-    pixel.customBrush.reset();
-    pixel.stampSpacing = 1;
-    pixel.paintMode = BrushPaintMode::colour;
+    const PaintSettings pixel = settings.onePixelColour();
 
     if (text.opaqueBackground) {
         // Attribute modes paint the box in the other bitmap bit, so the cell

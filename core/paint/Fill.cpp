@@ -565,12 +565,7 @@ void paintRegion(
     }
     // Each pixel is painted as paint() would paint it with a one-pixel plain
     // brush in the "colour" mode: a write of the pixel and its symmetry copies.
-    PaintSettings pixelSettings = settings;
-    pixelSettings.brushSize = 1;
-    pixelSettings.customBrush.reset();
-    pixelSettings.stampSpacing = 1;
-    pixelSettings.paintMode = BrushPaintMode::colour;
-    paintColours(document, region, pixelSettings, fill);
+    paintColours(document, region, settings.onePixelColour(), fill);
 }
 
 } // namespace

@@ -24,4 +24,14 @@ std::span<const PixelPoint> PaintSettings::footprint() const
     return BrushFootprint::offsets(brushSize, roundBrush);
 }
 
+PaintSettings PaintSettings::onePixelColour() const
+{
+    PaintSettings pixel = *this;
+    pixel.brushSize = 1;
+    pixel.customBrush.reset();
+    pixel.stampSpacing = 1;
+    pixel.paintMode = BrushPaintMode::colour;
+    return pixel;
+}
+
 } // namespace pixmoor

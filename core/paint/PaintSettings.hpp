@@ -68,6 +68,9 @@ struct PaintSettings {
     int64_t brushSizeAtPressure(std::optional<double> pressure) const;
     // The plain brush's offsets for this size and shape.
     std::span<const PixelPoint> footprint() const;
+    // These settings with a one-pixel plain brush in the "colour" mode, every
+    // stamp point once: what fills and text paint each of their pixels with.
+    PaintSettings onePixelColour() const;
 
     // Colour ramps, with `limit` the number of colours a ramp may address
     // (rampLimit of the document's mode).
