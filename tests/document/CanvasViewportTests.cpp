@@ -21,7 +21,7 @@ std::vector<double> fixedSteps()
 
 } // namespace
 
-struct FitCase {
+struct ZoomFitCase {
     const char* name;
     CanvasFormat canvas;
     double width;
@@ -29,16 +29,16 @@ struct FitCase {
     double scale;
 };
 
-void PrintTo(const FitCase& row, std::ostream* out)
+void PrintTo(const ZoomFitCase& row, std::ostream* out)
 {
     *out << row.name;
 }
 
-class CanvasZoomFit : public testing::TestWithParam<FitCase> { };
+class CanvasZoomFit : public testing::TestWithParam<ZoomFitCase> { };
 
 TEST_P(CanvasZoomFit, PicksTheWholeOrFractionalStep)
 {
-    const FitCase& row = GetParam();
+    const ZoomFitCase& row = GetParam();
     EXPECT_EQ(CanvasZoom::fit(row.canvas, row.width, row.height), row.scale);
     // The fitted viewport uses that scale with the canvas centred.
     const CanvasViewport viewport = CanvasViewport::fitted(row.canvas, row.width, row.height);
@@ -50,19 +50,20 @@ TEST_P(CanvasZoomFit, PicksTheWholeOrFractionalStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CanvasZoomFit,
-    testing::Values(FitCase { "spectrum", spectrum, 1000, 700, 3 },
+    testing::Values(ZoomFitCase { "spectrum", spectrum, 1000, 700, 3 },
         // s = min(1000 / 256, 700 / 192) = 3.65: half-width canvases take even scales.
-        FitCase { "timexHiRes", hiRes, 1000, 700, 2 }, FitCase { "next640HalfWidth", halfWide, 1000, 700, 2 },
-        FitCase { "next640FullWidth", CanvasFormat { TargetMode::next640, 640, 256, false }, 1000, 700, 1 },
+        ZoomFitCase { "timexHiRes", hiRes, 1000, 700, 2 }, ZoomFitCase { "next640HalfWidth", halfWide, 1000, 700, 2 },
+        ZoomFitCase { "next640FullWidth", CanvasFormat { TargetMode::next640, 640, 256, false }, 1000, 700, 1 },
         // s = 1.82 has no even whole part: the half scale.
-        FitCase { "timexHiResLowView", hiRes, 1000, 350, 0.5 },
-        FitCase { "spectrumSmallView", spectrum, 100, 100, 0.25 },
-        FitCase { "sprite", CanvasFormat { TargetMode::sprites8, 16, 16, false }, 1000, 700, 43 },
-        FitCase { "largeCanvasEighth", CanvasFormat { TargetMode::nextLayer2, 4096, 4096, false }, 1000, 700, 0.125 },
-        FitCase { "largeCanvasHalf", CanvasFormat { TargetMode::nextLayer2, 1024, 1024, false }, 1000, 700, 0.5 },
-        FitCase { "largeCanvasQuarter", CanvasFormat { TargetMode::spectrum, 2048, 2048, false }, 1000, 700, 0.25 },
-        FitCase { "emptyView", spectrum, 0, 0, 0.125 }, FitCase { "negativeView", spectrum, -10, 700, 0.125 },
-        FitCase { "nanView", spectrum, std::nan(""), 700, 0.125 }));
+        ZoomFitCase { "timexHiResLowView", hiRes, 1000, 350, 0.5 },
+        ZoomFitCase { "spectrumSmallView", spectrum, 100, 100, 0.25 },
+        ZoomFitCase { "sprite", CanvasFormat { TargetMode::sprites8, 16, 16, false }, 1000, 700, 43 },
+        ZoomFitCase {
+            "largeCanvasEighth", CanvasFormat { TargetMode::nextLayer2, 4096, 4096, false }, 1000, 700, 0.125 },
+        ZoomFitCase { "largeCanvasHalf", CanvasFormat { TargetMode::nextLayer2, 1024, 1024, false }, 1000, 700, 0.5 },
+        ZoomFitCase { "largeCanvasQuarter", CanvasFormat { TargetMode::spectrum, 2048, 2048, false }, 1000, 700, 0.25 },
+        ZoomFitCase { "emptyView", spectrum, 0, 0, 0.125 }, ZoomFitCase { "negativeView", spectrum, -10, 700, 0.125 },
+        ZoomFitCase { "nanView", spectrum, std::nan(""), 700, 0.125 }));
 
 TEST(CanvasZoom, StepListsPerCanvas)
 {
@@ -114,12 +115,12 @@ TEST(CanvasZoom, NearestStepIsClosestByRatio)
     EXPECT_EQ(CanvasZoom::nearest(5, std::vector<double> {}), 5);
 }
 
-struct RatioCase {
+struct ZoomRatioCase {
     double scale;
     const char* text;
 };
 
-class CanvasZoomRatio : public testing::TestWithParam<RatioCase> { };
+class CanvasZoomRatio : public testing::TestWithParam<ZoomRatioCase> { };
 
 TEST_P(CanvasZoomRatio, RoundsToWholeNumbers)
 {
@@ -127,9 +128,10 @@ TEST_P(CanvasZoomRatio, RoundsToWholeNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CanvasZoomRatio,
-    testing::Values(RatioCase { 1, "1:1" }, RatioCase { 2, "2:1" }, RatioCase { 0.5, "1:2" },
-        RatioCase { 0.125, "1:8" }, RatioCase { 1.5, "2:1" }, RatioCase { 2.5, "3:1" }, RatioCase { 0.3, "1:3" },
-        RatioCase { 0.4, "1:3" }, RatioCase { 128, "128:1" }, RatioCase { 0.999, "1:1" }));
+    testing::Values(ZoomRatioCase { 1, "1:1" }, ZoomRatioCase { 2, "2:1" }, ZoomRatioCase { 0.5, "1:2" },
+        ZoomRatioCase { 0.125, "1:8" }, ZoomRatioCase { 1.5, "2:1" }, ZoomRatioCase { 2.5, "3:1" },
+        ZoomRatioCase { 0.3, "1:3" }, ZoomRatioCase { 0.4, "1:3" }, ZoomRatioCase { 128, "128:1" },
+        ZoomRatioCase { 0.999, "1:1" }));
 
 TEST(CanvasViewport, ScaledMovesTheCentredCanvasByTheOffset)
 {
@@ -154,23 +156,23 @@ TEST(CanvasViewport, OverviewShowsTheWholeCanvasUnrounded)
     EXPECT_EQ(CanvasViewport::overview(spectrum, 0, 0).verticalScale, 0.001);
 }
 
-struct DetailCase {
+struct ZoomDetailCase {
     const char* name;
     CanvasFormat canvas;
     int64_t scale;
     double used;
 };
 
-void PrintTo(const DetailCase& row, std::ostream* out)
+void PrintTo(const ZoomDetailCase& row, std::ostream* out)
 {
     *out << row.name;
 }
 
-class CanvasViewportDetail : public testing::TestWithParam<DetailCase> { };
+class CanvasViewportDetail : public testing::TestWithParam<ZoomDetailCase> { };
 
 TEST_P(CanvasViewportDetail, CentresThePixelAtALimitedScale)
 {
-    const DetailCase& row = GetParam();
+    const ZoomDetailCase& row = GetParam();
     const PixelPoint centre { 10, 7 };
     const CanvasViewport viewport = CanvasViewport::detail(row.canvas, 200, 100, row.scale, centre);
     EXPECT_EQ(viewport.verticalScale, row.used);
@@ -182,10 +184,10 @@ TEST_P(CanvasViewportDetail, CentresThePixelAtALimitedScale)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CanvasViewportDetail,
-    testing::Values(DetailCase { "one", spectrum, 1, 2 }, DetailCase { "three", spectrum, 3, 3 },
-        DetailCase { "threeHalfWidth", hiRes, 3, 2 }, DetailCase { "fiveHalfWidth", halfWide, 5, 4 },
-        DetailCase { "hundred", spectrum, 100, 32 }, DetailCase { "negative", spectrum, -7, 2 },
-        DetailCase { "extreme", spectrum, std::numeric_limits<int64_t>::max(), 32 }));
+    testing::Values(ZoomDetailCase { "one", spectrum, 1, 2 }, ZoomDetailCase { "three", spectrum, 3, 3 },
+        ZoomDetailCase { "threeHalfWidth", hiRes, 3, 2 }, ZoomDetailCase { "fiveHalfWidth", halfWide, 5, 4 },
+        ZoomDetailCase { "hundred", spectrum, 100, 32 }, ZoomDetailCase { "negative", spectrum, -7, 2 },
+        ZoomDetailCase { "extreme", spectrum, std::numeric_limits<int64_t>::max(), 32 }));
 
 TEST(CanvasViewport, PixelUnderAViewPosition)
 {

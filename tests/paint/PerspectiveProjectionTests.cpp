@@ -163,17 +163,17 @@ TEST(PerspectiveProjection, RefusesStampsAndBrushesOutsideItsLimits)
     EXPECT_TRUE(projectedBrush(makeBrush(TargetMode::nextLayer2, 159, 1), { 10, 10 }, layer2, large));
 }
 
-struct InvalidCase {
+struct PerspectiveInvalidCase {
     const char* name;
     void (*change)(PerspectiveSettings&);
 };
 
-void PrintTo(const InvalidCase& row, std::ostream* out)
+void PrintTo(const PerspectiveInvalidCase& row, std::ostream* out)
 {
     *out << row.name;
 }
 
-class PerspectiveInvalidSettings : public testing::TestWithParam<InvalidCase> { };
+class PerspectiveInvalidSettings : public testing::TestWithParam<PerspectiveInvalidCase> { };
 
 TEST_P(PerspectiveInvalidSettings, ProjectNothing)
 {
@@ -187,17 +187,17 @@ TEST_P(PerspectiveInvalidSettings, ProjectNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PerspectiveInvalidSettings,
-    testing::Values(InvalidCase { "pitch180_5", [](PerspectiveSettings& s) { s.pitch = 180.5; } },
-        InvalidCase { "yawNaN", [](PerspectiveSettings& s) { s.yaw = std::nan(""); } },
-        InvalidCase { "rollInfinite", [](PerspectiveSettings& s) { s.roll = -INFINITY; } },
-        InvalidCase { "depth2048_5", [](PerspectiveSettings& s) { s.depth = 2048.5; } },
-        InvalidCase { "depthBelow", [](PerspectiveSettings& s) { s.depth = -384.5; } },
-        InvalidCase { "scale0_1", [](PerspectiveSettings& s) { s.brushScale = 0.1; } },
-        InvalidCase { "scaleNaN", [](PerspectiveSettings& s) { s.brushScale = std::nan(""); } },
-        InvalidCase { "centre20000", [](PerspectiveSettings& s) { s.centreX = 20000; } },
-        InvalidCase { "centreNaN", [](PerspectiveSettings& s) { s.centreY = std::nan(""); } },
-        InvalidCase { "spacing0", [](PerspectiveSettings& s) { s.gridSpacing = 0; } },
-        InvalidCase { "spacing257", [](PerspectiveSettings& s) { s.gridSpacing = 257; } }));
+    testing::Values(PerspectiveInvalidCase { "pitch180_5", [](PerspectiveSettings& s) { s.pitch = 180.5; } },
+        PerspectiveInvalidCase { "yawNaN", [](PerspectiveSettings& s) { s.yaw = std::nan(""); } },
+        PerspectiveInvalidCase { "rollInfinite", [](PerspectiveSettings& s) { s.roll = -INFINITY; } },
+        PerspectiveInvalidCase { "depth2048_5", [](PerspectiveSettings& s) { s.depth = 2048.5; } },
+        PerspectiveInvalidCase { "depthBelow", [](PerspectiveSettings& s) { s.depth = -384.5; } },
+        PerspectiveInvalidCase { "scale0_1", [](PerspectiveSettings& s) { s.brushScale = 0.1; } },
+        PerspectiveInvalidCase { "scaleNaN", [](PerspectiveSettings& s) { s.brushScale = std::nan(""); } },
+        PerspectiveInvalidCase { "centre20000", [](PerspectiveSettings& s) { s.centreX = 20000; } },
+        PerspectiveInvalidCase { "centreNaN", [](PerspectiveSettings& s) { s.centreY = std::nan(""); } },
+        PerspectiveInvalidCase { "spacing0", [](PerspectiveSettings& s) { s.gridSpacing = 0; } },
+        PerspectiveInvalidCase { "spacing257", [](PerspectiveSettings& s) { s.gridSpacing = 257; } }));
 
 TEST(PerspectiveProjection, BoundsThemselvesAreValid)
 {
