@@ -4,8 +4,17 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace pixmoor {
+
+// A sub-sample position inside the unit pixel.
+struct SampleOffset {
+    double x = 0;
+    double y = 0;
+
+    friend bool operator==(const SampleOffset&, const SampleOffset&) = default;
+};
 
 // How finely antialiased painting samples each pixel: a grid of
 // samplesPerSide() × samplesPerSide() sub-samples. The user's choice is kept
@@ -58,6 +67,18 @@ public:
     }
     // Sub-samples in one pixel: 1, 4 or 16.
     constexpr int64_t sampleCount() const { return samplesPerSide() * samplesPerSide(); }
+    // The sub-sample positions in row order: sample i × n + k (bit i × n + k of a
+    // pixel's sample mask) sits at ((k + 0.5) / n, (i + 0.5) / n).
+    std::vector<SampleOffset> sampleOffsets() const
+    {
+        const int64_t n = samplesPerSide();
+        std::vector<SampleOffset> offsets;
+        offsets.reserve(size_t(n * n));
+        for (int64_t i = 0; i < n; ++i)
+            for (int64_t k = 0; k < n; ++k)
+                offsets.push_back({ (double(k) + 0.5) / double(n), (double(i) + 0.5) / double(n) });
+        return offsets;
+    }
 
 private:
     Value m_value = none;

@@ -1,6 +1,7 @@
 #include "paint/PaintingHooks.hpp"
 
 #include "document/PixelDocument.hpp"
+#include "paint/Antialiasing.hpp"
 #include "paint/BrushStamp.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/PixelEffects.hpp"
@@ -30,11 +31,18 @@ bool paintCustomBrush(PixelDocument& document, PixelPoint point, const PaintSett
     return true;
 }
 
-// Antialiased strokes are not painted yet: lines are stamped point by point.
-bool paintAntialiasedStroke(
-    PixelDocument&, std::span<const PixelPoint>, bool, std::span<const PixelPoint>, const PaintSettings&)
+// Antialiased strokes: the path swept by the brush, or with a spacing of 2 or
+// more a dot at every stamp point, painted with partial coverage.
+bool paintAntialiasedStroke(PixelDocument& document, std::span<const PixelPoint> vertices, bool closed,
+    std::span<const PixelPoint> stamps, const PaintSettings& settings)
 {
-    return false;
+    if (!antialiasesStroke(document, settings))
+        return false;
+    const CoverageMask mask = settings.stampSpacing < 2
+        ? strokeCoverage(vertices, closed, settings, coverageBounds(document, settings))
+        : stampCoverage(stamps, settings, coverageBounds(document, settings));
+    paintCovered(document, mask.covered(settings.index), settings);
+    return true;
 }
 
 } // namespace pixmoor::painting_hooks

@@ -1,11 +1,9 @@
 // Shapes: the filled rectangle, ellipses and circles, the quadratic curve and
-// polygons.
-//
-// Antialiased shapes (outlines through coverage masks, filled areas through
-// covered fills) are not painted yet: with an antialias level set, shapes are
-// drawn with whole pixels, as lines and polylines are.
+// polygons. When the settings antialias, outlines and curves are swept into a
+// coverage mask and filled ellipses and polygons get covered edges.
 #include "paint/Shapes.hpp"
 
+#include "paint/Antialiasing.hpp"
 #include "paint/Fill.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
@@ -14,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <ranges>
 #include <vector>
 
@@ -85,6 +84,8 @@ public:
     int64_t maxY() const { return m_maxY; }
     double cx() const { return m_cx; }
     double cy() const { return m_cy; }
+    double rx() const { return m_rx; }
+    double ry() const { return m_ry; }
 
 private:
     int64_t m_minX, m_maxX, m_minY, m_maxY;
@@ -188,6 +189,92 @@ private:
     std::vector<uint8_t> m_mask;
 };
 
+// The antialiased outline: a ring of at least 24 points (four a pixel of
+// rx + ry, at most 2^20 so an ellipse far larger than any canvas stays
+// cheap) swept with the brush.
+void paintCoveredEllipseOutline(PixelDocument& document, const EllipseRows& ellipse, const PaintSettings& settings)
+{
+    const double sum = (ellipse.rx() + ellipse.ry()) * 4;
+    const int64_t n = std::clamp<int64_t>(int64_t(std::min(sum, 1048576.0)), 24, 1048576);
+    CoverageMask mask(settings.antialias);
+    mask.clip(coverageBounds(document, settings));
+    auto ring = [&](int64_t k) {
+        const double theta = 2 * std::numbers::pi * double(k) / double(n);
+        return StrokePoint { ellipse.cx() + 0.5 + (ellipse.rx() - 0.5) * std::cos(theta),
+            ellipse.cy() + 0.5 + (ellipse.ry() - 0.5) * std::sin(theta) };
+    };
+    StrokePoint previous = ring(0);
+    for (int64_t k = 1; k <= n; ++k) {
+        const StrokePoint next = ring(k);
+        mask.addStroke(previous, next, settings.brushSize, settings.roundBrush);
+        previous = next;
+    }
+    paintCovered(document, mask.covered(settings.index), settings);
+}
+
+// The box widened by one pixel on every side and clipped to the canvas.
+std::pair<PixelPoint, PixelPoint> widenedBox(
+    const PixelDocument& document, int64_t minX, int64_t minY, int64_t maxX, int64_t maxY)
+{
+    return { { std::max<int64_t>(minX - 1, 0), std::max<int64_t>(minY - 1, 0) },
+        { std::min(maxX + 1, document.format.width - 1), std::min(maxY + 1, document.format.height - 1) } };
+}
+
+// The coverage of a filled polygon: its ring reduced (tolerance 0.75), with
+// vertices on pixel centres, sampled by the even-odd rule over the vertices'
+// box widened by a pixel. Each row of sub-samples is tested against its sorted
+// crossings rather than against every edge.
+CoverageMask polygonCoverage(
+    const PixelDocument& document, std::span<const PixelPoint> vertices, const PaintSettings& settings)
+{
+    std::vector<PixelPoint> ring(vertices.begin(), vertices.end());
+    ring.push_back(vertices.front());
+    ring = CoverageMask::simplified(ring, 0.75);
+    ring.pop_back();
+    std::vector<StrokePoint> corners;
+    for (const PixelPoint& p : ring)
+        corners.push_back({ double(p.x) + 0.5, double(p.y) + 0.5 });
+
+    CoverageMask mask(settings.antialias);
+    const auto [minX, maxX] = std::ranges::minmax(vertices | std::views::transform(&PixelPoint::x));
+    const auto [minY, maxY] = std::ranges::minmax(vertices | std::views::transform(&PixelPoint::y));
+    const auto [from, to] = widenedBox(document, minX, minY, maxX, maxY);
+    if (from.x > to.x || from.y > to.y)
+        return mask;
+    const std::vector<SampleOffset>& offsets = mask.offsets();
+    const int64_t n = settings.antialias.samplesPerSide();
+    const size_t count = corners.size();
+    std::vector<double> crossings;
+    for (int64_t y = from.y; y <= to.y; ++y) {
+        std::vector<uint16_t> bits(size_t(to.x - from.x + 1), 0);
+        for (int64_t i = 0; i < n; ++i) {
+            const double sy = double(y) + offsets[size_t(i * n)].y;
+            crossings.clear();
+            for (size_t e = 0; e < count; ++e) {
+                const StrokePoint a = corners[e], b = corners[(e + 1) % count];
+                if ((sy >= a.y) == (sy >= b.y))
+                    continue;
+                crossings.push_back(a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+            if (crossings.empty())
+                continue;
+            std::ranges::sort(crossings);
+            for (int64_t x = from.x; x <= to.x; ++x) {
+                for (int64_t k = 0; k < n; ++k) {
+                    const double sx = double(x) + offsets[size_t(i * n + k)].x;
+                    // Crossings to the right of the sample: odd means inside.
+                    const auto right = crossings.end() - std::ranges::upper_bound(crossings, sx);
+                    if (right % 2 == 1)
+                        bits[size_t(x - from.x)] |= uint16_t(1u << (i * n + k));
+                }
+            }
+        }
+        for (int64_t x = from.x; x <= to.x; ++x)
+            mask.insert({ x, y }, bits[size_t(x - from.x)]);
+    }
+    return mask;
+}
+
 } // namespace
 
 void filledRectangle(
@@ -232,6 +319,10 @@ void ellipse(PixelDocument& document, PixelPoint from, PixelPoint to, bool fille
     }
 
     const EllipseRows rows(from, to);
+    if (!filled && antialiasesStroke(document, settings)) {
+        paintCoveredEllipseOutline(document, rows, settings);
+        return;
+    }
     if (!filled) {
         paintEllipseOutline(document, rows, settings);
         return;
@@ -242,6 +333,21 @@ void ellipse(PixelDocument& document, PixelPoint from, PixelPoint to, bool fille
         const Span s = rows.row(y);
         for (int64_t x = std::max<int64_t>(s.lo, 0); x <= std::min(s.hi, width - 1); ++x)
             inside.push_back({ x, y });
+    }
+    if (antialiasesFill(document, settings)) {
+        if (top > bottom || std::max<int64_t>(rows.minX(), 0) > std::min(rows.maxX(), width - 1))
+            return;
+        // Sample i of pixel (x, y) sits at (x + sx_i - 0.5, y + sy_i - 0.5):
+        // pixel positions here are the ellipse's integer points.
+        CoverageMask mask(settings.antialias);
+        const auto [boxFrom, boxTo] = widenedBox(document, rows.minX(), rows.minY(), rows.maxX(), rows.maxY());
+        const double cx = rows.cx(), cy = rows.cy(), rx = rows.rx(), ry = rows.ry();
+        mask.add(boxFrom, boxTo, [&](double x, double y) {
+            const double u = (x - 0.5 - cx) / rx, v = (y - 0.5 - cy) / ry;
+            return u * u + v * v <= 1;
+        });
+        fillCovered(document, inside, mask, settings, fill);
+        return;
     }
     if (!inside.empty())
         fillPixels(document, inside, settings, fill);
@@ -268,6 +374,24 @@ void curve(PixelDocument& document, PixelPoint from, PixelPoint control, PixelPo
     const int64_t length = std::abs(control.x - from.x) + std::abs(control.y - from.y) + std::abs(to.x - control.x)
         + std::abs(to.y - control.y);
     const int64_t samples = std::clamp<int64_t>(2 * length, 1, 8192);
+    if (antialiasesStroke(document, settings) && settings.stampSpacing <= 1) {
+        // Odd brushes centred on pixel centres, even ones on pixel corners.
+        const double o = CoverageMask::centreShift(settings.brushSize);
+        auto at = [&](double t, int64_t a, int64_t b, int64_t c) {
+            return o + (t * t * double(c) + ((1 - t) * (1 - t) * double(a) + (t * (2 * (1 - t))) * double(b)));
+        };
+        CoverageMask mask(settings.antialias);
+        mask.clip(coverageBounds(document, settings));
+        StrokePoint previous { at(0, from.x, control.x, to.x), at(0, from.y, control.y, to.y) };
+        for (int64_t i = 1; i <= samples; ++i) {
+            const double t = double(i) / double(samples);
+            const StrokePoint next { at(t, from.x, control.x, to.x), at(t, from.y, control.y, to.y) };
+            mask.addStroke(previous, next, settings.brushSize, settings.roundBrush);
+            previous = next;
+        }
+        paintCovered(document, mask.covered(settings.index), settings);
+        return;
+    }
     std::vector<PixelPoint> points;
     points.reserve(size_t(samples + 1));
     auto bezier = [](double t, int64_t a, int64_t b, int64_t c) {
@@ -331,6 +455,10 @@ void polygon(PixelDocument& document, std::span<const PixelPoint> vertices, bool
             set.insert(p);
 
     const std::vector<PixelPoint> points = set.points();
+    if (antialiasesFill(document, settings)) {
+        fillCovered(document, points, polygonCoverage(document, vertices, settings), settings, fill);
+        return;
+    }
     if (!points.empty())
         fillPixels(document, points, settings, fill);
 }

@@ -1,0 +1,344 @@
+// Antialiased painting: which actions antialias, stroke and stamp coverage,
+// and the colours partly covered pixels take.
+#include "paint/Antialiasing.hpp"
+
+#include "paint/Fill.hpp"
+#include "paint/FillSettings.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace pixmoor {
+
+namespace {
+
+bool hasFreeIndices(TargetMode mode)
+{
+    return mode != TargetMode::spectrum && mode != TargetMode::timexHiColour && mode != TargetMode::timexHiRes;
+}
+
+// sprites4 and tiles4: the cell byte is the pixel's palette bank.
+bool writesBanks(TargetMode mode)
+{
+    return mode == TargetMode::sprites4 || mode == TargetMode::tiles4;
+}
+
+// The colour choice for partly covered pixels, with the three memo tables of
+// one painting call: bank → bank colours, (colour, bank) → candidates, and
+// (colour, old colour, bank, coverage level) → result.
+class CoveredColours {
+public:
+    CoveredColours(const PixelDocument& document, const PaintSettings& settings)
+        : m_document(document)
+        , m_settings(settings)
+    {
+    }
+
+    // The colour painted for `colour` at `p` with coverage c, against the
+    // pixel's colour now.
+    uint8_t choose(uint8_t colour, PixelPoint p, double c)
+    {
+        if (c >= 1)
+            return colour;
+        const PixelDocument& d = m_document;
+        const uint8_t old = d.colourIndex(p);
+        const uint8_t bank = d.format.mode.storesNibbles() ? uint8_t(d.cellPaletteOffset(p.x, p.y) & 15) : 0;
+        const int64_t level = int64_t(std::round(c * 64));
+        const auto key = std::tuple { colour, old, bank, level };
+        if (const auto found = m_results.find(key); found != m_results.end())
+            return found->second;
+
+        const std::vector<uint8_t>& candidates = candidatesFor(colour, bank);
+        std::array<double, 3> target {};
+        const std::array<int, 3> from = channels(colour), under = channels(old);
+        for (size_t i = 0; i < 3; ++i)
+            target[i] = c * double(from[i]) + (1 - c) * double(under[i]);
+        auto distance = [&](uint8_t candidate) {
+            const std::array<int, 3> ch = channels(candidate);
+            double sum = 0;
+            for (size_t i = 0; i < 3; ++i)
+                sum += (double(ch[i]) - target[i]) * (double(ch[i]) - target[i]);
+            return sum;
+        };
+        uint8_t best = old;
+        if (!candidates.empty() && std::ranges::find(candidates, old) == candidates.end())
+            best = candidates.front();
+        double nearest = distance(best);
+        for (uint8_t candidate : candidates) {
+            const double d2 = distance(candidate);
+            if (d2 < nearest - 1e-9) {
+                best = candidate;
+                nearest = d2;
+            }
+        }
+        m_results.emplace(key, best);
+        return best;
+    }
+
+private:
+    // A palette entry's levels (0...7 each); 0 for an index past the palette.
+    std::array<int, 3> channels(uint8_t index) const
+    {
+        if (index >= m_document.palette.size())
+            return { 0, 0, 0 };
+        const NextColour& c = m_document.palette[index];
+        return { c.red(), c.green(), c.blue() };
+    }
+
+    const std::vector<uint8_t>& bankColours(uint8_t bank)
+    {
+        auto [entry, added] = m_banks.try_emplace(bank);
+        if (added) {
+            if (m_document.format.mode.storesNibbles()) {
+                for (int i = 0; i < 16; ++i)
+                    entry->second.push_back(uint8_t(bank * 16 + i));
+            } else {
+                const size_t count = std::min<size_t>(m_document.palette.size(), 256);
+                for (size_t i = 0; i < count; ++i)
+                    entry->second.push_back(uint8_t(i));
+            }
+        }
+        return entry->second;
+    }
+
+    // The colour's ramp within the bank, else the whole bank.
+    const std::vector<uint8_t>& candidatesFor(uint8_t colour, uint8_t bank)
+    {
+        auto [entry, added] = m_candidates.try_emplace({ colour, bank });
+        if (added) {
+            const std::vector<uint8_t>& inBank = bankColours(bank);
+            for (uint8_t c : m_settings.ramp(colour, m_document.format.mode.colourCount()))
+                if (std::ranges::find(inBank, c) != inBank.end())
+                    entry->second.push_back(c);
+            if (entry->second.empty())
+                entry->second = inBank;
+        }
+        return entry->second;
+    }
+
+    const PixelDocument& m_document;
+    const PaintSettings& m_settings;
+    std::map<uint8_t, std::vector<uint8_t>> m_banks;
+    std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> m_candidates;
+    std::map<std::tuple<uint8_t, uint8_t, uint8_t, int64_t>, uint8_t> m_results;
+};
+
+// Whether the pixel shows transparency: its stored byte is the document's
+// transparent value, or its colour the transparent index.
+bool showsTransparency(const PixelDocument& d, PixelPoint p, uint8_t stored)
+{
+    return (d.transparentValue && *d.transparentValue == stored)
+        || (d.transparentIndex && *d.transparentIndex == d.colourIndex(p));
+}
+
+// The symmetry copies of a point as SymmetrySettings::pixels() lists them
+// (the copier leaves repeats in; a partly covered pixel must not blend twice).
+void uniqueCopies(const SymmetryCopier& copier, PixelPoint p, std::vector<PixelPoint>& out)
+{
+    out.clear();
+    copier.appendPixels(p, out);
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::find(out.begin(), out.begin() + kept, out[i]) == out.begin() + kept)
+            out[kept++] = out[i];
+    out.resize(kept);
+}
+
+// Paints colour `colour` at coverage c (0 < c ≤ 1) into pixel p, by the rules
+// the stroke and the fill share. `pixels` and `cells` are the frame's buffers.
+void paintPartly(PixelDocument& d, PixelPoint p, uint8_t colour, double c, const PaintSettings& settings,
+    CoveredColours& colours, uint8_t* pixels, uint8_t* cells)
+{
+    const size_t at = size_t(p.y * d.format.width + p.x);
+    if (writesBanks(d.format.mode)) {
+        if (settings.writePaper)
+            cells[size_t(d.format.cellIndex(p))] = uint8_t(colour >> 4);
+        if (!settings.writeInk)
+            return;
+    }
+    if (c < 1 && showsTransparency(d, p, pixels[at])) {
+        if (c >= 0.5)
+            pixels[at] = d.storedColourIndex(colour);
+        return;
+    }
+    pixels[at] = d.storedColourIndex(colours.choose(colour, p, c));
+}
+
+// The frame's buffers, detached once; null when the frame does not match its format.
+std::pair<uint8_t*, uint8_t*> frameBuffers(PixelDocument& d)
+{
+    Frame& frame = d.frame();
+    if (frame.pixels.size() != size_t(d.format.width * d.format.height))
+        return { nullptr, nullptr };
+    uint8_t* cells = nullptr;
+    if (writesBanks(d.format.mode)) {
+        if (frame.attributes.size() < size_t(d.format.cellCount()))
+            return { nullptr, nullptr };
+        cells = frame.attributes.mutableData();
+    }
+    return { frame.pixels.mutableData(), cells };
+}
+
+} // namespace
+
+bool antialiases(const PixelDocument& document, const PaintSettings& settings)
+{
+    const BrushPaintMode mode = settings.paintMode;
+    return antialiasesFill(document, settings)
+        && (mode == BrushPaintMode::matte || mode == BrushPaintMode::colour || mode == BrushPaintMode::opaque);
+}
+
+bool antialiasesStroke(const PixelDocument& document, const PaintSettings& settings)
+{
+    return antialiases(document, settings) && !settings.customBrush;
+}
+
+bool antialiasesFill(const PixelDocument& document, const PaintSettings& settings)
+{
+    return settings.antialias != AntialiasLevel::none && hasFreeIndices(document.format.mode) && !settings.erasing;
+}
+
+CoverageMask strokeCoverage(
+    std::span<const PixelPoint> points, bool closed, const PaintSettings& settings, std::optional<PixelRegion> bounds)
+{
+    CoverageMask mask(settings.antialias);
+    if (bounds)
+        mask.clip(*bounds);
+    if (points.empty())
+        return mask;
+    if (points.size() == 1) {
+        mask.addStroke(points.front(), points.front(), settings.brushSize, settings.roundBrush);
+        return mask;
+    }
+    for (size_t i = 1; i < points.size(); ++i)
+        mask.addStroke(points[i - 1], points[i], settings.brushSize, settings.roundBrush);
+    if (closed)
+        mask.addStroke(points.back(), points.front(), settings.brushSize, settings.roundBrush);
+    return mask;
+}
+
+CoverageMask stampCoverage(
+    std::span<const PixelPoint> points, const PaintSettings& settings, std::optional<PixelRegion> bounds)
+{
+    CoverageMask mask(settings.antialias);
+    if (bounds)
+        mask.clip(*bounds);
+    for (const PixelPoint& p : points)
+        mask.addStroke(p, p, settings.brushSize, settings.roundBrush);
+    return mask;
+}
+
+PixelRegion coverageBounds(const PixelDocument& document, const PaintSettings& settings)
+{
+    const int64_t width = document.format.width, height = document.format.height;
+    const PixelRegion canvas { 0, 0, width, height };
+    if (settings.symmetry.mode == SymmetryMode::off)
+        return canvas;
+    const auto [cx, cy] = settings.symmetry.centre(document.format);
+    // Centres are held near the canvas; one that is not paints no copies.
+    constexpr double near = double(int64_t(1) << 22);
+    if (!(std::abs(cx) < near && std::abs(cy) < near))
+        return canvas;
+    const double reach = std::hypot(std::max(std::abs(cx), std::abs(double(width) - cx)),
+                             std::max(std::abs(cy), std::abs(double(height) - cy)))
+        + 2;
+    const int64_t left = std::min<int64_t>(0, int64_t(std::floor(cx - reach)));
+    const int64_t top = std::min<int64_t>(0, int64_t(std::floor(cy - reach)));
+    const int64_t right = std::max<int64_t>(width, int64_t(std::ceil(cx + reach)));
+    const int64_t bottom = std::max<int64_t>(height, int64_t(std::ceil(cy + reach)));
+    return { left, top, right - left, bottom - top };
+}
+
+void paintCovered(PixelDocument& document, std::span<const CoveredPixel> pixels, const PaintSettings& settings)
+{
+    const SymmetryCopier copier(settings.symmetry, document.format);
+    CoveredColours colours(document, settings);
+    std::vector<PixelPoint> copies;
+    uint8_t* frame = nullptr;
+    uint8_t* cells = nullptr;
+    for (const CoveredPixel& entry : pixels) {
+        if (!(entry.coverage > 0) || isFarFromCanvas(entry.point))
+            continue;
+        const double c = std::min(entry.coverage, 1.0);
+        uniqueCopies(copier, entry.point, copies);
+        for (const PixelPoint& p : copies) {
+            if (!document.contains(p))
+                continue;
+            if (!frame) {
+                std::tie(frame, cells) = frameBuffers(document);
+                if (!frame)
+                    return;
+            }
+            paintPartly(document, p, entry.index, c, settings, colours, frame, cells);
+        }
+    }
+}
+
+void fillCovered(PixelDocument& document, std::span<const PixelPoint> inside, const CoverageMask& mask,
+    const PaintSettings& settings, const FillSettings& fill)
+{
+    const int64_t width = document.format.width, height = document.format.height;
+    if (document.frame().pixels.size() != size_t(width * height))
+        return;
+    // The bytes before the fill: a shared copy, so the fill's detach keeps them.
+    const SharedBytes before = document.frame().pixels;
+
+    std::vector<PixelPoint> all(inside.begin(), inside.end());
+    mask.forEach([&](PixelPoint p, uint16_t) { all.push_back(p); });
+    fillPixels(document, all, settings, fill);
+
+    // The largest coverage of every filled pixel and symmetry copy on the
+    // canvas, in sub-samples (full: the sample count), 0 for none.
+    const int64_t full = int64_t(mask.offsets().size());
+    std::vector<uint8_t> coverage(size_t(width * height), 0);
+    std::vector<int64_t> touched;
+    const SymmetryCopier copier(settings.symmetry, document.format);
+    std::vector<PixelPoint> copies;
+    auto note = [&](PixelPoint p, int64_t samples) {
+        if (isFarFromCanvas(p))
+            return;
+        uniqueCopies(copier, p, copies);
+        for (const PixelPoint& q : copies) {
+            if (!document.contains(q))
+                continue;
+            uint8_t& entry = coverage[size_t(q.y * width + q.x)];
+            if (entry == 0)
+                touched.push_back(q.y * width + q.x);
+            entry = uint8_t(std::max<int64_t>(entry, samples));
+        }
+    };
+    for (const PixelPoint& p : inside) {
+        const uint16_t bits = mask.samples(p);
+        note(p, bits ? std::popcount(bits) : full);
+    }
+    mask.forEach([&](PixelPoint p, uint16_t bits) { note(p, std::popcount(bits)); });
+
+    // The partly covered pixels, row by row.
+    std::ranges::sort(touched);
+    CoveredColours colours(document, settings);
+    uint8_t* pixels = nullptr;
+    uint8_t* cells = nullptr;
+    for (const int64_t at : touched) {
+        const int64_t samples = coverage[size_t(at)];
+        if (samples >= full)
+            continue;
+        if (!pixels) {
+            std::tie(pixels, cells) = frameBuffers(document);
+            if (!pixels)
+                return;
+        }
+        const PixelPoint p { at % width, at / width };
+        const uint8_t filled = document.colourIndex(p);
+        pixels[at] = before.data()[at];
+        paintPartly(document, p, filled, double(samples) / double(full), settings, colours, pixels, cells);
+    }
+}
+
+} // namespace pixmoor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "document/PixelDocument.hpp"
+#include "paint/CoverageMask.hpp"
+
+#include <optional>
+#include <span>
+
+namespace pixmoor {
+
+struct PaintSettings;
+struct FillSettings;
+
+// Antialiased painting: strokes and filled shapes paint with partial pixel
+// coverage in the modes whose pixels hold a free palette index. A fully
+// covered pixel takes the paint colour; a partly covered one the candidate
+// colour nearest to the blend of the paint colour and the colour already
+// there (candidates: the paint colour's ramp, else the palette, within the
+// pixel's palette bank in the 4-bit modes).
+
+// Whether an action antialiases at all: a level set, a mode with free palette
+// indices (not spectrum, timexHiColour or timexHiRes), not erasing, and for
+// strokes and stamps a matte, colour or opaque painting mode.
+bool antialiases(const PixelDocument& document, const PaintSettings& settings);
+// antialiases(), and no custom brush set.
+bool antialiasesStroke(const PixelDocument& document, const PaintSettings& settings);
+// A level set, a mode with free palette indices and not erasing: any mode.
+bool antialiasesFill(const PixelDocument& document, const PaintSettings& settings);
+
+// The coverage of the path through the points (back to the first when
+// `closed` and there are two or more) stroked with the settings' brush size
+// and shape, at the settings' level; one point is a dot. With `bounds`, only
+// the pixels inside it are recorded.
+CoverageMask strokeCoverage(std::span<const PixelPoint> points, bool closed, const PaintSettings& settings,
+    std::optional<PixelRegion> bounds = std::nullopt);
+// The coverage of a brush dot at each point.
+CoverageMask stampCoverage(std::span<const PixelPoint> points, const PaintSettings& settings,
+    std::optional<PixelRegion> bounds = std::nullopt);
+// The pixels whose coverage can reach the canvas: the canvas itself, and
+// under symmetry also every pixel within the canvas's farthest corner of the
+// symmetry centre (whose copies may land on it). Masks built for painting are
+// clipped to it; what lies outside would paint nothing.
+PixelRegion coverageBounds(const PixelDocument& document, const PaintSettings& settings);
+
+// Paints each entry (coverage above 0, held to 1) and its symmetry copies on
+// the canvas, in order; writes go straight into the frame, so later entries
+// see earlier ones. Over a transparent pixel a partial coverage of at least
+// one half paints the full colour and less leaves it. In sprites4 and tiles4
+// `writePaper` writes the palette bank into the cell and `writeInk` off leaves
+// the pixel.
+void paintCovered(PixelDocument& document, std::span<const CoveredPixel> pixels, const PaintSettings& settings);
+
+// A filled shape with antialiased edges: the inside pixels and the mask's
+// pixels are filled with the fill settings, then every pixel (or symmetry
+// copy) whose largest coverage is below 1 gets its old byte back and is
+// painted with the fill's colour there at that coverage.
+void fillCovered(PixelDocument& document, std::span<const PixelPoint> inside, const CoverageMask& mask,
+    const PaintSettings& settings, const FillSettings& fill);
+
+} // namespace pixmoor

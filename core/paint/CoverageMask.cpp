@@ -1,0 +1,220 @@
+// Coverage masks: the swept brush, the sub-sample bookkeeping and the path
+// reduction used before stroking.
+#include "paint/CoverageMask.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pixmoor {
+
+CoverageMask::CoverageMask(AntialiasLevel level)
+    : m_level(level)
+    , m_offsets(level.sampleOffsets())
+{
+}
+
+uint16_t CoverageMask::samples(PixelPoint point) const
+{
+    const auto block = m_blocks.find(keyOf(point));
+    return block == m_blocks.end() ? 0 : block->second[slotOf(point)];
+}
+
+int64_t CoverageMask::pixelCount() const
+{
+    int64_t count = 0;
+    for (const auto& [key, block] : m_blocks)
+        count += std::ranges::count_if(block, [](uint16_t bits) { return bits != 0; });
+    return count;
+}
+
+std::vector<CoveredPixel> CoverageMask::covered(uint8_t index) const
+{
+    std::vector<CoveredPixel> pixels;
+    const double count = double(m_offsets.size());
+    forEach([&](PixelPoint p, uint16_t bits) { pixels.push_back({ p, index, double(std::popcount(bits)) / count }); });
+    return pixels;
+}
+
+CoverageMask::Block& CoverageMask::blockAt(PixelPoint point)
+{
+    const BlockKey key = keyOf(point);
+    if (m_lastBlock && key == m_lastKey)
+        return *m_lastBlock;
+    auto [block, added] = m_blocks.try_emplace(key);
+    if (added)
+        block->second.fill(0);
+    m_lastKey = key;
+    m_lastBlock = &block->second;
+    return block->second;
+}
+
+void CoverageMask::clip(const PixelRegion& region)
+{
+    if (region.width < 1 || region.height < 1) {
+        m_clip = { 1, 1, 0, 0 };
+        return;
+    }
+    m_clip.minX = std::max(m_clip.minX, region.x);
+    m_clip.minY = std::max(m_clip.minY, region.y);
+    m_clip.maxX = std::min(m_clip.maxX, region.x + (region.width - 1));
+    m_clip.maxY = std::min(m_clip.maxY, region.y + (region.height - 1));
+}
+
+void CoverageMask::insert(PixelPoint point, uint16_t bits)
+{
+    bits = uint16_t(bits & ((1u << m_offsets.size()) - 1));
+    if (bits == 0 || point.x < m_clip.minX || point.x > m_clip.maxX || point.y < m_clip.minY || point.y > m_clip.maxY)
+        return;
+    uint16_t& entry = blockAt(point)[slotOf(point)];
+    entry = uint16_t(entry | bits);
+}
+
+double CoverageMask::centreShift(int64_t size)
+{
+    return std::clamp<int64_t>(size, 1, 32) % 2 == 1 ? 0.5 : 0.0;
+}
+
+void CoverageMask::addStroke(PixelPoint from, PixelPoint to, int64_t size, bool round)
+{
+    const double s = centreShift(size);
+    addStroke(StrokePoint { double(from.x) + s, double(from.y) + s },
+        StrokePoint { double(to.x) + s, double(to.y) + s }, size, round);
+}
+
+void CoverageMask::addStroke(StrokePoint p0, StrokePoint p1, int64_t size, bool round)
+{
+    double r = 0.5;
+    if (size >= 32) {
+        size = 32;
+        r = 16;
+    } else if (size <= 0) {
+        size = 1;
+    } else {
+        r = double(size) * 0.5;
+    }
+    const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y;
+    // Ends come from canvas points; anything beyond 2^50 (or not finite) would
+    // not convert back to pixel coordinates and covers nothing.
+    constexpr double far = 1125899906842624.0;
+    if (!(std::abs(x0) < far && std::abs(y0) < far && std::abs(x1) < far && std::abs(y1) < far))
+        return;
+    const int64_t minX = std::max(m_clip.minX, int64_t(std::floor(std::min(x0, x1) - r)));
+    const int64_t minY = std::max(m_clip.minY, int64_t(std::floor(std::min(y0, y1) - r)));
+    const int64_t maxX = std::min(m_clip.maxX, int64_t(std::ceil(std::max(x0, x1) + r)));
+    const int64_t maxY = std::min(m_clip.maxY, int64_t(std::ceil(std::max(y0, y1) + r)));
+    const bool isRound = round && size > 2;
+    const double reach = isRound ? r + 0.75 : r * 1.4142135623730951 + 0.75;
+    const double cull = reach * reach;
+    const double dx = x1 - x0, dy = y1 - y0, L = dx * dx + dy * dy;
+
+    // The squared distance from (px, py) to its nearest point on the segment.
+    auto distanceSquared = [&](double px, double py) {
+        double u = 0;
+        if (L > 0)
+            u = std::clamp(((px - x0) * dx + (py - y0) * dy) / L, 0.0, 1.0);
+        const double ex = px - (x0 + u * dx), ey = py - (y0 + u * dy);
+        return ex * ex + ey * ey;
+    };
+    // Whether the square of half side r swept along the segment covers (sx, sy):
+    // the parameter intervals in which it covers the point on each axis overlap.
+    auto squareCovers = [&](double sx, double sy) {
+        double lo = 0, hi = 1;
+        auto cut = [&](double s, double start, double delta) {
+            if (delta == 0)
+                return start - r <= s && s < start + r;
+            const double a = (s - r - start) / delta, b = (s + r - start) / delta;
+            lo = std::max(lo, std::min(a, b));
+            hi = std::min(hi, std::max(a, b));
+            return true;
+        };
+        return cut(sx, x0, dx) && cut(sy, y0, dy) && lo <= hi;
+    };
+
+    // The pixel centres that can pass the cull test lie in the capsule of
+    // radius `reach` round the segment. Its run on each row is worked out from
+    // the end discs and the two side lines, so the work follows the stroke's
+    // length rather than its bounding box; the cull test itself still decides.
+    const double length = std::sqrt(L);
+    const double nx = L > 0 ? -dy / length : 0, ny = L > 0 ? dx / length : 0;
+    const size_t sampleCount = m_offsets.size();
+    for (int64_t y = minY; y <= maxY; ++y) {
+        const double cy = double(y) + 0.5;
+        double lo = INFINITY, hi = -INFINITY;
+        for (const auto& [ex, ey] : { std::pair { x0, y0 }, std::pair { x1, y1 } }) {
+            const double rest = cull - (cy - ey) * (cy - ey);
+            if (rest >= 0) {
+                const double half = std::sqrt(rest);
+                lo = std::min(lo, ex - half);
+                hi = std::max(hi, ex + half);
+            }
+        }
+        if (dy != 0) {
+            for (const double side : { -reach, reach }) {
+                const double u = (cy - y0 - side * ny) / dy;
+                if (u >= 0 && u <= 1) {
+                    const double x = x0 + side * nx + u * dx;
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+            }
+        }
+        if (lo > hi)
+            continue;
+        const int64_t first = std::max(minX, int64_t(std::floor(lo - 0.5)) - 1);
+        const int64_t last = std::min(maxX, int64_t(std::ceil(hi - 0.5)) + 1);
+        for (int64_t x = first; x <= last; ++x) {
+            if (distanceSquared(double(x) + 0.5, cy) > cull)
+                continue;
+            uint16_t bits = 0;
+            for (size_t s = 0; s < sampleCount; ++s) {
+                const double sx = double(x) + m_offsets[s].x, sy = double(y) + m_offsets[s].y;
+                const bool covers = isRound ? distanceSquared(sx, sy) <= r * r : squareCovers(sx, sy);
+                if (covers)
+                    bits = uint16_t(bits | (1u << s));
+            }
+            insert({ x, y }, bits);
+        }
+    }
+}
+
+std::vector<PixelPoint> CoverageMask::simplified(std::span<const PixelPoint> points, double tolerance)
+{
+    if (points.size() < 3)
+        return { points.begin(), points.end() };
+    // The ends of every range the reduction keeps; ranges still to look at wait
+    // on an explicit stack, so a long stroke cannot exhaust the call stack.
+    std::vector<uint8_t> kept(points.size(), 0);
+    kept.front() = kept.back() = 1;
+    std::vector<std::pair<size_t, size_t>> ranges { { 0, points.size() - 1 } };
+    while (!ranges.empty()) {
+        const auto [first, last] = ranges.back();
+        ranges.pop_back();
+        if (last - first < 2)
+            continue;
+        const PixelPoint a = points[first], b = points[last];
+        const double abx = double(b.x) - double(a.x), aby = double(b.y) - double(a.y);
+        const double ab = std::hypot(abx, aby);
+        double farthest = -1;
+        size_t at = first;
+        for (size_t i = first + 1; i < last; ++i) {
+            const double px = double(points[i].x) - double(a.x), py = double(points[i].y) - double(a.y);
+            const double d = ab == 0 ? std::hypot(px, py) : std::abs(aby * px - abx * py) / ab;
+            if (d > farthest) {
+                farthest = d;
+                at = i;
+            }
+        }
+        if (farthest <= tolerance)
+            continue;
+        kept[at] = 1;
+        ranges.push_back({ at, last });
+        ranges.push_back({ first, at });
+    }
+    std::vector<PixelPoint> result;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (kept[i])
+            result.push_back(points[i]);
+    return result;
+}
+
+} // namespace pixmoor

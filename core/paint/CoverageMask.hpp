@@ -1,0 +1,192 @@
+#pragma once
+
+#include "document/PixelPoint.hpp"
+#include "document/PixelRegion.hpp"
+#include "paint/AntialiasLevel.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace pixmoor {
+
+// One pixel to paint with partial coverage: `index` at full coverage,
+// `coverage` the covered fraction (0...1).
+struct CoveredPixel {
+    PixelPoint point;
+    uint8_t index = 0;
+    double coverage = 0;
+
+    friend bool operator==(const CoveredPixel&, const CoveredPixel&) = default;
+};
+
+// A position in canvas pixel units, where pixel x spans x ... x + 1.
+struct StrokePoint {
+    double x = 0;
+    double y = 0;
+
+    friend bool operator==(const StrokePoint&, const StrokePoint&) = default;
+};
+
+// The sub-sample coverage of one stroke or shape: for every touched pixel the
+// bit set of its covered sub-samples (bit s for the level's sample offset s).
+// Only pixels with a bit set are present, and bits are only ever added.
+//
+// Pixels are kept in 16 × 16 blocks of 16-bit masks, so a mask costs one
+// block per touched block of the canvas: a long stroke grows with its length,
+// and a filled shape's solid middle costs two bytes a pixel.
+class CoverageMask {
+public:
+    explicit CoverageMask(AntialiasLevel level = AntialiasLevel::none);
+    // Copies and moves leave the write cache behind: it points into the
+    // source's blocks.
+    CoverageMask(const CoverageMask& other)
+        : m_level(other.m_level)
+        , m_offsets(other.m_offsets)
+        , m_blocks(other.m_blocks)
+        , m_clip(other.m_clip)
+    {
+    }
+    CoverageMask(CoverageMask&& other) noexcept
+        : m_level(other.m_level)
+        , m_offsets(std::move(other.m_offsets))
+        , m_blocks(std::move(other.m_blocks))
+        , m_clip(other.m_clip)
+    {
+        other.m_lastBlock = nullptr;
+    }
+    CoverageMask& operator=(const CoverageMask& other)
+    {
+        if (this != &other) {
+            m_level = other.m_level;
+            m_offsets = other.m_offsets;
+            m_blocks = other.m_blocks;
+            m_clip = other.m_clip;
+            m_lastBlock = nullptr;
+        }
+        return *this;
+    }
+    CoverageMask& operator=(CoverageMask&& other) noexcept
+    {
+        if (this != &other) {
+            m_level = other.m_level;
+            m_offsets = std::move(other.m_offsets);
+            m_blocks = std::move(other.m_blocks);
+            m_clip = other.m_clip;
+            m_lastBlock = nullptr;
+            other.m_lastBlock = nullptr;
+        }
+        return *this;
+    }
+
+    AntialiasLevel level() const { return m_level; }
+    const std::vector<SampleOffset>& offsets() const { return m_offsets; }
+
+    // The covered sub-samples of a pixel; 0 when absent.
+    uint16_t samples(PixelPoint point) const;
+    // The covered fraction of a pixel: set bits over the sample count.
+    double coverage(PixelPoint point) const { return double(std::popcount(samples(point))) / double(m_offsets.size()); }
+    bool empty() const { return m_blocks.empty(); }
+    // The number of pixels present.
+    int64_t pixelCount() const;
+
+    // Calls visit(point, bits) for every present pixel, by rows from the top,
+    // left to right within a row.
+    template <typename Visit> void forEach(Visit visit) const;
+    // One entry per present pixel, in forEach order, with the given index.
+    std::vector<CoveredPixel> covered(uint8_t index) const;
+
+    // From now on only pixels inside the region are recorded (painting limits
+    // its masks to the pixels that can reach the canvas, so a stroke from far
+    // away costs what its part near the canvas costs). Clipping again narrows.
+    void clip(const PixelRegion& region);
+
+    // ORs bits into a pixel's entry (nothing for no bits or outside the clip).
+    void insert(PixelPoint point, uint16_t bits);
+    // Tests every sub-sample of every pixel of the inclusive box from `from` to
+    // `to` with where(x, y) at the sample's canvas position. Nothing when the
+    // box is empty.
+    template <typename Where> void add(PixelPoint from, PixelPoint to, Where where);
+
+    // The sub-samples covered by a brush of `size` (clamped to 1...32) swept
+    // from one end to the other: round when `round` and the size is above 2,
+    // else an axis-aligned square. A dot when the ends are equal.
+    void addStroke(StrokePoint from, StrokePoint to, int64_t size, bool round);
+    // The same between pixels, both ends moved by centreShift(size).
+    void addStroke(PixelPoint from, PixelPoint to, int64_t size, bool round);
+
+    // 0.5 for an odd size (clamped to 1...32), else 0: puts the brush centre on
+    // the pixel centre for odd sizes and on the pixel corner for even ones, as
+    // the plain brush footprint does.
+    static double centreShift(int64_t size);
+    // The path with the points that lie within `tolerance` of the line through
+    // their neighbours left out (Ramer–Douglas–Peucker, run without recursion).
+    static std::vector<PixelPoint> simplified(std::span<const PixelPoint> points, double tolerance);
+
+    friend bool operator==(const CoverageMask& a, const CoverageMask& b)
+    {
+        return a.m_level == b.m_level && a.m_blocks == b.m_blocks;
+    }
+
+private:
+    using Block = std::array<uint16_t, 256>;
+    // (block row, block column): ordered by rows, then columns.
+    using BlockKey = std::pair<int64_t, int64_t>;
+
+    static BlockKey keyOf(PixelPoint p) { return { p.y >> 4, p.x >> 4 }; }
+    static size_t slotOf(PixelPoint p) { return size_t((p.y & 15) * 16 + (p.x & 15)); }
+    Block& blockAt(PixelPoint point);
+
+    AntialiasLevel m_level;
+    std::vector<SampleOffset> m_offsets;
+    std::map<BlockKey, Block> m_blocks;
+    // Inclusive pixel bounds of what is recorded.
+    struct Clip {
+        int64_t minX = INT64_MIN, minY = INT64_MIN, maxX = INT64_MAX, maxY = INT64_MAX;
+    } m_clip;
+    // The block last written, and its key: strokes write runs of neighbours.
+    Block* m_lastBlock = nullptr;
+    BlockKey m_lastKey {};
+};
+
+template <typename Visit> void CoverageMask::forEach(Visit visit) const
+{
+    auto rowStart = m_blocks.begin();
+    while (rowStart != m_blocks.end()) {
+        const int64_t blockRow = rowStart->first.first;
+        auto rowEnd = rowStart;
+        while (rowEnd != m_blocks.end() && rowEnd->first.first == blockRow)
+            ++rowEnd;
+        for (int64_t line = 0; line < 16; ++line)
+            for (auto block = rowStart; block != rowEnd; ++block)
+                for (int64_t column = 0; column < 16; ++column)
+                    if (const uint16_t bits = block->second[size_t(line * 16 + column)])
+                        visit(PixelPoint { block->first.second * 16 + column, blockRow * 16 + line }, bits);
+        rowStart = rowEnd;
+    }
+}
+
+template <typename Where> void CoverageMask::add(PixelPoint from, PixelPoint to, Where where)
+{
+    from = { std::max(from.x, m_clip.minX), std::max(from.y, m_clip.minY) };
+    to = { std::min(to.x, m_clip.maxX), std::min(to.y, m_clip.maxY) };
+    if (to.x < from.x || to.y < from.y)
+        return;
+    for (int64_t y = from.y; y <= to.y; ++y) {
+        for (int64_t x = from.x; x <= to.x; ++x) {
+            uint16_t bits = 0;
+            for (size_t s = 0; s < m_offsets.size(); ++s)
+                if (where(double(x) + m_offsets[s].x, double(y) + m_offsets[s].y))
+                    bits = uint16_t(bits | (1u << s));
+            insert({ x, y }, bits);
+        }
+    }
+}
+
+} // namespace pixmoor

@@ -1,0 +1,391 @@
+#include "document/PixelDocument.hpp"
+#include "paint/Antialiasing.hpp"
+#include "paint/FillSettings.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
+#include "paint/Shapes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace pixmoor;
+
+namespace {
+
+PaintSettings antialiased(AntialiasLevel level, int64_t size = 1, bool round = false)
+{
+    PaintSettings s;
+    s.antialias = level;
+    s.brushSize = size;
+    s.roundBrush = round;
+    return s;
+}
+
+// A next320 document whose palette is all white but for the given entries,
+// with nothing transparent.
+PixelDocument paletteDocument(std::initializer_list<std::pair<uint8_t, NextColour>> entries, int64_t size = 16)
+{
+    PixelDocument d = PixelDocument::blank(TargetMode::next320, size, size, false);
+    d.palette.assign(256, NextColour(7, 7, 7));
+    for (const auto& [index, colour] : entries)
+        d.palette[index] = colour;
+    d.transparentValue.reset();
+    d.transparentIndex.reset();
+    return d;
+}
+
+// 32 × 32: black 0, greys 1...7, white 9 (and white elsewhere).
+PixelDocument greyDocument()
+{
+    PixelDocument d = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 9, NextColour(7, 7, 7) } }, 32);
+    for (uint8_t i = 1; i < 8; ++i)
+        d.palette[i] = NextColour(i, i, i);
+    return d;
+}
+
+uint8_t stored(const PixelDocument& d, int64_t x, int64_t y)
+{
+    return d.pixels()[size_t(y * d.width() + x)];
+}
+
+std::set<PixelPoint> pixelsOf(const CoverageMask& mask)
+{
+    std::set<PixelPoint> points;
+    mask.forEach([&](PixelPoint p, uint16_t) { points.insert(p); });
+    return points;
+}
+
+} // namespace
+
+TEST(AntialiasLevel, RawValuesAndSampleGrid)
+{
+    EXPECT_FALSE(AntialiasLevel::fromRawValue("low"));
+    EXPECT_EQ(AntialiasLevel::fromRawValue("Low"), AntialiasLevel::low);
+    EXPECT_EQ(AntialiasLevel(AntialiasLevel::none).sampleOffsets(), (std::vector<SampleOffset> { { 0.5, 0.5 } }));
+    EXPECT_EQ(AntialiasLevel(AntialiasLevel::low).sampleOffsets(),
+        (std::vector<SampleOffset> { { 0.25, 0.25 }, { 0.75, 0.25 }, { 0.25, 0.75 }, { 0.75, 0.75 } }));
+    const auto high = AntialiasLevel(AntialiasLevel::high).sampleOffsets();
+    ASSERT_EQ(high.size(), 16u);
+    EXPECT_EQ(high[1], (SampleOffset { 0.375, 0.125 }));
+    EXPECT_EQ(high[15], (SampleOffset { 0.875, 0.875 }));
+}
+
+TEST(CoverageMask, DotsFollowTheBrushCentre)
+{
+    CoverageMask odd(AntialiasLevel::high);
+    odd.addStroke(PixelPoint { 5, 5 }, PixelPoint { 5, 5 }, 1, false);
+    EXPECT_EQ(pixelsOf(odd), (std::set<PixelPoint> { { 5, 5 } }));
+    EXPECT_EQ(odd.coverage({ 5, 5 }), 1.0);
+
+    CoverageMask even(AntialiasLevel::high);
+    even.addStroke(PixelPoint { 5, 5 }, PixelPoint { 5, 5 }, 2, true);
+    EXPECT_EQ(pixelsOf(even), (std::set<PixelPoint> { { 4, 4 }, { 5, 4 }, { 4, 5 }, { 5, 5 } }));
+    for (const PixelPoint& p : pixelsOf(even))
+        EXPECT_EQ(even.coverage(p), 1.0);
+}
+
+TEST(CoverageMask, SizesAreClampedAndSmallRoundBrushesAreSquare)
+{
+    auto stroke = [](int64_t size, bool round) {
+        CoverageMask m(AntialiasLevel::high);
+        m.addStroke(StrokePoint { 3.3, 4.1 }, StrokePoint { 11.7, 8.2 }, size, round);
+        return m;
+    };
+    EXPECT_EQ(stroke(0, false), stroke(1, false));
+    EXPECT_EQ(stroke(-4, true), stroke(1, false));
+    EXPECT_EQ(stroke(40, true), stroke(32, true));
+    EXPECT_EQ(stroke(2, true), stroke(2, false));
+    EXPECT_NE(stroke(5, true), stroke(5, false));
+}
+
+TEST(CoverageMask, LongStrokeMatchesTheWholeBoxScan)
+{
+    // The row runs worked out for speed must not lose any pixel the plain
+    // definition (every pixel of the box) covers.
+    for (const bool round : { false, true }) {
+        CoverageMask fast(AntialiasLevel::high);
+        fast.addStroke(StrokePoint { 0.5, 0.5 }, StrokePoint { 40.2, 17.9 }, 5, round);
+        CoverageMask plain(AntialiasLevel::high);
+        const double r = 2.5;
+        auto dist2 = [](double px, double py) {
+            const double dx = 39.7, dy = 17.4, L = dx * dx + dy * dy;
+            const double u = std::clamp(((px - 0.5) * dx + (py - 0.5) * dy) / L, 0.0, 1.0);
+            const double ex = px - (0.5 + u * dx), ey = py - (0.5 + u * dy);
+            return ex * ex + ey * ey;
+        };
+        if (round) {
+            plain.add({ -3, -3 }, { 44, 21 }, [&](double x, double y) { return dist2(x, y) <= r * r; });
+            EXPECT_EQ(fast, plain);
+        } else {
+            // Square: every covered sample lies within r√2 of the segment.
+            std::set<PixelPoint> near;
+            plain.add({ -5, -5 }, { 46, 23 }, [&](double x, double y) { return dist2(x, y) <= 2 * r * r; });
+            const auto all = pixelsOf(plain);
+            for (const PixelPoint& p : pixelsOf(fast))
+                EXPECT_TRUE(all.contains(p));
+            EXPECT_GT(fast.pixelCount(), 200);
+        }
+    }
+}
+
+TEST(CoverageMask, StrokeCoverageOfPaths)
+{
+    const PaintSettings s = antialiased(AntialiasLevel::low, 3, true);
+    EXPECT_TRUE(strokeCoverage({}, true, s).empty());
+    const std::vector<PixelPoint> one { { 4, 4 } };
+    CoverageMask dot(AntialiasLevel::low);
+    dot.addStroke(PixelPoint { 4, 4 }, PixelPoint { 4, 4 }, 3, true);
+    EXPECT_EQ(strokeCoverage(one, true, s), dot);
+    const std::vector<PixelPoint> two { { 1, 1 }, { 9, 5 } };
+    EXPECT_EQ(strokeCoverage(two, true, s), strokeCoverage(two, false, s));
+    CoverageMask stamps(AntialiasLevel::low);
+    stamps.addStroke(PixelPoint { 1, 1 }, PixelPoint { 1, 1 }, 3, true);
+    stamps.addStroke(PixelPoint { 9, 5 }, PixelPoint { 9, 5 }, 3, true);
+    EXPECT_EQ(stampCoverage(two, s), stamps);
+}
+
+TEST(CoverageMask, CoveredPixelsAreSortedByRowsThenColumns)
+{
+    CoverageMask m(AntialiasLevel::low);
+    m.insert({ 17, 3 }, 0b0011);
+    m.insert({ -2, 3 }, 0b1111);
+    m.insert({ 5, -20 }, 0b0001);
+    m.insert({ 5, 3 }, 0);
+    EXPECT_EQ(m.covered(9),
+        (std::vector<CoveredPixel> { { { 5, -20 }, 9, 0.25 }, { { -2, 3 }, 9, 1.0 }, { { 17, 3 }, 9, 0.5 } }));
+}
+
+TEST(CoverageMask, Simplified)
+{
+    using Points = std::vector<PixelPoint>;
+    EXPECT_EQ(CoverageMask::simplified(Points {}, 0.75), Points {});
+    EXPECT_EQ(CoverageMask::simplified(Points { { 1, 1 }, { 5, 9 } }, 0.75), (Points { { 1, 1 }, { 5, 9 } }));
+    EXPECT_EQ(CoverageMask::simplified(Points { { 0, 0 }, { 1, 1 }, { 2, 2 }, { 5, 5 } }, 0.75),
+        (Points { { 0, 0 }, { 5, 5 } }));
+    // First and last equal: distances from that point; the farthest splits.
+    EXPECT_EQ(CoverageMask::simplified(Points { { 0, 0 }, { 3, 0 }, { 6, 1 }, { 0, 0 } }, 0.75),
+        (Points { { 0, 0 }, { 6, 1 }, { 0, 0 } }));
+    // A corner is kept.
+    EXPECT_EQ(CoverageMask::simplified(Points { { 0, 0 }, { 5, 0 }, { 10, 0 }, { 10, 5 }, { 10, 10 } }, 0.75),
+        (Points { { 0, 0 }, { 10, 0 }, { 10, 10 } }));
+}
+
+TEST(CoverageMask, SimplifyingAVeryLongStrokeNeedsNoDeepStack)
+{
+    // A zigzag whose every point is kept and whose first interior point is
+    // always the farthest: a recursive reduction would nest once per point.
+    std::vector<PixelPoint> points;
+    for (int64_t i = 0; i < 30000; ++i)
+        points.push_back({ i, (i % 2) * 3 });
+    EXPECT_EQ(CoverageMask::simplified(points, 0.75), points);
+}
+
+TEST(Antialiases, WhichActionsAntialias)
+{
+    const PixelDocument next = PixelDocument::blank(TargetMode::next320, 16, 16, false);
+    PaintSettings s = antialiased(AntialiasLevel::low);
+    EXPECT_TRUE(antialiasesStroke(next, s));
+    EXPECT_FALSE(antialiasesStroke(PixelDocument::blank(TargetMode::spectrum, 16, 16, false), s));
+    EXPECT_FALSE(antialiasesFill(PixelDocument::blank(TargetMode::timexHiRes, 16, 16, false), s));
+    EXPECT_FALSE(antialiasesStroke(next, antialiased(AntialiasLevel::none)));
+    s.paintMode = BrushPaintMode::shade;
+    EXPECT_FALSE(antialiases(next, s));
+    EXPECT_TRUE(antialiasesFill(next, s));
+    s.paintMode = BrushPaintMode::opaque;
+    s.customBrush = PixelBrush {};
+    EXPECT_TRUE(antialiases(next, s));
+    EXPECT_FALSE(antialiasesStroke(next, s));
+    s.erasing = true;
+    EXPECT_FALSE(antialiasesFill(next, s));
+}
+
+TEST(PaintCovered, LevelNoneWritesTheIndexPlainly)
+{
+    PixelDocument d = paletteDocument({});
+    const PaintSettings s = antialiased(AntialiasLevel::none, 3);
+    const std::vector<PixelPoint> path { { 2, 2 }, { 12, 7 } };
+    const CoverageMask mask = strokeCoverage(path, false, s);
+    for (const CoveredPixel& p : mask.covered(9))
+        EXPECT_EQ(p.coverage, 1.0);
+    paintCovered(d, mask.covered(9), s);
+    for (int64_t y = 0; y < 16; ++y)
+        for (int64_t x = 0; x < 16; ++x)
+            EXPECT_EQ(stored(d, x, y), mask.samples({ x, y }) ? 9 : 0);
+}
+
+struct TransparencyCase {
+    double coverage;
+    uint8_t expected;
+};
+
+class CoveredTransparency : public testing::TestWithParam<TransparencyCase> { };
+
+TEST_P(CoveredTransparency, HalfCoverageOrMorePaintsTheFullColour)
+{
+    PixelDocument d = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 9, NextColour(7, 0, 0) } });
+    d.transparentIndex = 0;
+    const std::vector<CoveredPixel> pixels { { { 3, 3 }, 9, GetParam().coverage } };
+    paintCovered(d, pixels, PaintSettings {});
+    EXPECT_EQ(stored(d, 3, 3), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thresholds, CoveredTransparency,
+    testing::Values(TransparencyCase { 0.5, 9 }, TransparencyCase { 0.49, 0 }, TransparencyCase { 1.0, 9 },
+        TransparencyCase { 0.0, 0 }));
+
+TEST(PaintCovered, BlendsTowardsTheNearestCandidate)
+{
+    // Half red over black: (3.5, 0, 0). Index 4 (3, 0, 0) is the nearest.
+    PixelDocument d
+        = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 9, NextColour(7, 0, 0) }, { 4, NextColour(3, 0, 0) } });
+    PaintSettings s;
+    s.colourRamps.clear();
+    const std::vector<CoveredPixel> pixels { { { 1, 1 }, 9, 0.5 }, { { 2, 1 }, 9, 0.9 } };
+    paintCovered(d, pixels, s);
+    EXPECT_EQ(stored(d, 1, 1), 4);
+    EXPECT_EQ(stored(d, 2, 1), 9);
+}
+
+TEST(PaintCovered, TiesKeepTheEarlierChoice)
+{
+    // Half (6, 0, 0) over black aims at (3, 0, 0): the old colour and the paint
+    // colour are equally far, so the old colour stays.
+    PixelDocument d = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 5, NextColour(6, 0, 0) } });
+    PaintSettings s;
+    s.colourRamps.clear();
+    paintCovered(d, std::vector<CoveredPixel> { { { 1, 1 }, 5, 0.5 } }, s);
+    EXPECT_EQ(stored(d, 1, 1), 0);
+    // Two nearer candidates at equal distance: the earlier index wins.
+    PixelDocument e = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 5, NextColour(6, 0, 0) },
+        { 2, NextColour(3, 1, 0) }, { 3, NextColour(3, 0, 1) } });
+    paintCovered(e, std::vector<CoveredPixel> { { { 1, 1 }, 5, 0.5 } }, s);
+    EXPECT_EQ(stored(e, 1, 1), 2);
+}
+
+TEST(PaintCovered, RampColoursComeFirst)
+{
+    // The ramp 8...9 holds the paint colour: only its colours are candidates,
+    // so the half-way colour 4 of the palette is not chosen.
+    PixelDocument d
+        = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 9, NextColour(7, 0, 0) }, { 4, NextColour(3, 0, 0) } });
+    PaintSettings s;
+    s.colourRamps = { ColourRamp { 8, 9, true } };
+    paintCovered(d, std::vector<CoveredPixel> { { { 1, 1 }, 9, 0.5 } }, s);
+    EXPECT_EQ(stored(d, 1, 1), 9);
+    s.colourRamps.clear();
+    paintCovered(d, std::vector<CoveredPixel> { { { 2, 1 }, 9, 0.5 } }, s);
+    EXPECT_EQ(stored(d, 2, 1), 4);
+}
+
+TEST(PaintCovered, Sprites4PaperOnlyChangesCellBytesOnly)
+{
+    PixelDocument d = PixelDocument::blank(TargetMode::sprites4, 32, 32, false);
+    const SharedBytes pixelsBefore = d.pixels();
+    PaintSettings s = antialiased(AntialiasLevel::high, 3, true);
+    s.writeInk = false;
+    s.writePaper = true;
+    s.index = 0x35;
+    const std::vector<PixelPoint> path { { 2, 2 }, { 28, 20 } };
+    paintCovered(d, strokeCoverage(path, false, s).covered(s.index), s);
+    EXPECT_EQ(d.pixels(), pixelsBefore);
+    EXPECT_EQ(d.attributes()[size_t(d.format.cellIndex({ 2, 2 }))], 3);
+    EXPECT_EQ(d.attributes()[size_t(d.format.cellIndex({ 28, 20 }))], 3);
+}
+
+TEST(PaintCovered, SymmetryCopiesArePaintedOnce)
+{
+    PixelDocument d
+        = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 9, NextColour(7, 0, 0) }, { 4, NextColour(3, 0, 0) } });
+    PaintSettings s;
+    s.colourRamps.clear();
+    s.symmetry.mode = SymmetryMode::leftRight;
+    paintCovered(d, std::vector<CoveredPixel> { { { 1, 1 }, 9, 0.5 } }, s);
+    EXPECT_EQ(stored(d, 1, 1), 4);
+    EXPECT_EQ(stored(d, 14, 1), 4);
+}
+
+TEST(AntialiasedPainting, LinesBlendTheirEdges)
+{
+    PixelDocument d = greyDocument();
+    PaintSettings s = antialiased(AntialiasLevel::high, 3, true);
+    s.index = 9;
+    s.colourRamps.clear();
+    line(d, { 2, 3 }, { 29, 17 }, s);
+    std::set<uint8_t> seen;
+    for (uint8_t v : d.pixels())
+        seen.insert(v);
+    EXPECT_TRUE(seen.contains(9));
+    EXPECT_GE(seen.size(), 4u); // black, white and greys between
+    // The plain line leaves only the two colours.
+    PixelDocument plain = paletteDocument({}, 32);
+    line(plain, { 2, 3 }, { 29, 17 }, antialiased(AntialiasLevel::none, 3, true));
+    std::set<uint8_t> plainSeen(plain.pixels().begin(), plain.pixels().end());
+    EXPECT_EQ(plainSeen.size(), 2u);
+}
+
+TEST(AntialiasedPainting, StrokesFromFarAwayPaintTheirPartOnTheCanvas)
+{
+    PixelDocument d = paletteDocument({}, 32);
+    PaintSettings s = antialiased(AntialiasLevel::high, 2);
+    s.index = 9;
+    line(d, { -1000000, 16 }, { 1000000, 16 }, s);
+    for (int64_t x = 0; x < 32; ++x) {
+        EXPECT_EQ(stored(d, x, 15), 9);
+        EXPECT_EQ(stored(d, x, 16), 9);
+        EXPECT_EQ(stored(d, x, 17), 0);
+    }
+}
+
+TEST(AntialiasedPainting, FilledEllipseIsSolidInsideWithBlendedEdge)
+{
+    PixelDocument d = greyDocument();
+    PaintSettings s = antialiased(AntialiasLevel::high);
+    s.index = 9;
+    s.colourRamps.clear();
+    ellipse(d, { 4, 4 }, { 24, 20 }, true, s, FillSettings {});
+    EXPECT_EQ(stored(d, 14, 12), 9);
+    EXPECT_EQ(stored(d, 0, 0), 0);
+    std::set<uint8_t> seen(d.pixels().begin(), d.pixels().end());
+    EXPECT_GE(seen.size(), 4u);
+    // The shape is symmetric about its centre.
+    for (int64_t y = 4; y <= 20; ++y)
+        for (int64_t x = 4; x <= 24; ++x)
+            EXPECT_EQ(stored(d, x, y), stored(d, 28 - x, 24 - y)) << x << "," << y;
+}
+
+TEST(AntialiasedPainting, FilledPolygonCoversHalfPixelsAlongItsEdges)
+{
+    PixelDocument d = paletteDocument({ { 0, NextColour(0, 0, 0) }, { 9, NextColour(6, 6, 6) },
+                                          { 3, NextColour(3, 3, 3) }, { 1, NextColour(1, 1, 1) } },
+        16);
+    PaintSettings s = antialiased(AntialiasLevel::high);
+    s.index = 9;
+    s.colourRamps.clear();
+    const std::vector<PixelPoint> square { { 2, 2 }, { 8, 2 }, { 8, 8 }, { 2, 8 } };
+    polygon(d, square, true, true, s, FillSettings {});
+    // Vertices move to pixel centres: the border pixels are half covered, the
+    // corners a quarter, the inside fully.
+    EXPECT_EQ(stored(d, 5, 5), 9);
+    EXPECT_EQ(stored(d, 2, 5), 3);
+    EXPECT_EQ(stored(d, 8, 5), 3);
+    EXPECT_EQ(stored(d, 2, 2), 1);
+    EXPECT_EQ(stored(d, 9, 5), 0);
+}
+
+TEST(AntialiasedPainting, EllipseOutlineAndCurveUseCoverage)
+{
+    PixelDocument d = greyDocument();
+    PaintSettings s = antialiased(AntialiasLevel::high, 1);
+    s.index = 9;
+    s.colourRamps.clear();
+    ellipse(d, { 2, 2 }, { 20, 14 }, false, s, FillSettings {});
+    std::set<uint8_t> outline(d.pixels().begin(), d.pixels().end());
+    EXPECT_GE(outline.size(), 3u);
+    EXPECT_EQ(stored(d, 11, 8), 0); // the middle stays empty
+
+    PixelDocument c = greyDocument();
+    curve(c, { 1, 30 }, { 16, -10 }, { 30, 30 }, s);
+    std::set<uint8_t> curveColours(c.pixels().begin(), c.pixels().end());
+    EXPECT_GE(curveColours.size(), 3u);
+}
