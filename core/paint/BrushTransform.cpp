@@ -15,8 +15,8 @@ namespace pixmoor {
 
 namespace {
 
-constexpr int64_t maxSide = 640;
-constexpr int64_t anchorLimit = 16384;
+constexpr int64_t maxSide = PixelBrush::maxSide;
+constexpr int64_t anchorLimit = PixelBrush::anchorLimit;
 
 // Size steps of a brush mode: whole cells on the axes that have them.
 int64_t widthStep(TargetMode mode)
@@ -80,7 +80,7 @@ struct Geometry {
 
 void BrushTransform::setDimension(int64_t value, bool horizontal, const PixelBrush& source, bool keepProportions)
 {
-    if (!isUsableBrush(source))
+    if (!source.isValid())
         return;
     const int64_t e = horizontal ? widthStep(source.mode) : heightStep(source.mode);
     const int64_t g = horizontal ? heightStep(source.mode) : widthStep(source.mode);
@@ -102,7 +102,7 @@ void BrushTransform::setDimension(int64_t value, bool horizontal, const PixelBru
 std::optional<PixelBrush> transformed(
     const PixelBrush& brush, const BrushTransform& transform, std::optional<double> aspect, std::stop_token stop)
 {
-    if (!isUsableBrush(brush))
+    if (!brush.isValid())
         return std::nullopt;
     if (!std::isfinite(transform.angle) || std::abs(transform.angle) > 360 || !std::isfinite(transform.amount)
         || std::abs(transform.amount) > 1)
@@ -161,7 +161,7 @@ std::optional<PixelBrush> transformed(
         return std::nullopt;
 
     // The anchor follows the centre of the handle pixel.
-    const PixelPoint handle = brush.anchor.value_or(PixelPoint { brush.width / 2, brush.height / 2 });
+    const PixelPoint handle = brush.handle();
     const auto [hx, hy] = geometry.forward(double(handle.x) + 0.5, double(handle.y) + 0.5);
     const double anchorX = std::floor(hx) - left, anchorY = std::floor(hy) - top;
     if (!(std::abs(anchorX) <= anchorLimit && std::abs(anchorY) <= anchorLimit))

@@ -12,19 +12,13 @@ namespace pixmoor {
 
 namespace {
 
-constexpr int64_t maxBrushSide = 640;
-constexpr int64_t anchorLimit = 16384;
+constexpr int64_t maxBrushSide = PixelBrush::maxSide;
+constexpr int64_t anchorLimit = PixelBrush::anchorLimit;
 
 // Cell height of an attribute brush: 8 in spectrum, 1 in timexHiColour.
 int64_t cellHeightOf(TargetMode mode)
 {
     return mode == TargetMode::spectrum ? 8 : 1;
-}
-
-// The cell byte of the source brush cell holding pixel (x, y).
-uint8_t cellByteAt(const PixelBrush& brush, int64_t x, int64_t y)
-{
-    return brush.attributes[size_t((y / cellHeightOf(brush.mode)) * (brush.width / 8) + x / 8)];
 }
 
 // A Spectrum colour (bit 1 red, bit 2 green, bit 0 blue) as RGB levels: 255
@@ -61,60 +55,10 @@ uint8_t reassignedBit(uint8_t bit, uint8_t source, uint8_t winner)
 
 } // namespace
 
-bool isUsableBrush(const PixelBrush& b)
-{
-    if (b.width < 1 || b.width > maxBrushSide || b.height < 1 || b.height > maxBrushSide)
-        return false;
-    const size_t count = size_t(b.width * b.height);
-    if (b.pixels.size() != count)
-        return false;
-    if (int64_t(b.palette.size()) != b.mode.colourCount())
-        return false;
-    for (const NextColour& c : b.palette)
-        if (!c.isValid())
-            return false;
-    if ((b.mask && b.mask->size() != count) || (b.transparencyMask && b.transparencyMask->size() != count))
-        return false;
-    if (b.anchor && (std::abs(b.anchor->x) > anchorLimit || std::abs(b.anchor->y) > anchorLimit))
-        return false;
-    if (b.mode.usesAttributes()) {
-        if (b.width % 8 != 0 || (b.mode == TargetMode::spectrum && b.height % 8 != 0))
-            return false;
-        if (int64_t(b.attributes.size()) != (b.width / 8) * (b.height / cellHeightOf(b.mode)))
-            return false;
-        if (std::ranges::any_of(b.pixels, [](uint8_t p) { return p > 1; }))
-            return false;
-        return !b.transparentIndex || *b.transparentIndex < 2;
-    }
-    if (!b.attributes.empty())
-        return false;
-    const int64_t colours = b.mode.colourCount();
-    if (std::ranges::any_of(b.pixels, [&](uint8_t p) { return p >= colours; }))
-        return false;
-    return !b.transparentIndex || *b.transparentIndex < colours;
-}
-
-bool brushIncludesPixel(const PixelBrush& b, int64_t x, int64_t y)
-{
-    if (x < 0 || y < 0 || x >= b.width || y >= b.height)
-        return false;
-    return !b.mask || (*b.mask)[size_t(y * b.width + x)] != 0;
-}
-
-bool brushPixelIsTransparent(const PixelBrush& b, int64_t x, int64_t y)
-{
-    if (!b.transparentIndex || x < 0 || y < 0 || x >= b.width || y >= b.height)
-        return false;
-    const size_t i = size_t(y * b.width + x);
-    if (b.transparencyMask)
-        return (*b.transparencyMask)[i] != 0;
-    return b.pixels[i] == *b.transparentIndex;
-}
-
 std::optional<PixelBrush> resampled(const PixelBrush& source, int64_t width, int64_t height, PixelPoint anchor,
     PixelPoint origin, const BrushSampler& sampler, std::stop_token stop)
 {
-    if (!isUsableBrush(source) || width < 1 || width > maxBrushSide || height < 1 || height > maxBrushSide)
+    if (!source.isValid() || width < 1 || width > maxBrushSide || height < 1 || height > maxBrushSide)
         return std::nullopt;
     if (std::abs(anchor.x) > anchorLimit || std::abs(anchor.y) > anchorLimit)
         return std::nullopt;
@@ -142,13 +86,13 @@ std::optional<PixelBrush> resampled(const PixelBrush& source, int64_t width, int
             return std::nullopt;
         for (int64_t c = 0; c < width; ++c) {
             const std::optional<PixelPoint> s = sampler(ox + double(c), oy + double(r));
-            if (!s || !brushIncludesPixel(source, s->x, s->y))
+            if (!s || !source.includesPixel(s->x, s->y))
                 continue;
             const size_t i = size_t(r * width + c);
             const int64_t from = s->y * source.width + s->x;
             out.pixels[i] = source.pixels[size_t(from)];
             mask[i] = 1;
-            transparency[i] = brushPixelIsTransparent(source, s->x, s->y) ? 1 : 0;
+            transparency[i] = source.isTransparent(s->x, s->y) ? 1 : 0;
             shows[i] = from;
         }
     }
@@ -172,7 +116,7 @@ std::optional<PixelBrush> resampled(const PixelBrush& source, int64_t width, int
                         for (int64_t x = left; x < left + 8; ++x) {
                             const size_t i = size_t(y * width + x);
                             if (shows[i] >= 0)
-                                visit(i, cellByteAt(source, shows[i] % source.width, shows[i] / source.width));
+                                visit(i, source.attribute(shows[i] % source.width, shows[i] / source.width));
                         }
                     }
                 };
@@ -203,7 +147,7 @@ std::optional<PixelBrush> resampled(const PixelBrush& source, int64_t width, int
 
     out.mask = std::move(mask);
     out.transparencyMask = std::move(transparency);
-    if (!isUsableBrush(out))
+    if (!out.isValid())
         return std::nullopt;
     return out;
 }

@@ -14,16 +14,6 @@ namespace pixmoor {
 // the output); none leaves the output pixel empty.
 using BrushSampler = std::function<std::optional<PixelPoint>(double x, double y)>;
 
-// Brush rules the resampler and the transforms share, on the brush's public
-// fields: a brush within 1...640 on each side whose arrays, palette, anchor
-// and cell layout match its mode.
-bool isUsableBrush(const PixelBrush& brush);
-// The brush's pixel at (x, y) belongs to its shape (inside it and in its mask).
-bool brushIncludesPixel(const PixelBrush& brush, int64_t x, int64_t y);
-// The brush's pixel at (x, y) is transparent (by its transparency mask when it
-// has one, else by its value); never when the brush has no transparent index.
-bool brushPixelIsTransparent(const PixelBrush& brush, int64_t x, int64_t y);
-
 // Builds a brush of width × height pixels with the given anchor by looking each
 // output pixel up in `brush`: output pixel (c, r) shows the source pixel that
 // the sampler names for the canvas position (origin.x + c + 0.5, origin.y + r + 0.5),

@@ -117,7 +117,7 @@ TEST(BrushTransformed, RotateQuarterTurnSwapsSidesAndFollowsAnchor)
             EXPECT_EQ(at(*r, x, y), at(b, y, 1 - x)) << x << "," << y;
     // The handle (2, 1) lands on (0, 2).
     EXPECT_EQ(r->anchor, (PixelPoint { 0, 2 }));
-    EXPECT_TRUE(isUsableBrush(*r));
+    EXPECT_TRUE(r->isValid());
 }
 
 TEST(BrushTransformed, HalfWidthPixelsRotateTheShownShape)
