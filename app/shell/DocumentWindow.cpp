@@ -205,10 +205,12 @@ void DocumentWindow::refreshPicture()
         m_picture->setPixmap({});
         return;
     }
-    // The largest whole scale that fits a 1024-point square, at least 1; a
-    // half-width canvas shows its pixels half as wide.
+    // The largest whole scale that fits a 768-point square (inside the default
+    // window below its menu and names line), at least 1; a half-width canvas
+    // shows its pixels half as wide.
+    constexpr double side = 768;
     const double aspect = format.pixelAspect();
-    const int scale = std::max(1, int(std::min(1024.0 / (picture.width() * aspect), 1024.0 / picture.height())));
+    const int scale = std::max(1, int(std::min(side / (picture.width() * aspect), side / picture.height())));
     const QSize shown(std::max(1, int(picture.width() * aspect * scale)), picture.height() * scale);
     m_picture->setPixmap(QPixmap::fromImage(picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
