@@ -67,7 +67,8 @@ struct ProjectError {
 // headers declare (canvas sizes and frame counts) before its image data is
 // inflated. The other limits sit above anything a document within that limit
 // writes: a part's PNG is at most about 1.13 times its counted bytes plus its
-// palette and options (a map is at most 1024 × 1024 cells a layer).
+// palette and options. A map's JSON is bounded by its own entry limit; the cells
+// it may hold are bounded by ProjectMap::maxCells.
 struct ProjectFileLimits {
     static constexpr uint64_t MiB = 1024 * 1024;
     static constexpr uint64_t GiB = 1024 * MiB;
