@@ -1,11 +1,14 @@
 // Perspective painting, each figure beside a baseline from the same run:
 // sampling every pixel of the largest projected box (640 × 640, one plane
 // solve per pixel) beside the same walk through a plain scaling sampler, and
-// a whole-canvas brush-perspective fill beside the brush-tile fill.
+// a whole-canvas brush-perspective fill beside the brush-tile fill, and a
+// perspective stamp (projected and resampled, or sampled with partial coverage)
+// beside the flat stamp of the brush it projects to.
 #include "document/PixelDocument.hpp"
 #include "paint/Fill.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
 #include "paint/PerspectiveProjection.hpp"
 #include "paint/PixelBrush.hpp"
 
@@ -117,5 +120,43 @@ void BM_TileFill(benchmark::State& state)
     fillCanvas(state, FillStyle::brushTile);
 }
 BENCHMARK(BM_TileFill)->Unit(benchmark::kMicrosecond);
+
+// One stamp of a 48 × 48 brush on the tilted plane (about 60 × 60 canvas
+// pixels): Arg 0 projects, resamples and stamps it, Arg 1 samples it with
+// partial coverage at the high level (16 samples a pixel).
+void BM_PerspectiveStamp(benchmark::State& state)
+{
+    PaintSettings settings;
+    settings.customBrush = makeBrush(48);
+    settings.perspective = tilted();
+    settings.antialias = state.range(0) ? AntialiasLevel::high : AntialiasLevel::none;
+    const PixelDocument start(TargetMode::nextLayer2);
+    PixelDocument document = start;
+    for (auto _ : state) {
+        paint(document, { 128, 96 }, settings);
+        benchmark::DoNotOptimize(document.frame().pixels.data());
+    }
+    if (const auto box = projectedBrush(*settings.customBrush, { 128, 96 }, layer2, settings.perspective))
+        state.counters["box_pixels"] = double(box->width * box->height);
+}
+BENCHMARK(BM_PerspectiveStamp)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the brush that stamp projects to, stamped flat at the same point.
+void BM_ProjectedBrushFlatStamp(benchmark::State& state)
+{
+    PaintSettings settings;
+    const auto brush = projected(makeBrush(48), { 128, 96 }, layer2, tilted());
+    if (!brush) {
+        state.SkipWithError("no projection");
+        return;
+    }
+    settings.customBrush = *brush;
+    PixelDocument document(TargetMode::nextLayer2);
+    for (auto _ : state) {
+        paint(document, { 128, 96 }, settings);
+        benchmark::DoNotOptimize(document.frame().pixels.data());
+    }
+}
+BENCHMARK(BM_ProjectedBrushFlatStamp)->Unit(benchmark::kMicrosecond);
 
 } // namespace

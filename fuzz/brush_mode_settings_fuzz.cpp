@@ -8,9 +8,11 @@
 #include "paint/BrushModeSettings.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
+#include "paint/PixelBrush.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -26,8 +28,31 @@ bool allFinite(const PerspectiveSettings& p)
         && (!p.centreY || std::isfinite(*p.centreY));
 }
 
+// A brush of one cell (8 × 8 in spectrum, 8 × 1 in timexHiColour, 3 × 2
+// elsewhere) in the document's mode and palette, with a transparent colour.
+PixelBrush smallBrush(const PixelDocument& document)
+{
+    const TargetMode mode = document.format.mode;
+    PixelBrush brush;
+    brush.mode = mode;
+    brush.width = mode.usesAttributes() ? 8 : 3;
+    brush.height = mode == TargetMode::spectrum ? 8 : mode == TargetMode::timexHiColour ? 1 : 2;
+    for (int64_t i = 0; i < brush.width * brush.height; ++i)
+        brush.pixels.push_back(uint8_t(i % std::min<int64_t>(mode.colourCount(), 2 + i)));
+    if (mode.usesAttributes()) {
+        for (uint8_t& p : brush.pixels)
+            p &= 1;
+        brush.attributes.assign(1, 0x57);
+    }
+    brush.palette = document.palette;
+    brush.transparentIndex = 0;
+    if (!brush.isValid())
+        std::abort();
+    return brush;
+}
+
 // A short stroke with the decoded options in a document of every mode, under
-// each symmetry. The perspective centre, when there is one, doubles as the
+// each symmetry, with the plain brush and with a custom one. The perspective centre, when there is one, doubles as the
 // symmetry centre, and so does its product with the depth, so that stored
 // doubles of any size, their infinities and NaN reach the copier.
 void paintWith(const BrushModeSettings& options, bool scaledCentre)
@@ -50,11 +75,21 @@ void paintWith(const BrushModeSettings& options, bool scaledCentre)
     }
     for (TargetMode mode : TargetMode::allCases()) {
         PixelDocument document(mode);
-        for (SymmetryMode symmetry : symmetry_mode::allCases) {
-            settings.symmetry.mode = symmetry;
-            const PixelPoint points[] = { { 10, 10 }, { 12, 11 }, { -3, 4 } };
-            for (int64_t k = 0; k < 3; ++k)
-                paint(document, points[k], settings, k, k ? std::optional(points[k - 1]) : std::nullopt);
+        // The plain brush, then a custom brush (laid on the plane when the
+        // options enable perspective) at each antialiasing level in turn.
+        for (bool custom : { false, true }) {
+            settings.customBrush.reset();
+            if (custom)
+                settings.customBrush = smallBrush(document);
+            for (SymmetryMode symmetry : symmetry_mode::allCases) {
+                settings.symmetry.mode = symmetry;
+                const auto levels = AntialiasLevel::allCases();
+                settings.antialias
+                    = custom ? levels[size_t(symmetry) % levels.size()] : AntialiasLevel(AntialiasLevel::none);
+                const PixelPoint points[] = { { 10, 10 }, { 12, 11 }, { -3, 4 } };
+                for (int64_t k = 0; k < 3; ++k)
+                    paint(document, points[k], settings, k, k ? std::optional(points[k - 1]) : std::nullopt);
+            }
         }
         if (!document.isValid())
             std::abort();

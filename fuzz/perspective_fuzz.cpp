@@ -1,14 +1,16 @@
 // Perspective settings as stored with a part's painting options, on arbitrary
 // bytes. Whatever decodes drives the plane: projections that exist are finite,
 // the grid stays within its line count with finite ends, projected boxes keep
-// to 640 pixels a side and their samplers name brush pixels only, and the
-// perspective fill leaves a valid document.
+// to 640 pixels a side and their samplers name brush pixels only, projected
+// brushes are valid, and perspective stamps (flat and with partial coverage)
+// and the perspective fill leave a valid document.
 #include "document/CanvasFormat.hpp"
 #include "document/Json.hpp"
 #include "document/PixelDocument.hpp"
 #include "paint/Fill.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
+#include "paint/Painting.hpp"
 #include "paint/PerspectiveProjection.hpp"
 #include "paint/PixelBrush.hpp"
 
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings->enabled = true;
     for (const CanvasFormat format :
         { CanvasFormat(TargetMode::nextLayer2, 256, 192, false), CanvasFormat(TargetMode::timexHiRes, 512, 192, false),
-            CanvasFormat(TargetMode::spectrum, 256, 192, false) }) {
+            CanvasFormat(TargetMode::spectrum, 256, 192, false), CanvasFormat(TargetMode::sprites4, 64, 64, false) }) {
         for (const PlanePoint p : { PlanePoint { 0, 0 }, PlanePoint { 100.5, -30 }, PlanePoint { -1e6, 1e6 } }) {
             if (const auto canvas = project(*settings, p, format))
                 check(finite(*canvas));
@@ -90,6 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PaintSettings paint;
         paint.customBrush = brush;
         paint.perspective = *settings;
+
+        // Stamps on the plane, flat and (where the mode allows) with partial
+        // coverage, with and without symmetry.
+        if (const auto flat = projected(brush, { 20, 30 }, format, *settings))
+            check(flat->isValid() && flat->isCompatible(format.mode));
+        for (const AntialiasLevel level : { AntialiasLevel::none, AntialiasLevel::high }) {
+            PaintSettings stamp = paint;
+            stamp.antialias = level;
+            stamp.symmetry.mode = level == AntialiasLevel::none ? SymmetryMode::off : SymmetryMode::both;
+            PixelDocument stamped = document;
+            for (const PixelPoint at : { PixelPoint { 20, 30 }, PixelPoint { -3, 200 } })
+                pixmoor::paint(stamped, at, stamp);
+            check(stamped.isValid());
+        }
         FillSettings fill;
         fill.style = FillStyle::brushPerspective;
         pixmoor::fill(document, { 0, 0 }, paint, fill);

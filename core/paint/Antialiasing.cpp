@@ -6,6 +6,8 @@
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
+#include "paint/PerspectiveProjection.hpp"
+#include "paint/PixelBrush.hpp"
 
 #include <algorithm>
 #include <array>
@@ -338,6 +340,194 @@ void fillCovered(PixelDocument& document, std::span<const PixelPoint> inside, co
         const uint8_t filled = document.colourIndex(p);
         pixels[at] = before.data()[at];
         paintPartly(document, p, filled, double(samples) / double(full), settings, colours, pixels, cells);
+    }
+}
+
+namespace {
+
+// One pixel write of a covered stamp, decided before any is made.
+struct StampWrite {
+    int64_t at; // pixel position in the frame
+    int64_t cell; // cell index, or -1 to keep the cell
+    uint8_t bank; // the cell byte (sprites4 and tiles4 with PAPER written)
+    uint8_t stored; // the pixel byte
+    bool writesPixel;
+};
+
+// The colours a covered stamp blends into: the bank's colours (all of the
+// palette outside the 4-bit modes), one list per bank for the call.
+class BankColours {
+public:
+    explicit BankColours(const PixelDocument& document)
+        : m_document(document)
+    {
+    }
+
+    std::array<double, 3> channels(uint8_t index) const
+    {
+        if (index >= m_document.palette.size())
+            return { 0, 0, 0 };
+        const NextColour& c = m_document.palette[index];
+        return { double(c.red()), double(c.green()), double(c.blue()) };
+    }
+
+    // The colour of bank `bank` nearest to `target`, starting from `old` when it
+    // is one of them (a candidate replaces the best only when nearer by more
+    // than 1e-9).
+    uint8_t nearest(uint8_t bank, uint8_t old, const std::array<double, 3>& target)
+    {
+        const std::vector<uint8_t>& candidates = colours(bank);
+        auto distance = [&](uint8_t candidate) {
+            const auto ch = channels(candidate);
+            return (ch[0] - target[0]) * (ch[0] - target[0]) + (ch[1] - target[1]) * (ch[1] - target[1])
+                + (ch[2] - target[2]) * (ch[2] - target[2]);
+        };
+        if (candidates.empty())
+            return old;
+        uint8_t best = std::ranges::find(candidates, old) != candidates.end() ? old : candidates.front();
+        double nearestDistance = distance(best);
+        for (uint8_t candidate : candidates) {
+            const double d2 = distance(candidate);
+            if (d2 < nearestDistance - 1e-9) {
+                best = candidate;
+                nearestDistance = d2;
+            }
+        }
+        return best;
+    }
+
+private:
+    const std::vector<uint8_t>& colours(uint8_t bank)
+    {
+        auto [entry, added] = m_banks.try_emplace(bank);
+        if (added) {
+            if (m_document.format.mode.storesNibbles()) {
+                for (int i = 0; i < 16; ++i)
+                    entry->second.push_back(uint8_t(bank * 16 + i));
+            } else {
+                const size_t count = std::min<size_t>(m_document.palette.size(), 256);
+                for (size_t i = 0; i < count; ++i)
+                    entry->second.push_back(uint8_t(i));
+            }
+        }
+        return entry->second;
+    }
+
+    const PixelDocument& m_document;
+    std::map<uint8_t, std::vector<uint8_t>> m_banks;
+};
+
+} // namespace
+
+void stampCovered(PixelDocument& document, const PixelBrush& brush, PixelPoint at, const SymmetrySettings& symmetry,
+    const PaintSettings& settings)
+{
+    const TargetMode mode = document.format.mode;
+    if (!hasFreeIndices(mode) || isFarFromCanvas(at))
+        return;
+    const int64_t width = document.format.width;
+    {
+        const Frame& frame = document.frame();
+        if (frame.pixels.size() != size_t(width * document.format.height)
+            || (writesBanks(mode) && frame.attributes.size() < size_t(document.format.cellCount())))
+            return;
+    }
+    const auto samples = projectedSamples(brush, at, document.format, settings.perspective, settings.antialias);
+    if (!samples)
+        return;
+
+    const std::vector<uint8_t> colourMap = document.colourIndexMap(brush.palette, at, false);
+    const bool matte = settings.paintMode == BrushPaintMode::matte;
+    const bool colourMode = settings.paintMode == BrushPaintMode::colour;
+    const bool banks = writesBanks(mode);
+    const bool writesBank = banks && settings.writePaper;
+    const int64_t n2 = samples->perPixel;
+    const uint8_t* pixels = document.frame().pixels.data();
+    BankColours bankColours(document);
+    const SymmetryCopier copier(symmetry, document.format);
+    std::vector<PixelPoint> copies;
+    std::vector<StampWrite> writes;
+
+    for (int64_t row = 0; row < samples->height; ++row)
+        for (int64_t column = 0; column < samples->width; ++column) {
+            // The hits: samples on an included (in matte, opaque) brush pixel.
+            int64_t hits = 0;
+            uint8_t first = 0;
+            bool same = true;
+            std::array<double, 3> mean {};
+            for (int64_t k = 0; k < n2; ++k) {
+                const auto b = samples->at(column, row, k);
+                if (!b || !brush.includesPixel(b->x, b->y) || (matte && brush.isTransparent(b->x, b->y)))
+                    continue;
+                const uint8_t value = brush.pixels[size_t(b->y * brush.width + b->x)];
+                const uint8_t colour = colourMode ? settings.index : (value < colourMap.size() ? colourMap[value] : 0);
+                if (hits == 0)
+                    first = colour;
+                else if (colour != first)
+                    same = false;
+                const auto ch = bankColours.channels(colour);
+                for (size_t i = 0; i < 3; ++i)
+                    mean[i] += ch[i];
+                ++hits;
+            }
+            if (hits == 0)
+                continue;
+            for (double& m : mean)
+                m /= double(hits);
+            const double c = double(hits) / double(n2);
+
+            copies.clear();
+            copier.appendPixels({ samples->origin.x + column, samples->origin.y + row }, copies);
+            for (const PixelPoint& p : copies) {
+                if (!document.contains(p))
+                    continue;
+                const int64_t position = p.y * width + p.x;
+                StampWrite write { position, writesBank ? document.format.cellIndex(p) : -1, uint8_t(first >> 4), 0,
+                    true };
+                // The blend of the hits' mean with the old colour at coverage `cover`.
+                auto blend = [&](double cover) {
+                    uint8_t bank = 0;
+                    if (writesBank)
+                        bank = uint8_t(first >> 4);
+                    else if (banks)
+                        bank = uint8_t(document.cellPaletteOffset(p.x, p.y) & 15);
+                    else if (mode == TargetMode::loRes16)
+                        bank = uint8_t(document.loResOffset & 15);
+                    const uint8_t old
+                        = mode.storesNibbles() ? uint8_t(bank * 16 + (pixels[position] & 15)) : document.colourIndex(p);
+                    const auto under = bankColours.channels(old);
+                    std::array<double, 3> target {};
+                    for (size_t i = 0; i < 3; ++i)
+                        target[i] = cover * mean[i] + (1 - cover) * under[i];
+                    return bankColours.nearest(bank, old, target);
+                };
+                uint8_t colour = 0;
+                if (banks && !settings.writeInk)
+                    write.writesPixel = false;
+                else if (c < 1 && showsTransparency(document, p, pixels[position])) {
+                    if (c < 0.5)
+                        continue;
+                    colour = same ? first : blend(1);
+                } else if (c >= 1 && same)
+                    colour = first;
+                else
+                    colour = blend(c);
+                write.stored = document.storedColourIndex(colour);
+                writes.push_back(write);
+            }
+        }
+    if (writes.empty())
+        return;
+
+    // Every colour above was chosen against the document before the stamp.
+    Frame& frame = document.frame();
+    uint8_t* out = frame.pixels.mutableData();
+    uint8_t* cells = writesBank ? frame.attributes.mutableData() : nullptr;
+    for (const StampWrite& write : writes) {
+        if (write.cell >= 0)
+            cells[write.cell] = write.bank;
+        if (write.writesPixel)
+            out[write.at] = write.stored;
     }
 }
 

@@ -10,6 +10,8 @@ namespace pixmoor {
 
 struct PaintSettings;
 struct FillSettings;
+struct PixelBrush;
+struct SymmetrySettings;
 
 // Antialiased painting: strokes and filled shapes paint with partial pixel
 // coverage in the modes whose pixels hold a free palette index. A fully
@@ -56,5 +58,16 @@ void paintCovered(PixelDocument& document, std::span<const CoveredPixel> pixels,
 // painted with the fill's colour there at that coverage.
 void fillCovered(PixelDocument& document, std::span<const PixelPoint> inside, const CoverageMask& mask,
     const PaintSettings& settings, const FillSettings& fill);
+
+// A custom brush laid on the settings' perspective plane at `at`, painted with
+// partial coverage: each pixel of the projected box counts the sub-samples
+// that show an included brush pixel (in matte mode a non-transparent one).
+// A fully covered pixel of one colour takes that colour; any other takes the
+// colour of its palette bank nearest to the blend of the hits' mean colour and
+// its old colour. Every colour is worked out against the document as it was
+// before the stamp, then written, symmetry copies included. A stamp whose
+// projection fails paints nothing. For callers where antialiases() holds.
+void stampCovered(PixelDocument& document, const PixelBrush& brush, PixelPoint at, const SymmetrySettings& symmetry,
+    const PaintSettings& settings);
 
 } // namespace pixmoor

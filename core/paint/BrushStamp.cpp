@@ -1,8 +1,10 @@
 #include "paint/BrushStamp.hpp"
 
 #include "document/PixelDocument.hpp"
+#include "paint/Antialiasing.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
+#include "paint/PerspectiveProjection.hpp"
 #include "paint/PixelBrush.hpp"
 #include "paint/PixelEffects.hpp"
 #include "paint/PixelWriter.hpp"
@@ -139,6 +141,19 @@ void stamp(PixelDocument& document, const PixelBrush& brush, PixelPoint centre, 
         || (document.mode().cellData() != TargetMode::CellData::none
             && frame.attributes.size() < size_t(document.format.cellCount())))
         return;
+    if (settings && settings->perspective.enabled) {
+        if (antialiases(document, *settings)) {
+            stampCovered(document, brush, centre, symmetry, *settings);
+            return;
+        }
+        const auto flat = projected(brush, centre, document.format, settings->perspective);
+        if (!flat)
+            return;
+        PaintSettings plain = *settings;
+        plain.perspective.enabled = false;
+        stamp(document, *flat, centre, symmetry, &plain, phase, from);
+        return;
+    }
     if (settings && settings->paintMode.isPixelEffect()) {
         PaintSettings effect = *settings;
         effect.customBrush = brush;

@@ -8,11 +8,15 @@
 
 namespace pixmoor::painting_hooks {
 
-// Perspective brushes are not painted yet: such stamps fall through to the
-// next case (a custom brush stamp, else the plain brush).
-bool paintPerspectiveStamp(PixelDocument&, PixelPoint, const PaintSettings&, int64_t, std::optional<PixelPoint>)
+// A perspective stamp is the custom-brush stamp with the settings' symmetry:
+// the stamp lays the brush on the plane first (with partial coverage when the
+// settings antialias) and paints the projected brush as the flat stamp does,
+// pixel effects included. A stamp the plane cannot show paints nothing.
+bool paintPerspectiveStamp(PixelDocument& document, PixelPoint point, const PaintSettings& settings, int64_t phase,
+    std::optional<PixelPoint> from)
 {
-    return false;
+    stamp(document, *settings.customBrush, point, settings.symmetry, &settings, phase, from);
+    return true;
 }
 
 // Pixel effects: the effect is the whole stamp.

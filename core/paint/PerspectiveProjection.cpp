@@ -1,6 +1,7 @@
 #include "paint/PerspectiveProjection.hpp"
 
 #include "paint/PixelBrush.hpp"
+#include "paint/Resampler.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,37 @@ std::vector<std::pair<PlanePoint, PlanePoint>> gridLines(
     return lines;
 }
 
-std::optional<ProjectedBrush> projectedBrush(
+namespace {
+
+// The brush pixel a canvas position shows: the position mapped back onto the
+// plane, measured in brush pixels from the handle pixel's centre.
+struct PlaneSampler {
+    PerspectiveFrame frame;
+    double fx, fy; // the plane point under the stamp
+    double s, a; // brush scale and pixel aspect
+    double hx, hy; // the handle
+    double w, h; // the brush size
+
+    std::optional<PixelPoint> operator()(double x, double y) const
+    {
+        const auto q = frame.unproject({ x, y });
+        if (!q)
+            return std::nullopt;
+        const double bx = (q->x - fx) / (a * s) + hx + 0.5, by = (q->y - fy) / s + hy + 0.5;
+        if (!(bx >= 0 && bx < w && by >= 0 && by < h))
+            return std::nullopt;
+        return PixelPoint { int64_t(std::floor(bx)), int64_t(std::floor(by)) };
+    }
+};
+
+struct PlaneBox {
+    PixelPoint origin;
+    int64_t width = 0;
+    int64_t height = 0;
+    PlaneSampler sampler;
+};
+
+std::optional<PlaneBox> planeBox(
     const PixelBrush& brush, PixelPoint at, const CanvasFormat& format, const PerspectiveSettings& settings)
 {
     constexpr int64_t stampLimit = 16384;
@@ -167,20 +198,60 @@ std::optional<ProjectedBrush> projectedBrush(
     const double boxWidth = x1 - x0, boxHeight = y1 - y0;
     if (!(boxWidth >= 1 && boxWidth <= sideLimit && boxHeight >= 1 && boxHeight <= sideLimit))
         return std::nullopt;
+    return PlaneBox { { int64_t(x0), int64_t(y0) }, int64_t(boxWidth), int64_t(boxHeight),
+        PlaneSampler { *frame, fx, fy, s, a, hx, hy, w, h } };
+}
 
-    ProjectedBrush result;
-    result.origin = { int64_t(x0), int64_t(y0) };
-    result.width = int64_t(boxWidth);
-    result.height = int64_t(boxHeight);
-    result.sampler = [frame = *frame, fx, fy, s, a, hx, hy, w, h](double x, double y) -> std::optional<PixelPoint> {
-        const auto q = frame.unproject({ x, y });
-        if (!q)
+} // namespace
+
+std::optional<ProjectedBrush> projectedBrush(
+    const PixelBrush& brush, PixelPoint at, const CanvasFormat& format, const PerspectiveSettings& settings)
+{
+    auto box = planeBox(brush, at, format, settings);
+    if (!box)
+        return std::nullopt;
+    return ProjectedBrush { box->origin, box->width, box->height, box->sampler };
+}
+
+std::optional<PixelBrush> projected(const PixelBrush& brush, PixelPoint at, const CanvasFormat& format,
+    const PerspectiveSettings& settings, std::stop_token stop)
+{
+    const auto box = planeBox(brush, at, format, settings);
+    if (!box)
+        return std::nullopt;
+    // Stamped at `at`, the anchor puts the brush's top-left pixel on the box's
+    // origin (cell-aligned in the attribute modes, as stamping wants).
+    return resampled(brush, box->width, box->height, { at.x - box->origin.x, at.y - box->origin.y }, box->origin,
+        box->sampler, std::move(stop));
+}
+
+std::optional<ProjectedSamples> projectedSamples(const PixelBrush& brush, PixelPoint at, const CanvasFormat& format,
+    const PerspectiveSettings& settings, AntialiasLevel level, std::stop_token stop)
+{
+    const auto box = planeBox(brush, at, format, settings);
+    if (!box)
+        return std::nullopt;
+    const std::vector<SampleOffset> offsets = level.sampleOffsets();
+    ProjectedSamples result;
+    result.origin = box->origin;
+    result.width = box->width;
+    result.height = box->height;
+    result.perPixel = int64_t(offsets.size());
+    // At most 640 × 640 × 16 entries of 4 bytes.
+    result.samples.resize(size_t(box->width * box->height * result.perPixel));
+    uint32_t* out = result.samples.data();
+    for (int64_t r = 0; r < box->height; ++r) {
+        if (stop.stop_requested())
             return std::nullopt;
-        const double bx = (q->x - fx) / (a * s) + hx + 0.5, by = (q->y - fy) / s + hy + 0.5;
-        if (!(bx >= 0 && bx < w && by >= 0 && by < h))
-            return std::nullopt;
-        return PixelPoint { int64_t(std::floor(bx)), int64_t(std::floor(by)) };
-    };
+        const double y = double(box->origin.y + r);
+        for (int64_t c = 0; c < box->width; ++c) {
+            const double x = double(box->origin.x + c);
+            for (const SampleOffset& o : offsets) {
+                const auto hit = box->sampler(x + o.x, y + o.y);
+                *out++ = hit ? ProjectedSamples::pack(*hit) : ProjectedSamples::none;
+            }
+        }
+    }
     return result;
 }
 

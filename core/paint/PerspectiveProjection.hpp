@@ -2,10 +2,12 @@
 
 #include "document/CanvasFormat.hpp"
 #include "document/PixelPoint.hpp"
+#include "paint/AntialiasLevel.hpp"
 #include "paint/PerspectiveSettings.hpp"
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -65,5 +67,46 @@ struct ProjectedBrush {
 // is empty, beyond ±32768 or larger than 640 pixels on a side.
 std::optional<ProjectedBrush> projectedBrush(
     const PixelBrush& brush, PixelPoint at, const CanvasFormat& format, const PerspectiveSettings& settings);
+
+// The projected brush as a brush of its own: the box's size, its pixels looked
+// up through the sampler (nearest neighbour, cells voted in the attribute
+// modes), with the anchor placed so that stamping it at `at` covers the box.
+// None where projectedBrush() gives none, when resampling fails, or when `stop`
+// is requested (tested before every row and cell).
+std::optional<PixelBrush> projected(const PixelBrush& brush, PixelPoint at, const CanvasFormat& format,
+    const PerspectiveSettings& settings, std::stop_token stop = {});
+
+// The brush pixels under the sub-samples of every pixel of the projected box,
+// for painting with partial coverage.
+struct ProjectedSamples {
+    PixelPoint origin;
+    int64_t width = 0;
+    int64_t height = 0;
+    // Sub-samples per pixel: the level's sampleCount().
+    int64_t perPixel = 1;
+    // width × height × perPixel entries: box pixels in row order, each pixel's
+    // samples in the order of the level's sampleOffsets(). Brushes are at most
+    // 640 a side, so each sample is a packed brush pixel (see at()).
+    std::vector<uint32_t> samples;
+
+    // Sample k of box pixel (column, row): the brush pixel it shows, if any.
+    std::optional<PixelPoint> at(int64_t column, int64_t row, int64_t k) const
+    {
+        const uint32_t packed = samples[size_t((row * width + column) * perPixel + k)];
+        if (packed == none)
+            return std::nullopt;
+        return PixelPoint { int64_t(packed & 0xFFFF), int64_t(packed >> 16) };
+    }
+
+    // A sample that shows no brush pixel.
+    static constexpr uint32_t none = 0xFFFFFFFF;
+    static constexpr uint32_t pack(PixelPoint p) { return uint32_t(p.x) | (uint32_t(p.y) << 16); }
+};
+
+// For each pixel of the projected box (rows, then columns) the brush pixels
+// found at the level's sub-sample positions. None where projectedBrush() gives
+// none, or when `stop` is requested (tested before every row).
+std::optional<ProjectedSamples> projectedSamples(const PixelBrush& brush, PixelPoint at, const CanvasFormat& format,
+    const PerspectiveSettings& settings, AntialiasLevel level, std::stop_token stop = {});
 
 } // namespace pixmoor
