@@ -32,6 +32,83 @@ bool writesBanks(TargetMode mode)
     return mode == TargetMode::sprites4 || mode == TargetMode::tiles4;
 }
 
+// The palette as seen by partly covered pixels: each entry's levels, the
+// colours of each palette bank (worked out once per bank for a call), and the
+// nearest-colour rule.
+class BankColours {
+public:
+    explicit BankColours(const PixelDocument& document)
+        : m_document(document)
+    {
+    }
+
+    // A palette entry's levels (0...7 each); 0 for an index past the palette.
+    std::array<double, 3> channels(uint8_t index) const
+    {
+        if (index >= m_document.palette.size())
+            return { 0, 0, 0 };
+        const NextColour& c = m_document.palette[index];
+        return { double(c.red()), double(c.green()), double(c.blue()) };
+    }
+
+    // The bank's 16 colours in the 4-bit modes, the whole palette otherwise.
+    const std::vector<uint8_t>& colours(uint8_t bank)
+    {
+        auto [entry, added] = m_banks.try_emplace(bank);
+        if (added) {
+            if (m_document.format.mode.storesNibbles()) {
+                for (int i = 0; i < 16; ++i)
+                    entry->second.push_back(uint8_t(bank * 16 + i));
+            } else {
+                const size_t count = std::min<size_t>(m_document.palette.size(), 256);
+                for (size_t i = 0; i < count; ++i)
+                    entry->second.push_back(uint8_t(i));
+            }
+        }
+        return entry->second;
+    }
+
+    // The candidate nearest to `target`, starting from `old` when it is a
+    // candidate (else the first); a later candidate wins only when nearer by
+    // more than 1e-9, so ties keep the earlier choice. `old` without candidates.
+    uint8_t nearest(const std::vector<uint8_t>& candidates, uint8_t old, const std::array<double, 3>& target) const
+    {
+        auto distance = [&](uint8_t candidate) {
+            const std::array<double, 3> ch = channels(candidate);
+            double sum = 0;
+            for (size_t i = 0; i < 3; ++i)
+                sum += (ch[i] - target[i]) * (ch[i] - target[i]);
+            return sum;
+        };
+        uint8_t best = old;
+        if (!candidates.empty() && std::ranges::find(candidates, old) == candidates.end())
+            best = candidates.front();
+        double nearestDistance = distance(best);
+        for (uint8_t candidate : candidates) {
+            const double d2 = distance(candidate);
+            if (d2 < nearestDistance - 1e-9) {
+                best = candidate;
+                nearestDistance = d2;
+            }
+        }
+        return best;
+    }
+
+    // c × `levels` + (1 − c) × the levels of `old`.
+    std::array<double, 3> blend(const std::array<double, 3>& levels, uint8_t old, double c) const
+    {
+        const std::array<double, 3> under = channels(old);
+        std::array<double, 3> target {};
+        for (size_t i = 0; i < 3; ++i)
+            target[i] = c * levels[i] + (1 - c) * under[i];
+        return target;
+    }
+
+private:
+    const PixelDocument& m_document;
+    std::map<uint8_t, std::vector<uint8_t>> m_banks;
+};
+
 // The colour choice for partly covered pixels, with the three memo tables of
 // one painting call: bank → bank colours, (colour, bank) → candidates, and
 // (colour, old colour, bank, coverage level) → result.
@@ -40,6 +117,7 @@ public:
     CoveredColours(const PixelDocument& document, const PaintSettings& settings)
         : m_document(document)
         , m_settings(settings)
+        , m_palette(document)
     {
     }
 
@@ -56,66 +134,19 @@ public:
         const auto key = std::tuple { colour, old, bank, level };
         if (const auto found = m_results.find(key); found != m_results.end())
             return found->second;
-
-        const std::vector<uint8_t>& candidates = candidatesFor(colour, bank);
-        std::array<double, 3> target {};
-        const std::array<int, 3> from = channels(colour), under = channels(old);
-        for (size_t i = 0; i < 3; ++i)
-            target[i] = c * double(from[i]) + (1 - c) * double(under[i]);
-        auto distance = [&](uint8_t candidate) {
-            const std::array<int, 3> ch = channels(candidate);
-            double sum = 0;
-            for (size_t i = 0; i < 3; ++i)
-                sum += (double(ch[i]) - target[i]) * (double(ch[i]) - target[i]);
-            return sum;
-        };
-        uint8_t best = old;
-        if (!candidates.empty() && std::ranges::find(candidates, old) == candidates.end())
-            best = candidates.front();
-        double nearest = distance(best);
-        for (uint8_t candidate : candidates) {
-            const double d2 = distance(candidate);
-            if (d2 < nearest - 1e-9) {
-                best = candidate;
-                nearest = d2;
-            }
-        }
+        const uint8_t best
+            = m_palette.nearest(candidatesFor(colour, bank), old, m_palette.blend(m_palette.channels(colour), old, c));
         m_results.emplace(key, best);
         return best;
     }
 
 private:
-    // A palette entry's levels (0...7 each); 0 for an index past the palette.
-    std::array<int, 3> channels(uint8_t index) const
-    {
-        if (index >= m_document.palette.size())
-            return { 0, 0, 0 };
-        const NextColour& c = m_document.palette[index];
-        return { c.red(), c.green(), c.blue() };
-    }
-
-    const std::vector<uint8_t>& bankColours(uint8_t bank)
-    {
-        auto [entry, added] = m_banks.try_emplace(bank);
-        if (added) {
-            if (m_document.format.mode.storesNibbles()) {
-                for (int i = 0; i < 16; ++i)
-                    entry->second.push_back(uint8_t(bank * 16 + i));
-            } else {
-                const size_t count = std::min<size_t>(m_document.palette.size(), 256);
-                for (size_t i = 0; i < count; ++i)
-                    entry->second.push_back(uint8_t(i));
-            }
-        }
-        return entry->second;
-    }
-
     // The colour's ramp within the bank, else the whole bank.
     const std::vector<uint8_t>& candidatesFor(uint8_t colour, uint8_t bank)
     {
         auto [entry, added] = m_candidates.try_emplace({ colour, bank });
         if (added) {
-            const std::vector<uint8_t>& inBank = bankColours(bank);
+            const std::vector<uint8_t>& inBank = m_palette.colours(bank);
             for (uint8_t c : m_settings.ramp(colour, m_document.format.mode.colourCount()))
                 if (std::ranges::find(inBank, c) != inBank.end())
                     entry->second.push_back(c);
@@ -127,7 +158,7 @@ private:
 
     const PixelDocument& m_document;
     const PaintSettings& m_settings;
-    std::map<uint8_t, std::vector<uint8_t>> m_banks;
+    BankColours m_palette;
     std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> m_candidates;
     std::map<std::tuple<uint8_t, uint8_t, uint8_t, int64_t>, uint8_t> m_results;
 };
@@ -354,69 +385,6 @@ struct StampWrite {
     bool writesPixel;
 };
 
-// The colours a covered stamp blends into: the bank's colours (all of the
-// palette outside the 4-bit modes), one list per bank for the call.
-class BankColours {
-public:
-    explicit BankColours(const PixelDocument& document)
-        : m_document(document)
-    {
-    }
-
-    std::array<double, 3> channels(uint8_t index) const
-    {
-        if (index >= m_document.palette.size())
-            return { 0, 0, 0 };
-        const NextColour& c = m_document.palette[index];
-        return { double(c.red()), double(c.green()), double(c.blue()) };
-    }
-
-    // The colour of bank `bank` nearest to `target`, starting from `old` when it
-    // is one of them (a candidate replaces the best only when nearer by more
-    // than 1e-9).
-    uint8_t nearest(uint8_t bank, uint8_t old, const std::array<double, 3>& target)
-    {
-        const std::vector<uint8_t>& candidates = colours(bank);
-        auto distance = [&](uint8_t candidate) {
-            const auto ch = channels(candidate);
-            return (ch[0] - target[0]) * (ch[0] - target[0]) + (ch[1] - target[1]) * (ch[1] - target[1])
-                + (ch[2] - target[2]) * (ch[2] - target[2]);
-        };
-        if (candidates.empty())
-            return old;
-        uint8_t best = std::ranges::find(candidates, old) != candidates.end() ? old : candidates.front();
-        double nearestDistance = distance(best);
-        for (uint8_t candidate : candidates) {
-            const double d2 = distance(candidate);
-            if (d2 < nearestDistance - 1e-9) {
-                best = candidate;
-                nearestDistance = d2;
-            }
-        }
-        return best;
-    }
-
-private:
-    const std::vector<uint8_t>& colours(uint8_t bank)
-    {
-        auto [entry, added] = m_banks.try_emplace(bank);
-        if (added) {
-            if (m_document.format.mode.storesNibbles()) {
-                for (int i = 0; i < 16; ++i)
-                    entry->second.push_back(uint8_t(bank * 16 + i));
-            } else {
-                const size_t count = std::min<size_t>(m_document.palette.size(), 256);
-                for (size_t i = 0; i < count; ++i)
-                    entry->second.push_back(uint8_t(i));
-            }
-        }
-        return entry->second;
-    }
-
-    const PixelDocument& m_document;
-    std::map<uint8_t, std::vector<uint8_t>> m_banks;
-};
-
 } // namespace
 
 void stampCovered(PixelDocument& document, const PixelBrush& brush, PixelPoint at, const SymmetrySettings& symmetry,
@@ -495,11 +463,7 @@ void stampCovered(PixelDocument& document, const PixelBrush& brush, PixelPoint a
                         bank = uint8_t(document.loResOffset & 15);
                     const uint8_t old
                         = mode.storesNibbles() ? uint8_t(bank * 16 + (pixels[position] & 15)) : document.colourIndex(p);
-                    const auto under = bankColours.channels(old);
-                    std::array<double, 3> target {};
-                    for (size_t i = 0; i < 3; ++i)
-                        target[i] = cover * mean[i] + (1 - cover) * under[i];
-                    return bankColours.nearest(bank, old, target);
+                    return bankColours.nearest(bankColours.colours(bank), old, bankColours.blend(mean, old, cover));
                 };
                 uint8_t colour = 0;
                 if (banks && !settings.writeInk)
