@@ -1,5 +1,6 @@
 #include "app/shell/DocumentWindow.hpp"
 
+#include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
@@ -271,6 +272,10 @@ void DocumentWindow::consumeSetup()
 {
     const auto setup = m_artwork->setup();
     m_artwork->setSetup(std::nullopt);
+    if (setup == DocumentSetup::importImage) {
+        startImageImport(*this);
+        return;
+    }
     if (setup != DocumentSetup::configure)
         return;
     QSettings settings;

@@ -1,0 +1,171 @@
+#include "app/panels/ImageImportFlow.hpp"
+
+#include "app/panels/BackgroundRunner.hpp"
+#include "app/shell/DocumentWindow.hpp"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QSettings>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace pixmoor {
+
+ImageImportFlow::ImageImportFlow(QWidget* host, Imported imported, FileChooser chooser,
+    std::shared_ptr<BackgroundRunner> runner, ChoiceSource choice)
+    : QObject(host)
+    , m_host(host)
+    , m_imported(std::move(imported))
+    , m_chooser(chooser ? std::move(chooser) : dialogChooser())
+    , m_runner(runner ? std::move(runner) : std::make_shared<ThreadRunner>())
+    , m_choice(choice ? std::move(choice) : ChoiceSource([] {
+        QSettings settings;
+        return NewDocumentChoice::load(settings);
+    }))
+{
+}
+
+ImageImportFlow::~ImageImportFlow()
+{
+    m_stop.request_stop();
+}
+
+bool ImageImportFlow::isActive() const
+{
+    return m_choosing || m_decoding || m_sheet || m_alert;
+}
+
+void ImageImportFlow::start()
+{
+    if (isActive())
+        return;
+    m_choosing = true;
+    m_chooser(m_host, [guard = QPointer<ImageImportFlow>(this)](std::optional<QString> path) {
+        if (guard)
+            guard->fileChosen(std::move(path));
+    });
+}
+
+void ImageImportFlow::fileChosen(std::optional<QString> path)
+{
+    if (!m_choosing)
+        return;
+    m_choosing = false;
+    if (!path) {
+        emit finished();
+        return;
+    }
+    // Reading and decoding may take a while for a large or many-framed
+    // picture: the window stays responsive meanwhile.
+    m_decoding = true;
+    m_stop = std::stop_source();
+    m_runner->run(
+        this,
+        [this, file = *path](std::stop_token) -> BackgroundRunner::Delivery {
+            auto picture = decodeFile(file);
+            return [this, picture = std::move(picture)]() mutable { decoded(std::move(picture)); };
+        },
+        m_stop.get_token());
+}
+
+void ImageImportFlow::decoded(std::expected<SourceImage, SourceImage::DecodeError> picture)
+{
+    m_decoding = false;
+    if (!picture) {
+        showFailure(failureText(picture.error()));
+        return;
+    }
+    auto shared = std::make_shared<const SourceImage>(std::move(*picture));
+    m_sheet = new ImageImportSheet(std::move(shared), m_choice(), m_imported, m_runner, m_host);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &QDialog::finished, this, [this] {
+        m_sheet = nullptr;
+        emit finished();
+    });
+    m_sheet->open();
+}
+
+void ImageImportFlow::showFailure(const QString& text)
+{
+    m_alert = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(alertTitle), QString::fromLatin1(alertTitle),
+        QMessageBox::NoButton, m_host);
+    m_alert->setObjectName(QStringLiteral("Image import alert"));
+    m_alert->setInformativeText(text);
+    m_alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    m_alert->setWindowModality(Qt::WindowModal);
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_alert, &QDialog::finished, this, [this] {
+        m_alert = nullptr;
+        emit finished();
+    });
+    m_alert->open();
+}
+
+QString ImageImportFlow::failureText(SourceImage::DecodeError error)
+{
+    return QString::fromLatin1(error == SourceImage::DecodeError::frameSize ? frameSizeText : unreadableText);
+}
+
+std::expected<SourceImage, SourceImage::DecodeError> ImageImportFlow::decodeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::unexpected(SourceImage::DecodeError::unreadable);
+    const qint64 size = file.size();
+    if (size <= 0 || size > maxFileSize)
+        return std::unexpected(SourceImage::DecodeError::unreadable);
+    std::vector<uint8_t> bytes(size_t(size), 0);
+    qint64 read = 0;
+    while (read < size) {
+        const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()) + read, size - read);
+        if (got <= 0)
+            return std::unexpected(SourceImage::DecodeError::unreadable);
+        read += got;
+    }
+    // A file that grew while it was read is read no further than its first size.
+    return SourceImage::fromData(bytes);
+}
+
+ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()
+{
+    return [](QWidget* parent, Chosen chosen) {
+        QStringList patterns;
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+        auto* dialog = new QFileDialog(parent, QStringLiteral("Import Image"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto shared = std::make_shared<Chosen>(std::move(chosen));
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, shared](int result) {
+            const QStringList files = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !files.isEmpty())
+                (*shared)(files.front());
+            else
+                (*shared)(std::nullopt);
+        });
+        dialog->open();
+    };
+}
+
+ImageImportFlow* startImageImport(DocumentWindow& window)
+{
+    auto* flow = window.findChild<ImageImportFlow*>(QStringLiteral("Image import flow"), Qt::FindDirectChildrenOnly);
+    if (!flow) {
+        flow
+            = new ImageImportFlow(&window, [window = QPointer<DocumentWindow>(&window)](const PixelDocument& document) {
+                  if (window)
+                      window->applySetup(document);
+              });
+        flow->setObjectName(QStringLiteral("Image import flow"));
+    }
+    flow->start();
+    return flow;
+}
+
+} // namespace pixmoor

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/panels/ImageImportSheet.hpp"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace pixmoor {
+
+class BackgroundRunner;
+class DocumentWindow;
+
+// Turns a picture file into the content of a window: asks for the file, reads
+// and decodes it in the background, then shows the import sheet, or an alert
+// when the file cannot be used. The window's document is only touched through
+// `imported`, by the sheet's Import.
+class ImageImportFlow : public QObject {
+    Q_OBJECT
+public:
+    using Imported = ImageImportSheet::Imported;
+    // Asks for one picture file over `parent` and calls `chosen` with its path,
+    // or with none when the user cancels.
+    using Chosen = std::function<void(std::optional<QString> path)>;
+    using FileChooser = std::function<void(QWidget* parent, Chosen chosen)>;
+    // The New Document choice the sheet starts from.
+    using ChoiceSource = std::function<NewDocumentChoice()>;
+
+    // A file larger than this is not read: no picture within the decoder's
+    // pixel limits needs as many bytes.
+    static constexpr qint64 maxFileSize = qint64(256) << 20;
+
+    static constexpr const char* alertTitle = "Could Not Import the Image";
+    static constexpr const char* unreadableText = "The file is not a picture Pixmoor can read.";
+    static constexpr const char* frameSizeText = "The picture's frames are different sizes.";
+
+    // Empty arguments take the program's own: the file dialog, background
+    // threads, the stored choice.
+    ImageImportFlow(QWidget* host, Imported imported, FileChooser chooser = {},
+        std::shared_ptr<BackgroundRunner> runner = {}, ChoiceSource choice = {});
+    ~ImageImportFlow() override;
+
+    // Starts the cycle: the file chooser opens. Ignored while a cycle runs.
+    void start();
+    // Whether a cycle runs (choosing, reading, the sheet or the alert).
+    bool isActive() const;
+    bool isChoosing() const { return m_choosing; }
+    bool isDecoding() const { return m_decoding; }
+    ImageImportSheet* sheet() const { return m_sheet; }
+    QMessageBox* alert() const { return m_alert; }
+
+    // Reads the file (refusing one over maxFileSize) and decodes it.
+    static std::expected<SourceImage, SourceImage::DecodeError> decodeFile(const QString& path);
+    // The alert's message for a failed read.
+    static QString failureText(SourceImage::DecodeError error);
+    // A window-modal file dialog offering the picture formats Qt reads.
+    static FileChooser dialogChooser();
+
+signals:
+    // The cycle ended: cancelled, the sheet closed or the alert dismissed.
+    void finished();
+
+private:
+    void fileChosen(std::optional<QString> path);
+    void decoded(std::expected<SourceImage, SourceImage::DecodeError> picture);
+    void showFailure(const QString& text);
+
+    QPointer<QWidget> m_host;
+    Imported m_imported;
+    FileChooser m_chooser;
+    std::shared_ptr<BackgroundRunner> m_runner;
+    ChoiceSource m_choice;
+    bool m_choosing = false;
+    bool m_decoding = false;
+    std::stop_source m_stop;
+    QPointer<ImageImportSheet> m_sheet;
+    QPointer<QMessageBox> m_alert;
+};
+
+// Starts the image import of a window (its File menu's "Import Image…" and a
+// new window set up for an import): the imported document becomes the
+// window's content as its "Document Setup" step. One flow a window, made on
+// first use.
+ImageImportFlow* startImageImport(DocumentWindow& window);
+
+} // namespace pixmoor

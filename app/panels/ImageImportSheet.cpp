@@ -1,0 +1,531 @@
+#include "app/panels/ImageImportSheet.hpp"
+
+#include "app/panels/BackgroundRunner.hpp"
+#include "document/DocumentImage.hpp"
+#include "document/DocumentSummary.hpp"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pixmoor {
+
+namespace {
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+bool isPatternMode(TargetMode mode)
+{
+    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4;
+}
+
+int64_t patternCell(TargetMode mode)
+{
+    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 ? 16 : 8;
+}
+
+// A stepper's range: one step up to the largest multiple of the step within the canvas limit.
+int stepperMaximum(int64_t step)
+{
+    return int(step * (CanvasFormat::maxSize / step));
+}
+
+// The preview box of the result, in points.
+constexpr int previewWidth = 320;
+constexpr int previewHeight = 200;
+
+// A row of toggling buttons of which exactly one is on: the segmented picker.
+// The row carries the identifier; each button is named after its title.
+QButtonGroup* segmented(QWidget* owner, QHBoxLayout*& row, const char* identifier, const std::vector<QString>& titles)
+{
+    auto* group = new QButtonGroup(owner);
+    group->setExclusive(true);
+    row = new QHBoxLayout;
+    row->setSpacing(0);
+    int id = 0;
+    for (const QString& title : titles) {
+        auto* button = new QPushButton(title);
+        button->setCheckable(true);
+        button->setObjectName(QString::fromLatin1(identifier) + QStringLiteral(" ") + title);
+        group->addButton(button, id++);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    return group;
+}
+
+} // namespace
+
+// ---- The form ---------------------------------------------------------------------
+
+ImageImportForm ImageImportForm::start(const SourceImage& picture, const NewDocumentChoice& choice)
+{
+    ImageImportForm form;
+    form.machine = choice.machine;
+    form.mode = choice.format.mode;
+    // The stored choice is usable, so its mode is one of its machine's; a
+    // choice made by hand may not be.
+    const auto modes = form.machine.modes();
+    if (std::find(modes.begin(), modes.end(), form.mode) == modes.end())
+        form.mode = modes.front();
+    const CanvasFormat fitting = canvas(picture, form.mode, true);
+    form.width = fitting.width;
+    form.height = fitting.height;
+    form.cellWidth = form.cellHeight = patternCell(form.mode);
+    return form;
+}
+
+void ImageImportForm::changeMachine(Machine newMachine, const SourceImage& picture)
+{
+    machine = newMachine;
+    const auto modes = machine.modes();
+    if (std::find(modes.begin(), modes.end(), mode) == modes.end())
+        changeMode(modes.front(), picture);
+    if (machine == Machine::timex)
+        ulaPlus = false;
+}
+
+void ImageImportForm::changeMode(TargetMode newMode, const SourceImage& picture)
+{
+    mode = newMode;
+    const CanvasFormat fitting = canvas(picture, mode, true);
+    width = fitting.width;
+    height = fitting.height;
+    cellWidth = cellHeight = patternCell(mode);
+    if (!isPatternMode(mode))
+        cut = Cut::single;
+}
+
+bool ImageImportForm::offersPalette() const
+{
+    return mode.usesAttributes() && machine.offersULAPlus();
+}
+
+bool ImageImportForm::hasCutSection() const
+{
+    return isPatternMode(mode);
+}
+
+QString ImageImportForm::cutSectionTitle() const
+{
+    return mode == TargetMode::tiles4 ? QStringLiteral("Tiles") : QStringLiteral("Sprites");
+}
+
+int64_t ImageImportForm::cellStep() const
+{
+    return patternCell(mode);
+}
+
+ImageImport ImageImportForm::settings() const
+{
+    ImageImport import(CanvasFormat(mode, width, height, true));
+    import.ulaPlus = ulaPlus;
+    import.placement = placement;
+    import.scaling = scaling;
+    if (cut == Cut::patterns && mode == TargetMode::tiles4)
+        import.cut = ImportCut::tiles(cellWidth, cellHeight);
+    else if (cut == Cut::patterns && (mode == TargetMode::sprites4 || mode == TargetMode::sprites8))
+        import.cut = ImportCut::sprites(cellWidth, cellHeight, layout);
+    return import;
+}
+
+// ---- The sheet --------------------------------------------------------------------
+
+QString ImageImportSheet::sizeRule(TargetMode mode)
+{
+    return QStringLiteral("Sizes are whole %1 × %2 steps up to 4096, and the tile or sprite size divides the canvas.")
+        .arg(mode.sizeStepWidth())
+        .arg(mode.sizeStepHeight());
+}
+
+ImageImportSheet::ImageImportSheet(std::shared_ptr<const SourceImage> picture, const NewDocumentChoice& choice,
+    Imported imported, std::shared_ptr<BackgroundRunner> runner, QWidget* parent)
+    : QDialog(parent)
+    , m_picture(std::move(picture))
+    , m_imported(std::move(imported))
+    , m_runner(std::move(runner))
+    , m_form(ImageImportForm::start(*m_picture, choice))
+{
+    setWindowTitle(QStringLiteral("Import Image"));
+    setWindowModality(Qt::WindowModal);
+    buildControls();
+    rebuild();
+}
+
+ImageImportSheet::~ImageImportSheet()
+{
+    m_stop.request_stop();
+}
+
+void ImageImportSheet::buildControls()
+{
+    auto named = [](QWidget* widget, const char* identifier, const QString& label) {
+        widget->setObjectName(QString::fromLatin1(identifier));
+        widget->setAccessibleName(label);
+    };
+    auto* heading = new QLabel(QStringLiteral("Import Image"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+    heading->setFont(headingFont);
+
+    // Picture
+    auto* pictureBox = new QGroupBox(QStringLiteral("Picture"));
+    auto* pictureForm = new QFormLayout(pictureBox);
+    auto* size = new QLabel(QStringLiteral("%1 × %2").arg(m_picture->width).arg(m_picture->height));
+    size->setObjectName(QStringLiteral("Import picture size"));
+    pictureForm->addRow(QStringLiteral("Size"), size);
+    if (m_picture->frames.size() >= 2) {
+        auto* frames = new QLabel(QString::number(m_picture->frames.size()));
+        frames->setObjectName(QStringLiteral("Import picture frames"));
+        pictureForm->addRow(QStringLiteral("Frames"), frames);
+    }
+
+    // Document
+    auto* documentBox = new QGroupBox(QStringLiteral("Document"));
+    auto* documentForm = new QFormLayout(documentBox);
+    documentForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_target = new QComboBox;
+    named(m_target, "Import target", QStringLiteral("Target"));
+    for (const Machine machine : Machine::allCases())
+        m_target->addItem(text(machine.title()), int(machine.value()));
+    m_mode = new QComboBox;
+    named(m_mode, "Import mode", QStringLiteral("Mode"));
+    m_width = new QSpinBox;
+    named(m_width, "Import width stepper", QStringLiteral("Width"));
+    m_width->setSuffix(QStringLiteral(" wide"));
+    m_height = new QSpinBox;
+    named(m_height, "Import height stepper", QStringLiteral("Height"));
+    m_height->setSuffix(QStringLiteral(" high"));
+    m_palette = new QComboBox;
+    named(m_palette, "Import palette", QStringLiteral("Palette"));
+    m_palette->addItem(QStringLiteral("Spectrum colours"), false);
+    m_palette->addItem(QStringLiteral("ULA+ (64 colours)"), true);
+    m_paletteLabel = new QLabel(QStringLiteral("Palette"));
+    documentForm->addRow(QStringLiteral("Target"), m_target);
+    documentForm->addRow(QStringLiteral("Mode"), m_mode);
+    documentForm->addRow(QString(), m_width);
+    documentForm->addRow(QString(), m_height);
+    documentForm->addRow(m_paletteLabel, m_palette);
+
+    // Placement
+    auto* placementBox = new QGroupBox(QStringLiteral("Placement"));
+    auto* placementForm = new QFormLayout(placementBox);
+    std::vector<QString> placements;
+    for (const ImagePlacement placement : ImagePlacement::allCases())
+        placements.push_back(text(placement.rawValue()));
+    QHBoxLayout* placementRow = nullptr;
+    m_placement = segmented(this, placementRow, "Import placement", placements);
+    std::vector<QString> scalings;
+    for (const ImageScaling scaling : ImageScaling::allCases())
+        scalings.push_back(text(scaling.rawValue()));
+    QHBoxLayout* scalingRow = nullptr;
+    m_scaling = segmented(this, scalingRow, "Import scaling", scalings);
+    placementForm->addRow(QStringLiteral("Placement"), placementRow);
+    placementForm->addRow(QStringLiteral("Scaling"), scalingRow);
+
+    // Sprites or Tiles
+    m_cutBox = new QGroupBox;
+    m_cutBox->setObjectName(QStringLiteral("Import cut section"));
+    auto* cutForm = new QFormLayout(m_cutBox);
+    QHBoxLayout* cutRow = nullptr;
+    m_cut = segmented(
+        this, cutRow, "Import cut", { QStringLiteral("Single image"), QStringLiteral("Cut into patterns") });
+    m_cellWidth = new QSpinBox;
+    named(m_cellWidth, "Import cell width stepper", QStringLiteral("Cell width"));
+    m_cellWidth->setSuffix(QStringLiteral(" wide"));
+    m_cellHeight = new QSpinBox;
+    named(m_cellHeight, "Import cell height stepper", QStringLiteral("Cell height"));
+    m_cellHeight->setSuffix(QStringLiteral(" high"));
+    m_layout = new QComboBox;
+    named(m_layout, "Import layout", QStringLiteral("Assets"));
+    for (const SheetLayout layout : SheetLayout::allCases())
+        m_layout->addItem(text(layout.rawValue()), int(layout.value()));
+    m_cellWidthLabel = new QLabel;
+    m_cellHeightLabel = new QLabel;
+    m_layoutLabel = new QLabel(QStringLiteral("Assets"));
+    cutForm->addRow(QStringLiteral("Cut"), cutRow);
+    cutForm->addRow(m_cellWidthLabel, m_cellWidth);
+    cutForm->addRow(m_cellHeightLabel, m_cellHeight);
+    cutForm->addRow(m_layoutLabel, m_layout);
+
+    // Result
+    auto* resultBox = new QGroupBox(QStringLiteral("Result"));
+    auto* resultLayout = new QVBoxLayout(resultBox);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("Import progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_preview = new QLabel;
+    m_preview->setObjectName(QStringLiteral("Import preview"));
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setFixedSize(previewWidth, previewHeight);
+    auto* resultForm = new QFormLayout;
+    m_canvasLabel = new QLabel(QStringLiteral("Canvas"));
+    m_canvas = new QLabel;
+    m_canvas->setObjectName(QStringLiteral("Import canvas"));
+    m_assetsLabel = new QLabel(QStringLiteral("Assets"));
+    m_assets = new QLabel;
+    m_assets->setObjectName(QStringLiteral("Import assets"));
+    m_patternsLabel = new QLabel(QStringLiteral("Patterns"));
+    m_patterns = new QLabel;
+    m_patterns->setObjectName(QStringLiteral("Import patterns"));
+    resultForm->addRow(m_canvasLabel, m_canvas);
+    resultForm->addRow(m_assetsLabel, m_assets);
+    resultForm->addRow(m_patternsLabel, m_patterns);
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("Import message"));
+    m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_message->setWordWrap(true);
+    resultLayout->addWidget(m_progress);
+    resultLayout->addWidget(m_preview, 0, Qt::AlignHCenter);
+    resultLayout->addLayout(resultForm);
+    resultLayout->addWidget(m_message);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Import cancel"));
+    m_import = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
+    m_import->setObjectName(QStringLiteral("Import confirm"));
+    m_import->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(pictureBox);
+    layout->addWidget(documentBox);
+    layout->addWidget(placementBox);
+    layout->addWidget(m_cutBox);
+    layout->addWidget(resultBox);
+    layout->addStretch(1);
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+
+    connect(m_target, &QComboBox::activated, this, [this](int row) {
+        const auto machines = Machine::allCases();
+        if (row < 0 || size_t(row) >= machines.size() || machines[size_t(row)] == m_form.machine)
+            return;
+        m_form.changeMachine(machines[size_t(row)], *m_picture);
+        rebuild();
+    });
+    connect(m_mode, &QComboBox::activated, this, [this](int row) {
+        const auto modes = m_form.machine.modes();
+        if (row >= 0 && size_t(row) < modes.size() && modes[size_t(row)] != m_form.mode) {
+            m_form.changeMode(modes[size_t(row)], *m_picture);
+            rebuild();
+        }
+    });
+    auto stepper = [this](QSpinBox* box, int64_t ImageImportForm::*field) {
+        connect(box, &QSpinBox::valueChanged, this, [this, field](int value) {
+            if (m_rebuilding)
+                return;
+            m_form.*field = value;
+            rebuild();
+        });
+    };
+    stepper(m_width, &ImageImportForm::width);
+    stepper(m_height, &ImageImportForm::height);
+    stepper(m_cellWidth, &ImageImportForm::cellWidth);
+    stepper(m_cellHeight, &ImageImportForm::cellHeight);
+    connect(m_palette, &QComboBox::activated, this, [this](int row) {
+        m_form.ulaPlus = m_palette->itemData(row).toBool();
+        rebuild();
+    });
+    connect(m_placement, &QButtonGroup::idClicked, this, [this](int id) {
+        m_form.placement = ImagePlacement::allCases()[size_t(id)];
+        rebuild();
+    });
+    connect(m_scaling, &QButtonGroup::idClicked, this, [this](int id) {
+        m_form.scaling = ImageScaling::allCases()[size_t(id)];
+        rebuild();
+    });
+    connect(m_cut, &QButtonGroup::idClicked, this, [this](int id) {
+        m_form.cut = id == 0 ? ImageImportForm::Cut::single : ImageImportForm::Cut::patterns;
+        rebuild();
+    });
+    connect(m_layout, &QComboBox::activated, this, [this](int row) {
+        m_form.layout = SheetLayout::allCases()[size_t(row)];
+        rebuild();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ImageImportSheet::importAction);
+}
+
+// Puts the form into the controls (whose rows depend on machine and mode) and
+// asks for a preview of the settings they describe.
+void ImageImportSheet::rebuild()
+{
+    m_rebuilding = true;
+    m_target->setCurrentIndex(m_target->findData(int(m_form.machine.value())));
+    m_mode->clear();
+    for (const TargetMode mode : m_form.machine.modes()) {
+        m_mode->addItem(text(mode.shortTitle()), int(mode.value()));
+        if (mode == m_form.mode)
+            m_mode->setCurrentIndex(m_mode->count() - 1);
+    }
+
+    const int64_t stepWidth = m_form.mode.sizeStepWidth();
+    const int64_t stepHeight = m_form.mode.sizeStepHeight();
+    m_width->setRange(int(stepWidth), stepperMaximum(stepWidth));
+    m_width->setSingleStep(int(stepWidth));
+    m_width->setValue(int(std::clamp<int64_t>(m_form.width, 0, CanvasFormat::maxSize)));
+    m_height->setRange(int(stepHeight), stepperMaximum(stepHeight));
+    m_height->setSingleStep(int(stepHeight));
+    m_height->setValue(int(std::clamp<int64_t>(m_form.height, 0, CanvasFormat::maxSize)));
+
+    const bool palette = m_form.offersPalette();
+    m_paletteLabel->setVisible(palette);
+    m_palette->setVisible(palette);
+    m_palette->setCurrentIndex(m_form.ulaPlus ? 1 : 0);
+
+    m_placement->button(int(m_form.placement.value()))->setChecked(true);
+    m_scaling->button(int(m_form.scaling.value()))->setChecked(true);
+
+    m_cutBox->setVisible(m_form.hasCutSection());
+    m_cutBox->setTitle(m_form.cutSectionTitle());
+    m_cut->button(m_form.cut == ImageImportForm::Cut::single ? 0 : 1)->setChecked(true);
+    const bool patterns = m_form.hasCutSection() && m_form.cut == ImageImportForm::Cut::patterns;
+    const int cell = int(m_form.cellStep());
+    m_cellWidth->setRange(cell, int(std::max<int64_t>(cell, m_form.width)));
+    m_cellWidth->setSingleStep(cell);
+    m_cellWidth->setValue(int(m_form.cellWidth));
+    m_cellHeight->setRange(cell, int(std::max<int64_t>(cell, m_form.height)));
+    m_cellHeight->setSingleStep(cell);
+    m_cellHeight->setValue(int(m_form.cellHeight));
+    // The stepper holds the value in its range; the form follows what it shows.
+    m_form.cellWidth = m_cellWidth->value();
+    m_form.cellHeight = m_cellHeight->value();
+    m_cellWidthLabel->setVisible(patterns);
+    m_cellWidth->setVisible(patterns);
+    m_cellHeightLabel->setVisible(patterns);
+    m_cellHeight->setVisible(patterns);
+    const bool layout = patterns && m_form.mode != TargetMode::tiles4;
+    m_layoutLabel->setVisible(layout);
+    m_layout->setVisible(layout);
+    m_layout->setCurrentIndex(int(m_form.layout.value()));
+    m_rebuilding = false;
+    refreshPreview();
+}
+
+// Starts a conversion of the current settings unless one for them is already
+// wanted. The older conversion is told to stop; whatever it delivers is dropped.
+void ImageImportSheet::refreshPreview()
+{
+    const ImageImport settings = m_form.settings();
+    if (m_running == settings)
+        return;
+    m_running = settings;
+    m_stop.request_stop();
+    m_stop = std::stop_source();
+    const uint64_t run = ++m_run;
+    m_busy = true;
+    showResult();
+    m_runner->run(
+        this,
+        [this, run, settings, picture = m_picture](std::stop_token stop) -> BackgroundRunner::Delivery {
+            auto converted = settings.result(*picture, stop);
+            // The preview is drawn here too: scaling a large canvas is long work.
+            QImage preview = converted ? previewImage(converted->document) : QImage();
+            return [this, run, converted = std::move(converted), preview = std::move(preview)]() mutable {
+                if (run != m_run)
+                    return;
+                m_result = std::move(converted);
+                m_previewImage = std::move(preview);
+                m_busy = false;
+                showResult();
+                emit resultChanged();
+            };
+        },
+        m_stop.get_token());
+}
+
+QImage ImageImportSheet::previewImage(const PixelDocument& document)
+{
+    const PixelDocument first = firstFrameOfFirstAsset(document);
+    const auto picture = image(first);
+    if (!picture)
+        return {};
+    QImage indexed(reinterpret_cast<const uchar*>(picture->pixels.data()), int(picture->width), int(picture->height),
+        qsizetype(picture->bytesPerLine), QImage::Format_Indexed8);
+    indexed.setColorTable(QList<QRgb>(picture->colourTable.begin(), picture->colourTable.end()));
+    const DisplaySize shown = displaySize(first, previewWidth, previewHeight);
+    const QSize target(std::max(1, int(std::lround(shown.width))), std::max(1, int(std::lround(shown.height))));
+    // Without smoothing: hard pixel edges at the mode's pixel aspect. The
+    // scaled image owns its pixels, so `picture` may go.
+    return indexed.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+void ImageImportSheet::showResult()
+{
+    m_progress->setVisible(m_busy);
+    const bool shown = !m_busy && m_result;
+    m_preview->setVisible(false);
+    m_canvasLabel->setVisible(shown);
+    m_canvas->setVisible(shown);
+    m_assetsLabel->setVisible(false);
+    m_assets->setVisible(false);
+    m_patternsLabel->setVisible(false);
+    m_patterns->setVisible(false);
+    m_message->setVisible(!m_busy && !m_result);
+    m_message->setText(sizeRule(m_form.mode));
+    m_import->setEnabled(shown);
+    if (!shown)
+        return;
+
+    const PixelDocument& document = m_result->document;
+    if (!m_previewImage.isNull()) {
+        m_preview->setPixmap(QPixmap::fromImage(m_previewImage));
+        m_preview->setVisible(true);
+    }
+    m_canvas->setText(QStringLiteral("%1 × %2").arg(document.format.width).arg(document.format.height));
+    int64_t frames = 0;
+    for (const Asset& asset : document.assets)
+        frames += int64_t(asset.frames.size());
+    if (document.assets.size() > 1 || document.frames().size() > 1) {
+        m_assets->setText(QStringLiteral("%1, %2 frames").arg(document.assets.size()).arg(frames));
+        m_assetsLabel->setVisible(true);
+        m_assets->setVisible(true);
+    }
+    if (m_result->patterns && isPatternMode(document.format.mode)) {
+        m_patterns->setText(QStringLiteral("%1 of %2")
+                                .arg(*m_result->patterns)
+                                .arg(text(patternCapacity(document.format.mode).value_or(std::string_view()))));
+        m_patternsLabel->setVisible(true);
+        m_patterns->setVisible(true);
+    }
+}
+
+void ImageImportSheet::importAction()
+{
+    if (m_busy || !m_result || m_handedOver)
+        return;
+    m_handedOver = true;
+    if (m_imported)
+        m_imported(m_result->document);
+    accept();
+}
+
+void ImageImportSheet::done(int code)
+{
+    // A pending conversion is no longer wanted.
+    m_stop.request_stop();
+    ++m_run;
+    QDialog::done(code);
+}
+
+} // namespace pixmoor

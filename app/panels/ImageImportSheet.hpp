@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/shell/NewDocumentChoice.hpp"
+#include "pictures/ImageImport.hpp"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace pixmoor {
+
+class BackgroundRunner;
+
+// The choices of the import sheet for one picture, and the rules that keep them
+// together when the machine or the mode changes.
+struct ImageImportForm {
+    // Whether the picture is cut into patterns (pattern modes only).
+    enum class Cut : uint8_t { single, patterns };
+
+    Machine machine;
+    TargetMode mode = TargetMode::spectrum;
+    int64_t width = 0;
+    int64_t height = 0;
+    // Kept while a mode without the palette choice is shown; the conversion
+    // honours it in the attribute modes only.
+    bool ulaPlus = false;
+    ImagePlacement placement = ImagePlacement::fit;
+    ImageScaling scaling = ImageScaling::nearest;
+    Cut cut = Cut::single;
+    int64_t cellWidth = 8;
+    int64_t cellHeight = 8;
+    SheetLayout layout;
+
+    // The form of a new sheet: machine and mode of the choice, the canvas that
+    // holds the picture in that mode; the choice's size, palette and ULA+ are not used.
+    static ImageImportForm start(const SourceImage& picture, const NewDocumentChoice& choice);
+
+    // A new machine keeps the mode when it offers it, else takes its first
+    // mode; the Timex turns ULA+ off.
+    void changeMachine(Machine newMachine, const SourceImage& picture);
+    // A new mode gets the canvas that holds the picture, its pattern cell size,
+    // and outside the pattern modes a single image.
+    void changeMode(TargetMode newMode, const SourceImage& picture);
+
+    // Whether the palette choice (Spectrum colours or ULA+) is offered.
+    bool offersPalette() const;
+    // Whether the pattern section is shown, and its title ("Sprites" or "Tiles").
+    bool hasCutSection() const;
+    QString cutSectionTitle() const;
+    // The pattern size of the mode (16 for sprites, 8 for tiles, 8 elsewhere).
+    int64_t cellStep() const;
+
+    // The conversion the form describes.
+    ImageImport settings() const;
+
+    friend bool operator==(const ImageImportForm&, const ImageImportForm&) = default;
+};
+
+// The window-modal sheet that turns a decoded picture into a document: machine,
+// mode, size, palette, placement and pattern cut, with a preview converted in
+// the background. One conversion is wanted at a time: a change of the settings
+// stops the running one and its outcome is dropped; "Import" hands the shown
+// document to `imported` once and closes.
+class ImageImportSheet : public QDialog {
+    Q_OBJECT
+public:
+    using Imported = std::function<void(const PixelDocument&)>;
+
+    ImageImportSheet(std::shared_ptr<const SourceImage> picture, const NewDocumentChoice& choice, Imported imported,
+        std::shared_ptr<BackgroundRunner> runner, QWidget* parent = nullptr);
+    ~ImageImportSheet() override;
+
+    const ImageImportForm& form() const { return m_form; }
+    const SourceImage& picture() const { return *m_picture; }
+    bool busy() const { return m_busy; }
+    const std::optional<ImageImport::Result>& result() const { return m_result; }
+
+    // The red line shown when the settings give no document.
+    static QString sizeRule(TargetMode mode);
+    // The preview of a result: its first frame scaled without smoothing to
+    // fit 320 × 200 points at the mode's pixel aspect; null when it has none.
+    static QImage previewImage(const PixelDocument& document);
+
+signals:
+    // A conversion's outcome was shown (or found to be none).
+    void resultChanged();
+
+protected:
+    void done(int code) override;
+
+private:
+    void buildControls();
+    void rebuild();
+    void refreshPreview();
+    void showResult();
+    void importAction();
+
+    std::shared_ptr<const SourceImage> m_picture;
+    Imported m_imported;
+    std::shared_ptr<BackgroundRunner> m_runner;
+    ImageImportForm m_form;
+    std::optional<ImageImport> m_running;
+    std::stop_source m_stop;
+    uint64_t m_run = 0;
+    std::optional<ImageImport::Result> m_result;
+    QImage m_previewImage;
+    bool m_busy = false;
+    bool m_rebuilding = false;
+    bool m_handedOver = false;
+
+    QComboBox* m_target = nullptr;
+    QComboBox* m_mode = nullptr;
+    QSpinBox* m_width = nullptr;
+    QSpinBox* m_height = nullptr;
+    QLabel* m_paletteLabel = nullptr;
+    QComboBox* m_palette = nullptr;
+    QButtonGroup* m_placement = nullptr;
+    QButtonGroup* m_scaling = nullptr;
+    QGroupBox* m_cutBox = nullptr;
+    QButtonGroup* m_cut = nullptr;
+    QLabel* m_cellWidthLabel = nullptr;
+    QSpinBox* m_cellWidth = nullptr;
+    QLabel* m_cellHeightLabel = nullptr;
+    QSpinBox* m_cellHeight = nullptr;
+    QLabel* m_layoutLabel = nullptr;
+    QComboBox* m_layout = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_preview = nullptr;
+    QLabel* m_canvas = nullptr;
+    QLabel* m_assetsLabel = nullptr;
+    QLabel* m_assets = nullptr;
+    QLabel* m_patternsLabel = nullptr;
+    QLabel* m_patterns = nullptr;
+    QLabel* m_canvasLabel = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_import = nullptr;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,232 @@
+#include "app/panels/ImageImportFlow.hpp"
+
+#include "app/panels/BackgroundRunner.hpp"
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "pictures/PictureSamples.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+std::vector<uint8_t> solidPNG(int width, int height)
+{
+    return samples::png(width, height, std::vector<samples::RGBA>(size_t(width * height), { 200, 40, 40, 255 }));
+}
+
+// A flow over a bare window whose file chooser and background work the test drives.
+struct FlowFixture {
+    FlowFixture()
+        : runner(std::make_shared<ManualRunner>())
+        , flow(
+              &host, [this](const PixelDocument& document) { imported.push_back(document); },
+              [this](QWidget* parent, ImageImportFlow::Chosen chosen) {
+                  ++chooserCalls;
+                  chooserParent = parent;
+                  pendingChoice = std::move(chosen);
+              },
+              runner, [] { return NewDocumentChoice::defaultChoice(); })
+    {
+        host.resize(600, 400);
+        host.show();
+        QObject::connect(&flow, &ImageImportFlow::finished, [this] { ++finishedCount; });
+    }
+
+    QString write(const QString& name, const std::vector<uint8_t>& bytes)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path;
+    }
+
+    // Chooses the file and lets it be read and decoded.
+    void choose(const std::optional<QString>& path)
+    {
+        ASSERT_TRUE(pendingChoice);
+        auto chosen = std::exchange(pendingChoice, {});
+        chosen(path);
+        runner->finishAll();
+    }
+
+    QTemporaryDir folder;
+    QWidget host;
+    std::shared_ptr<ManualRunner> runner;
+    std::vector<PixelDocument> imported;
+    int chooserCalls = 0;
+    QWidget* chooserParent = nullptr;
+    ImageImportFlow::Chosen pendingChoice;
+    int finishedCount = 0;
+    ImageImportFlow flow;
+};
+
+TEST(ImageImportFlow, CancellingTheChooserDoesNothing)
+{
+    FlowFixture fixture;
+    fixture.flow.start();
+    EXPECT_EQ(fixture.chooserCalls, 1);
+    EXPECT_EQ(fixture.chooserParent, &fixture.host);
+    EXPECT_TRUE(fixture.flow.isChoosing());
+    // A second request while choosing opens no second chooser.
+    fixture.flow.start();
+    EXPECT_EQ(fixture.chooserCalls, 1);
+
+    fixture.choose(std::nullopt);
+    EXPECT_FALSE(fixture.flow.isActive());
+    EXPECT_EQ(fixture.flow.sheet(), nullptr);
+    EXPECT_EQ(fixture.flow.alert(), nullptr);
+    EXPECT_EQ(fixture.runner->pending(), 0u);
+    EXPECT_TRUE(fixture.imported.empty());
+    EXPECT_EQ(fixture.finishedCount, 1);
+}
+
+struct FailureCase {
+    const char* name;
+    const char* file;
+    std::vector<uint8_t> bytes; // empty: the file is not written
+    const char* text;
+};
+
+class ImageImportFlowFailures : public ::testing::TestWithParam<FailureCase> { };
+
+TEST_P(ImageImportFlowFailures, AFileThatCannotBeUsedGetsTheAlert)
+{
+    const FailureCase& row = GetParam();
+    FlowFixture fixture;
+    QString path = fixture.folder.filePath(QString::fromLatin1(row.file));
+    if (!row.bytes.empty())
+        path = fixture.write(QString::fromLatin1(row.file), row.bytes);
+    fixture.flow.start();
+    fixture.choose(path);
+
+    QMessageBox* alert = fixture.flow.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(alert->text(), QStringLiteral("Could Not Import the Image"));
+    EXPECT_EQ(alert->informativeText(), QString::fromUtf8(row.text));
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(fixture.flow.sheet(), nullptr);
+
+    QTest::mouseClick(alert->buttons().front(), Qt::LeftButton);
+    EXPECT_EQ(fixture.flow.alert(), nullptr);
+    EXPECT_FALSE(fixture.flow.isActive());
+    EXPECT_TRUE(fixture.imported.empty());
+    // A later request starts afresh.
+    fixture.flow.start();
+    EXPECT_EQ(fixture.chooserCalls, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImageImportFlowFailures,
+    ::testing::Values(FailureCase { "textNamedPNG", "notes.png", { 'h', 'e', 'l', 'l', 'o', '\n' },
+                          "The file is not a picture Pixmoor can read." },
+        FailureCase { "missingFile", "gone.png", {}, "The file is not a picture Pixmoor can read." },
+        FailureCase { "framesOfTwoSizes", "two.ico", samples::icon({ solidPNG(32, 32), solidPNG(16, 16) }, { 32, 16 }),
+            "The picture's frames are different sizes." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageImportFlow, APictureOpensTheSheetAndImportGoesToTheHost)
+{
+    FlowFixture fixture;
+    const QString path = fixture.write(QStringLiteral("red.png"), solidPNG(20, 10));
+    fixture.flow.start();
+    fixture.pendingChoice(path);
+    // Read and decoded in the background: nothing shows before it is done.
+    EXPECT_TRUE(fixture.flow.isDecoding());
+    EXPECT_EQ(fixture.flow.sheet(), nullptr);
+    fixture.runner->finish();
+    ImageImportSheet* sheet = fixture.flow.sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), &fixture.host);
+    EXPECT_EQ(sheet->picture().width, 20);
+    EXPECT_EQ(sheet->form().mode, TargetMode::spectrum);
+
+    fixture.runner->finishAll();
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("Import confirm")), Qt::LeftButton);
+    ASSERT_EQ(fixture.imported.size(), 1u);
+    EXPECT_EQ(fixture.imported.front().format, CanvasFormat(TargetMode::spectrum, 24, 16, true));
+    EXPECT_EQ(fixture.flow.sheet(), nullptr);
+    EXPECT_FALSE(fixture.flow.isActive());
+    EXPECT_EQ(fixture.finishedCount, 1);
+}
+
+TEST(ImageImportFlow, CancellingTheSheetForgetsThePicture)
+{
+    FlowFixture fixture;
+    const QString path = fixture.write(QStringLiteral("red.png"), solidPNG(8, 8));
+    fixture.flow.start();
+    fixture.choose(path);
+    ASSERT_NE(fixture.flow.sheet(), nullptr);
+    QTest::mouseClick(fixture.flow.sheet()->findChild<QPushButton*>(QStringLiteral("Import cancel")), Qt::LeftButton);
+    EXPECT_EQ(fixture.flow.sheet(), nullptr);
+    EXPECT_TRUE(fixture.imported.empty());
+
+    // The next request reads the file again.
+    fixture.flow.start();
+    fixture.pendingChoice(path);
+    EXPECT_EQ(fixture.runner->pending(), 1u);
+    fixture.runner->finish();
+    EXPECT_NE(fixture.flow.sheet(), nullptr);
+}
+
+TEST(ImageImportFlow, BackgroundThreadsDeliverToTheGuiThread)
+{
+    QWidget host;
+    std::vector<PixelDocument> imported;
+    std::optional<QString> file;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const auto bytes = solidPNG(64, 48);
+        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    ImageImportFlow flow(
+        &host, [&](const PixelDocument& document) { imported.push_back(document); },
+        [&](QWidget*, ImageImportFlow::Chosen chosen) { chosen(path); }, {},
+        [] { return NewDocumentChoice::defaultChoice(); });
+    host.show();
+    flow.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.sheet() != nullptr; }, 10000));
+    ImageImportSheet* sheet = flow.sheet();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 10000));
+    ASSERT_TRUE(sheet->result());
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("Import confirm")), Qt::LeftButton);
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported.front().format.width, 64);
+}
+
+TEST(ImageImportFlow, AWindowSetUpForAnImportOpensTheFileChooser)
+{
+    auto artwork = std::make_unique<ArtworkDocument>(PixelDocument(), DocumentSetup::importImage);
+    DocumentWindow window(std::move(artwork));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QFileDialog*>() != nullptr; }, 5000));
+    auto* dialog = window.findChild<QFileDialog*>();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    dialog->reject();
+    QApplication::processEvents();
+    auto* flow = window.findChild<ImageImportFlow*>();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_FALSE(flow->isActive());
+    EXPECT_EQ(window.setupSheet(), nullptr);
+    EXPECT_FALSE(window.undoStack().canUndo());
+}
+
+} // namespace
+} // namespace pixmoor

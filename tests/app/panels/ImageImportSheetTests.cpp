@@ -1,0 +1,334 @@
+#include "app/panels/ImageImportSheet.hpp"
+
+#include "app/panels/BackgroundRunner.hpp"
+#include "pictures/PictureSamples.hpp"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+template <typename Widget> Widget* control(const QWidget& sheet, const QString& name)
+{
+    auto* found = sheet.findChild<Widget*>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+void pick(QComboBox* box, const QString& text)
+{
+    const int row = box->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    box->setCurrentIndex(row);
+    emit box->activated(row);
+}
+
+QStringList items(const QComboBox* box)
+{
+    QStringList texts;
+    for (int row = 0; row < box->count(); ++row)
+        texts << box->itemText(row);
+    return texts;
+}
+
+NewDocumentChoice choiceOf(Machine machine, TargetMode mode)
+{
+    NewDocumentChoice choice;
+    choice.machine = machine;
+    choice.format = CanvasFormat(mode, mode.width(), mode.height(), true);
+    return choice;
+}
+
+std::shared_ptr<const SourceImage> plainPicture(int64_t width, int64_t height, int64_t frames = 1)
+{
+    SourceImage image = samples::picture(width, height,
+        [](int64_t x, int64_t y) { return samples::opaque(uint8_t(x * 7), uint8_t(y * 5), uint8_t((x + y) * 3)); });
+    image.frames.resize(size_t(frames), image.frames.front());
+    return std::make_shared<const SourceImage>(std::move(image));
+}
+
+// A sheet over a picture whose conversions wait for the test.
+struct SheetFixture {
+    explicit SheetFixture(std::shared_ptr<const SourceImage> picture, NewDocumentChoice choice = {})
+        : runner(std::make_shared<ManualRunner>())
+        , sheet(
+              std::move(picture), choice, [this](const PixelDocument& document) { imported.push_back(document); },
+              runner)
+    {
+        sheet.show();
+    }
+    QPushButton* importButton() const { return control<QPushButton>(sheet, QStringLiteral("Import confirm")); }
+    QLabel* message() const { return control<QLabel>(sheet, QStringLiteral("Import message")); }
+    QGroupBox* cutSection() const { return control<QGroupBox>(sheet, QStringLiteral("Import cut section")); }
+    QComboBox* palette() const { return control<QComboBox>(sheet, QStringLiteral("Import palette")); }
+
+    std::shared_ptr<ManualRunner> runner;
+    std::vector<PixelDocument> imported;
+    ImageImportSheet sheet;
+};
+
+struct StartCase {
+    const char* name;
+    NewDocumentChoice choice;
+    int64_t pictureWidth, pictureHeight;
+    const char* machine;
+    TargetMode mode;
+    int64_t width, height;
+    int64_t cell;
+    bool paletteShown;
+    const char* cutTitle; // empty: no pattern section
+};
+
+class ImageImportSheetStart : public ::testing::TestWithParam<StartCase> { };
+
+TEST_P(ImageImportSheetStart, StartsFromTheStoredChoiceAndThePicture)
+{
+    const StartCase& row = GetParam();
+    SheetFixture fixture(plainPicture(row.pictureWidth, row.pictureHeight), row.choice);
+    const ImageImportForm& form = fixture.sheet.form();
+    EXPECT_EQ(control<QComboBox>(fixture.sheet, QStringLiteral("Import target"))->currentText(),
+        QString::fromLatin1(row.machine));
+    EXPECT_EQ(form.mode, row.mode);
+    EXPECT_EQ(form.width, row.width);
+    EXPECT_EQ(form.height, row.height);
+    EXPECT_EQ(form.cellWidth, row.cell);
+    EXPECT_EQ(form.cellHeight, row.cell);
+    EXPECT_FALSE(form.ulaPlus);
+    EXPECT_EQ(form.placement, ImagePlacement::fit);
+    EXPECT_EQ(form.cut, ImageImportForm::Cut::single);
+    EXPECT_EQ(fixture.palette()->isVisible(), row.paletteShown);
+    if (row.paletteShown)
+        EXPECT_EQ(fixture.palette()->currentText(), QStringLiteral("Spectrum colours"));
+    EXPECT_EQ(fixture.cutSection()->isVisible(), *row.cutTitle != 0);
+    if (*row.cutTitle)
+        EXPECT_EQ(fixture.cutSection()->title(), QString::fromLatin1(row.cutTitle));
+    EXPECT_EQ(control<QSpinBox>(fixture.sheet, QStringLiteral("Import width stepper"))->text(),
+        QStringLiteral("%1 wide").arg(row.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ImageImportSheetStart,
+    ::testing::Values(StartCase { "defaultChoice", NewDocumentChoice::defaultChoice(), 100, 50, "ZX Spectrum",
+                          TargetMode::spectrum, 104, 56, 8, true, "" },
+        StartCase { "nextSprites8", choiceOf(Machine::next, TargetMode::sprites8), 40, 17, "ZX Spectrum Next",
+            TargetMode::sprites8, 48, 32, 16, false, "Sprites" },
+        StartCase { "nextTiles4", choiceOf(Machine::next, TargetMode::tiles4), 64, 64, "ZX Spectrum Next",
+            TargetMode::tiles4, 64, 64, 8, false, "Tiles" },
+        // Half-width pixels: the canvas is twice the picture's width.
+        StartCase { "timexHiRes", choiceOf(Machine::timex, TargetMode::timexHiRes), 100, 50, "Timex",
+            TargetMode::timexHiRes, 200, 50, 8, false, "" },
+        StartCase { "timexHiColourHidesULAPlus", choiceOf(Machine::timex, TargetMode::timexHiColour), 30, 30, "Timex",
+            TargetMode::timexHiColour, 32, 30, 8, false, "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+QPushButton* segment(const QWidget& sheet, const char* picker, const char* title)
+{
+    return control<QPushButton>(sheet, QString::fromLatin1(picker) + QStringLiteral(" ") + QString::fromLatin1(title));
+}
+
+TEST(ImageImportSheet, MachineAndModeChangesKeepTheFormTogether)
+{
+    SheetFixture fixture(plainPicture(40, 20), choiceOf(Machine::next, TargetMode::spectrum));
+    auto* target = control<QComboBox>(fixture.sheet, QStringLiteral("Import target"));
+    auto* mode = control<QComboBox>(fixture.sheet, QStringLiteral("Import mode"));
+    const ImageImportForm& form = fixture.sheet.form();
+
+    // ULA+ is kept while a mode without the choice is shown.
+    pick(fixture.palette(), QStringLiteral("ULA+ (64 colours)"));
+    EXPECT_TRUE(form.ulaPlus);
+    pick(mode, QStringLiteral("Layer 2 256 colours · 320×256"));
+    EXPECT_FALSE(fixture.palette()->isVisible());
+    EXPECT_TRUE(form.ulaPlus);
+    EXPECT_TRUE(form.settings().ulaPlus);
+    pick(mode, QStringLiteral("ULA · 256×192, 8×8 attributes"));
+    EXPECT_TRUE(fixture.palette()->isVisible());
+    EXPECT_EQ(fixture.palette()->currentText(), QStringLiteral("ULA+ (64 colours)"));
+
+    // Sprites cut into patterns, then the Timex: spectrum, 8 × 8, single, ULA+ off.
+    pick(mode, QStringLiteral("4-bit sprites · 16×16 patterns"));
+    EXPECT_EQ(form.width, 48);
+    EXPECT_EQ(form.height, 32);
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    EXPECT_EQ(form.cut, ImageImportForm::Cut::patterns);
+    EXPECT_EQ(form.settings().cut, ImportCut::sprites(16, 16, SheetLayout::oneAsset));
+    pick(target, QStringLiteral("Timex"));
+    EXPECT_EQ(form.mode, TargetMode::spectrum);
+    EXPECT_EQ(form.width, 40);
+    EXPECT_EQ(form.height, 24);
+    EXPECT_EQ(form.cellWidth, 8);
+    EXPECT_EQ(form.cellHeight, 8);
+    EXPECT_EQ(form.cut, ImageImportForm::Cut::single);
+    EXPECT_FALSE(form.ulaPlus);
+    EXPECT_FALSE(fixture.palette()->isVisible());
+    EXPECT_FALSE(fixture.cutSection()->isVisible());
+
+    pick(target, QStringLiteral("ZX Spectrum"));
+    EXPECT_EQ(items(mode), QStringList { QStringLiteral("ULA · 256×192, 8×8 attributes") });
+    EXPECT_TRUE(fixture.palette()->isVisible());
+}
+
+TEST(ImageImportSheet, PatternSectionDiffersBetweenTilesAndSprites)
+{
+    SheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    auto* layout = control<QComboBox>(fixture.sheet, QStringLiteral("Import layout"));
+    EXPECT_EQ(fixture.cutSection()->title(), QStringLiteral("Tiles"));
+    EXPECT_TRUE(control<QSpinBox>(fixture.sheet, QStringLiteral("Import cell width stepper"))->isVisible());
+    EXPECT_FALSE(layout->isVisible());
+    pick(control<QComboBox>(fixture.sheet, QStringLiteral("Import mode")),
+        QStringLiteral("8-bit sprites · 16×16 patterns"));
+    // A new mode starts as a single image again only outside the pattern modes.
+    EXPECT_EQ(fixture.sheet.form().cut, ImageImportForm::Cut::patterns);
+    EXPECT_EQ(fixture.cutSection()->title(), QStringLiteral("Sprites"));
+    EXPECT_TRUE(layout->isVisible());
+}
+
+struct StepperCase {
+    const char* name;
+    TargetMode mode;
+    int64_t pictureWidth;
+    const char* stepper;
+    int minimum, maximum, step;
+};
+
+class ImageImportSheetSteppers : public ::testing::TestWithParam<StepperCase> { };
+
+TEST_P(ImageImportSheetSteppers, RangesFollowTheModeAndTheCanvas)
+{
+    const StepperCase& row = GetParam();
+    SheetFixture fixture(plainPicture(row.pictureWidth, 16), choiceOf(Machine::next, row.mode));
+    if (fixture.sheet.form().hasCutSection())
+        QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    auto* box = control<QSpinBox>(fixture.sheet, QString::fromLatin1(row.stepper));
+    EXPECT_EQ(box->minimum(), row.minimum);
+    EXPECT_EQ(box->maximum(), row.maximum);
+    EXPECT_EQ(box->singleStep(), row.step);
+    // Stepping past the top stays at the top.
+    box->setValue(row.maximum);
+    box->stepUp();
+    EXPECT_EQ(box->value(), row.maximum);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImageImportSheetSteppers,
+    ::testing::Values(StepperCase { "spectrumWidth", TargetMode::spectrum, 40, "Import width stepper", 8, 4096, 8 },
+        StepperCase { "hiColourHeight", TargetMode::timexHiColour, 40, "Import height stepper", 1, 4096, 1 },
+        StepperCase { "next320Width", TargetMode::next320, 40, "Import width stepper", 1, 4096, 1 },
+        StepperCase { "spritesWidth", TargetMode::sprites4, 40, "Import width stepper", 16, 4096, 16 },
+        StepperCase { "spriteCellIn16Wide", TargetMode::sprites8, 16, "Import cell width stepper", 16, 16, 16 },
+        StepperCase { "spriteCellIn64Wide", TargetMode::sprites8, 64, "Import cell width stepper", 16, 64, 16 },
+        StepperCase { "tileCellIn64Wide", TargetMode::tiles4, 64, "Import cell width stepper", 8, 64, 8 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageImportSheet, ACellSizeThatDoesNotDivideTheCanvasShowsTheRule)
+{
+    SheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
+    fixture.runner->finishAll();
+    ASSERT_TRUE(fixture.sheet.result());
+    EXPECT_TRUE(fixture.importButton()->isEnabled());
+
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    auto* cellWidth = control<QSpinBox>(fixture.sheet, QStringLiteral("Import cell width stepper"));
+    cellWidth->stepUp();
+    cellWidth->stepUp();
+    ASSERT_EQ(cellWidth->value(), 24);
+    EXPECT_EQ(fixture.sheet.form().settings().cut, ImportCut::tiles(24, 8));
+    // While the conversion runs: progress, no rule, no Import.
+    EXPECT_TRUE(fixture.sheet.busy());
+    EXPECT_TRUE(control<QWidget>(fixture.sheet, QStringLiteral("Import progress"))->isVisible());
+    EXPECT_FALSE(fixture.message()->isVisible());
+    EXPECT_FALSE(fixture.importButton()->isEnabled());
+    fixture.runner->finishAll();
+    EXPECT_FALSE(fixture.sheet.result());
+    EXPECT_TRUE(fixture.message()->isVisible());
+    EXPECT_EQ(fixture.message()->text(),
+        QStringLiteral("Sizes are whole 8 × 8 steps up to 4096, and the tile or sprite size divides the canvas."));
+    EXPECT_FALSE(fixture.importButton()->isEnabled());
+}
+
+TEST(ImageImportSheet, StaleConversionsAreStoppedAndTheLastOneWins)
+{
+    SheetFixture fixture(plainPicture(64, 32), choiceOf(Machine::next, TargetMode::next320));
+    auto* width = control<QSpinBox>(fixture.sheet, QStringLiteral("Import width stepper"));
+    width->stepUp();
+    width->stepUp();
+    width->stepUp();
+    ASSERT_EQ(fixture.runner->pending(), 4u);
+    for (size_t older = 0; older < 3; ++older)
+        EXPECT_TRUE(fixture.runner->stopRequested(older)) << older;
+    EXPECT_FALSE(fixture.runner->stopRequested(3));
+
+    // The newest finishes first; the stopped ones that finish later change nothing.
+    int shown = 0;
+    QObject::connect(&fixture.sheet, &ImageImportSheet::resultChanged, [&] { ++shown; });
+    fixture.runner->finish(1);
+    fixture.runner->finish(0);
+    EXPECT_TRUE(fixture.sheet.busy());
+    EXPECT_EQ(shown, 0);
+    fixture.runner->finish(1);
+    EXPECT_FALSE(fixture.sheet.busy());
+    ASSERT_TRUE(fixture.sheet.result());
+    EXPECT_EQ(fixture.sheet.result()->document.format.width, 67);
+    fixture.runner->finishAll();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(control<QLabel>(fixture.sheet, QStringLiteral("Import canvas"))->text(), QStringLiteral("67 × 32"));
+
+    // Settings equal to the wanted ones start nothing.
+    QTest::mouseClick(segment(fixture.sheet, "Import placement", "Fit"), Qt::LeftButton);
+    EXPECT_EQ(fixture.runner->pending(), 0u);
+    QTest::mouseClick(segment(fixture.sheet, "Import placement", "Fill"), Qt::LeftButton);
+    EXPECT_EQ(fixture.sheet.form().settings().placement, ImagePlacement::fill);
+    EXPECT_EQ(fixture.runner->pending(), 1u);
+}
+
+TEST(ImageImportSheet, ImportHandsOverTheShownDocumentOnce)
+{
+    SheetFixture fixture(plainPicture(32, 16, 3), choiceOf(Machine::next, TargetMode::sprites4));
+    EXPECT_FALSE(fixture.importButton()->isEnabled());
+    fixture.runner->finishAll();
+    ASSERT_TRUE(fixture.importButton()->isEnabled());
+    EXPECT_EQ(control<QLabel>(fixture.sheet, QStringLiteral("Import assets"))->text(), QStringLiteral("1, 3 frames"));
+    EXPECT_FALSE(control<QLabel>(fixture.sheet, QStringLiteral("Import patterns"))->isVisible());
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    fixture.runner->finishAll();
+    auto* patterns = control<QLabel>(fixture.sheet, QStringLiteral("Import patterns"));
+    EXPECT_TRUE(patterns->isVisible());
+    EXPECT_EQ(patterns->text(), QStringLiteral("%1 of 128").arg(*fixture.sheet.result()->patterns));
+
+    const PixelDocument shown = fixture.sheet.result()->document;
+    QTest::mouseClick(fixture.importButton(), Qt::LeftButton);
+    QTest::mouseClick(fixture.importButton(), Qt::LeftButton);
+    ASSERT_EQ(fixture.imported.size(), 1u);
+    EXPECT_EQ(fixture.imported.front(), shown);
+    EXPECT_FALSE(fixture.sheet.isVisible());
+}
+
+TEST(ImageImportSheet, CancelHandsNothingOverAndDropsThePendingConversion)
+{
+    SheetFixture fixture(plainPicture(32, 16));
+    QTest::mouseClick(control<QPushButton>(fixture.sheet, QStringLiteral("Import cancel")), Qt::LeftButton);
+    EXPECT_FALSE(fixture.sheet.isVisible());
+    EXPECT_TRUE(fixture.runner->stopRequested(0));
+    fixture.runner->finishAll();
+    EXPECT_TRUE(fixture.imported.empty());
+    EXPECT_FALSE(fixture.sheet.result());
+}
+
+TEST(ImageImportSheet, PreviewShowsHalfWidthPixelsAtTheirAspect)
+{
+    SheetFixture fixture(plainPicture(80, 50), choiceOf(Machine::timex, TargetMode::timexHiRes));
+    fixture.runner->finishAll();
+    ASSERT_TRUE(fixture.sheet.result());
+    EXPECT_EQ(fixture.sheet.result()->document.format.width, 160);
+    const QPixmap preview = control<QLabel>(fixture.sheet, QStringLiteral("Import preview"))->pixmap();
+    // 160 half-width pixels show 80 wide; enlarged by the whole factor 4 into 320 × 200.
+    EXPECT_EQ(preview.size(), QSize(320, 200));
+}
+
+} // namespace
+} // namespace pixmoor
