@@ -1,0 +1,322 @@
+// The picture import as the window runs it: a 100-frame GIF and a 6000 × 4000
+// photo (both made here) are chosen, read and decoded, shown in the import
+// sheet, and converted once for each of a series of setting changes. The
+// figure is the longest stall of the window's event loop meanwhile, from a
+// 1 ms timer's gaps. Beside it, from the same run: the longest stall of the
+// idle loop (what the timer itself shows), and decoding the same file on the
+// GUI thread, which is the stall the window would see without background work.
+#include "app/panels/BackgroundRunner.hpp"
+#include "app/panels/ImageImportFlow.hpp"
+#include "app/panels/ImageImportSheet.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+using namespace pixmoor;
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "app_import_flow_bench";
+    static char* argv[] = { name, nullptr };
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: taking the toolkit down among the static destructors
+    // at exit is not safe.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void appendLE16(std::vector<uint8_t>& out, unsigned value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+// An animated GIF of 256 colours. The image data is stored without compression:
+// a clear code before every 250 literal codes keeps every code 9 bits wide.
+std::vector<uint8_t> animatedGIF(int width, int height, int frames)
+{
+    std::vector<uint8_t> out { 'G', 'I', 'F', '8', '9', 'a' };
+    appendLE16(out, unsigned(width));
+    appendLE16(out, unsigned(height));
+    out.insert(out.end(), { 0xF7, 0, 0 }); // global table of 256 colours
+    for (int i = 0; i < 256; ++i)
+        out.insert(out.end(), { uint8_t(i), uint8_t((i * 5) & 255), uint8_t(255 - i) });
+    const std::string loop = "NETSCAPE2.0";
+    out.insert(out.end(), { 0x21, 0xFF, 11 });
+    out.insert(out.end(), loop.begin(), loop.end());
+    out.insert(out.end(), { 3, 1, 0, 0, 0 });
+    for (int frame = 0; frame < frames; ++frame) {
+        out.insert(out.end(), { 0x21, 0xF9, 4, 0x04 });
+        appendLE16(out, 4);
+        out.insert(out.end(), { 0, 0 });
+        out.push_back(0x2C);
+        appendLE16(out, 0);
+        appendLE16(out, 0);
+        appendLE16(out, unsigned(width));
+        appendLE16(out, unsigned(height));
+        out.push_back(0);
+        out.push_back(8); // minimum code size: clear 256, end 257
+        std::vector<uint8_t> packed;
+        uint32_t bits = 0;
+        int count = 0;
+        auto code = [&](unsigned value) {
+            bits |= value << count;
+            count += 9;
+            while (count >= 8) {
+                packed.push_back(uint8_t(bits));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        int64_t pixel = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x, ++pixel) {
+                if (pixel % 250 == 0)
+                    code(256);
+                const double wave = std::sin((x + frame * 3) * 0.05) * std::cos((y - frame * 2) * 0.04);
+                code(unsigned(int(128 + 120 * wave) + ((x * 7 + y * 13) & 7)) & 255);
+            }
+        code(257);
+        if (count > 0)
+            packed.push_back(uint8_t(bits));
+        for (size_t at = 0; at < packed.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, packed.size() - at);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), packed.begin() + long(at), packed.begin() + long(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+// Broad gradients with a soft shape and per-pixel noise, as in a photograph.
+QByteArray photoJPEG(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    uint32_t state = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const double u = double(x) / width, v = double(y) / height;
+            const double shape = 0.5 + 0.5 * std::sin(u * 9.0 + std::cos(v * 7.0) * 2.0);
+            const int noise = int(state % 17) - 8;
+            auto channel = [&](double value) { return std::clamp(int(value * 255.0) + noise, 0, 255); };
+            line[x] = qRgb(
+                channel(u * 0.8 + shape * 0.2), channel(v * 0.6 + shape * 0.4), channel((1.0 - u) * 0.5 + shape * 0.5));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 90))
+        throw std::runtime_error("cannot write the photo");
+    return bytes;
+}
+
+struct Pictures {
+    QTemporaryDir folder;
+    QString gif;
+    QString photo;
+};
+
+QString writeFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write the picture");
+    return path;
+}
+
+const Pictures& pictures()
+{
+    static const Pictures made = [] {
+        Pictures p;
+        const auto gif = animatedGIF(320, 240, 100);
+        p.gif = writeFile(p.folder, QStringLiteral("animation.gif"),
+            QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size())));
+        p.photo = writeFile(p.folder, QStringLiteral("photo.jpg"), photoJPEG(6000, 4000));
+        return p;
+    }();
+    return made;
+}
+
+// The gaps between the ticks of a 1 ms timer on the GUI thread.
+class StallMonitor {
+public:
+    StallMonitor()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double longestMilliseconds() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop until `done` holds (checked each millisecond).
+void waitUntil(const std::function<bool()>& done, int timeoutMs = 600000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    if (!done())
+        throw std::runtime_error("timed out");
+}
+
+void idleLoop(benchmark::State& state)
+{
+    application();
+    for (auto _ : state) {
+        StallMonitor monitor;
+        monitor.start();
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([&] { return clock.elapsed() >= 500; });
+        state.counters["longest_stall_ms"] = monitor.longestMilliseconds();
+    }
+}
+
+void decodeOnGuiThread(benchmark::State& state, bool photo)
+{
+    application();
+    const QString path = photo ? pictures().photo : pictures().gif;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto picture = ImageImportFlow::decodeFile(path);
+        if (!picture)
+            throw std::runtime_error("cannot decode");
+        benchmark::DoNotOptimize(picture->frames.data());
+        state.counters["longest_stall_ms"] = double(clock.nsecsElapsed()) / 1e6;
+    }
+}
+
+// The whole flow with the program's threads: choose, decode, the first
+// conversion, then one conversion for each setting change, waiting for each.
+void importFlow(benchmark::State& state, bool photo, TargetMode mode)
+{
+    application();
+    const QString path = photo ? pictures().photo : pictures().gif;
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(800, 600);
+        host.show();
+        NewDocumentChoice choice;
+        choice.machine = Machine::next;
+        choice.format = CanvasFormat(mode, mode.width(), mode.height(), true);
+        int imported = 0;
+        ImageImportFlow flow(
+            &host, [&](const PixelDocument&) { ++imported; },
+            [&](QWidget*, ImageImportFlow::Chosen chosen) { chosen(path); }, {}, [&] { return choice; });
+        StallMonitor monitor;
+        monitor.start();
+        flow.start();
+        waitUntil([&] { return flow.sheet() != nullptr; });
+        ImageImportSheet* sheet = flow.sheet();
+        int conversions = 0;
+        auto settle = [&] {
+            waitUntil([&] { return !sheet->busy(); });
+            ++conversions;
+        };
+        settle();
+        auto* width = sheet->findChild<QSpinBox*>(QStringLiteral("Import width stepper"));
+        auto* height = sheet->findChild<QSpinBox*>(QStringLiteral("Import height stepper"));
+        auto button = [&](const char* name) { return sheet->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+        // Held steppers: several changes in a row, each stopping the one before.
+        for (int step = 0; step < 5; ++step)
+            width->stepDown();
+        settle();
+        width->setValue(320);
+        settle();
+        height->setValue(256);
+        settle();
+        button("Import placement Fill")->click();
+        settle();
+        button("Import scaling Smooth")->click();
+        settle();
+        button("Import placement Actual size")->click();
+        settle();
+        auto* modes = sheet->findChild<QComboBox*>(QStringLiteral("Import mode"));
+        const int spectrumRow = modes->findText(QStringLiteral("ULA · 256×192, 8×8 attributes"));
+        modes->setCurrentIndex(spectrumRow);
+        emit modes->activated(spectrumRow);
+        settle();
+        button("Import confirm")->click();
+        state.counters["longest_stall_ms"] = monitor.longestMilliseconds();
+        state.counters["conversions"] = conversions;
+        if (imported != 1)
+            throw std::runtime_error("nothing imported");
+    }
+}
+
+} // namespace
+
+BENCHMARK(idleLoop)->Name("idle event loop (baseline)")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeOnGuiThread, gif, false)
+    ->Name("decode 100-frame GIF on the GUI thread (baseline)")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(importFlow, gif, false, TargetMode::next320)
+    ->Name("import flow, 100-frame GIF, next320")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeOnGuiThread, photo, true)
+    ->Name("decode 6000x4000 photo on the GUI thread (baseline)")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(importFlow, photo, true, TargetMode::next320)
+    ->Name("import flow, 6000x4000 photo, next320")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
