@@ -231,8 +231,7 @@ std::expected<QString, PaletteLibraryError> PaletteLibrary::uniqueURL(const QStr
     return candidate;
 }
 
-std::expected<PaletteLibrary::Entry, PaletteLibraryError> PaletteLibrary::save(
-    PixmoorPalette palette, const QString& name)
+std::expected<QString, PaletteLibraryError> PaletteLibrary::writeNew(PixmoorPalette& palette, const QString& name) const
 {
     palette.name = name.toStdString();
     const auto path = uniqueURL(name);
@@ -243,6 +242,15 @@ std::expected<PaletteLibrary::Entry, PaletteLibraryError> PaletteLibrary::save(
         return std::unexpected(bytes.error());
     if (auto written = writeAtomically(*path, *bytes); !written)
         return std::unexpected(written.error());
+    return *path;
+}
+
+std::expected<PaletteLibrary::Entry, PaletteLibraryError> PaletteLibrary::save(
+    PixmoorPalette palette, const QString& name)
+{
+    const auto path = writeNew(palette, name);
+    if (!path)
+        return std::unexpected(path.error());
     reload();
     for (const Entry& entry : m_entries)
         if (entry.path == *path)
@@ -255,15 +263,8 @@ std::expected<void, PaletteLibraryError> PaletteLibrary::rename(const Entry& ent
     if (newName == entry.baseName())
         return {};
     PixmoorPalette palette = entry.palette;
-    palette.name = newName.toStdString();
-    const auto path = uniqueURL(newName);
-    if (!path)
+    if (const auto path = writeNew(palette, newName); !path)
         return std::unexpected(path.error());
-    const auto bytes = encoded(palette);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    if (auto written = writeAtomically(*path, *bytes); !written)
-        return std::unexpected(written.error());
     QFile old(entry.path);
     if (!old.remove())
         return std::unexpected(PaletteLibraryError { PaletteLibraryError::Kind::remove, old.errorString() });

@@ -103,6 +103,9 @@ signals:
     void entriesChanged();
 
 private:
+    // Names the palette and writes it into a new file of the folder for the name.
+    std::expected<QString, PaletteLibraryError> writeNew(PixmoorPalette& palette, const QString& name) const;
+
     std::optional<QString> m_directory;
     std::vector<Entry> m_entries;
 };
