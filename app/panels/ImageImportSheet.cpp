@@ -1,6 +1,7 @@
 #include "app/panels/ImageImportSheet.hpp"
 
 #include "app/panels/BackgroundRunner.hpp"
+#include "app/shell/MachineControls.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
 
@@ -38,12 +39,6 @@ bool isPatternMode(TargetMode mode)
 int64_t patternCell(TargetMode mode)
 {
     return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 ? 16 : 8;
-}
-
-// A stepper's range: one step up to the largest multiple of the step within the canvas limit.
-int stepperMaximum(int64_t step)
-{
-    return int(step * (CanvasFormat::maxSize / step));
 }
 
 // The preview box of the result, in points.
@@ -371,22 +366,8 @@ void ImageImportSheet::buildControls()
 void ImageImportSheet::rebuild()
 {
     m_rebuilding = true;
-    m_target->setCurrentIndex(m_target->findData(int(m_form.machine.value())));
-    m_mode->clear();
-    for (const TargetMode mode : m_form.machine.modes()) {
-        m_mode->addItem(text(mode.shortTitle()), int(mode.value()));
-        if (mode == m_form.mode)
-            m_mode->setCurrentIndex(m_mode->count() - 1);
-    }
-
-    const int64_t stepWidth = m_form.mode.sizeStepWidth();
-    const int64_t stepHeight = m_form.mode.sizeStepHeight();
-    m_width->setRange(int(stepWidth), stepperMaximum(stepWidth));
-    m_width->setSingleStep(int(stepWidth));
-    m_width->setValue(int(std::clamp<int64_t>(m_form.width, 0, CanvasFormat::maxSize)));
-    m_height->setRange(int(stepHeight), stepperMaximum(stepHeight));
-    m_height->setSingleStep(int(stepHeight));
-    m_height->setValue(int(std::clamp<int64_t>(m_form.height, 0, CanvasFormat::maxSize)));
+    showMachineAndMode(m_target, m_mode, m_form.machine, m_form.mode);
+    showCanvasSize(m_width, m_height, m_form.mode, m_form.width, m_form.height);
 
     const bool palette = m_form.offersPalette();
     m_paletteLabel->setVisible(palette);
