@@ -1,0 +1,381 @@
+#include "app/canvas/CanvasRenderer.hpp"
+
+#include "app/canvas/CanvasModelReads.hpp"
+#include "editor/EditorModel.hpp"
+#include "paint/PerspectiveProjection.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pixmoor {
+
+CanvasColours CanvasColours::standard()
+{
+    // The editor's window is dark: the bright variants of the five hues.
+    return CanvasColours {
+        .cyan = QColor(100, 210, 255),
+        .teal = QColor(64, 200, 224),
+        .pink = QColor(255, 55, 95),
+        .orange = QColor(255, 159, 10),
+        .yellow = QColor(255, 214, 10),
+    };
+}
+
+namespace {
+
+const QColor& opaqueWhite()
+{
+    static const QColor white(255, 255, 255);
+    return white;
+}
+
+const QColor& opaqueBlack()
+{
+    static const QColor black(0, 0, 0);
+    return black;
+}
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+// A pen whose dashes are measured in view points (Qt measures them in pen widths).
+QPen dashedPen(const QColor& colour, double width, double on, double off)
+{
+    QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({ on / width, off / width });
+    pen.setDashOffset(0);
+    return pen;
+}
+
+QPen solidPen(const QColor& colour, double width)
+{
+    return QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+}
+
+// Lines at the columns and rows of the document that are multiples of
+// (stepX, stepY) after (firstX, firstY), within the visible region only: the
+// lines outside it would be clipped away anyway.
+QPainterPath gridPath(const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX,
+    int64_t stepX, int64_t firstY, int64_t stepY)
+{
+    QPainterPath path;
+    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    const int64_t width = viewport.canvas.width, height = viewport.canvas.height;
+    const auto firstLine = [](int64_t from, int64_t first, int64_t step) {
+        return from <= first ? first : first + (from - first + step - 1) / step * step;
+    };
+    const double top = std::max(rect.top(), rect.top() + double(visible.y) * ph);
+    const double bottom = std::min(rect.bottom(), rect.top() + double(visible.y + visible.height) * ph);
+    const double left = std::max(rect.left(), rect.left() + double(visible.x) * pw);
+    const double right = std::min(rect.right(), rect.left() + double(visible.x + visible.width) * pw);
+    for (int64_t c = firstLine(visible.x, firstX, stepX); c <= std::min(width, visible.x + visible.width); c += stepX) {
+        const double x = rect.left() + double(c) * pw;
+        path.moveTo(x, top);
+        path.lineTo(x, bottom);
+    }
+    for (int64_t r = firstLine(visible.y, firstY, stepY); r <= std::min(height, visible.y + visible.height);
+         r += stepY) {
+        const double y = rect.top() + double(r) * ph;
+        path.moveTo(left, y);
+        path.lineTo(right, y);
+    }
+    return path;
+}
+
+// Pixels of the visible region painted in a colour where `covered` says so,
+// drawn as one picture scaled like the document: the same hard-edged squares as
+// one rectangle a pixel, at the cost of one pass over the visible pixels.
+template <class Covered>
+void drawPixelMask(
+    QPainter& painter, const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible, Covered covered)
+{
+    if (visible.width <= 0 || visible.height <= 0)
+        return;
+    QImage mask(int(visible.width), int(visible.height), QImage::Format_ARGB32_Premultiplied);
+    bool any = false;
+    for (int64_t i = 0; i < visible.height; ++i) {
+        auto* line = reinterpret_cast<QRgb*>(mask.scanLine(int(i)));
+        for (int64_t j = 0; j < visible.width; ++j) {
+            const QRgb colour = covered(visible.x + j, visible.y + i);
+            line[j] = colour;
+            any = any || colour != 0;
+        }
+    }
+    if (!any)
+        return;
+    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    painter.drawImage(QRectF(rect.left() + double(visible.x) * pw, rect.top() + double(visible.y) * ph,
+                          double(visible.width) * pw, double(visible.height) * ph),
+        mask);
+}
+
+} // namespace
+
+CanvasOverlayState CanvasOverlayState::of(const EditorModel& editor, CanvasRole role)
+{
+    CanvasOverlayState state;
+    if (role == CanvasRole::overview) {
+        state.magnifierRegion = editor.magnifierRegion();
+        return state;
+    }
+    const PixelDocument& document = editor.document();
+    state.helpers = editor.helpersDraft().value_or(editor.drawingHelpers());
+    state.showPriority = editor.showPriority();
+    state.priorityEntries = document.priorityEntries;
+    state.transparentValue = document.transparentValue;
+    state.perspective = canvas_reads::effectivePerspective(editor);
+    state.symmetry = editor.settings().symmetry;
+    state.pendingTextBounds = canvas_reads::pendingTextBounds(editor);
+    state.airbrushCentre = canvas_reads::airbrushCentre(editor);
+    state.sprayRadius = editor.sprayRadius();
+    state.pathDraft = editor.pathDraft();
+    state.selectionOutline = editor.selectionOutline();
+    state.outlineOpen = editor.gestureInProgress();
+    state.selection = editor.selection();
+    state.floating = canvas_reads::hasFloatingPlacement(editor);
+    return state;
+}
+
+QRectF CanvasRenderer::drawingRect() const
+{
+    return QRectF(viewport.originX, viewport.originY, viewport.canvasWidth(), viewport.canvasHeight());
+}
+
+QPointF CanvasRenderer::pixelCentre(double x, double y, const QRectF& rect) const
+{
+    return QPointF(
+        rect.left() + (x + 0.5) * viewport.horizontalScale(), rect.top() + (y + 0.5) * viewport.verticalScale);
+}
+
+QRectF CanvasRenderer::viewRect(const PixelRegion& region, const QRectF& rect) const
+{
+    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    return QRectF(rect.left() + double(region.x) * pw, rect.top() + double(region.y) * ph, double(region.width) * pw,
+        double(region.height) * ph);
+}
+
+void CanvasRenderer::draw(QPainter& painter) const
+{
+    const QRectF rect = drawingRect();
+    const PixelRegion visible = viewport.visibleRegion();
+
+    // The picture and the onion skins: only the visible part, each document
+    // pixel a hard-edged rectangle at any scale.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const PixelRegion source { visible.x, visible.y, std::min<int64_t>(visible.width, image.width() - visible.x),
+        std::min<int64_t>(visible.height, image.height() - visible.y) };
+    if (source.width > 0 && source.height > 0) {
+        const QRectF target = viewRect(source, rect);
+        const QRectF from(double(source.x), double(source.y), double(source.width), double(source.height));
+        painter.drawImage(target, image, from);
+        // Each onion picture already carries its tint (multiplied into its
+        // colours); it lies over the frame at 35 %.
+        painter.setOpacity(0.35);
+        for (const OnionSkin& onion : onions)
+            if (onion.image.size() == image.size())
+                painter.drawImage(target, onion.image, from);
+    }
+    painter.restore();
+
+    if (role == CanvasRole::overview) {
+        const QRectF region = viewRect(editor.magnifierRegion(), rect);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillRect(region, withAlpha(colours.cyan, 0.12));
+        painter.setPen(solidPen(colours.cyan, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(region);
+        return;
+    }
+
+    const PixelDocument& document = editor.document();
+    const CanvasFormat& format = document.format;
+    const DrawingHelpers& helpers = editor.helpersDraft().value_or(editor.drawingHelpers());
+    const DrawingGrid& grid = helpers.grid;
+    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+
+    const auto overlay = [&](auto&& body) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        body();
+        painter.restore();
+    };
+
+    // 1. Transparent pixels as a one-pixel checkerboard.
+    if (document.transparentValue) {
+        const PixelDocument shown = canvas_reads::shownDocument(editor);
+        const uint8_t transparent = *shown.transparentValue;
+        const SharedBytes& pixels = shown.pixels();
+        const int64_t width = shown.width();
+        if (int64_t(pixels.size()) == width * shown.height())
+            overlay([&] {
+                drawPixelMask(painter, rect, viewport, visible, [&](int64_t j, int64_t i) -> QRgb {
+                    if (j >= width || i >= shown.height() || pixels[size_t(i * width + j)] != transparent)
+                        return 0;
+                    return (i + j) % 2 ? qRgb(191, 191, 191) : qRgb(140, 140, 140);
+                });
+            });
+    }
+    // 2. Pixel grid, from 4 points a pixel.
+    if (grid.showPixels && viewport.verticalScale >= 4)
+        overlay([&] {
+            painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.18), 0.5));
+            painter.drawPath(gridPath(rect, viewport, visible, 0, 1, 0, 1));
+        });
+    // 3. Attribute cells.
+    if (grid.showAttributes && (format.mode == TargetMode::spectrum || format.mode == TargetMode::timexHiColour))
+        overlay([&] {
+            painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.4), 0.5));
+            const int64_t cellHeight = format.mode == TargetMode::timexHiColour ? 1 : format.mode.cellHeight();
+            painter.drawPath(gridPath(rect, viewport, visible, 0, format.mode.cellWidth(), 0, cellHeight));
+        });
+    // 4. The custom drawing grid.
+    if (grid.showCustom && grid.spacingX > 0 && grid.spacingY > 0)
+        overlay([&] {
+            painter.setPen(solidPen(withAlpha(colours.teal, 0.5), 0.5));
+            const int64_t firstX = (grid.originX % grid.spacingX + grid.spacingX) % grid.spacingX;
+            const int64_t firstY = (grid.originY % grid.spacingY + grid.spacingY) % grid.spacingY;
+            painter.drawPath(gridPath(rect, viewport, visible, firstX, grid.spacingX, firstY, grid.spacingY));
+        });
+    // 5. Priority colours. The picture holds the colour index of every shown
+    // pixel, so the marks read it rather than resolving each pixel again.
+    if (editor.showPriority() && !document.priorityEntries.empty() && image.format() == QImage::Format_Indexed8)
+        overlay([&] {
+            const QRgb mark = withAlpha(colours.pink, 0.45).rgba();
+            const QRgb premultiplied = qPremultiply(mark);
+            const std::set<uint8_t>& entries = document.priorityEntries;
+            std::array<bool, 256> marked {};
+            for (uint8_t entry : entries)
+                marked[entry] = true;
+            drawPixelMask(painter, rect, viewport, visible, [&](int64_t j, int64_t i) -> QRgb {
+                if (j >= image.width() || i >= image.height())
+                    return 0;
+                return marked[image.constScanLine(int(i))[j]] ? premultiplied : 0;
+            });
+        });
+    // 6. Perspective guide grid.
+    if (const PerspectiveSettings perspective = canvas_reads::effectivePerspective(editor);
+        perspective.enabled && perspective.showGrid)
+        overlay([&] {
+            QPainterPath path;
+            for (const auto& [from, to] : gridLines(perspective, format)) {
+                path.moveTo(rect.left() + from.x * pw, rect.top() + from.y * ph);
+                path.lineTo(rect.left() + to.x * pw, rect.top() + to.y * ph);
+            }
+            painter.setPen(solidPen(withAlpha(colours.orange, 0.5), 0.75));
+            painter.drawPath(path);
+        });
+    // 7. Symmetry guides with a ring at the centre.
+    if (const SymmetrySettings& symmetry = editor.settings().symmetry; symmetry.mode != SymmetryMode::off)
+        overlay([&] {
+            const auto [cx, cy] = symmetry.centre(format);
+            const QPointF centre = pixelCentre(cx, cy, rect);
+            QPainterPath path;
+            const auto vertical = [&] {
+                path.moveTo(centre.x(), rect.top());
+                path.lineTo(centre.x(), rect.bottom());
+            };
+            const auto horizontal = [&] {
+                path.moveTo(rect.left(), centre.y());
+                path.lineTo(rect.right(), centre.y());
+            };
+            switch (symmetry.mode) {
+            case SymmetryMode::off: break;
+            case SymmetryMode::leftRight: vertical(); break;
+            case SymmetryMode::topBottom: horizontal(); break;
+            case SymmetryMode::both:
+                vertical();
+                horizontal();
+                break;
+            case SymmetryMode::radial: {
+                const int64_t spokes = std::clamp<int64_t>(
+                    symmetry.segments, SymmetrySettings::minSegments, SymmetrySettings::maxSegments);
+                const double length = std::hypot(rect.width(), rect.height());
+                for (int64_t k = 0; k < spokes; ++k) {
+                    const double angle = 2 * std::numbers::pi * double(k) / double(spokes);
+                    path.moveTo(centre);
+                    path.lineTo(centre + QPointF(std::cos(angle), std::sin(angle)) * length);
+                }
+                break;
+            }
+            }
+            const QColor colour = withAlpha(colours.cyan, 0.65);
+            painter.setPen(dashedPen(colour, 1, 6, 4));
+            painter.drawPath(path);
+            painter.setPen(solidPen(colour, 1));
+            painter.drawEllipse(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
+        });
+    // 8. The pending text's frame.
+    if (const auto bounds = canvas_reads::pendingTextBounds(editor); bounds && bounds->width > 0 && bounds->height > 0)
+        overlay([&] {
+            painter.setPen(dashedPen(colours.yellow, 2, 5, 5));
+            painter.drawRect(viewRect(*bounds, rect));
+        });
+    // 9. The airbrush's reach, round in view points also on half-width pixels.
+    if (const auto centre = canvas_reads::airbrushCentre(editor))
+        overlay([&] {
+            const double radius = double(editor.sprayRadius()) * viewport.verticalScale;
+            const QPointF middle = pixelCentre(double(centre->x), double(centre->y), rect);
+            painter.setPen(dashedPen(withAlpha(opaqueWhite(), 0.8), 1, 3, 3));
+            painter.drawEllipse(middle, radius, radius);
+        });
+    // 10. The open curve or polygon: the curve's handle and guide, and every corner.
+    if (const auto& draft = editor.pathDraft(); draft && draft->kind != PathKind::freehand)
+        overlay([&] {
+            const auto centreOf
+                = [&](const PixelPoint& point) { return pixelCentre(double(point.x), double(point.y), rect); };
+            if (draft->kind == PathKind::curve && draft->control && draft->vertices.size() == 2) {
+                QPainterPath guide;
+                guide.moveTo(centreOf(draft->vertices[0]));
+                guide.lineTo(centreOf(*draft->control));
+                guide.lineTo(centreOf(draft->vertices[1]));
+                painter.setPen(dashedPen(withAlpha(colours.yellow, 0.6), 1, 4, 4));
+                painter.drawPath(guide);
+                const QPointF handle = centreOf(*draft->control);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(colours.yellow);
+                painter.drawEllipse(QRectF(handle.x() - 5, handle.y() - 5, 10, 10));
+            }
+            painter.setPen(solidPen(opaqueWhite(), 2));
+            painter.setBrush(opaqueBlack());
+            for (const PixelPoint& vertex : draft->vertices) {
+                const QPointF middle = centreOf(vertex);
+                painter.drawEllipse(QRectF(middle.x() - 4, middle.y() - 4, 8, 8));
+            }
+        });
+    // 11. The lasso, open while it is still being dragged.
+    if (const std::vector<PixelPoint>& outline = editor.selectionOutline(); !outline.empty())
+        overlay([&] {
+            QPainterPath path;
+            path.moveTo(pixelCentre(double(outline.front().x), double(outline.front().y), rect));
+            for (size_t i = 1; i < outline.size(); ++i)
+                path.lineTo(pixelCentre(double(outline[i].x), double(outline[i].y), rect));
+            if (!editor.gestureInProgress())
+                path.closeSubpath();
+            painter.setPen(solidPen(opaqueWhite(), 2));
+            painter.drawPath(path);
+        });
+    // 12. The selection rectangle, unclipped: a black frame with light dashes,
+    // yellow while something floats.
+    if (const std::optional<PixelRegion>& selection = editor.selection()) {
+        const QRectF frame = viewRect(*selection, rect);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(solidPen(opaqueBlack(), 2));
+        painter.drawRect(frame);
+        painter.setPen(dashedPen(canvas_reads::hasFloatingPlacement(editor) ? colours.yellow : opaqueWhite(), 2, 5, 5));
+        painter.drawRect(frame);
+    }
+}
+
+} // namespace pixmoor

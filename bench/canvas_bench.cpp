@@ -1,0 +1,176 @@
+// The canvas from a pointer event to the finished repaint, in an offscreen
+// 1400 × 900 paint surface (the editor window's canvas area):
+//
+// - PencilRepaint: pencil moves across a 4096 × 4096 next320 canvas at zoom 1,
+//   and across a 256 × 192 spectrum canvas at zoom 4. Each move is one mouse
+//   event sent to the view and the event loop run until its repaint is done.
+//   Counters: p50_ms, p95_ms of one move; model_p95_ms, the baseline from the
+//   same run: the same moves through the model alone (no view), so the
+//   difference is what the canvas adds.
+// - PaletteRepaint: a colour-table change (one palette entry, a live edit) on
+//   the 4096 × 4096 canvas until the view has drawn it again; baseline
+//   full_repaint_ms: a repaint of the whole view with nothing changed.
+
+#include "app/canvas/CanvasView.hpp"
+#include "app/canvas/PaintSurface.hpp"
+#include "document/PixelDocument.hpp"
+#include "editor/EditorModel.hpp"
+#include "paint/BrushModeSettings.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace pixmoor;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "canvas_bench";
+    static char* argv[] = { name, nullptr };
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+double percentile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    return values[size_t(q * double(values.size() - 1))];
+}
+
+double milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A wandering hand-drawn path over the visible part of the canvas, in view points.
+std::vector<QPointF> pointerPath(QRectF area, int count)
+{
+    std::vector<QPointF> points;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / count;
+        points.push_back(QPointF(area.center().x() + area.width() / 3 * std::sin(t * 6.283 * 3),
+            area.center().y() + area.height() / 3 * std::cos(t * 6.283 * 2)));
+    }
+    return points;
+}
+
+void send(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+struct Canvas {
+    std::shared_ptr<EditorModel> editor;
+    std::unique_ptr<PaintSurface> surface;
+
+    Canvas(TargetMode mode, int64_t width, int64_t height, double zoom)
+    {
+        application();
+        editor = EditorModel::makeShared(PixelDocument::blank(mode, width, height, false), BrushModeSettings(), false);
+        editor->setZoomScale(zoom);
+        surface = std::make_unique<PaintSurface>(editor);
+        surface->resize(1400, 900);
+        surface->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    CanvasView* view() const { return surface->canvasView(); }
+};
+
+void BM_PencilRepaint(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    Canvas canvas(
+        large ? TargetMode::next320 : TargetMode::spectrum, large ? 4096 : 256, large ? 4096 : 192, large ? 1 : 4);
+    CanvasView* view = canvas.view();
+    const QRectF shown = view->drawingRect().intersected(QRectF(view->rect()));
+    const std::vector<QPointF> path = pointerPath(shown, 2000);
+
+    std::vector<double> times;
+    size_t next = 0;
+    send(view, QEvent::MouseButtonPress, path[0], Qt::LeftButton, Qt::LeftButton);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const QPointF at = path[++next % path.size()];
+        const auto start = Clock::now();
+        send(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        QApplication::processEvents();
+        const double ms = milliseconds(Clock::now() - start);
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    send(view, QEvent::MouseButtonRelease, path[next % path.size()], Qt::LeftButton, Qt::NoButton);
+
+    // The baseline: the same moves through the model alone.
+    auto model = EditorModel::makeShared(canvas.editor->document(), BrushModeSettings(), false);
+    std::vector<double> modelTimes;
+    const auto pixel = [&](QPointF at) { return view->viewport().pixel(at.x(), at.y(), true).value(); };
+    const PixelPoint first = pixel(path[0]);
+    model->beginGesture(first.x, first.y, false);
+    for (size_t i = 1; i <= std::min<size_t>(times.size(), 2000); ++i) {
+        const PixelPoint p = pixel(path[i % path.size()]);
+        const auto start = Clock::now();
+        model->continueGesture(p.x, p.y, false);
+        modelTimes.push_back(milliseconds(Clock::now() - start));
+    }
+    model->endGesture(false);
+
+    state.counters["p50_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["model_p95_ms"] = percentile(modelTimes, 0.95);
+}
+BENCHMARK(BM_PencilRepaint)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("next320_4096")
+    ->UseManualTime()
+    ->Iterations(1500)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PaletteRepaint(benchmark::State& state)
+{
+    Canvas canvas(TargetMode::next320, 4096, 4096, 1);
+    CanvasView* view = canvas.view();
+    EditorModel& editor = *canvas.editor;
+    editor.setForegroundColour(0);
+    editor.beginPaletteEdit();
+    std::vector<double> times;
+    int64_t i = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        editor.setPaletteColour(NextColour(++i % 8, 0, 0));
+        QApplication::processEvents();
+        const double ms = milliseconds(Clock::now() - start);
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    editor.commitPaletteEdit();
+
+    std::vector<double> repaints;
+    for (int k = 0; k < 50; ++k) {
+        const auto start = Clock::now();
+        view->repaint();
+        repaints.push_back(milliseconds(Clock::now() - start));
+    }
+    state.counters["p50_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["full_repaint_ms"] = percentile(repaints, 0.5);
+}
+BENCHMARK(BM_PaletteRepaint)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace

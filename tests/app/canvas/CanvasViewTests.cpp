@@ -1,0 +1,582 @@
+#include "app/canvas/CanvasTestSupport.hpp"
+#include "app/canvas/CanvasView.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pixmoor {
+namespace {
+
+using canvas_testing::blank;
+using canvas_testing::makeEditor;
+using canvas_testing::setPixel;
+
+// A canvas view of a model at a fixed zoom, shown in a window of the given size.
+struct ViewSetup {
+    std::shared_ptr<EditorModel> editor;
+    std::unique_ptr<CanvasView> view;
+
+    ViewSetup(PixelDocument document, QSize size, std::optional<double> zoom, CanvasRole role = CanvasRole::canvas)
+        : editor(makeEditor(std::move(document)))
+    {
+        editor->setZoomScale(zoom);
+        view = std::make_unique<CanvasView>(editor, role);
+        view->resize(size);
+        view->show();
+        view->refresh();
+    }
+
+    // The view point at the middle of a document pixel.
+    QPointF at(int64_t x, int64_t y) const
+    {
+        const CanvasViewport v = view->viewport();
+        return QPointF(
+            v.originX + (double(x) + 0.5) * v.horizontalScale(), v.originY + (double(y) + 0.5) * v.verticalScale);
+    }
+    uint8_t pixel(int64_t x, int64_t y) const
+    {
+        return editor->document().pixels()[size_t(y * editor->document().width() + x)];
+    }
+};
+
+void mouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
+    Qt::KeyboardModifiers modifiers = {})
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+void press(QWidget* w, QPointF at, Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons held = Qt::LeftButton)
+{
+    mouse(w, QEvent::MouseButtonPress, at, button, held);
+}
+void drag(QWidget* w, QPointF at, Qt::KeyboardModifiers modifiers = {})
+{
+    mouse(w, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, modifiers);
+}
+void release(QWidget* w, QPointF at, Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons held = {})
+{
+    mouse(w, QEvent::MouseButtonRelease, at, button, held);
+}
+
+void wheel(QWidget* w, QPointF at, QPoint angle, QPoint pixels = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    QWheelEvent event(at, w->mapToGlobal(at), pixels, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+void pinch(QWidget* w, Qt::NativeGestureType type, double value, QPointF at)
+{
+    QNativeGestureEvent event(
+        type, QPointingDevice::primaryPointingDevice(), 2, at, at, w->mapToGlobal(at), value, QPointF(), 0);
+    QApplication::sendEvent(w, &event);
+}
+
+const QPointingDevice* pen()
+{
+    static const QPointingDevice device(QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus,
+        QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1,
+        3);
+    return &device;
+}
+
+void tablet(QWidget* w, QEvent::Type type, QPointF at, double pressure)
+{
+    QTabletEvent event(type, pen(), at, w->mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier,
+        type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
+        type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+    QApplication::sendEvent(w, &event);
+}
+
+// ---- Pointer gestures --------------------------------------------------------------------
+
+TEST(CanvasViewPointer, MouseDragDrawsAPencilLineThroughTheModel)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    press(s.view.get(), s.at(2, 3));
+    drag(s.view.get(), s.at(6, 3));
+    drag(s.view.get(), s.at(10, 3));
+    EXPECT_TRUE(s.view->isStroking());
+    release(s.view.get(), s.at(10, 3));
+    EXPECT_FALSE(s.view->isStroking());
+
+    for (int64_t x = 2; x <= 10; ++x)
+        EXPECT_NE(s.pixel(x, 3), 0) << x;
+    EXPECT_EQ(s.pixel(1, 3), 0);
+    EXPECT_EQ(s.pixel(11, 3), 0);
+    EXPECT_EQ(s.pixel(6, 4), 0);
+    EXPECT_EQ(s.editor->undoStack().size(), 1u);
+    // The view shows the line: its picture is of the model's last revision.
+    EXPECT_EQ(s.view->imageRevision(), s.editor->revision());
+    EXPECT_EQ(s.view->image().pixelIndex(6, 3), s.pixel(6, 3));
+}
+
+TEST(CanvasViewPointer, PressOnTheMarginStartsNothing)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    const PixelDocument before = s.editor->document();
+    const QRectF rect = s.view->drawingRect();
+    // The maximum edges lie outside the document.
+    for (QPointF outside : { QPointF(rect.left() - 1, rect.top() + 5), QPointF(rect.right(), rect.top() + 5),
+             QPointF(rect.left() + 5, rect.bottom()) }) {
+        press(s.view.get(), outside);
+        EXPECT_FALSE(s.view->isStroking());
+        drag(s.view.get(), s.at(5, 5));
+        release(s.view.get(), s.at(5, 5));
+    }
+    EXPECT_EQ(s.editor->document(), before);
+    // The minimum edges belong to it.
+    press(s.view.get(), rect.topLeft());
+    EXPECT_TRUE(s.view->isStroking());
+    release(s.view.get(), rect.topLeft());
+    EXPECT_NE(s.pixel(0, 0), 0);
+}
+
+TEST(CanvasViewPointer, DragsAndReleasesOutsideUseTheNearestEdgePixel)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    press(s.view.get(), s.at(20, 5));
+    drag(s.view.get(), QPointF(199, s.at(20, 5).y()));
+    release(s.view.get(), QPointF(199, s.at(20, 5).y()));
+    for (int64_t x = 20; x < 32; ++x)
+        EXPECT_NE(s.pixel(x, 5), 0) << x;
+}
+
+TEST(CanvasViewPointer, TheOtherButtonsReleaseEndsTheGesture)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    press(s.view.get(), s.at(2, 2));
+    // A right press during the left gesture is ignored, its release ends the gesture there.
+    press(s.view.get(), s.at(8, 2), Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    EXPECT_FALSE(s.editor->secondaryButton());
+    release(s.view.get(), s.at(8, 2), Qt::RightButton, Qt::LeftButton);
+    EXPECT_FALSE(s.view->isStroking());
+    EXPECT_EQ(s.editor->undoStack().size(), 1u);
+    EXPECT_NE(s.pixel(8, 2), 0);
+    const PixelDocument after = s.editor->document();
+    release(s.view.get(), s.at(20, 20));
+    EXPECT_EQ(s.editor->document(), after);
+
+    // A right press alone is the secondary button's gesture.
+    press(s.view.get(), s.at(4, 10), Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(s.editor->secondaryButton());
+    release(s.view.get(), s.at(4, 10), Qt::RightButton);
+}
+
+TEST(CanvasViewPointer, ShiftIsReadAtEveryEvent)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    press(s.view.get(), s.at(0, 0));
+    drag(s.view.get(), s.at(10, 2), Qt::ShiftModifier);
+    // Held to the horizontal: the shifted drag ends on row 0.
+    EXPECT_NE(s.pixel(10, 0), 0);
+    EXPECT_EQ(s.pixel(10, 2), 0);
+    release(s.view.get(), s.at(10, 2));
+}
+
+TEST(CanvasViewPointer, TabletPressureReachesTheModelAndMouseClearsIt)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    tablet(s.view.get(), QEvent::TabletPress, s.at(3, 3), 0.25);
+    EXPECT_TRUE(s.view->isStroking());
+    EXPECT_EQ(s.editor->pressure(), std::optional<double>(0.25));
+    tablet(s.view.get(), QEvent::TabletMove, s.at(6, 3), 0.75);
+    EXPECT_EQ(s.editor->pressure(), std::optional<double>(0.75));
+    // The release keeps the last pressure.
+    tablet(s.view.get(), QEvent::TabletRelease, s.at(6, 3), 0.0);
+    EXPECT_FALSE(s.view->isStroking());
+    EXPECT_EQ(s.editor->pressure(), std::optional<double>(0.75));
+    EXPECT_NE(s.pixel(5, 3), 0);
+
+    press(s.view.get(), s.at(3, 8));
+    EXPECT_EQ(s.editor->pressure(), std::nullopt);
+    release(s.view.get(), s.at(3, 8));
+}
+
+TEST(CanvasViewPointer, HidingTheViewMidStrokeCancelsIt)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    const PixelDocument before = s.editor->document();
+    press(s.view.get(), s.at(2, 2));
+    drag(s.view.get(), s.at(12, 2));
+    ASSERT_NE(s.editor->document(), before);
+    s.view->hide();
+    EXPECT_FALSE(s.view->isStroking());
+    EXPECT_EQ(s.editor->document(), before);
+    EXPECT_FALSE(s.editor->strokeInProgress());
+    EXPECT_EQ(s.editor->undoStack().size(), 0u);
+}
+
+TEST(CanvasViewPointer, AirbrushTimerRunsWhileTheStrokeDoes)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(300, 240), 4.0);
+    s.editor->selectTool(PaintTool::airbrush);
+    s.view->refresh();
+    EXPECT_FALSE(s.view->isSpraying());
+    press(s.view.get(), s.at(30, 20));
+    ASSERT_TRUE(s.view->isSpraying());
+    // Each pulse sprays once more at the last position.
+    for (int pulse = 0; pulse < 3; ++pulse) {
+        const int64_t revision = s.editor->revision();
+        s.view->sprayPulse();
+        EXPECT_GT(s.editor->revision(), revision);
+        EXPECT_EQ(s.view->imageRevision(), s.editor->revision());
+    }
+    release(s.view.get(), s.at(30, 20));
+    EXPECT_FALSE(s.view->isSpraying());
+
+    // A tool change during the stroke stops the timer at its next pulse.
+    press(s.view.get(), s.at(30, 20));
+    ASSERT_TRUE(s.view->isSpraying());
+    s.editor->setTool(PaintTool::pencil);
+    const int64_t revision = s.editor->revision();
+    s.view->sprayPulse();
+    EXPECT_FALSE(s.view->isSpraying());
+    EXPECT_EQ(s.editor->revision(), revision);
+    release(s.view.get(), s.at(30, 20));
+
+    // Other tools never start it.
+    press(s.view.get(), s.at(10, 10));
+    EXPECT_FALSE(s.view->isSpraying());
+    release(s.view.get(), s.at(10, 10));
+}
+
+TEST(CanvasViewPointer, SprayTimerPulsesThirtyTimesASecond)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(300, 240), 4.0);
+    s.editor->selectTool(PaintTool::airbrush);
+    press(s.view.get(), s.at(30, 20));
+    EXPECT_EQ(s.view->sprayTimer().interval(), 1000 / 30);
+    EXPECT_EQ(s.view->sprayTimer().timerType(), Qt::PreciseTimer);
+    release(s.view.get(), s.at(30, 20));
+}
+
+// ---- Overview and detail ------------------------------------------------------------------------
+
+TEST(CanvasViewMagnifier, OverviewClicksAndDragsMoveTheMagnifier)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(128, 96), std::nullopt, CanvasRole::overview);
+    press(s.view.get(), s.at(10, 12));
+    EXPECT_EQ(s.editor->magnifierCentre(), (PixelPoint { 10, 12 }));
+    drag(s.view.get(), s.at(40, 30));
+    EXPECT_EQ(s.editor->magnifierCentre(), (PixelPoint { 40, 30 }));
+    release(s.view.get(), QPointF(500, 500));
+    EXPECT_EQ(s.editor->magnifierCentre(), (PixelPoint { 63, 47 }));
+    // The overview never paints.
+    EXPECT_EQ(s.editor->undoStack().size(), 0u);
+    EXPECT_EQ(s.editor->document(), blank(TargetMode::next320, 64, 48));
+}
+
+TEST(CanvasViewMagnifier, OverviewPressIsIgnoredDuringAGesture)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(128, 96), std::nullopt, CanvasRole::overview);
+    s.editor->setSelecting(true);
+    ASSERT_TRUE(s.editor->gestureInProgress());
+    const PixelPoint centre = s.editor->magnifierCentre();
+    press(s.view.get(), s.at(10, 12));
+    EXPECT_FALSE(s.view->isStroking());
+    EXPECT_EQ(s.editor->magnifierCentre(), centre);
+}
+
+TEST(CanvasViewMagnifier, DetailReportsTheRegionItShows)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(120, 60), std::nullopt, CanvasRole::detail);
+    s.editor->setMagnifierEnabled(true);
+    s.editor->setMagnifierScale(4);
+    s.editor->setMagnifierCentre(PixelPoint { 20, 20 });
+    s.view->refresh();
+    // Written from a queued call, not during the refresh.
+    EXPECT_NE(s.editor->magnifierRegion(), s.view->viewport().visibleRegion());
+    QApplication::processEvents();
+    EXPECT_EQ(s.editor->magnifierRegion(), s.view->viewport().visibleRegion());
+    EXPECT_EQ(s.editor->magnifierRegion(), (PixelRegion { 5, 13, 31, 15 }));
+
+    // Not while the magnifier is off.
+    s.editor->setMagnifierEnabled(false);
+    s.editor->setMagnifierCentre(PixelPoint { 40, 30 });
+    s.view->refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(s.editor->magnifierRegion(), (PixelRegion { 5, 13, 31, 15 }));
+}
+
+TEST(CanvasViewMagnifier, DetailScrollMovesTheCentreAgainstTheFingers)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(120, 60), std::nullopt, CanvasRole::detail);
+    s.editor->setMagnifierScale(4);
+    s.editor->setMagnifierCentre(PixelPoint { 20, 20 });
+    wheel(s.view.get(), QPointF(60, 30), QPoint(), QPoint(-10, 8));
+    EXPECT_EQ(s.editor->magnifierCentre(), (PixelPoint { 23, 18 }));
+    // Stopped at the edges.
+    wheel(s.view.get(), QPointF(60, 30), QPoint(), QPoint(-4000, 4000));
+    EXPECT_EQ(s.editor->magnifierCentre(), (PixelPoint { 63, 0 }));
+}
+
+struct DetailPinchCase {
+    std::string name;
+    PixelDocument document;
+    double factor;
+    int64_t scale;
+};
+
+class CanvasViewDetailPinch : public ::testing::TestWithParam<DetailPinchCase> { };
+
+TEST_P(CanvasViewDetailPinch, ScalesTheMagnifier)
+{
+    const DetailPinchCase& row = GetParam();
+    ViewSetup s(row.document, QSize(120, 60), std::nullopt, CanvasRole::detail);
+    s.editor->setMagnifierScale(12);
+    pinch(s.view.get(), Qt::BeginNativeGesture, 0, QPointF(60, 30));
+    pinch(s.view.get(), Qt::ZoomNativeGesture, row.factor - 1, QPointF(60, 30));
+    pinch(s.view.get(), Qt::EndNativeGesture, 0, QPointF(60, 30));
+    EXPECT_EQ(s.editor->magnifierScale(), row.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CanvasViewDetailPinch,
+    ::testing::Values(DetailPinchCase { "Spectrum", blank(TargetMode::spectrum, 64, 48), 1.1, 13 },
+        DetailPinchCase { "HiResEvenSteps", blank(TargetMode::timexHiRes, 512, 192), 1.1, 14 },
+        DetailPinchCase { "HiResDown", blank(TargetMode::timexHiRes, 512, 192), 0.9, 10 },
+        DetailPinchCase { "AtMost32", blank(TargetMode::spectrum, 64, 48), 9, 32 },
+        DetailPinchCase { "AtLeast2", blank(TargetMode::spectrum, 64, 48), 0.01, 2 }),
+    [](const ::testing::TestParamInfo<DetailPinchCase>& info) { return info.param.name; });
+
+// ---- Scrolling and zoom of the canvas ---------------------------------------------------------------
+
+// The document position (in pixels, continuous) under a view point.
+QPointF documentPoint(const CanvasView& view, QPointF at)
+{
+    const CanvasViewport v = view.viewport();
+    return QPointF((at.x() - v.originX) / v.horizontalScale(), (at.y() - v.originY) / v.verticalScale);
+}
+
+TEST(CanvasViewZoom, WheelZoomKeepsThePointUnderThePointer)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), std::nullopt);
+    const QPointF anchor(97, 211);
+    const QPointF under = documentPoint(*s.view, anchor);
+    const double fit = s.view->shownScale();
+    ASSERT_EQ(fit, 6);
+
+    wheel(s.view.get(), anchor, QPoint(0, 120), QPoint(), Qt::ControlModifier);
+    EXPECT_EQ(s.view->shownScale(), 8);
+    EXPECT_EQ(s.editor->zoomScale(), std::optional<double>(8));
+    const QPointF after = documentPoint(*s.view, anchor);
+    EXPECT_NEAR(after.x(), under.x(), 1e-9);
+    EXPECT_NEAR(after.y(), under.y(), 1e-9);
+
+    // The model's new zoom was the view's own: the next refresh leaves the view as it is.
+    const ViewOffset offset = s.view->offset();
+    s.view->refresh();
+    EXPECT_EQ(s.view->offset(), offset);
+
+    // Two notches back: two steps down.
+    wheel(s.view.get(), anchor, QPoint(0, -240), QPoint(), Qt::ControlModifier);
+    EXPECT_EQ(s.view->shownScale(), 4);
+}
+
+TEST(CanvasViewZoom, WheelScrollsTenPointsALineAndTrackpadsByTheirDeltas)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), 8.0);
+    wheel(s.view.get(), QPointF(100, 100), QPoint(0, -120));
+    EXPECT_EQ(s.view->offset(), (ViewOffset { 0, -10.0 * QApplication::wheelScrollLines() }));
+    wheel(s.view.get(), QPointF(100, 100), QPoint(0, 0), QPoint(7, 5));
+    EXPECT_EQ(s.view->offset(), (ViewOffset { 7, 5 - 10.0 * QApplication::wheelScrollLines() }));
+    // No further than half the scaled document from the centre.
+    wheel(s.view.get(), QPointF(100, 100), QPoint(), QPoint(-5000, 5000));
+    EXPECT_EQ(s.view->offset(), (ViewOffset { -64 * 8 / 2, 48 * 8 / 2 }));
+    // The model never learns the pan.
+    EXPECT_EQ(s.editor->zoomScale(), std::optional<double>(8));
+}
+
+TEST(CanvasViewZoom, ScrollAndPinchDoNothingDuringAGesture)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), 4.0);
+    press(s.view.get(), s.at(3, 3));
+    wheel(s.view.get(), QPointF(100, 100), QPoint(0, -120));
+    wheel(s.view.get(), QPointF(100, 100), QPoint(0, 120), QPoint(), Qt::ControlModifier);
+    pinch(s.view.get(), Qt::BeginNativeGesture, 0, QPointF(100, 100));
+    pinch(s.view.get(), Qt::ZoomNativeGesture, 1, QPointF(100, 100));
+    EXPECT_EQ(s.view->offset(), ViewOffset {});
+    EXPECT_EQ(s.view->shownScale(), 4);
+    release(s.view.get(), s.at(3, 3));
+}
+
+TEST(CanvasViewZoom, PinchEndsOnTheNearestStepAnchoredAtThePointer)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), 4.0);
+    const QPointF anchor(150, 120);
+    pinch(s.view.get(), Qt::BeginNativeGesture, 0, anchor);
+    pinch(s.view.get(), Qt::ZoomNativeGesture, 0.3, anchor);
+    // While the pinch runs the zoom follows the fingers and the model is not told.
+    EXPECT_DOUBLE_EQ(s.view->shownScale(), 5.2);
+    EXPECT_EQ(s.editor->zoomScale(), std::optional<double>(4));
+    const QPointF under = documentPoint(*s.view, anchor);
+    pinch(s.view.get(), Qt::EndNativeGesture, 0, anchor);
+    EXPECT_EQ(s.view->shownScale(), 6);
+    EXPECT_EQ(s.editor->zoomScale(), std::optional<double>(6));
+    const QPointF after = documentPoint(*s.view, anchor);
+    EXPECT_NEAR(after.x(), under.x(), 1e-9);
+    EXPECT_NEAR(after.y(), under.y(), 1e-9);
+
+    // Beyond the range it stops at 128.
+    pinch(s.view.get(), Qt::BeginNativeGesture, 0, anchor);
+    pinch(s.view.get(), Qt::ZoomNativeGesture, 100, anchor);
+    EXPECT_EQ(s.view->shownScale(), 128);
+    pinch(s.view.get(), Qt::EndNativeGesture, 0, anchor);
+    EXPECT_EQ(s.editor->zoomScale(), std::optional<double>(128));
+}
+
+TEST(CanvasViewZoom, ModelZoomAndResetMoveTheView)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), 8.0);
+    wheel(s.view.get(), QPointF(100, 100), QPoint(), QPoint(40, 24));
+    const QPointF centre(200, 150);
+    const QPointF under = documentPoint(*s.view, centre);
+
+    // A zoom command keeps the point under the view's centre.
+    s.editor->zoomIn();
+    s.view->refresh();
+    EXPECT_EQ(s.view->shownScale(), 12);
+    EXPECT_NEAR(documentPoint(*s.view, centre).x(), under.x(), 1e-9);
+    EXPECT_NEAR(documentPoint(*s.view, centre).y(), under.y(), 1e-9);
+
+    // Fit Canvas re-centres at the fit.
+    s.editor->resetViewport();
+    s.view->refresh();
+    EXPECT_EQ(s.view->zoom(), std::nullopt);
+    EXPECT_EQ(s.view->offset(), ViewOffset {});
+    EXPECT_EQ(s.view->shownScale(), 6);
+}
+
+TEST(CanvasViewZoom, ViewReportsItsFitScale)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), std::nullopt);
+    EXPECT_EQ(s.editor->canvasFit(), 1.0);
+    QApplication::processEvents();
+    EXPECT_EQ(s.editor->canvasFit(), 6.0);
+    // Following the fit, a resize fits again and reports it.
+    s.view->resize(200, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->shownScale(), 3);
+    EXPECT_EQ(s.editor->canvasFit(), 3.0);
+    // A view of no size reports nothing.
+    s.view->resize(0, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(s.editor->canvasFit(), 3.0);
+}
+
+TEST(CanvasViewZoom, FixedZoomKeepsScaleAndOffsetAcrossResizes)
+{
+    ViewSetup s(blank(TargetMode::next320, 64, 48), QSize(400, 300), 4.0);
+    wheel(s.view.get(), QPointF(100, 100), QPoint(), QPoint(30, 20));
+    s.view->resize(500, 350);
+    EXPECT_EQ(s.view->shownScale(), 4);
+    EXPECT_EQ(s.view->offset(), (ViewOffset { 30, 20 }));
+}
+
+// ---- Cursor, accessibility and the picture -------------------------------------------------------------
+
+TEST(CanvasViewDisplay, CursorFollowsToolAndPlacement)
+{
+    ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
+    const std::pair<PaintTool, Qt::CursorShape> rows[] = {
+        { PaintTool::pencil, Qt::CrossCursor },
+        { PaintTool::text, Qt::IBeamCursor },
+        { PaintTool::stamp, Qt::PointingHandCursor },
+        { PaintTool::eraser, Qt::BitmapCursor },
+        { PaintTool::fill, Qt::CrossCursor },
+    };
+    for (const auto& [tool, shape] : rows) {
+        s.editor->setTool(tool);
+        s.view->refresh();
+        EXPECT_EQ(s.view->cursorShape(), shape) << int(tool);
+        EXPECT_EQ(s.view->cursor().shape(), shape) << int(tool);
+    }
+    s.editor->setPendingStamp(true);
+    s.view->refresh();
+    EXPECT_EQ(s.view->cursor().shape(), Qt::OpenHandCursor);
+
+    ViewSetup overview(blank(TargetMode::next320, 32, 24), QSize(200, 160), std::nullopt, CanvasRole::overview);
+    overview.editor->setPendingStamp(true);
+    overview.view->refresh();
+    EXPECT_EQ(overview.view->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(CanvasViewDisplay, AccessibilityNamesAndValue)
+{
+    PixelDocument document = blank(TargetMode::next320, 32, 24);
+    for (int64_t i = 0; i < 120; ++i)
+        setPixel(document, i % 32, i / 32, 3);
+    ViewSetup s(document, QSize(200, 160), 4.0);
+    EXPECT_EQ(s.view->accessibleName(), QStringLiteral("Pixel painting canvas"));
+    EXPECT_EQ(s.view->accessibilityValue(), QStringLiteral("Zoom 4:1, 120 pixels set"));
+
+    ViewSetup empty(blank(TargetMode::next320, 32, 24), QSize(200, 160), 0.5);
+    EXPECT_EQ(empty.view->accessibilityValue(), QStringLiteral("Zoom 1:2, 0 pixels set"));
+
+    ViewSetup detail(document, QSize(200, 160), std::nullopt, CanvasRole::detail);
+    EXPECT_EQ(detail.view->accessibleName(), QStringLiteral("Magnified pixel editing canvas"));
+    EXPECT_EQ(detail.view->accessibilityValue(), QString());
+    ViewSetup overview(document, QSize(200, 160), std::nullopt, CanvasRole::overview);
+    EXPECT_EQ(overview.view->accessibleName(), QStringLiteral("Artwork overview; click to move magnifier"));
+}
+
+TEST(CanvasViewDisplay, PictureFollowsRevisionsAndPaletteChangesSwapTheTable)
+{
+    PixelDocument document = blank(TargetMode::next320, 32, 24);
+    setPixel(document, 5, 5, 7);
+    ViewSetup s(document, QSize(200, 160), 4.0);
+    EXPECT_EQ(s.view->image().pixelIndex(5, 5), 7);
+    const uchar* bits = s.view->image().constBits();
+
+    s.editor->setForegroundColour(7);
+    s.editor->beginPaletteEdit();
+    s.editor->setPaletteColour(NextColour(1, 2, 3));
+    s.view->refresh();
+    EXPECT_EQ(s.view->imageRevision(), s.editor->revision());
+    const auto [r, g, b] = s.editor->document().rgb(7);
+    EXPECT_EQ(s.view->image().color(7), qRgb(r, g, b));
+    EXPECT_EQ(qBlue(s.view->image().color(7)), 109);
+    EXPECT_EQ(s.view->image().constBits(), bits);
+}
+
+TEST(CanvasViewDisplay, OnionSkinsFollowTheToggles)
+{
+    PixelDocument document = blank(TargetMode::next320, 16, 16);
+    document.addFrame(true);
+    document.addFrame(true);
+    document.selectFrame(0);
+    ViewSetup s(document, QSize(100, 100), 4.0);
+    // Frame 0 of 3: nothing before it, and after it frame 1.
+    s.editor->setOnionPrevious(true);
+    s.view->refresh();
+    EXPECT_TRUE(s.view->onions().empty());
+    s.editor->setOnionNext(true);
+    s.view->refresh();
+    ASSERT_EQ(s.view->onions().size(), 1u);
+    EXPECT_EQ(s.view->onions()[0].tint, QColor::fromRgbF(0.55f, 1.0f, 0.65f));
+
+    s.editor->selectFrame(1);
+    s.view->refresh();
+    ASSERT_EQ(s.view->onions().size(), 2u);
+    EXPECT_EQ(s.view->onions()[0].tint, QColor::fromRgbF(1.0f, 0.55f, 0.55f));
+
+    // On the last frame the next one is frame 0 only in loop mode.
+    s.editor->selectFrame(2);
+    s.editor->setLoopMode(LoopMode::once);
+    s.view->refresh();
+    EXPECT_EQ(s.view->onions().size(), 1u);
+    s.editor->setLoopMode(LoopMode::loop);
+    s.view->refresh();
+    EXPECT_EQ(s.view->onions().size(), 2u);
+}
+
+} // namespace
+} // namespace pixmoor
