@@ -1,6 +1,7 @@
 #include "app/canvas/CanvasImage.hpp"
 
 #include "document/DocumentImage.hpp"
+#include "document/PixelDocument.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,21 @@ PixelRegion united(const PixelRegion& a, const PixelRegion& b)
 }
 
 } // namespace
+
+QImage indexedImage(const DocumentImage& picture)
+{
+    const QImage borrowed(reinterpret_cast<const uchar*>(picture.pixels.data()), int(picture.width),
+        int(picture.height), qsizetype(picture.bytesPerLine), QImage::Format_Indexed8);
+    QImage image = borrowed.copy();
+    image.setColorTable(QList<QRgb>(picture.colourTable.begin(), picture.colourTable.end()));
+    return image;
+}
+
+QImage indexedImage(const PixelDocument& document)
+{
+    const std::optional<DocumentImage> picture = image(document);
+    return picture ? indexedImage(*picture) : QImage();
+}
 
 void CanvasImage::clear()
 {

@@ -10,6 +10,12 @@
 namespace pixmoor {
 
 struct DocumentImage;
+struct PixelDocument;
+
+// A deep copy of a document picture as an indexed QImage with its colour table.
+QImage indexedImage(const DocumentImage& picture);
+// The document's current frame so; a null image when the document has no picture.
+QImage indexedImage(const PixelDocument& document);
 
 // The canvas's own indexed copy of the displayed frame, kept in step with the
 // document picture piece by piece.

@@ -84,17 +84,14 @@ const QCursor& eraserCursor()
     return cursor;
 }
 
-// A deep copy of a document picture whose colours are multiplied by a tint.
+// A copy of a document picture whose colours are multiplied by a tint.
 QImage tintedImage(const DocumentImage& picture, const QColor& tint)
 {
-    QImage image(int(picture.width), int(picture.height), QImage::Format_Indexed8);
-    for (int64_t y = 0; y < picture.height; ++y)
-        std::copy_n(picture.pixels.data() + y * picture.bytesPerLine, picture.width, image.scanLine(int(y)));
-    QList<QRgb> table;
-    table.reserve(qsizetype(picture.colourTable.size()));
-    for (const uint32_t colour : picture.colourTable)
-        table.push_back(qRgb(qRound(qRed(colour) * tint.redF()), qRound(qGreen(colour) * tint.greenF()),
-            qRound(qBlue(colour) * tint.blueF())));
+    QImage image = indexedImage(picture);
+    QList<QRgb> table = image.colorTable();
+    for (QRgb& colour : table)
+        colour = qRgb(qRound(qRed(colour) * tint.redF()), qRound(qGreen(colour) * tint.greenF()),
+            qRound(qBlue(colour) * tint.blueF()));
     image.setColorTable(table);
     return image;
 }

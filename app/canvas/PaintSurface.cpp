@@ -93,14 +93,22 @@ void PaintSurface::setColours(const CanvasColours& colours)
         }
 }
 
-QWidget* PaintSurface::makeOverviewColumn()
+// A magnifier column: a header over a canvas, on the panes' grey.
+QVBoxLayout* PaintSurface::makeColumn(const QString& name, QWidget*& column)
 {
-    auto* column = new QWidget(this);
-    column->setObjectName(QStringLiteral("overviewColumn"));
+    column = new QWidget(this);
+    column->setObjectName(name);
     setBackground(column, paneBackground);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    return layout;
+}
+
+QWidget* PaintSurface::makeOverviewColumn()
+{
+    QWidget* column = nullptr;
+    QVBoxLayout* layout = makeColumn(QStringLiteral("overviewColumn"), column);
     auto* caption = new QLabel(QStringLiteral("Overview · tap / drag to move detail"), column);
     caption->setAlignment(Qt::AlignCenter);
     caption->setFixedHeight(30);
@@ -114,12 +122,8 @@ QWidget* PaintSurface::makeOverviewColumn()
 
 QWidget* PaintSurface::makeDetailColumn()
 {
-    auto* column = new QWidget(this);
-    column->setObjectName(QStringLiteral("detailColumn"));
-    setBackground(column, paneBackground);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QWidget* column = nullptr;
+    QVBoxLayout* layout = makeColumn(QStringLiteral("detailColumn"), column);
 
     auto* bar = new QWidget(column);
     bar->setObjectName(QStringLiteral("detailScaleBar"));

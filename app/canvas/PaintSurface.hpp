@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QVBoxLayout;
+
 namespace pixmoor {
 
 class CanvasView;
@@ -56,6 +58,7 @@ private:
     void scheduleRefresh();
     void refreshViews();
     void showScale();
+    QVBoxLayout* makeColumn(const QString& name, QWidget*& column);
     QWidget* makeOverviewColumn();
     QWidget* makeDetailColumn();
 

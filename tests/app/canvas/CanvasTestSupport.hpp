@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/canvas/CanvasImage.hpp"
 #include "app/canvas/CanvasRenderer.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/PixelDocument.hpp"
@@ -48,18 +49,6 @@ inline CanvasColours testColours()
     };
 }
 
-// The document's current frame as the canvas's indexed picture (a deep copy).
-inline QImage pictureOf(const PixelDocument& document)
-{
-    const std::optional<DocumentImage> picture = image(document);
-    if (!picture)
-        return {};
-    QImage result(reinterpret_cast<const uchar*>(picture->pixels.data()), int(picture->width), int(picture->height),
-        qsizetype(picture->bytesPerLine), QImage::Format_Indexed8);
-    result.setColorTable(QList<QRgb>(picture->colourTable.begin(), picture->colourTable.end()));
-    return result.copy();
-}
-
 // One drawing pass of a renderer into an opaque picture of the view's size,
 // the view's grey behind the document.
 inline QImage render(const EditorModel& editor, CanvasRole role, const CanvasViewport& viewport,
@@ -67,7 +56,7 @@ inline QImage render(const EditorModel& editor, CanvasRole role, const CanvasVie
 {
     QImage target(int(viewport.viewWidth), int(viewport.viewHeight), QImage::Format_RGB32);
     target.fill(QColor(20, 20, 20));
-    const QImage picture = pictureOf(editor.document());
+    const QImage picture = indexedImage(editor.document());
     QPainter painter(&target);
     const CanvasRenderer renderer { editor, role, viewport, picture, onions, testColours() };
     renderer.draw(painter);

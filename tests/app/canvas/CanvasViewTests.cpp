@@ -80,17 +80,17 @@ void pinch(QWidget* w, Qt::NativeGestureType type, double value, QPointF at)
     QApplication::sendEvent(w, &event);
 }
 
-const QPointingDevice* pen()
+// A pen of the test's own; it must go before the application object does.
+std::unique_ptr<QPointingDevice> makePen()
 {
-    static const QPointingDevice device(QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus,
+    return std::make_unique<QPointingDevice>(QStringLiteral("test pen"), 4242, QInputDevice::DeviceType::Stylus,
         QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1,
         3);
-    return &device;
 }
 
-void tablet(QWidget* w, QEvent::Type type, QPointF at, double pressure)
+void tablet(const QPointingDevice* pen, QWidget* w, QEvent::Type type, QPointF at, double pressure)
 {
-    QTabletEvent event(type, pen(), at, w->mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier,
+    QTabletEvent event(type, pen, at, w->mapToGlobal(at), pressure, 0, 0, 0, 0, 0, Qt::NoModifier,
         type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton,
         type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
     QApplication::sendEvent(w, &event);
@@ -185,13 +185,14 @@ TEST(CanvasViewPointer, ShiftIsReadAtEveryEvent)
 TEST(CanvasViewPointer, TabletPressureReachesTheModelAndMouseClearsIt)
 {
     ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);
-    tablet(s.view.get(), QEvent::TabletPress, s.at(3, 3), 0.25);
+    const auto pen = makePen();
+    tablet(pen.get(), s.view.get(), QEvent::TabletPress, s.at(3, 3), 0.25);
     EXPECT_TRUE(s.view->isStroking());
     EXPECT_EQ(s.editor->pressure(), std::optional<double>(0.25));
-    tablet(s.view.get(), QEvent::TabletMove, s.at(6, 3), 0.75);
+    tablet(pen.get(), s.view.get(), QEvent::TabletMove, s.at(6, 3), 0.75);
     EXPECT_EQ(s.editor->pressure(), std::optional<double>(0.75));
     // The release keeps the last pressure.
-    tablet(s.view.get(), QEvent::TabletRelease, s.at(6, 3), 0.0);
+    tablet(pen.get(), s.view.get(), QEvent::TabletRelease, s.at(6, 3), 0.0);
     EXPECT_FALSE(s.view->isStroking());
     EXPECT_EQ(s.editor->pressure(), std::optional<double>(0.75));
     EXPECT_NE(s.pixel(5, 3), 0);
