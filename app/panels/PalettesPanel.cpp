@@ -1,0 +1,438 @@
+#include "app/panels/PalettesPanel.hpp"
+
+#include "editor/EditorModel.hpp"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+namespace {
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+// Up to the first 16 colours of a palette, 6 × 20 points each, side by side.
+class Swatches final : public QWidget {
+public:
+    explicit Swatches(const PixmoorPalette& palette)
+    {
+        const auto bytes = palette.rgbBytes();
+        for (size_t index = 0; index < bytes.size() && index < 16; ++index)
+            m_colours.push_back(QColor(bytes[index][0], bytes[index][1], bytes[index][2]));
+        setFixedSize(int(m_colours.size()) * 6, 20);
+        setObjectName(QStringLiteral("Swatches"));
+    }
+    int count() const { return int(m_colours.size()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (int index = 0; index < count(); ++index)
+            painter.fillRect(index * 6, 0, 6, 20, m_colours[size_t(index)]);
+    }
+
+private:
+    std::vector<QColor> m_colours;
+};
+
+// Takes a rebuilt list out of the widget tree at once (so that nothing finds
+// it any more) and deletes it once the event that may run inside it is over.
+void retire(QPointer<QWidget>& list)
+{
+    if (!list)
+        return;
+    list->hide();
+    list->setParent(nullptr);
+    list->deleteLater();
+    list = nullptr;
+}
+
+// The bytes of a file, no more than `limit`; none when it cannot be read or is larger.
+std::optional<QByteArray> readCapped(const QString& path, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > limit)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+QString PalettesPanel::exportFormatTitle(PaletteFileFormat format)
+{
+    return text(format.title());
+}
+
+PalettesPanel::PalettesPanel(
+    EditorModel& editor, PaletteLibrary& library, OpenChooser open, SaveChooser save, QWidget* parent)
+    : QDialog(parent)
+    , m_editor(editor)
+    , m_library(library)
+    , m_open(std::move(open))
+    , m_save(std::move(save))
+{
+    setWindowTitle(QStringLiteral("Palettes"));
+    setWindowModality(Qt::WindowModal);
+    if (!m_open) {
+        m_open = [](QWidget* owner, Chosen chosen) {
+            auto* dialog = new QFileDialog(owner, QStringLiteral("Import Palette File"));
+            dialog->setFileMode(QFileDialog::ExistingFile);
+            dialog->setNameFilter(QStringLiteral("Palettes (*.ppal *.nxp *.act *.gpl *.pal *.upl)"));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+                const QStringList files = dialog->selectedFiles();
+                chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.front()) : std::nullopt);
+            });
+            dialog->open();
+        };
+    }
+    if (!m_save) {
+        m_save = [](QWidget* owner, PaletteFileFormat format, Chosen chosen) {
+            auto* dialog = new QFileDialog(owner, QStringLiteral("Export Palette File"));
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setDefaultSuffix(text(format.rawValue()));
+            dialog->selectFile(PaletteExport::defaultFileName(format));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+                const QStringList files = dialog->selectedFiles();
+                chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.front()) : std::nullopt);
+            });
+            dialog->open();
+        };
+    }
+
+    auto* heading = new QLabel(QStringLiteral("Palettes"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
+    heading->setFont(headingFont);
+
+    // Current palette
+    auto* current = new QGroupBox(QStringLiteral("Current palette"));
+    auto* currentLayout = new QVBoxLayout(current);
+    auto* saveRow = new QHBoxLayout;
+    m_newName = new QLineEdit;
+    m_newName->setObjectName(QStringLiteral("Palette name"));
+    m_newName->setPlaceholderText(QStringLiteral("Name"));
+    m_newName->setAccessibleName(QStringLiteral("Name"));
+    auto* saveButton = new QPushButton(QStringLiteral("Save to Library"));
+    saveButton->setObjectName(QStringLiteral("Save to Library"));
+    saveRow->addWidget(m_newName, 1);
+    saveRow->addWidget(saveButton);
+    auto* importButton = new QPushButton(QStringLiteral("Import Palette File…"));
+    importButton->setObjectName(QStringLiteral("Import Palette File"));
+    auto* exportButton = new QPushButton(QStringLiteral("Export Palette File…"));
+    exportButton->setObjectName(QStringLiteral("Export Palette File"));
+    auto* exportMenu = new QMenu(exportButton);
+    exportMenu->setObjectName(QStringLiteral("Export formats"));
+    for (const PaletteFileFormat format : PaletteFileFormat::allCases()) {
+        QAction* action = exportMenu->addAction(exportFormatTitle(format));
+        connect(action, &QAction::triggered, this, [this, format] { exportPalette(format); });
+    }
+    exportButton->setMenu(exportMenu);
+    currentLayout->addLayout(saveRow);
+    currentLayout->addWidget(importButton, 0, Qt::AlignLeft);
+    currentLayout->addWidget(exportButton, 0, Qt::AlignLeft);
+
+    auto* presets = new QGroupBox(QStringLiteral("Presets"));
+    m_presetRows = new QVBoxLayout(presets);
+    auto* saved = new QGroupBox(QStringLiteral("Library"));
+    m_libraryRows = new QVBoxLayout(saved);
+
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->addWidget(current);
+    contentLayout->addWidget(presets);
+    contentLayout->addWidget(saved);
+    contentLayout->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+    done->setObjectName(QStringLiteral("Palettes done"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(buttons);
+    resize(600, 680);
+
+    connect(saveButton, &QPushButton::clicked, this, &PalettesPanel::saveToLibrary);
+    connect(importButton, &QPushButton::clicked, this, &PalettesPanel::importPalette);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { m_editor.setShowPalettes(false); });
+    connect(&m_library, &PaletteLibrary::entriesChanged, this, &PalettesPanel::refresh);
+    connect(&m_editor, &EditorModel::changed, this, [this](EditorModel::Field field) {
+        if (field == EditorModel::Field::showPalettes && !m_editor.showPalettes() && isVisible() && !m_closing) {
+            m_closing = true;
+            accept();
+            m_closing = false;
+        } else if (field == EditorModel::Field::document) {
+            refresh();
+        }
+    });
+    refresh();
+}
+
+QWidget* PalettesPanel::paletteRow(const PixmoorPalette& swatches, const QString& name, int64_t colourCount,
+    const QString& loadName, bool loadEnabled, std::function<void()> load)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* colours = new Swatches(swatches);
+    layout->addWidget(colours, 0, Qt::AlignVCenter);
+    // Names line up whatever the number of swatches.
+    layout->addSpacing(16 * 6 - colours->width());
+    auto* title = new QLabel(name);
+    title->setObjectName(QStringLiteral("Palette row name"));
+    // A long name gives way to the buttons.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(60);
+    layout->addWidget(title, 1);
+    auto* count = new QLabel(QStringLiteral("%1 colours").arg(colourCount));
+    count->setObjectName(QStringLiteral("Palette row count"));
+    QFont small = count->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    count->setFont(small);
+    count->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(count);
+    auto* button = new QPushButton(QStringLiteral("Load"));
+    button->setObjectName(QStringLiteral("Load ") + loadName);
+    button->setEnabled(loadEnabled);
+    connect(button, &QPushButton::clicked, this, std::move(load));
+    layout->addWidget(button);
+    return row;
+}
+
+// Rows depend on the document's replaceable colour count and on the library.
+void PalettesPanel::refresh()
+{
+    const int64_t count = m_editor.document().replaceablePaletteCount();
+
+    retire(m_presetList);
+    m_presetList = new QWidget;
+    auto* presetLayout = new QVBoxLayout(m_presetList);
+    presetLayout->setContentsMargins(0, 0, 0, 0);
+    for (const PresetPalette preset : PresetPalette::fitting(count)) {
+        const auto padded = preset.palette(count);
+        if (!padded)
+            continue;
+        const PixmoorPalette source = preset.source();
+        presetLayout->addWidget(paletteRow(source.fitted(PixmoorPalette::Bits::rgb333()), text(preset.name()),
+            int64_t(source.colours.size()), text(preset.name()), true,
+            [this, palette = *padded] { loadPreset(palette); }));
+    }
+    m_presetRows->addWidget(m_presetList);
+
+    retire(m_libraryList);
+    m_libraryList = new QWidget;
+    auto* libraryLayout = new QVBoxLayout(m_libraryList);
+    libraryLayout->setContentsMargins(0, 0, 0, 0);
+    if (m_library.entries().empty()) {
+        auto* none = new QLabel(QStringLiteral("No saved palettes"));
+        none->setObjectName(QStringLiteral("No saved palettes"));
+        none->setForegroundRole(QPalette::PlaceholderText);
+        libraryLayout->addWidget(none);
+    }
+    for (const PaletteLibrary::Entry& entry : m_library.entries()) {
+        const QString name = entry.baseName();
+        QWidget* row = paletteRow(entry.palette, name, int64_t(entry.palette.colours.size()), name,
+            int64_t(entry.palette.colours.size()) == count, [this, entry] { loadEntry(entry); });
+        auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
+        // The row's own buttons stand in for the swipe actions: Delete, then Rename.
+        auto* remove = new QPushButton(QStringLiteral("Delete"));
+        remove->setObjectName(QStringLiteral("Delete ") + name);
+        auto* rename = new QPushButton(QStringLiteral("Rename…"));
+        rename->setObjectName(QStringLiteral("Rename ") + name);
+        rowLayout->addWidget(rename);
+        rowLayout->addWidget(remove);
+        connect(remove, &QPushButton::clicked, this, [this, entry] { deleteEntry(entry); });
+        connect(rename, &QPushButton::clicked, this, [this, entry] { beginRename(entry); });
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
+            QMenu menu;
+            QAction* renameAction = menu.addAction(QStringLiteral("Rename…"));
+            QAction* deleteAction = menu.addAction(QStringLiteral("Delete"));
+            QAction* picked = menu.exec(row->mapToGlobal(at));
+            if (picked == renameAction)
+                beginRename(entry);
+            else if (picked == deleteAction)
+                deleteEntry(entry);
+        });
+        libraryLayout->addWidget(row);
+    }
+    m_libraryRows->addWidget(m_libraryList);
+}
+
+void PalettesPanel::showFailure(const QString& message)
+{
+    if (m_failure)
+        m_failure->close();
+    m_failure = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Palette"), QStringLiteral("Palette"), QMessageBox::NoButton, this);
+    m_failure->setObjectName(QStringLiteral("Palette alert"));
+    m_failure->setInformativeText(message);
+    m_failure->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    m_failure->setWindowModality(Qt::WindowModal);
+    m_failure->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_failure, &QDialog::finished, this, [this] { m_failure = nullptr; });
+    m_failure->open();
+}
+
+void PalettesPanel::saveToLibrary()
+{
+    const auto saved = m_library.save(m_editor.document().pixmoorPalette(), m_newName->text());
+    if (!saved) {
+        showFailure(saved.error().description());
+        return;
+    }
+    m_newName->clear();
+}
+
+void PalettesPanel::loadPreset(const PixmoorPalette& padded)
+{
+    m_editor.loadPalette(padded);
+    m_editor.setShowPalettes(m_editor.errorMessage().has_value());
+}
+
+void PalettesPanel::loadEntry(const PaletteLibrary::Entry& entry)
+{
+    m_editor.loadPalette(entry.palette);
+    m_editor.setShowPalettes(m_editor.errorMessage().has_value());
+}
+
+void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
+{
+    m_renaming = entry;
+    m_renamedTo = entry.baseName();
+    m_rename = new QDialog(this);
+    m_rename->setObjectName(QStringLiteral("Rename palette"));
+    m_rename->setWindowTitle(QStringLiteral("Rename palette"));
+    m_rename->setWindowModality(Qt::WindowModal);
+    m_rename->setAttribute(Qt::WA_DeleteOnClose);
+    auto* field = new QLineEdit(m_renamedTo);
+    field->setObjectName(QStringLiteral("Rename name"));
+    field->setAccessibleName(QStringLiteral("Name"));
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Rename cancel"));
+    QPushButton* confirm = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("Rename confirm"));
+    confirm->setDefault(true);
+    auto* layout = new QVBoxLayout(m_rename);
+    layout->addWidget(new QLabel(QStringLiteral("Rename palette")));
+    layout->addWidget(field);
+    layout->addWidget(buttons);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& typed) { m_renamedTo = typed; });
+    connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);
+    connect(m_rename, &QDialog::finished, this, [this](int result) {
+        if (result == QDialog::Accepted)
+            commitRename(m_renamedTo);
+        m_renaming.reset();
+        m_rename = nullptr;
+    });
+    m_rename->open();
+}
+
+void PalettesPanel::commitRename(const QString& newName)
+{
+    if (!m_renaming)
+        return;
+    const PaletteLibrary::Entry entry = *m_renaming;
+    if (const auto renamed = m_library.rename(entry, newName); !renamed)
+        showFailure(renamed.error().description());
+}
+
+void PalettesPanel::deleteEntry(const PaletteLibrary::Entry& entry)
+{
+    if (const auto removed = m_library.remove(entry); !removed)
+        showFailure(removed.error().description());
+}
+
+void PalettesPanel::importPalette()
+{
+    m_open(this, [guard = QPointer<PalettesPanel>(this)](std::optional<QString> path) {
+        if (!guard || !path)
+            return;
+        if (const auto imported = guard->importPaletteFile(*path); !imported)
+            guard->showFailure(imported.error());
+    });
+}
+
+std::expected<void, QString> PalettesPanel::importPaletteFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const auto format = PaletteFileFormat::fromFileExtension(info.suffix().toStdString());
+    if (!format)
+        return std::unexpected(
+            QStringLiteral("The file could not be opened because Pixmoor does not read files of this type."));
+    const auto bytes = readCapped(path, maxImportSize);
+    if (!bytes)
+        return std::unexpected(QStringLiteral("The file could not be read, or it is too large to be a palette."));
+    const QString baseName = info.completeBaseName();
+    auto palette
+        = format->read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), size_t(bytes->size())),
+            baseName.toStdString());
+    if (!palette)
+        return std::unexpected(QString::fromStdString(description(palette.error())));
+    // The name comes from the file: the library makes it a safe file name.
+    const QString saveName = palette->name.empty() ? baseName : QString::fromStdString(palette->name);
+    if (const auto saved = m_library.save(*palette, saveName); !saved)
+        return std::unexpected(saved.error().description());
+    if (int64_t(palette->colours.size()) == m_editor.document().replaceablePaletteCount())
+        m_editor.loadPalette(*palette);
+    return {};
+}
+
+void PalettesPanel::exportPalette(PaletteFileFormat format)
+{
+    const PaletteExport item { m_editor.document().pixmoorPalette() };
+    // A format that cannot hold the palette is refused before a file is asked for.
+    auto bytes = item.data(format);
+    if (!bytes) {
+        showFailure(QString::fromStdString(description(bytes.error())));
+        return;
+    }
+    m_save(
+        this, format, [guard = QPointer<PalettesPanel>(this), bytes = std::move(*bytes)](std::optional<QString> path) {
+            if (!guard || !path)
+                return;
+            QSaveFile file(*path);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
+                || !file.commit())
+                guard->showFailure(QStringLiteral("The palette file could not be written. ") + file.errorString());
+        });
+}
+
+} // namespace pixmoor
