@@ -6,6 +6,7 @@
 namespace pixmoor {
 
 class AntialiasPreference;
+class Clipboard;
 class PlaybackScheduler;
 
 // The parts of the program around an editor model, which tests replace with
@@ -18,6 +19,8 @@ struct EditorEnvironment {
     // Makes the clock each model's frame playback sleeps on; the program's is a
     // PreciseTimerScheduler.
     std::function<std::unique_ptr<PlaybackScheduler>()> playbackScheduler;
+    // Where Copy, Cut and Paste go; the program's is a SystemClipboard.
+    std::shared_ptr<Clipboard> clipboard;
 };
 
 } // namespace pixmoor

@@ -1,6 +1,7 @@
 #include "editor/EditorModel.hpp"
 
 #include "editor/AntialiasPreference.hpp"
+#include "editor/Clipboard.hpp"
 #include "editor/PlaybackScheduler.hpp"
 
 #include <QThread>
@@ -41,6 +42,7 @@ EditorModel::EditorModel(PixelDocument document, const BrushModeSettings& option
               : environment.sharedAntialias ? environment.sharedAntialias
                                             : AntialiasPreference::shared())
     , m_playback(playbackScheduler(environment))
+    , m_clipboard(environment.clipboard ? environment.clipboard : std::make_shared<SystemClipboard>())
 {
     m_touchDrawing = true;
     m_document = std::move(document);

@@ -15,6 +15,7 @@
 #include "paint/BitmapText.hpp"
 #include "paint/BrushModeSettings.hpp"
 #include "paint/BrushPath.hpp"
+#include "paint/BrushTransform.hpp"
 #include "paint/ColourReplacement.hpp"
 #include "paint/DrawingHelpers.hpp"
 #include "paint/FillSettings.hpp"
@@ -41,6 +42,7 @@
 namespace pixmoor {
 
 class AntialiasPreference;
+class Clipboard;
 class PlaybackScheduler;
 struct PixmoorPalette;
 
@@ -121,6 +123,7 @@ struct AntialiasedStamp {
     X(previousTool, setPreviousTool, PaintTool, PaintTool::pencil)                                                     \
     /* Selection and floating placement */                                                                             \
     X(selection, setSelection, std::optional<PixelRegion>, std::nullopt)                                               \
+    X(pickupShape, assignPickupShape, BrushPickupShape, BrushPickupShape::rectangle)                                   \
     X(selectionOutline, setSelectionOutline, std::vector<PixelPoint>, {})                                              \
     X(selectionMask, setSelectionMask, std::optional<std::vector<uint8_t>>, std::nullopt)                              \
     X(oldSelectionOutline, setOldSelectionOutline, std::vector<PixelPoint>, {})                                        \
@@ -158,7 +161,8 @@ struct AntialiasedStamp {
 //
 // Operations are spread over files named after their topic: EditorModel.cpp
 // (fields, construction, painting options), EditorModelUndo.cpp,
-// EditorModelTools.cpp, EditorModelSelection.cpp, EditorModelFrames.cpp,
+// EditorModelTools.cpp, EditorModelSelection.cpp, EditorModelClipboard.cpp,
+// EditorModelFloating.cpp, EditorModelDisplay.cpp, EditorModelFrames.cpp,
 // EditorModelPalette.cpp, EditorModelViewport.cpp.
 //
 // Main thread only. Operations never throw and never report a refusal: one
@@ -390,9 +394,68 @@ public:
     uint8_t foregroundColour() const;
     uint8_t backgroundColour() const;
 
-    // ---- Selection (EditorModelSelection.cpp) --------------------------------
+    // ---- Selection and clipboard (EditorModelSelection.cpp, EditorModelClipboard.cpp)
+    // The clipboard type of a copied selection (its JSON).
+    static constexpr std::string_view selectionClipboardType = "net.quenfold.pixmoor.selection";
+    // Clipboard data of this many bytes or more is never read, and never written.
+    static constexpr int64_t clipboardLimit = 2'000'000;
+    Clipboard& clipboard() const
+    {
+        return *m_clipboard;
+    }
+    // A selection, nothing floating, no gesture, path draft or pending text.
+    bool canCopySelection() const;
+    // Copies a rectangle selection to the clipboard.
+    void copySelection();
+    // Copies, then clears the selected pixels as one undo step.
+    void cutSelection();
+    // Floats the clipboard's selection over the canvas.
+    void paste();
+    // Selects the whole canvas with the select tool's rectangle.
+    void selectAll();
     // Drops the selection and everything provisional on the canvas.
     void deselect();
+    // The select tool's shape (deselects and chooses the select tool); refused during a gesture.
+    void setPickupShape(BrushPickupShape shape);
+
+    // ---- Floating placements, pending text and path drafts (EditorModelFloating.cpp)
+    // A paste or a stamp floats.
+    bool hasFloatingPlacement() const;
+    bool canCommitPlacement() const;
+    bool canCommitText() const;
+    // Places the floating object again: a stamp held so that part of it stays on
+    // the canvas; selection() becomes the rectangle it covers.
+    void placeStamp();
+    // Each commit is one undo step; what cannot be committed now stays as it is.
+    void commitPlacement();
+    // Returns whether something floated.
+    bool dropFloatingPlacement();
+    void commitText();
+    void discardPendingText();
+    void commitPathDraft();
+    void discardPathDraft();
+    // After a change of settings, fillOptions or filledShapes.
+    void stampSettingsChanged();
+    // After a change of textOptions: the text keeps its first 256 characters.
+    void textOptionsChanged();
+    // Apply Preview: the open panel draft, else the pending text, the path draft or the floating object.
+    void confirm();
+    // Cancel Preview: the open panel draft, else every provisional object.
+    void cancel();
+    // The saved brush that painting and stamps use, or none.
+    std::optional<PixelBrush> activeCustomBrush() const;
+
+    // ---- What the canvas shows (EditorModelDisplay.cpp) ------------------------
+    // The document with the floating object, pending text and path draft composed
+    // in (or the colour replacement preview), patterns shown with their flips.
+    // Computed on every read; the document itself never changes.
+    PixelDocument displayDocument() const;
+    // The perspective in force: the open draft's, else the settings'; on while the fill lays a perspective brush.
+    PerspectiveSettings effectivePerspective() const;
+    // The pending text's rectangle, cut at the right and bottom canvas edges.
+    std::optional<PixelRegion> pendingTextBounds() const;
+    // The centre of a running airbrush spray.
+    std::optional<PixelPoint> airbrushCentre() const;
 
     // ---- Frames, assets and playback (EditorModelFrames.cpp) -------------------
     // Each command is refused while frames play or a gesture runs (the loop mode
@@ -546,6 +609,19 @@ private:
     void strokeEnd(bool cancelled);
     void shapeMove(PixelPoint point);
     void pathDraftPress(PixelPoint point, bool constrain);
+    void selectionPress(PixelPoint point);
+    void selectionMove(PixelPoint point);
+    void selectionEnd(bool cancelled);
+    void floatingPress(PixelPoint mapped);
+    void floatingMove(PixelPoint mapped);
+    void floatingEnd(bool cancelled);
+    void stampPress(PixelPoint point);
+    void textPress(PixelPoint point, PixelPoint mapped);
+    void textMove(PixelPoint mapped);
+    void textEnd(bool cancelled);
+    // Clipboard: copies the rectangle selection; false only when it was refused
+    // as too large to paste back (a cut then clears nothing).
+    bool copyToClipboard();
     void documentPainted();
 
     // Host, storage and callbacks
@@ -581,6 +657,7 @@ private:
     const std::shared_ptr<AntialiasPreference> m_antialiasPreference;
     // Frames and playback: the clock playback sleeps on, and where it is.
     std::unique_ptr<PlaybackScheduler> m_playback;
+    const std::shared_ptr<Clipboard> m_clipboard;
     PlaybackCursor m_playbackCursor;
     // Gestures and strokes: the spacing state of the running stroke's pointer
     // path, and the random state of a running airbrush spray.

@@ -61,8 +61,7 @@ void EditorModel::beginGesture(int64_t x, int64_t y, bool constrain)
     const PixelPoint display { x, y };
     const PixelPoint mapped = mappedPoint(display);
     setPreviousDisplay(display);
-    // TODO: a floating paste or stamp takes part here once floating placements are built.
-    const bool floating = m_pendingPaste.has_value() || m_pendingStamp;
+    const bool floating = hasFloatingPlacement();
     const bool placement
         = m_tool == PaintTool::select || m_tool == PaintTool::stamp || m_tool == PaintTool::text || floating;
     const PixelPoint start = m_tool == PaintTool::sample ? mapped : snappedPoint(mapped, placement);
@@ -73,9 +72,14 @@ void EditorModel::beginGesture(int64_t x, int64_t y, bool constrain)
 
     if (m_tool == PaintTool::sample) {
         samplePress(mapped);
-    } else if (floating || m_tool == PaintTool::text || m_tool == PaintTool::stamp || m_tool == PaintTool::select) {
-        // TODO: the presses on floating objects, text, stamps and selections
-        // join here once those gestures are built; until then they start nothing.
+    } else if (floating) {
+        floatingPress(mapped);
+    } else if (m_tool == PaintTool::text) {
+        textPress(start, mapped);
+    } else if (m_tool == PaintTool::stamp) {
+        stampPress(start);
+    } else if (m_tool == PaintTool::select) {
+        selectionPress(start);
     } else if (isPathTool(m_tool)) {
         pathDraftPress(start, constrain);
     } else {
@@ -100,13 +104,17 @@ void EditorModel::continueGesture(int64_t x, int64_t y, bool constrain)
             setSettings(std::move(*sampled));
             incrementRevision();
         }
-    } else if (m_textDragOrigin || m_pasteDragOrigin || m_selecting) {
-        // TODO: text drags, floating drags and selections move here once built.
+    } else if (m_textDragOrigin) {
+        textMove(mapped);
     } else if (m_pathDraft && m_pathDraft->drawing) {
         PathDraft draft = *m_pathDraft;
         draft.move(point);
         setPathDraft(std::move(draft));
         incrementRevision();
+    } else if (m_pasteDragOrigin) {
+        floatingMove(mapped);
+    } else if (m_selecting) {
+        selectionMove(point);
     } else if (m_baseline) {
         strokeMove(point, display);
     }
@@ -122,16 +130,20 @@ void EditorModel::endGesture(bool cancelled)
         setSamplingSettings(std::nullopt);
         setTool(m_toolBeforeSampling);
         incrementRevision();
-    } else if (m_textDragOrigin || m_selecting) {
-        // TODO: the text and selection ends join here once built.
-        incrementRevision();
+    } else if (m_textDragOrigin) {
+        textEnd(cancelled);
+        return;
     } else if (m_pathDraft && m_pathDraft->drawing) {
         PathDraft draft = *m_pathDraft;
         draft.finish(cancelled);
         setPathDraft(std::move(draft));
         incrementRevision();
     } else if (m_pasteDragOrigin) {
-        // TODO: the end of a floating drag joins here once built.
+        floatingEnd(cancelled);
+        return;
+    } else if (m_selecting) {
+        selectionEnd(cancelled);
+        return;
     } else {
         strokeEnd(cancelled);
         return;

@@ -189,8 +189,9 @@ void EditorModel::beginPaletteEdit()
 {
     if (strokeInProgress() || !m_document.hasReplaceablePalette() || m_paletteBaseline)
         return;
-    // TODO: the floating placement, the path draft and pending text are dropped
-    // here once they are built.
+    dropFloatingPlacement();
+    discardPathDraft();
+    discardPendingText();
     setPaletteBaseline(m_document);
 }
 

@@ -17,7 +17,10 @@ void EditorModel::selectTool(PaintTool tool)
     // here too once their panels are built.
     setHelpersDraft(std::nullopt);
     incrementRevision();
-    // TODO: floating placements, the path draft and pending text are dropped here once they are built.
+    // Dropped, not committed.
+    dropFloatingPlacement();
+    discardPathDraft();
+    discardPendingText();
     if (tool != PaintTool::select) {
         setSelection(std::nullopt);
         setSelectionOutline({});

@@ -106,11 +106,59 @@ INSTANTIATE_TEST_SUITE_P(EditorGestures, GestureTable,
                         for (int64_t x : { 0, 4, 8, 12 })
                             paint(d, { x, 0 }, s);
                     } },
+                GestureCase { "CircleGrowsAroundItsPress", PaintTool::circle, false, false, 1,
+                    { { 20, 20 }, { 22, 20 }, { 25, 20 } },
+                    [](PixelDocument& d,
+                        const PaintSettings& s) { circle(d, { 20, 20 }, { 25, 20 }, false, s, FillSettings()); } },
+                GestureCase { "EllipseInTheDraggedBox", PaintTool::ellipse, false, false, 1, { { 4, 4 }, { 20, 11 } },
+                    [](PixelDocument& d, const PaintSettings& s) {
+                        ellipse(d, { 4, 4 }, { 20, 11 }, false, s, FillSettings());
+                    } },
+                GestureCase { "ShapeReleasedWhereItWasPressed", PaintTool::rectangle, false, false, 1, { { 6, 6 } },
+                    [](PixelDocument& d, const PaintSettings& s) {
+                        rectangle(d, { 6, 6 }, { 6, 6 }, s);
+                    } },
                 GestureCase { "FillAtThePressOnly", PaintTool::fill, false, false, 1, { { 5, 5 }, { 7, 7 } },
                     [](PixelDocument& d, const PaintSettings& s) {
                         fill(d, { 5, 5 }, s, FillSettings());
                     } }),
     [](const ::testing::TestParamInfo<GestureCase>& info) { return info.param.name; });
+
+TEST(EditorGestures, FilledShapesUseTheFillOptions)
+{
+    FillSettings fill;
+    fill.style = FillStyle::pattern;
+    for (PaintTool tool : { PaintTool::rectangle, PaintTool::circle, PaintTool::ellipse }) {
+        auto model = makeModel(TargetMode::next320);
+        model->setSettings(plainSettings());
+        model->selectTool(tool);
+        model->setFilledShapes(true);
+        model->setFillOptions(fill);
+        PixelDocument expected = model->document();
+        drag(*model, { { 10, 10 }, { 30, 24 } });
+        const PaintSettings settings = model->effectiveSettings();
+        if (tool == PaintTool::rectangle)
+            filledRectangle(expected, { 10, 10 }, { 30, 24 }, settings, fill);
+        else if (tool == PaintTool::circle)
+            circle(expected, { 10, 10 }, { 30, 24 }, true, settings, fill);
+        else
+            ellipse(expected, { 10, 10 }, { 30, 24 }, true, settings, fill);
+        EXPECT_EQ(model->document(), expected) << tool.rawValue();
+        EXPECT_EQ(model->undoStack().size(), 1u);
+    }
+}
+
+TEST(EditorGestures, FreehandShapeStartsAnewAtEveryPress)
+{
+    auto model = makeModel(TargetMode::next320);
+    model->selectTool(PaintTool::freehandShape);
+    drag(*model, { { 0, 0 }, { 10, 0 }, { 10, 10 } });
+    drag(*model, { { 50, 50 }, { 60, 50 } });
+    EXPECT_EQ(model->pathDraft()->vertices, (std::vector<PixelPoint> { { 50, 50 }, { 60, 50 } }));
+    drag(*model, { { 70, 70 }, { 80, 80 } }, false, true);
+    EXPECT_EQ(model->pathDraft()->vertices, (std::vector<PixelPoint> { { 50, 50 }, { 60, 50 } }))
+        << "a cancelled press keeps the outline before it";
+}
 
 TEST(EditorGestures, EraserDragClearsEveryPixelWhateverTheSpacing)
 {

@@ -126,7 +126,9 @@ TEST(EditorPaletteEdit, ARunOfLiveChangesIsOneUndoStep)
     EXPECT_EQ(model->paletteBaseline(), original);
     EXPECT_TRUE(model->undoStack().empty());
     EXPECT_EQ(documentChanges, 0);
-    EXPECT_EQ(model->revision(), revision + 3);
+    // Opening the run discards the (absent) path draft and pending text, each
+    // redrawing; then every change redraws.
+    EXPECT_EQ(model->revision(), revision + 5);
 
     model->commitPaletteEdit();
     EXPECT_EQ(model->undoStack().size(), 1u);

@@ -72,13 +72,16 @@ TEST(EditorTools, OnlyTheSelectToolKeepsTheSelection)
     EXPECT_EQ(model->selectionOutline(), outline);
     EXPECT_EQ(model->selectionMask(), mask);
     EXPECT_FALSE(model->helpersDraft());
-    EXPECT_EQ(model->revision(), 1);
+    // The closed draft, then the discarded path draft and pending text (each
+    // redraws even when there was none); nothing floated, so nothing was dropped.
+    EXPECT_EQ(model->revision(), 3);
 
     model->selectTool(PaintTool::pencil);
     EXPECT_FALSE(model->selection());
     EXPECT_TRUE(model->selectionOutline().empty());
     EXPECT_FALSE(model->selectionMask());
-    EXPECT_EQ(model->revision(), 3);
+    // As above, and once more for the cleared selection.
+    EXPECT_EQ(model->revision(), 7);
 }
 
 TEST(EditorTools, NoSwitchDuringAGesture)

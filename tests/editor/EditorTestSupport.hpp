@@ -1,8 +1,12 @@
 #pragma once
 
 #include "editor/AntialiasPreference.hpp"
+#include "editor/Clipboard.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/SettingsStore.hpp"
+#include "paint/Selection.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <memory>
@@ -29,12 +33,34 @@ public:
     int writes = 0;
 };
 
-// The program's surroundings with a shared antialias preference over memory.
+// The program's surroundings with a shared antialias preference and a clipboard in memory.
 struct TestEnvironment {
     std::shared_ptr<MemorySettingsStore> store = std::make_shared<MemorySettingsStore>();
     std::shared_ptr<AntialiasPreference> antialias = std::make_shared<AntialiasPreference>(store);
-    EditorEnvironment environment() const { return EditorEnvironment { antialias }; }
+    std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+    EditorEnvironment environment() const { return EditorEnvironment { antialias, {}, clipboard }; }
 };
+
+// Puts bytes on the clipboard under the selection's type.
+inline void putOnClipboard(const TestEnvironment& environment, std::string_view bytes)
+{
+    environment.clipboard->setData(
+        EditorModel::selectionClipboardType, QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
+// Puts a selection on the clipboard as Copy does.
+inline void putOnClipboard(const TestEnvironment& environment, const PixelSelection& selection)
+{
+    putOnClipboard(environment, nlohmann::json(selection).dump());
+}
+
+// The top-left width × height pixels of a document of the mode whose pixels are all ink (colour 1).
+inline PixelSelection inkSelection(TargetMode mode, int64_t width = 8, int64_t height = 8)
+{
+    PixelDocument source(mode);
+    source.frame().pixels.assign(source.frame().pixels.size(), 1);
+    return *copyRegion(source, { 0, 0, width, height });
+}
 
 // A model of a window (storage on) over in-memory surroundings.
 inline std::unique_ptr<EditorModel> makeModel(
