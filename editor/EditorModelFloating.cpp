@@ -79,22 +79,22 @@ void EditorModel::commitPlacement()
 {
     if (!canCommitPlacement())
         return;
-    const PixelDocument before = m_document;
-    PixelDocument changed = m_document;
-    if (const auto brush = m_pendingStamp ? activeCustomBrush() : std::nullopt) {
-        // The stamp projects the brush itself when perspective is on.
-        const PaintSettings effective = effectiveSettings();
-        pixmoor::stamp(changed, *brush, m_pastePosition, m_settings.symmetry, &effective, 0, m_pendingEffectSource);
-    } else if (m_pendingPaste) {
-        pixmoor::paste(changed, *m_pendingPaste, m_pastePosition);
-    }
+    const auto brush = m_pendingStamp ? activeCustomBrush() : std::nullopt;
+    const auto pasted = brush ? std::nullopt : m_pendingPaste;
+    const PaintSettings effective = effectiveSettings();
+    const PixelPoint at = m_pastePosition;
+    const auto from = m_pendingEffectSource;
     setPendingPaste(std::nullopt);
     setPendingStamp(false);
     setPendingEffectSource(std::nullopt);
-    setDocument(std::move(changed));
-    recordUndo(before);
     // The selection stays: it outlines where the object landed.
-    incrementRevision();
+    changeDocument([&](PixelDocument& document) {
+        // The stamp projects the brush itself when perspective is on.
+        if (brush)
+            pixmoor::stamp(document, *brush, at, m_settings.symmetry, &effective, 0, from);
+        else if (pasted)
+            pixmoor::paste(document, *pasted, at);
+    });
 }
 
 bool EditorModel::dropFloatingPlacement()
@@ -114,13 +114,10 @@ void EditorModel::commitPathDraft()
 {
     if (!m_pathDraft || !m_pathDraft->canApply())
         return;
-    const PixelDocument before = m_document;
-    PixelDocument changed = m_document;
-    m_pathDraft->render(changed, m_filledShapes, effectiveSettings(), m_fillOptions);
+    const PathDraft draft = *m_pathDraft;
+    const PaintSettings effective = effectiveSettings();
     setPathDraft(std::nullopt);
-    setDocument(std::move(changed));
-    recordUndo(before);
-    incrementRevision();
+    changeDocument([&](PixelDocument& document) { draft.render(document, m_filledShapes, effective, m_fillOptions); });
 }
 
 void EditorModel::discardPathDraft()

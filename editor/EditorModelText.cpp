@@ -18,14 +18,11 @@ void EditorModel::commitText()
 {
     if (!m_pendingText || !canCommitText())
         return;
-    const PixelDocument before = m_document;
-    PixelDocument changed = m_document;
-    text(changed, m_textOptions, *m_pendingText, effectiveSettings());
+    const PixelPoint at = *m_pendingText;
+    const PaintSettings effective = effectiveSettings();
     // The drag fields are left alone: no drag runs when text can be committed.
     setPendingText(std::nullopt);
-    setDocument(std::move(changed));
-    recordUndo(before);
-    incrementRevision();
+    changeDocument([&](PixelDocument& document) { text(document, m_textOptions, at, effective); });
 }
 
 void EditorModel::discardPendingText()

@@ -13,15 +13,6 @@ using namespace pixmoor::testing;
 
 namespace {
 
-void drag(EditorModel& model, const std::vector<PixelPoint>& points, bool cancelled = false)
-{
-    model.beginGesture(points.front().x, points.front().y, false);
-    for (size_t i = 1; i < points.size(); ++i)
-        model.continueGesture(points[i].x, points[i].y, false);
-    model.continueGesture(points.back().x, points.back().y, false);
-    model.endGesture(cancelled);
-}
-
 // A model of the mode with an 8 × 8 (or smaller) selection of ink or colour 1 floating at (0, 0).
 std::unique_ptr<EditorModel> withFloatingPaste(TargetMode mode, const TestEnvironment& environment = {})
 {
@@ -120,7 +111,7 @@ TEST(EditorFloating, CancelledDragPutsThePasteBack)
     auto model = withFloatingPaste(TargetMode::next320);
     drag(*model, { { 2, 2 }, { 30, 40 } });
     ASSERT_EQ(model->pastePosition(), (PixelPoint { 28, 38 }));
-    drag(*model, { { 30, 40 }, { 100, 100 } }, true);
+    drag(*model, { { 30, 40 }, { 100, 100 } }, false, true);
     EXPECT_EQ(model->pastePosition(), (PixelPoint { 28, 38 }));
     EXPECT_EQ(model->selection(), (PixelRegion { 28, 38, 8, 8 }));
 }
@@ -230,12 +221,12 @@ TEST(EditorText, CancelledGestureReturnsTheTextToWhereItWas)
 {
     auto model = withText();
     drag(*model, { { 10, 10 } });
-    drag(*model, { { 200, 100 }, { 210, 110 } }, true);
+    drag(*model, { { 200, 100 }, { 210, 110 } }, false, true);
     EXPECT_EQ(model->pendingText(), (PixelPoint { 10, 10 }));
     EXPECT_FALSE(model->textBeforeGesture());
 
     auto fresh = withText();
-    drag(*fresh, { { 5, 5 } }, true);
+    drag(*fresh, { { 5, 5 } }, false, true);
     EXPECT_FALSE(fresh->pendingText()) << "a cancelled first placement leaves no text";
 }
 

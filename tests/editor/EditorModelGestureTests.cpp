@@ -13,17 +13,6 @@ using namespace pixmoor::testing;
 
 namespace {
 
-// Press at the first point, move through the rest (the last one twice, as the
-// canvas repeats the release position), release.
-void drag(EditorModel& model, const std::vector<PixelPoint>& points, bool shift = false, bool cancelled = false)
-{
-    model.beginGesture(points.front().x, points.front().y, shift);
-    for (size_t i = 1; i < points.size(); ++i)
-        model.continueGesture(points[i].x, points[i].y, shift);
-    model.continueGesture(points.back().x, points.back().y, shift);
-    model.endGesture(cancelled);
-}
-
 PaintSettings plainSettings()
 {
     PaintSettings settings;

@@ -7,17 +7,6 @@ using namespace pixmoor::testing;
 
 namespace {
 
-// Press at the first point, move through the rest (the last one twice, as the
-// canvas repeats the release position), release or cancel.
-void selectionDrag(EditorModel& model, const std::vector<PixelPoint>& points, bool cancelled = false)
-{
-    model.beginGesture(points.front().x, points.front().y, false);
-    for (size_t i = 1; i < points.size(); ++i)
-        model.continueGesture(points[i].x, points[i].y, false);
-    model.continueGesture(points.back().x, points.back().y, false);
-    model.endGesture(cancelled);
-}
-
 struct RectangleSelectionCase {
     std::string name;
     TargetMode mode;
@@ -32,7 +21,7 @@ TEST_P(RectangleSelection, CoversTheDraggedPixelsOrCells)
     const RectangleSelectionCase& c = GetParam();
     auto model = makeModel(c.mode);
     model->selectTool(PaintTool::select);
-    selectionDrag(*model, c.points);
+    drag(*model, c.points);
     EXPECT_EQ(model->selection(), c.expected);
     EXPECT_TRUE(model->selectionOutline().empty());
     EXPECT_FALSE(model->selectionMask());
@@ -76,12 +65,12 @@ TEST(EditorSelection, CancelledGestureBringsBackTheSelectionBeforeIt)
 {
     auto model = makeModel(TargetMode::next320);
     model->setPickupShape(BrushPickupShape::freeform);
-    selectionDrag(*model, { { 5, 5 }, { 9, 5 }, { 9, 9 }, { 5, 9 } });
+    drag(*model, { { 5, 5 }, { 9, 5 }, { 9, 9 }, { 5, 9 } });
     const auto selection = model->selection();
     const auto outline = model->selectionOutline();
     const auto mask = model->selectionMask();
 
-    selectionDrag(*model, { { 20, 20 }, { 40, 20 }, { 40, 40 } }, true);
+    drag(*model, { { 20, 20 }, { 40, 20 }, { 40, 40 } }, false, true);
     EXPECT_EQ(model->selection(), selection);
     EXPECT_EQ(model->selectionOutline(), outline);
     EXPECT_EQ(model->selectionMask(), mask);
@@ -105,7 +94,7 @@ TEST(EditorSelection, SelectAllTakesTheSelectToolsRectangleOverTheCurrentAsset)
 {
     auto model = makeModel(TargetMode::next320);
     model->setPickupShape(BrushPickupShape::freeform);
-    selectionDrag(*model, { { 5, 5 }, { 9, 5 }, { 9, 9 } });
+    drag(*model, { { 5, 5 }, { 9, 5 }, { 9, 9 } });
     model->selectTool(PaintTool::pencil);
     model->addAsset();
     model->resizeAsset(64, 32);
@@ -142,7 +131,7 @@ TEST(EditorSelection, ChoosingTheSelectToolKeepsTheSelectionAndAnyOtherToolClear
 {
     auto model = makeModel(TargetMode::next320);
     model->setPickupShape(BrushPickupShape::freeform);
-    selectionDrag(*model, { { 5, 5 }, { 9, 5 }, { 9, 9 } });
+    drag(*model, { { 5, 5 }, { 9, 5 }, { 9, 9 } });
     const auto selection = model->selection();
     model->selectTool(PaintTool::select);
     EXPECT_EQ(model->selection(), selection);

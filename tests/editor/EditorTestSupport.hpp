@@ -41,6 +41,18 @@ struct TestEnvironment {
     EditorEnvironment environment() const { return EditorEnvironment { antialias, {}, clipboard }; }
 };
 
+// A pointer gesture as the canvas makes it: a press at the first point, moves
+// through the rest, the release position once more, then the release (or, with
+// `cancelled`, the gesture abandoned). `shift` is held throughout.
+inline void drag(EditorModel& model, const std::vector<PixelPoint>& points, bool shift = false, bool cancelled = false)
+{
+    model.beginGesture(points.front().x, points.front().y, shift);
+    for (size_t i = 1; i < points.size(); ++i)
+        model.continueGesture(points[i].x, points[i].y, shift);
+    model.continueGesture(points.back().x, points.back().y, shift);
+    model.endGesture(cancelled);
+}
+
 // Puts bytes on the clipboard under the selection's type.
 inline void putOnClipboard(const TestEnvironment& environment, std::string_view bytes)
 {
