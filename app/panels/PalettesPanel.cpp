@@ -1,5 +1,6 @@
 #include "app/panels/PalettesPanel.hpp"
 
+#include "app/panels/RowList.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QDialogButtonBox>
@@ -51,18 +52,6 @@ protected:
 private:
     std::vector<QColor> m_colours;
 };
-
-// Takes a rebuilt list out of the widget tree at once (so that nothing finds
-// it any more) and deletes it once the event that may run inside it is over.
-void retire(QPointer<QWidget>& list)
-{
-    if (!list)
-        return;
-    list->hide();
-    list->setParent(nullptr);
-    list->deleteLater();
-    list = nullptr;
-}
 
 // The bytes of a file, no more than `limit`; none when it cannot be read or is larger.
 std::optional<QByteArray> readCapped(const QString& path, qint64 limit)
@@ -238,59 +227,53 @@ void PalettesPanel::refresh()
 {
     const int64_t count = m_editor.document().replaceablePaletteCount();
 
-    retire(m_presetList);
-    m_presetList = new QWidget;
-    auto* presetLayout = new QVBoxLayout(m_presetList);
-    presetLayout->setContentsMargins(0, 0, 0, 0);
-    for (const PresetPalette preset : PresetPalette::fitting(count)) {
-        const auto padded = preset.palette(count);
-        if (!padded)
-            continue;
-        const PixmoorPalette source = preset.source();
-        presetLayout->addWidget(paletteRow(source.fitted(PixmoorPalette::Bits::rgb333()), text(preset.name()),
-            int64_t(source.colours.size()), text(preset.name()), true,
-            [this, palette = *padded] { loadPreset(palette); }));
-    }
-    m_presetRows->addWidget(m_presetList);
+    replaceRows(m_presetList, m_presetRows, -1, [&](QVBoxLayout* presetLayout) {
+        for (const PresetPalette preset : PresetPalette::fitting(count)) {
+            const auto padded = preset.palette(count);
+            if (!padded)
+                continue;
+            const PixmoorPalette source = preset.source();
+            presetLayout->addWidget(paletteRow(source.fitted(PixmoorPalette::Bits::rgb333()), text(preset.name()),
+                int64_t(source.colours.size()), text(preset.name()), true,
+                [this, palette = *padded] { loadPreset(palette); }));
+        }
+    });
 
-    retire(m_libraryList);
-    m_libraryList = new QWidget;
-    auto* libraryLayout = new QVBoxLayout(m_libraryList);
-    libraryLayout->setContentsMargins(0, 0, 0, 0);
-    if (m_library.entries().empty()) {
-        auto* none = new QLabel(QStringLiteral("No saved palettes"));
-        none->setObjectName(QStringLiteral("No saved palettes"));
-        none->setForegroundRole(QPalette::PlaceholderText);
-        libraryLayout->addWidget(none);
-    }
-    for (const PaletteLibrary::Entry& entry : m_library.entries()) {
-        const QString name = entry.baseName();
-        QWidget* row = paletteRow(entry.palette, name, int64_t(entry.palette.colours.size()), name,
-            int64_t(entry.palette.colours.size()) == count, [this, entry] { loadEntry(entry); });
-        auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
-        // The row's own buttons stand in for the swipe actions: Delete, then Rename.
-        auto* remove = new QPushButton(QStringLiteral("Delete"));
-        remove->setObjectName(QStringLiteral("Delete ") + name);
-        auto* rename = new QPushButton(QStringLiteral("Rename…"));
-        rename->setObjectName(QStringLiteral("Rename ") + name);
-        rowLayout->addWidget(rename);
-        rowLayout->addWidget(remove);
-        connect(remove, &QPushButton::clicked, this, [this, entry] { deleteEntry(entry); });
-        connect(rename, &QPushButton::clicked, this, [this, entry] { beginRename(entry); });
-        row->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row, &QWidget::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
-            QMenu menu;
-            QAction* renameAction = menu.addAction(QStringLiteral("Rename…"));
-            QAction* deleteAction = menu.addAction(QStringLiteral("Delete"));
-            QAction* picked = menu.exec(row->mapToGlobal(at));
-            if (picked == renameAction)
-                beginRename(entry);
-            else if (picked == deleteAction)
-                deleteEntry(entry);
-        });
-        libraryLayout->addWidget(row);
-    }
-    m_libraryRows->addWidget(m_libraryList);
+    replaceRows(m_libraryList, m_libraryRows, -1, [&](QVBoxLayout* libraryLayout) {
+        if (m_library.entries().empty()) {
+            auto* none = new QLabel(QStringLiteral("No saved palettes"));
+            none->setObjectName(QStringLiteral("No saved palettes"));
+            none->setForegroundRole(QPalette::PlaceholderText);
+            libraryLayout->addWidget(none);
+        }
+        for (const PaletteLibrary::Entry& entry : m_library.entries()) {
+            const QString name = entry.baseName();
+            QWidget* row = paletteRow(entry.palette, name, int64_t(entry.palette.colours.size()), name,
+                int64_t(entry.palette.colours.size()) == count, [this, entry] { loadEntry(entry); });
+            auto* rowLayout = static_cast<QHBoxLayout*>(row->layout());
+            // The row's own buttons stand in for the swipe actions: Delete, then Rename.
+            auto* remove = new QPushButton(QStringLiteral("Delete"));
+            remove->setObjectName(QStringLiteral("Delete ") + name);
+            auto* rename = new QPushButton(QStringLiteral("Rename…"));
+            rename->setObjectName(QStringLiteral("Rename ") + name);
+            rowLayout->addWidget(rename);
+            rowLayout->addWidget(remove);
+            connect(remove, &QPushButton::clicked, this, [this, entry] { deleteEntry(entry); });
+            connect(rename, &QPushButton::clicked, this, [this, entry] { beginRename(entry); });
+            row->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(row, &QWidget::customContextMenuRequested, this, [this, row, entry](const QPoint& at) {
+                QMenu menu;
+                QAction* renameAction = menu.addAction(QStringLiteral("Rename…"));
+                QAction* deleteAction = menu.addAction(QStringLiteral("Delete"));
+                QAction* picked = menu.exec(row->mapToGlobal(at));
+                if (picked == renameAction)
+                    beginRename(entry);
+                else if (picked == deleteAction)
+                    deleteEntry(entry);
+            });
+            libraryLayout->addWidget(row);
+        }
+    });
 }
 
 void PalettesPanel::showFailure(const QString& message)

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "formats/ProjectPart.hpp"
+#include "maps/TileNumbers.hpp"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QUndoStack;
+class QVBoxLayout;
+
+namespace pixmoor {
+
+class ArtworkDocument;
+class EditorModel;
+
+// The "Tile Properties" sheet of a tile or sprite part: the part's tile
+// properties, their values on the tiles selected in the part's editor, and the
+// part's metatiles. It keeps no copy of the part: every change reads the part
+// from the window's document, writes both lists back and records one
+// whole-project undo step on the window's stack (none without a stack).
+class TilePropertiesPanel : public QDialog {
+    Q_OBJECT
+public:
+    TilePropertiesPanel(
+        ArtworkDocument& artwork, QUuid id, EditorModel& editor, QUndoStack* undoStack, QWidget* parent = nullptr);
+
+    // The part of `id`, if the document still has it.
+    std::optional<ProjectPart> part() const;
+    // The pattern cells the editor's selection rectangle touches; empty
+    // without a selection or outside the pattern modes.
+    TileNumbers selectedTiles() const;
+    // "Tile 7", "Selected Tiles" or "4 Tiles".
+    QString selectionTitle() const;
+    // The typed choices: split at commas, trimmed of spaces and tabs, empty ones dropped.
+    std::vector<std::string> parsedChoices() const;
+    bool canAddProperty() const;
+    bool canSaveMetatile() const;
+    // The value the selected tiles share, or -1 when they differ.
+    static int64_t currentValue(const TileProperty& property, const std::vector<int64_t>& tiles);
+
+    // The operations behind the controls; each is one undo step.
+    void setValue(int64_t value, size_t position, const std::string& name);
+    void addProperty();
+    void deleteProperty(const std::set<size_t>& positions);
+    void saveMetatile();
+    void deleteMetatile(const std::set<size_t>& positions);
+
+private:
+    void refresh();
+    void refreshButtons();
+    void changeProperties(const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change);
+    void changeMetatiles(const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change);
+    void write(const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles);
+
+    ArtworkDocument& m_artwork;
+    QUuid m_id;
+    EditorModel& m_editor;
+    QPointer<QUndoStack> m_undoStack;
+
+    QVBoxLayout* m_valueRows = nullptr;
+    QVBoxLayout* m_propertyRows = nullptr;
+    QVBoxLayout* m_metatileRows = nullptr;
+    QPointer<QWidget> m_values;
+    QPointer<QWidget> m_properties;
+    QPointer<QWidget> m_metatiles;
+    QGroupBox* m_valueBox = nullptr;
+    QLineEdit* m_newName = nullptr;
+    QComboBox* m_newKind = nullptr;
+    QLineEdit* m_newChoices = nullptr;
+    QPushButton* m_addProperty = nullptr;
+    QLineEdit* m_metatileName = nullptr;
+    QPushButton* m_saveMetatile = nullptr;
+};
+
+} // namespace pixmoor
