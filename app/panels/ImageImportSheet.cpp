@@ -1,6 +1,7 @@
 #include "app/panels/ImageImportSheet.hpp"
 
 #include "app/panels/BackgroundRunner.hpp"
+#include "app/panels/SheetFrame.hpp"
 #include "app/shell/MachineControls.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
@@ -174,11 +175,7 @@ void ImageImportSheet::buildControls()
         widget->setObjectName(QString::fromLatin1(identifier));
         widget->setAccessibleName(label);
     };
-    auto* heading = new QLabel(QStringLiteral("Import Image"));
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
-    heading->setFont(headingFont);
+    QLabel* heading = sheetHeading(QStringLiteral("Import Image"));
 
     // Picture
     auto* pictureBox = new QGroupBox(QStringLiteral("Picture"));

@@ -1,6 +1,7 @@
 #include "app/panels/PalettesPanel.hpp"
 
 #include "app/panels/RowList.hpp"
+#include "app/panels/SheetFrame.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QDialogButtonBox>
@@ -115,12 +116,6 @@ PalettesPanel::PalettesPanel(
         };
     }
 
-    auto* heading = new QLabel(QStringLiteral("Palettes"));
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
-    heading->setFont(headingFont);
-
     // Current palette
     auto* current = new QGroupBox(QStringLiteral("Current palette"));
     auto* currentLayout = new QVBoxLayout(current);
@@ -153,26 +148,9 @@ PalettesPanel::PalettesPanel(
     auto* saved = new QGroupBox(QStringLiteral("Library"));
     m_libraryRows = new QVBoxLayout(saved);
 
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->addWidget(current);
-    contentLayout->addWidget(presets);
-    contentLayout->addWidget(saved);
-    contentLayout->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* buttons = new QDialogButtonBox;
+    QDialogButtonBox* buttons = buildSheetFrame(this, QStringLiteral("Palettes"), { current, presets, saved });
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("Palettes done"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(buttons);
     resize(600, 680);
 
     connect(saveButton, &QPushButton::clicked, this, &PalettesPanel::saveToLibrary);

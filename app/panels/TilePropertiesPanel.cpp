@@ -1,7 +1,9 @@
 #include "app/panels/TilePropertiesPanel.hpp"
 
 #include "app/panels/RowList.hpp"
+#include "app/panels/SheetFrame.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/TypedNames.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QCheckBox>
@@ -27,24 +29,6 @@ namespace {
 QString text(const std::string& value)
 {
     return QString::fromStdString(value);
-}
-
-// Trimmed of spaces and tabs at both ends, not of line breaks.
-QString trimmedName(const QString& name)
-{
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(name[begin]))
-        ++begin;
-    while (end > begin && blank(name[end - 1]))
-        --end;
-    return name.mid(begin, end - begin);
-}
-
-bool sameNameIgnoringCase(const std::string& stored, const QString& typed)
-{
-    return text(stored).toLower() == typed.toLower();
 }
 
 QString kindCaption(const TileProperty& property)
@@ -80,12 +64,6 @@ TilePropertiesPanel::TilePropertiesPanel(
 {
     setWindowTitle(QStringLiteral("Tile Properties"));
     setWindowModality(Qt::WindowModal);
-
-    auto* heading = new QLabel(QStringLiteral("Tile Properties"));
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
-    heading->setFont(headingFont);
 
     m_valueBox = new QGroupBox;
     m_valueBox->setObjectName(QStringLiteral("Tile values"));
@@ -124,26 +102,10 @@ TilePropertiesPanel::TilePropertiesPanel(
     m_metatileRows->addWidget(m_metatileName);
     m_metatileRows->addWidget(m_saveMetatile, 0, Qt::AlignLeft);
 
-    auto* content = new QWidget;
-    auto* contentLayout = new QVBoxLayout(content);
-    contentLayout->addWidget(m_valueBox);
-    contentLayout->addWidget(propertiesBox);
-    contentLayout->addWidget(metatilesBox);
-    contentLayout->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* buttons = new QDialogButtonBox;
+    QDialogButtonBox* buttons
+        = buildSheetFrame(this, QStringLiteral("Tile Properties"), { m_valueBox, propertiesBox, metatilesBox });
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("Tile properties done"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(buttons);
     resize(480, 640);
 
     connect(m_newName, &QLineEdit::textChanged, this, &TilePropertiesPanel::refreshButtons);
@@ -199,7 +161,7 @@ std::vector<std::string> TilePropertiesPanel::parsedChoices() const
 {
     std::vector<std::string> choices;
     for (const QString& piece : m_newChoices->text().split(QLatin1Char(','))) {
-        const QString trimmed = trimmedName(piece);
+        const QString trimmed = trimmedSpacesAndTabs(piece);
         if (!trimmed.isEmpty())
             choices.push_back(trimmed.toStdString());
     }
@@ -208,12 +170,12 @@ std::vector<std::string> TilePropertiesPanel::parsedChoices() const
 
 bool TilePropertiesPanel::canAddProperty() const
 {
-    const QString name = trimmedName(m_newName->text());
+    const QString name = trimmedSpacesAndTabs(m_newName->text());
     if (name.isEmpty())
         return false;
     if (const auto current = part()) {
         for (const TileProperty& property : current->properties)
-            if (sameNameIgnoringCase(property.name, name))
+            if (sameNameIgnoringCase(text(property.name), name))
                 return false;
     }
     const auto kind = TileProperty::Kind::Value(m_newKind->currentData().toInt());
@@ -222,12 +184,12 @@ bool TilePropertiesPanel::canAddProperty() const
 
 bool TilePropertiesPanel::canSaveMetatile() const
 {
-    const QString name = trimmedName(m_metatileName->text());
+    const QString name = trimmedSpacesAndTabs(m_metatileName->text());
     if (selectedTiles().numbers.empty() || name.isEmpty())
         return false;
     if (const auto current = part()) {
         for (const Metatile& metatile : current->metatiles)
-            if (sameNameIgnoringCase(metatile.name, name))
+            if (sameNameIgnoringCase(text(metatile.name), name))
                 return false;
     }
     return true;
@@ -401,7 +363,7 @@ void TilePropertiesPanel::addProperty()
     if (!canAddProperty())
         return;
     const auto kind = TileProperty::Kind::Value(m_newKind->currentData().toInt());
-    TileProperty property(trimmedName(m_newName->text()).toStdString(), kind, parsedChoices());
+    TileProperty property(trimmedSpacesAndTabs(m_newName->text()).toStdString(), kind, parsedChoices());
     changeProperties(QStringLiteral("Add Property"),
         [&](std::vector<TileProperty>& properties) { properties.push_back(std::move(property)); });
     m_newName->clear();
@@ -428,8 +390,8 @@ void TilePropertiesPanel::saveMetatile()
     // A tile number beyond what a cell can hold makes no metatile.
     if (std::any_of(entries.begin(), entries.end(), [](const auto& entry) { return !entry; }))
         return;
-    auto metatile = Metatile::make(
-        trimmedName(m_metatileName->text()).toStdString(), selected.width, selected.height, std::move(entries));
+    auto metatile = Metatile::make(trimmedSpacesAndTabs(m_metatileName->text()).toStdString(), selected.width,
+        selected.height, std::move(entries));
     if (!metatile)
         return;
     changeMetatiles(QStringLiteral("Save Metatile"),

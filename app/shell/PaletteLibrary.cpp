@@ -1,5 +1,7 @@
 #include "app/shell/PaletteLibrary.hpp"
 
+#include "app/shell/TypedNames.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -193,14 +195,7 @@ int PaletteLibrary::fileNameOrder(const QString& first, const QString& second)
 
 QString PaletteLibrary::cleanedBaseName(const QString& name)
 {
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(name[begin]))
-        ++begin;
-    while (end > begin && blank(name[end - 1]))
-        --end;
-    QString cleaned = name.mid(begin, end - begin);
+    QString cleaned = trimmedSpacesAndTabs(name);
     for (QChar& c : cleaned) {
         // Separators and control characters never reach a path.
         if (c == QLatin1Char('/') || c == QLatin1Char(':') || c.unicode() < 0x20 || c.unicode() == 0x7F)
