@@ -5,9 +5,18 @@
 // late_us: a plain stroke's cost per point must not grow with its length),
 // and, as the baseline from the same run, base_us: painting the same stamps
 // straight into a document without the model.
+//
+// The antialiased stroke (antialias low, brush size 3) is redrawn whole from
+// the baseline at every point, so its cost grows with its length: besides the
+// same figures it reports the mean point time of each fifth of the stroke
+// (q1_us ... q5_us), and as baselines the cost of drawing the finished stroke
+// once (whole_us: its coverage and painting, no model) and the plain pencil
+// stroke's median point over the same path (plain_us).
 
 #include "document/PixelDocument.hpp"
 #include "editor/EditorModel.hpp"
+#include "paint/Antialiasing.hpp"
+#include "paint/CoverageMask.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
 
@@ -17,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace pixmoor;
@@ -93,9 +103,75 @@ void BM_PencilStroke(benchmark::State& state)
     state.counters["base_us"] = baseline;
 }
 
-// TODO: the antialiased stroke joins here once the model redraws antialiased
-// strokes from the baseline (its cost is expected to grow with the stroke).
+// A model on a blank next320 canvas painting with index 7 and brush size 3.
+std::unique_ptr<EditorModel> strokeModel(int64_t width, int64_t height, AntialiasLevel level)
+{
+    auto model = std::make_unique<EditorModel>(
+        PixelDocument::blank(TargetMode::next320, width, height, false), BrushModeSettings {}, false);
+    PaintSettings settings;
+    settings.index = 7;
+    settings.brushSize = 3;
+    model->setSettings(settings);
+    model->setAntialias(level);
+    return model;
+}
+
+// Presses at the path's first point and moves through the rest, timing each
+// move; the stroke is left running.
+std::vector<double> strokeTimes(EditorModel& model, const std::vector<PixelPoint>& path)
+{
+    std::vector<double> times;
+    model.beginGesture(path[0].x, path[0].y, false);
+    for (size_t i = 1; i < path.size(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        model.continueGesture(path[i].x, path[i].y, false);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return times;
+}
+
+void BM_AntialiasedStroke(benchmark::State& state)
+{
+    const int64_t width = state.range(0), height = state.range(1);
+    const std::vector<PixelPoint> path = strokePath(width, height);
+    std::vector<double> times;
+    double whole = 0, plain = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = strokeModel(width, height, AntialiasLevel::low);
+        state.ResumeTiming();
+        times = strokeTimes(*model, path);
+
+        state.PauseTiming();
+        // The finished stroke drawn once, as the last point draws it.
+        const PaintSettings settings = model->effectiveSettings();
+        std::vector<PixelPoint> points;
+        for (const AntialiasedStamp& s : model->antialiasedStamps())
+            points.push_back(s.point);
+        PixelDocument document = *model->baseline();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<PixelPoint> reduced = CoverageMask::simplified(points, 0.75);
+        paintCovered(document, strokeCoverage(reduced, false, settings).covered(settings.index), settings);
+        whole = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(document);
+        model->endGesture(false);
+        auto plainModel = strokeModel(width, height, AntialiasLevel::none);
+        plain = percentile(strokeTimes(*plainModel, path), 0.5);
+        plainModel->endGesture(false);
+        state.ResumeTiming();
+    }
+    state.counters["p50_us"] = percentile(times, 0.5);
+    state.counters["p95_us"] = percentile(times, 0.95);
+    state.counters["early_us"] = mean(times, 0, 200);
+    state.counters["late_us"] = mean(times, times.size() - 200, times.size());
+    const size_t fifth = times.size() / 5;
+    for (size_t q = 0; q < 5; ++q)
+        state.counters["q" + std::to_string(q + 1) + "_us"] = mean(times, q * fifth, (q + 1) * fifth);
+    state.counters["whole_us"] = whole;
+    state.counters["plain_us"] = plain;
+}
 
 } // namespace
 
 BENCHMARK(BM_PencilStroke)->Args({ 4096, 4096 })->Args({ 256, 192 })->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AntialiasedStroke)->Args({ 4096, 4096 })->Args({ 256, 192 })->Unit(benchmark::kMillisecond)->Iterations(3);

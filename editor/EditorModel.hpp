@@ -663,6 +663,9 @@ private:
     // path, and the random state of a running airbrush spray.
     BrushPath m_brushPath;
     AirbrushStroke m_airbrushStroke;
+    // While an antialiased stroke runs: the document equals the baseline
+    // outside these regions (none: not known, so a redraw starts from the whole baseline).
+    std::optional<std::vector<PixelRegion>> m_antialiasedArea;
 };
 
 } // namespace pixmoor

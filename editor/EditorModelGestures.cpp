@@ -172,6 +172,7 @@ void EditorModel::strokePress(PixelPoint point, PixelPoint display)
     setStampPhase(0);
     setPreviousStamp(std::nullopt);
     setAntialiasedStamps({});
+    m_antialiasedArea.emplace();
     // The whole stroke keeps the level of the press.
     setGestureAntialias(m_antialiasPreference->level());
     const PaintSettings effective = effectiveSettings();

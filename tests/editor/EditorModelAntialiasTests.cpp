@@ -1,0 +1,284 @@
+#include "EditorTestSupport.hpp"
+
+#include "paint/Antialiasing.hpp"
+#include "paint/CoverageMask.hpp"
+#include "paint/Painting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pixmoor;
+using namespace pixmoor::testing;
+
+namespace {
+
+std::vector<PixelPoint> stampPoints(const EditorModel& model)
+{
+    std::vector<PixelPoint> points;
+    for (const AntialiasedStamp& s : model.antialiasedStamps())
+        points.push_back(s.point);
+    return points;
+}
+
+// The whole stroke of one brush size painted at once on the baseline: the
+// pencil's path reduced to few segments, or one dot a stamp.
+PixelDocument redrawnWhole(const EditorModel& model, bool dots)
+{
+    const PaintSettings settings = model.effectiveSettings();
+    CoverageMask mask(settings.antialias);
+    const std::vector<PixelPoint> points = stampPoints(model);
+    const std::vector<PixelPoint> path = dots ? points : CoverageMask::simplified(points, 0.75);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (dots || path.size() == 1)
+            mask.addStroke(path[i], path[i], settings.brushSize, settings.roundBrush);
+        else if (i > 0)
+            mask.addStroke(path[i - 1], path[i], settings.brushSize, settings.roundBrush);
+    }
+    PixelDocument document = *model.baseline();
+    paintCovered(document, mask.covered(settings.index), settings);
+    return document;
+}
+
+bool hasPartlyCoveredPixel(const PixelDocument& document, uint8_t full)
+{
+    for (int64_t y = 0; y < document.height(); ++y)
+        for (int64_t x = 0; x < document.width(); ++x)
+            if (const uint8_t c = document.colourIndex({ x, y }); c != 0 && c != full)
+                return true;
+    return false;
+}
+
+TEST(EditorAntialiasedStrokes, TwentyOneStampsReduceToThreePoints)
+{
+    auto model = makeModel(TargetMode::next320);
+    model->setAntialias(AntialiasLevel::low);
+    PaintSettings settings;
+    settings.index = 255;
+    settings.brushSize = 3;
+    settings.roundBrush = true;
+    model->setSettings(settings);
+    const PixelDocument blank = model->document();
+
+    model->beginGesture(0, 0, false);
+    model->continueGesture(10, 0, false);
+    model->continueGesture(10, 10, false);
+    EXPECT_TRUE(model->antialiasesGesture());
+    EXPECT_EQ(model->antialiasedStamps().size(), 21u);
+    EXPECT_EQ(CoverageMask::simplified(stampPoints(*model), 0.75),
+        (std::vector<PixelPoint> { { 0, 0 }, { 10, 0 }, { 10, 10 } }));
+
+    // Two segments of coverage painted on the baseline.
+    const PaintSettings effective = model->effectiveSettings();
+    CoverageMask mask(AntialiasLevel::low);
+    mask.addStroke(PixelPoint { 0, 0 }, PixelPoint { 10, 0 }, 3, true);
+    mask.addStroke(PixelPoint { 10, 0 }, PixelPoint { 10, 10 }, 3, true);
+    PixelDocument expected = blank;
+    paintCovered(expected, mask.covered(255), effective);
+    EXPECT_EQ(model->document(), expected);
+    EXPECT_TRUE(hasPartlyCoveredPixel(model->document(), 255));
+
+    model->endGesture(false);
+    EXPECT_EQ(model->document(), expected);
+    EXPECT_EQ(model->undoStack().size(), 1u);
+    EXPECT_FALSE(model->gestureAntialias());
+}
+
+// A stroke redrawn at every move ends as the whole stroke drawn once: pixels
+// of earlier redraws that the reduced path no longer covers go back to the
+// baseline, and no pixel blends twice.
+struct ProgressiveCase {
+    std::string name;
+    PixelDocument document;
+    PaintTool tool = PaintTool::pencil;
+    AntialiasLevel level = AntialiasLevel::low;
+    std::function<void(PaintSettings&)> adjust;
+    int64_t spacing = 1;
+};
+
+void PrintTo(const ProgressiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProgressiveRedraw : public ::testing::TestWithParam<ProgressiveCase> { };
+
+TEST_P(ProgressiveRedraw, EveryMoveShowsTheWholeStrokeDrawnOnce)
+{
+    const ProgressiveCase& c = GetParam();
+    auto model = makeModel(c.document);
+    model->setAntialias(c.level);
+    PaintSettings settings;
+    settings.index = 255;
+    settings.brushSize = 3;
+    settings.roundBrush = true;
+    if (c.adjust)
+        c.adjust(settings);
+    model->setSettings(settings);
+    model->selectTool(c.tool);
+    model->setStampSpacing(c.spacing);
+    const bool dots = c.tool != PaintTool::pencil || c.spacing > 1;
+
+    // Back and forth over itself, with turns the reduced path smooths away later.
+    const std::vector<PixelPoint> path { { 40, 40 }, { 60, 42 }, { 61, 43 }, { 62, 60 }, { 45, 58 }, { 44, 41 },
+        { 70, 41 }, { 71, 30 }, { 20, 30 }, { 21, 31 }, { 22, 32 }, { 70, 70 } };
+    model->beginGesture(path[0].x, path[0].y, false);
+    ASSERT_TRUE(model->antialiasesGesture());
+    EXPECT_EQ(model->document(), redrawnWhole(*model, dots));
+    for (size_t i = 1; i < path.size(); ++i) {
+        model->continueGesture(path[i].x, path[i].y, false);
+        ASSERT_EQ(model->document(), redrawnWhole(*model, dots)) << "after move " << i;
+    }
+    EXPECT_TRUE(hasPartlyCoveredPixel(model->document(), settings.index));
+    const PixelDocument baseline = *model->baseline();
+    model->endGesture(true);
+    EXPECT_EQ(model->document(), baseline);
+    EXPECT_TRUE(model->undoStack().empty());
+}
+
+SymmetrySettings symmetry(SymmetryMode mode, int64_t segments = 6)
+{
+    SymmetrySettings s;
+    s.mode = mode;
+    s.segments = segments;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorAntialiasedStrokes, ProgressiveRedraw,
+    ::testing::Values(ProgressiveCase { "PencilPath", PixelDocument(TargetMode::next320) },
+        ProgressiveCase { "PencilHighSquareEvenBrush", PixelDocument(TargetMode::next320), PaintTool::pencil,
+            AntialiasLevel::high,
+            [](PaintSettings& s) {
+                s.brushSize = 6;
+                s.roundBrush = false;
+            } },
+        ProgressiveCase { "PencilRadialSymmetry", PixelDocument(TargetMode::next320), PaintTool::pencil,
+            AntialiasLevel::low, [](PaintSettings& s) { s.symmetry = symmetry(SymmetryMode::radial, 5); } },
+        ProgressiveCase { "PencilMirrorsOnHalfWidthPixels", PixelDocument::blank(TargetMode::next640, 640, 256, true),
+            PaintTool::pencil, AntialiasLevel::low,
+            [](PaintSettings& s) {
+                s.symmetry = symmetry(SymmetryMode::both);
+                s.index = 13;
+                s.roundBrush = true;
+            } },
+        ProgressiveCase { "PencilWideSpacingDots", PixelDocument(TargetMode::next320), PaintTool::pencil,
+            AntialiasLevel::low, nullptr, 3 },
+        ProgressiveCase { "DottedWritesPaletteBanks", PixelDocument::blank(TargetMode::sprites4, 128, 128, false),
+            PaintTool::dotted, AntialiasLevel::low, [](PaintSettings& s) { s.index = 0x27; }, 4 }),
+    [](const ::testing::TestParamInfo<ProgressiveCase>& info) { return info.param.name; });
+
+TEST(EditorAntialiasedStrokes, PressureChangeStartsANewRunJoinedWithTheNewSize)
+{
+    auto model = makeModel(TargetMode::next320);
+    model->setAntialias(AntialiasLevel::low);
+    PaintSettings settings;
+    settings.index = 7;
+    settings.brushSize = 3;
+    model->setSettings(settings);
+    const PixelDocument blank = model->document();
+    model->beginGesture(20, 20, false);
+    model->continueGesture(30, 20, false);
+    settings.brushSize = 5;
+    model->setSettings(settings);
+    model->continueGesture(30, 30, false);
+    ASSERT_EQ(model->antialiasedStamps().size(), 21u);
+    EXPECT_EQ(model->antialiasedStamps()[10].size, 3);
+    EXPECT_EQ(model->antialiasedStamps()[11].size, 5);
+
+    const PaintSettings effective = model->effectiveSettings();
+    CoverageMask mask(AntialiasLevel::low);
+    mask.addStroke(PixelPoint { 20, 20 }, PixelPoint { 30, 20 }, 3, effective.roundBrush);
+    mask.addStroke(PixelPoint { 30, 20 }, PixelPoint { 30, 30 }, 5, effective.roundBrush);
+    PixelDocument expected = blank;
+    paintCovered(expected, mask.covered(7), effective);
+    EXPECT_EQ(model->document(), expected);
+    model->endGesture(false);
+}
+
+TEST(EditorAntialiasedStrokes, StrokeKeepsTheLevelOfItsPress)
+{
+    auto model = makeModel(TargetMode::next320);
+    model->setAntialias(AntialiasLevel::low);
+    model->beginGesture(5, 5, false);
+    model->setAntialias(AntialiasLevel::none);
+    model->continueGesture(15, 9, false);
+    EXPECT_EQ(model->effectiveSettings().antialias, AntialiasLevel::low);
+    EXPECT_TRUE(model->antialiasesGesture());
+    EXPECT_EQ(model->antialiasedStamps().size(), 11u);
+    model->endGesture(false);
+    EXPECT_FALSE(model->antialiasesGesture());
+}
+
+// Strokes that paint stamp by stamp although antialiasing is on.
+struct DirectCase {
+    std::string name;
+    TargetMode mode;
+    std::function<void(EditorModel&)> prepare;
+};
+
+void PrintTo(const DirectCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DirectStrokes : public ::testing::TestWithParam<DirectCase> { };
+
+TEST_P(DirectStrokes, PaintEveryStampAtOnce)
+{
+    const DirectCase& c = GetParam();
+    // The same stroke with antialiasing on and off.
+    std::vector<PixelDocument> results;
+    for (AntialiasLevel level : { AntialiasLevel::high, AntialiasLevel::none }) {
+        auto model = makeModel(c.mode);
+        model->setAntialias(level);
+        PaintSettings settings;
+        settings.index = 1;
+        settings.ink = 1;
+        settings.brushSize = 3;
+        model->setSettings(settings);
+        if (c.prepare)
+            c.prepare(*model);
+        model->beginGesture(1, 0, false);
+        model->continueGesture(6, 0, false);
+        EXPECT_FALSE(model->antialiasesGesture());
+        EXPECT_TRUE(model->antialiasedStamps().empty());
+        EXPECT_EQ(model->stampPhase(), 6);
+        model->endGesture(false);
+        results.push_back(model->document());
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorAntialiasedStrokes, DirectStrokes,
+    ::testing::Values(DirectCase { "Spectrum", TargetMode::spectrum },
+        DirectCase { "TimexHiRes", TargetMode::timexHiRes }, DirectCase { "TimexHiColour", TargetMode::timexHiColour },
+        DirectCase { "ShadeMode", TargetMode::next320,
+            [](EditorModel& m) {
+                PaintSettings s = m.settings();
+                s.paintMode = BrushPaintMode::shade;
+                s.colourRamps[0].enabled = true;
+                m.setSettings(s);
+            } },
+        DirectCase { "FlippedPatternPreview", TargetMode::tiles4,
+            [](EditorModel& m) {
+                PatternFlips flips;
+                flips.mirrorX = true;
+                m.setPatternPreview(flips);
+            } }),
+    [](const ::testing::TestParamInfo<DirectCase>& info) { return info.param.name; });
+
+TEST(EditorAntialiasedStrokes, EraserAndAirbrushNeverCollectStamps)
+{
+    for (PaintTool tool : { PaintTool::eraser, PaintTool::airbrush, PaintTool::line }) {
+        auto model = makeModel(TargetMode::next320);
+        model->setAntialias(AntialiasLevel::high);
+        model->selectTool(tool);
+        model->beginGesture(10, 10, false);
+        model->continueGesture(20, 10, false);
+        EXPECT_FALSE(model->antialiasesGesture()) << tool.rawValue();
+        EXPECT_TRUE(model->antialiasedStamps().empty()) << tool.rawValue();
+        model->endGesture(true);
+    }
+}
+
+} // namespace
