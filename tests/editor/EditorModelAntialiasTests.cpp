@@ -49,16 +49,42 @@ bool hasPartlyCoveredPixel(const PixelDocument& document, uint8_t full)
     return false;
 }
 
-TEST(EditorAntialiasedStrokes, TwentyOneStampsReduceToThreePoints)
+// Round brush of size 3 in colour 255 (white: partly covered pixels take greys).
+PaintSettings roundBrushSettings()
 {
-    auto model = makeModel(TargetMode::next320);
-    model->setAntialias(AntialiasLevel::low);
     PaintSettings settings;
     settings.index = 255;
     settings.brushSize = 3;
     settings.roundBrush = true;
+    return settings;
+}
+
+// The baseline with two segments of coverage of a round brush, each from a
+// stamp's point with its size to the next point, painted on it.
+PixelDocument twoSegments(const EditorModel& model, AntialiasedStamp first, AntialiasedStamp second, PixelPoint end)
+{
+    const PaintSettings settings = model.effectiveSettings();
+    CoverageMask mask(settings.antialias);
+    mask.addStroke(first.point, second.point, first.size, true);
+    mask.addStroke(second.point, end, second.size, true);
+    PixelDocument document = *model.baseline();
+    paintCovered(document, mask.covered(settings.index), settings);
+    return document;
+}
+
+// A model antialiasing at `level` and painting with `settings`.
+std::unique_ptr<EditorModel> antialiasingModel(
+    PixelDocument document, AntialiasLevel level, const PaintSettings& settings = roundBrushSettings())
+{
+    auto model = makeModel(std::move(document));
+    model->setAntialias(level);
     model->setSettings(settings);
-    const PixelDocument blank = model->document();
+    return model;
+}
+
+TEST(EditorAntialiasedStrokes, TwentyOneStampsReduceToThreePoints)
+{
+    auto model = antialiasingModel(PixelDocument(TargetMode::next320), AntialiasLevel::low);
 
     model->beginGesture(0, 0, false);
     model->continueGesture(10, 0, false);
@@ -68,13 +94,7 @@ TEST(EditorAntialiasedStrokes, TwentyOneStampsReduceToThreePoints)
     EXPECT_EQ(CoverageMask::simplified(stampPoints(*model), 0.75),
         (std::vector<PixelPoint> { { 0, 0 }, { 10, 0 }, { 10, 10 } }));
 
-    // Two segments of coverage painted on the baseline.
-    const PaintSettings effective = model->effectiveSettings();
-    CoverageMask mask(AntialiasLevel::low);
-    mask.addStroke(PixelPoint { 0, 0 }, PixelPoint { 10, 0 }, 3, true);
-    mask.addStroke(PixelPoint { 10, 0 }, PixelPoint { 10, 10 }, 3, true);
-    PixelDocument expected = blank;
-    paintCovered(expected, mask.covered(255), effective);
+    const PixelDocument expected = twoSegments(*model, { { 0, 0 }, 3 }, { { 10, 0 }, 3 }, { 10, 10 });
     EXPECT_EQ(model->document(), expected);
     EXPECT_TRUE(hasPartlyCoveredPixel(model->document(), 255));
 
@@ -106,15 +126,10 @@ class ProgressiveRedraw : public ::testing::TestWithParam<ProgressiveCase> { };
 TEST_P(ProgressiveRedraw, EveryMoveShowsTheWholeStrokeDrawnOnce)
 {
     const ProgressiveCase& c = GetParam();
-    auto model = makeModel(c.document);
-    model->setAntialias(c.level);
-    PaintSettings settings;
-    settings.index = 255;
-    settings.brushSize = 3;
-    settings.roundBrush = true;
+    PaintSettings settings = roundBrushSettings();
     if (c.adjust)
         c.adjust(settings);
-    model->setSettings(settings);
+    auto model = antialiasingModel(c.document, c.level, settings);
     model->selectTool(c.tool);
     model->setStampSpacing(c.spacing);
     const bool dots = c.tool != PaintTool::pencil || c.spacing > 1;
@@ -169,13 +184,8 @@ INSTANTIATE_TEST_SUITE_P(EditorAntialiasedStrokes, ProgressiveRedraw,
 
 TEST(EditorAntialiasedStrokes, PressureChangeStartsANewRunJoinedWithTheNewSize)
 {
-    auto model = makeModel(TargetMode::next320);
-    model->setAntialias(AntialiasLevel::low);
-    PaintSettings settings;
-    settings.index = 7;
-    settings.brushSize = 3;
-    model->setSettings(settings);
-    const PixelDocument blank = model->document();
+    PaintSettings settings = roundBrushSettings();
+    auto model = antialiasingModel(PixelDocument(TargetMode::next320), AntialiasLevel::low, settings);
     model->beginGesture(20, 20, false);
     model->continueGesture(30, 20, false);
     settings.brushSize = 5;
@@ -185,13 +195,8 @@ TEST(EditorAntialiasedStrokes, PressureChangeStartsANewRunJoinedWithTheNewSize)
     EXPECT_EQ(model->antialiasedStamps()[10].size, 3);
     EXPECT_EQ(model->antialiasedStamps()[11].size, 5);
 
-    const PaintSettings effective = model->effectiveSettings();
-    CoverageMask mask(AntialiasLevel::low);
-    mask.addStroke(PixelPoint { 20, 20 }, PixelPoint { 30, 20 }, 3, effective.roundBrush);
-    mask.addStroke(PixelPoint { 30, 20 }, PixelPoint { 30, 30 }, 5, effective.roundBrush);
-    PixelDocument expected = blank;
-    paintCovered(expected, mask.covered(7), effective);
-    EXPECT_EQ(model->document(), expected);
+    // The joining segment takes the new size.
+    EXPECT_EQ(model->document(), twoSegments(*model, { { 20, 20 }, 3 }, { { 30, 20 }, 5 }, { 30, 30 }));
     model->endGesture(false);
 }
 
