@@ -1,0 +1,10 @@
+#include "app/controls/EditorViewState.hpp"
+
+namespace pixmoor {
+
+EditorViewState::EditorViewState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+} // namespace pixmoor

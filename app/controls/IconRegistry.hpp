@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+#include <string_view>
+
+// The icons of the controls: each symbol name the controls use (a tool's
+// systemImage, "seal.fill", "arrow.uturn.backward" ...) names an SVG drawn for
+// the program under data/icons/, compiled in as :/icons/<name>.svg. Icons are
+// drawn in one colour and tinted when rendered, so they follow the palette.
+namespace pixmoor::icons {
+
+// The resource path of a symbol's SVG.
+QString path(std::string_view symbol);
+// A symbol has a drawing.
+bool exists(std::string_view symbol);
+// The symbol rendered `size` device-independent pixels square at `ratio`
+// device pixels each, in `colour`. An unknown symbol gives a null pixmap.
+QPixmap pixmap(std::string_view symbol, int size, const QColor& colour, qreal ratio = 1.0);
+// An icon of the symbol in `tint` (none: the application palette's button
+// text colour), with a dimmed disabled form. Cached per symbol and tint (main
+// thread). An unknown symbol gives a null icon.
+QIcon icon(std::string_view symbol, const QColor& tint = QColor());
+
+} // namespace pixmoor::icons

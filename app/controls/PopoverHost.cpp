@@ -1,0 +1,123 @@
+#include "app/controls/PopoverHost.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+PopoverHost::PopoverHost(int width, std::optional<int> maxHeight, QWidget* parent)
+    : QFrame(parent, Qt::Popup)
+    , m_width(width)
+    , m_maxHeight(maxHeight)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(width);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (maxHeight) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        outer->addWidget(m_scroll);
+        auto* inner = new QWidget;
+        m_layout = new QVBoxLayout(inner);
+        m_scroll->setWidget(inner);
+    } else {
+        m_layout = outer;
+    }
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_layout->addStretch(1);
+}
+
+void PopoverHost::setContent(QWidget* content)
+{
+    if (m_content)
+        m_content->deleteLater();
+    m_content = content;
+    if (content)
+        m_layout->insertWidget(0, content);
+    fitHeight();
+}
+
+void PopoverHost::fitHeight()
+{
+    if (!m_scroll) {
+        adjustSize();
+        return;
+    }
+    // As tall as the content, up to the maximum; beyond it the content scrolls.
+    const int frame = 2 * frameWidth();
+    const int barWidth = m_scroll->verticalScrollBar()->sizeHint().width();
+    int wanted = frame;
+    if (m_content) {
+        const int contentWidth = m_width - frame - barWidth;
+        wanted += m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
+                                                 : m_content->sizeHint().height();
+    }
+    setFixedHeight(std::clamp(wanted, 40, *m_maxHeight));
+}
+
+void PopoverHost::showBeside(QWidget* anchor, Placement placement)
+{
+    fitHeight();
+    QSize size(m_width, height());
+    if (!m_scroll)
+        size = sizeHint().expandedTo(QSize(m_width, 0));
+    QPoint position;
+    QRect screenArea;
+    if (anchor) {
+        const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        if (placement == Placement::leading)
+            position = QPoint(bounds.left() - size.width() - 4, bounds.center().y() - size.height() / 2);
+        else
+            position = QPoint(bounds.center().x() - size.width() / 2, bounds.bottom() + 4);
+        if (QScreen* screen = anchor->screen())
+            screenArea = screen->availableGeometry();
+    }
+    if (screenArea.isValid()) {
+        position.setX(std::clamp(
+            position.x(), screenArea.left(), std::max(screenArea.left(), screenArea.right() - size.width())));
+        position.setY(std::clamp(
+            position.y(), screenArea.top(), std::max(screenArea.top(), screenArea.bottom() - size.height())));
+    }
+    move(position);
+    show();
+}
+
+void PopoverHost::bind(QWidget* anchor, Placement placement, std::function<bool()> isOpen, std::function<void()> close)
+{
+    m_anchor = anchor;
+    m_placement = placement;
+    m_isOpen = std::move(isOpen);
+    m_close = std::move(close);
+    sync();
+}
+
+void PopoverHost::sync()
+{
+    if (!m_isOpen)
+        return;
+    const bool open = m_isOpen();
+    if (open && !isVisible())
+        showBeside(m_anchor, m_placement);
+    else if (!open && isVisible())
+        hide();
+}
+
+void PopoverHost::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    emit hidden();
+    if (m_isOpen && m_close && m_isOpen())
+        m_close();
+}
+
+} // namespace pixmoor

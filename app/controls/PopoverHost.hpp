@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pixmoor {
+
+// A popover: a Qt::Popup frame of a fixed width shown beside the control that
+// opened it. With a maximum height its content sits in a vertical scroll area
+// (indicators always shown) and scrolls when taller; without one it takes the
+// content's height. The platform closes it on a click outside or Escape;
+// every way of hiding it emits hidden(), which is where its open flag is
+// cleared, so the flag and the frame never disagree.
+class PopoverHost : public QFrame {
+    Q_OBJECT
+public:
+    // Where the popover goes relative to its anchor: beside it towards the
+    // window's inside (the side panel's popovers, arrow on the trailing edge),
+    // or below it (the toolbar's, no preferred edge).
+    enum class Placement { leading, below };
+
+    PopoverHost(int width, std::optional<int> maxHeight, QWidget* parent = nullptr);
+
+    // The content, owned by the host from now on; replaces the previous one.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+    int fixedWidth() const { return m_width; }
+    const std::optional<int>& maxHeight() const { return m_maxHeight; }
+    bool scrolls() const { return m_scroll != nullptr; }
+
+    // Shows the popover beside `anchor`, kept on the anchor's screen.
+    void showBeside(QWidget* anchor, Placement placement);
+
+    // Shows the popover while `isOpen()` holds and hides it when it stops
+    // holding; `sync()` is called by the owner when the state may have changed.
+    // Hiding the popover calls `close()` when `isOpen()` still holds.
+    void bind(QWidget* anchor, Placement placement, std::function<bool()> isOpen, std::function<void()> close);
+    void sync();
+
+signals:
+    void hidden();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void fitHeight();
+
+    int m_width = 0;
+    std::optional<int> m_maxHeight;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_content = nullptr;
+    QPointer<QWidget> m_anchor;
+    Placement m_placement = Placement::below;
+    std::function<bool()> m_isOpen;
+    std::function<void()> m_close;
+};
+
+} // namespace pixmoor

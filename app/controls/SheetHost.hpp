@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+namespace pixmoor {
+
+// A sheet: a window-modal dialog over the editing window holding one panel.
+// Closing it by any means other than the panel's own buttons (Escape, the
+// window's close button) emits dismissed(), where the state that showed it is
+// cleared or its draft cancelled; the panel's buttons close it through that
+// state instead, with closeQuietly().
+class SheetHost : public QDialog {
+    Q_OBJECT
+public:
+    SheetHost(const QString& title, QWidget* window);
+
+    // The content, owned by the sheet; replaces the previous one.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+    // Shows the sheet window-modally over its window.
+    void present();
+    // Hides the sheet without emitting dismissed().
+    void closeQuietly();
+
+signals:
+    void dismissed();
+
+protected:
+    void done(int result) override;
+
+private:
+    QWidget* m_content = nullptr;
+    bool m_quiet = false;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,343 @@
+#include "app/controls/SidePanel.hpp"
+
+#include "app/controls/EditorViewState.hpp"
+#include "app/controls/IconRegistry.hpp"
+#include "app/controls/PopoverHost.hpp"
+#include "app/controls/SheetHost.hpp"
+#include "app/controls/ToolOptionPopovers.hpp"
+#include "editor/EditorModel.hpp"
+
+#include <QAccessible>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStyleOptionToolButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr int panelWidth = 116;
+constexpr int panelPadding = 8;
+constexpr int buttonHeight = 44;
+
+// The rounded icon label of the tool and view buttons: a symbol on a rounded
+// rectangle, in the accent colour while selected, else a dark grey.
+const char* const roundedIconStyle = "QToolButton { background: rgb(56, 56, 56); border: none; border-radius: 5px; }"
+                                     "QToolButton:checked { background: palette(highlight); }"
+                                     "QToolButton:pressed { background: rgb(80, 80, 80); }";
+
+// Symbols on the rounded labels are light: the labels are dark grey or the accent colour.
+const QColor roundedIconTint(235, 235, 235);
+
+QToolButton* roundedIconButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(title);
+    button->setAccessibleName(title);
+    button->setToolTip(title);
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(22, 22));
+    button->setFixedHeight(buttonHeight);
+    button->setMinimumWidth(10);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setStyleSheet(QString::fromLatin1(roundedIconStyle));
+    return button;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QColor wellColour(const EditorModel& editor, ColourTarget target)
+{
+    const PixelDocument& document = editor.document();
+    const PaintSettings& settings = editor.settings();
+    std::array<uint8_t, 3> rgb {};
+    switch (target) {
+    case ColourTarget::ink: rgb = document.spectrumRGB(settings.ink, false, settings.bright, settings.flash); break;
+    case ColourTarget::paper: rgb = document.spectrumRGB(settings.paper, true, settings.bright, settings.flash); break;
+    case ColourTarget::next: rgb = document.rgb(settings.index); break;
+    case ColourTarget::nextBackground: rgb = document.rgb(editor.backgroundColour()); break;
+    }
+    return QColor(rgb[0], rgb[1], rgb[2]);
+}
+
+QString sheetTitle(ColourTarget target)
+{
+    switch (target) {
+    case ColourTarget::ink: return QStringLiteral("INK colour");
+    case ColourTarget::paper: return QStringLiteral("PAPER colour");
+    case ColourTarget::next: return QStringLiteral("Foreground index");
+    case ColourTarget::nextBackground: return QStringLiteral("Background index");
+    }
+    return {};
+}
+
+// A colour well: a swatch of its target's colour, outlined while it is the
+// drawing colour.
+class ColourWellButton final : public QToolButton {
+public:
+    ColourWellButton(QSize size, QWidget* parent)
+        : QToolButton(parent)
+    {
+        setFixedSize(size);
+        setAutoRaise(true);
+    }
+    void show(const QColor& colour, bool drawing)
+    {
+        m_colour = colour;
+        m_drawing = drawing;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.setPen(
+            QPen(m_drawing ? palette().color(QPalette::Highlight) : QColor(110, 110, 110), m_drawing ? 3.0 : 1.0));
+        painter.setBrush(m_colour);
+        painter.drawRoundedRect(area, 4, 4);
+    }
+
+private:
+    QColor m_colour;
+    bool m_drawing = false;
+};
+
+} // namespace
+
+SidePanel::SidePanel(EditorModel& editor, EditorViewState& view, QWidget* parent, TimerFactory timers)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_view(view)
+{
+    setObjectName(QStringLiteral("sidePanel"));
+    setFixedWidth(panelWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(panelPadding, 0, panelPadding, 0);
+    layout->setSpacing(8);
+
+    buildBrushButton();
+    layout->addSpacing(6);
+    layout->addWidget(m_brushButton);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("toolGrid"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(buildToolGrid(timers));
+    layout->addWidget(scroll, 1);
+    layout->addWidget(divider(this));
+    layout->addWidget(buildWells());
+    layout->addSpacing(8);
+
+    m_colourSheet = new SheetHost(QString(), this);
+    m_colourSheet->setObjectName(QStringLiteral("colourPopupSheet"));
+    // TODO: the colour popup comes in here, with the colour swatch the wells draw.
+    connect(m_colourSheet, &SheetHost::dismissed, this, [this] { m_view.setColourPopup(std::nullopt); });
+
+    connect(&editor, &EditorModel::changed, this, [this] { sync(); });
+    connect(&view, &EditorViewState::changed, this, [this] { syncPresentation(); });
+    sync();
+    syncPresentation();
+}
+
+SidePanel::~SidePanel() = default;
+
+void SidePanel::buildBrushButton()
+{
+    m_brushButton = new QToolButton(this);
+    m_brushButton->setObjectName(QStringLiteral("Brush size and shape"));
+    m_brushButton->setAccessibleName(QStringLiteral("Brush size and shape"));
+    m_brushButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_brushButton->setIconSize(QSize(16, 16));
+    m_brushButton->setMinimumHeight(buttonHeight);
+    m_brushButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont caption = m_brushButton->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_brushButton->setFont(caption);
+    connect(m_brushButton, &QToolButton::clicked, this, [this] { m_view.setShowBrushes(true); });
+
+    m_brushPopover = new PopoverHost(360, 760, this);
+    m_brushPopover->setObjectName(QStringLiteral("brushPopoverHost"));
+    // TODO: the brush settings panel comes in here.
+    m_brushPopover->setContent(new QWidget);
+    m_brushPopover->bind(
+        m_brushButton, PopoverHost::Placement::leading, [this] { return m_view.showBrushes(); },
+        [this] { m_view.setShowBrushes(false); });
+}
+
+QWidget* SidePanel::buildToolGrid(const TimerFactory& timers)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* tools = new QGridLayout;
+    tools->setVerticalSpacing(6);
+    tools->setHorizontalSpacing(6);
+    const auto& order = toolOrder();
+    for (size_t index = 0; index < order.size(); ++index) {
+        const PaintTool tool = order[index];
+        QToolButton* button = roundedIconButton(toolTitle(tool), content);
+        tools->addWidget(button, int(index / 2), int(index % 2));
+        m_toolButtons[tool.value()] = button;
+        connect(button, &QToolButton::clicked, this, [this, tool] {
+            m_editor.selectTool(tool);
+            sync();
+        });
+        if (!hasToolOptions(tool))
+            continue;
+        auto* recognizer = new LongPressRecognizer(button, timers ? timers() : nullptr);
+        auto open = [this, tool] { selectToolShowingOptions(m_editor, m_view, tool); };
+        connect(recognizer, &LongPressRecognizer::longPressed, this, open);
+        connect(recognizer, &LongPressRecognizer::secondaryClicked, this, open);
+        PopoverHost* popover = makeOptionsHost(toolOptionsHost(tool), m_editor, m_view, button);
+        popover->bind(
+            button, PopoverHost::Placement::leading, [this, tool] { return m_view.toolOptions() == tool; },
+            [this] { m_view.setToolOptions(std::nullopt); });
+        m_toolPopovers[tool.value()] = popover;
+    }
+    column->addLayout(tools);
+
+    column->addSpacing(6);
+    column->addWidget(divider(content));
+    column->addSpacing(6);
+
+    auto* views = new QGridLayout;
+    views->setVerticalSpacing(6);
+    views->setHorizontalSpacing(6);
+    const auto& specs = viewButtons();
+    for (size_t index = 0; index < specs.size(); ++index) {
+        const ViewButtonSpec& spec = specs[index];
+        QToolButton* button = roundedIconButton(spec.text, content);
+        button->setIcon(icons::icon(spec.symbol, roundedIconTint));
+        views->addWidget(button, int(index / 2), int(index % 2));
+        m_viewButtons[spec.button] = button;
+        const ViewButton which = spec.button;
+        connect(button, &QToolButton::clicked, this, [this, which] {
+            runViewButton(which, m_editor);
+            sync();
+        });
+    }
+    column->addLayout(views);
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* SidePanel::buildWells()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    // The front well sits in the middle of the back one, which frames it.
+    auto* pair = new QWidget(row);
+    pair->setFixedSize(64, 52);
+    m_backWell = new ColourWellButton(QSize(64, 52), pair);
+    m_frontWell = new ColourWellButton(QSize(32, 26), pair);
+    m_frontWell->move(16, 13);
+    m_frontWell->raise();
+    for (QToolButton* well : { m_backWell, m_frontWell }) {
+        connect(well, &QToolButton::clicked, this, [this, well] {
+            const ColourWellPair wells = colourWells(m_editor);
+            m_view.setColourPopup(well == m_backWell ? wells.back.target : wells.front.target);
+        });
+    }
+    layout->addWidget(pair, 0, Qt::AlignVCenter);
+
+    m_swapButton = new QToolButton(row);
+    m_swapButton->setObjectName(QStringLiteral("Swap colours"));
+    m_swapButton->setAccessibleName(QStringLiteral("Swap foreground and background"));
+    m_swapButton->setAutoRaise(true);
+    m_swapButton->setIcon(icons::icon("arrow.left.arrow.right"));
+    m_swapButton->setIconSize(QSize(20, 20));
+    m_swapButton->setMinimumHeight(buttonHeight);
+    m_swapButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_swapButton, &QToolButton::clicked, this, [this] { swapColours(m_editor); });
+    layout->addWidget(m_swapButton, 1, Qt::AlignVCenter);
+    return row;
+}
+
+QToolButton* SidePanel::toolButton(PaintTool tool) const
+{
+    const auto found = m_toolButtons.find(tool.value());
+    return found == m_toolButtons.end() ? nullptr : found->second;
+}
+
+PopoverHost* SidePanel::toolPopover(PaintTool tool) const
+{
+    const auto found = m_toolPopovers.find(tool.value());
+    return found == m_toolPopovers.end() ? nullptr : found->second;
+}
+
+QToolButton* SidePanel::viewButton(ViewButton button) const
+{
+    const auto found = m_viewButtons.find(button);
+    return found == m_viewButtons.end() ? nullptr : found->second;
+}
+
+void SidePanel::sync()
+{
+    const IconLabel brush = brushButtonLabel(m_editor);
+    m_brushButton->setIcon(icons::icon(brush.symbol));
+    m_brushButton->setText(brush.text);
+
+    for (auto& [value, button] : m_toolButtons) {
+        const PaintTool tool(value);
+        const QSignalBlocker blocker(button);
+        button->setIcon(icons::icon(shapeSymbol(tool, m_editor.filledShapes()), roundedIconTint));
+        button->setChecked(m_editor.tool() == tool);
+    }
+    for (auto& [which, button] : m_viewButtons) {
+        const QSignalBlocker blocker(button);
+        button->setEnabled(viewButtonEnabled(which, m_editor));
+        button->setChecked(viewButtonSelected(which, m_editor));
+        button->setAccessibleDescription(viewButtonValue(which, m_editor));
+    }
+
+    const ColourWellPair wells = colourWells(m_editor);
+    const bool background = m_editor.drawWithBackground();
+    auto showWell = [&](QToolButton* button, const ColourWell& well) {
+        const bool drawing = wellIsDrawingColour(well.target, background);
+        static_cast<ColourWellButton*>(button)->show(wellColour(m_editor, well.target), drawing);
+        button->setAccessibleName(wellAccessibleName(well));
+        button->setAccessibleDescription(drawing ? QStringLiteral("Drawing") : QString());
+        button->setObjectName(wellIdentifier(well.target));
+    };
+    showWell(m_backWell, wells.back);
+    showWell(m_frontWell, wells.front);
+}
+
+void SidePanel::syncPresentation()
+{
+    m_brushPopover->sync();
+    for (auto& [tool, popover] : m_toolPopovers)
+        popover->sync();
+    if (const auto& target = m_view.colourPopup()) {
+        m_colourSheet->setWindowTitle(sheetTitle(*target));
+        m_colourSheet->present();
+    } else {
+        m_colourSheet->closeQuietly();
+    }
+}
+
+} // namespace pixmoor

@@ -1,0 +1,139 @@
+#include "app/controls/ToolOptionRules.hpp"
+
+#include "app/controls/EditorViewState.hpp"
+#include "editor/EditorModel.hpp"
+
+namespace pixmoor {
+
+namespace {
+bool isShape(PaintTool tool)
+{
+    return tool == PaintTool::polygon || tool == PaintTool::rectangle || tool == PaintTool::circle
+        || tool == PaintTool::ellipse;
+}
+} // namespace
+
+OptionsHost toolOptionsHost(PaintTool tool)
+{
+    if (isShape(tool))
+        return OptionsHost::shapeSize;
+    switch (tool) {
+    case PaintTool::freehandShape:
+    case PaintTool::fill: return OptionsHost::fillOptions;
+    case PaintTool::airbrush: return OptionsHost::airbrush;
+    case PaintTool::text: return OptionsHost::textSettings;
+    default: return OptionsHost::paintingMode;
+    }
+}
+
+HostSize hostSize(OptionsHost host)
+{
+    switch (host) {
+    case OptionsHost::paintingMode: return { 400, 730 };
+    case OptionsHost::textSettings: return { 400, 720 };
+    case OptionsHost::fillOptions: return { 400, 600 };
+    case OptionsHost::shapeSize: return { 400, 730 };
+    case OptionsHost::airbrush: return { 360, std::nullopt };
+    }
+    return { 400, 730 };
+}
+
+QString hostName(OptionsHost host)
+{
+    switch (host) {
+    case OptionsHost::paintingMode: return QStringLiteral("paintingModePopover");
+    case OptionsHost::textSettings: return QStringLiteral("textSettingsHost");
+    case OptionsHost::fillOptions: return QStringLiteral("fillOptionsHost");
+    case OptionsHost::shapeSize: return QStringLiteral("shapeSizeHost");
+    case OptionsHost::airbrush: return QStringLiteral("airbrushHost");
+    }
+    return {};
+}
+
+bool toolFills(PaintTool tool, bool filledShapes)
+{
+    return tool == PaintTool::fill || tool == PaintTool::freehandShape || (filledShapes && isShape(tool));
+}
+
+bool toolUsesPaintMode(PaintTool tool, bool filledShapes)
+{
+    switch (tool) {
+    case PaintTool::dotted:
+    case PaintTool::pencil:
+    case PaintTool::line:
+    case PaintTool::curve:
+    case PaintTool::stamp:
+    case PaintTool::airbrush: return true;
+    default: return isShape(tool) && !filledShapes;
+    }
+}
+
+bool showsPaintingModeButton(PaintTool tool, bool filledShapes)
+{
+    if (tool == PaintTool::airbrush)
+        return true;
+    return !toolFills(tool, filledShapes) && toolUsesPaintMode(tool, filledShapes);
+}
+
+bool paintingModeButtonEnabled(const EditorModel& editor)
+{
+    return !editor.gestureInProgress();
+}
+
+const std::array<EditMenuItem, 4>& editMenu()
+{
+    static const std::array<EditMenuItem, 4> items { {
+        { EditCommand::replaceColours, QStringLiteral("Replace colours…") },
+        { EditCommand::pickUpBrush, QStringLiteral("Pick Up as Brush") },
+        { EditCommand::selectAll, QStringLiteral("Select All") },
+        { EditCommand::deselect, QStringLiteral("Deselect") },
+    } };
+    return items;
+}
+
+bool editCommandEnabled(EditCommand command, const EditorModel& editor)
+{
+    (void)editor;
+    switch (command) {
+    case EditCommand::replaceColours:
+    case EditCommand::pickUpBrush:
+        // TODO: enabled by the editor's canPickUpBrush once it can pick up brushes
+        // and replace colours; until then neither command exists to run.
+        return false;
+    case EditCommand::selectAll:
+        // TODO: always enabled once the editor has Select All.
+        return false;
+    case EditCommand::deselect: return true;
+    }
+    return false;
+}
+
+void runEditCommand(EditCommand command, EditorModel& editor)
+{
+    if (!editCommandEnabled(command, editor))
+        return;
+    switch (command) {
+    case EditCommand::deselect: editor.deselect(); break;
+    default: break;
+    }
+}
+
+QString pickupShapeTitle(BrushPickupShape shape)
+{
+    const std::string_view title = shape.rawValue();
+    return QString::fromUtf8(title.data(), qsizetype(title.size()));
+}
+
+void closeOptions(EditorViewState& view, OptionsHost host)
+{
+    switch (host) {
+    case OptionsHost::paintingMode: view.setShowPainting(false); break;
+    case OptionsHost::textSettings: view.setShowText(false); break;
+    case OptionsHost::fillOptions: view.setShowFill(false); break;
+    case OptionsHost::airbrush: view.setShowSpray(false); break;
+    case OptionsHost::shapeSize: break;
+    }
+    view.setToolOptions(std::nullopt);
+}
+
+} // namespace pixmoor
