@@ -336,6 +336,9 @@ public:
     {
         return m_revision;
     }
+    // Also called by views that change what the canvas shows by writing a
+    // draft directly (the drawing helpers panel and its Cancel).
+    void incrementRevision();
 
     // ---- Painting options and antialias (EditorModel.cpp) --------------------
     // The painting options in the form stored with the part; the two panel
@@ -571,7 +574,6 @@ private:
         slot = std::move(value);
         emit changed(field);
     }
-    void incrementRevision();
 
     // Painting options
     void restoreOptions(const BrushModeSettings& options);

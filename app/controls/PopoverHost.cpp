@@ -42,8 +42,11 @@ void PopoverHost::setContent(QWidget* content)
     if (m_content)
         m_content->deleteLater();
     m_content = content;
-    if (content)
+    if (content) {
         m_layout->insertWidget(0, content);
+        // Rows that appear or go while the popover is open change its height.
+        content->installEventFilter(this);
+    }
     fitHeight();
 }
 
@@ -65,8 +68,28 @@ void PopoverHost::fitHeight()
     setFixedHeight(std::clamp(wanted, 40, *m_maxHeight));
 }
 
+bool PopoverHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && isVisible())
+        QMetaObject::invokeMethod(
+            this, [this] { place(m_shownAnchor, m_shownPlacement); }, Qt::QueuedConnection);
+    return QFrame::eventFilter(watched, event);
+}
+
 void PopoverHost::showBeside(QWidget* anchor, Placement placement)
 {
+    m_shownAnchor = anchor;
+    m_shownPlacement = placement;
+    place(anchor, placement);
+    show();
+    // The content reads the model again as it shows; fit what it now holds.
+    place(anchor, placement);
+}
+
+void PopoverHost::place(QWidget* anchor, Placement placement)
+{
+    if (m_content && m_content->layout())
+        m_content->layout()->activate();
     fitHeight();
     QSize size(m_width, height());
     if (!m_scroll)
@@ -89,7 +112,6 @@ void PopoverHost::showBeside(QWidget* anchor, Placement placement)
             position.y(), screenArea.top(), std::max(screenArea.top(), screenArea.bottom() - size.height())));
     }
     move(position);
-    show();
 }
 
 void PopoverHost::bind(QWidget* anchor, Placement placement, std::function<bool()> isOpen, std::function<void()> close)

@@ -48,9 +48,12 @@ signals:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitHeight();
+    // Sizes the popover for its content and moves it beside the anchor.
+    void place(QWidget* anchor, Placement placement);
 
     int m_width = 0;
     std::optional<int> m_maxHeight;
@@ -58,6 +61,8 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
     QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_shownAnchor;
+    Placement m_shownPlacement = Placement::below;
     Placement m_placement = Placement::below;
     std::function<bool()> m_isOpen;
     std::function<void()> m_close;

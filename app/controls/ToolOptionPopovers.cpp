@@ -1,7 +1,11 @@
 #include "app/controls/ToolOptionPopovers.hpp"
 
 #include "app/controls/EditorViewState.hpp"
+#include "app/controls/FillOptionsPanel.hpp"
 #include "app/controls/IconRegistry.hpp"
+#include "app/controls/PaintingModePanel.hpp"
+#include "app/controls/ShapeOptionsPanels.hpp"
+#include "app/controls/TextSettingsPanel.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QMenu>
@@ -10,11 +14,14 @@ namespace pixmoor {
 
 QWidget* makeOptionsContent(OptionsHost host, EditorModel& editor, EditorViewState& view)
 {
-    (void)editor;
-    (void)view;
-    auto* content = new QWidget;
-    content->setObjectName(hostName(host) + QStringLiteral("Content"));
-    return content;
+    switch (host) {
+    case OptionsHost::paintingMode: return new PaintingModePanel(editor, view, true);
+    case OptionsHost::fillOptions: return new FillOptionsPanel(editor, view, true);
+    case OptionsHost::shapeSize: return new ShapeSizePanel(editor, view);
+    case OptionsHost::airbrush: return new AirbrushPanel(editor, view);
+    case OptionsHost::textSettings: return new TextSettingsPanel(editor, view);
+    }
+    return new QWidget;
 }
 
 PopoverHost* makeOptionsHost(OptionsHost host, EditorModel& editor, EditorViewState& view, QWidget* parent)
