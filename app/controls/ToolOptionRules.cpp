@@ -50,6 +50,17 @@ QString hostName(OptionsHost host)
     return {};
 }
 
+QString spraySettingsLabel(const EditorModel& editor)
+{
+    return QStringLiteral("Radius %1 · Density %2").arg(editor.sprayRadius()).arg(editor.sprayDensity());
+}
+
+QString fillSettingsLabel(const EditorModel& editor)
+{
+    const std::string_view title = editor.fillOptions().style.rawValue();
+    return QStringLiteral("Fill: ") + QString::fromUtf8(title.data(), qsizetype(title.size()));
+}
+
 bool toolFills(PaintTool tool, bool filledShapes)
 {
     return tool == PaintTool::fill || tool == PaintTool::freehandShape || (filledShapes && isShape(tool));

@@ -37,6 +37,11 @@ QString hostName(OptionsHost host);
 bool toolFills(PaintTool tool, bool filledShapes);
 // The tool paints with a painting mode.
 bool toolUsesPaintMode(PaintTool tool, bool filledShapes);
+// The captions of the toolbar's settings buttons that open the airbrush and
+// fill options popovers: "Radius 8 · Density 8", "Fill: Solid".
+QString spraySettingsLabel(const EditorModel& editor);
+QString fillSettingsLabel(const EditorModel& editor);
+
 // The toolbar shows the painting-mode button: beside the airbrush settings,
 // and for tools painted with a mode that do not fill.
 bool showsPaintingModeButton(PaintTool tool, bool filledShapes);

@@ -281,6 +281,19 @@ TEST(ToolOptionRules, SelectionMenuAndPickupShapes)
     EXPECT_EQ(shapes, (std::vector<QString> { "Rectangle", "Freeform" }));
 }
 
+TEST(ToolOptionRules, SettingsButtonCaptions)
+{
+    auto editor = controlsModel(TargetMode::next320);
+    EXPECT_EQ(spraySettingsLabel(*editor), QStringLiteral("Radius 8 · Density 8"));
+    EXPECT_EQ(fillSettingsLabel(*editor), "Fill: Solid");
+    FillSettings fill;
+    fill.style = FillStyle::brushPerspective;
+    editor->setFillOptions(fill);
+    editor->setSprayRadius(3);
+    EXPECT_EQ(fillSettingsLabel(*editor), "Fill: Brush perspective");
+    EXPECT_EQ(spraySettingsLabel(*editor), QStringLiteral("Radius 3 · Density 8"));
+}
+
 TEST(ToolOptionRules, DoneClosesBothPresentations)
 {
     EditorViewState view;
