@@ -228,7 +228,7 @@ void FillOptionsPanel::sync()
 {
     const FillSettings& fill = m_editor.fillOptions();
     const bool attributes = m_editor.document().mode().usesAttributes();
-    const std::optional<PixelBrush> brush = activeCustomBrush(m_editor);
+    const std::optional<PixelBrush> brush = m_editor.activeCustomBrush();
     const FillRows rows = fillRows(fill.style, attributes, brush.has_value());
 
     const QSignalBlocker styleBlocker(m_style);

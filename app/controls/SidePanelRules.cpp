@@ -43,17 +43,9 @@ IconLabel brushButtonLabel(const std::optional<PixelBrush>& activeBrush, const P
     return { settings.roundBrush ? "circle.fill" : "square.fill", QStringLiteral("%1 px").arg(settings.brushSize) };
 }
 
-std::optional<PixelBrush> activeCustomBrush(const EditorModel& editor)
-{
-    // TODO: the chosen saved brush, once the editor keeps the user's saved
-    // brushes; until then there is no saved brush to choose, so none is active.
-    (void)editor;
-    return std::nullopt;
-}
-
 IconLabel brushButtonLabel(const EditorModel& editor)
 {
-    return brushButtonLabel(activeCustomBrush(editor), editor.settings());
+    return brushButtonLabel(editor.activeCustomBrush(), editor.settings());
 }
 
 double brushSizeValue(const EditorModel& editor)
@@ -64,7 +56,7 @@ double brushSizeValue(const EditorModel& editor)
 void setBrushSize(EditorModel& editor, double value)
 {
     editor.setUseCustomBrush(false);
-    // TODO: a floating paste or stamp is dropped here once the editor has them.
+    editor.dropFloatingPlacement();
     PaintSettings settings = editor.settings();
     settings.brushSize = int64_t(std::round(value));
     editor.setSettings(std::move(settings));

@@ -39,8 +39,6 @@ bool hasToolOptions(PaintTool tool);
 // The brush button: the active custom brush's size ("16×8" with "seal.fill"),
 // else the preset brush's shape and size ("3 px").
 IconLabel brushButtonLabel(const std::optional<PixelBrush>& activeBrush, const PaintSettings& settings);
-// The custom brush the editor paints with now, if any.
-std::optional<PixelBrush> activeCustomBrush(const EditorModel& editor);
 IconLabel brushButtonLabel(const EditorModel& editor);
 
 // The brush size sliders: the size as a real number; writing switches the

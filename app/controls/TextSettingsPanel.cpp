@@ -36,16 +36,6 @@ QString characterCountText(std::string_view text)
     return QStringLiteral("%1 / 256 characters").arg(characterCount(text));
 }
 
-std::string limitedText(std::string_view text)
-{
-    const auto characters = textCharacters(text, textCharacterLimit);
-    if (characters.empty())
-        return {};
-    // The clusters are consecutive ranges of the text.
-    const char* end = characters.back().data() + characters.back().size();
-    return std::string(text.data(), size_t(end - text.data()));
-}
-
 bool showsBackgroundNote(TargetMode mode, bool opaqueBackground)
 {
     return !mode.usesAttributes() && opaqueBackground;
@@ -82,9 +72,10 @@ TextSettingsPanel::TextSettingsPanel(EditorModel& editor, EditorViewState& view,
         QStringLiteral("QPlainTextEdit { background: rgba(128, 128, 128, 38); border: none; border-radius: 5px; }"));
     m_text->installEventFilter(this);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        // Typing or pasting past the limit keeps the first characters.
+        // Nothing is refused here: the window hands every change of the text
+        // options to the editor, which keeps the first 256 characters.
         const std::string typed = m_text->toPlainText().toStdString();
-        write([&typed](TextSettings& text) { text.text = limitedText(typed); });
+        write([&typed](TextSettings& text) { text.text = typed; });
     });
     layout->addWidget(m_text);
     m_count = panel::caption();

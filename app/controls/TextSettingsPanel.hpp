@@ -21,16 +21,11 @@ class SegmentedControl;
 class Stepper;
 struct PaintSettings;
 
-// The pixel text tool draws at most this many characters.
-inline constexpr int64_t textCharacterLimit = 256;
-
 QString fontTitle(BitmapFont font);
 // User-perceived characters (grapheme clusters), never bytes or code units.
 int64_t characterCount(std::string_view text);
 // "12 / 256 characters".
 QString characterCountText(std::string_view text);
-// The first textCharacterLimit characters of the text.
-std::string limitedText(std::string_view text);
 // The note on the opaque background's colour: palette documents only, while it is on.
 bool showsBackgroundNote(TargetMode mode, bool opaqueBackground);
 QString backgroundNote(uint8_t backgroundIndex);

@@ -8,7 +8,9 @@
 #include "app/controls/TextSettingsPanel.hpp"
 #include "editor/EditorModel.hpp"
 
+#include <QComboBox>
 #include <QMenu>
+#include <QSignalBlocker>
 
 namespace pixmoor {
 
@@ -81,6 +83,29 @@ QMenu* makeSelectionMenu(EditorModel& editor, QWidget* parent)
     QObject::connect(menu, &QMenu::aboutToShow, menu, refresh);
     refresh();
     return menu;
+}
+
+QComboBox* makePickupShapePicker(EditorModel& editor, QWidget* parent)
+{
+    auto* picker = new QComboBox(parent);
+    picker->setObjectName(QStringLiteral("Selection / pickup shape"));
+    picker->setAccessibleName(QStringLiteral("Selection / pickup shape"));
+    for (BrushPickupShape shape : BrushPickupShape::allCases())
+        picker->addItem(pickupShapeTitle(shape));
+    auto sync = [picker, &editor] {
+        const QSignalBlocker blocker(picker);
+        picker->setCurrentIndex(editor.pickupShape() == BrushPickupShape::freeform ? 1 : 0);
+    };
+    QObject::connect(picker, &QComboBox::activated, picker, [&editor, sync](int index) {
+        editor.setPickupShape(BrushPickupShape::allCases()[size_t(index)]);
+        sync();
+    });
+    QObject::connect(&editor, &EditorModel::changed, picker, [sync](EditorModel::Field field) {
+        if (field == EditorModel::Field::pickupShape)
+            sync();
+    });
+    sync();
+    return picker;
 }
 
 } // namespace pixmoor

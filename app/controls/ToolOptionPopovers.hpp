@@ -5,6 +5,7 @@
 
 #include <QToolButton>
 
+class QComboBox;
 class QMenu;
 
 namespace pixmoor {
@@ -35,6 +36,10 @@ private:
     EditorViewState& m_view;
     PopoverHost* m_popover = nullptr;
 };
+
+// The "Selection / pickup shape" picker: Rectangle, Freeform; choosing one
+// sets the select tool's shape (and makes select the tool).
+QComboBox* makePickupShapePicker(EditorModel& editor, QWidget* parent);
 
 // The "Selection options" menu: its four commands, enabled afresh each time it opens.
 QMenu* makeSelectionMenu(EditorModel& editor, QWidget* parent);

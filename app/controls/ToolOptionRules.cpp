@@ -112,8 +112,6 @@ bool editCommandEnabled(EditCommand command, const EditorModel& editor)
         // and replace colours; until then neither command exists to run.
         return false;
     case EditCommand::selectAll:
-        // TODO: always enabled once the editor has Select All.
-        return false;
     case EditCommand::deselect: return true;
     }
     return false;
@@ -124,6 +122,7 @@ void runEditCommand(EditCommand command, EditorModel& editor)
     if (!editCommandEnabled(command, editor))
         return;
     switch (command) {
+    case EditCommand::selectAll: editor.selectAll(); break;
     case EditCommand::deselect: editor.deselect(); break;
     default: break;
     }

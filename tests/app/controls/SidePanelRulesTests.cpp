@@ -117,7 +117,11 @@ TEST(SidePanelRules, BrushSizeRoundsHalvesAwayAndSwitchesTheCustomBrushOff)
     EXPECT_FALSE(editor->useCustomBrush());
     setBrushSize(*editor, 12.49);
     EXPECT_EQ(editor->settings().brushSize, 12);
-    EXPECT_EQ(brushSizeValue(*editor), 12.0);
+    // A floating stamp is dropped.
+    editor->setPendingStamp(true);
+    setBrushSize(*editor, 4);
+    EXPECT_FALSE(editor->hasFloatingPlacement());
+    EXPECT_EQ(brushSizeValue(*editor), 4.0);
 }
 
 TEST(SidePanelRules, WellsByDocumentKind)
@@ -274,6 +278,7 @@ TEST(ToolOptionRules, SelectionMenuAndPickupShapes)
     auto editor = controlsModel(TargetMode::spectrum);
     EXPECT_FALSE(editCommandEnabled(EditCommand::replaceColours, *editor));
     EXPECT_FALSE(editCommandEnabled(EditCommand::pickUpBrush, *editor));
+    EXPECT_TRUE(editCommandEnabled(EditCommand::selectAll, *editor));
     EXPECT_TRUE(editCommandEnabled(EditCommand::deselect, *editor));
     std::vector<QString> shapes;
     for (BrushPickupShape shape : BrushPickupShape::allCases())

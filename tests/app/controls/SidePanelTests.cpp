@@ -6,6 +6,7 @@
 #include "app/controls/ToolOptionPopovers.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QToolButton>
 
@@ -292,7 +293,28 @@ TEST(ToolOptionPopovers, SelectionMenuEnablesItsCommands)
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Replace colours\u2026"));
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_FALSE(actions[1]->isEnabled());
+    EXPECT_TRUE(actions[2]->isEnabled());
     EXPECT_TRUE(actions[3]->isEnabled());
+    actions[2]->trigger();
+    EXPECT_EQ(editor->tool(), PaintTool::select);
+    ASSERT_TRUE(editor->selection().has_value());
+    EXPECT_EQ(editor->selection()->width, 256);
+    actions[3]->trigger();
+    EXPECT_FALSE(editor->selection().has_value());
+}
+
+TEST(ToolOptionPopovers, PickupShapePickerListsRectangleFirstAndSelects)
+{
+    auto editor = controlsModel(TargetMode::spectrum);
+    QWidget parent;
+    QComboBox* picker = makePickupShapePicker(*editor, &parent);
+    ASSERT_EQ(picker->count(), 2);
+    EXPECT_EQ(picker->itemText(0), "Rectangle");
+    EXPECT_EQ(picker->itemText(1), "Freeform");
+    picker->activated(1);
+    EXPECT_EQ(editor->pickupShape(), BrushPickupShape::freeform);
+    EXPECT_EQ(editor->tool(), PaintTool::select);
+    EXPECT_EQ(picker->currentIndex(), 1);
 }
 
 } // namespace

@@ -30,27 +30,37 @@ TEST(TextSettings, CountsUserPerceivedCharacters)
     EXPECT_EQ(characterCount("e\u0301"), 1);
     EXPECT_EQ(characterCount("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466!"), 2);
     EXPECT_EQ(characterCountText("ab"), "2 / 256 characters");
+}
 
-    std::string long300(300, 'x');
-    EXPECT_EQ(limitedText(long300), std::string(256, 'x'));
-    std::string accents;
-    for (int i = 0; i < 300; ++i)
-        accents += "e\u0301";
-    EXPECT_EQ(characterCount(limitedText(accents)), 256);
-    EXPECT_EQ(limitedText(accents).size(), 256u * 3);
-    EXPECT_EQ(limitedText(""), "");
+// The editing window hands every change of the text options to the editor.
+void watchTextOptions(EditorModel& editor)
+{
+    QObject::connect(&editor, &EditorModel::changed, &editor, [&editor](EditorModel::Field field) {
+        if (field == EditorModel::Field::textOptions)
+            editor.textOptionsChanged();
+    });
 }
 
 TEST(TextSettingsPanel, PastingPastTheLimitLeavesTheFirstCharacters)
 {
     auto editor = controlsModel(TargetMode::next320);
     EditorViewState view;
+    watchTextOptions(*editor);
     TextSettingsPanel panel(*editor, view);
     panel.show();
     EXPECT_EQ(panel.countText()->text(), "4 / 256 characters");
     panel.textEditor()->setPlainText(QString(300, QLatin1Char('A')));
     EXPECT_EQ(editor->textOptions().text, std::string(256, 'A'));
     EXPECT_EQ(panel.textEditor()->toPlainText().size(), 256);
+    EXPECT_EQ(panel.countText()->text(), "256 / 256 characters");
+
+    // A character of several code points counts once, and is never cut.
+    QString accents;
+    for (int i = 0; i < 300; ++i)
+        accents += QStringLiteral("e\u0301");
+    panel.textEditor()->setPlainText(accents);
+    EXPECT_EQ(characterCount(editor->textOptions().text), 256);
+    EXPECT_EQ(editor->textOptions().text.size(), 256u * 3);
     EXPECT_EQ(panel.countText()->text(), "256 / 256 characters");
 }
 
