@@ -142,6 +142,12 @@ void ArtworkDocument::setCurrentMapID(std::optional<QUuid> id)
 
 // ---- Reading and applying -----------------------------------------------------
 
+void ArtworkDocument::selectPart(QUuid id)
+{
+    setCurrentMapID(std::nullopt);
+    setCurrentID(id);
+}
+
 void ArtworkDocument::apply(const Project& project)
 {
     const bool projectChanged = !(project == m_project);
@@ -234,20 +240,24 @@ void ArtworkDocument::finishWorker(uint64_t worker)
 
 // ---- Project operations -------------------------------------------------------
 
-void ArtworkDocument::setDocument(const PixelDocument& document, QUuid part)
+bool ArtworkDocument::setDocument(const PixelDocument& document, QUuid part)
 {
-    if (const auto index = partIndex(part)) {
-        m_project.setDocument(document, *index);
-        notify(Field::project);
-    }
+    const auto index = partIndex(part);
+    if (!index)
+        return false;
+    m_project.setDocument(document, *index);
+    notify(Field::project);
+    return true;
 }
 
-void ArtworkDocument::setOptions(const BrushModeSettings& options, QUuid part)
+bool ArtworkDocument::setOptions(const BrushModeSettings& options, QUuid part)
 {
-    if (const auto index = partIndex(part)) {
-        m_project.setOptions(options, *index);
-        notify(Field::project);
-    }
+    const auto index = partIndex(part);
+    if (!index)
+        return false;
+    m_project.setOptions(options, *index);
+    notify(Field::project);
+    return true;
 }
 
 void ArtworkDocument::setTileData(std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part)

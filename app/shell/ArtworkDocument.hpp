@@ -74,6 +74,8 @@ public:
     // identity that names no part (or map) is ignored.
     void setCurrentID(QUuid id);
     void setCurrentMapID(std::optional<QUuid> id);
+    // No map selected, then the part current.
+    void selectPart(QUuid id);
 
     // The index of an identity, or none.
     std::optional<int64_t> partIndex(QUuid id) const;
@@ -103,9 +105,10 @@ public:
     uint64_t revision() const { return m_revision; }
 
     // ---- Project operations ----------------------------------------------------
-    // An identity in neither list makes every operation do nothing.
-    void setDocument(const PixelDocument& document, QUuid part);
-    void setOptions(const BrushModeSettings& options, QUuid part);
+    // An identity in neither list makes every operation do nothing; the two
+    // that an editor's changes come through say so by returning false.
+    bool setDocument(const PixelDocument& document, QUuid part);
+    bool setOptions(const BrushModeSettings& options, QUuid part);
     void setTileData(std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part);
 
     Layout layout() const { return { m_project, m_partIDs, m_mapIDs, m_currentID }; }

@@ -4,22 +4,22 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
+#include "app/shell/ProjectWindow.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
-#include "document/DocumentImage.hpp"
+#include "editor/UndoManager.hpp"
 
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUndoCommand>
 #include <QVBoxLayout>
@@ -54,19 +54,6 @@ private:
     Project m_previous;
 };
 
-// The current part's picture as a Qt image; null when the document has none.
-QImage pictureOf(const PixelDocument& document)
-{
-    const auto image = pixmoor::image(document);
-    if (!image)
-        return {};
-    QImage picture(reinterpret_cast<const uchar*>(image->pixels.data()), int(image->width), int(image->height),
-        qsizetype(image->bytesPerLine), QImage::Format_Indexed8);
-    picture.setColorTable(QList<QRgb>(image->colourTable.begin(), image->colourTable.end()));
-    // Detached here: the bytes belong to `image`, which goes away.
-    return picture.copy();
-}
-
 } // namespace
 
 PixelDocument documentFor(const NewDocumentChoice& choice)
@@ -97,45 +84,41 @@ DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, Pixmoor
     setObjectName(QStringLiteral("Document window"));
     new WindowSizeKeeper(this);
 
-    // Until the editing view comes, the window shows the parts' names and the
-    // current part's picture, scaled by whole steps without smoothing.
-    auto* central = new QWidget;
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_partNames = new QLabel;
-    m_partNames->setObjectName(QStringLiteral("Part names"));
-    m_partNames->setTextFormat(Qt::PlainText);
-    m_partNames->setMargin(8);
-    m_picture = new QLabel;
-    m_picture->setObjectName(QStringLiteral("Part picture"));
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setAlignment(Qt::AlignCenter);
-    m_scroll->setBackgroundRole(QPalette::Dark);
-    m_scroll->setWidget(m_picture);
-    layout->addWidget(m_partNames);
-    layout->addWidget(m_scroll, 1);
-    setCentralWidget(central);
+    m_undoManager = new QUndoStackManager(&m_undo);
+    m_pages = new QStackedWidget;
+    m_project = new ProjectWindow(*m_artwork, &m_undo, m_undoManager);
+    m_pages->addWidget(m_project);
+    m_opening = new QLabel;
+    m_opening->setObjectName(QStringLiteral("Opening"));
+    m_opening->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(m_opening);
+    setCentralWidget(m_pages);
 
     buildMenus();
 
     connect(m_artwork.get(), &ArtworkDocument::changed, this, [this](ArtworkDocument::Field field) {
-        if (field == ArtworkDocument::Field::project || field == ArtworkDocument::Field::currentID) {
+        if (field == ArtworkDocument::Field::project)
             refreshTitle();
-            refreshPicture();
-        }
+        // The file's project has arrived.
+        m_pages->setCurrentWidget(m_project);
     });
     connect(m_artwork.get(), &ArtworkDocument::saveFinished, this,
         [this](const QString& path, const std::optional<QString>& error, bool) { finishSave(path, error); });
     refreshTitle();
-    refreshPicture();
     if (m_app)
         m_app->track(this);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow()
+{
+    // The editors go before the document they write into.
+    delete m_pages;
+}
+
+PartEditors& DocumentWindow::partEditors()
+{
+    return m_project->partEditors();
+}
 
 void DocumentWindow::buildMenus()
 {
@@ -182,44 +165,10 @@ void DocumentWindow::refreshTitle()
     setWindowModified(isEdited());
 }
 
-void DocumentWindow::refreshPicture()
-{
-    const Project& project = m_artwork->project();
-    const size_t current = size_t(m_artwork->partIndex(m_artwork->currentID()).value_or(0));
-    QStringList names;
-    for (size_t index = 0; index < project.parts().size(); ++index) {
-        const ProjectPart& part = project.parts()[index];
-        const QString name = QString::fromStdString(part.name);
-        names << (index == current ? QStringLiteral("[%1]").arg(name) : name);
-    }
-    const PixelDocument& document = project.parts()[current].document;
-    const CanvasFormat& format = document.format;
-    m_partNames->setText(
-        QStringLiteral("%1    %2 × %3 %4")
-            .arg(names.join(QStringLiteral("  ")))
-            .arg(format.width)
-            .arg(format.height)
-            .arg(QString::fromUtf8(format.mode.title().data(), qsizetype(format.mode.title().size()))));
-
-    const QImage picture = pictureOf(document);
-    if (picture.isNull()) {
-        m_picture->setPixmap({});
-        return;
-    }
-    // The largest whole scale that fits a 768-point square (inside the default
-    // window below its menu and names line), at least 1; a half-width canvas
-    // shows its pixels half as wide.
-    constexpr double side = 768;
-    const double aspect = format.pixelAspect();
-    const int scale = std::max(1, int(std::min(side / (picture.width() * aspect), side / picture.height())));
-    const QSize shown(std::max(1, int(picture.width() * aspect * scale)), picture.height() * scale);
-    m_picture->setPixmap(QPixmap::fromImage(picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-}
-
 void DocumentWindow::showOpening()
 {
-    m_partNames->setText(QStringLiteral("Opening “%1”…").arg(displayName()));
-    m_picture->setPixmap({});
+    m_opening->setText(QStringLiteral("Opening “%1”…").arg(displayName()));
+    m_pages->setCurrentWidget(m_opening);
 }
 
 void DocumentWindow::setFile(const QString& path)
@@ -278,11 +227,8 @@ void DocumentWindow::consumeSetup()
     }
     if (setup != DocumentSetup::configure)
         return;
-    QSettings settings;
-    m_sheet = new NewDocumentSheet(
-        NewDocumentChoice::load(settings), {}, [this](const NewDocumentChoice& choice) { finishSetup(choice); }, this);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet->open();
+    m_sheet
+        = NewDocumentSheet::openOnStoredChoice([this](const NewDocumentChoice& choice) { finishSetup(choice); }, this);
 }
 
 void DocumentWindow::finishSetup(const NewDocumentChoice& choice)
@@ -399,13 +345,7 @@ void DocumentWindow::revertToSaved()
 
 void DocumentWindow::showAlert(const QString& text, const QString& detail)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), text, QMessageBox::Ok, this);
-    alert->setObjectName(QStringLiteral("Alert"));
-    alert->setInformativeText(detail);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    m_prompt = alert;
-    alert->open();
+    m_prompt = openAlert(this, QStringLiteral("Alert"), text, detail);
 }
 
 // ---- Closing --------------------------------------------------------------------

@@ -16,12 +16,14 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
+class QStackedWidget;
 
 namespace pixmoor {
 
 class ArtworkDocument;
 class PixmoorApp;
+class ProjectWindow;
+class UndoManager;
 
 // The first document of a new window: blank in the choice's format, with the
 // choice's palette and, when it asks for it, the default ULA+ palette.
@@ -33,8 +35,8 @@ std::unique_ptr<ArtworkDocument> makeForNewWindow(bool forFile);
 
 // One document's window: its ArtworkDocument and undo stack, the set-up flow of
 // a new document, the title with the modified mark, saving and the close
-// prompt. The central area shows the current part's picture until the editing
-// view takes its place.
+// prompt. Its content is the project window: the sidebar of parts and maps and
+// the editor of the selected one.
 class DocumentWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -45,7 +47,10 @@ public:
 
     ArtworkDocument& artwork() const { return *m_artwork; }
     QUndoStack& undoStack() { return m_undo; }
-    PartEditors& partEditors() { return m_editors; }
+    // The window's undo history as the editor models see it.
+    UndoManager& undoManager() const { return *m_undoManager; }
+    ProjectWindow& projectWindow() const { return *m_project; }
+    PartEditors& partEditors();
     // The file the document was read from or last saved to; empty while untitled.
     const QString& filePath() const { return m_path; }
     // Whether the project differs from the one in the file (or the one made for
@@ -94,7 +99,6 @@ private:
     void buildMenus();
     void consumeSetup();
     void refreshTitle();
-    void refreshPicture();
     void startSave(const QString& path);
     void finishSave(const QString& path, const std::optional<QString>& error);
     void askToClose();
@@ -106,7 +110,7 @@ private:
     std::unique_ptr<ArtworkDocument> m_artwork;
     QPointer<PixmoorApp> m_app;
     QUndoStack m_undo;
-    PartEditors m_editors;
+    UndoManager* m_undoManager = nullptr;
     QString m_path;
     // The project as it stands in the file, for the modified mark; the
     // project values share their frames, so comparing is cheap.
@@ -120,9 +124,9 @@ private:
 
     QPointer<NewDocumentSheet> m_sheet;
     QPointer<QMessageBox> m_prompt;
-    QLabel* m_partNames = nullptr;
-    QLabel* m_picture = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_opening = nullptr;
+    ProjectWindow* m_project = nullptr;
 };
 
 } // namespace pixmoor

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -298,6 +299,15 @@ void NewDocumentSheet::refreshState()
     m_message->setVisible(message.has_value());
     if (QPushButton* create = findChild<QPushButton*>(QStringLiteral("New document create")))
         create->setEnabled(made.isUsable());
+}
+
+NewDocumentSheet* NewDocumentSheet::openOnStoredChoice(Create create, QWidget* parent)
+{
+    QSettings settings;
+    auto* sheet = new NewDocumentSheet(NewDocumentChoice::load(settings), {}, std::move(create), parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
 }
 
 } // namespace pixmoor

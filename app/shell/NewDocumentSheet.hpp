@@ -71,6 +71,10 @@ public:
     NewDocumentSheet(
         const NewDocumentChoice& choice, std::vector<LibraryPalette> library, Create create, QWidget* parent = nullptr);
 
+    // Opens a sheet over `parent` that starts from the stored choice and
+    // deletes itself when closed.
+    static NewDocumentSheet* openOnStoredChoice(Create create, QWidget* parent);
+
     const NewDocumentForm& form() const { return m_form; }
     NewDocumentChoice choice() const { return m_form.choice(m_library); }
     // The library changed while the sheet is open.

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/shell/EditorView.hpp"
+
+#include "maps/ProjectMap.hpp"
+
+#include <QUuid>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace pixmoor {
+
+class ArtworkDocument;
+class EditorModel;
+class MapEditorModel;
+
+// Where the editing window's places get their content. Each maker returns
+// nullptr (and each filler adds nothing) while the view it stands for does not
+// exist yet; its place then stays empty. The views themselves live in their
+// own folders (app/canvas, app/controls, app/panels, app/maps).
+
+// The paint surface of the canvas column.
+QWidget* makePaintSurface(EditorModel& editor);
+// The asset list, made each time the model shows assets.
+QWidget* makeAssetList(EditorModel& editor);
+// The frame bar, made each time the model shows frames.
+QWidget* makeFrameBar(EditorModel& editor);
+// The side panel's controls, added to view.sidePanel().
+void fillSidePanel(EditorView& view);
+// The status line's texts, added to view.statusLine().
+void fillStatusLine(EditorView& view);
+// The toolbar's items, added to view.toolbar().
+void fillToolbar(EditorView& view);
+// The content of a panel sheet.
+QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor);
+// The tile properties sheet of a part.
+QWidget* makeTilePropertiesPanel(ArtworkDocument& artwork, QUuid part, EditorModel& editor);
+
+// The map editor shown in the project window's detail column for a map.
+QWidget* makeMapEditorView(MapEditorModel& editor);
+// The New Map sheet: a window-modal dialog over `parent` that hands the map to
+// `create` on its Create button; nullptr while there is none.
+QDialog* makeNewMapSheet(ArtworkDocument& artwork, std::function<void(ProjectMap)> create, QWidget* parent);
+
+} // namespace pixmoor

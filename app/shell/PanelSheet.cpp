@@ -1,0 +1,51 @@
+#include "app/shell/PanelSheet.hpp"
+
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString& text, const QString& detail)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), text, QMessageBox::Ok, parent);
+    alert->setObjectName(objectName);
+    alert->setInformativeText(detail);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return alert;
+}
+
+void PanelSheet::show(QWidget* parent, const QString& objectName, QWidget* panel, std::function<void()> dismissed)
+{
+    if (m_dialog) {
+        delete panel;
+        return;
+    }
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(panel);
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, dismissed = std::move(dismissed)] {
+        // Closed by the user or the system while the model still wants it.
+        if (m_dialog != dialog)
+            return;
+        m_dialog = nullptr;
+        dialog->deleteLater();
+        if (dismissed)
+            dismissed();
+    });
+    m_dialog = dialog;
+    dialog->open();
+}
+
+void PanelSheet::close()
+{
+    if (QDialog* closing = m_dialog) {
+        m_dialog = nullptr;
+        closing->close();
+        closing->deleteLater();
+    }
+}
+
+} // namespace pixmoor

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace pixmoor {
+
+// A window-modal warning with the single button OK over `parent`, open and
+// deleted when closed.
+QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString& text, const QString& detail = {});
+
+// A window-modal sheet around a panel, shown while some model value asks for
+// it. Closing it from the model runs nothing; the user closing it runs the
+// dismissal action, which is how the model learns of it.
+class PanelSheet {
+public:
+    PanelSheet() = default;
+    PanelSheet(const PanelSheet&) = delete;
+    PanelSheet& operator=(const PanelSheet&) = delete;
+    ~PanelSheet() { close(); }
+
+    // Shows `panel` in a new sheet over `parent`; nothing while one is shown.
+    void show(QWidget* parent, const QString& objectName, QWidget* panel, std::function<void()> dismissed);
+    // The model no longer asks for the sheet.
+    void close();
+    QDialog* dialog() const { return m_dialog; }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,104 @@
+#include "app/shell/PartExporter.hpp"
+
+#include "editor/EditorModel.hpp"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace pixmoor {
+
+namespace {
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+// Makes the bytes and writes them; the error text, or none when written.
+std::optional<QString> writeExport(
+    DocumentExport kind, const PixelDocument& document, const BrushModeSettings& options, const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto bytes = kind.bytes(document, options);
+    if (!bytes)
+        return PartExporter::failureText(name, QStringLiteral("The document has no data in this form."));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return PartExporter::failureText(name, file.errorString());
+    if (file.write(reinterpret_cast<const char*>(bytes->data()), qint64(bytes->size())) != qint64(bytes->size())) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return PartExporter::failureText(name, reason);
+    }
+    if (!file.commit())
+        return PartExporter::failureText(name, file.errorString());
+    return std::nullopt;
+}
+
+} // namespace
+
+PartExporter::PartExporter(QWidget* dialogParent, QObject* parent)
+    : QObject(parent)
+    , m_dialogParent(dialogParent)
+    , m_lastFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+{
+}
+
+PartExporter::~PartExporter()
+{
+    // Joins every running write; their results are dropped with the exporter.
+    m_workers.clear();
+}
+
+QString PartExporter::failureText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("The export “%1” could not be written. %2").arg(fileName, reason);
+}
+
+bool PartExporter::start(DocumentExport kind, const EditorModel& model)
+{
+    const QString suggested
+        = QDir(m_lastFolder).filePath(text(kind.defaultFilename()) + QLatin1Char('.') + text(kind.fileExtension()));
+    const QString caption = text(kind.menuTitle()).chopped(1);
+    const QString filter = text(kind.fileFilter());
+    QString path = m_askPath ? m_askPath(m_dialogParent, caption, suggested, filter)
+                             : QFileDialog::getSaveFileName(m_dialogParent, caption, suggested, filter);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + text(kind.fileExtension());
+    m_lastFolder = QFileInfo(path).absolutePath();
+    write(kind, model.document(), model.brushModeSettings(), path);
+    return true;
+}
+
+void PartExporter::write(
+    DocumentExport kind, const PixelDocument& document, const BrushModeSettings& options, const QString& path)
+{
+    QPointer<PartExporter> self(this);
+    const uint64_t worker = m_nextWorker++;
+    auto work = [self, worker, kind, document, options, path] {
+        const std::optional<QString> error = writeExport(kind, document, options, path);
+        // Delivered on the exporter's thread, and dropped if it is gone.
+        QMetaObject::invokeMethod(
+            self.get(),
+            [self, worker, path, error] {
+                if (!self)
+                    return;
+                self->m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
+                emit self->finished(path, error);
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_runner) {
+        m_runner(std::move(work));
+        return;
+    }
+    m_workers.emplace_back(worker, std::jthread(std::move(work)));
+}
+
+} // namespace pixmoor

@@ -1,0 +1,486 @@
+#include "app/shell/ProjectWindow.hpp"
+
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/EditorViewContent.hpp"
+#include "app/shell/NewDocumentSheet.hpp"
+#include "app/shell/PanelSheet.hpp"
+#include "app/shell/PartEditor.hpp"
+#include "editor/MapEditorModel.hpp"
+#include "formats/DocumentFile.hpp"
+#include "formats/PartKind.hpp"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr int itemKindRole = Qt::UserRole;
+constexpr int itemIDRole = Qt::UserRole + 1;
+constexpr int sidebarWidth = 220;
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+const char* sectionTitle(PartKind kind)
+{
+    switch (kind) {
+    case PartKind::screen: return "Screens";
+    case PartKind::sprite: return "Sprites";
+    case PartKind::tile: return "Tiles";
+    }
+    return "";
+}
+
+// Icons by the names of the symbols they stand for, from the desktop's theme.
+QIcon partIcon(PartKind kind)
+{
+    switch (kind) {
+    case PartKind::screen: return QIcon::fromTheme(QStringLiteral("video-display"));
+    case PartKind::sprite: return QIcon::fromTheme(QStringLiteral("applications-games"));
+    case PartKind::tile: return QIcon::fromTheme(QStringLiteral("view-grid"));
+    }
+    return {};
+}
+
+} // namespace
+
+ProjectWindow::ProjectWindow(ArtworkDocument& artwork, QUndoStack* stack, UndoManager* undoManager, QWidget* parent)
+    : QSplitter(Qt::Horizontal, parent)
+    , m_artwork(&artwork)
+    , m_stack(stack)
+    , m_undoManager(undoManager)
+    , m_mapDocument(artwork)
+{
+    setObjectName(QStringLiteral("Project window"));
+    setChildrenCollapsible(true);
+
+    m_sidebarColumn = new QWidget;
+    m_sidebarColumn->setObjectName(QStringLiteral("Sidebar"));
+    auto* sideLayout = new QVBoxLayout(m_sidebarColumn);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->setSpacing(0);
+    m_toolbar = new QToolBar(QStringLiteral("Project"));
+    m_toolbar->setObjectName(QStringLiteral("Project toolbar"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_addPart = m_toolbar->addAction(
+        QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Part"), this, &ProjectWindow::startAddPart);
+    m_addPart->setObjectName(QStringLiteral("Add Part"));
+    m_addMap = m_toolbar->addAction(
+        QIcon::fromTheme(QStringLiteral("insert-image")), QStringLiteral("Add Map"), this, &ProjectWindow::startAddMap);
+    m_addMap->setObjectName(QStringLiteral("Add Map"));
+    sideLayout->addWidget(m_toolbar);
+
+    m_list = new QTreeWidget;
+    m_list->setObjectName(QStringLiteral("Project sidebar"));
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setIndentation(12);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    sideLayout->addWidget(m_list, 1);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
+        if (m_refreshing)
+            return;
+        if (const auto item = itemOf(row))
+            select(*item);
+        else
+            refreshSelection(); // a section heading: the selection cannot move there
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const auto item = itemOf(m_list->itemAt(point));
+        if (!item)
+            return;
+        QMenu* menu = contextMenu(*item, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_list->viewport()->mapToGlobal(point));
+    });
+    addWidget(m_sidebarColumn);
+
+    m_detailColumn = new QWidget;
+    m_detailColumn->setObjectName(QStringLiteral("Detail"));
+    auto* detailLayout = new QVBoxLayout(m_detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    addWidget(m_detailColumn);
+    setStretchFactor(0, 0);
+    setStretchFactor(1, 1);
+
+    connect(m_artwork, &ArtworkDocument::changed, this, [this](ArtworkDocument::Field field) {
+        switch (field) {
+        case ArtworkDocument::Field::project:
+        case ArtworkDocument::Field::partIDs:
+        case ArtworkDocument::Field::mapIDs:
+            refreshList();
+            refreshAddMap();
+            break;
+        case ArtworkDocument::Field::currentID:
+        case ArtworkDocument::Field::currentMapID:
+            refreshSelection();
+            refreshDetail();
+            break;
+        case ArtworkDocument::Field::loads:
+            applyLoadVisibility();
+            refreshDetail();
+            break;
+        }
+    });
+    refreshList();
+    refreshAddMap();
+    applyLoadVisibility();
+    refreshDetail();
+}
+
+ProjectWindow::~ProjectWindow()
+{
+    // The detail's part editor lets go of the models before the caches drop them.
+    delete m_detail;
+}
+
+// ---- Sidebar ----------------------------------------------------------------------
+
+void ProjectWindow::refreshList()
+{
+    m_refreshing = true;
+    m_list->clear();
+    const Project& project = m_artwork->project();
+    const auto& ids = m_artwork->partIDs();
+    for (const PartKind kind : PartKind::allCases()) {
+        auto* section = new QTreeWidgetItem(m_list, QStringList(QString::fromLatin1(sectionTitle(kind))));
+        section->setFlags(Qt::ItemIsEnabled);
+        QFont bold = section->font(0);
+        bold.setBold(true);
+        section->setFont(0, bold);
+        for (size_t index = 0; index < project.parts().size() && index < ids.size(); ++index) {
+            const ProjectPart& part = project.parts()[index];
+            if (PartKind::fromMode(part.document.format.mode) != kind)
+                continue;
+            auto* row = new QTreeWidgetItem(section, QStringList(QString::fromStdString(part.name)));
+            row->setIcon(0, partIcon(kind));
+            row->setData(0, itemKindRole, int(ProjectItem::Kind::part));
+            row->setData(0, itemIDRole, ids[index]);
+            row->setData(0, Qt::AccessibleTextRole, QStringLiteral("Part ") + QString::fromStdString(part.name));
+        }
+    }
+    auto* maps = new QTreeWidgetItem(m_list, QStringList(QStringLiteral("Maps")));
+    maps->setFlags(Qt::ItemIsEnabled);
+    QFont bold = maps->font(0);
+    bold.setBold(true);
+    maps->setFont(0, bold);
+    const auto& mapIDs = m_artwork->mapIDs();
+    for (size_t index = 0; index < project.maps().size() && index < mapIDs.size(); ++index) {
+        const QString name = QString::fromStdString(project.maps()[index].name);
+        auto* row = new QTreeWidgetItem(maps, QStringList(name));
+        row->setIcon(0, QIcon::fromTheme(QStringLiteral("insert-image")));
+        row->setData(0, itemKindRole, int(ProjectItem::Kind::map));
+        row->setData(0, itemIDRole, mapIDs[index]);
+        row->setData(0, Qt::AccessibleTextRole, QStringLiteral("Map ") + name);
+    }
+    m_list->expandAll();
+    m_refreshing = false;
+    refreshSelection();
+}
+
+std::optional<ProjectItem> ProjectWindow::itemOf(const QTreeWidgetItem* row) const
+{
+    if (!row || !row->data(0, itemIDRole).isValid())
+        return std::nullopt;
+    return ProjectItem { ProjectItem::Kind(row->data(0, itemKindRole).toInt()), row->data(0, itemIDRole).toUuid() };
+}
+
+void ProjectWindow::refreshSelection()
+{
+    const ProjectItem wanted = selection();
+    m_refreshing = true;
+    for (QTreeWidgetItemIterator it(m_list); *it; ++it) {
+        if (itemOf(*it) == wanted) {
+            m_list->setCurrentItem(*it);
+            break;
+        }
+    }
+    m_refreshing = false;
+}
+
+void ProjectWindow::refreshAddMap()
+{
+    bool patterns = false;
+    for (const ProjectPart& part : m_artwork->project().parts())
+        patterns = patterns || PartKind::fromMode(part.document.format.mode) != PartKind::screen;
+    m_addMap->setEnabled(patterns);
+}
+
+ProjectItem ProjectWindow::selection() const
+{
+    if (const auto map = m_artwork->currentMapID())
+        return ProjectItem::map(*map);
+    return ProjectItem::part(m_artwork->currentID());
+}
+
+void ProjectWindow::select(const ProjectItem& item)
+{
+    if (item.kind == ProjectItem::Kind::part)
+        m_artwork->selectPart(item.id);
+    else
+        m_artwork->setCurrentMapID(item.id);
+    // A refused choice (an identity no longer there) puts the highlight back.
+    refreshSelection();
+}
+
+bool ProjectWindow::sidebarShown() const
+{
+    return !sizes().isEmpty() && sizes().front() > 0;
+}
+
+void ProjectWindow::setSidebarShown(bool shown)
+{
+    const int total = std::max(width(), sidebarWidth * 2);
+    setSizes({ shown ? sidebarWidth : 0, shown ? total - sidebarWidth : total });
+}
+
+void ProjectWindow::applyLoadVisibility()
+{
+    if (m_loads == m_artwork->loads())
+        return;
+    m_loads = m_artwork->loads();
+    setSidebarShown(m_artwork->partIDs().size() >= 2);
+}
+
+QMenu* ProjectWindow::contextMenu(const ProjectItem& item, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("Sidebar menu"));
+    menu->addAction(QStringLiteral("Rename…"), this, [this, item] { startRename(item); });
+    if (item.kind == ProjectItem::Kind::part) {
+        QAction* up = menu->addAction(QStringLiteral("Move Up"), this, [this, item] { movePart(item.id, -1); });
+        up->setEnabled(m_artwork->canMovePart(item.id, -1));
+        QAction* down = menu->addAction(QStringLiteral("Move Down"), this, [this, item] { movePart(item.id, 1); });
+        down->setEnabled(m_artwork->canMovePart(item.id, 1));
+        QAction* remove = menu->addAction(QStringLiteral("Delete"), this, [this, item] { deletePart(item.id); });
+        remove->setEnabled(m_artwork->partIDs().size() >= 2);
+    } else {
+        menu->addAction(QStringLiteral("Delete"), this, [this, item] { deleteMap(item.id); });
+    }
+    return menu;
+}
+
+// ---- Detail column ------------------------------------------------------------------
+
+void ProjectWindow::refreshDetail()
+{
+    const ProjectItem item = selection();
+    // The same part or map keeps its view; a load replaces every view.
+    if (m_detail && m_detailItem == item && m_detail->property("loads").toLongLong() == m_artwork->loads())
+        return;
+    if (QWidget* old = m_detail) {
+        if (auto* editor = qobject_cast<PartEditor*>(old))
+            editor->deactivate();
+        // Deleted later, as the old view may be the one whose call led here.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    m_detailItem = item;
+    QWidget* detail = nullptr;
+    if (item.kind == ProjectItem::Kind::map) {
+        MapEditorModel& model = m_mapEditors.editor(item.id, m_mapDocument);
+        auto* place = new QWidget;
+        place->setObjectName(QStringLiteral("Map editor place"));
+        auto* layout = new QVBoxLayout(place);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (QWidget* view = makeMapEditorView(model))
+            layout->addWidget(view);
+        detail = place;
+    } else {
+        detail = new PartEditor(*m_artwork, item.id, m_editors.editor(item.id, *m_artwork), m_undoManager);
+    }
+    detail->setProperty("loads", qlonglong(m_artwork->loads()));
+    m_detail = detail;
+    m_detailColumn->layout()->addWidget(detail);
+    emit detailChanged();
+}
+
+PartEditor* ProjectWindow::partEditor() const
+{
+    return qobject_cast<PartEditor*>(m_detail.get());
+}
+
+QWidget* ProjectWindow::mapEditorPlace() const
+{
+    return m_detailItem && m_detailItem->kind == ProjectItem::Kind::map ? m_detail.get() : nullptr;
+}
+
+// ---- Actions ------------------------------------------------------------------------
+
+void ProjectWindow::registerUndo(const ArtworkDocument::Layout& before, const QString& actionName)
+{
+    m_artwork->registerUndo(before, actionName, m_stack);
+}
+
+QString ProjectWindow::problemText(const ProjectError& error)
+{
+    return QString::fromStdString(description(error));
+}
+
+void ProjectWindow::showProblem(const ProjectError& error)
+{
+    if (m_problemAlert)
+        m_problemAlert->close();
+    m_problemAlert = openAlert(this, QStringLiteral("Problem alert"), problemText(error));
+}
+
+void ProjectWindow::startAddPart()
+{
+    if (m_addSheet)
+        return;
+    m_addSheet
+        = NewDocumentSheet::openOnStoredChoice([this](const NewDocumentChoice& choice) { addPart(choice); }, this);
+}
+
+void ProjectWindow::addPart(const NewDocumentChoice& choice)
+{
+    QSettings settings;
+    choice.save(settings);
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    m_artwork->addPart(documentFor(choice));
+    registerUndo(before, QStringLiteral("Add Part"));
+}
+
+void ProjectWindow::startAddMap()
+{
+    if (!m_addMap->isEnabled())
+        return;
+    if (QDialog* sheet = makeNewMapSheet(
+            *m_artwork, [this](ProjectMap map) { addMap(std::move(map)); }, this)) {
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+    }
+}
+
+void ProjectWindow::addMap(ProjectMap map)
+{
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    if (auto added = m_artwork->appendMap(std::move(map)); !added) {
+        showProblem(added.error());
+        return;
+    }
+    registerUndo(before, QStringLiteral("Add Map"));
+}
+
+void ProjectWindow::startRename(const ProjectItem& item)
+{
+    QString name;
+    if (item.kind == ProjectItem::Kind::part) {
+        if (const auto index = m_artwork->partIndex(item.id))
+            name = QString::fromStdString(m_artwork->project().parts()[size_t(*index)].name);
+    } else if (const auto map = m_artwork->map(item.id)) {
+        name = QString::fromStdString(map->name);
+    }
+    delete m_renameAlert;
+    m_renaming = item;
+
+    auto* alert = new QDialog(this);
+    alert->setObjectName(QStringLiteral("Rename alert"));
+    alert->setWindowTitle(
+        item.kind == ProjectItem::Kind::part ? QStringLiteral("Rename Part") : QStringLiteral("Rename Map"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(alert);
+    auto* title = new QLabel(alert->windowTitle());
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* form = new QFormLayout;
+    auto* field = new QLineEdit(name);
+    field->setObjectName(QStringLiteral("Name"));
+    field->selectAll();
+    form->addRow(QStringLiteral("Name"), field);
+    layout->addLayout(form);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    rename->setObjectName(QStringLiteral("Rename"));
+    rename->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    layout->addWidget(buttons);
+    connect(rename, &QPushButton::clicked, alert, [this, alert, field] {
+        commitRename(field->text());
+        alert->accept();
+    });
+    connect(cancel, &QPushButton::clicked, alert, &QDialog::reject);
+    connect(alert, &QDialog::finished, this, [this, alert] {
+        if (m_renameAlert == alert)
+            m_renaming.reset();
+    });
+    m_renameAlert = alert;
+    alert->open();
+}
+
+void ProjectWindow::commitRename(const QString& name)
+{
+    const auto item = std::exchange(m_renaming, std::nullopt);
+    if (!item)
+        return;
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    const std::string newName = name.toStdString();
+    const bool isMap = item->kind == ProjectItem::Kind::map;
+    auto renamed = isMap ? m_artwork->renameMap(item->id, newName) : m_artwork->renamePart(item->id, newName);
+    if (!renamed) {
+        showProblem(renamed.error());
+        return;
+    }
+    // Renaming to the same name changes nothing and leaves no step.
+    if (m_artwork->layout() == before)
+        return;
+    registerUndo(before, isMap ? QStringLiteral("Rename Map") : QStringLiteral("Rename Part"));
+}
+
+void ProjectWindow::movePart(QUuid id, int64_t direction)
+{
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    m_artwork->movePart(id, direction);
+    // A move that moved nothing leaves no step to undo.
+    if (m_artwork->layout() == before)
+        return;
+    registerUndo(before, QStringLiteral("Move Part"));
+}
+
+void ProjectWindow::deletePart(QUuid id)
+{
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    if (auto removed = m_artwork->removePart(id); !removed) {
+        showProblem(removed.error());
+        return;
+    }
+    if (m_artwork->layout() == before)
+        return;
+    registerUndo(before, QStringLiteral("Delete Part"));
+}
+
+void ProjectWindow::deleteMap(QUuid id)
+{
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    m_artwork->removeMap(id);
+    if (m_artwork->layout() == before)
+        return;
+    registerUndo(before, QStringLiteral("Delete Map"));
+}
+
+} // namespace pixmoor
