@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,33 @@ void send(QWidget* view, QEvent::Type type, QPointF at, Qt::MouseButton button, 
     QApplication::sendEvent(view, &event);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    int64_t paintedArea = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            paintedArea += int64_t(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// Runs the event loop until the widget has painted (at most a few rounds: a
+// change that shows nothing new paints nothing).
+void settle(const PaintCounter& counter)
+{
+    const int before = counter.paints;
+    for (int round = 0; round < 3 && counter.paints == before; ++round)
+        QApplication::processEvents();
+}
+
 struct Canvas {
     std::shared_ptr<EditorModel> editor;
     std::unique_ptr<PaintSurface> surface;
@@ -101,6 +129,9 @@ void BM_PencilRepaint(benchmark::State& state)
     const QRectF shown = view->drawingRect().intersected(QRectF(view->rect()));
     const std::vector<QPointF> path = pointerPath(shown, 2000);
 
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    const int64_t firstRevision = canvas.editor->revision();
     std::vector<double> times;
     size_t next = 0;
     send(view, QEvent::MouseButtonPress, path[0], Qt::LeftButton, Qt::LeftButton);
@@ -109,7 +140,7 @@ void BM_PencilRepaint(benchmark::State& state)
         const QPointF at = path[++next % path.size()];
         const auto start = Clock::now();
         send(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-        QApplication::processEvents();
+        settle(counter);
         const double ms = milliseconds(Clock::now() - start);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
@@ -133,6 +164,10 @@ void BM_PencilRepaint(benchmark::State& state)
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
     state.counters["model_p95_ms"] = percentile(modelTimes, 0.95);
+    // Every move is drawn, each only where it changed the picture.
+    state.counters["revisions"] = double(canvas.editor->revision() - firstRevision);
+    state.counters["paints"] = counter.paints;
+    state.counters["area_per_paint"] = counter.paints ? double(counter.paintedArea) / counter.paints : 0;
 }
 BENCHMARK(BM_PencilRepaint)
     ->Arg(1)
@@ -149,12 +184,14 @@ void BM_PaletteRepaint(benchmark::State& state)
     EditorModel& editor = *canvas.editor;
     editor.setForegroundColour(0);
     editor.beginPaletteEdit();
+    PaintCounter counter;
+    view->installEventFilter(&counter);
     std::vector<double> times;
     int64_t i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         editor.setPaletteColour(NextColour(++i % 8, 0, 0));
-        QApplication::processEvents();
+        settle(counter);
         const double ms = milliseconds(Clock::now() - start);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
@@ -170,6 +207,7 @@ void BM_PaletteRepaint(benchmark::State& state)
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
     state.counters["full_repaint_ms"] = percentile(repaints, 0.5);
+    state.counters["paints"] = counter.paints;
 }
 BENCHMARK(BM_PaletteRepaint)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 

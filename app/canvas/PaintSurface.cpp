@@ -34,7 +34,6 @@ void setCaptionStyle(QWidget* widget)
     widget->setFont(font);
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 140));
-    palette.setColor(QPalette::Text, QColor(255, 255, 255, 140));
     widget->setPalette(palette);
 }
 
@@ -139,7 +138,6 @@ QWidget* PaintSurface::makeDetailColumn()
     m_scaleStepper->setAccessibleName(QStringLiteral("Detail scale"));
     m_scaleStepper->setToolTip(QStringLiteral("Detail scale"));
     m_scaleStepper->setRange(2, 32);
-    setCaptionStyle(m_scaleStepper);
     connect(m_scaleStepper, &QSpinBox::valueChanged, this, [this](int value) {
         if (m_editor->magnifierScale() != value)
             m_editor->setMagnifierScale(value);
