@@ -161,10 +161,27 @@ QRectF CanvasRenderer::viewRect(const PixelRegion& region, const QRectF& rect) c
         double(region.height) * ph);
 }
 
+PixelRegion CanvasRenderer::drawnRegion() const
+{
+    const PixelRegion visible = viewport.visibleRegion();
+    if (area.isEmpty())
+        return visible;
+    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    const auto below = [](double value, double scale) { return int64_t(std::floor(value / scale)); };
+    const auto above = [](double value, double scale) { return int64_t(std::ceil(value / scale)); };
+    const int64_t left = std::max(visible.x, below(area.left() - viewport.originX, pw));
+    const int64_t top = std::max(visible.y, below(area.top() - viewport.originY, ph));
+    const int64_t right = std::min(visible.x + visible.width, above(area.right() - viewport.originX, pw));
+    const int64_t bottom = std::min(visible.y + visible.height, above(area.bottom() - viewport.originY, ph));
+    if (left >= right || top >= bottom)
+        return PixelRegion { left, top, 0, 0 };
+    return PixelRegion { left, top, right - left, bottom - top };
+}
+
 void CanvasRenderer::draw(QPainter& painter) const
 {
     const QRectF rect = drawingRect();
-    const PixelRegion visible = viewport.visibleRegion();
+    const PixelRegion visible = drawnRegion();
 
     // The picture and the onion skins: only the visible part, each document
     // pixel a hard-edged rectangle at any scale.

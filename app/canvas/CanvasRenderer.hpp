@@ -102,8 +102,13 @@ struct CanvasRenderer {
     const QImage& image;
     const std::vector<OnionSkin>& onions;
     CanvasColours colours;
+    // The part of the view to draw, in view points (a repaint's dirty
+    // rectangle); empty: the whole view. The painter's own clip still holds.
+    QRectF area;
 
     void draw(QPainter& painter) const;
+    // The document pixels a pass draws: those in view and under `area`.
+    PixelRegion drawnRegion() const;
 
     // The rectangle the document covers in the view; it may reach beyond the view.
     QRectF drawingRect() const;

@@ -529,26 +529,42 @@ void CanvasView::updateAccessibilityValue()
     QAccessible::updateAccessibility(&change);
 }
 
-std::vector<OnionSkin> CanvasView::onionImages() const
+bool CanvasView::rebuildOnions()
 {
     std::vector<OnionSkin> onions;
-    if (m_role == CanvasRole::overview)
-        return onions;
-    const PixelDocument& document = m_editor->document();
-    const PixelDocument::NeighbouringFrames neighbours = document.neighbouringFrames();
-    const std::pair<std::optional<int64_t>, QColor> candidates[] = {
-        { m_editor->onionPrevious() ? neighbours.previous : std::nullopt, QColor::fromRgbF(1.0f, 0.55f, 0.55f) },
-        { m_editor->onionNext() ? neighbours.next : std::nullopt, QColor::fromRgbF(0.55f, 1.0f, 0.65f) },
-    };
-    for (const auto& [frame, tint] : candidates) {
-        if (!frame)
-            continue;
-        PixelDocument neighbour = document;
-        neighbour.selectFrame(*frame);
-        if (const std::optional<DocumentImage> picture = pixmoor::image(neighbour))
-            onions.push_back({ tintedImage(*picture, tint), tint });
+    std::vector<OnionSource> sources;
+    if (m_role != CanvasRole::overview) {
+        const PixelDocument& document = m_editor->document();
+        std::vector<std::array<uint8_t, 3>> colours;
+        for (int64_t i = 0; i < document.colourCount(); ++i)
+            colours.push_back(document.rgb(uint8_t(i)));
+        const PixelDocument::NeighbouringFrames neighbours = document.neighbouringFrames();
+        const std::pair<std::optional<int64_t>, QColor> candidates[] = {
+            { m_editor->onionPrevious() ? neighbours.previous : std::nullopt, QColor::fromRgbF(1.0f, 0.55f, 0.55f) },
+            { m_editor->onionNext() ? neighbours.next : std::nullopt, QColor::fromRgbF(0.55f, 1.0f, 0.65f) },
+        };
+        for (const auto& [frame, tint] : candidates) {
+            if (!frame)
+                continue;
+            PixelDocument neighbour = document;
+            neighbour.selectFrame(*frame);
+            OnionSource source { neighbour.pixels(), neighbour.attributes(), colours, tint };
+            // The neighbours rarely change while the current frame is painted:
+            // an unchanged one keeps its picture.
+            const auto kept = std::ranges::find(m_onionSources, source);
+            if (kept != m_onionSources.end()) {
+                onions.push_back(m_onions[size_t(kept - m_onionSources.begin())]);
+                sources.push_back(std::move(source));
+            } else if (const std::optional<DocumentImage> picture = pixmoor::image(neighbour)) {
+                onions.push_back({ tintedImage(*picture, tint), tint });
+                sources.push_back(std::move(source));
+            }
+        }
     }
-    return onions;
+    const bool changed = sources != m_onionSources;
+    m_onions = std::move(onions);
+    m_onionSources = std::move(sources);
+    return changed;
 }
 
 PixelRegion CanvasView::rebuildPicture()
@@ -561,7 +577,7 @@ PixelRegion CanvasView::rebuildPicture()
     if (const std::optional<DocumentImage> picture = pixmoor::image(canvas_reads::shownDocument(*m_editor)))
         changed = m_picture.update(*picture, viewport().visibleRegion());
     // Without a picture the previous one stays.
-    m_onions = onionImages();
+    m_onionsChanged = rebuildOnions();
     return changed;
 }
 
@@ -605,7 +621,7 @@ void CanvasView::refresh()
     CanvasOverlayState overlays = CanvasOverlayState::of(*m_editor, m_role);
     const CanvasViewport shown = viewport();
     const bool wholeView
-        = (newRevision && !m_onions.empty()) || m_requestedOverlays != overlays || m_requestedViewport != shown;
+        = (newRevision && m_onionsChanged) || m_requestedOverlays != overlays || m_requestedViewport != shown;
     m_requestedOverlays = std::move(overlays);
     m_requestedViewport = shown;
     if (wholeView)
@@ -619,14 +635,15 @@ void CanvasView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.fillRect(event->rect(), background);
     const CanvasViewport shown = viewport();
-    const PixelRegion visible = shown.visibleRegion();
     // Parts that came into view since the last revision are brought up to date first.
+    const PixelRegion visible = shown.visibleRegion();
     if (m_picture.isStale(visible))
         if (const std::optional<DocumentImage> picture = pixmoor::image(canvas_reads::shownDocument(*m_editor)))
             m_picture.refreshStale(*picture, visible);
     if (m_picture.image().isNull())
         return;
-    const CanvasRenderer renderer { *m_editor, m_role, shown, m_picture.image(), m_onions, m_colours };
+    const CanvasRenderer renderer { *m_editor, m_role, shown, m_picture.image(), m_onions, m_colours,
+        QRectF(event->rect()) };
     renderer.draw(painter);
 }
 

@@ -4,10 +4,13 @@
 #include "app/canvas/CanvasRenderer.hpp"
 #include "document/CanvasViewport.hpp"
 #include "document/PixelPoint.hpp"
+#include "document/SharedBytes.hpp"
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -121,7 +124,8 @@ private:
     void updateCursor();
     // A new revision's picture and onion skins; returns the document pixels that changed in view.
     PixelRegion rebuildPicture();
-    std::vector<OnionSkin> onionImages() const;
+    // The onion skins of the model's revision; returns whether they changed.
+    bool rebuildOnions();
     // The widget area to repaint for a change of document pixels.
     QRect updateArea(const PixelRegion& changed) const;
 
@@ -129,6 +133,21 @@ private:
     const CanvasRole m_role;
     CanvasImage m_picture;
     std::vector<OnionSkin> m_onions;
+    // What each onion skin was made from: the neighbour frame's buffers (held
+    // to tell them unchanged; never the frame being painted), the colours and the tint.
+    struct OnionSource {
+        SharedBytes pixels;
+        SharedBytes attributes;
+        std::vector<std::array<uint8_t, 3>> colours;
+        QColor tint;
+        friend bool operator==(const OnionSource& a, const OnionSource& b)
+        {
+            return a.pixels.sharesStorageWith(b.pixels) && a.attributes.sharesStorageWith(b.attributes)
+                && a.colours == b.colours && a.tint == b.tint;
+        }
+    };
+    std::vector<OnionSource> m_onionSources;
+    bool m_onionsChanged = false;
     int64_t m_imageRevision = -1;
     bool m_stroking = false;
     std::optional<double> m_zoom;

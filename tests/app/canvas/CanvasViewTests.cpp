@@ -581,3 +581,39 @@ TEST(CanvasViewDisplay, OnionSkinsFollowTheToggles)
 
 } // namespace
 } // namespace pixmoor
+
+namespace pixmoor {
+namespace {
+
+TEST(CanvasViewDisplay, OnionSkinsOfUnchangedFramesAreKeptWhileThePartIsPainted)
+{
+    PixelDocument document = blank(TargetMode::next320, 32, 24);
+    document.addFrame(true);
+    document.addFrame(true);
+    document.selectFrame(1);
+    ViewSetup s(document, QSize(200, 160), 4.0);
+    s.editor->setOnionPrevious(true);
+    s.editor->setOnionNext(true);
+    s.view->refresh();
+    ASSERT_EQ(s.view->onions().size(), 2u);
+    const qint64 previous = s.view->onions()[0].image.cacheKey(), next = s.view->onions()[1].image.cacheKey();
+
+    press(s.view.get(), s.at(2, 2));
+    drag(s.view.get(), s.at(9, 2));
+    release(s.view.get(), s.at(9, 2));
+    ASSERT_EQ(s.view->onions().size(), 2u);
+    EXPECT_EQ(s.view->onions()[0].image.cacheKey(), previous);
+    EXPECT_EQ(s.view->onions()[1].image.cacheKey(), next);
+
+    // A palette change makes them again, in the new colours.
+    s.editor->setForegroundColour(0);
+    s.editor->beginPaletteEdit();
+    s.editor->setPaletteColour(NextColour(7, 7, 7));
+    s.view->refresh();
+    ASSERT_EQ(s.view->onions().size(), 2u);
+    EXPECT_NE(s.view->onions()[0].image.cacheKey(), previous);
+    EXPECT_EQ(QColor(s.view->onions()[0].image.color(0)), QColor(255, 140, 140));
+}
+
+} // namespace
+} // namespace pixmoor
