@@ -1,6 +1,5 @@
 #include "app/canvas/CanvasRenderer.hpp"
 
-#include "app/canvas/CanvasModelReads.hpp"
 #include "editor/EditorModel.hpp"
 #include "paint/PerspectiveProjection.hpp"
 
@@ -130,16 +129,16 @@ CanvasOverlayState CanvasOverlayState::of(const EditorModel& editor, CanvasRole 
     state.showPriority = editor.showPriority();
     state.priorityEntries = document.priorityEntries;
     state.transparentValue = document.transparentValue;
-    state.perspective = canvas_reads::effectivePerspective(editor);
+    state.perspective = editor.effectivePerspective();
     state.symmetry = editor.settings().symmetry;
-    state.pendingTextBounds = canvas_reads::pendingTextBounds(editor);
-    state.airbrushCentre = canvas_reads::airbrushCentre(editor);
+    state.pendingTextBounds = editor.pendingTextBounds();
+    state.airbrushCentre = editor.airbrushCentre();
     state.sprayRadius = editor.sprayRadius();
     state.pathDraft = editor.pathDraft();
     state.selectionOutline = editor.selectionOutline();
     state.outlineOpen = editor.gestureInProgress();
     state.selection = editor.selection();
-    state.floating = canvas_reads::hasFloatingPlacement(editor);
+    state.floating = editor.hasFloatingPlacement();
     return state;
 }
 
@@ -230,7 +229,7 @@ void CanvasRenderer::draw(QPainter& painter) const
 
     // 1. Transparent pixels as a one-pixel checkerboard.
     if (document.transparentValue) {
-        const PixelDocument shown = canvas_reads::shownDocument(editor);
+        const PixelDocument shown = editor.displayDocument();
         const uint8_t transparent = *shown.transparentValue;
         const SharedBytes& pixels = shown.pixels();
         const int64_t width = shown.width();
@@ -281,7 +280,7 @@ void CanvasRenderer::draw(QPainter& painter) const
             });
         });
     // 6. Perspective guide grid.
-    if (const PerspectiveSettings perspective = canvas_reads::effectivePerspective(editor);
+    if (const PerspectiveSettings perspective = editor.effectivePerspective();
         perspective.enabled && perspective.showGrid)
         overlay([&] {
             QPainterPath path;
@@ -333,13 +332,13 @@ void CanvasRenderer::draw(QPainter& painter) const
             painter.drawEllipse(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
         });
     // 8. The pending text's frame.
-    if (const auto bounds = canvas_reads::pendingTextBounds(editor); bounds && bounds->width > 0 && bounds->height > 0)
+    if (const auto bounds = editor.pendingTextBounds(); bounds && bounds->width > 0 && bounds->height > 0)
         overlay([&] {
             painter.setPen(dashedPen(colours.yellow, 2, 5, 5));
             painter.drawRect(viewRect(*bounds, rect));
         });
     // 9. The airbrush's reach, round in view points also on half-width pixels.
-    if (const auto centre = canvas_reads::airbrushCentre(editor))
+    if (const auto centre = editor.airbrushCentre())
         overlay([&] {
             const double radius = double(editor.sprayRadius()) * viewport.verticalScale;
             const QPointF middle = pixelCentre(double(centre->x), double(centre->y), rect);
@@ -390,7 +389,7 @@ void CanvasRenderer::draw(QPainter& painter) const
         painter.setBrush(Qt::NoBrush);
         painter.setPen(solidPen(opaqueBlack(), 2));
         painter.drawRect(frame);
-        painter.setPen(dashedPen(canvas_reads::hasFloatingPlacement(editor) ? colours.yellow : opaqueWhite(), 2, 5, 5));
+        painter.setPen(dashedPen(editor.hasFloatingPlacement() ? colours.yellow : opaqueWhite(), 2, 5, 5));
         painter.drawRect(frame);
     }
 }

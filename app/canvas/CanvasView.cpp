@@ -1,6 +1,5 @@
 #include "app/canvas/CanvasView.hpp"
 
-#include "app/canvas/CanvasModelReads.hpp"
 #include "document/DocumentImage.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -484,7 +483,7 @@ Qt::CursorShape CanvasView::cursorShape() const
 {
     if (m_role == CanvasRole::overview)
         return Qt::PointingHandCursor;
-    if (canvas_reads::hasFloatingPlacement(*m_editor))
+    if (m_editor->hasFloatingPlacement())
         return Qt::OpenHandCursor;
     switch (m_editor->tool()) {
     case PaintTool::eraser: return Qt::BitmapCursor;
@@ -574,7 +573,7 @@ PixelRegion CanvasView::rebuildPicture()
     PixelRegion changed;
     // The picture lives only for this call, so the model's next stroke point
     // finds its frame unshared.
-    if (const std::optional<DocumentImage> picture = pixmoor::image(canvas_reads::shownDocument(*m_editor)))
+    if (const std::optional<DocumentImage> picture = pixmoor::image(m_editor->displayDocument()))
         changed = m_picture.update(*picture, viewport().visibleRegion());
     // Without a picture the previous one stays.
     m_onionsChanged = rebuildOnions();
@@ -638,7 +637,7 @@ void CanvasView::paintEvent(QPaintEvent* event)
     // Parts that came into view since the last revision are brought up to date first.
     const PixelRegion visible = shown.visibleRegion();
     if (m_picture.isStale(visible))
-        if (const std::optional<DocumentImage> picture = pixmoor::image(canvas_reads::shownDocument(*m_editor)))
+        if (const std::optional<DocumentImage> picture = pixmoor::image(m_editor->displayDocument()))
             m_picture.refreshStale(*picture, visible);
     if (m_picture.image().isNull())
         return;

@@ -191,11 +191,19 @@ void showEverything(EditorModel& editor)
     editor.setShowPriority(true);
 }
 
+// A model showing the same picture as `editor` (its display document) with no overlay state.
+std::shared_ptr<EditorModel> samePicture(const EditorModel& editor)
+{
+    auto plain = makeEditor(editor.displayDocument());
+    setGrid(*plain, [](DrawingGrid& g) { g.showPixels = g.showAttributes = g.showCustom = false; });
+    return plain;
+}
+
 TEST(CanvasRenderer, OverviewShowsOnlyThePictureAndTheMagnifierRegion)
 {
-    auto plain = makeEditor(painted320(32, 24));
     auto busy = makeEditor(painted320(32, 24));
     showEverything(*busy);
+    auto plain = samePicture(*busy);
     for (auto* editor : { plain.get(), busy.get() })
         editor->setMagnifierRegion(PixelRegion { 4, 4, 10, 8 });
     const CanvasViewport viewport = CanvasViewport::overview(plain->document().format, 120, 90);
@@ -204,6 +212,18 @@ TEST(CanvasRenderer, OverviewShowsOnlyThePictureAndTheMagnifierRegion)
     // The region itself does show.
     plain->setMagnifierRegion(PixelRegion { 0, 0, 4, 4 });
     EXPECT_NE(render(*plain, CanvasRole::overview, viewport), expected);
+}
+
+TEST(CanvasRenderer, FreehandDraftShowsOnlyInThePicture)
+{
+    auto editor = makeEditor(blank(TargetMode::next320, 32, 32));
+    setGrid(*editor, [](DrawingGrid& g) { g.showPixels = g.showAttributes = g.showCustom = false; });
+    PathDraft freehand(PathKind::freehand);
+    freehand.vertices = { { 2, 2 }, { 20, 4 }, { 10, 20 } };
+    editor->setPathDraft(freehand);
+    const CanvasViewport viewport = scaledViewport(editor->document(), 2);
+    EXPECT_EQ(
+        render(*editor, CanvasRole::canvas, viewport), render(*samePicture(*editor), CanvasRole::canvas, viewport));
 }
 
 // An overlay switched on against the same canvas with it off: whether the picture changes.
@@ -292,13 +312,6 @@ INSTANTIATE_TEST_SUITE_P(Overlays, CanvasRendererOverlay,
                 e.setPendingText(PixelPoint { 4, 4 });
             },
             true },
-        OverlayCase { "FreehandDraftDrawsNothing", blank(TargetMode::next320, 32, 32), 2,
-            [](EditorModel& e) {
-                PathDraft freehand(PathKind::freehand);
-                freehand.vertices = { { 2, 2 }, { 20, 4 }, { 10, 20 } };
-                e.setPathDraft(freehand);
-            },
-            false },
         OverlayCase { "AirbrushCircleOnlyWhileSpraying", blank(TargetMode::next320, 32, 32), 2,
             [](EditorModel& e) { e.setTool(PaintTool::airbrush); }, false }),
     [](const ::testing::TestParamInfo<OverlayCase>& info) { return info.param.name; });

@@ -56,7 +56,7 @@ inline QImage render(const EditorModel& editor, CanvasRole role, const CanvasVie
 {
     QImage target(int(viewport.viewWidth), int(viewport.viewHeight), QImage::Format_RGB32);
     target.fill(QColor(20, 20, 20));
-    const QImage picture = indexedImage(editor.document());
+    const QImage picture = indexedImage(editor.displayDocument());
     QPainter painter(&target);
     const CanvasRenderer renderer { editor, role, viewport, picture, onions, testColours() };
     renderer.draw(painter);
