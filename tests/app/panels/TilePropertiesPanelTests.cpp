@@ -1,5 +1,8 @@
 #include "app/panels/TilePropertiesPanel.hpp"
 
+#include "app/panels/PalettesPanel.hpp"
+#include "app/panels/PanelPresenters.hpp"
+
 #include "app/shell/ArtworkDocument.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -10,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -91,18 +95,19 @@ TEST_P(TilePropertiesSelection, TheSelectionTouchesWholeCells)
 
 INSTANTIATE_TEST_SUITE_P(Selections, TilePropertiesSelection,
     ::testing::Values(SelectionCase { "none", TargetMode::tiles4, std::nullopt, {}, 0, 0, "Selected Tiles" },
-        SelectionCase { "fourCells", TargetMode::tiles4, PixelRegion { 4, 4, 8, 8 }, { 0, 1, 16, 17 }, 2, 2,
-            "4 Tiles" },
+        SelectionCase {
+            "fourCells", TargetMode::tiles4, PixelRegion { 4, 4, 8, 8 }, { 0, 1, 16, 17 }, 2, 2, "4 Tiles" },
         SelectionCase { "tileSeven", TargetMode::tiles4, PixelRegion { 56, 0, 8, 8 }, { 7 }, 1, 1, "Tile 7" },
         SelectionCase { "sprites", TargetMode::sprites8, PixelRegion { 20, 0, 4, 4 }, { 1 }, 1, 1, "Tile 1" },
-        SelectionCase { "notAPatternMode", TargetMode::next320, PixelRegion { 0, 0, 16, 16 }, {}, 0, 0,
-            "Selected Tiles" }),
+        SelectionCase {
+            "notAPatternMode", TargetMode::next320, PixelRegion { 0, 0, 16, 16 }, {}, 0, 0, "Selected Tiles" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TilePropertiesPanel, SaysWhatToDoWithoutSelectionOrProperties)
 {
     SheetFixture fixture;
-    EXPECT_TRUE(fixture.valuesSay(QStringLiteral("Select tiles on the canvas with the Select tool to set their values.")));
+    EXPECT_TRUE(
+        fixture.valuesSay(QStringLiteral("Select tiles on the canvas with the Select tool to set their values.")));
     fixture.control<QLineEdit>(QStringLiteral("Metatile name"))->setText(QStringLiteral("Door"));
     EXPECT_FALSE(fixture.control<QPushButton>(QStringLiteral("Save metatile"))->isEnabled());
     fixture.select(0, 0, 8, 8);
@@ -140,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Names, TilePropertiesAdd,
         AddCase { "spacesOnly", QStringLiteral(" \t "), "Number", {}, false },
         AddCase { "takenIgnoringCase", QStringLiteral("  sOLID "), "On or off", {}, false },
         AddCase { "newFlag", QStringLiteral("Ladder"), "On or off", {}, true },
-        AddCase { "twoChoicesAroundAnEmptyOne", QStringLiteral("Ground"), "Choice", QStringLiteral("grass, ,sand"),
-            true },
+        AddCase {
+            "twoChoicesAroundAnEmptyOne", QStringLiteral("Ground"), "Choice", QStringLiteral("grass, ,sand"), true },
         AddCase { "oneChoice", QStringLiteral("Ground"), "Choice", QStringLiteral("grass"), false },
         AddCase { "onlyCommas", QStringLiteral("Ground"), "Choice", QStringLiteral(" , ,"), false },
         AddCase { "equalChoices", QStringLiteral("Ground"), "Choice", QStringLiteral("a,a"), true }),
@@ -219,7 +224,8 @@ TEST(TilePropertiesPanel, ANumberOnMixedTilesReadsMixedAndStepsFromZero)
     depth.setValue(9, std::vector<int64_t> { 0 });
     fixture.addProperty(depth);
     fixture.select(0, 0, 16, 8);
-    EXPECT_EQ(fixture.control<QLabel>(QStringLiteral("Tile value label Depth"))->text(), QStringLiteral("Depth: Mixed"));
+    EXPECT_EQ(
+        fixture.control<QLabel>(QStringLiteral("Tile value label Depth"))->text(), QStringLiteral("Depth: Mixed"));
     auto* stepper = fixture.control<QSpinBox>(QStringLiteral("Tile value Depth"));
     EXPECT_EQ(stepper->value(), 0);
     EXPECT_EQ(stepper->minimum(), 0);
@@ -276,6 +282,41 @@ TEST(TilePropertiesPanel, DoneClosesAndClearsTheRequest)
     QTest::mouseClick(fixture.control<QPushButton>(QStringLiteral("Tile properties done")), Qt::LeftButton);
     EXPECT_FALSE(fixture.panel.isVisible());
     EXPECT_FALSE(fixture.editor.showTileProperties());
+}
+
+TEST(PanelPresenters, TheWindowShowsEachSheetWhileTheModelAsksForIt)
+{
+    QTemporaryDir folder;
+    PaletteLibrary library(folder.filePath(QStringLiteral("Palettes")));
+    const PixelDocument document = tileSheet();
+    ArtworkDocument artwork(document);
+    EditorModel editor(document, BrushModeSettings(), false);
+    QUndoStack stack;
+    QWidget window;
+    window.show();
+    presentPalettesPanel(editor, &window, library);
+    presentTilePropertiesPanel(editor, artwork, artwork.partIDs().front(), &stack, &window);
+
+    editor.setShowPalettes(true);
+    auto sheets = [&] {
+        int shown = 0;
+        for (const QDialog* sheet : window.findChildren<QDialog*>())
+            shown += sheet->isVisible() ? 1 : 0;
+        return shown;
+    };
+    ASSERT_NE(window.findChild<PalettesPanel*>(), nullptr);
+    EXPECT_EQ(sheets(), 1);
+    editor.setShowPalettes(false);
+    EXPECT_EQ(sheets(), 0);
+
+    editor.setShowTileProperties(true);
+    auto* tiles = window.findChild<TilePropertiesPanel*>();
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_TRUE(tiles->isVisible());
+    EXPECT_EQ(tiles->windowModality(), Qt::WindowModal);
+    QTest::mouseClick(tiles->findChild<QPushButton*>(QStringLiteral("Tile properties done")), Qt::LeftButton);
+    EXPECT_FALSE(editor.showTileProperties());
+    EXPECT_EQ(sheets(), 0);
 }
 
 } // namespace
