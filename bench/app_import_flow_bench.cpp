@@ -5,6 +5,7 @@
 // 1 ms timer's gaps. Beside it, from the same run: the longest stall of the
 // idle loop (what the timer itself shows), and decoding the same file on the
 // GUI thread, which is the stall the window would see without background work.
+#include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/panels/ImageImportSheet.hpp"
@@ -273,7 +274,14 @@ void importFlow(benchmark::State& state, bool photo, TargetMode mode)
         settle();
         auto* width = sheet->findChild<QSpinBox*>(QStringLiteral("Import width stepper"));
         auto* height = sheet->findChild<QSpinBox*>(QStringLiteral("Import height stepper"));
-        auto button = [&](const char* name) { return sheet->findChild<QAbstractButton*>(QString::fromLatin1(name)); };
+        // The segment titled `title` of the segmented picker `picker`.
+        auto button = [&](const char* picker, const char* title) {
+            auto* segments = sheet->findChild<SegmentedControl*>(QString::fromLatin1(picker));
+            for (int index = 0; index < segments->count(); ++index)
+                if (segments->button(index)->text() == QString::fromLatin1(title))
+                    return segments->button(index);
+            throw std::runtime_error("no such segment");
+        };
         // Held steppers: several changes in a row, each stopping the one before.
         for (int step = 0; step < 5; ++step)
             width->stepDown();
@@ -282,18 +290,18 @@ void importFlow(benchmark::State& state, bool photo, TargetMode mode)
         settle();
         height->setValue(256);
         settle();
-        button("Import placement Fill")->click();
+        button("Import placement", "Fill")->click();
         settle();
-        button("Import scaling Smooth")->click();
+        button("Import scaling", "Smooth")->click();
         settle();
-        button("Import placement Actual size")->click();
+        button("Import placement", "Actual size")->click();
         settle();
         auto* modes = sheet->findChild<QComboBox*>(QStringLiteral("Import mode"));
         const int spectrumRow = modes->findText(QStringLiteral("ULA · 256×192, 8×8 attributes"));
         modes->setCurrentIndex(spectrumRow);
         emit modes->activated(spectrumRow);
         settle();
-        button("Import confirm")->click();
+        sheet->findChild<QAbstractButton*>(QStringLiteral("Import confirm"))->click();
         state.counters["longest_stall_ms"] = monitor.longestMilliseconds();
         state.counters["conversions"] = conversions;
         if (imported != 1)

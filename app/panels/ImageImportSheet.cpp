@@ -1,17 +1,16 @@
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/MachineControls.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -46,24 +45,15 @@ int64_t patternCell(TargetMode mode)
 constexpr int previewWidth = 320;
 constexpr int previewHeight = 200;
 
-// A row of toggling buttons of which exactly one is on: the segmented picker.
-// The row carries the identifier; each button is named after its title.
-QButtonGroup* segmented(QWidget* owner, QHBoxLayout*& row, const char* identifier, const std::vector<QString>& titles)
+// A segmented picker named by its identifier, one segment per title.
+SegmentedControl* segmented(const char* identifier, const QString& label, const std::vector<QString>& titles)
 {
-    auto* group = new QButtonGroup(owner);
-    group->setExclusive(true);
-    row = new QHBoxLayout;
-    row->setSpacing(0);
-    int id = 0;
-    for (const QString& title : titles) {
-        auto* button = new QPushButton(title);
-        button->setCheckable(true);
-        button->setObjectName(QString::fromLatin1(identifier) + QStringLiteral(" ") + title);
-        group->addButton(button, id++);
-        row->addWidget(button);
-    }
-    row->addStretch(1);
-    return group;
+    std::vector<SegmentedControl::Item> items;
+    for (const QString& title : titles)
+        items.push_back({ title, {} });
+    auto* control = new SegmentedControl(label, std::move(items));
+    control->setObjectName(QString::fromLatin1(identifier));
+    return control;
 }
 
 } // namespace
@@ -222,23 +212,20 @@ void ImageImportSheet::buildControls()
     std::vector<QString> placements;
     for (const ImagePlacement placement : ImagePlacement::allCases())
         placements.push_back(text(placement.rawValue()));
-    QHBoxLayout* placementRow = nullptr;
-    m_placement = segmented(this, placementRow, "Import placement", placements);
+    m_placement = segmented("Import placement", QStringLiteral("Placement"), placements);
     std::vector<QString> scalings;
     for (const ImageScaling scaling : ImageScaling::allCases())
         scalings.push_back(text(scaling.rawValue()));
-    QHBoxLayout* scalingRow = nullptr;
-    m_scaling = segmented(this, scalingRow, "Import scaling", scalings);
-    placementForm->addRow(QStringLiteral("Placement"), placementRow);
-    placementForm->addRow(QStringLiteral("Scaling"), scalingRow);
+    m_scaling = segmented("Import scaling", QStringLiteral("Scaling"), scalings);
+    placementForm->addRow(QStringLiteral("Placement"), m_placement);
+    placementForm->addRow(QStringLiteral("Scaling"), m_scaling);
 
     // Sprites or Tiles
     m_cutBox = new QGroupBox;
     m_cutBox->setObjectName(QStringLiteral("Import cut section"));
     auto* cutForm = new QFormLayout(m_cutBox);
-    QHBoxLayout* cutRow = nullptr;
     m_cut = segmented(
-        this, cutRow, "Import cut", { QStringLiteral("Single image"), QStringLiteral("Cut into patterns") });
+        "Import cut", QStringLiteral("Cut"), { QStringLiteral("Single image"), QStringLiteral("Cut into patterns") });
     m_cellWidth = new QSpinBox;
     named(m_cellWidth, "Import cell width stepper", QStringLiteral("Cell width"));
     m_cellWidth->setSuffix(QStringLiteral(" wide"));
@@ -252,7 +239,7 @@ void ImageImportSheet::buildControls()
     m_cellWidthLabel = new QLabel;
     m_cellHeightLabel = new QLabel;
     m_layoutLabel = new QLabel(QStringLiteral("Assets"));
-    cutForm->addRow(QStringLiteral("Cut"), cutRow);
+    cutForm->addRow(QStringLiteral("Cut"), m_cut);
     cutForm->addRow(m_cellWidthLabel, m_cellWidth);
     cutForm->addRow(m_cellHeightLabel, m_cellHeight);
     cutForm->addRow(m_layoutLabel, m_layout);
@@ -338,15 +325,15 @@ void ImageImportSheet::buildControls()
         m_form.ulaPlus = m_palette->itemData(row).toBool();
         rebuild();
     });
-    connect(m_placement, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(m_placement, &SegmentedControl::chosen, this, [this](int id) {
         m_form.placement = ImagePlacement::allCases()[size_t(id)];
         rebuild();
     });
-    connect(m_scaling, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(m_scaling, &SegmentedControl::chosen, this, [this](int id) {
         m_form.scaling = ImageScaling::allCases()[size_t(id)];
         rebuild();
     });
-    connect(m_cut, &QButtonGroup::idClicked, this, [this](int id) {
+    connect(m_cut, &SegmentedControl::chosen, this, [this](int id) {
         m_form.cut = id == 0 ? ImageImportForm::Cut::single : ImageImportForm::Cut::patterns;
         rebuild();
     });
@@ -371,12 +358,12 @@ void ImageImportSheet::rebuild()
     m_palette->setVisible(palette);
     m_palette->setCurrentIndex(m_form.ulaPlus ? 1 : 0);
 
-    m_placement->button(int(m_form.placement.value()))->setChecked(true);
-    m_scaling->button(int(m_form.scaling.value()))->setChecked(true);
+    m_placement->setCurrentIndex(int(m_form.placement.value()));
+    m_scaling->setCurrentIndex(int(m_form.scaling.value()));
 
     m_cutBox->setVisible(m_form.hasCutSection());
     m_cutBox->setTitle(m_form.cutSectionTitle());
-    m_cut->button(m_form.cut == ImageImportForm::Cut::single ? 0 : 1)->setChecked(true);
+    m_cut->setCurrentIndex(m_form.cut == ImageImportForm::Cut::single ? 0 : 1);
     const bool patterns = m_form.hasCutSection() && m_form.cut == ImageImportForm::Cut::patterns;
     const int cell = int(m_form.cellStep());
     m_cellWidth->setRange(cell, int(std::max<int64_t>(cell, m_form.width)));

@@ -13,7 +13,6 @@
 #include <optional>
 #include <stop_token>
 
-class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -25,6 +24,7 @@ class QWidget;
 namespace pixmoor {
 
 class BackgroundRunner;
+class SegmentedControl;
 
 // The choices of the import sheet for one picture, and the rules that keep them
 // together when the machine or the mode changes.
@@ -129,10 +129,10 @@ private:
     QSpinBox* m_height = nullptr;
     QLabel* m_paletteLabel = nullptr;
     QComboBox* m_palette = nullptr;
-    QButtonGroup* m_placement = nullptr;
-    QButtonGroup* m_scaling = nullptr;
+    SegmentedControl* m_placement = nullptr;
+    SegmentedControl* m_scaling = nullptr;
     QGroupBox* m_cutBox = nullptr;
-    QButtonGroup* m_cut = nullptr;
+    SegmentedControl* m_cut = nullptr;
     QLabel* m_cellWidthLabel = nullptr;
     QSpinBox* m_cellWidth = nullptr;
     QLabel* m_cellHeightLabel = nullptr;

@@ -1,8 +1,10 @@
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "pictures/PictureSamples.hpp"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -127,9 +129,15 @@ INSTANTIATE_TEST_SUITE_P(Choices, ImageImportSheetStart,
             TargetMode::timexHiColour, 32, 30, 8, false, "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-QPushButton* segment(const QWidget& sheet, const char* picker, const char* title)
+// The segment of a segmented picker that shows `title`.
+QAbstractButton* segment(const QWidget& sheet, const char* picker, const char* title)
 {
-    return control<QPushButton>(sheet, QString::fromLatin1(picker) + QStringLiteral(" ") + QString::fromLatin1(title));
+    auto* segments = control<SegmentedControl>(sheet, QString::fromLatin1(picker));
+    for (int index = 0; segments && index < segments->count(); ++index)
+        if (segments->button(index)->text() == QString::fromUtf8(title))
+            return segments->button(index);
+    ADD_FAILURE() << picker << " has no " << title;
+    return nullptr;
 }
 
 TEST(ImageImportSheet, MachineAndModeChangesKeepTheFormTogether)
