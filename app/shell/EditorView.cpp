@@ -72,20 +72,10 @@ const char* sheetName(EditorView::Sheet sheet)
 
 } // namespace
 
-QString colourTargetTitle(ColourTarget target)
-{
-    switch (target) {
-    case ColourTarget::ink: return QStringLiteral("INK colour");
-    case ColourTarget::paper: return QStringLiteral("PAPER colour");
-    case ColourTarget::next: return QStringLiteral("Foreground index");
-    case ColourTarget::nextBackground: return QStringLiteral("Background index");
-    }
-    return {};
-}
-
 EditorView::EditorView(std::shared_ptr<EditorModel> editor, QWidget* parent)
     : QWidget(parent)
     , m_editor(std::move(editor))
+    , m_state(new EditorViewState(this))
     , m_panelMaker(makeEditorPanel)
 {
     setObjectName(QStringLiteral("Editor view"));
@@ -117,7 +107,7 @@ EditorView::EditorView(std::shared_ptr<EditorModel> editor, QWidget* parent)
     QVBoxLayout* surfaceLayout = nullptr;
     m_surfacePlace = place<QVBoxLayout>(QStringLiteral("Paint surface place"), &surfaceLayout);
     m_surfacePlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    if (QWidget* surface = makePaintSurface(*m_editor))
+    if (QWidget* surface = makePaintSurface(m_editor))
         surfaceLayout->addWidget(surface);
     m_canvasColumn->addWidget(m_surfacePlace, 1);
     QHBoxLayout* statusLayout = nullptr;
@@ -152,6 +142,8 @@ EditorView::EditorView(std::shared_ptr<EditorModel> editor, QWidget* parent)
 
     connect(
         m_editor.get(), &EditorModel::changed, this, [this](EditorModel::Field field) { modelChanged(int(field)); });
+    connect(
+        m_state, &EditorViewState::changed, this, [this](EditorViewState::Field field) { stateChanged(int(field)); });
     // A model that arrives with something to present shows it once the view is up.
     QTimer::singleShot(0, this, [this] {
         for (int sheet = 0; sheet < int(m_sheets.size()); ++sheet)
@@ -180,13 +172,11 @@ void EditorView::modelChanged(int changed)
     case Field::showPalettes: refreshSheet(Sheet::palettes); break;
     case Field::errorMessage: refreshErrorAlert(); break;
     case Field::pendingExport: startExport(); break;
-    // Edits made through the popovers' and toolbar's controls reach the
-    // canvas here. TODO: call the model's stamp re-placement and text capping
-    // once it offers them; until then a redraw is all these changes need.
+    // Edits made through the popovers' and toolbar's controls reach the canvas here.
     case Field::settings:
     case Field::fillOptions:
-    case Field::filledShapes:
-    case Field::textOptions: m_editor->incrementRevision(); break;
+    case Field::filledShapes: m_editor->stampSettingsChanged(); break;
+    case Field::textOptions: m_editor->textOptionsChanged(); break;
     default: break;
     }
 }
@@ -314,11 +304,9 @@ void EditorView::refreshErrorAlert()
     m_errorAlert = alert;
 }
 
-void EditorView::setShowClear(bool show)
+void EditorView::refreshClearConfirmation()
 {
-    if (m_showClear == show)
-        return;
-    m_showClear = show;
+    const bool show = m_state->showClear();
     if (show && !m_clearConfirmation) {
         auto* dialog = new QMessageBox(this);
         dialog->setObjectName(QStringLiteral("Clear confirmation"));
@@ -337,7 +325,7 @@ void EditorView::setShowClear(bool show)
             if (m_clearConfirmation == dialog) {
                 m_clearConfirmation = nullptr;
                 dialog->deleteLater();
-                setShowClear(false);
+                m_state->setShowClear(false);
             }
         });
         m_clearConfirmation = dialog;
@@ -348,7 +336,6 @@ void EditorView::setShowClear(bool show)
         closing->close();
         closing->deleteLater();
     }
-    notifyState();
 }
 
 // ---- Export ---------------------------------------------------------------------
@@ -373,74 +360,14 @@ void EditorView::startExport()
 
 // ---- View state -----------------------------------------------------------------
 
-void EditorView::notifyState()
+void EditorView::stateChanged(int changed)
 {
-    emit viewStateChanged();
-}
-
-void EditorView::setColourPopup(std::optional<ColourTarget> target)
-{
-    if (m_colourPopup == target)
-        return;
-    m_colourPopup = target;
-    notifyState();
-}
-
-void EditorView::setColourModel(ColourModel model)
-{
-    if (m_colourModel == model)
-        return;
-    m_colourModel = model;
-    notifyState();
-}
-
-void EditorView::setPaletteAtOpen(std::optional<PixmoorPalette> palette)
-{
-    if (m_paletteAtOpen == palette)
-        return;
-    m_paletteAtOpen = std::move(palette);
-    notifyState();
-}
-
-void EditorView::setPopoverShown(Popover popover, bool shown)
-{
-    if (m_popovers[size_t(popover)] == shown)
-        return;
-    m_popovers[size_t(popover)] = shown;
-    notifyState();
-}
-
-void EditorView::setToolOptions(std::optional<PaintTool> tool)
-{
-    if (m_toolOptions == tool)
-        return;
-    m_toolOptions = tool;
-    notifyState();
-}
-
-void EditorView::setRampsRequested(bool requested)
-{
-    if (m_rampsRequested == requested)
-        return;
-    m_rampsRequested = requested;
-    notifyState();
-}
-
-void EditorView::setRampSlot(int64_t slot)
-{
-    if (m_rampSlot == slot)
-        return;
-    m_rampSlot = slot;
-    notifyState();
-}
-
-void EditorView::setEditingText(bool editing)
-{
-    if (m_editingText == editing)
-        return;
-    m_editingText = editing;
-    m_editor->setTextInputFocused(editing);
-    notifyState();
+    switch (EditorViewState::Field(changed)) {
+    case EditorViewState::Field::showClear: refreshClearConfirmation(); break;
+    // The menus read the model's flag to leave typed keys to the text field.
+    case EditorViewState::Field::editingText: m_editor->setTextInputFocused(m_state->editingText()); break;
+    default: break;
+    }
 }
 
 } // namespace pixmoor

@@ -1,9 +1,7 @@
 #pragma once
 
+#include "app/controls/EditorViewState.hpp"
 #include "app/shell/PanelSheet.hpp"
-#include "document/ColourModel.hpp"
-#include "editor/PaintTool.hpp"
-#include "formats/PixmoorPalette.hpp"
 
 #include <QDialog>
 #include <QFrame>
@@ -12,10 +10,8 @@
 #include <QWidget>
 
 #include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QHBoxLayout;
 class QToolBar;
@@ -26,26 +22,18 @@ namespace pixmoor {
 class EditorModel;
 class PartExporter;
 
-// Which colour the colour popup edits: INK and PAPER of documents with
-// attribute cells, the foreground and background index of the others.
-enum class ColourTarget : uint8_t { ink, paper, next, nextBackground };
-// The popup's header: "INK colour", "PAPER colour", "Foreground index", "Background index".
-QString colourTargetTitle(ColourTarget target);
-
 // The editing window of one part: three columns (the asset list while the model
 // shows it, the canvas column with the paint surface, the frame bar while shown
 // and the status line, and the side panel), the toolbar above them, and the
 // presentations the model drives: the panel sheets, the file exporter, the
 // clear-screen confirmation and the error alert. It also holds the view state
-// that the toolbar, the status line and the side panel controls share.
+// (EditorViewState) that the toolbar, the status line and the side panel share.
 //
 // The columns' contents come from the makers in EditorViewContent.cpp; a place
 // whose content does not exist yet stays empty.
 class EditorView : public QWidget {
     Q_OBJECT
 public:
-    // The six popovers of the toolbar and side panel.
-    enum class Popover : uint8_t { brushes, fill, spray, text, symmetry, painting };
     // The panel sheets, each shown while its model value is set.
     enum class Sheet : uint8_t { brushGeometry, perspective, colourReplacement, drawingHelpers, palettes };
     // Makes the content of a panel sheet; nullptr when there is none (the sheet then stays closed).
@@ -77,26 +65,10 @@ public:
     QToolBar* toolbar() const { return m_toolbar; }
 
     // ---- View state ---------------------------------------------------------------
-    std::optional<ColourTarget> colourPopup() const { return m_colourPopup; }
-    void setColourPopup(std::optional<ColourTarget> target);
-    ColourModel colourModel() const { return m_colourModel; }
-    void setColourModel(ColourModel model);
-    const std::optional<PixmoorPalette>& paletteAtOpen() const { return m_paletteAtOpen; }
-    void setPaletteAtOpen(std::optional<PixmoorPalette> palette);
-    // The clear-screen confirmation is shown while true.
-    bool showClear() const { return m_showClear; }
-    void setShowClear(bool show);
-    bool popoverShown(Popover popover) const { return m_popovers[size_t(popover)]; }
-    void setPopoverShown(Popover popover, bool shown);
-    std::optional<PaintTool> toolOptions() const { return m_toolOptions; }
-    void setToolOptions(std::optional<PaintTool> tool);
-    bool rampsRequested() const { return m_rampsRequested; }
-    void setRampsRequested(bool requested);
-    int64_t rampSlot() const { return m_rampSlot; }
-    void setRampSlot(int64_t slot);
-    // Whether the text tool's field has keyboard focus; mirrored into the model.
-    bool editingText() const { return m_editingText; }
-    void setEditingText(bool editing);
+    // Which popover, confirmation or colour popup is open, shared by the toolbar,
+    // side panel and popovers. Its showClear shows the clear-screen
+    // confirmation; its editingText is mirrored into the model.
+    EditorViewState& state() const { return *m_state; }
 
     // ---- Presentations ------------------------------------------------------------
     void setPanelMaker(PanelMaker maker) { m_panelMaker = std::move(maker); }
@@ -107,10 +79,6 @@ public:
     // Asks for the export's file and writes it; tests give it their own dialog and runner.
     PartExporter& exporter() const { return *m_exporter; }
 
-signals:
-    // A field of the view state changed.
-    void viewStateChanged();
-
 private:
     void modelChanged(int field);
     void refreshAssetList();
@@ -119,18 +87,11 @@ private:
     void dismissSheet(Sheet which);
     void refreshErrorAlert();
     void startExport();
-    void notifyState();
+    void stateChanged(int field);
+    void refreshClearConfirmation();
 
     std::shared_ptr<EditorModel> m_editor;
-    std::optional<ColourTarget> m_colourPopup;
-    ColourModel m_colourModel = ColourModel::rgb;
-    std::optional<PixmoorPalette> m_paletteAtOpen;
-    bool m_showClear = false;
-    std::array<bool, 6> m_popovers {};
-    std::optional<PaintTool> m_toolOptions;
-    bool m_rampsRequested = false;
-    int64_t m_rampSlot = 0;
-    bool m_editingText = false;
+    EditorViewState* m_state = nullptr;
 
     QHBoxLayout* m_row = nullptr;
     QVBoxLayout* m_canvasColumn = nullptr;

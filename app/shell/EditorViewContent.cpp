@@ -1,13 +1,19 @@
 #include "app/shell/EditorViewContent.hpp"
 
+#include "app/canvas/CanvasView.hpp"
+#include "app/canvas/PaintSurface.hpp"
+#include "app/controls/SidePanel.hpp"
+
+#include <QLayout>
+
 namespace pixmoor {
 
-// TODO: each of these returns its view once that view is built; until then the
-// place stays empty rather than showing a stand-in.
+// TODO: each maker that returns nothing returns its view once that view is
+// built; until then the place stays empty rather than showing a stand-in.
 
-QWidget* makePaintSurface(EditorModel&)
+QWidget* makePaintSurface(const std::shared_ptr<EditorModel>& editor)
 {
-    return nullptr;
+    return new PaintSurface(editor);
 }
 
 QWidget* makeAssetList(EditorModel&)
@@ -20,7 +26,10 @@ QWidget* makeFrameBar(EditorModel&)
     return nullptr;
 }
 
-void fillSidePanel(EditorView&) { }
+void fillSidePanel(EditorView& view)
+{
+    view.sidePanel()->layout()->addWidget(new SidePanel(view.editor(), view.state()));
+}
 
 void fillStatusLine(EditorView&) { }
 

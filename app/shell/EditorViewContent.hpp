@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 
 class QDialog;
 class QWidget;
@@ -20,10 +21,11 @@ class MapEditorModel;
 // Where the editing window's places get their content. Each maker returns
 // nullptr (and each filler adds nothing) while the view it stands for does not
 // exist yet; its place then stays empty. The views themselves live in their
-// own folders (app/canvas, app/controls, app/panels, app/maps).
+// own folders (app/canvas, app/controls, app/panels, app/maps); their owners
+// put them in here.
 
 // The paint surface of the canvas column.
-QWidget* makePaintSurface(EditorModel& editor);
+QWidget* makePaintSurface(const std::shared_ptr<EditorModel>& editor);
 // The asset list, made each time the model shows assets.
 QWidget* makeAssetList(EditorModel& editor);
 // The frame bar, made each time the model shows frames.

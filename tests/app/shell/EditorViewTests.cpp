@@ -132,9 +132,9 @@ TEST_F(EditorViewTest, AMessageClearedByTheModelClosesTheAlert)
 
 TEST_F(EditorViewTest, TextFieldFocusIsMirroredIntoTheModel)
 {
-    m_view->setEditingText(true);
+    m_view->state().setEditingText(true);
     EXPECT_TRUE(m_model->textInputFocused());
-    m_view->setEditingText(false);
+    m_view->state().setEditingText(false);
     EXPECT_FALSE(m_model->textInputFocused());
 }
 
@@ -146,20 +146,20 @@ TEST_F(EditorViewTest, ClearScreenConfirmationClearsOnlyWhenConfirmed)
     const PixelDocument painted = m_model->document();
     ASSERT_NE(painted, PixelDocument(TargetMode::spectrum));
 
-    m_view->setShowClear(true);
+    m_view->state().setShowClear(true);
     ASSERT_NE(m_view->clearConfirmation(), nullptr);
     EXPECT_EQ(m_view->clearConfirmation()->text(), QStringLiteral("Clear the whole screen? This can be undone."));
     m_view->clearConfirmation()->reject();
     settle();
-    EXPECT_FALSE(m_view->showClear());
+    EXPECT_FALSE(m_view->state().showClear());
     EXPECT_EQ(m_model->document(), painted);
 
-    m_view->setShowClear(true);
+    m_view->state().setShowClear(true);
     auto* clear = m_view->clearConfirmation()->findChild<QPushButton*>(QStringLiteral("Clear Screen"));
     ASSERT_NE(clear, nullptr);
     QTest::mouseClick(clear, Qt::LeftButton);
     settle();
-    EXPECT_FALSE(m_view->showClear());
+    EXPECT_FALSE(m_view->state().showClear());
     EXPECT_NE(m_model->document(), painted);
     m_model->undo();
     EXPECT_EQ(m_model->document(), painted);
@@ -256,22 +256,6 @@ TEST_F(EditorViewTest, AnExportWithoutDataIsReportedNotWritten)
     settle();
     EXPECT_TRUE(m_model->errorMessage().has_value());
     EXPECT_FALSE(QFile::exists(target));
-}
-
-TEST_F(EditorViewTest, ViewStateStartsClosedAndNotifiesOnChangeOnly)
-{
-    EXPECT_FALSE(m_view->colourPopup());
-    EXPECT_EQ(m_view->colourModel(), ColourModel::rgb);
-    EXPECT_EQ(m_view->rampSlot(), 0);
-    int notices = 0;
-    QObject::connect(m_view.get(), &EditorView::viewStateChanged, [&notices] { ++notices; });
-    m_view->setPopoverShown(EditorView::Popover::fill, true);
-    m_view->setPopoverShown(EditorView::Popover::fill, true);
-    m_view->setColourPopup(ColourTarget::paper);
-    EXPECT_EQ(notices, 2);
-    EXPECT_TRUE(m_view->popoverShown(EditorView::Popover::fill));
-    EXPECT_FALSE(m_view->popoverShown(EditorView::Popover::spray));
-    EXPECT_EQ(colourTargetTitle(ColourTarget::nextBackground), QStringLiteral("Background index"));
 }
 
 } // namespace
