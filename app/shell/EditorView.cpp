@@ -137,6 +137,7 @@ EditorView::EditorView(std::shared_ptr<EditorModel> editor, QWidget* parent)
     fillToolbar(*this);
     fillStatusLine(*this);
     fillSidePanel(*this);
+    presentEditorSheets(*this);
     refreshAssetList();
     refreshFrameBar();
 

@@ -2,7 +2,11 @@
 
 #include "app/canvas/CanvasView.hpp"
 #include "app/canvas/PaintSurface.hpp"
+#include "app/controls/DrawingHelpersPanel.hpp"
 #include "app/controls/SidePanel.hpp"
+#include "app/panels/PanelPresenters.hpp"
+#include "app/shell/PaletteLibrary.hpp"
+#include "editor/UndoManager.hpp"
 
 #include <QLayout>
 
@@ -43,6 +47,18 @@ QWidget* makeEditorPanel(EditorView::Sheet, EditorModel&)
 QWidget* makeTilePropertiesPanel(ArtworkDocument&, QUuid, EditorModel&)
 {
     return nullptr;
+}
+
+void presentEditorSheets(EditorView& view)
+{
+    makeDrawingHelpersSheet(view.editor(), &view);
+    presentPalettesPanel(view.editor(), &view, PaletteLibrary::shared());
+}
+
+void presentPartSheets(EditorModel& editor, ArtworkDocument& artwork, QUuid part, UndoManager* undo, QWidget* window)
+{
+    auto* manager = dynamic_cast<QUndoStackManager*>(undo);
+    presentTilePropertiesPanel(editor, artwork, part, manager ? manager->stack() : nullptr, window);
 }
 
 QWidget* makeMapEditorView(MapEditorModel&)

@@ -17,6 +17,7 @@ namespace pixmoor {
 class ArtworkDocument;
 class EditorModel;
 class MapEditorModel;
+class UndoManager;
 
 // Where the editing window's places get their content. Each maker returns
 // nullptr (and each filler adds nothing) while the view it stands for does not
@@ -36,8 +37,13 @@ void fillSidePanel(EditorView& view);
 void fillStatusLine(EditorView& view);
 // The toolbar's items, added to view.toolbar().
 void fillToolbar(EditorView& view);
-// The content of a panel sheet.
+// The content of a panel sheet that the editor view presents itself.
 QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor);
+// The sheets that present themselves while the model asks for them (their
+// makers return nothing above).
+void presentEditorSheets(EditorView& view);
+// The same for the part editor's sheets (tile properties).
+void presentPartSheets(EditorModel& editor, ArtworkDocument& artwork, QUuid part, UndoManager* undo, QWidget* window);
 // The tile properties sheet of a part.
 QWidget* makeTilePropertiesPanel(ArtworkDocument& artwork, QUuid part, EditorModel& editor);
 

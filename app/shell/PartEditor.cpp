@@ -29,6 +29,7 @@ PartEditor::PartEditor(
         if (field == EditorModel::Field::showTileProperties)
             refreshTileProperties();
     });
+    presentPartSheets(*m_editor, artwork, m_id, undoManager, this);
     activate();
     refreshTileProperties();
 }
