@@ -152,6 +152,9 @@ public:
         return result;
     }
 
+    // The program's manual online, which Help opens.
+    static constexpr const char* manualURL = "https://quenfold.net/pixmoor/manual/";
+
     // The base name of a part in this mode: "Sprites", "Tiles" or "Screen".
     static std::string partBaseName(TargetMode mode);
 

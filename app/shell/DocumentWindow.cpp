@@ -3,14 +3,17 @@
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentContent.hpp"
+#include "app/shell/EditorCommands.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
+#include "editor/EditorModel.hpp"
 #include "editor/UndoManager.hpp"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUndoCommand>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -122,6 +126,11 @@ PartEditors& DocumentWindow::partEditors()
 
 void DocumentWindow::buildMenus()
 {
+    m_commands = new EditorCommands(
+        [this] {
+            return EditorCommands::Focus { m_project->focusedEditor(), m_project->focusedMapEditor() };
+        },
+        this);
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     if (m_app) {
         file->addAction(QStringLiteral("New"), QKeySequence::New, m_app, &PixmoorApp::newWindow);
@@ -133,6 +142,8 @@ void DocumentWindow::buildMenus()
     file->addAction(QStringLiteral("Save"), QKeySequence::Save, this, &DocumentWindow::save);
     file->addAction(QStringLiteral("Save As…"), QKeySequence::SaveAs, this, &DocumentWindow::saveAs);
     QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::revertToSaved);
+    file->addSeparator();
+    m_commands->addExportItems(file);
     connect(file, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited()); });
     if (m_app) {
         file->addSeparator();
@@ -140,12 +151,27 @@ void DocumentWindow::buildMenus()
     }
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = m_undo.createUndoAction(this, QStringLiteral("Undo"));
-    undo->setShortcut(QKeySequence::Undo);
-    QAction* redo = m_undo.createRedoAction(this, QStringLiteral("Redo"));
-    redo->setShortcut(QKeySequence::Redo);
-    edit->addAction(undo);
-    edit->addAction(redo);
+    m_commands->addEditItems(edit);
+    // The Document Setup step is the window's, not an editor's: Undo reaches it
+    // when it is next.
+    m_commands->setWindowUndo(
+        [this] { return m_undo.canUndo() && m_undo.undoText() == QLatin1String(EditorModel::documentSetupAction); },
+        [this] { m_undo.undo(); });
+    QAction* undo = m_commands->action(MenuCommand::undo);
+    connect(&m_undo, &QUndoStack::indexChanged, m_commands, &EditorCommands::refresh);
+    // The items name the step they undo or redo, as the history names it.
+    QAction* redo = m_commands->action(MenuCommand::redo);
+    const auto name = [](const QString& verb, const QString& step) {
+        return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
+    };
+    connect(&m_undo, &QUndoStack::undoTextChanged, undo,
+        [undo, name](const QString& step) { undo->setText(name(QStringLiteral("Undo"), step)); });
+    connect(&m_undo, &QUndoStack::redoTextChanged, redo,
+        [redo, name](const QString& step) { redo->setText(name(QStringLiteral("Redo"), step)); });
+    m_commands->addMenus(menuBar());
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Pixmoor Help"), this,
+        [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(ArtworkDocument::manualURL))); });
 }
 
 bool DocumentWindow::isEdited() const

@@ -21,6 +21,7 @@ class QStackedWidget;
 namespace pixmoor {
 
 class ArtworkDocument;
+class EditorCommands;
 class PixmoorApp;
 class ProjectWindow;
 class UndoManager;
@@ -50,6 +51,8 @@ public:
     // The window's undo history as the editor models see it.
     UndoManager& undoManager() const { return *m_undoManager; }
     ProjectWindow& projectWindow() const { return *m_project; }
+    // The window's menu commands that act on its editors.
+    EditorCommands& commands() const { return *m_commands; }
     PartEditors& partEditors();
     // The file the document was read from or last saved to; empty while untitled.
     const QString& filePath() const { return m_path; }
@@ -127,6 +130,7 @@ private:
     QStackedWidget* m_pages = nullptr;
     QLabel* m_opening = nullptr;
     ProjectWindow* m_project = nullptr;
+    EditorCommands* m_commands = nullptr;
 };
 
 } // namespace pixmoor

@@ -325,6 +325,20 @@ QWidget* ProjectWindow::mapEditorPlace() const
     return m_detailItem && m_detailItem->kind == ProjectItem::Kind::map ? m_detail.get() : nullptr;
 }
 
+EditorModel* ProjectWindow::focusedEditor() const
+{
+    PartEditor* editor = partEditor();
+    return editor ? &editor->editor() : nullptr;
+}
+
+MapEditorModel* ProjectWindow::focusedMapEditor()
+{
+    const ProjectItem item = selection();
+    if (item.kind != ProjectItem::Kind::map)
+        return nullptr;
+    return &m_mapEditors.editor(item.id, m_mapDocument);
+}
+
 // ---- Actions ------------------------------------------------------------------------
 
 void ProjectWindow::registerUndo(const ArtworkDocument::Layout& before, const QString& actionName)

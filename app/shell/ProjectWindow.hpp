@@ -28,6 +28,8 @@ class QUndoStack;
 namespace pixmoor {
 
 class ArtworkDocument;
+class EditorModel;
+class MapEditorModel;
 class PartEditor;
 class UndoManager;
 
@@ -80,6 +82,10 @@ public:
     PartEditor* partEditor() const;
     // The map editor's place while a map is shown.
     QWidget* mapEditorPlace() const;
+    // What the menu commands act on: the shown part's editor model, or the
+    // shown map's (one of them is null).
+    EditorModel* focusedEditor() const;
+    MapEditorModel* focusedMapEditor();
 
     // ---- Actions ------------------------------------------------------------------
     // Opens the New Document sheet whose Create adds a part.

@@ -16,7 +16,9 @@ TEST(SharedAntialiasPreference, IsOneInstanceOverTheUsersSettings)
     ASSERT_TRUE(shared->defaults());
 
     int notified = 0;
-    QObject::connect(shared.get(), &AntialiasPreference::levelChanged, [&] { ++notified; });
+    // The preference outlives this test: the connection must end with it.
+    QObject guard;
+    QObject::connect(shared.get(), &AntialiasPreference::levelChanged, &guard, [&] { ++notified; });
     shared->setLevel(AntialiasLevel::high);
     EXPECT_EQ(QSettings().value(QStringLiteral("antialiasLevel")).toString(), QStringLiteral("High"));
     shared->setLevel(AntialiasLevel::high);

@@ -1,0 +1,128 @@
+#include "app/shell/EditorCommandRules.hpp"
+
+#include "editor/DocumentExport.hpp"
+#include "editor/EditorModel.hpp"
+#include "editor/MapEditorModel.hpp"
+
+namespace pixmoor {
+
+namespace {
+
+bool isAttributeMode(TargetMode mode)
+{
+    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour || mode == TargetMode::timexHiRes;
+}
+
+bool exportAvailable(DocumentExport kind, const EditorModel& target)
+{
+    return kind.isAvailable(target.document());
+}
+
+} // namespace
+
+EditorModel* targetEditor(EditorModel* focused, const MapEditorModel* focusedMap, EditorModel* active)
+{
+    if (focused)
+        return focused;
+    if (focusedMap)
+        return nullptr;
+    return active;
+}
+
+bool canApplyPreview(const EditorModel& target)
+{
+    if (const auto& draft = target.helpersDraft())
+        return draft->isValid(target.document().format) && !target.gestureInProgress();
+    // TODO: the colour replacement and perspective drafts apply once the model
+    // can tell whether their preview applies; until then they do not.
+    if (target.replacementDraft() || target.perspectiveDraft())
+        return false;
+    if (target.canCommitPlacement() || target.canCommitText())
+        return true;
+    return target.pathDraft() && target.pathDraft()->canApply();
+}
+
+bool canCancelPreview(const EditorModel& target)
+{
+    return target.helpersDraft() || target.replacementDraft() || target.perspectiveDraft()
+        || target.hasFloatingPlacement() || target.pathDraft() || target.pendingText();
+}
+
+bool usesPlainKey(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::sampleColour:
+    case MenuCommand::removeLastVertex:
+    case MenuCommand::toggleEraser:
+    case MenuCommand::increaseSize:
+    case MenuCommand::decreaseSize:
+    case MenuCommand::cancelPreview: return true;
+    default: return false;
+    }
+}
+
+bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEditorModel* focusedMap)
+{
+    using C = MenuCommand;
+    if (!target) {
+        if (focusedMap && command == C::undo)
+            return focusedMap->canUndo();
+        if (focusedMap && command == C::redo)
+            return focusedMap->canRedo();
+        return false;
+    }
+    const EditorModel& t = *target;
+    const bool typing = t.textInputFocused();
+    const bool gesture = t.gestureInProgress();
+    const TargetMode mode = t.document().format.mode;
+    const bool customBrush = t.activeCustomBrush().has_value();
+    switch (command) {
+    case C::exportPNG: return exportAvailable(DocumentExport::png, t);
+    case C::exportScreen: return exportAvailable(DocumentExport::screen, t);
+    case C::exportTiles: return exportAvailable(DocumentExport::tiles, t);
+    case C::exportSprites: return exportAvailable(DocumentExport::sprites, t);
+    // The Edit items give way to the text field's own while it has the keyboard.
+    case C::undo: return !typing && t.canUndo();
+    case C::redo: return !typing && t.canRedo();
+    case C::cut:
+    case C::copy: return !typing && t.canCopySelection() && t.pickupShape() == BrushPickupShape::rectangle;
+    case C::paste:
+    case C::selectAll:
+    case C::deselect: return !typing;
+    case C::applyPreview: return !typing && canApplyPreview(t);
+    case C::cancelPreview: return !typing && canCancelPreview(t);
+    case C::paintingMode: return !gesture;
+    case C::antialias:
+    case C::stepAntialias: return !isAttributeMode(mode) && !gesture;
+    case C::sampleColour: return !typing;
+    case C::toggleSymmetry:
+    case C::tool: return true;
+    case C::removeLastVertex:
+        return !typing && t.pathDraft() && t.pathDraft()->kind == PathKind::polygon && !t.pathDraft()->drawing;
+    // TODO: colour replacement, brush pick-up, brush transforms and
+    // perspective come with the model's operations for them.
+    case C::replaceColours: return false;
+    case C::palettes: return !isAttributeMode(mode) || t.document().ulaPlus.has_value();
+    case C::pickUpSelection:
+    case C::transformBrush:
+    case C::togglePerspective:
+    case C::perspectiveSettings:
+    case C::flipHorizontal:
+    case C::flipVertical:
+    case C::rotateBrush: return false;
+    case C::stampBrush: return customBrush;
+    case C::toggleEraser:
+    case C::increaseSize:
+    case C::decreaseSize: return !typing;
+    case C::fitCanvas:
+    case C::grid:
+    case C::pixelGrid:
+    case C::toggleMagnifier: return true;
+    case C::halfWidthPixels: return mode == TargetMode::next640;
+    case C::highlightPriority: return !isAttributeMode(mode);
+    case C::drawingHelpers: return !gesture;
+    }
+    return false;
+}
+
+} // namespace pixmoor

@@ -1,0 +1,319 @@
+#include "app/shell/EditorCommands.hpp"
+
+#include "app/shell/ActiveEditor.hpp"
+#include "editor/DocumentExport.hpp"
+#include "editor/EditorModel.hpp"
+#include "editor/MapEditorModel.hpp"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+namespace {
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+const char* paintModeTitle(BrushPaintMode mode)
+{
+    switch (mode) {
+    case BrushPaintMode::matte: return "Matte";
+    case BrushPaintMode::colour: return "Colour";
+    case BrushPaintMode::opaque: return "Opaque";
+    case BrushPaintMode::shade: return "Shade";
+    case BrushPaintMode::cycle: return "Cycle";
+    case BrushPaintMode::multiCycle: return "MultiCycle";
+    case BrushPaintMode::smear: return "Smear";
+    case BrushPaintMode::blend: return "Blend";
+    case BrushPaintMode::smooth: return "Smooth";
+    }
+    return "";
+}
+
+// The Draw menu's tools, in menu order.
+constexpr std::array<PaintTool::Value, 16> menuTools { PaintTool::dotted, PaintTool::pencil, PaintTool::line,
+    PaintTool::curve, PaintTool::fill, PaintTool::airbrush, PaintTool::rectangle, PaintTool::circle, PaintTool::ellipse,
+    PaintTool::polygon, PaintTool::select, PaintTool::text, PaintTool::eraser, PaintTool::freehandShape,
+    PaintTool::stamp, PaintTool::sample };
+
+void setBrushSize(EditorModel& target, int64_t size)
+{
+    PaintSettings settings = target.settings();
+    settings.brushSize = std::clamp<int64_t>(size, 1, 32);
+    target.setSettings(settings);
+}
+
+} // namespace
+
+EditorCommands::EditorCommands(FocusReader focus, QObject* parent)
+    : QObject(parent)
+    , m_focus(std::move(focus))
+{
+    connect(&ActiveEditor::shared(), &ActiveEditor::editorChanged, this, &EditorCommands::scheduleRefresh);
+    connect(qApp, &QApplication::focusChanged, this, &EditorCommands::scheduleRefresh);
+}
+
+EditorModel* EditorCommands::target() const
+{
+    const Focus focus = m_focus ? m_focus() : Focus {};
+    return targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get());
+}
+
+QAction* EditorCommands::action(MenuCommand command) const
+{
+    const auto found = m_actions.find(command);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+QAction* EditorCommands::toolAction(PaintTool tool) const
+{
+    const auto found = m_tools.find(int(tool.value()));
+    return found == m_tools.end() ? nullptr : found->second;
+}
+
+QAction* EditorCommands::add(QMenu* menu, const QString& title, MenuCommand command,
+    std::function<void(EditorModel&)> act, const QKeySequence& shortcut)
+{
+    QAction* item = menu->addAction(title);
+    item->setObjectName(title);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    connect(item, &QAction::triggered, this, [this, command, act = std::move(act)] {
+        // Checked again: the state may have moved since the menu was refreshed.
+        EditorModel* editor = target();
+        if (editor && commandEnabled(command, editor))
+            act(*editor);
+        scheduleRefresh();
+    });
+    m_actions.emplace(command, item);
+    return item;
+}
+
+void EditorCommands::addExportItems(QMenu* file)
+{
+    const std::array<MenuCommand, 4> commands { MenuCommand::exportPNG, MenuCommand::exportScreen,
+        MenuCommand::exportTiles, MenuCommand::exportSprites };
+    for (const DocumentExport kind : DocumentExport::allCases())
+        add(file, text(kind.menuTitle()), commands[kind.value()],
+            [kind](EditorModel& target) { target.setPendingExport(kind); });
+    connect(file, &QMenu::aboutToShow, this, &EditorCommands::refresh);
+}
+
+void EditorCommands::setWindowUndo(std::function<bool()> canWindowUndo, std::function<void()> windowUndo)
+{
+    m_canWindowUndo = std::move(canWindowUndo);
+    m_windowUndo = std::move(windowUndo);
+    scheduleRefresh();
+}
+
+void EditorCommands::undo()
+{
+    if (m_canWindowUndo && m_canWindowUndo()) {
+        m_windowUndo();
+        scheduleRefresh();
+        return;
+    }
+    step(false);
+}
+
+void EditorCommands::redo()
+{
+    step(true);
+}
+
+void EditorCommands::step(bool redoing)
+{
+    const MenuCommand command = redoing ? MenuCommand::redo : MenuCommand::undo;
+    const Focus focus = m_focus ? m_focus() : Focus {};
+    if (EditorModel* editor = targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get())) {
+        if (commandEnabled(command, editor))
+            redoing ? editor->redo() : editor->undo();
+    } else if (commandEnabled(command, nullptr, focus.map)) {
+        redoing ? focus.map->redo() : focus.map->undo();
+    }
+    scheduleRefresh();
+}
+
+void EditorCommands::addEditItems(QMenu* edit)
+{
+    QAction* undoItem = edit->addAction(QStringLiteral("Undo"), this, &EditorCommands::undo);
+    undoItem->setObjectName(QStringLiteral("Undo"));
+    undoItem->setShortcut(QKeySequence::Undo);
+    m_actions.emplace(MenuCommand::undo, undoItem);
+    QAction* redoItem = edit->addAction(QStringLiteral("Redo"), this, &EditorCommands::redo);
+    redoItem->setObjectName(QStringLiteral("Redo"));
+    redoItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    m_actions.emplace(MenuCommand::redo, redoItem);
+    edit->addSeparator();
+    add(
+        edit, QStringLiteral("Cut"), MenuCommand::cut, [](EditorModel& t) { t.cutSelection(); }, QKeySequence::Cut);
+    add(
+        edit, QStringLiteral("Copy"), MenuCommand::copy, [](EditorModel& t) { t.copySelection(); }, QKeySequence::Copy);
+    add(
+        edit, QStringLiteral("Paste"), MenuCommand::paste, [](EditorModel& t) { t.paste(); }, QKeySequence::Paste);
+    add(
+        edit, QStringLiteral("Select All"), MenuCommand::selectAll, [](EditorModel& t) { t.selectAll(); },
+        QKeySequence::SelectAll);
+    add(
+        edit, QStringLiteral("Deselect"), MenuCommand::deselect, [](EditorModel& t) { t.deselect(); },
+        QKeySequence(QStringLiteral("Ctrl+D")));
+    add(
+        edit, QStringLiteral("Apply Preview"), MenuCommand::applyPreview, [](EditorModel& t) { t.confirm(); },
+        QKeySequence(QStringLiteral("Ctrl+Return")));
+    add(
+        edit, QStringLiteral("Cancel Preview"), MenuCommand::cancelPreview, [](EditorModel& t) { t.cancel(); },
+        QKeySequence(Qt::Key_Escape));
+    connect(edit, &QMenu::aboutToShow, this, &EditorCommands::refresh);
+}
+
+void EditorCommands::addMenus(QMenuBar* bar)
+{
+    QMenu* draw = bar->addMenu(QStringLiteral("Draw"));
+    QMenu* modes = draw->addMenu(QStringLiteral("Painting Mode"));
+    for (const BrushPaintMode mode : BrushPaintMode::allCases())
+        add(modes, QString::fromLatin1(paintModeTitle(mode)), MenuCommand::paintingMode, [mode](EditorModel& t) {
+            PaintSettings settings = t.settings();
+            settings.paintMode = mode;
+            t.setSettings(settings);
+            t.optionsChanged();
+        });
+    QMenu* antialias = draw->addMenu(QStringLiteral("Antialias"));
+    m_antialias = new QActionGroup(this);
+    for (const AntialiasLevel level : AntialiasLevel::allCases()) {
+        QAction* choice = add(antialias, text(level.rawValue()), MenuCommand::antialias,
+            [level](EditorModel& t) { t.setAntialias(level); });
+        choice->setCheckable(true);
+        m_antialias->addAction(choice);
+    }
+    add(
+        draw, QStringLiteral("Step Antialias"), MenuCommand::stepAntialias,
+        [](EditorModel& t) { t.setAntialias(t.nextAntialiasLevel()); }, QKeySequence(QStringLiteral("Alt+/")));
+    add(
+        draw, QStringLiteral("Sample Colour"), MenuCommand::sampleColour,
+        [](EditorModel& t) { t.selectTool(PaintTool::sample); }, QKeySequence(Qt::Key_I));
+    // Ctrl+Shift+S is Save As here, so the symmetry switch takes Ctrl+Alt+S.
+    add(
+        draw, QStringLiteral("Toggle Symmetry"), MenuCommand::toggleSymmetry,
+        [](EditorModel& t) { t.toggleSymmetry(); }, QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    draw->addSeparator();
+    for (const PaintTool::Value tool : menuTools)
+        m_tools[int(tool)] = add(
+            draw, text(PaintTool(tool).rawValue()), MenuCommand::tool, [tool](EditorModel& t) { t.selectTool(tool); });
+    draw->addSeparator();
+    add(
+        draw, QStringLiteral("Remove Last Vertex"), MenuCommand::removeLastVertex,
+        [](EditorModel& t) { t.removeLastPathVertex(); }, QKeySequence(Qt::Key_Backspace));
+
+    QMenu* palette = bar->addMenu(QStringLiteral("Palette"));
+    add(palette, QStringLiteral("Replace Colours…"), MenuCommand::replaceColours, [](EditorModel&) {});
+    add(palette, QStringLiteral("Palettes…"), MenuCommand::palettes, [](EditorModel& t) { t.setShowPalettes(true); });
+
+    QMenu* brush = bar->addMenu(QStringLiteral("Brush"));
+    add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection, [](EditorModel&) {});
+    add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush, [](EditorModel&) {});
+    add(brush, QStringLiteral("Toggle Perspective"), MenuCommand::togglePerspective, [](EditorModel&) {});
+    add(brush, QStringLiteral("Perspective Settings…"), MenuCommand::perspectiveSettings, [](EditorModel&) {});
+    add(brush, QStringLiteral("Stamp Brush"), MenuCommand::stampBrush,
+        [](EditorModel& t) { t.selectTool(PaintTool::stamp); });
+    add(brush, QStringLiteral("Flip Horizontal"), MenuCommand::flipHorizontal, [](EditorModel&) {});
+    add(brush, QStringLiteral("Flip Vertical"), MenuCommand::flipVertical, [](EditorModel&) {});
+    add(brush, QStringLiteral("Rotate 90°"), MenuCommand::rotateBrush, [](EditorModel&) {});
+    brush->addSeparator();
+    add(
+        brush, QStringLiteral("Toggle Eraser"), MenuCommand::toggleEraser, [](EditorModel& t) { t.toggleEraser(); },
+        QKeySequence(Qt::Key_E));
+    add(
+        brush, QStringLiteral("Increase Size"), MenuCommand::increaseSize,
+        [](EditorModel& t) { setBrushSize(t, t.settings().brushSize + 1); }, QKeySequence(Qt::Key_BracketRight));
+    add(
+        brush, QStringLiteral("Decrease Size"), MenuCommand::decreaseSize,
+        [](EditorModel& t) { setBrushSize(t, t.settings().brushSize - 1); }, QKeySequence(Qt::Key_BracketLeft));
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    add(view, QStringLiteral("Fit Canvas"), MenuCommand::fitCanvas, [](EditorModel& t) { t.resetViewport(); });
+    add(view, QStringLiteral("Drawing Grid"), MenuCommand::grid, [](EditorModel& t) {
+        t.setShowGrid(!t.showGrid());
+    })->setCheckable(true);
+    add(view, QStringLiteral("Pixel Grid"), MenuCommand::pixelGrid, [](EditorModel& t) {
+        t.setShowPixelGrid(!t.showPixelGrid());
+    })->setCheckable(true);
+    add(view, QStringLiteral("Half-Width Pixels"), MenuCommand::halfWidthPixels, [](EditorModel& t) {
+        t.setHalfWidth(!t.document().format.halfWidth);
+    })->setCheckable(true);
+    add(view, QStringLiteral("Highlight Priority Pixels"), MenuCommand::highlightPriority, [](EditorModel& t) {
+        t.setShowPriority(!t.showPriority());
+    })->setCheckable(true);
+    add(
+        view, QStringLiteral("Toggle Split Magnifier"), MenuCommand::toggleMagnifier,
+        [](EditorModel& t) {
+            if (!t.gestureInProgress())
+                t.setMagnifierEnabled(!t.magnifierEnabled());
+        },
+        QKeySequence(QStringLiteral("Ctrl+Shift+M")));
+    add(view, QStringLiteral("Drawing Helpers…"), MenuCommand::drawingHelpers,
+        [](EditorModel& t) { t.openDrawingHelpers(); });
+
+    for (QMenu* menu : { draw, modes, antialias, palette, brush, view })
+        connect(menu, &QMenu::aboutToShow, this, &EditorCommands::refresh);
+    refresh();
+}
+
+void EditorCommands::scheduleRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+void EditorCommands::follow(EditorModel* target)
+{
+    if (m_followed == target && (target == nullptr) == !m_followConnection)
+        return;
+    disconnect(m_followConnection);
+    m_followed = target;
+    if (target)
+        m_followConnection = connect(target, &EditorModel::changed, this, &EditorCommands::scheduleRefresh);
+}
+
+void EditorCommands::refresh()
+{
+    const Focus focus = m_focus ? m_focus() : Focus {};
+    EditorModel* editor = targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get());
+    follow(editor);
+    for (const auto& [command, item] : m_actions)
+        item->setEnabled(commandEnabled(command, editor, focus.map));
+    if (m_canWindowUndo && m_canWindowUndo())
+        action(MenuCommand::undo)->setEnabled(true);
+
+    const auto check = [this](MenuCommand command, bool on) {
+        if (QAction* item = action(command))
+            item->setChecked(on);
+    };
+    const TargetMode mode = editor ? editor->document().format.mode : TargetMode(TargetMode::next320);
+    if (QAction* grid = action(MenuCommand::grid))
+        grid->setText(mode == TargetMode::spectrum || mode == TargetMode::timexHiColour
+                ? QStringLiteral("Attribute Grid")
+                : QStringLiteral("Drawing Grid"));
+    check(MenuCommand::grid, editor && editor->showGrid());
+    check(MenuCommand::pixelGrid, editor && editor->showPixelGrid());
+    check(MenuCommand::halfWidthPixels, !editor || editor->document().format.halfWidth);
+    check(MenuCommand::highlightPriority, editor && editor->showPriority());
+    const AntialiasLevel level = editor ? editor->antialias() : AntialiasLevel(AntialiasLevel::none);
+    for (QAction* choice : m_antialias ? m_antialias->actions() : QList<QAction*>())
+        choice->setChecked(choice->text() == text(level.rawValue()));
+}
+
+} // namespace pixmoor

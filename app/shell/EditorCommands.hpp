@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/shell/EditorCommandRules.hpp"
+#include "editor/PaintTool.hpp"
+
+#include <QKeySequence>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+namespace pixmoor {
+
+class EditorModel;
+class MapEditorModel;
+
+// The menu commands of one document window that act on a part editor: the
+// export items of the File menu, Undo, Redo and the pasteboard and preview
+// items of the Edit menu, the Draw, Palette and Brush menus and the View
+// items. Each acts on the target (targetEditor: the window's focused part
+// editor, none while it shows a map, else the last active part editor) and is
+// enabled by commandEnabled; both are read again whenever the target or its
+// state changes.
+class EditorCommands : public QObject {
+    Q_OBJECT
+public:
+    // What the window has in front: its part editor's model or its map editor's.
+    struct Focus {
+        EditorModel* editor = nullptr;
+        MapEditorModel* map = nullptr;
+    };
+    using FocusReader = std::function<Focus()>;
+
+    EditorCommands(FocusReader focus, QObject* parent = nullptr);
+
+    // Adds the items to the window's menus.
+    void addExportItems(QMenu* file);
+    void addEditItems(QMenu* edit);
+    void addMenus(QMenuBar* bar);
+
+    EditorModel* target() const;
+    // The item of a command (the first one for the painting modes and tools).
+    QAction* action(MenuCommand command) const;
+    QAction* toolAction(PaintTool tool) const;
+    // Reads the target and every item's state again.
+    void refresh();
+    // Undo and Redo: the target editor's, else the focused map editor's.
+    // A step of the window's own that no editor undoes (the Document Setup)
+    // goes through `windowUndo` when `canWindowUndo` says it is next.
+    void setWindowUndo(std::function<bool()> canWindowUndo, std::function<void()> windowUndo);
+    void undo();
+    void redo();
+
+private:
+    QAction* add(QMenu* menu, const QString& title, MenuCommand command, std::function<void(EditorModel&)> act,
+        const QKeySequence& shortcut = {});
+    void step(bool redoing);
+    void scheduleRefresh();
+    void follow(EditorModel* target);
+
+    FocusReader m_focus;
+    std::function<bool()> m_canWindowUndo;
+    std::function<void()> m_windowUndo;
+    std::multimap<MenuCommand, QAction*> m_actions;
+    std::map<int, QAction*> m_tools;
+    QActionGroup* m_antialias = nullptr;
+    QPointer<EditorModel> m_followed;
+    QMetaObject::Connection m_followConnection;
+    bool m_refreshQueued = false;
+};
+
+} // namespace pixmoor
