@@ -1,6 +1,7 @@
 // pixmoor [FILE...]: the editor. Each file opens in a window of its own; with
 // no file a new untitled window opens on the New Document sheet.
 
+#include "app/shell/LegacyAutosaveImport.hpp"
 #include "app/shell/PixmoorApp.hpp"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE"),
         QStringLiteral("Documents (.png) or projects (.pixmoor) to open."), QStringLiteral("[FILE...]"));
     parser.process(application);
+
+    // Before any window: autosaves of older versions become documents.
+    pixmoor::LegacyAutosaves::importAtStartUp();
 
     pixmoor::PixmoorApp app;
     const QStringList files = parser.positionalArguments();
