@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QScreen>
 #include <QTabletEvent>
 #include <QWheelEvent>
 
@@ -613,6 +614,33 @@ TEST(CanvasViewDisplay, OnionSkinsOfUnchangedFramesAreKeptWhileThePartIsPainted)
     ASSERT_EQ(s.view->onions().size(), 2u);
     EXPECT_NE(s.view->onions()[0].image.cacheKey(), previous);
     EXPECT_EQ(QColor(s.view->onions()[0].image.color(0)), QColor(255, 140, 140));
+}
+
+} // namespace
+} // namespace pixmoor
+
+namespace pixmoor {
+namespace {
+
+// What the window shows after a stroke's partial repaints against a whole fresh drawing.
+TEST(CanvasViewDisplay, PartialRepaintsShowWhatAWholeRepaintWould)
+{
+    PixelDocument document = blank(TargetMode::next320, 64, 48);
+    ViewSetup s(document, QSize(300, 220), 4.0);
+    QApplication::processEvents();
+    press(s.view.get(), s.at(3, 3));
+    for (int64_t x = 4; x < 40; x += 3) {
+        drag(s.view.get(), s.at(x, 3 + x / 4));
+        QApplication::processEvents();
+    }
+    // Mid-stroke: only the changed pixels have been drawn again since the press.
+    QApplication::processEvents();
+    const QImage onScreen
+        = s.view->screen()->grabWindow(s.view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = s.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), whole.size());
+    EXPECT_TRUE(onScreen == whole);
+    release(s.view.get(), s.at(40, 12));
 }
 
 } // namespace
