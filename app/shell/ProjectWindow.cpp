@@ -1,5 +1,6 @@
 #include "app/shell/ProjectWindow.hpp"
 
+#include "app/controls/IconRegistry.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorViewContent.hpp"
@@ -49,13 +50,12 @@ const char* sectionTitle(PartKind kind)
     return "";
 }
 
-// Icons by the names of the symbols they stand for, from the desktop's theme.
 QIcon partIcon(PartKind kind)
 {
     switch (kind) {
-    case PartKind::screen: return QIcon::fromTheme(QStringLiteral("video-display"));
-    case PartKind::sprite: return QIcon::fromTheme(QStringLiteral("applications-games"));
-    case PartKind::tile: return QIcon::fromTheme(QStringLiteral("view-grid"));
+    case PartKind::screen: return icons::icon("tv");
+    case PartKind::sprite: return icons::icon("figure.run");
+    case PartKind::tile: return icons::icon("square.grid.3x3");
     }
     return {};
 }
@@ -80,11 +80,10 @@ ProjectWindow::ProjectWindow(ArtworkDocument& artwork, QUndoStack* stack, UndoMa
     m_toolbar = new QToolBar(QStringLiteral("Project"));
     m_toolbar->setObjectName(QStringLiteral("Project toolbar"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addPart = m_toolbar->addAction(
-        QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Part"), this, &ProjectWindow::startAddPart);
+    m_addPart
+        = m_toolbar->addAction(icons::icon("plus"), QStringLiteral("Add Part"), this, &ProjectWindow::startAddPart);
     m_addPart->setObjectName(QStringLiteral("Add Part"));
-    m_addMap = m_toolbar->addAction(
-        QIcon::fromTheme(QStringLiteral("insert-image")), QStringLiteral("Add Map"), this, &ProjectWindow::startAddMap);
+    m_addMap = m_toolbar->addAction(icons::icon("map"), QStringLiteral("Add Map"), this, &ProjectWindow::startAddMap);
     m_addMap->setObjectName(QStringLiteral("Add Map"));
     sideLayout->addWidget(m_toolbar);
 
@@ -187,7 +186,7 @@ void ProjectWindow::refreshList()
     for (size_t index = 0; index < project.maps().size() && index < mapIDs.size(); ++index) {
         const QString name = QString::fromStdString(project.maps()[index].name);
         auto* row = new QTreeWidgetItem(maps, QStringList(name));
-        row->setIcon(0, QIcon::fromTheme(QStringLiteral("insert-image")));
+        row->setIcon(0, icons::icon("map"));
         row->setData(0, itemKindRole, int(ProjectItem::Kind::map));
         row->setData(0, itemIDRole, mapIDs[index]);
         row->setData(0, Qt::AccessibleTextRole, QStringLiteral("Map ") + name);
