@@ -13,6 +13,8 @@ namespace pixmoor {
 // Which colour the colour popup edits: INK and PAPER of attribute documents,
 // the foreground and background palette index of every other document.
 enum class ColourTarget : uint8_t { ink, paper, next, nextBackground };
+// The colour popup's header: "INK colour", "PAPER colour", "Foreground index", "Background index".
+QString colourTargetTitle(ColourTarget target);
 
 // The presentation state of one editing window, shared by its toolbar, side
 // panel and popovers: which popover is open, which colour the colour popup

@@ -22,8 +22,6 @@ namespace pixmoor {
 
 namespace {
 
-constexpr int panelWidth = 116;
-constexpr int panelPadding = 8;
 constexpr int buttonHeight = 44;
 
 // The rounded icon label of the tool and view buttons: a symbol on a rounded
@@ -73,17 +71,6 @@ QColor wellColour(const EditorModel& editor, ColourTarget target)
     return QColor(rgb[0], rgb[1], rgb[2]);
 }
 
-QString sheetTitle(ColourTarget target)
-{
-    switch (target) {
-    case ColourTarget::ink: return QStringLiteral("INK colour");
-    case ColourTarget::paper: return QStringLiteral("PAPER colour");
-    case ColourTarget::next: return QStringLiteral("Foreground index");
-    case ColourTarget::nextBackground: return QStringLiteral("Background index");
-    }
-    return {};
-}
-
 // A colour well: a swatch of its target's colour, outlined while it is the
 // drawing colour.
 class ColourWellButton final : public QToolButton {
@@ -126,9 +113,9 @@ SidePanel::SidePanel(EditorModel& editor, EditorViewState& view, QWidget* parent
     , m_view(view)
 {
     setObjectName(QStringLiteral("sidePanel"));
-    setFixedWidth(panelWidth);
+    // The window's column gives the width (116) and the padding around it.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(panelPadding, 0, panelPadding, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
     buildBrushButton();
@@ -209,7 +196,8 @@ QWidget* SidePanel::buildToolGrid(const TimerFactory& timers)
         auto open = [this, tool] { selectToolShowingOptions(m_editor, m_view, tool); };
         connect(recognizer, &LongPressRecognizer::longPressed, this, open);
         connect(recognizer, &LongPressRecognizer::secondaryClicked, this, open);
-        PopoverHost* popover = makeOptionsHost(toolOptionsHost(tool), m_editor, m_view, button);
+        // Owned by the panel, not the button: the button's style must not reach the popover's controls.
+        PopoverHost* popover = makeOptionsHost(toolOptionsHost(tool), m_editor, m_view, this);
         popover->bind(
             button, PopoverHost::Placement::leading, [this, tool] { return m_view.toolOptions() == tool; },
             [this] { m_view.setToolOptions(std::nullopt); });
@@ -333,7 +321,7 @@ void SidePanel::syncPresentation()
     for (auto& [tool, popover] : m_toolPopovers)
         popover->sync();
     if (const auto& target = m_view.colourPopup()) {
-        m_colourSheet->setWindowTitle(sheetTitle(*target));
+        m_colourSheet->setWindowTitle(colourTargetTitle(*target));
         m_colourSheet->present();
     } else {
         m_colourSheet->closeQuietly();

@@ -24,7 +24,7 @@ struct PanelFixture {
         : editor(controlsModel(mode))
         , panel(*editor, view, nullptr, timers.factory())
     {
-        panel.resize(116, 560);
+        panel.resize(100, 560);
         panel.move(600, 0);
         panel.show();
     }
@@ -58,7 +58,6 @@ struct PanelFixture {
 TEST(SidePanel, GridShowsToolsInOrderWithTheirSymbolsAndSelection)
 {
     PanelFixture fixture;
-    EXPECT_EQ(fixture.panel.width(), 116);
     for (PaintTool tool : toolOrder()) {
         QToolButton* button = fixture.panel.toolButton(tool);
         ASSERT_NE(button, nullptr);
