@@ -213,6 +213,20 @@ TEST_F(MenuWindowsTest, ItemsActOnTheirOwnWindowsEditor)
     EXPECT_NE(editorOf(*first).tool(), PaintTool::ellipse);
 }
 
+TEST_F(MenuWindowsTest, ActivatingAWindowMakesItsEditorTheActiveOne)
+{
+    DocumentWindow* first = open(TargetMode::next320);
+    DocumentWindow* second = open(TargetMode::spectrum);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(first, &activate);
+    EXPECT_EQ(ActiveEditor::shared().editor().get(), &editorOf(*first));
+    QApplication::sendEvent(second, &activate);
+    EXPECT_EQ(ActiveEditor::shared().editor().get(), &editorOf(*second));
+    // Closing the second window lets go of its editor.
+    m_windows.pop_back();
+    EXPECT_EQ(ActiveEditor::shared().editor(), nullptr);
+}
+
 TEST_F(MenuWindowsTest, BrushSizeStaysWithinOneAndThirtyTwo)
 {
     DocumentWindow* window = open(TargetMode::next320);
