@@ -179,6 +179,8 @@ void EditorCommands::addMenus(QMenuBar* bar)
 {
     QMenu* draw = bar->addMenu(QStringLiteral("Draw"));
     QMenu* modes = draw->addMenu(QStringLiteral("Painting Mode"));
+    // The submenus follow their items' rule as a whole.
+    m_actions.emplace(MenuCommand::paintingMode, modes->menuAction());
     for (const BrushPaintMode mode : BrushPaintMode::allCases())
         add(modes, QString::fromLatin1(paintModeTitle(mode)), MenuCommand::paintingMode, [mode](EditorModel& t) {
             PaintSettings settings = t.settings();
@@ -187,6 +189,7 @@ void EditorCommands::addMenus(QMenuBar* bar)
             t.optionsChanged();
         });
     QMenu* antialias = draw->addMenu(QStringLiteral("Antialias"));
+    m_actions.emplace(MenuCommand::antialias, antialias->menuAction());
     m_antialias = new QActionGroup(this);
     for (const AntialiasLevel level : AntialiasLevel::allCases()) {
         QAction* choice = add(antialias, text(level.rawValue()), MenuCommand::antialias,
