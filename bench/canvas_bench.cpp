@@ -4,12 +4,14 @@
 // - PencilRepaint: pencil moves across a 4096 × 4096 next320 canvas at zoom 1,
 //   and across a 256 × 192 spectrum canvas at zoom 4. Each move is one mouse
 //   event sent to the view and the event loop run until its repaint is done.
-//   Counters: p50_ms, p95_ms of one move; model_p95_ms, the baseline from the
-//   same run: the same moves through the model alone (no view), so the
-//   difference is what the canvas adds.
+//   Counters: p50_ms, p95_ms of one move on the wall clock, cpu_p95_ms in this
+//   thread's processor time (steady on a busy machine); model_p95_ms, the
+//   baseline from the same run: the same moves through the model alone (no
+//   view, processor time), so the difference is what the canvas adds.
 // - PaletteRepaint: a colour-table change (one palette entry, a live edit) on
-//   the 4096 × 4096 canvas until the view has drawn it again; baseline
-//   full_repaint_ms: a repaint of the whole view with nothing changed.
+//   the 4096 × 4096 canvas until the view has drawn it again (wall and
+//   processor time); baseline full_repaint_cpu_ms: a repaint of the whole
+//   view with nothing changed.
 
 #include "app/canvas/CanvasView.hpp"
 #include "app/canvas/PaintSurface.hpp"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -55,6 +58,15 @@ double percentile(std::vector<double> values, double q)
 double milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// This thread's processor time in milliseconds: unlike the wall clock it does
+// not count the time other programs of a busy machine take the processor away.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // A wandering hand-drawn path over the visible part of the canvas, in view points.
@@ -132,15 +144,17 @@ void BM_PencilRepaint(benchmark::State& state)
     PaintCounter counter;
     view->installEventFilter(&counter);
     const int64_t firstRevision = canvas.editor->revision();
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     size_t next = 0;
     send(view, QEvent::MouseButtonPress, path[0], Qt::LeftButton, Qt::LeftButton);
     QApplication::processEvents();
     for (auto _ : state) {
         const QPointF at = path[++next % path.size()];
         const auto start = Clock::now();
+        const double cpuStart = threadMilliseconds();
         send(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
         settle(counter);
+        cpuTimes.push_back(threadMilliseconds() - cpuStart);
         const double ms = milliseconds(Clock::now() - start);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
@@ -155,14 +169,15 @@ void BM_PencilRepaint(benchmark::State& state)
     model->beginGesture(first.x, first.y, false);
     for (size_t i = 1; i <= std::min<size_t>(times.size(), 2000); ++i) {
         const PixelPoint p = pixel(path[i % path.size()]);
-        const auto start = Clock::now();
+        const double start = threadMilliseconds();
         model->continueGesture(p.x, p.y, false);
-        modelTimes.push_back(milliseconds(Clock::now() - start));
+        modelTimes.push_back(threadMilliseconds() - start);
     }
     model->endGesture(false);
 
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["cpu_p95_ms"] = percentile(cpuTimes, 0.95);
     state.counters["model_p95_ms"] = percentile(modelTimes, 0.95);
     // Every move is drawn, each only where it changed the picture.
     state.counters["revisions"] = double(canvas.editor->revision() - firstRevision);
@@ -186,12 +201,14 @@ void BM_PaletteRepaint(benchmark::State& state)
     editor.beginPaletteEdit();
     PaintCounter counter;
     view->installEventFilter(&counter);
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     int64_t i = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = threadMilliseconds();
         editor.setPaletteColour(NextColour(++i % 8, 0, 0));
         settle(counter);
+        cpuTimes.push_back(threadMilliseconds() - cpuStart);
         const double ms = milliseconds(Clock::now() - start);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000);
@@ -200,13 +217,15 @@ void BM_PaletteRepaint(benchmark::State& state)
 
     std::vector<double> repaints;
     for (int k = 0; k < 50; ++k) {
-        const auto start = Clock::now();
+        const double cpuStart = threadMilliseconds();
         view->repaint();
-        repaints.push_back(milliseconds(Clock::now() - start));
+        repaints.push_back(threadMilliseconds() - cpuStart);
     }
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
-    state.counters["full_repaint_ms"] = percentile(repaints, 0.5);
+    state.counters["cpu_p50_ms"] = percentile(cpuTimes, 0.5);
+    state.counters["cpu_p95_ms"] = percentile(cpuTimes, 0.95);
+    state.counters["full_repaint_cpu_ms"] = percentile(repaints, 0.5);
     state.counters["paints"] = counter.paints;
 }
 BENCHMARK(BM_PaletteRepaint)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
