@@ -35,6 +35,10 @@ public:
     virtual const Project& project() const = 0;
     // Grows every time the document installs a whole new project.
     virtual int64_t loads() const = 0;
+    // A number that grows with every change of the project and never comes
+    // back to an earlier value, so that an equal number means an unchanged
+    // project; none when the document does not count its changes.
+    virtual std::optional<uint64_t> changeCount() const { return std::nullopt; }
     // A copy of the map with that identity; none when no map has it.
     virtual std::optional<ProjectMap> map(QUuid id) const = 0;
     // The same map read in place, valid until the next change of the document;

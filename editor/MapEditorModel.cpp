@@ -223,21 +223,21 @@ std::vector<TileProperty> MapEditorModel::tileProperties(const ProjectMap& map) 
 
 std::optional<ProjectPart> MapEditorModel::tilePart() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     const ProjectPart* part = current ? partNamed(current->tilePart) : nullptr;
     return part ? std::optional(*part) : std::nullopt;
 }
 
 std::optional<ProjectPart> MapEditorModel::spritePart() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     const ProjectPart* part = current ? partNamed(current->spritePart) : nullptr;
     return part ? std::optional(*part) : std::nullopt;
 }
 
 std::optional<ProjectPart> MapEditorModel::part(int64_t forLayer) const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     if (current && forLayer >= 0 && forLayer < int64_t(current->layers.size())
         && current->layers[size_t(forLayer)].kind == MapLayer::Kind::sprites)
         return spritePart();
@@ -246,7 +246,7 @@ std::optional<ProjectPart> MapEditorModel::part(int64_t forLayer) const
 
 MapTarget MapEditorModel::effectiveTarget() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     if (!current)
         return MapTarget::layer2;
     const ProjectPart* tiles = tilePartOf(*current);
@@ -255,7 +255,7 @@ MapTarget MapEditorModel::effectiveTarget() const
 
 std::vector<MapBreach> MapEditorModel::breaches() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     if (!current)
         return {};
     const ProjectPart* tiles = tilePartOf(*current);
@@ -292,7 +292,7 @@ std::optional<int64_t> MapEditorModel::activeItemsLayer() const
 
 std::optional<TileProperty> MapEditorModel::valueProperty(int64_t ofLayer) const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     if (!current || ofLayer < 0 || ofLayer >= int64_t(current->layers.size()))
         return std::nullopt;
     const auto& name = current->layers[size_t(ofLayer)].property;
@@ -328,7 +328,7 @@ int64_t MapEditorModel::itemHitSize(int64_t layer) const
 
 int64_t MapEditorModel::tilemapColumns() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     return current ? current->tilemapColumnCount() : ProjectMap::defaultTilemapColumns;
 }
 
@@ -343,7 +343,7 @@ void MapEditorModel::setTilemapColumns(int64_t columns)
 
 std::optional<MapTarget> MapEditorModel::target() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     return current ? current->target : std::nullopt;
 }
 
@@ -357,7 +357,7 @@ void MapEditorModel::setTarget(std::optional<MapTarget> target)
 
 bool MapEditorModel::tiles512() const
 {
-    const auto current = map();
+    const ProjectMap* current = m_document->findMap(m_id);
     return current && current->tiles512.value_or(false);
 }
 

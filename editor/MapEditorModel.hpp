@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ExportBundle.hpp"
 #include "editor/MapDocument.hpp"
 #include "editor/UndoManager.hpp"
 #include "maps/MapLayer.hpp"
@@ -8,12 +9,16 @@
 #include "maps/TileBrush.hpp"
 #include "maps/TileOrientation.hpp"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
 
 #include <array>
+#include <expected>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -23,6 +28,7 @@
 
 namespace pixmoor {
 
+struct PixelDocument;
 struct ProjectPart;
 struct TileProperty;
 
@@ -56,6 +62,34 @@ public:
         Value m_value = stamp;
     };
 
+    // The export kinds; the raw values are the titles of the export menu.
+    class Export {
+    public:
+        enum Value : uint8_t { tilemap, tilemapNoAttributes, values, properties, tiled, ldtk, json };
+
+        constexpr Export() = default;
+        constexpr Export(Value value)
+            : m_value(value)
+        {
+        }
+        constexpr operator Value() const { return m_value; }
+
+        static std::span<const Export> allCases();
+        // Exact match of a title.
+        static std::optional<Export> fromRawValue(std::string_view raw);
+        std::string_view rawValue() const;
+
+    private:
+        Value m_value = tilemap;
+    };
+
+    // A finished export waiting for the save dialog, with the name it offers.
+    struct PendingExport {
+        ExportBundle document;
+        std::string name;
+        friend bool operator==(const PendingExport&, const PendingExport&) = default;
+    };
+
     // A pixel position on the map.
     struct Point {
         int64_t x = 0;
@@ -72,6 +106,8 @@ public:
         paletteOffset,
         scale,
         showScreenFrame,
+        pendingExport,
+        exportProblem,
         selection,
         dragRegion,
         dragStart,
@@ -116,6 +152,12 @@ public:
     void setScale(double scale);
     bool showScreenFrame() const { return m_showScreenFrame; }
     void setShowScreenFrame(bool show);
+    const std::optional<PendingExport>& pendingExport() const { return m_pendingExport; }
+    // Publishes on every write, also of an equal value.
+    void setPendingExport(std::optional<PendingExport> pending);
+    // The text of the "Export Refused" alert.
+    const std::optional<std::string>& exportProblem() const { return m_exportProblem; }
+    void setExportProblem(std::optional<std::string> problem);
     const std::optional<MapRegion>& selection() const { return m_selection; }
     void setSelection(std::optional<MapRegion> selection);
     const std::optional<MapRegion>& dragRegion() const { return m_dragRegion; }
@@ -201,10 +243,34 @@ public:
     void addLayer(MapLayer::Kind kind);
     void setLayerProperty(std::optional<std::string> property, int64_t at);
     void renameLayer(int64_t at, std::string_view to);
+    // The name without spaces (the space separators) and tabs at either end;
+    // line breaks stay. The trimming of every name typed in the map editor.
+    static std::string trimmedName(std::string_view name);
     void deleteLayer(int64_t at);
     void moveLayers(const std::set<int64_t>& fromOffsets, int64_t toOffset);
     void toggleLayerVisible(int64_t at);
     void toggleLayerLocked(int64_t at);
+
+    // ---- Export (MapEditorModelExport.cpp) ---------------------------------------
+    // Builds an export of the kind into `pendingExport`, or says in
+    // `exportProblem` why it cannot be made; silent without a map or tile part.
+    void exportMap(Export kind);
+    // The map's name with "/", ":" and "\" turned into "-": the stem of the
+    // names an export offers.
+    static std::string exportBaseName(std::string_view name);
+
+    // ---- Pictures (MapEditorModelRender.cpp) ---------------------------------------
+    // The map's tiles layers as drawn by the map renderer, the active layer
+    // opaque and the others dimmed when the map has two or more layers. The
+    // last picture is kept and given again (the same image, see
+    // QImage::cacheKey) until the map, the tile part's document or the active
+    // layer changes. A null image without a map, a tile part with patterns, or
+    // for a map too large to draw.
+    QImage renderedImage();
+    // Pattern `pattern` of a part in a pattern mode, cut from the part's
+    // picture, which is kept per part name until the part's document changes.
+    // A null image for a part without patterns or a number outside them.
+    QImage tileImage(int64_t pattern, const ProjectPart& part);
 
     // The map's cell size in pixels: 16 for a tile part in a sprite mode, else 8.
     int64_t cellSize() const;
@@ -227,6 +293,9 @@ private:
     // it exists (`change` returns false to leave it unstored), commit.
     void editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change);
     void setCanUndo(bool value);
+    // Builds the bundle and default name of an export, or its refusal text.
+    std::expected<PendingExport, std::string> buildExport(
+        Export kind, const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites) const;
     void setCanRedo(bool value);
 
     MapDocument* m_document;
@@ -238,6 +307,8 @@ private:
     int64_t m_paletteOffset = 0;
     double m_scale = 3.0;
     bool m_showScreenFrame = true;
+    std::optional<PendingExport> m_pendingExport;
+    std::optional<std::string> m_exportProblem;
     std::optional<MapRegion> m_selection;
     std::optional<MapRegion> m_dragRegion;
     std::optional<CellPosition> m_dragStart;
@@ -254,6 +325,20 @@ private:
     std::optional<int64_t> m_selectedItem;
     bool m_editingItem = false;
     Point m_grab;
+
+    // The inputs and output of the last render. `changeCount` is the
+    // document's change count when the inputs were last found current, so
+    // that a redraw with nothing changed compares no maps or documents.
+    struct Rendered {
+        ProjectMap map;
+        PixelDocument tiles;
+        int64_t active = 0;
+        QImage image;
+        std::optional<uint64_t> changeCount;
+    };
+    std::unique_ptr<Rendered> m_rendered;
+    // The picture of each part by name, with the document it was made from.
+    std::map<std::string, std::pair<PixelDocument, QImage>> m_partImages;
 };
 
 } // namespace pixmoor

@@ -149,7 +149,9 @@ bool isTrimmedSpace(char32_t c)
         || c == 0x205F || c == 0x3000;
 }
 
-std::string trimmedName(std::string_view name)
+} // namespace
+
+std::string MapEditorModel::trimmedName(std::string_view name)
 {
     const std::u32string wide = QString::fromUtf8(name.data(), qsizetype(name.size())).toStdU32String();
     size_t first = 0;
@@ -160,8 +162,6 @@ std::string trimmedName(std::string_view name)
         --last;
     return QString::fromStdU32String(wide.substr(first, last - first)).toStdString();
 }
-
-} // namespace
 
 void MapEditorModel::setLayerProperty(std::optional<std::string> property, int64_t at)
 {

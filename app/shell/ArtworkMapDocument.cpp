@@ -41,6 +41,14 @@ int64_t ArtworkMapDocument::loads() const
     return m_document ? m_document->loads() : 0;
 }
 
+std::optional<uint64_t> ArtworkMapDocument::changeCount() const
+{
+    // The revision grows with every change the document reports.
+    if (!m_document)
+        return std::nullopt;
+    return m_document->revision();
+}
+
 std::optional<ProjectMap> ArtworkMapDocument::map(QUuid id) const
 {
     return m_document ? m_document->map(id) : std::nullopt;

@@ -15,6 +15,7 @@ public:
 
     const Project& project() const override;
     int64_t loads() const override;
+    std::optional<uint64_t> changeCount() const override;
     std::optional<ProjectMap> map(QUuid id) const override;
     const ProjectMap* findMap(QUuid id) const override;
     void setMap(ProjectMap map, QUuid id) override;

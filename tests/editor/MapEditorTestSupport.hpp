@@ -37,6 +37,7 @@ public:
 
     const Project& project() const override { return current; }
     int64_t loads() const override { return loadCount; }
+    std::optional<uint64_t> changeCount() const override { return changes; }
     std::optional<ProjectMap> map(QUuid id) const override
     {
         const auto index = indexOf(id);
@@ -51,6 +52,13 @@ public:
     {
         if (const auto index = indexOf(id))
             (void)current.setMap(std::move(map), int64_t(*index));
+        ++changes;
+    }
+    // Replaces the project as an outside change would (same maps, same identities).
+    void replaceProject(Project project)
+    {
+        current = std::move(project);
+        ++changes;
     }
     SnapshotPointer layout() const override { return std::make_shared<Layout>(current, mapIDs); }
     void registerUndo(SnapshotPointer before, const QString& actionName, UndoManager& manager) override
@@ -64,11 +72,13 @@ public:
     {
         current = layout.saved;
         mapIDs = layout.mapIDs;
+        ++changes;
     }
 
     Project current;
     std::vector<QUuid> mapIDs;
     int64_t loadCount = 1;
+    uint64_t changes = 0;
 
 private:
     std::optional<size_t> indexOf(QUuid id) const

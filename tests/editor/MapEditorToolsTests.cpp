@@ -371,7 +371,7 @@ TEST(MapLayers, AddLayerNamesAfterTheFirstTileProperty)
     TileProperty solid;
     solid.name = "solid";
     project.setTileData({ solid }, {}, 1);
-    fixture.document.current = project;
+    fixture.document.replaceProject(project);
     fixture.model.renameLayer(0, "solid");
     fixture.model.addLayer(Kind::values);
     const ProjectMap map = fixture.map();

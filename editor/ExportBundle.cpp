@@ -1,0 +1,149 @@
+#include "editor/ExportBundle.hpp"
+
+#include "exports/ExportNames.hpp"
+#include "exports/LdtkExport.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+
+namespace pixmoor {
+
+namespace {
+
+std::string text(const QString& string)
+{
+    return string.toStdString();
+}
+
+ExportWriteError failure(ExportWriteError::Kind kind, const QString& path, const QString& reason)
+{
+    return { kind, text(QDir::toNativeSeparators(path)), text(reason) };
+}
+
+std::expected<void, ExportWriteError> writeFile(const QString& path, const std::vector<uint8_t>& data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(failure(ExportWriteError::Kind::file, path, file.errorString()));
+    const auto size = qint64(data.size());
+    if (file.write(reinterpret_cast<const char*>(data.data()), size) != size || !file.commit())
+        return std::unexpected(failure(ExportWriteError::Kind::file, path, file.errorString()));
+    return {};
+}
+
+// Puts the finished folder `from` in the place of `to`. What is at `to` is
+// swapped out in one step where the file system can, else moved aside first
+// and put back when the move fails; then removed.
+std::expected<void, ExportWriteError> replace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (std::rename(source.constData(), target.constData()) == 0)
+        return {};
+    const int renameError = errno;
+    if (renameError != EEXIST && renameError != ENOTEMPTY && renameError != ENOTDIR && renameError != EISDIR)
+        return std::unexpected(
+            failure(ExportWriteError::Kind::replace, to, QString::fromLocal8Bit(std::strerror(renameError))));
+
+    // Now `from` holds what was at the target.
+    std::error_code ignored;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+        std::filesystem::remove_all(std::filesystem::path(source.toStdString()), ignored);
+        return {};
+    }
+    QTemporaryDir aside(QFileInfo(to).absolutePath() + QStringLiteral("/.pixmoor-replaced-XXXXXX"));
+    if (!aside.isValid())
+        return std::unexpected(failure(ExportWriteError::Kind::replace, to, aside.errorString()));
+    const QByteArray old = QFile::encodeName(aside.path() + QStringLiteral("/old"));
+    if (std::rename(target.constData(), old.constData()) != 0)
+        return std::unexpected(
+            failure(ExportWriteError::Kind::replace, to, QString::fromLocal8Bit(std::strerror(errno))));
+    if (std::rename(source.constData(), target.constData()) != 0) {
+        const int error = errno;
+        std::rename(old.constData(), target.constData());
+        return std::unexpected(
+            failure(ExportWriteError::Kind::replace, to, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return {};
+}
+
+} // namespace
+
+std::string description(const ExportWriteError& error)
+{
+    switch (error.kind) {
+    case ExportWriteError::Kind::folder:
+        return "A folder for the export could not be made beside “" + error.path + "”: " + error.reason;
+    case ExportWriteError::Kind::file:
+        return "The export could not be written to “" + error.path + "”: " + error.reason;
+    case ExportWriteError::Kind::replace:
+        return "The export could not be put in the place of “" + error.path + "”: " + error.reason;
+    }
+    return "The export could not be written.";
+}
+
+std::vector<ExportFile> ExportBundle::folderEntries() const
+{
+    std::set<std::string> seen;
+    ExportNameSet names;
+    std::vector<ExportFile> entries;
+    for (const ExportFile& file : files) {
+        if (!seen.insert(file.name).second)
+            continue;
+        // The extension is what follows the last dot, unless the dot starts or
+        // ends the name or what follows it is not safe as it stands.
+        const size_t dot = file.name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < file.name.size()
+            && ExportNames::safeBase(std::string_view(file.name).substr(dot + 1), "") == file.name.substr(dot + 1);
+        const std::string_view name(file.name);
+        const std::string_view base = hasExtension ? name.substr(0, dot) : name;
+        const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
+        entries.push_back({ names.claim(base, extension, "Untitled"), file.data });
+    }
+    return entries;
+}
+
+std::expected<void, ExportWriteError> ExportBundle::write(const QString& target) const
+{
+    if (!isFolder())
+        return writeFile(target, files.front().data);
+
+    const QFileInfo info(target);
+    QTemporaryDir folder(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-XXXXXX"));
+    if (!folder.isValid())
+        return std::unexpected(failure(ExportWriteError::Kind::folder, target, folder.errorString()));
+    for (const ExportFile& entry : folderEntries()) {
+        const QString path = QDir(folder.path()).filePath(QString::fromStdString(entry.name));
+        QFile file(path);
+        const auto size = qint64(entry.data.size());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+            || file.write(reinterpret_cast<const char*>(entry.data.data()), size) != size || !file.flush())
+            return std::unexpected(failure(ExportWriteError::Kind::file, path, file.errorString()));
+    }
+    // QTemporaryDir makes its folder for the owner alone; an export is an
+    // ordinary folder.
+    QFile::setPermissions(folder.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (auto placed = replace(folder.path(), info.absoluteFilePath()); !placed)
+        return placed;
+    folder.setAutoRemove(false);
+    return {};
+}
+
+std::string ldtkIID()
+{
+    return MapExport::randomIid();
+}
+
+} // namespace pixmoor

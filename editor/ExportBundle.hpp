@@ -1,0 +1,72 @@
+#pragma once
+
+#include "exports/MapExport.hpp"
+
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace pixmoor {
+
+// Why an export could not be written. `path` is the file or folder concerned,
+// `reason` the system's own text.
+struct ExportWriteError {
+    enum class Kind : uint8_t {
+        // The temporary folder beside the target could not be made.
+        folder,
+        // A file could not be written.
+        file,
+        // The finished folder could not be put in the target's place.
+        replace,
+    };
+
+    Kind kind = Kind::file;
+    std::string path;
+    std::string reason;
+
+    friend bool operator==(const ExportWriteError&, const ExportWriteError&) = default;
+};
+
+// "The export could not be written to “PATH”: REASON" and the like.
+std::string description(const ExportWriteError& error);
+
+// What a map export hands to the save dialog: one file, written as a file, or
+// several (a map and its tile-set pictures), written as a folder. Never read
+// back from disk.
+struct ExportBundle {
+    // In the order the exporter made them.
+    std::vector<ExportFile> files;
+
+    ExportBundle() = default;
+    explicit ExportBundle(std::vector<ExportFile> files)
+        : files(std::move(files))
+    {
+    }
+
+    // Everything but exactly one file is a folder (none gives an empty one).
+    bool isFolder() const { return files.size() != 1; }
+
+    // The files a folder holds, under the names they are written with: of
+    // files named alike only the first is kept; each name is then made safe
+    // (no separators, no control characters, never "." or "..") and unique
+    // within the folder ignoring letter case, with " 2", " 3", … before the
+    // extension. A name already safe and unique stays as it is.
+    std::vector<ExportFile> folderEntries() const;
+
+    // Writes the bundle at `target`: one file atomically (replacing a file that
+    // is there), several into a new folder beside the target that is renamed
+    // into place once complete, so that a failure leaves whatever was at
+    // `target` as it was and no half-written folder behind.
+    std::expected<void, ExportWriteError> write(const QString& target) const;
+
+    friend bool operator==(const ExportBundle&, const ExportBundle&) = default;
+};
+
+// A fresh identifier for the LDtk export: a random UUID in its 36-character
+// lower-case text form.
+std::string ldtkIID();
+
+} // namespace pixmoor

@@ -1,0 +1,382 @@
+#include "MapEditorTestSupport.hpp"
+
+#include "editor/MapImages.hpp"
+#include "maps/MapRenderer.hpp"
+#include "maps/TileProperty.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+using testing::MapFixture;
+using testing::MemoryMapDocument;
+using testing::tile;
+using Export = MapEditorModel::Export;
+using Kind = MapLayer::Kind;
+
+// A document of a tile part and one map over it, and a model of the map.
+struct ExportFixture {
+    ExportFixture(ProjectPart tiles, ProjectMap map, std::optional<ProjectPart> sprites = std::nullopt)
+        : document(makeProject(std::move(tiles), std::move(map), std::move(sprites)))
+        , model(document, document.mapIDs.front())
+    {
+    }
+    static Project makeProject(ProjectPart tiles, ProjectMap map, std::optional<ProjectPart> sprites)
+    {
+        std::vector<ProjectPart> parts { std::move(tiles) };
+        if (sprites)
+            parts.push_back(std::move(*sprites));
+        return *Project::fromParts(std::move(parts), { std::move(map) });
+    }
+    const MapEditorModel::PendingExport& exported(Export kind)
+    {
+        model.exportMap(kind);
+        EXPECT_EQ(model.exportProblem(), std::nullopt);
+        static const MapEditorModel::PendingExport none;
+        return model.pendingExport() ? *model.pendingExport() : none;
+    }
+
+    MemoryMapDocument document;
+    MapEditorModel model;
+};
+
+ProjectPart tilesPart(
+    std::string name = "Tiles", TargetMode mode = TargetMode::tiles4, int64_t width = 128, int64_t height = 64)
+{
+    ProjectPart part;
+    part.name = std::move(name);
+    part.document = PixelDocument::blank(mode, width, height, false);
+    return part;
+}
+
+ProjectMap mapOf(std::string name, std::vector<Kind> kinds, int64_t width = 4, int64_t height = 3)
+{
+    ProjectMap map(std::move(name), width, height, "Tiles", std::nullopt);
+    map.layers.clear();
+    for (size_t index = 0; index < kinds.size(); ++index)
+        map.layers.emplace_back(
+            std::string(kinds[index].rawValue()) + " " + std::to_string(index), kinds[index], width, height);
+    return map;
+}
+
+TEST(MapExportMenu, KindsComeFromTheirExactTitles)
+{
+    ASSERT_EQ(Export::allCases().size(), 7u);
+    for (Export kind : Export::allCases()) {
+        EXPECT_EQ(Export::fromRawValue(kind.rawValue()), kind);
+        EXPECT_TRUE(kind.rawValue().ends_with("\u2026"));
+    }
+    EXPECT_EQ(Export::fromRawValue("Tilemap (.map)..."), std::nullopt);
+    EXPECT_EQ(Export(Export::json).rawValue(), "Pixmoor Map JSON…");
+}
+
+TEST(MapExport, NamesComeFromTheMapWithoutPathCharacters)
+{
+    ExportFixture fixture(tilesPart(), mapOf("Level 1/2: Boss", { Kind::tiles }));
+    const auto& pending = fixture.exported(Export::tilemap);
+    EXPECT_EQ(pending.name, "Level 1-2- Boss.map");
+    ASSERT_EQ(pending.document.files.size(), 1u);
+    EXPECT_EQ(pending.document.files[0].name, "Level 1-2- Boss.map");
+    EXPECT_EQ(pending.document.files[0].data.size(), 4u * 3u * 2u);
+    EXPECT_EQ(fixture.exported(Export::tilemapNoAttributes).document.files[0].data.size(), 4u * 3u);
+    EXPECT_EQ(fixture.exported(Export::json).name, "Level 1-2- Boss.json");
+    EXPECT_EQ(fixture.exported(Export::tiled).name, "Level 1-2- Boss Tiled");
+    EXPECT_EQ(fixture.exported(Export::ldtk).name, "Level 1-2- Boss LDtk");
+    EXPECT_GE(fixture.model.pendingExport()->document.files.size(), 2u);
+}
+
+TEST(MapExport, TilemapWritesTheActiveOrElseTheFirstTilesLayer)
+{
+    ExportFixture fixture(
+        tilesPart(), mapOf("Map", { Kind::values, Kind::objects, Kind::tiles, Kind::values, Kind::tiles }));
+    ProjectMap map = *fixture.model.map();
+    map.setEntry(tile(2), 2, 0, 0);
+    map.setEntry(tile(4), 4, 0, 0);
+    fixture.document.setMap(map, fixture.model.id());
+    const auto firstByte = [&] { return fixture.exported(Export::tilemapNoAttributes).document.files[0].data[0]; };
+    struct Case {
+        int64_t active;
+        uint8_t tile;
+    };
+    for (Case row : { Case { 0, 2 }, Case { 3, 2 }, Case { 2, 2 }, Case { 4, 4 }, Case { 9, 2 } }) {
+        SCOPED_TRACE(row.active);
+        fixture.model.setActiveLayer(row.active);
+        EXPECT_EQ(firstByte(), row.tile);
+    }
+}
+
+TEST(MapExport, ValuesOfferTheLayerNameButHoldTheMapName)
+{
+    ProjectMap map = mapOf("Cave", { Kind::tiles, Kind::values });
+    map.layers[1].name = "Solid";
+    map.layers[1].values->front() = 7;
+    ExportFixture fixture(tilesPart(), map);
+    const auto& pending = fixture.exported(Export::values);
+    EXPECT_EQ(pending.name, "Cave Solid.bin");
+    ASSERT_EQ(pending.document.files.size(), 1u);
+    EXPECT_EQ(pending.document.files[0].name, "Cave.bin");
+    EXPECT_EQ(pending.document.files[0].data.front(), 7);
+}
+
+TEST(MapExport, PropertiesCountThePartsPatternsUnderASafeName)
+{
+    ProjectPart bricks = tilesPart("Bricks");
+    bricks.properties = { TileProperty("solid", TileProperty::Kind::flag) };
+    bricks.properties[0].setValue(1, std::vector<int64_t> { 3 });
+    ProjectMap map = mapOf("Map", { Kind::tiles });
+    map.tilePart = "Bricks";
+    ExportFixture fixture(bricks, map);
+    const auto& pending = fixture.exported(Export::properties);
+    EXPECT_EQ(pending.name, "Bricks properties.bin");
+    ASSERT_EQ(pending.document.files.size(), 1u);
+    EXPECT_EQ(pending.document.files[0].name, "Bricks.bin");
+    ASSERT_EQ(pending.document.files[0].data.size(), 128u);
+    EXPECT_EQ(pending.document.files[0].data[3], 1);
+
+    ProjectPart slashed = tilesPart("A/B", TargetMode::sprites8, 64, 32);
+    map.tilePart = "A/B";
+    ExportFixture other(slashed, map);
+    const auto& named = other.exported(Export::properties);
+    EXPECT_EQ(named.name, "A-B properties.bin");
+    EXPECT_EQ(named.document.files[0].name, "A-B.bin");
+    EXPECT_EQ(named.document.files[0].data.size(), 4u * 2u);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(ProjectPart&, ProjectMap&)> setUp;
+    Export kind;
+    std::string message;
+};
+
+TEST(MapExport, RefusalsSayWhyAndLeaveNothingPending)
+{
+    const std::vector<RefusalCase> cases {
+        { "no tiles layer", [](auto&, ProjectMap& map) { map.layers[0] = MapLayer("V", Kind::values, 4, 3); },
+            Export::tilemap, "The map has no Tiles layer." },
+        { "no values layer", [](auto&, auto&) {}, Export::values, "The map has no Values layer." },
+        { "twelve bits a tile",
+            [](ProjectPart& part, auto&) {
+                for (int index = 0; index < 4; ++index)
+                    part.properties.emplace_back("flag " + std::to_string(index), TileProperty::Kind::flag);
+                part.properties.emplace_back("number", TileProperty::Kind::number);
+            },
+            Export::properties, "The tile properties need more than 8 bits a tile." },
+        { "screen part, Tiled", [](ProjectPart& part, auto&) { part.document = PixelDocument(TargetMode::spectrum); },
+            Export::tiled, "The tile part has no patterns." },
+        { "screen part, LDtk", [](ProjectPart& part, auto&) { part.document = PixelDocument(TargetMode::spectrum); },
+            Export::ldtk, "The tile part has no patterns." },
+        { "rotated cell, LDtk",
+            [](auto&, ProjectMap& map) {
+                TileEntry turned = tile(1);
+                turned.setOrientation(TileOrientation::rotate90);
+                map.setEntry(turned, 0, 1, 1);
+            },
+            Export::ldtk, "Map cannot be exported to LDtk. LDtk does not rotate tiles, and 1 cell is rotated." },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ProjectPart part = tilesPart();
+        ProjectMap map = mapOf("Map", { Kind::tiles });
+        row.setUp(part, map);
+        ExportFixture fixture(part, map);
+        int published = 0;
+        QObject::connect(&fixture.model, &MapEditorModel::changed, [&] { ++published; });
+        fixture.model.exportMap(row.kind);
+        EXPECT_EQ(fixture.model.exportProblem(), row.message);
+        EXPECT_EQ(fixture.model.pendingExport(), std::nullopt);
+        // The same message again publishes nothing.
+        const int once = published;
+        fixture.model.exportMap(row.kind);
+        EXPECT_EQ(published, once);
+        EXPECT_EQ(fixture.model.map(), map);
+    }
+}
+
+TEST(MapExport, ABrokenHardwareRuleRefusesEveryKind)
+{
+    ProjectMap map = mapOf("Castle", { Kind::tiles, Kind::values });
+    map.setEntry(tile(300), 0, 0, 0);
+    ProjectPart part = tilesPart("Tiles", TargetMode::tiles4, 256, 128);
+    ExportFixture fixture(part, map);
+    const auto refusal = MapRules::exportRefusal(map, &part.document, nullptr);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->starts_with("Castle cannot be exported. "));
+    for (Export kind : Export::allCases()) {
+        SCOPED_TRACE(kind.rawValue());
+        fixture.model.setExportProblem(std::nullopt);
+        fixture.model.exportMap(kind);
+        EXPECT_EQ(fixture.model.exportProblem(), refusal);
+        EXPECT_EQ(fixture.model.pendingExport(), std::nullopt);
+    }
+}
+
+TEST(MapExport, WithoutTilePartOrMapNothingHappens)
+{
+    ProjectMap map = mapOf("Map", { Kind::tiles });
+    map.tilePart = std::nullopt;
+    ExportFixture fixture(tilesPart(), map);
+    fixture.model.exportMap(Export::tilemap);
+    EXPECT_EQ(fixture.model.exportProblem(), std::nullopt);
+    EXPECT_EQ(fixture.model.pendingExport(), std::nullopt);
+
+    ExportFixture gone(tilesPart(), mapOf("Map", { Kind::tiles }));
+    gone.document.mapIDs.clear();
+    gone.model.exportMap(Export::json);
+    EXPECT_EQ(gone.model.pendingExport(), std::nullopt);
+}
+
+TEST(MapExport, PendingExportPublishesEveryWrite)
+{
+    ExportFixture fixture(tilesPart(), mapOf("Map", { Kind::tiles }));
+    int published = 0;
+    QObject::connect(&fixture.model, &MapEditorModel::changed,
+        [&](MapEditorModel::Field field) { published += field == MapEditorModel::Field::pendingExport; });
+    fixture.model.exportMap(Export::json);
+    fixture.model.exportMap(Export::json);
+    EXPECT_EQ(published, 2);
+    fixture.model.setPendingExport(std::nullopt);
+    EXPECT_EQ(published, 3);
+}
+
+// ---- Render cache and tile images --------------------------------------------------
+
+TEST(MapRenderCache, OneLayerIsNeverDimmed)
+{
+    MapFixture fixture;
+    ProjectMap map = fixture.map();
+    map.setEntry(tile(0), 0, 0, 0);
+    fixture.setMap(map);
+    fixture.model.setActiveLayer(4);
+    const QImage image = fixture.model.renderedImage();
+    const auto expected = *MapRenderer::rgba(map, fixture.model.tilePart()->document, std::nullopt);
+    ASSERT_EQ(image.size(), QSize(8 * 8, 6 * 8));
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888_Premultiplied);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.constBits()));
+}
+
+TEST(MapRenderCache, ReusesTheImageUntilMapTilesOrActiveLayerChange)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::tiles });
+    MapEditorModel& model = fixture.model;
+    const auto key = [&] { return model.renderedImage().cacheKey(); };
+    const qint64 first = key();
+    ASSERT_NE(first, 0);
+
+    // What the image does not show keeps it.
+    model.setTool(MapEditorModel::Tool::fill);
+    model.setBrush(TileBrush(tile(5)));
+    model.setScale(8);
+    model.setSelection(MapRegion { 0, 0, 2, 2 });
+    EXPECT_EQ(key(), first);
+    // An equal map stored again, and a change of another part, compare by value.
+    fixture.setMap(fixture.map());
+    EXPECT_EQ(key(), first);
+    Project project = fixture.document.project();
+    project.setDocument(PixelDocument(TargetMode::next320), 0);
+    fixture.document.replaceProject(project);
+    EXPECT_EQ(key(), first);
+
+    // The active layer, the map and the tile document draw again.
+    model.setActiveLayer(1);
+    const qint64 second = key();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(key(), second);
+    ProjectMap map = fixture.map();
+    map.setEntry(tile(3), 1, 2, 2);
+    fixture.setMap(map);
+    const qint64 third = key();
+    EXPECT_NE(third, second);
+    project = fixture.document.project();
+    PixelDocument tiles = project.parts()[1].document;
+    tiles.setPixels(SharedBytes(tiles.pixels().size(), 1));
+    project.setDocument(tiles, 1);
+    fixture.document.replaceProject(project);
+    EXPECT_NE(key(), third);
+}
+
+TEST(MapRenderCache, TwoLayersDimTheInactiveOne)
+{
+    MapFixture fixture(TargetMode::tiles4, 2, 1, { Kind::tiles });
+    ProjectMap map = fixture.map();
+    Project project = fixture.document.project();
+    PixelDocument tiles = project.parts()[1].document;
+    tiles.setPixels(SharedBytes(tiles.pixels().size(), 1));
+    project.setDocument(tiles, 1);
+    fixture.document.replaceProject(project);
+    map.setEntry(tile(0), 0, 0, 0);
+    map.setEntry(tile(0), 1, 1, 0);
+    fixture.setMap(map);
+    const auto alpha = [&](int x) { return qAlpha(fixture.model.renderedImage().pixel(x, 0)); };
+    EXPECT_EQ(alpha(0), 255);
+    EXPECT_EQ(alpha(8), int(MapRenderer::dimmedAlpha));
+    fixture.model.setActiveLayer(1);
+    EXPECT_EQ(alpha(0), int(MapRenderer::dimmedAlpha));
+    EXPECT_EQ(alpha(8), 255);
+}
+
+TEST(MapRenderCache, NoImageWithoutAPatternTilePartOrMap)
+{
+    MapFixture screen(TargetMode::spectrum);
+    EXPECT_TRUE(screen.model.renderedImage().isNull());
+    MapFixture gone;
+    gone.document.mapIDs.clear();
+    EXPECT_TRUE(gone.model.renderedImage().isNull());
+    EXPECT_TRUE(imageFromRGBA({}, 0, 4).isNull());
+    EXPECT_TRUE(imageFromRGBA(std::vector<uint8_t>(12), 2, 2).isNull());
+    EXPECT_EQ(imageFromRGBA(std::vector<uint8_t>(16, 255), 2, 2).pixel(1, 1), qRgba(255, 255, 255, 255));
+}
+
+// A 128 × 64 tiles4 part whose every pixel differs from its neighbours.
+ProjectPart patternedPart(std::string name, uint8_t seed)
+{
+    ProjectPart part = tilesPart(std::move(name));
+    std::vector<uint8_t> pixels(size_t(128 * 64));
+    for (size_t index = 0; index < pixels.size(); ++index)
+        pixels[index] = uint8_t((index * 7 + index / 128 * 3 + seed) % 16);
+    part.document.setPixels(SharedBytes(std::move(pixels)));
+    return part;
+}
+
+TEST(MapTileImages, PatternsAreCutRowByRowFromThePartsPicture)
+{
+    MapFixture fixture;
+    const ProjectPart part = patternedPart("Bricks", 0);
+    const QImage picture = documentImage(part.document);
+    struct Case {
+        int64_t pattern;
+        std::optional<QPoint> at;
+    };
+    for (Case row : { Case { 0, QPoint(0, 0) }, Case { 17, QPoint(8, 8) }, Case { 127, QPoint(120, 56) },
+             Case { 128, std::nullopt }, Case { -1, std::nullopt } }) {
+        SCOPED_TRACE(row.pattern);
+        const QImage image = fixture.model.tileImage(row.pattern, part);
+        if (!row.at) {
+            EXPECT_TRUE(image.isNull());
+            continue;
+        }
+        EXPECT_EQ(image, picture.copy(QRect(*row.at, QSize(8, 8))));
+    }
+    const ProjectPart sprites = tilesPart("Sprites", TargetMode::sprites8, 64, 32);
+    EXPECT_EQ(fixture.model.tileImage(7, sprites).size(), QSize(16, 16));
+    EXPECT_TRUE(fixture.model.tileImage(8, sprites).isNull());
+    for (int64_t pattern : { 0, 1, 5 })
+        EXPECT_TRUE(fixture.model.tileImage(pattern, tilesPart("Screen", TargetMode::spectrum, 256, 192)).isNull());
+}
+
+TEST(MapTileImages, AChangedDocumentMakesANewPicture)
+{
+    MapFixture fixture;
+    const ProjectPart first = patternedPart("Bricks", 0);
+    const ProjectPart second = patternedPart("Bricks", 5);
+    const auto cut = [](const ProjectPart& part) { return documentImage(part.document).copy(8, 0, 8, 8); };
+    ASSERT_NE(cut(first), cut(second));
+    // Two parts of one name share one entry, each replacing the other's picture.
+    EXPECT_EQ(fixture.model.tileImage(1, first), cut(first));
+    EXPECT_EQ(fixture.model.tileImage(1, second), cut(second));
+    EXPECT_EQ(fixture.model.tileImage(1, first), cut(first));
+}
+
+} // namespace
+} // namespace pixmoor
