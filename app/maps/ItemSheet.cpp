@@ -1,0 +1,136 @@
+#include "app/maps/ItemSheet.hpp"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr int lowestPosition = -4096;
+constexpr int highestPosition = 65536;
+
+} // namespace
+
+ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWidget* parent)
+    : QDialog(parent)
+    , m_save(std::move(save))
+    , m_item(item)
+    , m_rows(mapview::propertyRows(item))
+{
+    setObjectName(QStringLiteral("Item"));
+    setWindowTitle(QStringLiteral("Item"));
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    auto* name = new QLineEdit(QString::fromStdString(m_item.name));
+    name->setObjectName(QStringLiteral("Item name"));
+    connect(name, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.name = text.toStdString(); });
+    auto* type = new QLineEdit(QString::fromStdString(m_item.type));
+    type->setObjectName(QStringLiteral("Item type"));
+    connect(type, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.type = text.toStdString(); });
+    form->addRow(QStringLiteral("Name"), name);
+    form->addRow(QStringLiteral("Type"), type);
+    for (auto [axis, title, value] : { std::tuple(0, &m_xTitle, &m_item.x), std::tuple(1, &m_yTitle, &m_item.y) }) {
+        auto* stepper = new QSpinBox;
+        stepper->setObjectName(axis == 0 ? QStringLiteral("Item x") : QStringLiteral("Item y"));
+        stepper->setRange(lowestPosition, highestPosition);
+        stepper->setValue(int(std::clamp<int64_t>(*value, lowestPosition, highestPosition)));
+        *title = new QLabel;
+        const QString prefix = axis == 0 ? QStringLiteral("X: ") : QStringLiteral("Y: ");
+        const auto show
+            = [label = *title, prefix, value](int64_t now) { label->setText(prefix + QString::number(now)); };
+        show(*value);
+        connect(stepper, &QSpinBox::valueChanged, this, [value, show](int now) {
+            *value = now;
+            show(now);
+        });
+        form->addRow(*title, stepper);
+    }
+    column->addLayout(form);
+
+    auto* section = new QGroupBox(QStringLiteral("Properties"));
+    auto* sectionColumn = new QVBoxLayout(section);
+    m_rowsLayout = new QVBoxLayout;
+    sectionColumn->addLayout(m_rowsLayout);
+    auto* add = new QPushButton(QStringLiteral("Add Property"));
+    add->setObjectName(QStringLiteral("Add item property"));
+    connect(add, &QPushButton::clicked, this, &ItemSheet::addRow);
+    sectionColumn->addWidget(add, 0, Qt::AlignLeft);
+    column->addWidget(section);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Cancel item"));
+    QPushButton* saveButton = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    saveButton->setObjectName(QStringLiteral("Save item"));
+    saveButton->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(saveButton, &QPushButton::clicked, this, &ItemSheet::saveItem);
+    column->addWidget(buttons);
+    rebuildRows();
+}
+
+void ItemSheet::rebuildRows()
+{
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (size_t index = 0; index < m_rows.size(); ++index) {
+        auto* line = new QWidget;
+        auto* fields = new QHBoxLayout(line);
+        fields->setContentsMargins(0, 0, 0, 0);
+        auto* key = new QLineEdit(m_rows[index].first);
+        key->setPlaceholderText(QStringLiteral("Name"));
+        key->setObjectName(QStringLiteral("Item property name %1").arg(index));
+        auto* value = new QLineEdit(m_rows[index].second);
+        value->setPlaceholderText(QStringLiteral("Value"));
+        value->setObjectName(QStringLiteral("Item property value %1").arg(index));
+        auto* remove = new QPushButton(QStringLiteral("Delete"));
+        remove->setObjectName(QStringLiteral("Delete item property %1").arg(index));
+        connect(key, &QLineEdit::textChanged, this, [this, index](const QString& text) { m_rows[index].first = text; });
+        connect(
+            value, &QLineEdit::textChanged, this, [this, index](const QString& text) { m_rows[index].second = text; });
+        connect(remove, &QPushButton::clicked, this, [this, index] {
+            // After this handler returns: the button belongs to the row going away.
+            QMetaObject::invokeMethod(
+                this, [this, index] { deleteRow(index); }, Qt::QueuedConnection);
+        });
+        fields->addWidget(key);
+        fields->addWidget(value);
+        fields->addWidget(remove);
+        m_rowsLayout->addWidget(line);
+    }
+}
+
+void ItemSheet::addRow()
+{
+    m_rows.emplace_back();
+    rebuildRows();
+}
+
+void ItemSheet::deleteRow(size_t index)
+{
+    if (index >= m_rows.size())
+        return;
+    m_rows.erase(m_rows.begin() + std::ptrdiff_t(index));
+    rebuildRows();
+}
+
+void ItemSheet::saveItem()
+{
+    m_item.properties = mapview::savedProperties(m_rows);
+    if (m_save)
+        m_save(m_item);
+    accept();
+}
+
+} // namespace pixmoor

@@ -1,0 +1,286 @@
+#include "app/maps/LayersPanel.hpp"
+
+#include "app/maps/MapViewGeometry.hpp"
+#include "app/maps/MapViewText.hpp"
+#include "editor/MapEditorModel.hpp"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+namespace {
+
+// Stand-ins for the named symbols, drawn with the interface font.
+QString glyph(const QString& symbol)
+{
+    if (symbol == QLatin1String("eye"))
+        return QStringLiteral("◉");
+    if (symbol == QLatin1String("eye.slash"))
+        return QStringLiteral("○");
+    if (symbol == QLatin1String("lock"))
+        return QStringLiteral("🔒");
+    if (symbol == QLatin1String("lock.open"))
+        return QStringLiteral("🔓");
+    if (symbol == QLatin1String("square.grid.3x3"))
+        return QStringLiteral("▦");
+    if (symbol == QLatin1String("number.square"))
+        return QStringLiteral("#");
+    if (symbol == QLatin1String("cube"))
+        return QStringLiteral("◆");
+    if (symbol == QLatin1String("figure.run"))
+        return QStringLiteral("☻");
+    return symbol;
+}
+
+} // namespace
+
+class LayersPanel::Row final : public QWidget {
+public:
+    Row(LayersPanel* panel, int64_t index, const MapLayer& layer, bool active)
+        : m_panel(panel)
+        , m_index(index)
+    {
+        const QString name = QString::fromStdString(layer.name);
+        setObjectName(QStringLiteral("Layer ") + name);
+        setAccessibleName(name + (active ? QStringLiteral(", selected") : QString()));
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(8, 4, 8, 4);
+        line->setSpacing(8);
+        visibility = new QToolButton;
+        visibility->setAutoRaise(true);
+        visibility->setProperty("symbol", layer.visible ? QStringLiteral("eye") : QStringLiteral("eye.slash"));
+        visibility->setText(glyph(visibility->property("symbol").toString()));
+        visibility->setAccessibleName(mapview::visibilityLabel(layer));
+        visibility->setToolTip(mapview::visibilityLabel(layer));
+        lock = new QToolButton;
+        lock->setAutoRaise(true);
+        lock->setProperty("symbol", layer.locked ? QStringLiteral("lock") : QStringLiteral("lock.open"));
+        lock->setText(glyph(lock->property("symbol").toString()));
+        lock->setAccessibleName(mapview::lockLabel(layer));
+        lock->setToolTip(mapview::lockLabel(layer));
+        auto* kind = new QLabel(glyph(mapview::layerKindSymbol(layer.kind)));
+        kind->setForegroundRole(QPalette::PlaceholderText);
+        kind->setToolTip(mapview::layerKindTitle(layer.kind));
+        auto* title = new QLabel(name);
+        title->setTextFormat(Qt::PlainText);
+        line->addWidget(visibility);
+        line->addWidget(lock);
+        line->addWidget(kind);
+        line->addWidget(title, 1);
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        QColor accent = colours.color(QPalette::Highlight);
+        accent.setAlphaF(0.35f);
+        colours.setColor(QPalette::Window, active ? accent : QColor(Qt::transparent));
+        // Inactive rows are dimmed.
+        QColor text = colours.color(QPalette::WindowText);
+        if (!active)
+            text.setAlphaF(0.55f);
+        colours.setColor(QPalette::WindowText, text);
+        colours.setColor(QPalette::ButtonText, text);
+        setPalette(colours);
+        connect(visibility, &QToolButton::clicked, this, [this] {
+            m_panel->m_editor.toggleLayerVisible(m_index);
+            emit m_panel->edited();
+        });
+        connect(lock, &QToolButton::clicked, this, [this] {
+            m_panel->m_editor.toggleLayerLocked(m_index);
+            emit m_panel->edited();
+        });
+    }
+
+    QToolButton* visibility;
+    QToolButton* lock;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QWidget::mousePressEvent(event);
+        m_panel->m_editor.setActiveLayer(m_index);
+        emit m_panel->edited();
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        m_panel->contextMenu(m_index)->exec(event->globalPos());
+    }
+
+private:
+    LayersPanel* m_panel;
+    int64_t m_index;
+};
+
+LayersPanel::LayersPanel(MapEditorModel& editor, QWidget* parent)
+    : QWidget(parent)
+    , m_editor(editor)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(12, 8, 12, 8);
+    auto* title = new QLabel(QStringLiteral("Layers"));
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    m_add = new QToolButton;
+    m_add->setObjectName(QStringLiteral("Add layer"));
+    m_add->setText(QStringLiteral("+"));
+    m_add->setToolTip(QStringLiteral("Add Layer"));
+    m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add->setAutoRaise(true);
+    auto* menu = new QMenu(m_add);
+    for (MapLayer::Kind kind : MapLayer::Kind::allCases()) {
+        QAction* action = menu->addAction(
+            glyph(mapview::layerKindSymbol(kind)) + QStringLiteral("  ") + mapview::layerKindTitle(kind));
+        action->setData(int(kind.value()));
+        connect(action, &QAction::triggered, this, [this, kind] {
+            m_editor.addLayer(kind);
+            emit edited();
+        });
+    }
+    m_add->setMenu(menu);
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addWidget(m_add);
+    column->addLayout(header);
+
+    m_list = new QListWidget;
+    m_list->setObjectName(QStringLiteral("Layers"));
+    m_list->setDragDropMode(QAbstractItemView::InternalMove);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
+        [this](const QModelIndex&, int start, int end, const QModelIndex&, int destination) {
+            if (m_moving)
+                return;
+            std::set<int64_t> rows;
+            for (int row = start; row <= end; ++row)
+                rows.insert(row);
+            // The list has already moved its rows: list the layers afresh once
+            // the model has moved them too.
+            QMetaObject::invokeMethod(
+                this, [this, rows, destination] { moveRows(rows, destination); }, Qt::QueuedConnection);
+        });
+    column->addWidget(m_list, 1);
+    refresh();
+}
+
+void LayersPanel::refresh()
+{
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    const std::vector<MapLayer> none;
+    const auto& layers = map ? map->layers : none;
+    std::vector<std::tuple<std::string, MapLayer::Kind, bool, bool>> shown;
+    for (const MapLayer& layer : layers)
+        shown.emplace_back(layer.name, layer.kind, layer.visible, layer.locked);
+    if (shown == m_shown && m_shownActive == m_editor.activeLayer() && m_list->count() == int(shown.size()))
+        return;
+    m_shown = std::move(shown);
+    m_shownActive = m_editor.activeLayer();
+    rebuild(layers);
+}
+
+void LayersPanel::rebuild(const std::vector<MapLayer>& layers)
+{
+    m_moving = true;
+    m_list->clear();
+    const int64_t count = int64_t(layers.size());
+    for (int64_t index : mapview::displayedLayers(count)) {
+        auto* item = new QListWidgetItem(m_list);
+        const bool active = index == m_editor.activeLayer();
+        auto* row = new Row(this, index, layers[size_t(index)], active);
+        item->setData(Qt::UserRole, qlonglong(index));
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+        if (active)
+            item->setSelected(true);
+    }
+    m_moving = false;
+}
+
+std::unique_ptr<QMenu> LayersPanel::contextMenu(int64_t layer)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    connect(
+        menu->addAction(QStringLiteral("Rename…")), &QAction::triggered, this, [this, layer] { startRename(layer); });
+    QAction* remove = menu->addAction(QStringLiteral("Delete"));
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    remove->setEnabled(map && map->layers.size() >= 2);
+    connect(remove, &QAction::triggered, this, [this, layer] {
+        m_editor.deleteLayer(layer);
+        emit edited();
+    });
+    return menu;
+}
+
+QWidget* LayersPanel::row(int64_t layer) const
+{
+    for (int position = 0; position < m_list->count(); ++position)
+        if (m_list->item(position)->data(Qt::UserRole).toLongLong() == layer)
+            return m_list->itemWidget(m_list->item(position));
+    return nullptr;
+}
+
+void LayersPanel::moveRows(const std::set<int64_t>& rowOffsets, int64_t destination)
+{
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    if (!map)
+        return;
+    const auto move = mapview::layerMove(rowOffsets, destination, int64_t(map->layers.size()));
+    m_editor.moveLayers(move.fromOffsets, move.toOffset);
+    m_shown.clear();
+    refresh();
+    emit edited();
+}
+
+void LayersPanel::startRename(int64_t layer)
+{
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    if (!map || layer < 0 || layer >= int64_t(map->layers.size()))
+        return;
+    delete m_rename;
+    m_rename = new QDialog(this);
+    m_rename->setObjectName(QStringLiteral("Rename Layer"));
+    m_rename->setWindowTitle(QStringLiteral("Rename Layer"));
+    m_rename->setWindowModality(Qt::WindowModal);
+    auto* form = new QFormLayout(m_rename);
+    m_newName = new QLineEdit(QString::fromStdString(map->layers[size_t(layer)].name));
+    m_newName->setObjectName(QStringLiteral("Name"));
+    form->addRow(QStringLiteral("Name"), m_newName);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    rename->setObjectName(QStringLiteral("Rename"));
+    rename->setDefault(true);
+    form->addRow(buttons);
+    m_renaming = layer;
+    connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);
+    connect(m_rename, &QDialog::accepted, this, [this] {
+        if (m_renaming) {
+            m_editor.renameLayer(*m_renaming, m_newName->text().toStdString());
+            emit edited();
+        }
+    });
+    connect(m_rename, &QDialog::finished, this, [this] {
+        m_renaming.reset();
+        m_rename->deleteLater();
+        m_rename = nullptr;
+        refresh();
+    });
+    m_rename->open();
+}
+
+} // namespace pixmoor

@@ -1,0 +1,310 @@
+#include "app/maps/MapCanvas.hpp"
+
+#include "app/maps/MapViewGeometry.hpp"
+#include "app/maps/MapViewText.hpp"
+#include "formats/ProjectPart.hpp"
+#include "maps/ValueLayers.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <set>
+
+namespace pixmoor {
+
+class MapCanvas::Surface final : public QWidget {
+public:
+    Surface(MapEditorModel& editor, MapCanvas* canvas)
+        : QWidget(canvas)
+        , m_editor(editor)
+        , m_canvas(canvas)
+    {
+        setObjectName(QStringLiteral("Map canvas"));
+        setAccessibleName(QStringLiteral("Map canvas"));
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+    std::vector<MapBreach> breaches;
+    bool dragging = false;
+
+    const ProjectMap* map() const { return m_editor.artwork().findMap(m_editor.id()); }
+    int64_t cell() const
+    {
+        const ProjectMap* current = map();
+        if (!current || !current->tilePart)
+            return 8;
+        const auto& parts = m_editor.artwork().project().parts();
+        for (const ProjectPart& part : parts)
+            if (part.name == *current->tilePart)
+                return mapview::cellPixels(&part);
+        return 8;
+    }
+
+    void fit()
+    {
+        const ProjectMap* current = map();
+        const double points = double(cell()) * m_editor.scale();
+        const int width = current ? int(std::min<double>(double(current->width) * points, 1e7)) : 0;
+        const int height = current ? int(std::min<double>(double(current->height) * points, 1e7)) : 0;
+        setFixedSize(width + 2 * inset, height + 2 * inset);
+        const int64_t placed = current ? mapview::placedTiles(*current) : 0;
+        setAccessibleDescription(QStringLiteral("%1 tiles placed").arg(placed));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        dragging = true;
+        call(event->position(), &MapEditorModel::dragBegan);
+        call(event->position(), &MapEditorModel::dragChanged);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (dragging)
+            call(event->position(), &MapEditorModel::dragChanged);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!dragging || event->button() != Qt::LeftButton)
+            return;
+        dragging = false;
+        call(event->position(), &MapEditorModel::dragEnded);
+    }
+
+private:
+    void call(QPointF position, void (MapEditorModel::*operation)(int64_t, int64_t))
+    {
+        const auto hit = mapview::canvasHit(position - QPointF(inset, inset), cell(), m_editor.scale());
+        m_editor.setPointer(hit.pointer);
+        (m_editor.*operation)(hit.column, hit.row);
+        update();
+        emit m_canvas->edited();
+    }
+
+    MapEditorModel& m_editor;
+    MapCanvas* m_canvas;
+};
+
+void MapCanvas::Surface::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const ProjectMap* current = map();
+    if (!current)
+        return;
+    const double scale = m_editor.scale();
+    const int64_t c = cell();
+    const double a = double(c) * scale;
+    const double width = double(current->width) * a;
+    const double height = double(current->height) * a;
+    painter.translate(inset, inset);
+    // The part of the map the event asks for, in map points.
+    // A paint of the whole surface (a repaint()) still only shows what the
+    // scroll area lets through.
+    const QRect shown = event->rect().intersected(visibleRegion().boundingRect());
+    const QRectF exposed = QRectF(shown).translated(-inset, -inset).intersected(QRectF(0, 0, width, height));
+    if (exposed.isEmpty())
+        return;
+    // The cached picture, scaled without smoothing into a frame of exactly
+    // the exposed points: only what is shown of a picture that may hold
+    // 8192 × 8192 pixels is touched, and the painter only copies the frame.
+    // Premultiplied colours over the black ground are the colours themselves.
+    const QRect shownPoints = exposed.toAlignedRect().intersected(QRect(0, 0, int(width), int(height)));
+    const QImage image = m_editor.renderedImage();
+    if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied) {
+        painter.fillRect(shownPoints, Qt::black);
+    } else {
+        QImage frame(shownPoints.size(), QImage::Format_RGB32);
+        // The byte offset in a source row of each frame column.
+        std::vector<int> columns(size_t(frame.width()));
+        const int lastX = image.width() - 1;
+        const int lastY = image.height() - 1;
+        for (int x = 0; x < frame.width(); ++x)
+            columns[size_t(x)] = 4 * std::clamp(int(std::floor((shownPoints.left() + x) / scale)), 0, lastX);
+        for (int y = 0; y < frame.height(); ++y) {
+            const int sourceRow = std::clamp(int(std::floor((shownPoints.top() + y) / scale)), 0, lastY);
+            const uchar* row = image.constScanLine(sourceRow);
+            auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
+            for (int x = 0; x < frame.width(); ++x) {
+                const uchar* pixel = row + columns[size_t(x)];
+                out[x] = 0xFF000000u | uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+            }
+        }
+        painter.drawImage(shownPoints.topLeft(), frame);
+    }
+
+    const auto [firstColumn, lastColumn] = mapview::visibleCells(exposed.left(), exposed.width(), a, current->width);
+    const auto [firstRow, lastRow] = mapview::visibleCells(exposed.top(), exposed.height(), a, current->height);
+
+    // Grid: one device pixel a line, as whole-pixel rectangles cut to the
+    // exposed part (a map may be 24576 points high), which the painter fills
+    // as plain spans.
+    {
+        const QRect clip = exposed.toAlignedRect();
+        painter.setPen(Qt::NoPen);
+        const QColor line(255, 255, 255, 31);
+        for (int64_t i = firstColumn; i <= std::min(lastColumn, current->width); ++i)
+            painter.fillRect(QRect(int(std::floor(double(i) * a)), clip.top(), 1, clip.height()), line);
+        for (int64_t j = firstRow; j <= std::min(lastRow, current->height); ++j)
+            painter.fillRect(QRect(clip.left(), int(std::floor(double(j) * a)), clip.width(), 1), line);
+    }
+
+    const int64_t active = m_editor.activeLayer();
+    const auto tiles = m_editor.tilePart();
+    const std::vector<TileProperty> properties = tiles ? tiles->properties : std::vector<TileProperty> {};
+
+    // Values.
+    for (size_t index = 0; index < current->layers.size(); ++index) {
+        const MapLayer& layer = current->layers[index];
+        if (layer.kind != MapLayer::Kind::values || !layer.visible)
+            continue;
+        const double strength = int64_t(index) == active ? 1.0 : 0.5;
+        QPainterPath marks;
+        for (int64_t row = firstRow; row < lastRow; ++row)
+            for (int64_t column = firstColumn; column < lastColumn; ++column) {
+                const auto resolved = value(*current, int64_t(index), column, row, properties);
+                const QRectF rect(double(column) * a, double(row) * a, a, a);
+                if (resolved.value != 0) {
+                    QColor colour = mapview::mapValueColour(resolved.value);
+                    colour.setAlphaF(float(0.45 * strength));
+                    painter.fillRect(rect, colour);
+                }
+                if (resolved.painted) {
+                    marks.moveTo(rect.topLeft());
+                    marks.lineTo(rect.left() + a / 3, rect.top());
+                    marks.lineTo(rect.left(), rect.top() + a / 3);
+                    marks.closeSubpath();
+                }
+            }
+        painter.fillPath(marks, QColor::fromRgbF(1, 1, 1, float(0.85 * strength)));
+    }
+
+    // Items.
+    const auto selected = m_editor.selectedItem();
+    for (size_t index = 0; index < current->layers.size(); ++index) {
+        const MapLayer& layer = current->layers[index];
+        if ((layer.kind != MapLayer::Kind::objects && layer.kind != MapLayer::Kind::sprites) || !layer.visible
+            || !layer.items)
+            continue;
+        const auto part = m_editor.part(int64_t(index));
+        const double t = double(mapview::itemPixels(part ? &*part : nullptr, c)) * scale;
+        painter.setOpacity(int64_t(index) == active || current->layers.size() == 1 ? 1.0 : 0.5);
+        for (size_t item = 0; item < layer.items->size(); ++item) {
+            const MapItem& placed = (*layer.items)[item];
+            const QRectF rect(double(placed.x) * scale, double(placed.y) * scale, t, t);
+            if (!rect.intersects(exposed))
+                continue;
+            const QImage pattern = part ? m_editor.tileImage(placed.graphic, *part) : QImage();
+            if (!pattern.isNull())
+                painter.drawImage(rect, pattern);
+            else
+                painter.fillRect(rect, QColor(128, 128, 128, 153));
+            const bool chosen = int64_t(index) == active && selected == int64_t(item);
+            painter.setPen(chosen ? QPen(Qt::yellow, 2) : QPen(QColor(255, 255, 255, 128), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(rect);
+        }
+        painter.setOpacity(1);
+    }
+
+    // Breaches.
+    {
+        QPainterPath outlines;
+        // Distinct cells (whatever their layer) and distinct items.
+        std::set<std::pair<int64_t, int64_t>> cells;
+        std::set<std::pair<int64_t, int64_t>> items;
+        for (const MapBreach& breach : breaches) {
+            for (const MapCell& spot : breach.cells)
+                if (spot.column >= firstColumn - 1 && spot.column <= lastColumn && spot.row >= firstRow - 1
+                    && spot.row <= lastRow)
+                    cells.emplace(spot.column, spot.row);
+            for (const MapItemReference& reference : breach.items)
+                items.emplace(reference.layer, reference.index);
+        }
+        for (const auto& [column, row] : cells)
+            outlines.addRect(QRectF(double(column) * a, double(row) * a, a, a));
+        for (const auto& [layerIndex, itemIndex] : items) {
+            const MapItemReference reference { layerIndex, itemIndex };
+            if (reference.layer < 0 || reference.layer >= int64_t(current->layers.size()))
+                continue;
+            const auto& list = current->layers[size_t(reference.layer)].items;
+            if (!list || reference.index < 0 || reference.index >= int64_t(list->size()))
+                continue;
+            const MapItem& placed = (*list)[size_t(reference.index)];
+            const auto part = m_editor.part(reference.layer);
+            const double t = double(mapview::itemPixels(part ? &*part : nullptr, c)) * scale;
+            outlines.addRect(QRectF(double(placed.x) * scale, double(placed.y) * scale, t, t));
+        }
+        painter.strokePath(outlines, QPen(Qt::red, 2));
+    }
+
+    // Screen frame.
+    if (m_editor.showScreenFrame()) {
+        QList<QRectF> frame;
+        const auto lines = mapview::screenFrameLines(current->width, current->height, current->tilemapColumns);
+        for (int64_t column : lines.columns)
+            if (column >= firstColumn - 1 && column <= lastColumn + 1)
+                frame.append(QRectF(double(column) * a - 1, exposed.top(), 2, exposed.height()));
+        for (int64_t row : lines.rows)
+            if (row >= firstRow - 1 && row <= lastRow + 1)
+                frame.append(QRectF(exposed.left(), double(row) * a - 1, exposed.width(), 2));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 1, 1, 0.7f));
+        painter.drawRects(frame);
+    }
+
+    // Selection, then the drag rectangle over it.
+    QPen dashed(Qt::white, 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    dashed.setDashPattern({ 3, 2 }); // 6 on, 4 off at width 2
+    dashed.setMiterLimit(10);
+    painter.setBrush(Qt::NoBrush);
+    for (const auto& [region, colour] :
+        { std::pair(m_editor.selection(), QColor(Qt::white)), std::pair(m_editor.dragRegion(), QColor(Qt::yellow)) }) {
+        if (!region)
+            continue;
+        dashed.setColor(colour);
+        painter.setPen(dashed);
+        painter.drawRect(QRectF(double(region->column) * a, double(region->row) * a, double(region->width) * a,
+            double(region->height) * a));
+    }
+}
+
+MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent)
+    : QScrollArea(parent)
+    , m_editor(editor)
+    , m_surface(new Surface(editor, this))
+{
+    setObjectName(QStringLiteral("Map canvas scroll"));
+    setWidget(m_surface);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFrameShape(QFrame::NoFrame);
+    m_surface->fit();
+}
+
+void MapCanvas::setBreaches(std::vector<MapBreach> breaches)
+{
+    m_surface->breaches = std::move(breaches);
+    m_surface->update();
+}
+
+void MapCanvas::refresh()
+{
+    m_surface->fit();
+}
+
+QWidget* MapCanvas::surface() const
+{
+    return m_surface;
+}
+
+bool MapCanvas::dragging() const
+{
+    return m_surface->dragging;
+}
+
+} // namespace pixmoor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "maps/MapRules.hpp"
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <vector>
+
+namespace pixmoor {
+
+class MapEditorModel;
+
+// The middle of the map editor: the model's rendered map, scaled without
+// smoothing, under the grid, the values of Values layers, the items, the
+// breaches, the screen frame, the selection and the drag rectangle; pointer
+// drags become the model's three drag calls. Only what is visible is drawn;
+// the overlays never enter the model's cached picture.
+class MapCanvas final : public QScrollArea {
+    Q_OBJECT
+public:
+    // The space around the map inside the scroll area, in points.
+    static constexpr int inset = 24;
+
+    explicit MapCanvas(MapEditorModel& editor, QWidget* parent = nullptr);
+
+    // The rule breaches to outline, read by the window with the map.
+    void setBreaches(std::vector<MapBreach> breaches);
+    // Takes the map's size and the model's scale again and repaints.
+    void refresh();
+
+    // The widget the map is drawn on; its origin is `inset` points above and
+    // left of the map's.
+    QWidget* surface() const;
+    bool dragging() const;
+
+signals:
+    // After every drag call, so that the window shows what the edit changed.
+    void edited();
+
+private:
+    class Surface;
+    MapEditorModel& m_editor;
+    Surface* m_surface;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,361 @@
+#include "app/maps/MapEditorView.hpp"
+
+#include "app/maps/ItemSheet.hpp"
+#include "app/maps/LayersPanel.hpp"
+#include "app/maps/MapCanvas.hpp"
+#include "app/maps/MapToolstrip.hpp"
+#include "app/maps/MapViewText.hpp"
+#include "app/maps/TilePalette.hpp"
+#include "editor/MapEditorModel.hpp"
+#include "formats/ProjectPart.hpp"
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace pixmoor {
+
+namespace {
+
+QFrame* divider(QFrame::Shape shape)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette colours = line->palette();
+    colours.setColor(QPalette::WindowText, QColor(60, 60, 60));
+    line->setPalette(colours);
+    return line;
+}
+
+QFont captionFont(QFont font)
+{
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
+// The map editor is always dark.
+QPalette darkPalette(QPalette colours)
+{
+    const QColor ground = QColor::fromRgbF(0.12f, 0.12f, 0.12f);
+    colours.setColor(QPalette::Window, ground);
+    colours.setColor(QPalette::Base, QColor(40, 40, 40));
+    colours.setColor(QPalette::AlternateBase, QColor(48, 48, 48));
+    colours.setColor(QPalette::Button, QColor(51, 51, 51));
+    colours.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    colours.setColor(QPalette::Text, QColor(235, 235, 235));
+    colours.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    colours.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    colours.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    colours.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 110, 110));
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 110, 110));
+    return colours;
+}
+
+void chooseWithDialog(
+    QWidget* parent, const QString& name, bool folder, std::function<void(std::optional<QString>)> done)
+{
+    auto* dialog = new QFileDialog(parent, folder ? QStringLiteral("Export Folder") : QStringLiteral("Export"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto shared = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [shared](const QString& path) {
+        if (*shared)
+            std::exchange(*shared, nullptr)(path);
+    });
+    QObject::connect(dialog, &QDialog::finished, dialog, [shared](int) {
+        if (*shared)
+            std::exchange(*shared, nullptr)(std::nullopt);
+    });
+    dialog->open();
+}
+
+} // namespace
+
+MapEditorView::MapEditorView(MapEditorModel& editor, QWidget* parent)
+    : QWidget(parent)
+    , m_editor(editor)
+    , m_chooser(chooseWithDialog)
+{
+    setObjectName(QStringLiteral("Map editor"));
+    setPalette(darkPalette(palette()));
+    setAutoFillBackground(true);
+    m_stack = new QStackedLayout(this);
+
+    // Placeholder.
+    m_placeholder = new QWidget;
+    m_placeholder->setObjectName(QStringLiteral("No Tile Part"));
+    auto* unavailable = new QVBoxLayout(m_placeholder);
+    unavailable->addStretch(1);
+    auto* symbol = new QLabel(QStringLiteral("▦"));
+    QFont big = symbol->font();
+    big.setPointSizeF(big.pointSizeF() * 4);
+    symbol->setFont(big);
+    symbol->setAlignment(Qt::AlignCenter);
+    symbol->setForegroundRole(QPalette::PlaceholderText);
+    auto* title = new QLabel(QStringLiteral("No Tile Part"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.4);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    auto* description = new QLabel(QStringLiteral("This map's tile part is missing or has no patterns."));
+    description->setAlignment(Qt::AlignCenter);
+    description->setForegroundRole(QPalette::PlaceholderText);
+    for (QWidget* widget :
+        { static_cast<QWidget*>(symbol), static_cast<QWidget*>(title), static_cast<QWidget*>(description) })
+        unavailable->addWidget(widget);
+    unavailable->addStretch(1);
+    m_stack->addWidget(m_placeholder);
+
+    // Editor: side column, canvas column, toolstrip.
+    m_content = new QWidget;
+    auto* columns = new QHBoxLayout(m_content);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+
+    auto* side = new QWidget;
+    side->setFixedWidth(240);
+    auto* sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    m_palette = new TilePalette(editor);
+    m_layers = new LayersPanel(editor);
+    m_layers->setFixedHeight(300);
+    sideColumn->addWidget(m_palette, 1);
+    sideColumn->addWidget(divider(QFrame::HLine));
+    sideColumn->addWidget(m_layers);
+
+    auto* middle = new QWidget;
+    auto* middleColumn = new QVBoxLayout(middle);
+    middleColumn->setContentsMargins(0, 0, 0, 0);
+    middleColumn->setSpacing(0);
+    m_breachBox = new QWidget;
+    m_breachBox->setObjectName(QStringLiteral("Map breaches"));
+    m_breachBox->setAutoFillBackground(true);
+    QPalette warning = m_breachBox->palette();
+    warning.setColor(QPalette::Window, QColor(255, 59, 48, 191));
+    warning.setColor(QPalette::WindowText, Qt::white);
+    m_breachBox->setPalette(warning);
+    m_breachRows = new QVBoxLayout(m_breachBox);
+    m_breachRows->setContentsMargins(8, 8, 8, 8);
+    m_breachRows->setSpacing(2);
+    m_canvas = new MapCanvas(editor);
+    auto* statusLine = new QWidget;
+    statusLine->setFixedHeight(28);
+    auto* status = new QHBoxLayout(statusLine);
+    status->setContentsMargins(10, 0, 10, 0);
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("Map status"));
+    m_tool = new QLabel;
+    m_tool->setObjectName(QStringLiteral("Map tool"));
+    for (QLabel* label : { m_status, m_tool }) {
+        label->setFont(captionFont(label->font()));
+        label->setForegroundRole(QPalette::PlaceholderText);
+        label->setTextFormat(Qt::PlainText);
+    }
+    status->addWidget(m_status);
+    status->addStretch(1);
+    status->addWidget(m_tool);
+    middleColumn->addWidget(m_breachBox);
+    middleColumn->addWidget(m_canvas, 1);
+    middleColumn->addWidget(statusLine);
+
+    m_toolstrip = new MapToolstrip(editor);
+    m_toolstrip->setFixedWidth(116);
+
+    columns->addWidget(side);
+    columns->addWidget(divider(QFrame::VLine));
+    columns->addWidget(middle, 1);
+    columns->addWidget(divider(QFrame::VLine));
+    columns->addWidget(m_toolstrip);
+    m_stack->addWidget(m_content);
+
+    connect(&editor, &MapEditorModel::changed, this, [this](MapEditorModel::Field field) {
+        // The pointer moves with every drag step; the canvas repaints itself.
+        if (field != MapEditorModel::Field::pointer && field != MapEditorModel::Field::grab)
+            scheduleRefresh();
+        if (field == MapEditorModel::Field::scale)
+            m_canvas->refresh();
+    });
+    for (auto* source :
+        { static_cast<QObject*>(m_canvas), static_cast<QObject*>(m_layers), static_cast<QObject*>(m_toolstrip) }) {
+        if (auto* canvas = qobject_cast<MapCanvas*>(source))
+            connect(canvas, &MapCanvas::edited, this, &MapEditorView::scheduleRefresh);
+        else if (auto* layers = qobject_cast<LayersPanel*>(source))
+            connect(layers, &LayersPanel::edited, this, &MapEditorView::scheduleRefresh);
+        else if (auto* strip = qobject_cast<MapToolstrip*>(source))
+            connect(strip, &MapToolstrip::edited, this, &MapEditorView::scheduleRefresh);
+    }
+    refreshNow();
+}
+
+void MapEditorView::setUndoManager(UndoManager* manager)
+{
+    m_editor.setUndoManager(manager);
+}
+
+void MapEditorView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &MapEditorView::refreshNow, Qt::QueuedConnection);
+}
+
+QMessageBox* MapEditorView::exportAlert() const
+{
+    return m_alert;
+}
+
+ItemSheet* MapEditorView::itemSheet() const
+{
+    return m_itemSheet;
+}
+
+bool MapEditorView::showsPlaceholder() const
+{
+    return m_stack->currentWidget() == m_placeholder;
+}
+
+MapEditorModel* MapEditorView::activeEditor(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    auto views = window->findChildren<MapEditorView*>();
+    if (auto* self = qobject_cast<const MapEditorView*>(window))
+        views.prepend(const_cast<MapEditorView*>(self));
+    for (MapEditorView* view : views)
+        if (view->isVisible() && !view->showsPlaceholder())
+            return &view->m_editor;
+    return nullptr;
+}
+
+void MapEditorView::refreshNow()
+{
+    m_refreshPending = false;
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    const auto tiles = m_editor.tilePart();
+    const bool editable = map && tiles && tiles->document.format.mode.patternSize();
+    m_stack->setCurrentWidget(editable ? m_content : m_placeholder);
+    if (editable) {
+        // Breaches are read again only when the document changed.
+        const auto count = m_editor.artwork().changeCount();
+        if (!m_breachesKnown || !count || count != m_breachesCount) {
+            m_breaches = m_editor.breaches();
+            m_breachesCount = count;
+            m_breachesKnown = true;
+            showBreaches(m_breaches);
+            m_canvas->setBreaches(m_breaches);
+        }
+        m_status->setText(mapview::statusText(*map, tiles->name));
+        m_tool->setText(
+            QString::fromUtf8(m_editor.tool().rawValue().data(), qsizetype(m_editor.tool().rawValue().size())));
+        const auto items = m_editor.activeItemsLayer();
+        std::optional<ProjectPart> shown;
+        if (items && map->layers[size_t(*items)].kind == MapLayer::Kind::sprites)
+            shown = m_editor.spritePart();
+        m_palette->setPart(shown ? *shown : *tiles);
+        m_palette->refresh();
+        m_layers->refresh();
+        m_toolstrip->refresh();
+        m_canvas->refresh();
+    }
+    presentExport();
+    presentProblem();
+    presentItemSheet();
+}
+
+void MapEditorView::showBreaches(const std::vector<MapBreach>& breaches)
+{
+    while (QLayoutItem* item = m_breachRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QStringList messages;
+    for (const MapBreach& breach : breaches) {
+        auto* row = new QLabel(QStringLiteral("⚠  ") + QString::fromStdString(breach.message));
+        row->setTextFormat(Qt::PlainText);
+        row->setWordWrap(true);
+        row->setFont(captionFont(row->font()));
+        m_breachRows->addWidget(row);
+        messages << QString::fromStdString(breach.message);
+    }
+    m_breachBox->setAccessibleDescription(messages.join(QLatin1Char('\n')));
+    m_breachBox->setVisible(!breaches.empty());
+}
+
+void MapEditorView::presentExport()
+{
+    if (m_exporting || !m_editor.pendingExport())
+        return;
+    m_exporting = true;
+    const auto pending = *m_editor.pendingExport();
+    QPointer<MapEditorView> self(this);
+    m_chooser(this, QString::fromStdString(pending.name), pending.document.isFolder(),
+        [self, pending](std::optional<QString> path) {
+            if (!self)
+                return;
+            self->m_exporting = false;
+            if (path) {
+                if (auto written = pending.document.write(*path); !written)
+                    self->m_editor.setExportProblem(description(written.error()));
+            }
+            self->m_editor.setPendingExport(std::nullopt);
+        });
+}
+
+void MapEditorView::presentProblem()
+{
+    if (m_alert || !m_editor.exportProblem())
+        return;
+    m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export Refused"),
+        QString::fromStdString(*m_editor.exportProblem()), QMessageBox::NoButton, this);
+    m_alert->setObjectName(QStringLiteral("Export Refused"));
+    m_alert->setWindowModality(Qt::WindowModal);
+    QPushButton* ok = m_alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    ok->setObjectName(QStringLiteral("OK"));
+    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_alert, &QMessageBox::finished, this, [this] { m_editor.setExportProblem(std::nullopt); });
+    m_alert->open();
+}
+
+void MapEditorView::presentItemSheet()
+{
+    if (m_itemSheet || !m_editor.editingItem())
+        return;
+    const auto layer = m_editor.activeItemsLayer();
+    const auto index = m_editor.selectedItem();
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    const MapItem* item = nullptr;
+    if (layer && index && map) {
+        const auto& items = map->layers[size_t(*layer)].items;
+        if (items && *index >= 0 && *index < int64_t(items->size()))
+            item = &(*items)[size_t(*index)];
+    }
+    if (!item) {
+        // Nothing to edit: the sheet would be empty.
+        m_editor.setEditingItem(false);
+        return;
+    }
+    const int64_t layerIndex = *layer;
+    const int64_t itemIndex = *index;
+    m_itemSheet = new ItemSheet(
+        *item, [this, layerIndex, itemIndex](MapItem edited) { m_editor.setItem(edited, itemIndex, layerIndex); },
+        this);
+    m_itemSheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_itemSheet, &QDialog::finished, this, [this] {
+        m_editor.setEditingItem(false);
+        scheduleRefresh();
+    });
+    m_itemSheet->open();
+}
+
+} // namespace pixmoor

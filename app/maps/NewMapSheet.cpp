@@ -1,0 +1,105 @@
+#include "app/maps/NewMapSheet.hpp"
+
+#include "app/maps/MapViewText.hpp"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+NewMapSheet::NewMapSheet(
+    std::function<const Project&()> project, std::function<void(ProjectMap)> create, QWidget* parent)
+    : QDialog(parent)
+    , m_project(std::move(project))
+    , m_create(std::move(create))
+{
+    setObjectName(QStringLiteral("New Map"));
+    setWindowTitle(QStringLiteral("New Map"));
+    setWindowModality(Qt::WindowModal);
+    auto* form = new QFormLayout(this);
+    m_name = new QLineEdit;
+    m_name->setObjectName(QStringLiteral("New map name"));
+    form->addRow(QStringLiteral("Name"), m_name);
+    const auto stepper = [&](const QString& identifier, QLabel*& title, QSpinBox*& box, int initial) {
+        box = new QSpinBox;
+        box->setObjectName(identifier);
+        box->setRange(1, 1024);
+        box->setValue(initial);
+        title = new QLabel;
+        form->addRow(title, box);
+        connect(box, &QSpinBox::valueChanged, this, &NewMapSheet::updateControls);
+    };
+    stepper(QStringLiteral("New map width"), m_widthTitle, m_width, 40);
+    stepper(QStringLiteral("New map height"), m_heightTitle, m_height, 32);
+    m_tilePart = new QComboBox;
+    m_tilePart->setObjectName(QStringLiteral("New map tile part"));
+    form->addRow(QStringLiteral("Tiles"), m_tilePart);
+    m_spritePart = new QComboBox;
+    m_spritePart->setObjectName(QStringLiteral("New map sprite part"));
+    form->addRow(QStringLiteral("Sprites"), m_spritePart);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("New map cancel"));
+    m_createButton = buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
+    m_createButton->setObjectName(QStringLiteral("New map create"));
+    m_createButton->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_createButton, &QPushButton::clicked, this, &NewMapSheet::createMap);
+    connect(m_name, &QLineEdit::textChanged, this, &NewMapSheet::updateControls);
+    connect(m_tilePart, &QComboBox::currentIndexChanged, this, &NewMapSheet::updateControls);
+    form->addRow(buttons);
+    updateControls();
+}
+
+void NewMapSheet::showEvent(QShowEvent* event)
+{
+    const Project& project = m_project();
+    m_name->setText(mapview::proposedMapName(project));
+    // Keeps the chosen sprite part where it is still offered.
+    const QString sprite = m_spritePart->currentData().toString();
+    m_tilePart->clear();
+    for (const QString& name : mapview::tilePartChoices(project))
+        m_tilePart->addItem(name, name);
+    m_tilePart->setCurrentIndex(m_tilePart->findData(mapview::initialTilePart(project)));
+    m_spritePart->clear();
+    m_spritePart->addItem(QStringLiteral("None"), QString());
+    for (const QString& name : mapview::spritePartChoices(project))
+        m_spritePart->addItem(name, name);
+    m_spritePart->setCurrentIndex(std::max(m_spritePart->findData(sprite), 0));
+    updateControls();
+    QDialog::showEvent(event);
+}
+
+bool NewMapSheet::canCreate() const
+{
+    return mapview::canCreateMap(m_project(), m_name->text(), m_tilePart->currentData().toString());
+}
+
+void NewMapSheet::updateControls()
+{
+    m_widthTitle->setText(QStringLiteral("Width: %1 tiles").arg(m_width->value()));
+    m_heightTitle->setText(QStringLiteral("Height: %1 tiles").arg(m_height->value()));
+    m_createButton->setEnabled(canCreate());
+}
+
+void NewMapSheet::createMap()
+{
+    if (!canCreate())
+        return;
+    const std::string name = MapEditorModel::trimmedName(m_name->text().toStdString());
+    const QString sprite = m_spritePart->currentData().toString();
+    ProjectMap map(name, m_width->value(), m_height->value(), m_tilePart->currentData().toString().toStdString(),
+        sprite.isEmpty() ? std::nullopt : std::optional(sprite.toStdString()));
+    if (m_create)
+        m_create(std::move(map));
+    accept();
+}
+
+} // namespace pixmoor

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "formats/Project.hpp"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace pixmoor {
+
+// The "New Map" sheet: a name, a size in tiles, the tile part and an optional
+// sprite part. Create hands the new map to `create` (which adds it to the
+// document, or reports why the project refuses it) and closes.
+class NewMapSheet final : public QDialog {
+    Q_OBJECT
+public:
+    // `project` is read when the sheet is shown, for its parts and maps.
+    NewMapSheet(
+        std::function<const Project&()> project, std::function<void(ProjectMap)> create, QWidget* parent = nullptr);
+
+    bool canCreate() const;
+    void createMap();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateControls();
+
+    std::function<const Project&()> m_project;
+    std::function<void(ProjectMap)> m_create;
+    QLineEdit* m_name;
+    QLabel* m_widthTitle;
+    QSpinBox* m_width;
+    QLabel* m_heightTitle;
+    QSpinBox* m_height;
+    QComboBox* m_tilePart;
+    QComboBox* m_spritePart;
+    QPushButton* m_createButton;
+};
+
+} // namespace pixmoor

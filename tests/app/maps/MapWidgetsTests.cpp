@@ -1,0 +1,463 @@
+#include "MapViewTestSupport.hpp"
+
+#include "app/maps/ItemSheet.hpp"
+#include "app/maps/LayersPanel.hpp"
+#include "app/maps/MapCanvas.hpp"
+#include "app/maps/MapEditorView.hpp"
+#include "app/maps/MapToolstrip.hpp"
+#include "app/maps/NewMapSheet.hpp"
+#include "app/maps/TilePalette.hpp"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+using testing::cellTile;
+using testing::MapWindowFixture;
+using testing::patternPart;
+using testing::plainMap;
+using Kind = MapLayer::Kind;
+using Tool = MapEditorModel::Tool;
+
+ProjectMap layeredMap(std::vector<Kind> extra, std::string name = "Level 1")
+{
+    ProjectMap map = plainMap(std::move(name));
+    for (Kind kind : extra)
+        map.layers.emplace_back(std::string(kind.rawValue()), kind, map.width, map.height);
+    return map;
+}
+
+// A shown view of the fixture's model whose exports go where the test says.
+struct ViewFixture : MapWindowFixture {
+    explicit ViewFixture(ProjectMap map = plainMap())
+        : MapWindowFixture(std::move(map))
+        , view(model)
+    {
+        view.resize(1200, 800);
+        view.setTargetChooser([this](QWidget*, const QString& name, bool folder, auto done) {
+            asked.emplace_back(name, folder);
+            done(answer);
+        });
+        view.show();
+        view.refreshNow();
+    }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        view.refreshNow();
+    }
+
+    MapEditorView view;
+    std::vector<std::pair<QString, bool>> asked;
+    std::optional<QString> answer;
+};
+
+TEST(MapEditorView, AScreenTilePartShowsThePlaceholder)
+{
+    ProjectMap map = plainMap();
+    map.tilePart = "Screen";
+    MapWindowFixture fixture(map,
+        { patternPart("Screen", TargetMode::spectrum, 256, 192), patternPart("Tiles", TargetMode::tiles4, 128, 64),
+            patternPart("Sprites", TargetMode::sprites8, 64, 64) });
+    MapEditorView view(fixture.model);
+    EXPECT_TRUE(view.showsPlaceholder());
+    EXPECT_EQ(MapEditorView::activeEditor(&view), nullptr);
+    ProjectMap tiled = fixture.map();
+    tiled.tilePart = "Tiles";
+    fixture.setMap(tiled);
+    view.refreshNow();
+    EXPECT_FALSE(view.showsPlaceholder());
+}
+
+TEST(MapEditorView, StatusLineAndBreachBoxFollowTheMap)
+{
+    ViewFixture fixture;
+    fixture.model.setTool(Tool::fill);
+    fixture.settle();
+    EXPECT_EQ(fixture.view.statusText()->text(), QStringLiteral("Level 1 · 40 × 24 tiles from Tiles"));
+    EXPECT_EQ(fixture.view.toolName()->text(), "Fill");
+    EXPECT_FALSE(fixture.view.breachBox()->isVisible());
+    EXPECT_EQ(MapEditorView::activeEditor(&fixture.view), &fixture.model);
+
+    ProjectMap broken = fixture.map();
+    broken.target = MapTarget::tilemap;
+    broken.setEntry(cellTile(511), 0, 0, 0);
+    broken.setEntry(cellTile(300), 0, 1, 0);
+    fixture.setMap(broken);
+    fixture.settle();
+    const auto breaches = fixture.model.breaches();
+    ASSERT_GE(breaches.size(), 2u);
+    EXPECT_TRUE(fixture.view.breachBox()->isVisible());
+    const auto rows = fixture.view.breachBox()->findChildren<QLabel*>();
+    ASSERT_EQ(rows.size(), qsizetype(breaches.size()));
+    for (size_t index = 0; index < breaches.size(); ++index)
+        EXPECT_TRUE(rows[qsizetype(index)]->text().endsWith(QString::fromStdString(breaches[index].message)));
+}
+
+TEST(MapCanvas, AClickIsOneDragOfOneCell)
+{
+    ViewFixture fixture;
+    QWidget* surface = fixture.view.canvas()->surface();
+    const QPoint at(MapCanvas::inset + 50, MapCanvas::inset + 10);
+    fixture.model.setTool(Tool::select);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+    EXPECT_EQ(fixture.model.selection(), (MapRegion { 2, 0, 1, 1 }));
+    EXPECT_EQ(fixture.model.pointer(), (MapEditorModel::Point { 16, 3 }));
+    EXPECT_FALSE(fixture.view.canvas()->dragging());
+
+    fixture.model.setTool(Tool::stamp);
+    fixture.model.setBrush(TileBrush(cellTile(5)));
+    QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+    EXPECT_EQ(fixture.map().entry(0, 2, 0), cellTile(5));
+    EXPECT_EQ(fixture.stack.count(), 1);
+    EXPECT_EQ(fixture.stack.undoText(), "Map Edit");
+}
+
+TEST(MapCanvas, DragsReachTheModelPastTheEdges)
+{
+    ViewFixture fixture;
+    fixture.model.setScale(2);
+    fixture.settle();
+    QWidget* surface = fixture.view.canvas()->surface();
+    fixture.model.setTool(Tool::rectangle);
+    const int a = 16;
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(MapCanvas::inset + 3 * a + 1, MapCanvas::inset + 1));
+    QTest::mouseMove(surface, QPoint(1, MapCanvas::inset + 2 * a + 1));
+    EXPECT_EQ(fixture.model.dragRegion(), (MapRegion { 0, 0, 4, 3 }));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(1, MapCanvas::inset + 2 * a + 1));
+    EXPECT_EQ(fixture.model.dragRegion(), std::nullopt);
+    for (int64_t column = 0; column < 4; ++column)
+        EXPECT_EQ(fixture.map().entry(0, column, 2), cellTile(0));
+    EXPECT_EQ(fixture.map().entry(0, 4, 0), std::nullopt);
+    fixture.settle();
+    EXPECT_EQ(surface->size(), QSize(40 * a + 2 * MapCanvas::inset, 24 * a + 2 * MapCanvas::inset));
+    EXPECT_EQ(surface->accessibleDescription(), "12 tiles placed");
+}
+
+TEST(TilePalette, ADragHandsTheModelItsPatterns)
+{
+    ViewFixture fixture;
+    TilePalette* palette = fixture.view.tilePalette();
+    QWidget* grid = palette->grid();
+    EXPECT_EQ(grid->size(), QSize(128, 64));
+    QTest::mousePress(grid, Qt::LeftButton, {}, QPoint(9, 9));
+    QTest::mouseMove(grid, QPoint(27, 20));
+    ASSERT_TRUE(palette->dragRect());
+    EXPECT_EQ(*palette->dragRect(), (mapview::PaletteRect { 1, 1, 3, 2 }));
+    QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(27, 20));
+    EXPECT_FALSE(palette->dragRect());
+    const TileBrush& brush = fixture.model.brush();
+    ASSERT_EQ(brush.width(), 3);
+    ASSERT_EQ(brush.height(), 2);
+    std::vector<int64_t> numbers;
+    for (const auto& entry : brush.entries())
+        numbers.push_back(entry->tile());
+    EXPECT_EQ(numbers, (std::vector<int64_t> { 17, 18, 19, 33, 34, 35 }));
+    EXPECT_EQ(palette->findChild<QLabel*>("Map brush")->text(), QStringLiteral("Brush: 3 × 2"));
+}
+
+TEST(TilePalette, ShowsTheSpritePartOnASpritesLayerAndMetatileButtons)
+{
+    ViewFixture fixture(layeredMap({ Kind::objects, Kind::sprites }));
+    EXPECT_EQ(fixture.view.tilePalette()->part()->name, "Tiles");
+    fixture.model.setActiveLayer(2);
+    fixture.settle();
+    EXPECT_EQ(fixture.view.tilePalette()->part()->name, "Sprites");
+    fixture.model.setActiveLayer(1);
+    fixture.settle();
+    EXPECT_EQ(fixture.view.tilePalette()->part()->name, "Tiles");
+    EXPECT_EQ(fixture.view.tilePalette()->findChildren<QPushButton*>().size(), 0);
+
+    Project project = fixture.document.project();
+    project.setTileData(
+        {}, { *Metatile::make("Door", 2, 3, std::vector<std::optional<TileEntry>>(6, cellTile(4))) }, 0);
+    fixture.document.apply(project);
+    MapWindowFixture other(fixture.document.project().maps().front(), fixture.document.project().parts());
+    MapEditorView view(other.model);
+    auto* button = view.tilePalette()->findChild<QPushButton*>("Metatile Door");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Door · 2 × 3"));
+    button->click();
+    EXPECT_EQ(other.model.brush().width(), 2);
+    EXPECT_EQ(other.model.brush().height(), 3);
+}
+
+TEST(LayersPanel, ListsTheLastLayerFirstAndCallsTheModel)
+{
+    ViewFixture fixture(layeredMap({ Kind::values, Kind::objects }));
+    LayersPanel* panel = fixture.view.layers();
+    QListWidget* list = panel->list();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toLongLong(), 2);
+    EXPECT_EQ(list->item(2)->data(Qt::UserRole).toLongLong(), 0);
+    EXPECT_TRUE(panel->row(0)->accessibleName().endsWith("selected"));
+    EXPECT_EQ(panel->row(2)->objectName(), "Layer objects");
+
+    // A tap makes the row active.
+    QTest::mouseClick(panel->row(2), Qt::LeftButton, {}, QPoint(150, 5));
+    EXPECT_EQ(fixture.model.activeLayer(), 2);
+
+    // The eye button.
+    auto* eye = panel->row(0)->findChildren<QToolButton*>().front();
+    EXPECT_EQ(eye->accessibleName(), "Hide Tiles");
+    eye->click();
+    fixture.settle();
+    EXPECT_FALSE(fixture.map().layers[0].visible);
+    EXPECT_EQ(fixture.stack.undoText(), "Show Layer");
+    eye = panel->row(0)->findChildren<QToolButton*>().front();
+    EXPECT_EQ(eye->accessibleName(), "Show Tiles");
+    EXPECT_EQ(eye->property("symbol").toString(), "eye.slash");
+
+    // Moving the bottom row to the top: layer 0 to destination 3.
+    panel->moveRows({ 2 }, 0);
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers[2].name, "Tiles");
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toLongLong(), 2);
+
+    // Rename.
+    panel->startRename(2);
+    ASSERT_NE(panel->renameAlert(), nullptr);
+    auto* field = panel->renameAlert()->findChild<QLineEdit*>("Name");
+    EXPECT_EQ(field->text(), "Tiles");
+    field->setText("  Ground ");
+    panel->renameAlert()->findChild<QPushButton*>("Rename")->click();
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers[2].name, "Ground");
+    EXPECT_EQ(panel->renaming(), std::nullopt);
+    panel->startRename(2);
+    panel->renameAlert()->findChild<QLineEdit*>("Name")->setText("Other");
+    panel->renameAlert()->findChild<QPushButton*>("Cancel")->click();
+    EXPECT_EQ(fixture.map().layers[2].name, "Ground");
+    EXPECT_EQ(panel->renaming(), std::nullopt);
+}
+
+TEST(LayersPanel, DeleteNeedsTwoLayersAndTheAddMenuOffersEveryKind)
+{
+    ViewFixture fixture;
+    LayersPanel* panel = fixture.view.layers();
+    EXPECT_FALSE(panel->contextMenu(0)->actions().at(1)->isEnabled());
+    QStringList offered;
+    for (QAction* action : panel->addButton()->menu()->actions())
+        offered << action->text().section(QStringLiteral("  "), 1);
+    EXPECT_EQ(offered, (QStringList { "Tiles", "Values", "Objects", "Sprites" }));
+    panel->addButton()->menu()->actions().at(3)->trigger();
+    fixture.settle();
+    EXPECT_EQ(panel->list()->count(), 2);
+    auto menu = panel->contextMenu(0);
+    EXPECT_TRUE(menu->actions().at(1)->isEnabled());
+    menu->actions().at(1)->trigger();
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers.size(), 1u);
+    EXPECT_EQ(fixture.map().layers[0].kind, Kind::sprites);
+}
+
+TEST(MapToolstrip, ControlsFollowTheActiveLayerAndTool)
+{
+    ViewFixture fixture(layeredMap({ Kind::values, Kind::objects }));
+    MapToolstrip* strip = fixture.view.toolstrip();
+    const auto shown = [&](const QString& identifier) {
+        QWidget* widget = strip->findChild<QWidget*>(identifier);
+        return widget && widget->isVisibleTo(strip);
+    };
+    strip->control<QToolButton>("Map Select")->click();
+    EXPECT_EQ(fixture.model.tool(), Tool::select);
+    fixture.settle();
+    EXPECT_TRUE(strip->control<QToolButton>("Map Select")->isChecked());
+    EXPECT_FALSE(strip->control<QToolButton>("Map Stamp")->isChecked());
+    EXPECT_FALSE(shown("Value to paint"));
+    EXPECT_FALSE(shown("Snap items"));
+    const auto copy = strip->findChildren<QPushButton*>();
+    const auto copyButton = std::ranges::find_if(copy, [](QPushButton* b) { return b->text() == "Copy"; });
+    ASSERT_NE(copyButton, copy.end());
+    EXPECT_TRUE((*copyButton)->isVisibleTo(strip));
+    EXPECT_FALSE((*copyButton)->isEnabled());
+    // A tiles4 part stores 4-bit pixels: the bank is offered.
+    EXPECT_TRUE(shown("Map palette offset"));
+    strip->control<QSpinBox>("Map palette offset")->setValue(20);
+    EXPECT_EQ(fixture.model.paletteOffset(), 15);
+
+    fixture.model.setActiveLayer(1);
+    fixture.settle();
+    EXPECT_TRUE(shown("Value to paint"));
+    EXPECT_EQ(strip->control<QToolButton>("Value layer property")->text(), "No property");
+    EXPECT_EQ(strip->control<QToolButton>("Value to paint")->menu()->actions().size(), 256);
+    fixture.model.setActiveLayer(2);
+    fixture.settle();
+    EXPECT_TRUE(shown("Snap items"));
+    EXPECT_FALSE(strip->control<QPushButton>("Edit item")->isEnabled());
+    EXPECT_FALSE(strip->control<QPushButton>("Delete item")->isEnabled());
+    strip->control<QToolButton>("Snap items")->click();
+    EXPECT_FALSE(fixture.model.snapItems());
+}
+
+TEST(MapToolstrip, HistoryZoomWidthAndTarget)
+{
+    ViewFixture fixture;
+    MapToolstrip* strip = fixture.view.toolstrip();
+    auto* undo = strip->control<QToolButton>("Map Undo");
+    EXPECT_FALSE(undo->isEnabled());
+    fixture.model.setTilemapColumns(80);
+    fixture.settle();
+    EXPECT_TRUE(undo->isEnabled());
+    undo->click();
+    EXPECT_EQ(fixture.model.tilemapColumns(), 40);
+    fixture.settle();
+    EXPECT_TRUE(strip->control<QToolButton>("Map Redo")->isEnabled());
+
+    strip->control<QToolButton>("Map Zoom in")->click();
+    EXPECT_EQ(fixture.model.scale(), 4);
+    for (int step = 0; step < 8; ++step)
+        strip->control<QToolButton>("Map Zoom in")->click();
+    EXPECT_EQ(fixture.model.scale(), 12);
+    strip->control<QToolButton>("Map Zoom out")->click();
+    EXPECT_EQ(fixture.model.scale(), 8);
+
+    auto* target = strip->control<QToolButton>("Map target");
+    EXPECT_EQ(target->text(), "Next Tilemap");
+    target->menu()->actions().at(1)->trigger();
+    fixture.settle();
+    EXPECT_EQ(fixture.model.target(), MapTarget::layer2);
+    EXPECT_EQ(target->text(), "Layer 2");
+    EXPECT_EQ(fixture.stack.undoText(), "Map Target");
+    strip->control<QToolButton>("Map screen frame")->click();
+    EXPECT_FALSE(fixture.model.showScreenFrame());
+}
+
+TEST(MapEditorView, ExportsGoThroughTheChooserAndFailuresShowTheAlert)
+{
+    QTemporaryDir dir;
+    ViewFixture fixture;
+    QToolButton* exporter = fixture.view.toolstrip()->control<QToolButton>("Map export");
+    ASSERT_EQ(exporter->menu()->actions().size(), 7);
+
+    fixture.answer = dir.filePath("out.map");
+    exporter->menu()->actions().at(0)->trigger();
+    fixture.settle();
+    ASSERT_EQ(fixture.asked.size(), 1u);
+    EXPECT_EQ(fixture.asked[0], std::pair(QStringLiteral("Level 1.map"), false));
+    EXPECT_EQ(QFile(dir.filePath("out.map")).size(), 40 * 24 * 2);
+    EXPECT_EQ(fixture.model.pendingExport(), std::nullopt);
+
+    // Several files: a folder. Cancelled: nothing written, nothing pending.
+    fixture.answer = std::nullopt;
+    exporter->menu()->actions().at(4)->trigger();
+    fixture.settle();
+    ASSERT_EQ(fixture.asked.size(), 2u);
+    EXPECT_EQ(fixture.asked[1], std::pair(QStringLiteral("Level 1 Tiled"), true));
+    EXPECT_EQ(fixture.model.pendingExport(), std::nullopt);
+
+    // A write that fails shows its reason; OK clears it.
+    fixture.answer = dir.filePath("missing/out.json");
+    exporter->menu()->actions().at(6)->trigger();
+    fixture.settle();
+    QMessageBox* alert = fixture.view.exportAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), "Export Refused");
+    EXPECT_TRUE(alert->text().contains("missing"));
+    alert->findChild<QPushButton*>("OK")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.model.exportProblem(), std::nullopt);
+}
+
+TEST(ItemSheet, EditsACopyAndSavesTrimmedProperties)
+{
+    MapItem item;
+    item.name = "Door";
+    item.graphic = 7;
+    item.x = 16;
+    item.properties = { { "b", "1" }, { "a", "2" }, { "B", "3" } };
+    std::optional<MapItem> saved;
+    ItemSheet sheet(item, [&](MapItem edited) { saved = std::move(edited); });
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("Item property name 0")->text(), "B");
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("Item property name 2")->text(), "b");
+    sheet.deleteRow(0);
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("Item property name 0")->text(), "a");
+    EXPECT_EQ(sheet.findChild<QLineEdit*>("Item property name 2"), nullptr);
+    sheet.findChild<QLineEdit*>("Item name")->setText("Gate");
+    sheet.findChild<QSpinBox*>("Item x")->setValue(100000);
+    sheet.findChild<QPushButton*>("Add item property")->click();
+    sheet.findChild<QLineEdit*>("Item property name 2")->setText("  key ");
+    sheet.findChild<QLineEdit*>("Item property value 2")->setText(" v ");
+    sheet.findChild<QPushButton*>("Save item")->click();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "Gate");
+    EXPECT_EQ(saved->x, 65536);
+    EXPECT_EQ(saved->graphic, 7);
+    EXPECT_EQ(saved->properties, (std::map<std::string, std::string> { { "a", "2" }, { "b", "1" }, { "key", " v " } }));
+
+    saved.reset();
+    ItemSheet cancelled(item, [&](MapItem edited) { saved = std::move(edited); });
+    cancelled.findChild<QLineEdit*>("Item name")->setText("Changed");
+    cancelled.findChild<QPushButton*>("Cancel item")->click();
+    EXPECT_FALSE(saved);
+}
+
+TEST(MapEditorView, EditItemOpensTheSheetThatSavesOneStep)
+{
+    ViewFixture fixture(layeredMap({ Kind::objects }));
+    fixture.model.setActiveLayer(1);
+    fixture.model.setPointer({ 20, 20 });
+    fixture.model.dragBegan(2, 2);
+    fixture.model.dragEnded(2, 2);
+    fixture.settle();
+    ASSERT_EQ(fixture.model.selectedItem(), 0);
+    fixture.view.toolstrip()->control<QPushButton>("Edit item")->click();
+    fixture.settle();
+    ItemSheet* sheet = fixture.view.itemSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QLineEdit*>("Item type")->setText("door");
+    sheet->findChild<QPushButton*>("Save item")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.map().layers[1].items->front().type, "door");
+    EXPECT_EQ(fixture.stack.undoText(), "Edit Item");
+    EXPECT_FALSE(fixture.model.editingItem());
+}
+
+TEST(NewMapSheet, ProposesANameAndRefusesOneOfAnotherCase)
+{
+    Project project = *Project::fromParts(
+        { patternPart("Sky", TargetMode::sprites8, 32, 32), patternPart("Ground", TargetMode::tiles4, 32, 32) },
+        { ProjectMap("Map 1", 4, 4, "Ground", std::nullopt), ProjectMap("castle", 4, 4, "Ground", std::nullopt) });
+    std::optional<ProjectMap> created;
+    NewMapSheet sheet([&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
+    sheet.show();
+    auto* name = sheet.findChild<QLineEdit*>("New map name");
+    auto* create = sheet.findChild<QPushButton*>("New map create");
+    EXPECT_EQ(name->text(), "Map 3");
+    EXPECT_EQ(sheet.findChild<QSpinBox*>("New map width")->value(), 40);
+    EXPECT_EQ(sheet.findChild<QSpinBox*>("New map height")->value(), 32);
+    EXPECT_EQ(sheet.findChild<QComboBox*>("New map tile part")->currentText(), "Ground");
+    EXPECT_EQ(sheet.findChild<QComboBox*>("New map sprite part")->currentText(), "None");
+    EXPECT_TRUE(create->isEnabled());
+    name->setText("CASTLE");
+    EXPECT_FALSE(create->isEnabled());
+    name->setText("   ");
+    EXPECT_FALSE(create->isEnabled());
+    name->setText("  Forest ");
+    sheet.findChild<QSpinBox*>("New map width")->setValue(5000);
+    sheet.findChild<QComboBox*>("New map sprite part")->setCurrentIndex(1);
+    create->click();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->name, "Forest");
+    EXPECT_EQ(created->width, 1024);
+    EXPECT_EQ(created->tilePart, "Ground");
+    EXPECT_EQ(created->spritePart, "Sky");
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+} // namespace
+} // namespace pixmoor
