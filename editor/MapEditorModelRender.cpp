@@ -2,9 +2,54 @@
 
 #include "editor/MapImages.hpp"
 #include "formats/ProjectPart.hpp"
+#include "maps/MapRegion.hpp"
 #include "maps/MapRenderer.hpp"
 
+#include <algorithm>
+
 namespace pixmoor {
+
+namespace {
+
+// The cells that draw differently between two maps, as one rectangle: none
+// when the maps draw alike; the whole map when what is drawn changed in a way
+// other than cells (size, layers, visibility).
+std::optional<MapRegion> changedCells(const ProjectMap& before, const ProjectMap& after)
+{
+    const MapRegion whole { 0, 0, after.width, after.height };
+    if (before.width != after.width || before.height != after.height || before.layers.size() != after.layers.size())
+        return whole;
+    int64_t left = after.width, top = after.height, right = -1, bottom = -1;
+    for (size_t index = 0; index < after.layers.size(); ++index) {
+        const MapLayer& old = before.layers[index];
+        const MapLayer& now = after.layers[index];
+        if (old.kind != now.kind)
+            return whole;
+        if (now.kind != MapLayer::Kind::tiles)
+            continue;
+        if (old.visible != now.visible || !old.cells != !now.cells)
+            return whole;
+        if (!now.visible || !now.cells || *old.cells == *now.cells)
+            continue;
+        if (old.cells->size() != now.cells->size())
+            return whole;
+        for (size_t cell = 0; cell < now.cells->size(); ++cell) {
+            if ((*old.cells)[cell] == (*now.cells)[cell])
+                continue;
+            const int64_t column = int64_t(cell) % after.width;
+            const int64_t row = int64_t(cell) / after.width;
+            left = std::min(left, column);
+            right = std::max(right, column);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    }
+    if (right < 0)
+        return std::nullopt;
+    return MapRegion { left, top, right - left + 1, bottom - top + 1 };
+}
+
+} // namespace
 
 // The canvas asks for the picture on every paint. A redraw with the project
 // unchanged (the document's change count as last seen) answers at once; after
@@ -30,6 +75,30 @@ QImage MapEditorModel::renderedImage()
 
     // A single layer is never dimmed.
     const std::optional<int64_t> active = map->layers.size() >= 2 ? std::optional(m_activeLayer) : std::nullopt;
+
+    // A change of some cells (a stroke, a fill) draws only their rectangle
+    // again, into the picture itself when nobody else holds it (else into a
+    // copy, so that a picture handed out never changes); a change that draws
+    // nothing differently keeps the picture.
+    if (m_rendered && m_rendered->active == m_activeLayer && !m_rendered->image.isNull()
+        && m_rendered->tiles == tiles->document) {
+        const auto changed = changedCells(m_rendered->map, *map);
+        if (!changed || changed->width * changed->height < map->width * map->height) {
+            if (changed) {
+                QImage image = m_rendered->image;
+                m_rendered->image = QImage();
+                const std::span<uint8_t> bytes(image.bits(), size_t(image.sizeInBytes()));
+                if (!MapRenderer::redraw(bytes, *map, tiles->document, active, *changed))
+                    image = QImage();
+                m_rendered->image = image;
+            }
+            m_rendered->map = *map;
+            m_rendered->changeCount = changeCount;
+            if (!m_rendered->image.isNull())
+                return m_rendered->image;
+        }
+    }
+
     QImage image;
     if (auto bytes = MapRenderer::rgba(*map, tiles->document, active)) {
         const int64_t cell = cellSize();

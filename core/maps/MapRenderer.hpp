@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace pixmoor {
@@ -10,6 +11,7 @@ namespace pixmoor {
 struct ProjectMap;
 struct PixelDocument;
 struct MapSizeError;
+struct MapRegion;
 
 // Draws the tiles layers of a map, one cell as one pattern of the map's tile
 // part, into a premultiplied RGBA picture (4 bytes a pixel, red, green, blue,
@@ -30,6 +32,13 @@ inline constexpr uint64_t maxImageBytes = uint64_t(1) << 30;
 // maxImageBytes.
 std::expected<std::vector<uint8_t>, MapSizeError> rgba(
     const ProjectMap& map, const PixelDocument& tiles, std::optional<int64_t> active);
+
+// Draws the cells of a region (clipped to the map) again into a picture that
+// rgba() made for a map of the same size and tile document, so that after a
+// change of a few cells the rest is left as it was. False, with nothing
+// drawn, when the picture's size does not fit the map.
+bool redraw(std::span<uint8_t> image, const ProjectMap& map, const PixelDocument& tiles, std::optional<int64_t> active,
+    const MapRegion& cells);
 
 } // namespace MapRenderer
 

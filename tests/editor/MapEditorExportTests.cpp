@@ -242,6 +242,8 @@ TEST(MapExport, PendingExportPublishesEveryWrite)
 
 // ---- Render cache and tile images --------------------------------------------------
 
+ProjectPart patternedPart(std::string name, uint8_t seed);
+
 TEST(MapRenderCache, OneLayerIsNeverDimmed)
 {
     MapFixture fixture;
@@ -294,6 +296,52 @@ TEST(MapRenderCache, ReusesTheImageUntilMapTilesOrActiveLayerChange)
     project.setDocument(tiles, 1);
     fixture.document.replaceProject(project);
     EXPECT_NE(key(), third);
+}
+
+TEST(MapRenderCache, ChangedCellsDrawAsAFullRenderWouldAndLeaveHeldPicturesAlone)
+{
+    MapFixture fixture(TargetMode::tiles4, 9, 7, { Kind::tiles, Kind::values });
+    Project project = fixture.document.project();
+    ProjectPart tiles = patternedPart("Tiles", 3);
+    project.setDocument(tiles.document, 1);
+    fixture.document.replaceProject(project);
+    ProjectMap map = fixture.map();
+    for (int64_t cell = 0; cell < 9 * 7; cell += 2)
+        map.setEntry(tile(cell % 128), cell % 3 == 0 ? 0 : 1, cell % 9, cell / 9);
+    fixture.setMap(map);
+    const QImage held = fixture.model.renderedImage();
+    const QImage heldCopy = held.copy();
+
+    const auto matchesFullRender = [&] {
+        const ProjectMap now = fixture.map();
+        const auto expected = *MapRenderer::rgba(now, fixture.model.tilePart()->document, fixture.model.activeLayer());
+        const QImage image = fixture.model.renderedImage();
+        return image.sizeInBytes() == qsizetype(expected.size())
+            && std::equal(expected.begin(), expected.end(), image.constBits());
+    };
+    struct Step {
+        const char* name;
+        std::function<void(ProjectMap&)> change;
+    };
+    const std::vector<Step> steps {
+        { "one cell", [](ProjectMap& m) { m.setEntry(tile(9), 0, 4, 3); } },
+        { "a cell emptied", [](ProjectMap& m) { m.setEntry(std::nullopt, 1, 1, 0); } },
+        { "cells far apart",
+            [](ProjectMap& m) {
+                m.setEntry(tile(1), 1, 0, 0);
+                m.setEntry(tile(2), 0, 8, 6);
+            } },
+        { "a value painted", [](ProjectMap& m) { (*m.layers[2].values)[5] = 3; } },
+        { "a layer hidden", [](ProjectMap& m) { m.layers[1].visible = false; } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        map = fixture.map();
+        step.change(map);
+        fixture.setMap(map);
+        EXPECT_TRUE(matchesFullRender());
+    }
+    EXPECT_EQ(held, heldCopy);
 }
 
 TEST(MapRenderCache, TwoLayersDimTheInactiveOne)
