@@ -1,5 +1,6 @@
 #include "app/maps/LayersPanel.hpp"
 
+#include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "editor/MapEditorModel.hpp"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,28 +22,6 @@
 namespace pixmoor {
 
 namespace {
-
-// Stand-ins for the named symbols, drawn with the interface font.
-QString glyph(const QString& symbol)
-{
-    if (symbol == QLatin1String("eye"))
-        return QStringLiteral("◉");
-    if (symbol == QLatin1String("eye.slash"))
-        return QStringLiteral("○");
-    if (symbol == QLatin1String("lock"))
-        return QStringLiteral("🔒");
-    if (symbol == QLatin1String("lock.open"))
-        return QStringLiteral("🔓");
-    if (symbol == QLatin1String("square.grid.3x3"))
-        return QStringLiteral("▦");
-    if (symbol == QLatin1String("number.square"))
-        return QStringLiteral("#");
-    if (symbol == QLatin1String("cube"))
-        return QStringLiteral("◆");
-    if (symbol == QLatin1String("figure.run"))
-        return QStringLiteral("☻");
-    return symbol;
-}
 
 } // namespace
 
@@ -60,16 +40,17 @@ public:
         visibility = new QToolButton;
         visibility->setAutoRaise(true);
         visibility->setProperty("symbol", layer.visible ? QStringLiteral("eye") : QStringLiteral("eye.slash"));
-        visibility->setText(glyph(visibility->property("symbol").toString()));
+        visibility->setIcon(mapSymbol(visibility->property("symbol").toString()));
         visibility->setAccessibleName(mapview::visibilityLabel(layer));
         visibility->setToolTip(mapview::visibilityLabel(layer));
         lock = new QToolButton;
         lock->setAutoRaise(true);
         lock->setProperty("symbol", layer.locked ? QStringLiteral("lock") : QStringLiteral("lock.open"));
-        lock->setText(glyph(lock->property("symbol").toString()));
+        lock->setIcon(mapSymbol(lock->property("symbol").toString()));
         lock->setAccessibleName(mapview::lockLabel(layer));
         lock->setToolTip(mapview::lockLabel(layer));
-        auto* kind = new QLabel(glyph(mapview::layerKindSymbol(layer.kind)));
+        auto* kind = new QLabel;
+        kind->setPixmap(mapSymbol(mapview::layerKindSymbol(layer.kind), QColor(150, 150, 150)).pixmap(16, 16));
         kind->setForegroundRole(QPalette::PlaceholderText);
         kind->setToolTip(mapview::layerKindTitle(layer.kind));
         auto* title = new QLabel(name);
@@ -78,11 +59,8 @@ public:
         line->addWidget(lock);
         line->addWidget(kind);
         line->addWidget(title, 1);
-        setAutoFillBackground(true);
+        m_active = active;
         QPalette colours = palette();
-        QColor accent = colours.color(QPalette::Highlight);
-        accent.setAlphaF(0.35f);
-        colours.setColor(QPalette::Window, active ? accent : QColor(Qt::transparent));
         // Inactive rows are dimmed.
         QColor text = colours.color(QPalette::WindowText);
         if (!active)
@@ -104,6 +82,16 @@ public:
     QToolButton* lock;
 
 protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // The active row on the accent colour.
+        if (!m_active)
+            return;
+        QPainter painter(this);
+        QColor accent = palette().color(QPalette::Highlight);
+        accent.setAlphaF(0.35f);
+        painter.fillRect(rect(), accent);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         QWidget::mousePressEvent(event);
@@ -118,6 +106,7 @@ protected:
 private:
     LayersPanel* m_panel;
     int64_t m_index;
+    bool m_active = false;
 };
 
 LayersPanel::LayersPanel(MapEditorModel& editor, QWidget* parent)
@@ -135,14 +124,13 @@ LayersPanel::LayersPanel(MapEditorModel& editor, QWidget* parent)
     title->setFont(headline);
     m_add = new QToolButton;
     m_add->setObjectName(QStringLiteral("Add layer"));
-    m_add->setText(QStringLiteral("+"));
+    m_add->setIcon(mapSymbol(QStringLiteral("plus")));
     m_add->setToolTip(QStringLiteral("Add Layer"));
     m_add->setPopupMode(QToolButton::InstantPopup);
     m_add->setAutoRaise(true);
     auto* menu = new QMenu(m_add);
     for (MapLayer::Kind kind : MapLayer::Kind::allCases()) {
-        QAction* action = menu->addAction(
-            glyph(mapview::layerKindSymbol(kind)) + QStringLiteral("  ") + mapview::layerKindTitle(kind));
+        QAction* action = menu->addAction(mapSymbol(mapview::layerKindSymbol(kind)), mapview::layerKindTitle(kind));
         action->setData(int(kind.value()));
         connect(action, &QAction::triggered, this, [this, kind] {
             m_editor.addLayer(kind);

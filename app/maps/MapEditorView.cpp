@@ -3,6 +3,7 @@
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapCanvas.hpp"
+#include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapToolstrip.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "app/maps/TilePalette.hpp"
@@ -94,10 +95,8 @@ MapEditorView::MapEditorView(MapEditorModel& editor, QWidget* parent)
     m_placeholder->setObjectName(QStringLiteral("No Tile Part"));
     auto* unavailable = new QVBoxLayout(m_placeholder);
     unavailable->addStretch(1);
-    auto* symbol = new QLabel(QStringLiteral("▦"));
-    QFont big = symbol->font();
-    big.setPointSizeF(big.pointSizeF() * 4);
-    symbol->setFont(big);
+    auto* symbol = new QLabel;
+    symbol->setPixmap(mapSymbol(QStringLiteral("square.grid.3x3"), QColor(150, 150, 150)).pixmap(48, 48));
     symbol->setAlignment(Qt::AlignCenter);
     symbol->setForegroundRole(QPalette::PlaceholderText);
     auto* title = new QLabel(QStringLiteral("No Tile Part"));
@@ -275,17 +274,30 @@ void MapEditorView::refreshNow()
 
 void MapEditorView::showBreaches(const std::vector<MapBreach>& breaches)
 {
+    // Each row is a line of a mark and a message.
     while (QLayoutItem* item = m_breachRows->takeAt(0)) {
+        if (QLayout* line = item->layout())
+            while (QLayoutItem* part = line->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
         delete item->widget();
         delete item;
     }
     QStringList messages;
     for (const MapBreach& breach : breaches) {
-        auto* row = new QLabel(QStringLiteral("⚠  ") + QString::fromStdString(breach.message));
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto* mark = new QLabel;
+        mark->setPixmap(mapSymbol(QStringLiteral("exclamationmark.triangle.fill"), Qt::white).pixmap(14, 14));
+        mark->setAlignment(Qt::AlignTop);
+        auto* row = new QLabel(QString::fromStdString(breach.message));
         row->setTextFormat(Qt::PlainText);
         row->setWordWrap(true);
         row->setFont(captionFont(row->font()));
-        m_breachRows->addWidget(row);
+        line->addWidget(mark);
+        line->addWidget(row, 1);
+        m_breachRows->addLayout(line);
         messages << QString::fromStdString(breach.message);
     }
     m_breachBox->setAccessibleDescription(messages.join(QLatin1Char('\n')));

@@ -1,5 +1,6 @@
 #include "app/maps/MapToolstrip.hpp"
 
+#include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "editor/MapEditorModel.hpp"
@@ -20,27 +21,6 @@
 namespace pixmoor {
 
 namespace {
-
-// Stand-ins for the named symbols, drawn with the interface font.
-QString glyph(const QString& symbol)
-{
-    static const std::map<QString, QString> glyphs {
-        { QStringLiteral("square.on.square"), QStringLiteral("⧉") },
-        { QStringLiteral("rectangle"), QStringLiteral("▭") },
-        { QStringLiteral("drop.fill"), QStringLiteral("◐") },
-        { QStringLiteral("eraser"), QStringLiteral("⌫") },
-        { QStringLiteral("eyedropper"), QStringLiteral("✎") },
-        { QStringLiteral("rectangle.dashed"), QStringLiteral("⬚") },
-        { QStringLiteral("arrow.uturn.backward"), QStringLiteral("↶") },
-        { QStringLiteral("arrow.uturn.forward"), QStringLiteral("↷") },
-        { QStringLiteral("plus.magnifyingglass"), QStringLiteral("⊕") },
-        { QStringLiteral("minus.magnifyingglass"), QStringLiteral("⊖") },
-        { QStringLiteral("rotate.right"), QStringLiteral("↻") },
-        { QStringLiteral("square.and.arrow.up"), QStringLiteral("⇪") },
-    };
-    const auto found = glyphs.find(symbol);
-    return found == glyphs.end() ? symbol : found->second;
-}
 
 QFont captionFont(QFont font)
 {
@@ -68,13 +48,17 @@ QToolButton* MapToolstrip::symbolButton(const QString& symbol, const QString& ti
     auto* button = new QToolButton;
     button->setObjectName(identifier);
     button->setProperty("symbol", symbol);
-    button->setText(glyph(symbol));
+    button->setIcon(mapSymbol(symbol));
+    button->setIconSize(QSize(22, 22));
     button->setToolTip(title);
     button->setAccessibleName(title);
     button->setFixedSize(46, 44);
-    QFont font = button->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    button->setFont(font);
+    // A rounded grey tile, the accent colour while chosen.
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: rgb(51, 51, 51); border: none; border-radius: 8px; }"
+                       "QToolButton:checked { background: palette(highlight); }"
+                       "QToolButton:pressed { background: rgb(70, 70, 70); }"
+                       "QToolButton:disabled { background: rgb(40, 40, 40); }"));
     return button;
 }
 
@@ -162,7 +146,9 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
 
     // 4. Orientation.
     m_orientation = menuButton(QStringLiteral("Map orientation"));
-    m_orientation->setText(glyph(QStringLiteral("rotate.right")));
+    m_orientation->setIcon(mapSymbol(QStringLiteral("rotate.right")));
+    m_orientation->setIconSize(QSize(22, 22));
+    m_orientation->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_orientation->setAccessibleName(QStringLiteral("Orientation"));
     m_orientation->setFixedHeight(36);
     auto* orientations = new QActionGroup(m_orientation);
@@ -317,8 +303,8 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
 
     // 12. Export.
     QToolButton* exporter = menuButton(QStringLiteral("Map export"));
-    exporter->setText(glyph(QStringLiteral("square.and.arrow.up")) + QStringLiteral(" Export"));
-    exporter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    exporter->setIcon(mapSymbol(QStringLiteral("square.and.arrow.up")));
+    exporter->setText(QStringLiteral("Export"));
     for (MapEditorModel::Export kind : MapEditorModel::Export::allCases()) {
         QAction* action
             = exporter->menu()->addAction(QString::fromUtf8(kind.rawValue().data(), qsizetype(kind.rawValue().size())));

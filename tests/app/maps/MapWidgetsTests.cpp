@@ -102,7 +102,10 @@ TEST(MapEditorView, StatusLineAndBreachBoxFollowTheMap)
     const auto breaches = fixture.model.breaches();
     ASSERT_GE(breaches.size(), 2u);
     EXPECT_TRUE(fixture.view.breachBox()->isVisible());
-    const auto rows = fixture.view.breachBox()->findChildren<QLabel*>();
+    QList<QLabel*> rows;
+    for (QLabel* label : fixture.view.breachBox()->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            rows << label;
     ASSERT_EQ(rows.size(), qsizetype(breaches.size()));
     for (size_t index = 0; index < breaches.size(); ++index)
         EXPECT_TRUE(rows[qsizetype(index)]->text().endsWith(QString::fromStdString(breaches[index].message)));
@@ -252,7 +255,7 @@ TEST(LayersPanel, DeleteNeedsTwoLayersAndTheAddMenuOffersEveryKind)
     EXPECT_FALSE(panel->contextMenu(0)->actions().at(1)->isEnabled());
     QStringList offered;
     for (QAction* action : panel->addButton()->menu()->actions())
-        offered << action->text().section(QStringLiteral("  "), 1);
+        offered << action->text();
     EXPECT_EQ(offered, (QStringList { "Tiles", "Values", "Objects", "Sprites" }));
     panel->addButton()->menu()->actions().at(3)->trigger();
     fixture.settle();
