@@ -1,5 +1,7 @@
 #include "app/maps/MapViewText.hpp"
 
+#include "app/shell/TypedNames.hpp"
+
 #include "formats/Project.hpp"
 #include "maps/Metatile.hpp"
 
@@ -20,12 +22,6 @@ QString text(const std::string& string)
 bool isSpriteMode(TargetMode mode)
 {
     return mode == TargetMode::sprites4 || mode == TargetMode::sprites8;
-}
-
-// The lower-case form of a name compared as the sheet compares map names.
-QString lowered(const QString& name)
-{
-    return name.toLower();
 }
 
 } // namespace
@@ -196,8 +192,10 @@ bool canCreateMap(const Project& project, const QString& name, const QString& ti
     const QString trimmed = text(MapEditorModel::trimmedName(name.toStdString()));
     if (trimmed.isEmpty() || tilePart.isEmpty())
         return false;
+    // As the project compares map names, so that Create is never offered for
+    // a name the project would refuse.
     return std::ranges::none_of(
-        project.maps(), [&](const ProjectMap& map) { return lowered(text(map.name)) == lowered(trimmed); });
+        project.maps(), [&](const ProjectMap& map) { return sameNameIgnoringCase(text(map.name), trimmed); });
 }
 
 } // namespace pixmoor::mapview

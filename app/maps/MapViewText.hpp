@@ -71,7 +71,8 @@ std::vector<QString> tilePartChoices(const Project& project);
 std::vector<QString> spritePartChoices(const Project& project);
 // The first tiles4 choice, else the first choice, else empty.
 QString initialTilePart(const Project& project);
-// A trimmed name that is not empty, a tile part, and no map of that name ignoring case.
+// A trimmed name that is not empty, a tile part, and no map of that name
+// ignoring case (as the project compares names).
 bool canCreateMap(const Project& project, const QString& name, const QString& tilePart);
 
 } // namespace mapview
