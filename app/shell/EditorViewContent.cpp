@@ -1,14 +1,19 @@
 #include "app/shell/EditorViewContent.hpp"
 
+#include "app/maps/MapEditorView.hpp"
+#include "app/maps/NewMapSheet.hpp"
+
 #include "app/canvas/CanvasView.hpp"
 #include "app/canvas/PaintSurface.hpp"
 #include "app/controls/DrawingHelpersPanel.hpp"
 #include "app/controls/SidePanel.hpp"
 #include "app/panels/PanelPresenters.hpp"
+#include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/PaletteLibrary.hpp"
 #include "editor/UndoManager.hpp"
 
 #include <QLayout>
+#include <QPointer>
 
 namespace pixmoor {
 
@@ -61,14 +66,23 @@ void presentPartSheets(EditorModel& editor, ArtworkDocument& artwork, QUuid part
     presentTilePropertiesPanel(editor, artwork, part, manager ? manager->stack() : nullptr, window);
 }
 
-QWidget* makeMapEditorView(MapEditorModel&)
+QWidget* makeMapEditorView(MapEditorModel& editor, ArtworkDocument& artwork, UndoManager* undo)
 {
-    return nullptr;
+    auto* view = new MapEditorView(editor);
+    view->setUndoManager(undo);
+    QObject::connect(&artwork, &ArtworkDocument::changed, view, &MapEditorView::scheduleRefresh);
+    return view;
 }
 
-QDialog* makeNewMapSheet(ArtworkDocument&, std::function<void(ProjectMap)>, QWidget*)
+QDialog* makeNewMapSheet(ArtworkDocument& artwork, std::function<void(ProjectMap)> create, QWidget* parent)
 {
-    return nullptr;
+    QPointer<ArtworkDocument> document(&artwork);
+    return new NewMapSheet(
+        [document]() -> const Project& {
+            static const Project none { ProjectPart {} };
+            return document ? document->project() : none;
+        },
+        std::move(create), parent);
 }
 
 } // namespace pixmoor

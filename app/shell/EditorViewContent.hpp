@@ -47,8 +47,10 @@ void presentPartSheets(EditorModel& editor, ArtworkDocument& artwork, QUuid part
 // The tile properties sheet of a part.
 QWidget* makeTilePropertiesPanel(ArtworkDocument& artwork, QUuid part, EditorModel& editor);
 
-// The map editor shown in the project window's detail column for a map.
-QWidget* makeMapEditorView(MapEditorModel& editor);
+// The map editor shown in the project window's detail column for a map: it
+// hands the model the window's undo history and reads the document again
+// whenever the document changes.
+QWidget* makeMapEditorView(MapEditorModel& editor, ArtworkDocument& artwork, UndoManager* undo);
 // The New Map sheet: a window-modal dialog over `parent` that hands the map to
 // `create` on its Create button; nullptr while there is none.
 QDialog* makeNewMapSheet(ArtworkDocument& artwork, std::function<void(ProjectMap)> create, QWidget* parent);

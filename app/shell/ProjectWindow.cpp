@@ -302,7 +302,7 @@ void ProjectWindow::refreshDetail()
         place->setObjectName(QStringLiteral("Map editor place"));
         auto* layout = new QVBoxLayout(place);
         layout->setContentsMargins(0, 0, 0, 0);
-        if (QWidget* view = makeMapEditorView(model))
+        if (QWidget* view = makeMapEditorView(model, *m_artwork, m_undoManager))
             layout->addWidget(view);
         detail = place;
     } else {

@@ -3,7 +3,10 @@
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PartEditor.hpp"
 #include "app/shell/ProjectWindow.hpp"
+
+#include "app/maps/MapEditorView.hpp"
 #include "editor/EditorModel.hpp"
+#include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
 
 #include <QAction>
@@ -317,6 +320,17 @@ TEST_F(ProjectWindowTest, AddedMapIsShownAndItsUndoShowsThePartAgain)
     EXPECT_FALSE(m_artwork->currentMapID());
     ASSERT_NE(m_window->partEditor(), nullptr);
     EXPECT_EQ(m_window->partEditor()->id(), m_artwork->currentID());
+}
+
+TEST_F(ProjectWindowTest, TheMapEditorEditsThroughTheWindowsHistory)
+{
+    m_window->addMap(ProjectMap("Level", 3, 3, "T", std::nullopt));
+    settle();
+    auto* view = m_window->mapEditorPlace()->findChild<MapEditorView*>();
+    ASSERT_NE(view, nullptr);
+    view->editor().setTilemapColumns(80);
+    EXPECT_EQ(m_undo->undoText(), QStringLiteral("Map Settings"));
+    EXPECT_TRUE(view->editor().canUndo());
 }
 
 TEST_F(ProjectWindowTest, ChoosingARowSelectsThePartOrMap)
