@@ -9,7 +9,11 @@
 #include "app/controls/SidePanel.hpp"
 #include "app/panels/PanelPresenters.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/AssetList.hpp"
+#include "app/shell/EditorToolbar.hpp"
+#include "app/shell/FrameBar.hpp"
 #include "app/shell/PaletteLibrary.hpp"
+#include "app/shell/StatusLine.hpp"
 #include "editor/UndoManager.hpp"
 
 #include <QLayout>
@@ -25,14 +29,14 @@ QWidget* makePaintSurface(const std::shared_ptr<EditorModel>& editor)
     return new PaintSurface(editor);
 }
 
-QWidget* makeAssetList(EditorModel&)
+QWidget* makeAssetList(EditorModel& editor)
 {
-    return nullptr;
+    return new AssetList(editor);
 }
 
-QWidget* makeFrameBar(EditorModel&)
+QWidget* makeFrameBar(EditorModel& editor)
 {
-    return nullptr;
+    return new FrameBar(editor);
 }
 
 void fillSidePanel(EditorView& view)
@@ -40,9 +44,15 @@ void fillSidePanel(EditorView& view)
     view.sidePanel()->layout()->addWidget(new SidePanel(view.editor(), view.state()));
 }
 
-void fillStatusLine(EditorView&) { }
+void fillStatusLine(EditorView& view)
+{
+    view.statusLine()->layout()->addWidget(new StatusLine(view.editor()));
+}
 
-void fillToolbar(EditorView&) { }
+void fillToolbar(EditorView& view)
+{
+    new EditorToolbar(view.toolbar(), view.editor(), view.state());
+}
 
 QWidget* makeEditorPanel(EditorView::Sheet, EditorModel&)
 {

@@ -1,0 +1,446 @@
+#include "app/shell/EditorToolbar.hpp"
+
+#include "app/controls/EditorViewState.hpp"
+#include "app/controls/IconRegistry.hpp"
+#include "app/controls/PopoverHost.hpp"
+#include "app/controls/SymmetryPanel.hpp"
+#include "app/shell/ToolOptionsGroup.hpp"
+#include "editor/EditorModel.hpp"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace pixmoor {
+
+namespace {
+
+bool isAttributeMode(TargetMode mode)
+{
+    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour;
+}
+
+bool isPatternMode(TargetMode mode)
+{
+    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4;
+}
+
+// The width of a fixed spacer between groups of items.
+constexpr int spacerWidth = 16;
+
+std::string_view itemSymbol(ToolbarItem item)
+{
+    switch (item) {
+    case ToolbarItem::pixelGrid: return "grid";
+    case ToolbarItem::cellGrid: return "square.grid.3x3";
+    case ToolbarItem::frames: return "film.stack";
+    case ToolbarItem::assets: return "list.bullet.rectangle";
+    case ToolbarItem::paste: return "doc.on.clipboard";
+    case ToolbarItem::clear: return "trash";
+    case ToolbarItem::tileProperties: return "tag";
+    case ToolbarItem::writeInk: return "pencil.tip";
+    case ToolbarItem::writePaper: return "rectangle.portrait";
+    case ToolbarItem::writeBright: return "sun.max";
+    case ToolbarItem::writeFlash: return "bolt";
+    case ToolbarItem::writePixel: return "square.grid.4x3.fill";
+    case ToolbarItem::writeBank: return "swatchpalette";
+    default: return {};
+    }
+}
+
+bool ToolbarItemChecks(ToolbarItem item)
+{
+    return item == ToolbarItem::pixelGrid || item == ToolbarItem::cellGrid || item == ToolbarItem::frames
+        || item == ToolbarItem::assets || isWriteSwitch(item);
+}
+
+void setIcon(QToolButton* button, std::string_view symbol, bool iconOnly)
+{
+    button->setIcon(icons::icon(symbol));
+    // Without a drawing for its symbol a button shows its title.
+    if (button->icon().isNull())
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else
+        button->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
+} // namespace
+
+std::vector<ToolbarItem> toolbarItems(TargetMode mode)
+{
+    using enum ToolbarItem;
+    std::vector<ToolbarItem> items { toolOptions, spacer, symmetry, pixelGrid, cellGrid, frames, assets, paste, clear };
+    if (isPatternMode(mode))
+        items.insert(items.end(), { tileProperties, previewFlips });
+    if (isAttributeMode(mode))
+        items.insert(items.end(), { spacer, writeInk, writePaper, writeBright, writeFlash });
+    else if (mode == TargetMode::sprites4 || mode == TargetMode::tiles4)
+        items.insert(items.end(), { spacer, writePixel, writeBank });
+    return items;
+}
+
+QString toolbarItemIdentifier(ToolbarItem item)
+{
+    switch (item) {
+    case ToolbarItem::toolOptions: return QStringLiteral("tool-options");
+    case ToolbarItem::spacer: return {};
+    case ToolbarItem::symmetry: return QStringLiteral("symmetry");
+    case ToolbarItem::pixelGrid: return QStringLiteral("pixel-grid");
+    case ToolbarItem::cellGrid: return QStringLiteral("cell-grid");
+    case ToolbarItem::frames: return QStringLiteral("frames");
+    case ToolbarItem::assets: return QStringLiteral("assets");
+    case ToolbarItem::paste: return QStringLiteral("paste");
+    case ToolbarItem::clear: return QStringLiteral("clear");
+    case ToolbarItem::tileProperties: return QStringLiteral("tile-properties");
+    case ToolbarItem::previewFlips: return QStringLiteral("preview-flips");
+    case ToolbarItem::writeInk: return QStringLiteral("write-ink");
+    case ToolbarItem::writePaper: return QStringLiteral("write-paper");
+    case ToolbarItem::writeBright: return QStringLiteral("write-bright");
+    case ToolbarItem::writeFlash: return QStringLiteral("write-flash");
+    case ToolbarItem::writePixel: return QStringLiteral("write-pixel");
+    case ToolbarItem::writeBank: return QStringLiteral("write-bank");
+    }
+    return {};
+}
+
+QString toolbarItemName(ToolbarItem item)
+{
+    if (isWriteSwitch(item))
+        return QStringLiteral("Write ") + writeSwitchTitle(item);
+    switch (item) {
+    case ToolbarItem::symmetry: return QStringLiteral("Symmetry");
+    case ToolbarItem::pixelGrid: return QStringLiteral("Pixel grid");
+    case ToolbarItem::cellGrid: return QStringLiteral("Cell grid");
+    case ToolbarItem::frames: return QStringLiteral("Frames");
+    case ToolbarItem::assets: return QStringLiteral("Assets");
+    case ToolbarItem::paste: return QStringLiteral("Canvas paste");
+    case ToolbarItem::clear: return QStringLiteral("Clear");
+    case ToolbarItem::tileProperties: return QStringLiteral("Tile properties");
+    case ToolbarItem::previewFlips: return QStringLiteral("Pattern preview");
+    default: return {};
+    }
+}
+
+bool isWriteSwitch(ToolbarItem item)
+{
+    return item >= ToolbarItem::writeInk && item <= ToolbarItem::writeBank;
+}
+
+QString writeSwitchTitle(ToolbarItem item)
+{
+    switch (item) {
+    case ToolbarItem::writeInk: return QStringLiteral("INK");
+    case ToolbarItem::writePaper: return QStringLiteral("PAPER");
+    case ToolbarItem::writeBright: return QStringLiteral("BRIGHT");
+    case ToolbarItem::writeFlash: return QStringLiteral("FLASH");
+    case ToolbarItem::writePixel: return QStringLiteral("PIXEL");
+    case ToolbarItem::writeBank: return QStringLiteral("BANK");
+    default: return {};
+    }
+}
+
+bool writeSwitchOn(ToolbarItem item, const EditorModel& editor)
+{
+    const PaintSettings& settings = editor.settings();
+    switch (item) {
+    case ToolbarItem::writeInk:
+    case ToolbarItem::writePixel: return settings.writeInk;
+    case ToolbarItem::writePaper:
+    case ToolbarItem::writeBank: return settings.writePaper;
+    case ToolbarItem::writeBright: return settings.writeBright;
+    case ToolbarItem::writeFlash: return settings.writeFlash;
+    default: return false;
+    }
+}
+
+void setWriteSwitch(ToolbarItem item, bool on, EditorModel& editor)
+{
+    PaintSettings settings = editor.settings();
+    switch (item) {
+    case ToolbarItem::writeInk: settings.writeInk = on; break;
+    case ToolbarItem::writePaper: settings.writePaper = on; break;
+    case ToolbarItem::writeBright: settings.writeBright = on; break;
+    case ToolbarItem::writeFlash: settings.writeFlash = on; break;
+    // One of the pixel and bank switches stays on.
+    case ToolbarItem::writePixel:
+        if (!on && !settings.writePaper)
+            return;
+        settings.writeInk = on;
+        break;
+    case ToolbarItem::writeBank:
+        if (!on && !settings.writeInk)
+            return;
+        settings.writePaper = on;
+        break;
+    default: return;
+    }
+    editor.setSettings(std::move(settings));
+}
+
+QString cellGridTitle(const EditorModel& editor)
+{
+    const TargetMode mode = editor.document().mode();
+    if (isAttributeMode(mode))
+        return QString::fromStdString(mode.cellSizeTitle()) + QStringLiteral(" attribute grid");
+    const DrawingGrid& grid = editor.helpersDraft() ? editor.helpersDraft()->grid : editor.drawingHelpers().grid;
+    return QStringLiteral("%1 × %2 drawing grid").arg(grid.spacingX).arg(grid.spacingY);
+}
+
+QString symmetryTitle(const EditorModel& editor)
+{
+    return editor.settings().symmetry.mode != SymmetryMode::off ? QStringLiteral("Symmetry On")
+                                                                : QStringLiteral("Symmetry Off");
+}
+
+std::string_view symmetrySymbol(const EditorModel& editor)
+{
+    return editor.settings().symmetry.mode != SymmetryMode::off ? "arrow.left.and.right.circle.fill"
+                                                                : "arrow.left.and.right";
+}
+
+std::string_view previewFlipsSymbol(const EditorModel& editor)
+{
+    return editor.patternPreview().transforms() ? "rotate.right.fill" : "rotate.right";
+}
+
+EditorToolbar::EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewState& view)
+    : QObject(toolbar)
+    , m_toolbar(toolbar)
+    , m_editor(editor)
+    , m_view(view)
+    , m_mode(editor.document().mode())
+{
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    rebuild();
+    connect(&editor, &EditorModel::changed, this, [this](EditorModel::Field field) {
+        if (field == EditorModel::Field::document && m_editor.document().mode() != m_mode) {
+            m_mode = m_editor.document().mode();
+            rebuild();
+        } else {
+            sync();
+        }
+    });
+    connect(&view, &EditorViewState::changed, this, [this](EditorViewState::Field field) {
+        if (field == EditorViewState::Field::showSymmetry && m_symmetryPopover)
+            m_symmetryPopover->sync();
+    });
+}
+
+QToolButton* EditorToolbar::button(ToolbarItem item) const
+{
+    const auto found = m_buttons.find(item);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+void EditorToolbar::rebuild()
+{
+    // Deleting an item's action deletes its widget too.
+    const QList<QAction*> old = m_toolbar->actions();
+    for (QAction* action : old) {
+        m_toolbar->removeAction(action);
+        delete action;
+    }
+    m_buttons.clear();
+    m_toolOptions = nullptr;
+    m_symmetryPopover = nullptr;
+    m_items = toolbarItems(m_mode);
+    for (ToolbarItem item : m_items)
+        addItem(item);
+    sync();
+}
+
+void EditorToolbar::addItem(ToolbarItem item)
+{
+    if (item == ToolbarItem::spacer) {
+        auto* spacer = new QWidget;
+        spacer->setFixedWidth(spacerWidth);
+        m_toolbar->addWidget(spacer);
+        return;
+    }
+    if (item == ToolbarItem::toolOptions) {
+        m_toolOptions = new ToolOptionsGroup(m_editor, m_view);
+        m_toolbar->addWidget(m_toolOptions)->setObjectName(toolbarItemIdentifier(item));
+        return;
+    }
+    QToolButton* button = makeButton(item);
+    m_toolbar->addWidget(button)->setObjectName(toolbarItemIdentifier(item));
+    m_buttons[item] = button;
+}
+
+QToolButton* EditorToolbar::makeButton(ToolbarItem item)
+{
+    auto* button = new QToolButton;
+    const QString name = toolbarItemName(item);
+    button->setObjectName(name);
+    button->setAccessibleName(name);
+    button->setAutoRaise(true);
+    button->setCheckable(ToolbarItemChecks(item));
+    if (isWriteSwitch(item)) {
+        button->setText(writeSwitchTitle(item));
+        button->setToolTip(name);
+        setIcon(button, itemSymbol(item), true);
+        connect(button, &QToolButton::toggled, this, [this, item](bool on) {
+            setWriteSwitch(item, on, m_editor);
+            sync();
+        });
+        return button;
+    }
+    setIcon(button, itemSymbol(item), false);
+    EditorModel& editor = m_editor;
+    switch (item) {
+    case ToolbarItem::symmetry: {
+        button->setToolTip(QStringLiteral("Turns symmetry on or off; hold for the axis and options"));
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(button, &QToolButton::clicked, this, [&editor] { editor.toggleSymmetry(); });
+        auto* menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("Symmetry menu"));
+        menu->addSection(QStringLiteral("Mode"));
+        for (SymmetryMode mode : symmetryPickerModes()) {
+            QAction* row = menu->addAction(symmetryModeTitle(mode));
+            row->setCheckable(true);
+            connect(row, &QAction::triggered, this, [this, mode] {
+                m_editor.setSymmetryMode(mode);
+                sync();
+            });
+        }
+        menu->addSeparator();
+        QAction* options = menu->addAction(icons::icon("scope"), QStringLiteral("Symmetry Options…"));
+        options->setObjectName(QStringLiteral("Symmetry options"));
+        connect(options, &QAction::triggered, this, [this] { m_view.setShowSymmetry(true); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            const SymmetryMode current = m_editor.settings().symmetry.mode;
+            const auto modes = symmetryPickerModes();
+            for (size_t index = 0; index < modes.size(); ++index)
+                menu->actions()[qsizetype(index + 1)]->setChecked(modes[index] == current);
+        });
+        button->setMenu(menu);
+        m_symmetryPopover = new PopoverHost(400, 650, button);
+        m_symmetryPopover->setObjectName(QStringLiteral("symmetryPopoverHost"));
+        m_symmetryPopover->setContent(new SymmetryPanel(editor, m_view));
+        m_symmetryPopover->bind(
+            button, PopoverHost::Placement::below, [this] { return m_view.showSymmetry(); },
+            [this] { m_view.setShowSymmetry(false); });
+        break;
+    }
+    case ToolbarItem::pixelGrid: {
+        connect(button, &QToolButton::toggled, this, [this](bool on) {
+            m_editor.setShowPixelGrid(on);
+            sync();
+        });
+        button->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* helpers = new QAction(QStringLiteral("Drawing helpers…"), button);
+        connect(helpers, &QAction::triggered, this, [&editor] { editor.openDrawingHelpers(); });
+        button->addAction(helpers);
+        break;
+    }
+    case ToolbarItem::cellGrid:
+        connect(button, &QToolButton::toggled, this, [this](bool on) {
+            m_editor.setShowGrid(on);
+            sync();
+        });
+        break;
+    case ToolbarItem::frames:
+        connect(button, &QToolButton::toggled, this, [this](bool on) {
+            m_editor.setShowFrames(on);
+            sync();
+        });
+        break;
+    case ToolbarItem::assets:
+        connect(button, &QToolButton::toggled, this, [this](bool on) {
+            m_editor.setShowAssets(on);
+            sync();
+        });
+        break;
+    case ToolbarItem::paste:
+        button->setText(QStringLiteral("Paste"));
+        connect(button, &QToolButton::clicked, this, [&editor] { editor.paste(); });
+        break;
+    case ToolbarItem::clear:
+        button->setText(QStringLiteral("Clear"));
+        connect(button, &QToolButton::clicked, this, [this] { m_view.setShowClear(true); });
+        break;
+    case ToolbarItem::tileProperties:
+        button->setText(QStringLiteral("Tile properties"));
+        connect(button, &QToolButton::clicked, this, [&editor] { editor.setShowTileProperties(true); });
+        break;
+    case ToolbarItem::previewFlips: {
+        button->setText(QStringLiteral("Preview patterns flipped"));
+        button->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(button);
+        menu->setObjectName(QStringLiteral("Pattern preview menu"));
+        const std::array<std::pair<QString, bool PatternFlips::*>, 3> flags { {
+            { QStringLiteral("Mirror X"), &PatternFlips::mirrorX },
+            { QStringLiteral("Mirror Y"), &PatternFlips::mirrorY },
+            { QStringLiteral("Rotate 90°"), &PatternFlips::rotate },
+        } };
+        for (const auto& [title, flag] : flags) {
+            QAction* toggle = menu->addAction(title);
+            toggle->setCheckable(true);
+            connect(toggle, &QAction::toggled, this, [this, flag](bool on) {
+                PatternFlips flips = m_editor.patternPreview();
+                flips.*flag = on;
+                m_editor.setPatternPreview(flips);
+                sync();
+            });
+        }
+        button->setMenu(menu);
+        break;
+    }
+    default: break;
+    }
+    return button;
+}
+
+void EditorToolbar::sync()
+{
+    const EditorModel& editor = m_editor;
+    for (auto& [item, button] : m_buttons) {
+        const QSignalBlocker blocker(button);
+        switch (item) {
+        case ToolbarItem::symmetry:
+            button->setText(symmetryTitle(editor));
+            setIcon(button, symmetrySymbol(editor), false);
+            break;
+        case ToolbarItem::pixelGrid:
+            button->setText(QStringLiteral("Pixel grid"));
+            button->setChecked(editor.showPixelGrid());
+            break;
+        case ToolbarItem::cellGrid:
+            button->setText(cellGridTitle(editor));
+            button->setChecked(editor.showGrid());
+            break;
+        case ToolbarItem::frames:
+            button->setText(QStringLiteral("Frames"));
+            button->setChecked(editor.showFrames());
+            break;
+        case ToolbarItem::assets:
+            button->setText(QStringLiteral("Assets"));
+            button->setChecked(editor.showAssets());
+            break;
+        case ToolbarItem::previewFlips: {
+            setIcon(button, previewFlipsSymbol(editor), false);
+            const PatternFlips& flips = editor.patternPreview();
+            const auto rows = button->menu()->actions();
+            const std::array<bool, 3> on { flips.mirrorX, flips.mirrorY, flips.rotate };
+            for (size_t index = 0; index < on.size(); ++index) {
+                const QSignalBlocker rowBlocker(rows[qsizetype(index)]);
+                rows[qsizetype(index)]->setChecked(on[index]);
+            }
+            break;
+        }
+        default:
+            if (isWriteSwitch(item)) {
+                const bool on = writeSwitchOn(item, editor);
+                button->setChecked(on);
+                button->setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
+            }
+            break;
+        }
+    }
+}
+
+} // namespace pixmoor

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "document/TargetMode.hpp"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+class QAction;
+class QToolBar;
+class QToolButton;
+
+namespace pixmoor {
+
+class EditorModel;
+class EditorViewState;
+class PopoverHost;
+class ToolOptionsGroup;
+
+// The items of the editor toolbar. Which of them a document shows follows its
+// screen mode alone.
+enum class ToolbarItem : uint8_t {
+    toolOptions,
+    spacer,
+    symmetry,
+    pixelGrid,
+    cellGrid,
+    frames,
+    assets,
+    paste,
+    clear,
+    tileProperties,
+    previewFlips,
+    writeInk,
+    writePaper,
+    writeBright,
+    writeFlash,
+    writePixel,
+    writeBank,
+};
+
+// The items of a mode's toolbar, in order (spacers included).
+std::vector<ToolbarItem> toolbarItems(TargetMode mode);
+// The item's stable identifier ("tool-options", "write-ink"); empty for a spacer.
+QString toolbarItemIdentifier(ToolbarItem item);
+// The item's accessible name ("Symmetry", "Write INK"); empty for a spacer and the tool options.
+QString toolbarItemName(ToolbarItem item);
+// A write switch's title: "INK", "PAPER", "BRIGHT", "FLASH", "PIXEL", "BANK".
+QString writeSwitchTitle(ToolbarItem item);
+bool isWriteSwitch(ToolbarItem item);
+bool writeSwitchOn(ToolbarItem item, const EditorModel& editor);
+// Stores a write switch. The two switches of the 4-bit pattern modes refuse
+// to turn off the last one that is on.
+void setWriteSwitch(ToolbarItem item, bool on, EditorModel& editor);
+// "8 × 8 attribute grid" in the attribute modes, else the drawing grid's
+// spacing (the open drawing helpers draft's) and " drawing grid".
+QString cellGridTitle(const EditorModel& editor);
+// "Symmetry On" or "Symmetry Off".
+QString symmetryTitle(const EditorModel& editor);
+std::string_view symmetrySymbol(const EditorModel& editor);
+std::string_view previewFlipsSymbol(const EditorModel& editor);
+
+// Fills the editor toolbar from the model and keeps it in step: the items are
+// made again when the document's screen mode changes and re-synced on every
+// other change. Every item's widget carries its accessible name as objectName;
+// its action carries the item identifier.
+class EditorToolbar : public QObject {
+    Q_OBJECT
+public:
+    EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewState& view);
+
+    QToolBar* toolbar() const { return m_toolbar; }
+    // The items in the toolbar now, in order, spacers included.
+    const std::vector<ToolbarItem>& items() const { return m_items; }
+    // The item's widget, or nullptr when the mode does not show it.
+    QToolButton* button(ToolbarItem item) const;
+    ToolOptionsGroup* toolOptions() const { return m_toolOptions; }
+    PopoverHost* symmetryPopover() const { return m_symmetryPopover; }
+    void sync();
+
+private:
+    void rebuild();
+    QToolButton* makeButton(ToolbarItem item);
+    void addItem(ToolbarItem item);
+
+    QToolBar* m_toolbar = nullptr;
+    EditorModel& m_editor;
+    EditorViewState& m_view;
+    TargetMode m_mode;
+    std::vector<ToolbarItem> m_items;
+    std::map<ToolbarItem, QToolButton*> m_buttons;
+    ToolOptionsGroup* m_toolOptions = nullptr;
+    PopoverHost* m_symmetryPopover = nullptr;
+};
+
+} // namespace pixmoor

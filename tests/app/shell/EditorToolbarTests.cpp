@@ -1,0 +1,197 @@
+#include "app/controls/EditorViewState.hpp"
+#include "app/shell/EditorToolbar.hpp"
+#include "app/shell/ToolOptionsGroup.hpp"
+#include "editor/EditorModel.hpp"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace pixmoor {
+namespace {
+
+std::unique_ptr<EditorModel> toolbarModel(TargetMode mode)
+{
+    return std::make_unique<EditorModel>(PixelDocument(mode), BrushModeSettings(), false);
+}
+
+QStringList identifiers(const std::vector<ToolbarItem>& items)
+{
+    QStringList names;
+    for (ToolbarItem item : items)
+        names.push_back(item == ToolbarItem::spacer ? QStringLiteral("|") : toolbarItemIdentifier(item));
+    return names;
+}
+
+const QStringList commonItems { "tool-options", "|", "symmetry", "pixel-grid", "cell-grid", "frames", "assets", "paste",
+    "clear" };
+
+struct ItemsCase {
+    TargetMode mode;
+    QStringList extra;
+};
+
+class ToolbarItemsTable : public ::testing::TestWithParam<ItemsCase> { };
+
+TEST_P(ToolbarItemsTable, ItemsFollowTheScreenMode)
+{
+    EXPECT_EQ(identifiers(toolbarItems(GetParam().mode)), commonItems + GetParam().extra);
+}
+
+const QStringList attributeSwitches { "|", "write-ink", "write-paper", "write-bright", "write-flash" };
+const QStringList patternItems { "tile-properties", "preview-flips" };
+const QStringList nibbleSwitches { "|", "write-pixel", "write-bank" };
+
+INSTANTIATE_TEST_SUITE_P(EditorToolbar, ToolbarItemsTable,
+    ::testing::Values(ItemsCase { TargetMode::spectrum, attributeSwitches },
+        ItemsCase { TargetMode::timexHiColour, attributeSwitches }, ItemsCase { TargetMode::timexHiRes, {} },
+        ItemsCase { TargetMode::nextLayer2, {} }, ItemsCase { TargetMode::next320, {} },
+        ItemsCase { TargetMode::next640, {} }, ItemsCase { TargetMode::loRes, {} },
+        ItemsCase { TargetMode::loRes16, {} }, ItemsCase { TargetMode::sprites8, patternItems },
+        ItemsCase { TargetMode::sprites4, patternItems + nibbleSwitches },
+        ItemsCase { TargetMode::tiles4, patternItems + nibbleSwitches }),
+    [](const auto& info) { return std::string(info.param.mode.rawValue()); });
+
+TEST(EditorToolbar, PixelAndBankSwitchesKeepOneOn)
+{
+    auto editor = toolbarModel(TargetMode::tiles4);
+    setWriteSwitch(ToolbarItem::writeBank, false, *editor);
+    EXPECT_FALSE(editor->settings().writePaper);
+    // The last switch on stays on.
+    setWriteSwitch(ToolbarItem::writePixel, false, *editor);
+    EXPECT_TRUE(editor->settings().writeInk);
+    setWriteSwitch(ToolbarItem::writeBank, true, *editor);
+    setWriteSwitch(ToolbarItem::writePixel, false, *editor);
+    EXPECT_FALSE(editor->settings().writeInk);
+    setWriteSwitch(ToolbarItem::writeBank, false, *editor);
+    EXPECT_TRUE(editor->settings().writePaper);
+}
+
+TEST(EditorToolbar, AttributeSwitchesCanAllBeOff)
+{
+    auto editor = toolbarModel(TargetMode::spectrum);
+    for (ToolbarItem item :
+        { ToolbarItem::writeInk, ToolbarItem::writePaper, ToolbarItem::writeBright, ToolbarItem::writeFlash })
+        setWriteSwitch(item, false, *editor);
+    const PaintSettings& settings = editor->settings();
+    EXPECT_FALSE(settings.writeInk || settings.writePaper || settings.writeBright || settings.writeFlash);
+}
+
+TEST(EditorToolbar, CellGridTitleFollowsModeAndOpenHelpersDraft)
+{
+    EXPECT_EQ(cellGridTitle(*toolbarModel(TargetMode::spectrum)), QStringLiteral("8 × 8 attribute grid"));
+    EXPECT_EQ(cellGridTitle(*toolbarModel(TargetMode::timexHiColour)), QStringLiteral("8 × 1 attribute grid"));
+    auto editor = toolbarModel(TargetMode::tiles4);
+    DrawingHelpers helpers = editor->drawingHelpers();
+    helpers.grid.spacingX = 16;
+    helpers.grid.spacingY = 4;
+    editor->setDrawingHelpers(helpers);
+    EXPECT_EQ(cellGridTitle(*editor), QStringLiteral("16 × 4 drawing grid"));
+    helpers.grid.spacingX = 3;
+    editor->setHelpersDraft(helpers);
+    EXPECT_EQ(cellGridTitle(*editor), QStringLiteral("3 × 4 drawing grid"));
+}
+
+class EditorToolbarWidget : public ::testing::Test {
+protected:
+    void make(TargetMode mode)
+    {
+        m_editor = toolbarModel(mode);
+        m_bar = std::make_unique<QToolBar>();
+        m_toolbar = new EditorToolbar(m_bar.get(), *m_editor, m_state);
+    }
+    std::unique_ptr<EditorModel> m_editor;
+    EditorViewState m_state;
+    std::unique_ptr<QToolBar> m_bar;
+    EditorToolbar* m_toolbar = nullptr;
+};
+
+TEST_F(EditorToolbarWidget, ItemsCarryIdentifiersAndNames)
+{
+    make(TargetMode::spectrum);
+    QStringList actions;
+    for (QAction* action : m_bar->actions())
+        actions.push_back(action->objectName().isEmpty() ? QStringLiteral("|") : action->objectName());
+    EXPECT_EQ(actions, commonItems + attributeSwitches);
+    QToolButton* ink = m_toolbar->button(ToolbarItem::writeInk);
+    ASSERT_NE(ink, nullptr);
+    EXPECT_EQ(ink->objectName(), QStringLiteral("Write INK"));
+    EXPECT_EQ(ink->accessibleName(), QStringLiteral("Write INK"));
+    EXPECT_EQ(ink->toolTip(), QStringLiteral("Write INK"));
+    EXPECT_EQ(ink->accessibleDescription(), QStringLiteral("On"));
+    ink->click();
+    EXPECT_FALSE(m_editor->settings().writeInk);
+    EXPECT_EQ(ink->accessibleDescription(), QStringLiteral("Off"));
+    EXPECT_EQ(m_bar->findChild<QToolButton*>(QStringLiteral("Canvas paste")), m_toolbar->button(ToolbarItem::paste));
+}
+
+TEST_F(EditorToolbarWidget, ToggleButtonsFollowAndSetTheModel)
+{
+    make(TargetMode::next320);
+    QToolButton* frames = m_toolbar->button(ToolbarItem::frames);
+    frames->click();
+    EXPECT_TRUE(m_editor->showFrames());
+    m_editor->setShowFrames(false);
+    EXPECT_FALSE(frames->isChecked());
+    QToolButton* cellGrid = m_toolbar->button(ToolbarItem::cellGrid);
+    const bool shown = m_editor->showGrid();
+    EXPECT_EQ(cellGrid->isChecked(), shown);
+    cellGrid->click();
+    EXPECT_EQ(m_editor->showGrid(), !shown);
+    EXPECT_EQ(cellGrid->isChecked(), !shown);
+    m_toolbar->button(ToolbarItem::clear)->click();
+    EXPECT_TRUE(m_state.showClear());
+}
+
+TEST_F(EditorToolbarWidget, GuardedSwitchStaysOnWhenClicked)
+{
+    make(TargetMode::tiles4);
+    QToolButton* pixel = m_toolbar->button(ToolbarItem::writePixel);
+    QToolButton* bank = m_toolbar->button(ToolbarItem::writeBank);
+    bank->click();
+    EXPECT_FALSE(bank->isChecked());
+    pixel->click();
+    EXPECT_TRUE(pixel->isChecked());
+    EXPECT_TRUE(m_editor->settings().writeInk);
+}
+
+TEST_F(EditorToolbarWidget, SymmetryItemAndModeMenu)
+{
+    make(TargetMode::spectrum);
+    QToolButton* symmetry = m_toolbar->button(ToolbarItem::symmetry);
+    EXPECT_EQ(symmetry->text(), QStringLiteral("Symmetry Off"));
+    emit symmetry->menu()->aboutToShow();
+    for (QAction* row : symmetry->menu()->actions())
+        EXPECT_FALSE(row->isChecked()) << row->text().toStdString();
+    QAction* radial = nullptr;
+    for (QAction* row : symmetry->menu()->actions())
+        if (row->text() == QStringLiteral("Radial"))
+            radial = row;
+    ASSERT_NE(radial, nullptr);
+    radial->trigger();
+    EXPECT_EQ(m_editor->settings().symmetry.mode, SymmetryMode::radial);
+    EXPECT_EQ(symmetry->text(), QStringLiteral("Symmetry On"));
+    symmetry->click();
+    EXPECT_EQ(symmetry->text(), QStringLiteral("Symmetry Off"));
+}
+
+TEST_F(EditorToolbarWidget, PatternPreviewFlagsAndSymbol)
+{
+    make(TargetMode::sprites8);
+    EXPECT_EQ(previewFlipsSymbol(*m_editor), "rotate.right");
+    QToolButton* flips = m_toolbar->button(ToolbarItem::previewFlips);
+    flips->menu()->actions()[1]->trigger();
+    EXPECT_TRUE(m_editor->patternPreview().mirrorY);
+    EXPECT_EQ(previewFlipsSymbol(*m_editor), "rotate.right.fill");
+    flips->menu()->actions()[1]->trigger();
+    EXPECT_FALSE(m_editor->patternPreview().transforms());
+    EXPECT_EQ(previewFlipsSymbol(*m_editor), "rotate.right");
+}
+
+} // namespace
+} // namespace pixmoor
