@@ -115,7 +115,9 @@ DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, Pixmoor
 
 DocumentWindow::~DocumentWindow()
 {
-    // The editors go before the document they write into.
+    // The menus stop reading the editors, and the editors go before the
+    // document they write into (the undo stack, a member, goes after them).
+    delete m_commands;
     delete m_pages;
 }
 
