@@ -1,5 +1,6 @@
 #include "app/controls/SidePanel.hpp"
 
+#include "app/controls/ColourPopup.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
@@ -136,7 +137,6 @@ SidePanel::SidePanel(EditorModel& editor, EditorViewState& view, QWidget* parent
 
     m_colourSheet = new SheetHost(QString(), this);
     m_colourSheet->setObjectName(QStringLiteral("colourPopupSheet"));
-    // TODO: the colour popup comes in here, with the colour swatch the wells draw.
     connect(m_colourSheet, &SheetHost::dismissed, this, [this] { m_view.setColourPopup(std::nullopt); });
 
     connect(&editor, &EditorModel::changed, this, [this] { sync(); });
@@ -322,6 +322,10 @@ void SidePanel::syncPresentation()
         popover->sync();
     if (const auto& target = m_view.colourPopup()) {
         m_colourSheet->setWindowTitle(colourTargetTitle(*target));
+        // A fresh popup for each opening: it reads everything from the model.
+        const auto* shown = qobject_cast<ColourPopup*>(m_colourSheet->content());
+        if (!m_colourSheet->isVisible() || !shown || shown->target() != *target)
+            m_colourSheet->setContent(new ColourPopup(m_editor, m_view, *target));
         m_colourSheet->present();
     } else {
         m_colourSheet->closeQuietly();
