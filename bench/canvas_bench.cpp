@@ -12,9 +12,16 @@
 //   the 4096 × 4096 canvas until the view has drawn it again (wall and
 //   processor time); baseline full_repaint_cpu_ms: a repaint of the whole
 //   view with nothing changed.
+// - SliderRepaint: the foreground colour's R slider moved one step during a
+//   drag, from its value change to the finished canvas repaint, on the
+//   4096 × 4096 next320 canvas and on a 640 × 256 next640 document of 50
+//   frames; baseline full_repaint_cpu_ms as above.
 
 #include "app/canvas/CanvasView.hpp"
 #include "app/canvas/PaintSurface.hpp"
+#include "app/controls/ColourSliders.hpp"
+#include "app/controls/EditorViewState.hpp"
+#include "app/controls/RealSlider.hpp"
 #include "document/PixelDocument.hpp"
 #include "editor/EditorModel.hpp"
 #include "paint/BrushModeSettings.hpp"
@@ -192,6 +199,19 @@ BENCHMARK(BM_PencilRepaint)
     ->Iterations(1500)
     ->Unit(benchmark::kMillisecond);
 
+// The baseline: the median processor time of 50 repaints of the whole view
+// with nothing changed.
+double fullRepaintCpuMs(CanvasView* view)
+{
+    std::vector<double> repaints;
+    for (int k = 0; k < 50; ++k) {
+        const double cpuStart = threadMilliseconds();
+        view->repaint();
+        repaints.push_back(threadMilliseconds() - cpuStart);
+    }
+    return percentile(repaints, 0.5);
+}
+
 void BM_PaletteRepaint(benchmark::State& state)
 {
     Canvas canvas(TargetMode::next320, 4096, 4096, 1);
@@ -215,19 +235,62 @@ void BM_PaletteRepaint(benchmark::State& state)
     }
     editor.commitPaletteEdit();
 
-    std::vector<double> repaints;
-    for (int k = 0; k < 50; ++k) {
-        const double cpuStart = threadMilliseconds();
-        view->repaint();
-        repaints.push_back(threadMilliseconds() - cpuStart);
-    }
     state.counters["p50_ms"] = percentile(times, 0.5);
     state.counters["p95_ms"] = percentile(times, 0.95);
     state.counters["cpu_p50_ms"] = percentile(cpuTimes, 0.5);
     state.counters["cpu_p95_ms"] = percentile(cpuTimes, 0.95);
-    state.counters["full_repaint_cpu_ms"] = percentile(repaints, 0.5);
+    state.counters["full_repaint_cpu_ms"] = fullRepaintCpuMs(view);
     state.counters["paints"] = counter.paints;
 }
 BENCHMARK(BM_PaletteRepaint)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_SliderRepaint(benchmark::State& state)
+{
+    const bool large = state.range(0) == 1;
+    Canvas canvas(large ? TargetMode::next320 : TargetMode::next640, large ? 4096 : 640, large ? 4096 : 256, 1);
+    EditorModel& editor = *canvas.editor;
+    if (!large) {
+        for (int frame = 1; frame < 50; ++frame)
+            editor.addFrame(false);
+    }
+    CanvasView* view = canvas.view();
+    EditorViewState presentation;
+    editor.setForegroundColour(0);
+    std::unique_ptr<ColourSliders> sliders(ColourSliders::forForeground(editor, presentation));
+    sliders->show();
+    QApplication::processEvents();
+    RealSlider* red = sliders->slider(ColourChannel::red);
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    std::vector<double> times, cpuTimes;
+    int step = 0;
+    red->setSliderDown(true);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double cpuStart = threadMilliseconds();
+        red->setSliderPosition(++step % 8);
+        settle(counter);
+        cpuTimes.push_back(threadMilliseconds() - cpuStart);
+        const double ms = milliseconds(Clock::now() - start);
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    red->setSliderDown(false);
+
+    state.counters["p50_ms"] = percentile(times, 0.5);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["cpu_p50_ms"] = percentile(cpuTimes, 0.5);
+    state.counters["cpu_p95_ms"] = percentile(cpuTimes, 0.95);
+    state.counters["full_repaint_cpu_ms"] = fullRepaintCpuMs(view);
+    state.counters["paints"] = counter.paints;
+    state.counters["frames"] = double(editor.document().frames().size());
+}
+BENCHMARK(BM_SliderRepaint)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("next320_4096")
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
