@@ -1,5 +1,6 @@
 #include "app/controls/ColourPopup.hpp"
 
+#include "app/controls/ColourRampsEditor.hpp"
 #include "app/controls/ColourSliders.hpp"
 #include "app/controls/PaletteIndexGrid.hpp"
 #include "app/controls/PaletteOperationBar.hpp"
@@ -280,6 +281,10 @@ void ColourPopup::buildAttributeContent(QVBoxLayout* body)
             flash->setChecked(m_editor->settings().flash);
         });
     }
+    if (m_target == ColourTarget::ink) {
+        m_rampsEditor = new ColourRampsEditor(editor, m_view);
+        body->addWidget(m_rampsEditor);
+    }
 }
 
 void ColourPopup::buildPaletteContent(QVBoxLayout* body)
@@ -319,6 +324,8 @@ void ColourPopup::buildPaletteContent(QVBoxLayout* body)
             m_operationBar = new PaletteOperationBar(editor);
             body->addWidget(m_operationBar);
         }
+        m_rampsEditor = new ColourRampsEditor(editor, m_view);
+        body->addWidget(m_rampsEditor);
     }
 }
 

@@ -17,6 +17,7 @@ namespace pixmoor {
 
 class EditorModel;
 class ColourSliders;
+class ColourRampsEditor;
 class PaletteIndexGrid;
 class PaletteOperationBar;
 class SegmentedControl;
@@ -61,6 +62,7 @@ public:
     PaletteIndexGrid* grid() const { return m_grid; }
     ColourSliders* sliders() const { return m_sliders; }
     PaletteOperationBar* operationBar() const { return m_operationBar; }
+    ColourRampsEditor* rampsEditor() const { return m_rampsEditor; }
     QAbstractButton* doneButton() const { return m_done; }
     QWidget* entryOptions() const { return m_entryOptions; }
     // INK/PAPER cells, or the Timex Hi-Res ink cells.
@@ -89,6 +91,7 @@ private:
     PaletteIndexGrid* m_grid = nullptr;
     ColourSliders* m_sliders = nullptr;
     PaletteOperationBar* m_operationBar = nullptr;
+    ColourRampsEditor* m_rampsEditor = nullptr;
     QAbstractButton* m_done = nullptr;
     QWidget* m_entryOptions = nullptr;
     std::vector<ColourCell*> m_cells;

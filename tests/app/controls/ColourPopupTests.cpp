@@ -35,6 +35,7 @@ struct ContentCase {
     std::vector<const char*> cells;
     bool brightToggle;
     bool bank;
+    bool ramps = false;
 };
 
 class ColourPopupContent : public ::testing::TestWithParam<ContentCase> { };
@@ -55,6 +56,7 @@ TEST_P(ColourPopupContent, TargetAndDocumentChooseTheParts)
         EXPECT_EQ(popup.cells()[index]->objectName(), QString::fromLatin1(row.cells[index]));
     EXPECT_EQ(popup.findChild<QCheckBox*>("BRIGHT") != nullptr, row.brightToggle);
     EXPECT_EQ(popup.bankPicker() != nullptr, row.bank);
+    EXPECT_EQ(popup.rampsEditor() != nullptr, row.ramps);
 }
 
 const std::vector<const char*> colourCells { "Colour 0", "Colour 1", "Colour 2", "Colour 3", "Colour 4", "Colour 5",
@@ -63,17 +65,17 @@ const std::vector<const char*> inkCells { "Ink 0", "Ink 1", "Ink 2", "Ink 3", "I
 
 INSTANTIATE_TEST_SUITE_P(Targets, ColourPopupContent,
     ::testing::Values(ContentCase { "ulaInk", TargetMode::spectrum, false, ColourTarget::ink, 320, 0, false, false,
-                          colourCells, true, false },
+                          colourCells, true, false, true },
         ContentCase { "ulaPaper", TargetMode::spectrum, false, ColourTarget::paper, 320, 0, false, false, colourCells,
             true, false },
         ContentCase { "ulaPlusInk", TargetMode::spectrum, true, ColourTarget::ink, 320, 0, false, true, colourCells,
-            false, true },
+            false, true, true },
         ContentCase { "hiResForeground", TargetMode::timexHiRes, false, ColourTarget::next, 420, 2, false, false,
             inkCells, false, false },
         ContentCase { "hiResBackground", TargetMode::timexHiRes, false, ColourTarget::nextBackground, 420, 2, false,
             false, inkCells, false, false },
         ContentCase { "next320Foreground", TargetMode::next320, false, ColourTarget::next, 420, 256, true, true, {},
-            false, false },
+            false, false, true },
         ContentCase { "next320Background", TargetMode::next320, false, ColourTarget::nextBackground, 420, 256, false,
             false, {}, false, false }),
     [](const auto& info) { return std::string(info.param.name); });
