@@ -4,6 +4,7 @@
 #include "app/controls/ColourSliders.hpp"
 #include "app/controls/PaletteIndexGrid.hpp"
 #include "app/controls/PaletteOperationBar.hpp"
+#include "app/controls/PanelParts.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/controls/Stepper.hpp"
 #include "editor/EditorModel.hpp"
@@ -46,14 +47,6 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool bold = false, bo
         label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(!bold);
     return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
 }
 
 // The Spectrum colour n at normal brightness: blue bit 0, red bit 1, green bit 2.
@@ -165,18 +158,12 @@ void ColourPopup::build()
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(16);
 
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(colourTargetTitle(m_target), bodyWidget);
-    title->setFont(scaled(title->font(), 1.0, true));
-    header->addWidget(title);
-    header->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Done"), bodyWidget);
+    QPushButton* done = nullptr;
+    body->addWidget(panel::header(
+        colourTargetTitle(m_target), [this] { m_view.setColourPopup(std::nullopt); }, &done));
     done->setObjectName(QStringLiteral("Done"));
     done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, [this] { m_view.setColourPopup(std::nullopt); });
     m_done = done;
-    header->addWidget(done);
-    body->addLayout(header);
 
     if (m_target == ColourTarget::ink || m_target == ColourTarget::paper)
         buildAttributeContent(body);
@@ -259,7 +246,7 @@ void ColourPopup::buildAttributeContent(QVBoxLayout* body)
         m_sliders = ColourSliders::forULAPlus(editor, m_view, paper);
         body->addWidget(m_sliders);
     } else {
-        body->addWidget(divider(nullptr));
+        body->addWidget(panel::divider());
         auto* bright = new QCheckBox(QStringLiteral("BRIGHT"));
         auto* flash = new QCheckBox(QStringLiteral("FLASH"));
         bright->setObjectName(QStringLiteral("BRIGHT"));
@@ -304,7 +291,7 @@ void ColourPopup::buildPaletteContent(QVBoxLayout* body)
     body->addLayout(top);
 
     if (mode == TargetMode::timexHiRes) {
-        body->addWidget(divider(nullptr));
+        body->addWidget(panel::divider());
         body->addWidget(captionLabel(QStringLiteral("Ink, with the paper as its complement"), nullptr, true));
         std::vector<ColourCell*> cells;
         for (int n = 0; n < 8; ++n) {

@@ -1,6 +1,7 @@
 #include "app/controls/ColourRampsEditor.hpp"
 
 #include "app/controls/EditorViewState.hpp"
+#include "app/controls/PanelParts.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/controls/Stepper.hpp"
 #include "editor/EditorModel.hpp"
@@ -79,10 +80,7 @@ ColourRampsEditor::ColourRampsEditor(EditorModel& editor, EditorViewState& view,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(panel::divider());
     auto* title = new QLabel(QStringLiteral("Colour ramps"), this);
     QFont headline = title->font();
     headline.setBold(true);
@@ -136,15 +134,10 @@ ColourRampsEditor::ColourRampsEditor(EditorModel& editor, EditorViewState& view,
     });
     layout->addWidget(m_reverse);
 
-    auto* note = new QLabel(QStringLiteral("A ramp runs from First to Last, both included. The lowest-numbered enabled "
-                                           "ramp holding the foreground colour is used. Shade stops at the ends; Cycle "
-                                           "wraps."),
-        this);
-    QFont caption = note->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    note->setFont(caption);
-    note->setForegroundRole(QPalette::PlaceholderText);
-    note->setWordWrap(true);
+    auto* note
+        = panel::caption(QStringLiteral("A ramp runs from First to Last, both included. The lowest-numbered enabled "
+                                        "ramp holding the foreground colour is used. Shade stops at the ends; Cycle "
+                                        "wraps."));
     layout->addWidget(note);
 
     connect(&editor, &EditorModel::changed, this, &ColourRampsEditor::sync);

@@ -1,6 +1,7 @@
 #include "app/controls/PaletteOperationBar.hpp"
 
 #include "app/controls/IconRegistry.hpp"
+#include "app/controls/PanelParts.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -32,10 +33,7 @@ PaletteOperationBar::PaletteOperationBar(EditorModel& editor, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(panel::divider());
 
     auto* row = new QHBoxLayout;
     for (PaletteOperation operation : PaletteOperation::allCases()) {
@@ -71,12 +69,7 @@ PaletteOperationBar::PaletteOperationBar(EditorModel& editor, QWidget* parent)
     m_hintRow = new QWidget(this);
     auto* hint = new QHBoxLayout(m_hintRow);
     hint->setContentsMargins(0, 0, 0, 0);
-    m_hint = new QLabel(m_hintRow);
-    QFont caption = m_hint->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_hint->setFont(caption);
-    m_hint->setForegroundRole(QPalette::PlaceholderText);
-    m_hint->setWordWrap(true);
+    m_hint = panel::caption();
     hint->addWidget(m_hint, 1);
     std::vector<SegmentedControl::Item> models;
     for (SpreadModel model : SpreadModel::allCases())
