@@ -120,6 +120,12 @@ ColourPopup::ColourPopup(EditorModel& editor, EditorViewState& view, ColourTarge
 ColourPopup::~ColourPopup()
 {
     commitLiveEdit();
+    // The parts go one by one after this; changes they cause on the way
+    // (the operation bar clearing its pending operation) must not reach
+    // the parts already gone.
+    m_syncs.clear();
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
 }
 
 int ColourPopup::widthFor(ColourTarget target)

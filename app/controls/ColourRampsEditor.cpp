@@ -87,10 +87,10 @@ ColourRampsEditor::ColourRampsEditor(EditorModel& editor, EditorViewState& view,
     title->setFont(headline);
     layout->addWidget(title);
 
-    std::vector<SegmentedControl::Item> slots;
+    std::vector<SegmentedControl::Item> slotItems;
     for (size_t slot = 0; slot < ColourRamp::standardCount; ++slot)
-        slots.push_back({ QString::number(slot + 1), {} });
-    m_slots = new SegmentedControl(QStringLiteral("Ramp"), std::move(slots), this);
+        slotItems.push_back({ QString::number(slot + 1), {} });
+    m_slots = new SegmentedControl(QStringLiteral("Ramp"), std::move(slotItems), this);
     m_slots->setObjectName(QStringLiteral("Ramp"));
     connect(m_slots, &SegmentedControl::chosen, this, [this](int slot) {
         m_view.setRampSlot(std::clamp<int64_t>(slot, 0, int64_t(ColourRamp::standardCount) - 1));

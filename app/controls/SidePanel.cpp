@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pixmoor {
 
 namespace {
@@ -145,7 +147,12 @@ SidePanel::SidePanel(EditorModel& editor, EditorViewState& view, QWidget* parent
     syncPresentation();
 }
 
-SidePanel::~SidePanel() = default;
+SidePanel::~SidePanel()
+{
+    // The colour popup commits its open live edit as it goes, which the panel
+    // hears; it goes while the panel is still whole.
+    delete std::exchange(m_colourSheet, nullptr);
+}
 
 void SidePanel::buildBrushButton()
 {
@@ -320,6 +327,8 @@ void SidePanel::syncPresentation()
     m_brushPopover->sync();
     for (auto& [tool, popover] : m_toolPopovers)
         popover->sync();
+    if (!m_colourSheet)
+        return;
     if (const auto& target = m_view.colourPopup()) {
         m_colourSheet->setWindowTitle(colourTargetTitle(*target));
         // A fresh popup for each opening: it reads everything from the model.

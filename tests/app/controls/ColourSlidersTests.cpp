@@ -129,10 +129,12 @@ TEST(ColourSliders, ULAPlusBlueOffersFourLevelsAndFollowsTheBank)
     // BRIGHT moves the edited register 16 higher.
     editor->setAttributeFlags(1);
     EXPECT_EQ(editor->attributeSwatch(false), ink + 16);
-    ASSERT_NE((*editor->document().ulaPlus)[size_t(ink + 16)].red(), 7);
-    sliders->slider(ColourChannel::red)->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int red = (*editor->document().ulaPlus)[size_t(ink + 16)].red() == 7 ? 0 : 7;
+    const NextColour bankZero = (*editor->document().ulaPlus)[size_t(ink)];
+    sliders->slider(ColourChannel::red)->setSliderPosition(red);
     editor->commitPaletteEdit();
-    EXPECT_EQ((*editor->document().ulaPlus)[size_t(ink + 16)].red(), 7);
+    EXPECT_EQ((*editor->document().ulaPlus)[size_t(ink + 16)].red(), red);
+    EXPECT_EQ((*editor->document().ulaPlus)[size_t(ink)], bankZero);
     EXPECT_EQ((*editor->document().ulaPlus)[size_t(ink)].blue(), 5);
 }
 
