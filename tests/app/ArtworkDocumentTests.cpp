@@ -176,7 +176,14 @@ TEST(DocumentContentTypes, ChooseTheBytesByType)
     const auto asPng = encodedDocument(project, DocumentContentType::png());
     const auto asDocumentPng = encodedDocument(project, DocumentContentType::documentPNG());
     ASSERT_TRUE(asProject && asOther && asPng && asDocumentPng);
-    EXPECT_EQ(*asOther, *asProject);
+    // Both are project archives of the same project (their entries' times may
+    // differ by the clock's tick between the two encodings).
+    ASSERT_GE(asOther->size(), 2u);
+    EXPECT_EQ(asOther->size(), asProject->size());
+    EXPECT_TRUE(std::equal(asOther->begin(), asOther->begin() + 2, asProject->begin()));
+    const auto reread = Project::decoded(std::span<const uint8_t>(*asOther), "project");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*reread, project);
     EXPECT_EQ(*asDocumentPng, *asPng);
     EXPECT_EQ(*asPng, *PixmoorPNG::encode(project.parts()[0].document, project.parts()[0].options));
 
