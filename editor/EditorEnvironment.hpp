@@ -6,8 +6,10 @@
 namespace pixmoor {
 
 class AntialiasPreference;
+class BrushStore;
 class Clipboard;
 class PlaybackScheduler;
+class PreviewRunner;
 
 // The parts of the program around an editor model, which tests replace with
 // in-memory stand-ins. An empty member means the program's own.
@@ -21,6 +23,11 @@ struct EditorEnvironment {
     std::function<std::unique_ptr<PlaybackScheduler>()> playbackScheduler;
     // Where Copy, Cut and Paste go; the program's is a SystemClipboard.
     std::shared_ptr<Clipboard> clipboard;
+    // The saved brushes of a model with storage; the program's is
+    // BrushStore::shared() of the model's folders.
+    std::shared_ptr<BrushStore> brushStore;
+    // Runs the background previews; the program's is a ThreadPreviewRunner.
+    std::shared_ptr<PreviewRunner> previewRunner;
 };
 
 } // namespace pixmoor

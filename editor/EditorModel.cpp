@@ -1,8 +1,10 @@
 #include "editor/EditorModel.hpp"
 
 #include "editor/AntialiasPreference.hpp"
+#include "editor/BrushStore.hpp"
 #include "editor/Clipboard.hpp"
 #include "editor/PlaybackScheduler.hpp"
+#include "editor/PreviewRunner.hpp"
 
 #include <QThread>
 
@@ -43,7 +45,12 @@ EditorModel::EditorModel(PixelDocument document, const BrushModeSettings& option
                                             : AntialiasPreference::shared())
     , m_playback(playbackScheduler(environment))
     , m_clipboard(environment.clipboard ? environment.clipboard : std::make_shared<SystemClipboard>())
+    , m_brushStore(!storageEnabled     ? BrushStore::inMemory()
+              : environment.brushStore ? environment.brushStore
+                                       : BrushStore::shared(m_legacyDirectory, m_supportDirectory))
+    , m_previewRunner(environment.previewRunner ? environment.previewRunner : std::make_shared<ThreadPreviewRunner>())
 {
+    connect(m_brushStore.get(), &BrushStore::brushesChanged, this, [this] { emit changed(Field::brushes); });
     m_touchDrawing = true;
     m_document = std::move(document);
     restoreOptions(options);
@@ -53,7 +60,7 @@ EditorModel::EditorModel(PixelDocument document, const BrushModeSettings& option
     m_settings.index = uint8_t(m_settings.index % colours);
     m_fillOptions.backgroundIndex = uint8_t(m_fillOptions.backgroundIndex % colours);
     m_textOptions.backgroundIndex = m_fillOptions.backgroundIndex;
-    // TODO: the saved brushes are read here once the brush file is built.
+    restoreBrushes();
     resetViewport();
 }
 

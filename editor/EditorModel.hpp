@@ -7,6 +7,7 @@
 #include "editor/EditorEnvironment.hpp"
 #include "editor/PaintTool.hpp"
 #include "editor/PaletteOperation.hpp"
+#include "editor/SavedBrush.hpp"
 #include "editor/SnapshotStack.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/Pattern.hpp"
@@ -42,7 +43,10 @@
 namespace pixmoor {
 
 class AntialiasPreference;
+class BrushStore;
 class Clipboard;
+class PreviewRunner;
+class PreviewTask;
 class PlaybackScheduler;
 struct PixmoorPalette;
 
@@ -78,6 +82,8 @@ struct AntialiasedStamp {
     /* Saved brushes and brush geometry */                                                                             \
     X(selectedBrushID, setSelectedBrushID, std::optional<QUuid>, std::nullopt)                                         \
     X(useCustomBrush, setUseCustomBrush, bool, false)                                                                  \
+    X(brushGeometrySource, setBrushGeometrySource, std::optional<SavedBrush>, std::nullopt)                            \
+    X(brushGeometrySettings, setBrushGeometrySettings, BrushTransform, BrushTransform())                               \
     X(brushGeometryPreview, setBrushGeometryPreview, std::optional<PixelBrush>, std::nullopt)                          \
     X(brushGeometryBusy, setBrushGeometryBusy, bool, false)                                                            \
     X(brushGeometryError, setBrushGeometryError, std::optional<std::string>, std::nullopt)                             \
@@ -193,6 +199,7 @@ public:
         showPriority,
         antialiasedStamps,
         patternPreview,
+        brushes,
     };
     Q_ENUM(Field)
 
@@ -448,6 +455,61 @@ public:
     // The saved brush that painting and stamps use, or none.
     std::optional<PixelBrush> activeCustomBrush() const;
 
+    // ---- Saved brushes (EditorModelBrushes.cpp) ---------------------------------
+    // The user's saved brushes, shared with every editor of the same brush file.
+    const std::vector<SavedBrush>& brushes() const;
+    BrushStore& brushStore() const
+    {
+        return *m_brushStore;
+    }
+    // Loads the brush file (once per process and file) and chooses the first
+    // compatible brush; a failure is reported in errorMessage().
+    void restoreBrushes();
+    // Writes the list; a failure is reported in errorMessage().
+    void saveBrushes();
+    bool canPickUpBrush() const;
+    // The selection becomes a new saved brush, chosen and armed, with the stamp tool.
+    void pickUpBrush();
+    // The saved brushes whose mode shares cells with the document's.
+    std::vector<SavedBrush> compatibleBrushes() const;
+    void selectBrush(std::optional<QUuid> id);
+    void useSavedBrush(QUuid id);
+    void deleteBrush(QUuid id);
+    // The chosen brush flipped horizontally (true), vertically (false) or turned a quarter clockwise (none).
+    void flipOrRotateBrush(std::optional<bool> horizontal);
+    // The chosen brush's handle, each coordinate within ±PixelBrush::anchorLimit; none: its centre.
+    void setBrushAnchor(std::optional<PixelPoint> anchor);
+    void setBrushTransparentIndex(std::optional<uint8_t> index);
+
+    // ---- Background previews (EditorModelPreviews.cpp) ------------------------
+    // Each computes on copies in the background and publishes on the main
+    // thread; a newer request stops the older, whose result is never shown.
+    // Colour replacement:
+    void beginColourReplacement();
+    void updateReplacementPreview();
+    void cancelReplacement();
+    // The preview as one undo step.
+    void applyReplacement();
+    bool canApplyReplacement() const;
+    // Perspective:
+    void togglePerspective();
+    void openPerspectiveSettings();
+    void updatePerspectivePreview();
+    void cancelPerspective();
+    void applyPerspective();
+    bool canApplyPerspective() const;
+    // Where the preview projects the brush: the floating stamp, else the canvas centre.
+    PixelPoint perspectivePreviewPoint() const;
+    // Brush transform:
+    void beginBrushGeometry();
+    void updateBrushGeometryPreview();
+    void cancelBrushGeometry();
+    // The result as a new saved brush beside its source, chosen.
+    void applyBrushGeometry();
+    bool canApplyBrushGeometry() const;
+    static constexpr std::string_view brushGeometryFailure
+        = "The transformed brush exceeds 640 pixels, or its settings are invalid. Resize it smaller first.";
+
     // ---- What the canvas shows (EditorModelDisplay.cpp) ------------------------
     // The document with the floating object, pending text and path draft composed
     // in (or the colour replacement preview), patterns shown with their flips.
@@ -660,6 +722,12 @@ private:
     // Frames and playback: the clock playback sleeps on, and where it is.
     std::unique_ptr<PlaybackScheduler> m_playback;
     const std::shared_ptr<Clipboard> m_clipboard;
+    // Saved brushes, and the background previews with their running tasks.
+    const std::shared_ptr<BrushStore> m_brushStore;
+    const std::shared_ptr<PreviewRunner> m_previewRunner;
+    std::unique_ptr<PreviewTask> m_replacementTask;
+    std::unique_ptr<PreviewTask> m_perspectiveTask;
+    std::unique_ptr<PreviewTask> m_brushGeometryTask;
     PlaybackCursor m_playbackCursor;
     // Gestures and strokes: the spacing state of the running stroke's pointer
     // path, and the random state of a running airbrush spray.

@@ -32,13 +32,6 @@ bool EditorModel::canCommitPlacement() const
     return brush && projectedBrush(*brush, m_pastePosition, m_document.format, m_settings.perspective).has_value();
 }
 
-std::optional<PixelBrush> EditorModel::activeCustomBrush() const
-{
-    // TODO: the chosen saved brush, once the brush list is built; until then no
-    // brush is ever active and the stamp tool asks for one.
-    return std::nullopt;
-}
-
 void EditorModel::placeStamp()
 {
     const CanvasFormat& format = m_document.format;
@@ -139,9 +132,9 @@ void EditorModel::confirm()
     if (m_helpersDraft) {
         applyHelpersDraft();
     } else if (m_replacementDraft) {
-        // TODO: applies the colour replacement once its preview is built.
+        applyReplacement();
     } else if (m_perspectiveDraft) {
-        // TODO: applies the perspective once its preview is built.
+        applyPerspective();
     } else if (m_pendingText) {
         commitText();
     } else if (m_pathDraft) {
@@ -157,9 +150,9 @@ void EditorModel::cancel()
         setHelpersDraft(std::nullopt);
         incrementRevision();
     } else if (m_replacementDraft) {
-        // TODO: cancels the colour replacement once its preview is built.
+        cancelReplacement();
     } else if (m_perspectiveDraft) {
-        // TODO: cancels the perspective once its preview is built.
+        cancelPerspective();
     } else {
         discardPathDraft();
         discardPendingText();

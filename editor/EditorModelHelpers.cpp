@@ -83,8 +83,9 @@ void EditorModel::openDrawingHelpers()
 {
     if (gestureInProgress())
         return;
-    // TODO: the colour replacement, perspective and brush transform previews are
-    // cancelled here once their panels are built.
+    cancelReplacement();
+    cancelPerspective();
+    cancelBrushGeometry();
     setHelpersDraft(m_drawingHelpers);
     incrementRevision();
 }

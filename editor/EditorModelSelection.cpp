@@ -13,7 +13,7 @@ namespace pixmoor {
 
 void EditorModel::deselect()
 {
-    // TODO: the colour replacement preview is cancelled here once it is built.
+    cancelReplacement();
     setHelpersDraft(std::nullopt);
     incrementRevision();
     dropFloatingPlacement();

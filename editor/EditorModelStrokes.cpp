@@ -143,9 +143,6 @@ bool EditorModel::antialiasesGesture() const
 {
     if ((m_tool != PaintTool::pencil && m_tool != PaintTool::dotted) || showsPatternPreview() || !m_baseline)
         return false;
-    // TODO: true when the painting core antialiases a stroke with the effective
-    // settings, once coverage masks are built there; until then every stroke is
-    // painted stamp by stamp.
     return antialiasesStroke(m_document, effectiveSettings());
 }
 
@@ -218,8 +215,7 @@ void EditorModel::sprayTick()
     if (m_tool != PaintTool::airbrush || !m_baseline)
         return;
     // Sprays look round on screen: next640 pixels are half as wide only with halfWidth set.
-    const TargetMode mode = m_document.mode();
-    const double aspect = mode == TargetMode::next640 ? (m_document.format.halfWidth ? 0.5 : 1.0) : mode.pixelAspect();
+    const double aspect = m_document.format.pixelAspect();
     for (PixelPoint point : m_airbrushStroke.points(m_previous, m_sprayRadius, m_sprayDensity, aspect))
         stamp(point);
     incrementRevision();

@@ -13,8 +13,9 @@ void EditorModel::selectTool(PaintTool tool)
     if (gestureInProgress())
         return;
     // Open panel drafts close without being applied.
-    // TODO: the brush-transform, perspective and colour-replacement drafts close
-    // here too once their panels are built.
+    cancelBrushGeometry();
+    cancelPerspective();
+    cancelReplacement();
     setHelpersDraft(std::nullopt);
     incrementRevision();
     // Dropped, not committed.
@@ -151,8 +152,7 @@ PaintSettings EditorModel::effectiveSettings() const
     settings.paperBit = background;
     if (background && paletteMode)
         settings.index = backgroundColour();
-    // TODO: the chosen saved brush takes part here once saved brushes are built.
-    settings.customBrush = std::nullopt;
+    settings.customBrush = activeCustomBrush();
     if (m_perspectiveDraft)
         settings.perspective = *m_perspectiveDraft;
     settings.stampSpacing = stampSpacing();

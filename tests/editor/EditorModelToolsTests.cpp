@@ -72,16 +72,17 @@ TEST(EditorTools, OnlyTheSelectToolKeepsTheSelection)
     EXPECT_EQ(model->selectionOutline(), outline);
     EXPECT_EQ(model->selectionMask(), mask);
     EXPECT_FALSE(model->helpersDraft());
-    // The closed draft, then the discarded path draft and pending text (each
-    // redraws even when there was none); nothing floated, so nothing was dropped.
-    EXPECT_EQ(model->revision(), 3);
+    // The perspective and colour replacement cancelled, the closed draft, then
+    // the discarded path draft and pending text (each redraws even when there
+    // was none); nothing floated, so nothing was dropped.
+    EXPECT_EQ(model->revision(), 5);
 
     model->selectTool(PaintTool::pencil);
     EXPECT_FALSE(model->selection());
     EXPECT_TRUE(model->selectionOutline().empty());
     EXPECT_FALSE(model->selectionMask());
     // As above, and once more for the cleared selection.
-    EXPECT_EQ(model->revision(), 7);
+    EXPECT_EQ(model->revision(), 11);
 }
 
 TEST(EditorTools, NoSwitchDuringAGesture)

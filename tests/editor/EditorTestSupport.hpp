@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ManualPreviewRunner.hpp"
 #include "editor/AntialiasPreference.hpp"
+#include "editor/BrushStore.hpp"
 #include "editor/Clipboard.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/SettingsStore.hpp"
@@ -38,7 +40,10 @@ struct TestEnvironment {
     std::shared_ptr<MemorySettingsStore> store = std::make_shared<MemorySettingsStore>();
     std::shared_ptr<AntialiasPreference> antialias = std::make_shared<AntialiasPreference>(store);
     std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
-    EditorEnvironment environment() const { return EditorEnvironment { antialias, {}, clipboard }; }
+    // A brush list in memory; none: the store of the model's brush folders.
+    std::shared_ptr<BrushStore> brushes = BrushStore::inMemory();
+    std::shared_ptr<ManualPreviewRunner> previews = std::make_shared<ManualPreviewRunner>();
+    EditorEnvironment environment() const { return EditorEnvironment { antialias, {}, clipboard, brushes, previews }; }
 };
 
 // A pointer gesture as the canvas makes it: a press at the first point, moves

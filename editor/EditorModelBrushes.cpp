@@ -1,0 +1,200 @@
+#include "editor/EditorModel.hpp"
+
+#include "editor/BrushStore.hpp"
+#include "paint/Selection.hpp"
+
+#include <algorithm>
+
+namespace pixmoor {
+
+// The user's saved brushes live in the brush store that every editor of the
+// same brush file shares; each change of the list writes the file whole. The
+// chosen brush (selectedBrushID) is the model's own and is never stored.
+// Brush operations change no document and record no undo step.
+
+namespace {
+
+// The first brush of the list with the id.
+SavedBrush* findBrush(std::vector<SavedBrush>& brushes, const std::optional<QUuid>& id)
+{
+    if (!id)
+        return nullptr;
+    const auto found = std::ranges::find(brushes, *id, &SavedBrush::id);
+    return found == brushes.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+const std::vector<SavedBrush>& EditorModel::brushes() const
+{
+    return m_brushStore->brushes();
+}
+
+void EditorModel::restoreBrushes()
+{
+    if (!m_storageEnabled)
+        return;
+    if (auto message = m_brushStore->restore())
+        setErrorMessage(std::move(message));
+    const std::vector<SavedBrush> compatible = compatibleBrushes();
+    selectBrush(compatible.empty() ? std::nullopt : std::optional(compatible.front().id));
+}
+
+void EditorModel::saveBrushes()
+{
+    if (!m_storageEnabled)
+        return;
+    if (auto message = m_brushStore->save())
+        setErrorMessage(std::move(message));
+}
+
+std::optional<PixelBrush> EditorModel::activeCustomBrush() const
+{
+    if (!m_useCustomBrush || !m_selectedBrushID)
+        return std::nullopt;
+    const auto& list = brushes();
+    const auto found = std::ranges::find(list, *m_selectedBrushID, &SavedBrush::id);
+    if (found == list.end() || !found->brush.mode.sharesCells(m_document.mode()))
+        return std::nullopt;
+    return found->brush;
+}
+
+std::vector<SavedBrush> EditorModel::compatibleBrushes() const
+{
+    std::vector<SavedBrush> compatible;
+    for (const SavedBrush& saved : brushes())
+        if (saved.brush.mode.sharesCells(m_document.mode()))
+            compatible.push_back(saved);
+    return compatible;
+}
+
+void EditorModel::selectBrush(std::optional<QUuid> id)
+{
+    setSelectedBrushID(id);
+}
+
+bool EditorModel::canPickUpBrush() const
+{
+    return canCopySelection() && (m_pickupShape == BrushPickupShape::rectangle || m_selectionMask);
+}
+
+void EditorModel::pickUpBrush()
+{
+    if (!canPickUpBrush() || !m_selection)
+        return;
+    const auto copied = copyRegion(m_document, *m_selection);
+    if (!copied)
+        return;
+    // A brush this large could not be read back from the brush file.
+    if (copied->width > PixelBrush::maxSide || copied->height > PixelBrush::maxSide) {
+        setErrorMessage("The selection is larger than a brush may be (" + std::to_string(PixelBrush::maxSide)
+            + " pixels a side). Select a smaller part to pick up.");
+        return;
+    }
+    const auto mask = m_pickupShape == BrushPickupShape::freeform ? m_selectionMask : std::nullopt;
+    SavedBrush saved { QUuid::createUuid(), "Brush " + std::to_string(brushes().size() + 1),
+        PixelBrush::fromSelection(*copied, mask, std::nullopt) };
+    if (!saved.brush.isValid()) {
+        setErrorMessage(std::string("The selection cannot be picked up as a brush."));
+        return;
+    }
+    const QUuid id = saved.id;
+    std::vector<SavedBrush> list = brushes();
+    list.push_back(std::move(saved));
+    m_brushStore->setBrushes(std::move(list));
+    selectBrush(id);
+    setUseCustomBrush(true);
+    deselect();
+    setTool(PaintTool::stamp);
+    saveBrushes();
+}
+
+void EditorModel::useSavedBrush(QUuid id)
+{
+    if (m_baseline)
+        return;
+    cancelBrushGeometry();
+    cancelPerspective();
+    cancelReplacement();
+    setHelpersDraft(std::nullopt);
+    incrementRevision();
+    dropFloatingPlacement();
+    discardPathDraft();
+    discardPendingText();
+    selectBrush(id);
+    setUseCustomBrush(true);
+    incrementRevision();
+}
+
+void EditorModel::deleteBrush(QUuid id)
+{
+    if (m_baseline)
+        return;
+    cancelBrushGeometry();
+    cancelPerspective();
+    dropFloatingPlacement();
+    std::vector<SavedBrush> list = brushes();
+    std::erase_if(list, [&](const SavedBrush& saved) { return saved.id == id; });
+    if (m_selectedBrushID == id) {
+        selectBrush(std::nullopt);
+        setUseCustomBrush(false);
+    }
+    m_brushStore->setBrushes(std::move(list));
+    // Written also when nothing was removed.
+    saveBrushes();
+}
+
+void EditorModel::flipOrRotateBrush(std::optional<bool> horizontal)
+{
+    std::vector<SavedBrush> list = brushes();
+    SavedBrush* chosen = findBrush(list, m_selectedBrushID);
+    if (m_baseline || !chosen)
+        return;
+    cancelBrushGeometry();
+    cancelPerspective();
+    // An invalid brush, and a turned timexHiColour one, stay as they are.
+    if (horizontal)
+        chosen->brush.flip(*horizontal);
+    else
+        chosen->brush.rotateClockwise();
+    m_brushStore->setBrushes(std::move(list));
+    if (m_pendingStamp)
+        placeStamp();
+    incrementRevision();
+    saveBrushes();
+}
+
+void EditorModel::setBrushAnchor(std::optional<PixelPoint> anchor)
+{
+    std::vector<SavedBrush> list = brushes();
+    SavedBrush* chosen = findBrush(list, m_selectedBrushID);
+    if (gestureInProgress() || !chosen)
+        return;
+    if (anchor && (std::abs(anchor->x) > PixelBrush::anchorLimit || std::abs(anchor->y) > PixelBrush::anchorLimit))
+        return;
+    cancelBrushGeometry();
+    cancelPerspective();
+    chosen->brush.anchor = anchor;
+    m_brushStore->setBrushes(std::move(list));
+    if (m_pendingStamp)
+        placeStamp();
+    incrementRevision();
+    saveBrushes();
+}
+
+void EditorModel::setBrushTransparentIndex(std::optional<uint8_t> index)
+{
+    std::vector<SavedBrush> list = brushes();
+    SavedBrush* chosen = findBrush(list, m_selectedBrushID);
+    if (m_baseline || !chosen)
+        return;
+    cancelBrushGeometry();
+    cancelPerspective();
+    // A changed index drops the transparency mask; the same one keeps it.
+    chosen->brush.setTransparentIndex(index);
+    m_brushStore->setBrushes(std::move(list));
+    incrementRevision();
+    saveBrushes();
+}
+
+} // namespace pixmoor
