@@ -168,7 +168,8 @@ struct AntialiasedStamp {
 // Operations are spread over files named after their topic: EditorModel.cpp
 // (fields, construction, painting options), EditorModelUndo.cpp,
 // EditorModelTools.cpp, EditorModelSelection.cpp, EditorModelClipboard.cpp,
-// EditorModelFloating.cpp, EditorModelDisplay.cpp, EditorModelFrames.cpp,
+// EditorModelFloating.cpp, EditorModelDisplay.cpp, EditorModelBrushes.cpp,
+// EditorModelPreviews.cpp, EditorModelFrames.cpp,
 // EditorModelPalette.cpp, EditorModelViewport.cpp.
 //
 // Main thread only. Operations never throw and never report a refusal: one
@@ -686,6 +687,16 @@ private:
     // Clipboard: copies the rectangle selection; false only when it was refused
     // as too large to paste back (a cut then clears nothing).
     bool copyToClipboard();
+    // Closes the panel drafts without applying them (brush transform,
+    // perspective, colour replacement, drawing helpers) and redraws.
+    void closePanels();
+    // Drops a floating object, the path draft and pending text, none committed.
+    void dropProvisionalObjects();
+    // Saved brushes: appends a brush to the list, then chooses and arms it.
+    void addBrush(SavedBrush brush);
+    // Changes the chosen saved brush (none found: nothing happens) and writes
+    // the list; refused during a stroke, or with `wholeGesture` during any gesture.
+    void changeChosenBrush(bool wholeGesture, bool replacesStamp, const std::function<void(PixelBrush&)>& change);
     void documentPainted();
 
     // Host, storage and callbacks

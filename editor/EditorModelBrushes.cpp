@@ -98,12 +98,7 @@ void EditorModel::pickUpBrush()
         setErrorMessage(std::string("The selection cannot be picked up as a brush."));
         return;
     }
-    const QUuid id = saved.id;
-    std::vector<SavedBrush> list = brushes();
-    list.push_back(std::move(saved));
-    m_brushStore->setBrushes(std::move(list));
-    selectBrush(id);
-    setUseCustomBrush(true);
+    addBrush(std::move(saved));
     deselect();
     setTool(PaintTool::stamp);
     saveBrushes();
@@ -113,14 +108,8 @@ void EditorModel::useSavedBrush(QUuid id)
 {
     if (m_baseline)
         return;
-    cancelBrushGeometry();
-    cancelPerspective();
-    cancelReplacement();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
-    dropFloatingPlacement();
-    discardPathDraft();
-    discardPendingText();
+    closePanels();
+    dropProvisionalObjects();
     selectBrush(id);
     setUseCustomBrush(true);
     incrementRevision();
@@ -144,57 +133,56 @@ void EditorModel::deleteBrush(QUuid id)
     saveBrushes();
 }
 
-void EditorModel::flipOrRotateBrush(std::optional<bool> horizontal)
+void EditorModel::addBrush(SavedBrush brush)
+{
+    const QUuid id = brush.id;
+    std::vector<SavedBrush> list = brushes();
+    list.push_back(std::move(brush));
+    m_brushStore->setBrushes(std::move(list));
+    selectBrush(id);
+    setUseCustomBrush(true);
+}
+
+void EditorModel::changeChosenBrush(
+    bool wholeGesture, bool replacesStamp, const std::function<void(PixelBrush&)>& change)
 {
     std::vector<SavedBrush> list = brushes();
     SavedBrush* chosen = findBrush(list, m_selectedBrushID);
-    if (m_baseline || !chosen)
+    if ((wholeGesture ? gestureInProgress() : m_baseline.has_value()) || !chosen)
         return;
     cancelBrushGeometry();
     cancelPerspective();
-    // An invalid brush, and a turned timexHiColour one, stay as they are.
-    if (horizontal)
-        chosen->brush.flip(*horizontal);
-    else
-        chosen->brush.rotateClockwise();
+    change(chosen->brush);
     m_brushStore->setBrushes(std::move(list));
-    if (m_pendingStamp)
+    // A floating stamp follows the new shape.
+    if (replacesStamp && m_pendingStamp)
         placeStamp();
     incrementRevision();
     saveBrushes();
+}
+
+void EditorModel::flipOrRotateBrush(std::optional<bool> horizontal)
+{
+    // An invalid brush, and a turned timexHiColour one, stay as they are.
+    changeChosenBrush(false, true, [&](PixelBrush& brush) {
+        if (horizontal)
+            brush.flip(*horizontal);
+        else
+            brush.rotateClockwise();
+    });
 }
 
 void EditorModel::setBrushAnchor(std::optional<PixelPoint> anchor)
 {
-    std::vector<SavedBrush> list = brushes();
-    SavedBrush* chosen = findBrush(list, m_selectedBrushID);
-    if (gestureInProgress() || !chosen)
-        return;
     if (anchor && (std::abs(anchor->x) > PixelBrush::anchorLimit || std::abs(anchor->y) > PixelBrush::anchorLimit))
         return;
-    cancelBrushGeometry();
-    cancelPerspective();
-    chosen->brush.anchor = anchor;
-    m_brushStore->setBrushes(std::move(list));
-    if (m_pendingStamp)
-        placeStamp();
-    incrementRevision();
-    saveBrushes();
+    changeChosenBrush(true, true, [&](PixelBrush& brush) { brush.anchor = anchor; });
 }
 
 void EditorModel::setBrushTransparentIndex(std::optional<uint8_t> index)
 {
-    std::vector<SavedBrush> list = brushes();
-    SavedBrush* chosen = findBrush(list, m_selectedBrushID);
-    if (m_baseline || !chosen)
-        return;
-    cancelBrushGeometry();
-    cancelPerspective();
     // A changed index drops the transparency mask; the same one keeps it.
-    chosen->brush.setTransparentIndex(index);
-    m_brushStore->setBrushes(std::move(list));
-    incrementRevision();
-    saveBrushes();
+    changeChosenBrush(false, false, [&](PixelBrush& brush) { brush.setTransparentIndex(index); });
 }
 
 } // namespace pixmoor

@@ -83,9 +83,7 @@ void EditorModel::openDrawingHelpers()
 {
     if (gestureInProgress())
         return;
-    cancelReplacement();
-    cancelPerspective();
-    cancelBrushGeometry();
+    closePanels();
     setHelpersDraft(m_drawingHelpers);
     incrementRevision();
 }

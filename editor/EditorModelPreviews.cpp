@@ -25,19 +25,13 @@ void EditorModel::beginColourReplacement()
     if (gestureInProgress())
         return;
     commitPaletteEdit();
-    cancelReplacement();
-    cancelBrushGeometry();
-    cancelPerspective();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
+    closePanels();
 
     const bool selected = canPickUpBrush();
     setReplacementRegion(selected ? m_selection : std::nullopt);
     setReplacementMask(
         m_replacementRegion && m_pickupShape == BrushPickupShape::freeform ? m_selectionMask : std::nullopt);
-    dropFloatingPlacement();
-    discardPathDraft();
-    discardPendingText();
+    dropProvisionalObjects();
     setReplacementSource(m_document);
 
     // The colour the user paints with is the one replaced.
@@ -136,11 +130,7 @@ void EditorModel::openPerspectiveSettings()
 {
     if (gestureInProgress())
         return;
-    cancelBrushGeometry();
-    cancelPerspective();
-    cancelReplacement();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
+    closePanels();
     setPerspectiveDraft(m_settings.perspective);
     updatePerspectivePreview();
 }
@@ -222,11 +212,7 @@ void EditorModel::beginBrushGeometry()
     if (found == brushes().end())
         return;
     const SavedBrush source = *found;
-    cancelBrushGeometry();
-    cancelPerspective();
-    cancelReplacement();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
+    closePanels();
     dropFloatingPlacement();
     setBrushGeometrySource(source);
     // Opens as a resize of the brush to its own size; the first change starts a computation.
@@ -286,12 +272,7 @@ void EditorModel::applyBrushGeometry()
         return;
     SavedBrush made { QUuid::createUuid(), source.name + " · " + std::string(m_brushGeometrySettings.kind.rawValue()),
         *m_brushGeometryPreview };
-    const QUuid id = made.id;
-    std::vector<SavedBrush> list = brushes();
-    list.push_back(std::move(made));
-    m_brushStore->setBrushes(std::move(list));
-    selectBrush(id);
-    setUseCustomBrush(true);
+    addBrush(std::move(made));
     cancelBrushGeometry();
     incrementRevision();
     saveBrushes();

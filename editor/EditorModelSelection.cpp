@@ -16,9 +16,7 @@ void EditorModel::deselect()
     cancelReplacement();
     setHelpersDraft(std::nullopt);
     incrementRevision();
-    dropFloatingPlacement();
-    discardPathDraft();
-    discardPendingText();
+    dropProvisionalObjects();
     setSelection(std::nullopt);
     setSelecting(false);
     incrementRevision();
@@ -30,9 +28,7 @@ void EditorModel::selectAll()
 {
     if (m_baseline)
         return;
-    dropFloatingPlacement();
-    discardPathDraft();
-    discardPendingText();
+    dropProvisionalObjects();
     // Directly: none of the side effects of choosing a tool.
     setTool(PaintTool::select);
     assignPickupShape(BrushPickupShape::rectangle);

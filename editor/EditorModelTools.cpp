@@ -12,16 +12,8 @@ void EditorModel::selectTool(PaintTool tool)
 {
     if (gestureInProgress())
         return;
-    // Open panel drafts close without being applied.
-    cancelBrushGeometry();
-    cancelPerspective();
-    cancelReplacement();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
-    // Dropped, not committed.
-    dropFloatingPlacement();
-    discardPathDraft();
-    discardPendingText();
+    closePanels();
+    dropProvisionalObjects();
     if (tool != PaintTool::select) {
         setSelection(std::nullopt);
         setSelectionOutline({});
@@ -43,6 +35,22 @@ void EditorModel::selectTool(PaintTool tool)
     }
     setTool(tool);
     setPreviousTool(tool);
+}
+
+void EditorModel::closePanels()
+{
+    cancelBrushGeometry();
+    cancelPerspective();
+    cancelReplacement();
+    setHelpersDraft(std::nullopt);
+    incrementRevision();
+}
+
+void EditorModel::dropProvisionalObjects()
+{
+    dropFloatingPlacement();
+    discardPathDraft();
+    discardPendingText();
 }
 
 void EditorModel::toggleEraser()
