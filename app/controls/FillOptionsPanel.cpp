@@ -1,5 +1,6 @@
 #include "app/controls/FillOptionsPanel.hpp"
 
+#include "app/controls/BrushPreview.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PanelParts.hpp"
@@ -183,8 +184,7 @@ FillOptionsPanel::FillOptionsPanel(EditorModel& editor, EditorViewState& view, b
     m_perspective = new QPushButton(icons::icon("perspective"), QStringLiteral("Perspective settings…"));
     connect(m_perspective, &QPushButton::clicked, this, [this, &view] { openFillPerspective(m_editor, view); });
     rows->addWidget(m_perspective, 0, Qt::AlignLeft);
-    // TODO: the brush preview of the active custom brush comes in here.
-    m_preview = new QWidget;
+    m_preview = new BrushPreview(PixelBrush {}, 1, false);
     m_preview->setObjectName(QStringLiteral("brushPreview"));
     m_preview->setFixedHeight(120);
     rows->addWidget(m_preview);
@@ -255,6 +255,10 @@ void FillOptionsPanel::sync()
 
     m_brushGroup->setVisible(rows.brush);
     m_perspective->setVisible(rows.perspectiveButton);
+    if (brush) {
+        m_preview->setAspect(m_editor.document().format.pixelAspect());
+        m_preview->setBrush(*brush);
+    }
     m_preview->setVisible(rows.brushPreview);
     m_brushCaption->setVisible(rows.brushPreview);
     if (brush)

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace pixmoor {
 
+class BrushPreview;
 class EditorModel;
 class EditorViewState;
 class RealSlider;
@@ -69,7 +70,7 @@ public:
     QCheckBox* reverse() const { return m_reverse; }
     QCheckBox* dither() const { return m_dither; }
     QPushButton* perspectiveButton() const { return m_perspective; }
-    QWidget* brushPreview() const { return m_preview; }
+    BrushPreview* brushPreview() const { return m_preview; }
     QLabel* brushCaption() const { return m_brushCaption; }
     QLabel* brushAdvice() const { return m_brushAdvice; }
     QCheckBox* brushOpaque() const { return m_brushOpaque; }
@@ -98,7 +99,7 @@ private:
     QCheckBox* m_dither = nullptr;
     QWidget* m_brushGroup = nullptr;
     QPushButton* m_perspective = nullptr;
-    QWidget* m_preview = nullptr;
+    BrushPreview* m_preview = nullptr;
     QLabel* m_brushCaption = nullptr;
     QLabel* m_brushAdvice = nullptr;
     QCheckBox* m_brushOpaque = nullptr;
