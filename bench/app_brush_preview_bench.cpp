@@ -66,7 +66,7 @@ void BM_TableLookupBaseline(benchmark::State& state)
         table[i] = { rgb[0], rgb[1], rgb[2], 255 };
     }
     for (auto _ : state) {
-        QImage raster(int(side), int(side), QImage::Format_RGBA8888_Premultiplied);
+        QImage raster { int(side), int(side), QImage::Format_RGBA8888_Premultiplied };
         for (int64_t y = 0; y < side; ++y) {
             uint8_t* row = raster.scanLine(int(y));
             const uint8_t* pixels = brush.pixels.data() + y * side;

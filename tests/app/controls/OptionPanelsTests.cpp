@@ -1,3 +1,4 @@
+#include "app/controls/BrushPreview.hpp"
 #include "app/controls/ControlsTestSupport.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/FillOptionsPanel.hpp"
