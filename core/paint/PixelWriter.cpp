@@ -143,6 +143,10 @@ void PixelWriter::writeStamp(PixelPoint point, std::span<const PixelPoint> offse
             writeWithoutCopies(point.x + o.x, point.y + o.y);
         return;
     }
+    if (m_symmetry.mode() == SymmetryMode::radial) {
+        m_symmetry.visitStampRuns(point, offsets, [this](int64_t y, int64_t x0, int64_t x1) { writeRun(y, x0, x1); });
+        return;
+    }
     m_symmetry.visitStampPixels(point, offsets, [this](PixelPoint p) { writeWithoutCopies(p.x, p.y); });
 }
 

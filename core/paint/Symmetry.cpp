@@ -194,7 +194,10 @@ void SymmetryCopier::appendPairs(PixelPoint point, PixelPoint from, std::vector<
 void SymmetryCopier::appendStampPixels(
     PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const
 {
-    visitStampPixels(point, offsets, [&](PixelPoint p) { out.push_back(p); });
+    visitStampRuns(point, offsets, [&](int64_t y, int64_t x0, int64_t x1) {
+        for (int64_t x = x0; x <= x1; ++x)
+            out.push_back({ x, y });
+    });
 }
 
 } // namespace pixmoor

@@ -98,16 +98,35 @@ public:
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()
     // gives for some pixel point + offset, in no particular order and with
-    // repeats. In radial mode each rotation's exact copies are turned forward
-    // and its hole fillers found in one scan of the turned stamp's box instead
-    // of a window per pixel; a pixel comes once per rotation. Plain brush
-    // stamps allocate nothing.
+    // repeats (as visitStampRuns() gives them).
     void appendStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const;
-    // The same pixels handed to visit(PixelPoint) one by one, with no list in between.
+    // The same pixels handed to visit(PixelPoint) one by one, with no list in
+    // between: each rotation's exact copies are turned forward and its hole
+    // fillers found in one scan of the turned stamp's box instead of a window
+    // per pixel. Plain brush stamps allocate nothing.
     template <typename Visit>
     void visitStampPixels(PixelPoint point, std::span<const PixelPoint> offsets, Visit visit) const;
+    // The same pixels as row runs, handed to visitRun(y, x0, x1) (x0 ≤ x1, both
+    // included; runs may overlap), so that a writer fills each run at once. In
+    // radial mode a stamp whose rows are unbroken (every plain brush) is
+    // rasterised row by row: most of each row of a turned copy is known to
+    // turn back onto the stamp, and only its ends, the pixels between two
+    // stamp pixels and the copies of the stamp's edge are looked at one by
+    // one. Other stamps go pixel by pixel, as visitStampPixels().
+    template <typename VisitRun>
+    void visitStampRuns(PixelPoint point, std::span<const PixelPoint> offsets, VisitRun visitRun) const;
 
 private:
+    // Where radialStampRuns() hands its runs.
+    struct RunSink {
+        void* context;
+        void (*emit)(void* context, int64_t y, int64_t x0, int64_t x1);
+    };
+    // The radial copies of a stamp (the stamp itself included) as row runs.
+    // False, having emitted nothing, for a stamp it leaves to the pixel walk: a
+    // row with a gap or a repeated offset, or a side over 64 pixels.
+    bool radialStampRuns(PixelPoint point, std::span<const PixelPoint> offsets, RunSink sink) const;
+
     struct Rotation {
         double cosine;
         double sine;
@@ -377,6 +396,18 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
             }
         }
     }
+}
+
+template <typename VisitRun>
+void SymmetryCopier::visitStampRuns(PixelPoint point, std::span<const PixelPoint> offsets, VisitRun visitRun) const
+{
+    if (m_mode == SymmetryMode::radial) {
+        const RunSink sink { &visitRun,
+            [](void* context, int64_t y, int64_t x0, int64_t x1) { (*static_cast<VisitRun*>(context))(y, x0, x1); } };
+        if (radialStampRuns(point, offsets, sink))
+            return;
+    }
+    visitStampPixels(point, offsets, [&](PixelPoint p) { visitRun(p.y, p.x, p.x); });
 }
 
 } // namespace pixmoor

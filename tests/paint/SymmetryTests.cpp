@@ -252,36 +252,75 @@ TEST(SymmetryPainting, WritePixelPaintsEveryCopyOnTheCanvas)
 
 // Painting finds the copies of a whole stamp at once; they must be exactly the
 // pixels of every stamp pixel's own copies.
+// The stamp's copies are found row by row over each turned stamp, not pixel
+// by pixel; they must be exactly the pixels that each stamp pixel's own copies
+// give. Whole-number and quarter centres put turned-back positions exactly
+// between two stamp pixels (on every column through the centre at 60°, or
+// everywhere at 90° and 180°), where only exact copies count.
 TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
 {
     const CanvasFormat hiRes { TargetMode::timexHiRes, 512, 192, false };
     const CanvasFormat next640 { TargetMode::next640, 640, 256, true };
     for (const CanvasFormat& format : { spectrum256, hiRes, next640 }) {
         for (SymmetryMode mode : symmetry_mode::allCases) {
-            for (int64_t segments : { 2, 3, 5, 6, 7, 12, 16 }) {
+            for (int64_t segments : { 2, 3, 4, 5, 6, 7, 12, 16 }) {
                 for (auto centre : { std::pair { std::optional<double>(), std::optional<double>() },
-                         std::pair { std::optional(100.5), std::optional(77.25) } }) {
+                         std::pair { std::optional(100.5), std::optional(77.25) },
+                         std::pair { std::optional(100.0), std::optional(77.0) },
+                         std::pair { std::optional(100.25), std::optional(76.75) } }) {
                     const SymmetrySettings s = symmetry(mode, segments, centre.first, centre.second);
                     const SymmetryCopier copier(s, format);
-                    for (auto [size, round] :
-                        { std::pair { 1, false }, std::pair { 6, true }, std::pair { 9, false } }) {
+                    for (auto [size, round] : { std::pair { 1, false }, std::pair { 6, true }, std::pair { 9, false },
+                             std::pair { 17, true }, std::pair { 32, true } }) {
                         const auto offsets = BrushFootprint::offsets(size, round);
-                        const PixelPoint point { 150, 40 };
-                        Points stamp;
-                        copier.appendStampPixels(point, offsets, stamp);
-                        std::set<PixelPoint> expected;
-                        for (PixelPoint o : offsets)
-                            for (PixelPoint p : s.pixels({ point.x + o.x, point.y + o.y }, format))
-                                expected.insert(p);
-                        EXPECT_EQ(std::set<PixelPoint>(stamp.begin(), stamp.end()), expected)
-                            << format.mode.rawValue() << " " << symmetry_mode::rawValue(mode) << " " << segments
-                            << " segments, size " << size;
+                        for (const PixelPoint point : { PixelPoint { 150, 40 }, PixelPoint { 101, 76 } }) {
+                            Points stamp;
+                            copier.appendStampPixels(point, offsets, stamp);
+                            std::set<PixelPoint> expected;
+                            for (PixelPoint o : offsets)
+                                for (PixelPoint p : s.pixels({ point.x + o.x, point.y + o.y }, format))
+                                    expected.insert(p);
+                            ASSERT_EQ(std::set<PixelPoint>(stamp.begin(), stamp.end()), expected)
+                                << format.mode.rawValue() << " " << symmetry_mode::rawValue(mode) << " " << segments
+                                << " segments, centre " << centre.first.value_or(-1) << ", size " << size
+                                << (round ? " round" : " square") << " at " << point.x << "," << point.y;
+                        }
                     }
                     if (mode != SymmetryMode::radial)
                         break;
                 }
             }
         }
+    }
+}
+
+// Painting a radial stamp writes the copies as row runs: the canvas shows
+// exactly the copies that lie on it, in the attribute and nibble modes too
+// (whose cells take the colour), with the stamp half off the canvas.
+TEST(SymmetryPainting, RadialStampPaintsEveryCopyOnTheCanvas)
+{
+    for (TargetMode mode : { TargetMode::next320, TargetMode::spectrum, TargetMode::sprites4 }) {
+        PixelDocument document(mode);
+        const CanvasFormat format = document.format;
+        PaintSettings settings;
+        settings.brushSize = 12;
+        settings.roundBrush = true;
+        settings.index = 1;
+        settings.ink = 1;
+        settings.symmetry = symmetry(SymmetryMode::radial, 7, double(format.width) * 0.4, double(format.height) * 0.6);
+        const PixelPoint point { 2, format.height / 3 };
+        paint(document, point, settings);
+        std::set<PixelPoint> expected;
+        for (PixelPoint o : BrushFootprint::offsets(12, true))
+            for (PixelPoint p : settings.symmetry.pixels({ point.x + o.x, point.y + o.y }, format))
+                if (document.contains(p))
+                    expected.insert(p);
+        std::set<PixelPoint> painted;
+        for (int64_t y = 0; y < format.height; ++y)
+            for (int64_t x = 0; x < format.width; ++x)
+                if (document.pixels()[size_t(y * format.width + x)] != 0)
+                    painted.insert({ x, y });
+        EXPECT_EQ(painted, expected) << mode.rawValue();
     }
 }
 
