@@ -120,7 +120,7 @@ private:
     // Where radialStampRuns() hands its runs.
     struct RunSink {
         void* context;
-        void (*emit)(void* context, int64_t y, int64_t x0, int64_t x1);
+        void (*send)(void* context, int64_t y, int64_t x0, int64_t x1);
     };
     // The radial copies of a stamp (the stamp itself included) as row runs.
     // False, having emitted nothing, for a stamp it leaves to the pixel walk: a

@@ -169,7 +169,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
     // The stamp itself.
     for (int64_t y = 0; y < rows.height; ++y)
         if (rows.runLeft(y) <= rows.runRight(y))
-            sink.emit(sink.context, originY + y, originX + rows.runLeft(y), originX + rows.runRight(y));
+            sink.send(sink.context, originY + y, originX + rows.runLeft(y), originX + rows.runRight(y));
 
     // Two discs about the mask's centre: positions inside `inner` round to a
     // stamp pixel (no outside pixel's square comes nearer), and every stamp
@@ -221,7 +221,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
             for (const PixelPoint& o : offsets) {
                 const auto [X, Y] = rotated(double(point.x + o.x), double(point.y + o.y), r);
                 const int64_t x = roundToPixel(X), y = roundToPixel(Y);
-                sink.emit(sink.context, y, x, x);
+                sink.send(sink.context, y, x, x);
             }
             continue;
         }
@@ -344,7 +344,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                 const int64_t start = j;
                 while (j <= last && flagRow[j])
                     j = solid && j == i0 ? i1 + 1 : j + 1;
-                sink.emit(sink.context, row, low.colFirst + start, low.colFirst + j - 1);
+                sink.send(sink.context, row, low.colFirst + start, low.colFirst + j - 1);
             }
         }
     }

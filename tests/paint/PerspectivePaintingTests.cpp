@@ -244,8 +244,9 @@ TEST(PerspectivePainting, SamplesFollowTheLevelsOffsets)
                 }
                 partial += hits > 0 && hits < int64_t(offsets.size()) ? 1 : 0;
             }
-        if (level != AntialiasLevel::none)
+        if (level != AntialiasLevel::none) {
             EXPECT_GT(partial, 0) << level.rawValue();
+        }
     }
 }
 
