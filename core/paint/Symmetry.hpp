@@ -143,6 +143,9 @@ private:
     template <typename Visit> void visitPoints(PixelPoint point, Visit visit) const;
     // The pixels around an exact rotated point that may turn back into its source.
     Window window(std::pair<double, double> exact, const Rotation& r) const;
+    // The box holding every copy, under one rotation, of the stamp pixels
+    // point + (minX … maxX, minY … maxY): the windows around its turned corners.
+    Window turnedBox(PixelPoint point, int64_t minX, int64_t maxX, int64_t minY, int64_t maxY, const Rotation& r) const;
     // Pixel (col, row) turned back by the rotation, as offsets from the centre.
     std::pair<double, double> turnedBack(int64_t col, int64_t row, const Rotation& r) const;
     // Whether turned-back offsets fall inside the source pixel (x, y).
@@ -214,6 +217,20 @@ inline SymmetryCopier::Window SymmetryCopier::window(std::pair<double, double> e
     const auto [X, Y] = exact;
     return { floorToPixel(X - r.halfWidth), ceilToPixel(X + r.halfWidth), floorToPixel(Y - r.halfHeight),
         ceilToPixel(Y + r.halfHeight) };
+}
+
+inline SymmetryCopier::Window SymmetryCopier::turnedBox(
+    PixelPoint point, int64_t minX, int64_t maxX, int64_t minY, int64_t maxY, const Rotation& r) const
+{
+    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+    for (int64_t cy : { point.y + minY, point.y + maxY })
+        for (int64_t cx : { point.x + minX, point.x + maxX }) {
+            const auto [X, Y] = rotated(double(cx), double(cy), r);
+            lowX = std::min(lowX, X), highX = std::max(highX, X);
+            lowY = std::min(lowY, Y), highY = std::max(highY, Y);
+        }
+    const Window low = window({ lowX, lowY }, r), high = window({ highX, highY }, r);
+    return { low.colFirst, high.colLast, low.rowFirst, high.rowLast };
 }
 
 inline std::pair<double, double> SymmetryCopier::turnedBack(int64_t col, int64_t row, const Rotation& r) const
@@ -314,19 +331,10 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
     symmetry_detail::ScratchBytes<8192> markBytes;
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Rotation& r = m_rotations[size_t(k)];
-        // The box that holds every copy of this rotation: the windows around
-        // the turned corners of the mask's box.
-        double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
-        for (int64_t cy : { point.y + minY, point.y + maxY })
-            for (int64_t cx : { point.x + minX, point.x + maxX }) {
-                const auto [X, Y] = rotated(double(cx), double(cy), r);
-                lowX = std::min(lowX, X), highX = std::max(highX, X);
-                lowY = std::min(lowY, Y), highY = std::max(highY, Y);
-            }
-        const Window low = window({ lowX, lowY }, r), high = window({ highX, highY }, r);
-        const int64_t boxWidth = high.colLast - low.colFirst + 1, boxHeight = high.rowLast - low.rowFirst + 1;
         // The box of a turned stamp is a small multiple of the stamp; anything
         // else (arithmetic beyond any canvas) gets the exact copies alone.
+        const Window box = turnedBox(point, minX, maxX, minY, maxY, r);
+        const int64_t boxWidth = box.colLast - box.colFirst + 1, boxHeight = box.rowLast - box.rowFirst + 1;
         const bool boxed = boxWidth > 0 && boxHeight > 0 && boxWidth <= 4 * (maskWidth + maskHeight) + 8
             && boxHeight <= 4 * (maskWidth + maskHeight) + 8;
         uint8_t* marks = boxed ? markBytes.zeroed(size_t(boxWidth * boxHeight)) : nullptr;
@@ -346,8 +354,8 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
             const auto [X, Y] = rotated(double(point.x + o.x), double(point.y + o.y), r);
             // The box lies within 2^42 of the origin (stamp points within 2^40,
             // centres within 2^20), so the rounding needs no clamping.
-            const uint64_t bx = uint64_t(symmetry_detail::roundNear(X) - low.colFirst);
-            const uint64_t by = uint64_t(symmetry_detail::roundNear(Y) - low.rowFirst);
+            const uint64_t bx = uint64_t(symmetry_detail::roundNear(X) - box.colFirst);
+            const uint64_t by = uint64_t(symmetry_detail::roundNear(Y) - box.rowFirst);
             if (bx < uint64_t(boxWidth) && by < uint64_t(boxHeight))
                 marks[by * uint64_t(boxWidth) + bx] = 1;
         }
@@ -358,8 +366,8 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
         // the rotation's half extents of their source).
         const double margin = std::ceil(std::max(r.halfWidth, r.halfHeight)) + 1;
         const double stepX = r.cosine, stepY = -m_aspect * r.sine;
-        for (int64_t row = low.rowFirst; row <= high.rowLast; ++row) {
-            const auto back = turnedBack(low.colFirst, row, r);
+        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row) {
+            const auto back = turnedBack(box.colFirst, row, r);
             const double startX = back.first - maskLeft, startY = back.second - maskTop;
             // Columns j (from colFirst) with -margin <= start + j * step <= size - 1 + margin on both axes.
             double first = 0, last = double(boxWidth - 1);
@@ -379,10 +387,10 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
             limit(startY, stepY, double(maskHeight));
             if (!(first <= last))
                 continue;
-            const uint8_t* markRow = marks + (row - low.rowFirst) * boxWidth;
+            const uint8_t* markRow = marks + (row - box.rowFirst) * boxWidth;
             for (int64_t j = int64_t(first); j <= int64_t(last); ++j) {
                 if (markRow[j]) {
-                    visit(PixelPoint { low.colFirst + j, row });
+                    visit(PixelPoint { box.colFirst + j, row });
                     continue;
                 }
                 const double mx = startX + double(j) * stepX, my = startY + double(j) * stepY;
@@ -392,7 +400,7 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
                 const int64_t sx = int64_t(fx), sy = int64_t(fy); // floor: both are positive
                 if (sx < maskWidth && sy < maskHeight && mask[sy * maskWidth + sx]
                     && std::abs(mx - double(sx)) <= tolerance && std::abs(my - double(sy)) <= tolerance)
-                    visit(PixelPoint { low.colFirst + j, row });
+                    visit(PixelPoint { box.colFirst + j, row });
             }
         }
     }

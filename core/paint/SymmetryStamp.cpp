@@ -205,15 +205,8 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Rotation& r = m_rotations[size_t(k)];
         // The box that holds every copy of this rotation, as the pixel walk finds it.
-        double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
-        for (int64_t cy : { point.y + minY, point.y + maxY })
-            for (int64_t cx : { point.x + minX, point.x + maxX }) {
-                const auto [X, Y] = rotated(double(cx), double(cy), r);
-                lowX = std::min(lowX, X), highX = std::max(highX, X);
-                lowY = std::min(lowY, Y), highY = std::max(highY, Y);
-            }
-        const Window low = window({ lowX, lowY }, r), high = window({ highX, highY }, r);
-        const int64_t boxWidth = high.colLast - low.colFirst + 1, boxHeight = high.rowLast - low.rowFirst + 1;
+        const Window box = turnedBox(point, minX, maxX, minY, maxY, r);
+        const int64_t boxWidth = box.colLast - box.colFirst + 1, boxHeight = box.rowLast - box.rowFirst + 1;
         const bool boxed = boxWidth > 0 && boxHeight > 0 && boxWidth <= 4 * (rows.width + rows.height) + 8
             && boxHeight <= 4 * (rows.width + rows.height) + 8;
         if (!boxed) {
@@ -232,7 +225,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         auto mark = [&](int64_t x, int64_t y) {
             const auto [X, Y] = rotated(double(originX + x), double(originY + y), r);
             // The box lies within 2^42 of the origin, so the rounding needs no clamping.
-            const uint64_t bx = uint64_t(roundNear(X) - low.colFirst), by = uint64_t(roundNear(Y) - low.rowFirst);
+            const uint64_t bx = uint64_t(roundNear(X) - box.colFirst), by = uint64_t(roundNear(Y) - box.rowFirst);
             if (bx < uint64_t(boxWidth) && by < uint64_t(boxHeight)) {
                 flags[by * uint64_t(boxWidth) + bx] = 1;
                 markFirst[by] = std::min(markFirst[by], int64_t(bx));
@@ -268,7 +261,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         const double stepX = r.cosine, stepY = -m_aspect * r.sine;
         const double inverseLength2 = 1 / (stepX * stepX + stepY * stepY);
         for (int64_t i = 0; i < boxHeight; ++i) {
-            const auto back = turnedBack(low.colFirst, low.rowFirst + i, r);
+            const auto back = turnedBack(box.colFirst, box.rowFirst + i, r);
             const double startX = back.first - maskLeft, startY = back.second - maskTop;
             const double ex = startX - centreX, ey = startY - centreY;
             const double b = (stepX * ex + stepY * ey) * inverseLength2;
@@ -294,7 +287,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         }
 
         for (int64_t i = 0; i < boxHeight; ++i) {
-            const int64_t row = low.rowFirst + i;
+            const int64_t row = box.rowFirst + i;
             const RowSpans& spans = rowSpans[size_t(i)];
             const double startX = spans.startX, startY = spans.startY;
             const int64_t o0 = spans.outerFirst, o1 = spans.outerLast, i0 = spans.innerFirst, i1 = spans.innerLast;
@@ -344,7 +337,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                 const int64_t start = j;
                 while (j <= last && flagRow[j])
                     j = solid && j == i0 ? i1 + 1 : j + 1;
-                sink.send(sink.context, row, low.colFirst + start, low.colFirst + j - 1);
+                sink.send(sink.context, row, box.colFirst + start, box.colFirst + j - 1);
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
+#include <string>
 
 using namespace pixmoor;
 using Points = std::vector<PixelPoint>;
@@ -261,6 +263,13 @@ TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
 {
     const CanvasFormat hiRes { TargetMode::timexHiRes, 512, 192, false };
     const CanvasFormat next640 { TargetMode::next640, 640, 256, true };
+    // Plain brushes, and a stamp with gaps in its rows (which takes the pixel walk).
+    const Points scattered { { -3, 0 }, { 3, 0 }, { 0, -2 }, { 0, 2 }, { 1, 2 }, { -1, 1 } };
+    const std::vector<std::pair<std::string, std::span<const PixelPoint>>> stamps {
+        { "dot", BrushFootprint::offsets(1, false) }, { "round 6", BrushFootprint::offsets(6, true) },
+        { "square 9", BrushFootprint::offsets(9, false) }, { "round 17", BrushFootprint::offsets(17, true) },
+        { "round 32", BrushFootprint::offsets(32, true) }, { "scattered", scattered }
+    };
     for (const CanvasFormat& format : { spectrum256, hiRes, next640 }) {
         for (SymmetryMode mode : symmetry_mode::allCases) {
             for (int64_t segments : { 2, 3, 4, 5, 6, 7, 12, 16 }) {
@@ -270,9 +279,7 @@ TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
                          std::pair { std::optional(100.25), std::optional(76.75) } }) {
                     const SymmetrySettings s = symmetry(mode, segments, centre.first, centre.second);
                     const SymmetryCopier copier(s, format);
-                    for (auto [size, round] : { std::pair { 1, false }, std::pair { 6, true }, std::pair { 9, false },
-                             std::pair { 17, true }, std::pair { 32, true } }) {
-                        const auto offsets = BrushFootprint::offsets(size, round);
+                    for (const auto& [name, offsets] : stamps) {
                         for (const PixelPoint point : { PixelPoint { 150, 40 }, PixelPoint { 101, 76 } }) {
                             Points stamp;
                             copier.appendStampPixels(point, offsets, stamp);
@@ -282,8 +289,8 @@ TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
                                     expected.insert(p);
                             ASSERT_EQ(std::set<PixelPoint>(stamp.begin(), stamp.end()), expected)
                                 << format.mode.rawValue() << " " << symmetry_mode::rawValue(mode) << " " << segments
-                                << " segments, centre " << centre.first.value_or(-1) << ", size " << size
-                                << (round ? " round" : " square") << " at " << point.x << "," << point.y;
+                                << " segments, centre " << centre.first.value_or(-1) << ", " << name << " at "
+                                << point.x << "," << point.y;
                         }
                     }
                     if (mode != SymmetryMode::radial)
