@@ -107,9 +107,8 @@ void openFillPerspective(EditorModel& editor, EditorViewState& view)
 {
     view.setShowFill(false);
     view.setToolOptions(std::nullopt);
-    // TODO: EditorModel::openPerspectiveSettings() once the editor has the
-    // perspective draft; until then the button only closes the popover.
-    (void)editor;
+    // The model refuses during a painting gesture; the popover closes all the same.
+    editor.openPerspectiveSettings();
 }
 
 FillOptionsPanel::FillOptionsPanel(EditorModel& editor, EditorViewState& view, bool withHeader, QWidget* parent)

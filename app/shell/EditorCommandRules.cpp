@@ -33,10 +33,12 @@ bool canApplyPreview(const EditorModel& target)
 {
     if (const auto& draft = target.helpersDraft())
         return draft->isValid(target.document().format) && !target.gestureInProgress();
-    // TODO: the colour replacement and perspective drafts apply once the model
-    // can tell whether their preview applies; until then they do not.
-    if (target.replacementDraft() || target.perspectiveDraft())
+    // TODO: the colour replacement draft applies once the model can tell
+    // whether its preview applies; until then it does not.
+    if (target.replacementDraft())
         return false;
+    if (target.perspectiveDraft())
+        return target.canApplyPerspective();
     if (target.canCommitPlacement() || target.canCommitText())
         return true;
     return target.pathDraft() && target.pathDraft()->canApply();
@@ -92,6 +94,8 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::applyPreview: return !typing && canApplyPreview(t);
     case C::cancelPreview: return !typing && canCancelPreview(t);
     case C::paintingMode: return !gesture;
+    case C::togglePerspective:
+    case C::perspectiveSettings: return !gesture;
     case C::antialias:
     case C::stepAntialias: return !isAttributeMode(mode) && !gesture;
     case C::sampleColour: return !typing;
@@ -105,8 +109,6 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::palettes: return !isAttributeMode(mode) || t.document().ulaPlus.has_value();
     case C::pickUpSelection:
     case C::transformBrush:
-    case C::togglePerspective:
-    case C::perspectiveSettings:
     case C::flipHorizontal:
     case C::flipVertical:
     case C::rotateBrush: return false;

@@ -223,8 +223,10 @@ void EditorCommands::addMenus(QMenuBar* bar)
     QMenu* brush = bar->addMenu(QStringLiteral("Brush"));
     add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection, [](EditorModel&) {});
     add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush, [](EditorModel&) {});
-    add(brush, QStringLiteral("Toggle Perspective"), MenuCommand::togglePerspective, [](EditorModel&) {});
-    add(brush, QStringLiteral("Perspective Settings…"), MenuCommand::perspectiveSettings, [](EditorModel&) {});
+    add(brush, QStringLiteral("Toggle Perspective"), MenuCommand::togglePerspective,
+        [](EditorModel& t) { t.togglePerspective(); });
+    add(brush, QStringLiteral("Perspective Settings…"), MenuCommand::perspectiveSettings,
+        [](EditorModel& t) { t.openPerspectiveSettings(); });
     add(brush, QStringLiteral("Stamp Brush"), MenuCommand::stampBrush,
         [](EditorModel& t) { t.selectTool(PaintTool::stamp); });
     add(brush, QStringLiteral("Flip Horizontal"), MenuCommand::flipHorizontal, [](EditorModel&) {});

@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pixmoor {
 
 namespace {
@@ -246,8 +248,12 @@ void EditorView::refreshSheet(Sheet which)
     }
     if (sheet.dialog() || !m_panelMaker)
         return;
-    if (QWidget* panel = m_panelMaker(which, *m_editor))
+    if (QWidget* panel = m_panelMaker(which, *m_editor)) {
         sheet.show(this, QString::fromLatin1(sheetName(which)), panel, [this, which] { dismissSheet(which); });
+        // The perspective sheet is page-sized: its column scrolls within it.
+        if (which == Sheet::perspective && sheet.dialog())
+            sheet.dialog()->resize(560, std::clamp(window()->height() - 40, 480, 820));
+    }
 }
 
 void EditorView::dismissSheet(Sheet which)
@@ -255,12 +261,10 @@ void EditorView::dismissSheet(Sheet which)
     EditorModel& model = *m_editor;
     switch (which) {
     case Sheet::brushGeometry: break;
-    // TODO: the model's own cancel operations (which also stop their preview
-    // tasks) once it has them; until then the draft and its preview are dropped.
-    case Sheet::perspective:
-        model.setPerspectivePreview(std::nullopt);
-        model.setPerspectiveDraft(std::nullopt);
-        break;
+    // Stops the projection still running as well as dropping the draft.
+    case Sheet::perspective: model.cancelPerspective(); break;
+    // TODO: the model's own cancel operation (which also stops its preview
+    // task) once it has one; until then the draft and its preview are dropped.
     case Sheet::colourReplacement:
         model.setReplacementPreview(std::nullopt);
         model.setReplacementDraft(std::nullopt);

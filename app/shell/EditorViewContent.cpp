@@ -8,6 +8,7 @@
 #include "app/controls/DrawingHelpersPanel.hpp"
 #include "app/controls/SidePanel.hpp"
 #include "app/panels/PanelPresenters.hpp"
+#include "app/panels/PerspectivePanel.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/AssetList.hpp"
 #include "app/shell/EditorToolbar.hpp"
@@ -54,9 +55,12 @@ void fillToolbar(EditorView& view)
     new EditorToolbar(view.toolbar(), view.editor(), view.state());
 }
 
-QWidget* makeEditorPanel(EditorView::Sheet, EditorModel&)
+QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor)
 {
-    return nullptr;
+    switch (sheet) {
+    case EditorView::Sheet::perspective: return new PerspectivePanel(editor);
+    default: return nullptr;
+    }
 }
 
 QWidget* makeTilePropertiesPanel(ArtworkDocument&, QUuid, EditorModel&)

@@ -305,6 +305,9 @@ TEST(FillOptionsPanel, ShowsTheStyleGroupsAndWritesTheSettings)
     panel.perspectiveButton()->click();
     EXPECT_FALSE(view.showFill());
     EXPECT_EQ(view.toolOptions(), std::nullopt);
+    // The button opens the perspective settings on the plane in force.
+    ASSERT_TRUE(editor->perspectiveDraft());
+    EXPECT_EQ(*editor->perspectiveDraft(), editor->settings().perspective);
 }
 
 TEST(FillOptionsPanel, DitherOnlyInPaletteDocuments)

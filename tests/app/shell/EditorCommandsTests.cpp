@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
                 { C::palettes, false }, { C::highlightPriority, false }, { C::halfWidthPixels, false },
                 { C::undo, false }, { C::cut, false }, { C::paste, true }, { C::selectAll, true },
                 { C::toggleEraser, true }, { C::sampleColour, true }, { C::stampBrush, false },
-                { C::applyPreview, false }, { C::cancelPreview, false }, { C::removeLastVertex, false } } },
+                { C::applyPreview, false }, { C::cancelPreview, false }, { C::removeLastVertex, false },
+                { C::togglePerspective, true }, { C::perspectiveSettings, true } } },
         RuleCase { "spectrumWithULAPlus", TargetMode::spectrum,
             [](EditorModel& model) {
                 PixelDocument document = model.document();
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
         RuleCase { "gesture", TargetMode::next320,
             [](EditorModel& model) { model.beginGesture(2, 2, false); },
             { { C::paintingMode, false }, { C::antialias, false }, { C::stepAntialias, false },
-                { C::drawingHelpers, false }, { C::tool, true }, { C::toggleMagnifier, true } } },
+                { C::drawingHelpers, false }, { C::tool, true }, { C::toggleMagnifier, true },
+                { C::togglePerspective, false }, { C::perspectiveSettings, false } } },
         RuleCase { "rectangleSelection", TargetMode::next320, [](EditorModel& model) { model.selectAll(); },
             { { C::cut, true }, { C::copy, true } } },
         RuleCase { "freeformSelection", TargetMode::next320,
@@ -125,7 +127,19 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
             [](EditorModel& model) { model.setPathDraft(PathDraft(PathKind::curve)); },
             { { C::removeLastVertex, false } } },
         RuleCase { "helpersDraftOpen", TargetMode::next320, [](EditorModel& model) { model.openDrawingHelpers(); },
-            { { C::applyPreview, true }, { C::cancelPreview, true } } }),
+            { { C::applyPreview, true }, { C::cancelPreview, true } } },
+        // Without a custom brush nothing is projected: a valid plane applies at once.
+        RuleCase { "perspectiveDraftOpen", TargetMode::next320,
+            [](EditorModel& model) { model.openPerspectiveSettings(); },
+            { { C::applyPreview, true }, { C::cancelPreview, true } } },
+        RuleCase { "perspectiveDraftInvalid", TargetMode::next320,
+            [](EditorModel& model) {
+                model.openPerspectiveSettings();
+                PerspectiveSettings plane = *model.perspectiveDraft();
+                plane.pitch = 200;
+                model.setPerspectiveDraft(plane);
+            },
+            { { C::applyPreview, false }, { C::cancelPreview, true } } }),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandRulesTest, NothingIsEnabledWithoutATarget)
