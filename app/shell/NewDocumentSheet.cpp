@@ -1,6 +1,7 @@
 #include "app/shell/NewDocumentSheet.hpp"
 
 #include "app/shell/MachineControls.hpp"
+#include "app/shell/PaletteLibrary.hpp"
 #include "formats/PresetPalette.hpp"
 
 #include <QComboBox>
@@ -303,8 +304,17 @@ void NewDocumentSheet::refreshState()
 
 NewDocumentSheet* NewDocumentSheet::openOnStoredChoice(Create create, QWidget* parent)
 {
+    return openOnStoredChoice(std::move(create), parent, PaletteLibrary::shared());
+}
+
+NewDocumentSheet* NewDocumentSheet::openOnStoredChoice(Create create, QWidget* parent, PaletteLibrary& library)
+{
     QSettings settings;
-    auto* sheet = new NewDocumentSheet(NewDocumentChoice::load(settings), {}, std::move(create), parent);
+    auto* sheet
+        = new NewDocumentSheet(NewDocumentChoice::load(settings), library.libraryPalettes(), std::move(create), parent);
+    // A palette saved or deleted in another window's Palettes sheet shows here at once.
+    connect(&library, &PaletteLibrary::entriesChanged, sheet,
+        [sheet, &library] { sheet->setLibrary(library.libraryPalettes()); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

@@ -16,6 +16,8 @@ class QSpinBox;
 
 namespace pixmoor {
 
+class PaletteLibrary;
+
 // One palette of the user's palette library as the sheet offers it: the file's
 // base name and the palette read from it.
 struct LibraryPalette {
@@ -71,9 +73,11 @@ public:
     NewDocumentSheet(
         const NewDocumentChoice& choice, std::vector<LibraryPalette> library, Create create, QWidget* parent = nullptr);
 
-    // Opens a sheet over `parent` that starts from the stored choice and
-    // deletes itself when closed.
+    // Opens a sheet over `parent` that starts from the stored choice, offers
+    // the palettes of `library` (the program's shared library when none is
+    // given) as they change, and deletes itself when closed.
     static NewDocumentSheet* openOnStoredChoice(Create create, QWidget* parent);
+    static NewDocumentSheet* openOnStoredChoice(Create create, QWidget* parent, PaletteLibrary& library);
 
     const NewDocumentForm& form() const { return m_form; }
     NewDocumentChoice choice() const { return m_form.choice(m_library); }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -8,13 +9,17 @@
 
 namespace {
 
-// Widgets need an application object; settings go to a temporary folder of
-// this run, never to the user's own.
+// Widgets need an application object; settings and data go to a temporary
+// folder of this run, never to the user's own.
 class ApplicationEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override
     {
         m_settings = std::make_unique<QTemporaryDir>();
+        // The data folder too (the palette library, the brush list): the
+        // standard paths read these variables on every call.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_settings->filePath(QStringLiteral("data"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_settings->filePath(QStringLiteral("cache"))));
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings->path());
         if (!QApplication::instance())

@@ -1,11 +1,16 @@
 #include "app/shell/NewDocumentSheet.hpp"
 
+#include "app/shell/PaletteLibrary.hpp"
 #include "formats/PresetPalette.hpp"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,6 +179,44 @@ TEST(NewDocumentSheet, LibraryPalettesOfTheModesColourCount)
     NewDocumentSheet other(nextChoice(libraryPalette(256, 5)), library, {});
     EXPECT_FALSE(other.form().paletteName);
     EXPECT_FALSE(other.choice().palette);
+}
+
+TEST(NewDocumentSheet, TheOpenedSheetOffersTheLibraryAsItChanges)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    PaletteLibrary library(folder.path());
+    ASSERT_TRUE(library.save(libraryPalette(256, 1), QStringLiteral("Mine")));
+    {
+        QSettings settings;
+        nextChoice(std::nullopt).save(settings);
+    }
+    std::optional<NewDocumentChoice> created;
+    QPointer<NewDocumentSheet> sheet = NewDocumentSheet::openOnStoredChoice(
+        [&](const NewDocumentChoice& choice) { created = choice; }, nullptr, library);
+    auto* palette = control<QComboBox>(*sheet, "New document palette");
+    EXPECT_GE(palette->findText(QStringLiteral("Mine")), 0);
+
+    // Saved while the sheet is open (from a Palettes sheet): offered at once.
+    PixmoorPalette ocean = libraryPalette(256, 3);
+    ASSERT_TRUE(library.save(ocean, QStringLiteral("Ocean")));
+    ocean.name = "Ocean";
+    pick(palette, QStringLiteral("Ocean"));
+    QTest::mouseClick(control<QPushButton>(*sheet, "New document create"), Qt::LeftButton);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->palette, ocean);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull()) << "the sheet deletes itself when closed";
+}
+
+TEST(NewDocumentSheet, TheSharedLibraryOfTestsLiesInTheirOwnFolder)
+{
+    // Tests must never write a "Palettes" folder into the user's own data.
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(data.isEmpty());
+    const auto folder = PaletteLibrary::shared().directoryURL();
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->startsWith(data)) << folder->toStdString();
 }
 
 TEST(NewDocumentSheet, Next640OffersOnlySixteenColourPalettes)

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace pixmoor {
 namespace {
@@ -249,6 +251,54 @@ TEST(PaletteExport, WritesEachFormatOrGivesItsRefusal)
     }
     EXPECT_EQ(PaletteExport::defaultFileName(PaletteFileFormat::gpl), QStringLiteral("Palette.gpl"));
     EXPECT_STREQ(PaletteContentType::of(PaletteFileFormat::ppal).identifier, "net.quenfold.pixmoor.palette");
+}
+
+// What the desktop's MIME package declares of one type.
+struct DeclaredType {
+    QStringList globs;
+    QStringList parents;
+};
+
+std::map<QString, DeclaredType> declaredTypes(const QString& path)
+{
+    std::map<QString, DeclaredType> types;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&file);
+    QString current;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("mime-type"))
+            current = xml.attributes().value(QLatin1String("type")).toString();
+        else if (name == QLatin1String("glob"))
+            types[current].globs << xml.attributes().value(QLatin1String("pattern")).toString();
+        else if (name == QLatin1String("sub-class-of"))
+            types[current].parents << xml.attributes().value(QLatin1String("type")).toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return types;
+}
+
+TEST(PaletteContentType, EveryPaletteFileIsDeclaredToTheDesktop)
+{
+    const auto types = declaredTypes(QStringLiteral(PIXMOOR_DATA "/net.quenfold.pixmoor.xml"));
+    for (const PaletteContentType& type : PaletteContentType::allCases()) {
+        const QString name = QString::fromLatin1(type.mimeType);
+        const auto found = types.find(name);
+        ASSERT_NE(found, types.end()) << type.mimeType;
+        const auto raw = type.format.rawValue();
+        const QString glob = QStringLiteral("*.") + QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+        EXPECT_EQ(found->second.globs, QStringList { glob }) << type.mimeType;
+        // The conformances: the program's palette is JSON, two formats are text, the rest plain data.
+        const bool text = type.format == PaletteFileFormat::gpl || type.format == PaletteFileFormat::pal;
+        const QStringList parents = type.format == PaletteFileFormat::ppal ? QStringList { "application/json" }
+            : text                                                         ? QStringList { "text/plain" }
+                                                                           : QStringList {};
+        EXPECT_EQ(found->second.parents, parents) << type.mimeType;
+        EXPECT_EQ(name.startsWith(QStringLiteral("text/")), text) << type.mimeType;
+    }
 }
 
 } // namespace

@@ -88,6 +88,23 @@ TEST(DesktopFiles, DocumentsAndProjectsAreRecognised)
     EXPECT_EQ(type.name(), projectType);
     EXPECT_EQ(type.parentMimeTypes(), QStringList { "application/zip" });
     EXPECT_EQ(type.comment(), "Pixmoor project");
+
+    // Palette files by their names; the two text formats also by their first line.
+    const std::pair<const char*, const char*> palettes[] {
+        { "sunset.ppal", "application/x-net.quenfold.pixmoor.palette" },
+        { "sunset.nxp", "application/x-net.quenfold.pixmoor.palette.nxp" },
+        { "sunset.act", "application/x-net.quenfold.pixmoor.palette.act" },
+        { "sunset.gpl", "text/x-net.quenfold.pixmoor.palette.gpl" },
+        { "sunset.pal", "text/x-net.quenfold.pixmoor.palette.pal" },
+        { "sunset.upl", "application/x-net.quenfold.pixmoor.palette.upl" },
+    };
+    for (const auto& [name, expected] : palettes)
+        EXPECT_EQ(mime.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name(), expected) << name;
+    EXPECT_TRUE(mime.mimeTypeForName("application/x-net.quenfold.pixmoor.palette").inherits("application/json"));
+    EXPECT_EQ(mime.mimeTypeForData(QByteArray("GIMP Palette\nName: Sunset\n")).name(),
+        "text/x-net.quenfold.pixmoor.palette.gpl");
+    EXPECT_EQ(
+        mime.mimeTypeForData(QByteArray("JASC-PAL\r\n0100\r\n")).name(), "text/x-net.quenfold.pixmoor.palette.pal");
 }
 
 TEST(DesktopFiles, ThumbnailerAndPreviewCoverBothTypes)
