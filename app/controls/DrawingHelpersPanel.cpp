@@ -111,18 +111,7 @@ DrawingHelpersPanel::DrawingHelpersPanel(EditorModel& editor, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto* bar = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bar);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
-    m_apply = new QPushButton(QStringLiteral("Apply"), bar);
-    m_apply->setDefault(true);
-    m_cancel->setAutoDefault(false);
-    barLayout->addWidget(m_cancel);
-    barLayout->addStretch(1);
-    barLayout->addWidget(panel::subheadline(QStringLiteral("Drawing helpers")));
-    barLayout->addStretch(1);
-    barLayout->addWidget(m_apply);
-    outer->addWidget(bar);
+    outer->addWidget(panel::draftBar(QStringLiteral("Drawing helpers"), m_cancel, m_apply));
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancelHelpersDraft(m_editor); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_editor.applyHelpersDraft(); });
 

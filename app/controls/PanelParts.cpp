@@ -90,6 +90,22 @@ QFrame* divider()
     return line;
 }
 
+QWidget* draftBar(const QString& title, QPushButton*& cancel, QPushButton*& apply)
+{
+    auto* bar = new QWidget;
+    auto* layout = new QHBoxLayout(bar);
+    cancel = new QPushButton(QStringLiteral("Cancel"), bar);
+    apply = new QPushButton(QStringLiteral("Apply"), bar);
+    apply->setDefault(true);
+    cancel->setAutoDefault(false);
+    layout->addWidget(cancel);
+    layout->addStretch(1);
+    layout->addWidget(subheadline(title));
+    layout->addStretch(1);
+    layout->addWidget(apply);
+    return bar;
+}
+
 QWidget* labelled(const QString& title, QWidget* control)
 {
     auto* row = new QWidget;

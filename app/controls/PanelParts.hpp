@@ -27,6 +27,9 @@ QLabel* caption(const QString& text = {});
 QLabel* subheadline(const QString& text = {});
 QLabel* warning(const QString& text);
 QFrame* divider();
+// The bar of a sheet that edits a draft: "Cancel" where a sheet is dismissed,
+// the title in the middle, "Apply" (the default button) where it is confirmed.
+QWidget* draftBar(const QString& title, QPushButton*& cancel, QPushButton*& apply);
 // A picker after its label, in one row.
 QWidget* labelled(const QString& title, QWidget* control);
 

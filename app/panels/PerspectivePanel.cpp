@@ -140,19 +140,7 @@ PerspectivePanel::PerspectivePanel(EditorModel& editor, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    // The bar: Cancel where a sheet is dismissed, Apply where it is confirmed.
-    auto* bar = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(bar);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), bar);
-    m_apply = new QPushButton(QStringLiteral("Apply"), bar);
-    m_apply->setDefault(true);
-    m_cancel->setAutoDefault(false);
-    barLayout->addWidget(m_cancel);
-    barLayout->addStretch(1);
-    barLayout->addWidget(panel::subheadline(QStringLiteral("Perspective")));
-    barLayout->addStretch(1);
-    barLayout->addWidget(m_apply);
-    outer->addWidget(bar);
+    outer->addWidget(panel::draftBar(QStringLiteral("Perspective"), m_cancel, m_apply));
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelPerspective(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_editor.applyPerspective(); });
 
