@@ -33,10 +33,8 @@ bool canApplyPreview(const EditorModel& target)
 {
     if (const auto& draft = target.helpersDraft())
         return draft->isValid(target.document().format) && !target.gestureInProgress();
-    // TODO: the colour replacement draft applies once the model can tell
-    // whether its preview applies; until then it does not.
     if (target.replacementDraft())
-        return false;
+        return target.canApplyReplacement();
     if (target.perspectiveDraft())
         return target.canApplyPerspective();
     if (target.canCommitPlacement() || target.canCommitText())
@@ -103,12 +101,11 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::tool: return true;
     case C::removeLastVertex:
         return !typing && t.pathDraft() && t.pathDraft()->kind == PathKind::polygon && !t.pathDraft()->drawing;
-    // TODO: colour replacement, brush pick-up, brush transforms and
-    // perspective come with the model's operations for them.
-    case C::replaceColours: return false;
+    // TODO: brush pick-up comes with the model's operation for it.
+    case C::replaceColours: return !gesture;
     case C::palettes: return !isAttributeMode(mode) || t.document().ulaPlus.has_value();
+    case C::transformBrush: return !gesture && customBrush;
     case C::pickUpSelection:
-    case C::transformBrush:
     case C::flipHorizontal:
     case C::flipVertical:
     case C::rotateBrush: return false;

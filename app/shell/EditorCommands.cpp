@@ -217,12 +217,14 @@ void EditorCommands::addMenus(QMenuBar* bar)
         [](EditorModel& t) { t.removeLastPathVertex(); }, QKeySequence(Qt::Key_Backspace));
 
     QMenu* palette = bar->addMenu(QStringLiteral("Palette"));
-    add(palette, QStringLiteral("Replace Colours…"), MenuCommand::replaceColours, [](EditorModel&) {});
+    add(palette, QStringLiteral("Replace Colours…"), MenuCommand::replaceColours,
+        [](EditorModel& t) { t.beginColourReplacement(); });
     add(palette, QStringLiteral("Palettes…"), MenuCommand::palettes, [](EditorModel& t) { t.setShowPalettes(true); });
 
     QMenu* brush = bar->addMenu(QStringLiteral("Brush"));
     add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection, [](EditorModel&) {});
-    add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush, [](EditorModel&) {});
+    add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush,
+        [](EditorModel& t) { t.beginBrushGeometry(); });
     add(brush, QStringLiteral("Toggle Perspective"), MenuCommand::togglePerspective,
         [](EditorModel& t) { t.togglePerspective(); });
     add(brush, QStringLiteral("Perspective Settings…"), MenuCommand::perspectiveSettings,

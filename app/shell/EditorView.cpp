@@ -171,6 +171,7 @@ void EditorView::modelChanged(int changed)
     case Field::showFrames: refreshFrameBar(); break;
     case Field::perspectiveDraft: refreshSheet(Sheet::perspective); break;
     case Field::replacementDraft: refreshSheet(Sheet::colourReplacement); break;
+    case Field::brushGeometrySource: refreshSheet(Sheet::brushGeometry); break;
     case Field::helpersDraft: refreshSheet(Sheet::drawingHelpers); break;
     case Field::showPalettes: refreshSheet(Sheet::palettes); break;
     case Field::errorMessage: refreshErrorAlert(); break;
@@ -233,9 +234,7 @@ void EditorView::refreshSheet(Sheet which)
     const EditorModel& model = *m_editor;
     bool wanted = false;
     switch (which) {
-    // TODO: the brush transform sheet follows the model's brush geometry source
-    // once the model has one.
-    case Sheet::brushGeometry: wanted = false; break;
+    case Sheet::brushGeometry: wanted = model.brushGeometrySource().has_value(); break;
     case Sheet::perspective: wanted = model.perspectiveDraft().has_value(); break;
     case Sheet::colourReplacement: wanted = model.replacementDraft().has_value(); break;
     case Sheet::drawingHelpers: wanted = model.helpersDraft().has_value(); break;
@@ -260,15 +259,10 @@ void EditorView::dismissSheet(Sheet which)
 {
     EditorModel& model = *m_editor;
     switch (which) {
-    case Sheet::brushGeometry: break;
-    // Stops the projection still running as well as dropping the draft.
+    // Each stops the preview still running as well as dropping the draft.
+    case Sheet::brushGeometry: model.cancelBrushGeometry(); break;
     case Sheet::perspective: model.cancelPerspective(); break;
-    // TODO: the model's own cancel operation (which also stops its preview
-    // task) once it has one; until then the draft and its preview are dropped.
-    case Sheet::colourReplacement:
-        model.setReplacementPreview(std::nullopt);
-        model.setReplacementDraft(std::nullopt);
-        break;
+    case Sheet::colourReplacement: model.cancelReplacement(); break;
     case Sheet::drawingHelpers:
         model.setHelpersDraft(std::nullopt);
         model.incrementRevision();

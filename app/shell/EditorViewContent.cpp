@@ -7,6 +7,8 @@
 #include "app/canvas/PaintSurface.hpp"
 #include "app/controls/DrawingHelpersPanel.hpp"
 #include "app/controls/SidePanel.hpp"
+#include "app/panels/BrushTransformPanel.hpp"
+#include "app/panels/ColourReplacementPanel.hpp"
 #include "app/panels/PanelPresenters.hpp"
 #include "app/panels/PerspectivePanel.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -58,7 +60,9 @@ void fillToolbar(EditorView& view)
 QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor)
 {
     switch (sheet) {
+    case EditorView::Sheet::brushGeometry: return new BrushTransformPanel(editor);
     case EditorView::Sheet::perspective: return new PerspectivePanel(editor);
+    case EditorView::Sheet::colourReplacement: return new ColourReplacementPanel(editor);
     default: return nullptr;
     }
 }

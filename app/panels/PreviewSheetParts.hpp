@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace pixmoor {
+
+// The pieces the preview sheets (colour replacement, brush transform) share.
+
+// The sheet's top bar: "Cancel" at the leading end, the title in the middle,
+// "Apply" (the default button) at the trailing end. The content column below
+// it scrolls vertically and is returned: leading-aligned, 16 points between
+// rows, 20 points of padding.
+struct PreviewSheetFrame {
+    QPushButton* cancel = nullptr;
+    QPushButton* apply = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title);
+
+// An indeterminate progress bar beside its label, shown while a preview is
+// being computed.
+class BusyRow : public QWidget {
+public:
+    explicit BusyRow(const QString& text, QWidget* parent = nullptr);
+    QString text() const;
+
+private:
+    QLabel* m_label = nullptr;
+    QProgressBar* m_bar = nullptr;
+};
+
+// A caption above a picture: the two columns of a before/after row.
+QWidget* titledColumn(QLabel* title, QWidget* picture);
+
+} // namespace pixmoor

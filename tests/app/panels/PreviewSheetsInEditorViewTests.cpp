@@ -1,0 +1,141 @@
+#include "app/panels/BrushTransformPanel.hpp"
+#include "app/panels/ColourReplacementPanel.hpp"
+#include "app/shell/EditorCommandRules.hpp"
+#include "app/shell/EditorView.hpp"
+#include "editor/EditorTestSupport.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+using testing::ManualPreviewRunner;
+using testing::TestEnvironment;
+
+void settle()
+{
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+}
+
+// An editing window over a next320 canvas with some colour 7, its previews
+// run by hand.
+class PreviewSheets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PixelDocument document(TargetMode::next320);
+        for (int64_t x = 0; x < 12; ++x)
+            document = testing::withPixel(document, x, 0, 7);
+        m_model = EditorModel::makeShared(
+            document, BrushModeSettings(), true, std::nullopt, std::nullopt, m_environment.environment());
+        PaintSettings settings = m_model->settings();
+        settings.index = 7;
+        m_model->setSettings(settings);
+        m_view = std::make_unique<EditorView>(m_model);
+        m_view->resize(1000, 700);
+        m_view->show();
+        settle();
+    }
+
+    void useBrush()
+    {
+        m_model->setSelection(PixelRegion { 0, 0, 4, 2 });
+        m_model->pickUpBrush();
+        m_model->setSelection(std::nullopt);
+    }
+
+    TestEnvironment m_environment;
+    ManualPreviewRunner& m_runner = *m_environment.previews;
+    std::shared_ptr<EditorModel> m_model;
+    std::unique_ptr<EditorView> m_view;
+};
+
+TEST_F(PreviewSheets, ReplaceColoursOpensItsSheetAndAppliesThroughTheModel)
+{
+    EXPECT_TRUE(commandEnabled(MenuCommand::replaceColours, m_model.get()));
+    m_model->beginColourReplacement();
+    settle();
+    QDialog* sheet = m_view->sheet(EditorView::Sheet::colourReplacement);
+    ASSERT_NE(sheet, nullptr);
+    auto* panel = sheet->findChild<ColourReplacementPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(commandEnabled(MenuCommand::applyPreview, m_model.get()));
+    EXPECT_TRUE(commandEnabled(MenuCommand::cancelPreview, m_model.get()));
+    m_runner.runAll();
+    EXPECT_TRUE(commandEnabled(MenuCommand::applyPreview, m_model.get()));
+
+    const PixelDocument before = m_model->document();
+    QTest::mouseClick(panel->applyButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(m_view->sheet(EditorView::Sheet::colourReplacement), nullptr);
+    EXPECT_NE(m_model->document(), before);
+    m_model->undo();
+    EXPECT_EQ(m_model->document(), before);
+}
+
+TEST_F(PreviewSheets, DismissingTheReplacementSheetDropsTheDraftAndItsTask)
+{
+    m_model->beginColourReplacement();
+    settle();
+    QDialog* sheet = m_view->sheet(EditorView::Sheet::colourReplacement);
+    ASSERT_NE(sheet, nullptr);
+    const PixelDocument before = m_model->document();
+    sheet->reject();
+    settle();
+    EXPECT_EQ(m_view->sheet(EditorView::Sheet::colourReplacement), nullptr);
+    EXPECT_FALSE(m_model->replacementDraft());
+    EXPECT_FALSE(m_model->replacementSource());
+    EXPECT_FALSE(m_model->replacementBusy());
+    // The job stopped: its result never reaches the model.
+    ASSERT_EQ(m_runner.jobs.size(), 1u);
+    EXPECT_FALSE(m_runner.run(0));
+    EXPECT_FALSE(m_model->replacementPreview());
+    EXPECT_EQ(m_model->document(), before);
+}
+
+TEST_F(PreviewSheets, TransformBrushNeedsABrushAndItsSheetFollowsTheSource)
+{
+    EXPECT_FALSE(commandEnabled(MenuCommand::transformBrush, m_model.get()));
+    useBrush();
+    ASSERT_TRUE(m_model->activeCustomBrush());
+    EXPECT_TRUE(commandEnabled(MenuCommand::transformBrush, m_model.get()));
+    m_model->selectTool(PaintTool::pencil);
+    m_model->beginGesture(100, 100, false);
+    ASSERT_TRUE(m_model->gestureInProgress());
+    EXPECT_FALSE(commandEnabled(MenuCommand::transformBrush, m_model.get()));
+    EXPECT_FALSE(commandEnabled(MenuCommand::replaceColours, m_model.get()));
+    m_model->endGesture(true);
+
+    m_model->beginBrushGeometry();
+    settle();
+    QDialog* sheet = m_view->sheet(EditorView::Sheet::brushGeometry);
+    ASSERT_NE(sheet, nullptr);
+    auto* panel = sheet->findChild<BrushTransformPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
+
+    // Closed by other means, the transform is cancelled and its task stopped.
+    m_model->beginBrushGeometry();
+    settle();
+    panel = m_view->sheet(EditorView::Sheet::brushGeometry)->findChild<BrushTransformPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->doubleButton(), Qt::LeftButton);
+    ASSERT_EQ(m_runner.pending(), 1u);
+    m_view->sheet(EditorView::Sheet::brushGeometry)->reject();
+    settle();
+    EXPECT_FALSE(m_model->brushGeometrySource());
+    EXPECT_FALSE(m_model->brushGeometryBusy());
+    EXPECT_FALSE(m_runner.run(m_runner.jobs.size() - 1));
+    EXPECT_EQ(m_model->brushes().size(), 1u);
+}
+
+} // namespace
+} // namespace pixmoor
