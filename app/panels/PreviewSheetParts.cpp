@@ -14,6 +14,8 @@ namespace pixmoor {
 PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title)
 {
     PreviewSheetFrame frame;
+    // Tall enough for the pictures and the first controls without scrolling.
+    panel->setMinimumSize(560, 640);
     auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 0, 0, 0);
 
