@@ -5,6 +5,7 @@
 // 1 ms timer's gaps. Beside it, from the same run: the longest stall of the
 // idle loop (what the timer itself shows), and decoding the same file on the
 // GUI thread, which is the stall the window would see without background work.
+#include "BenchApplication.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -36,18 +37,7 @@ using namespace pixmoor;
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "app_import_flow_bench";
-    static char* argv[] = { name, nullptr };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: taking the toolkit down among the static destructors
-    // at exit is not safe.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using bench::application;
 
 void appendLE16(std::vector<uint8_t>& out, unsigned value)
 {

@@ -5,12 +5,15 @@
 // the same run: the replacement alone on a copy of the document, and a plain
 // copy of the frame's bytes with std::replace.
 //
-// Brush transform: a 640 × 640 brush turned by angle-slider events at 60 Hz
-// for one second, then waiting for the last result. Counters: the most
+// Brush transform: a brush turned by angle-slider events at 60 Hz for one
+// second, then waiting for the last result: a 640 × 640 brush, whose turns
+// other than by right angles are refused at once as too large, and a
+// 452 × 452 one, the largest square every turn of which fits within 640. Counters: the most
 // transforms computing at once (maxInFlight), how many started, and the time
-// from the last event to its preview (settle_ms). Beside it: the same events
+// from the last event to its preview (settle_ms, per drag). Beside it: the same events
 // sent straight to the editor model, which stops the running transform on each
 // but cannot stop its thread at once, and one transform of the brush alone.
+#include "BenchApplication.hpp"
 #include "app/controls/RealSlider.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/panels/BrushTransformPanel.hpp"
@@ -24,6 +27,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -37,18 +41,7 @@ using namespace pixmoor;
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "app_preview_sheets_bench";
-    static char* argv[] = { name, nullptr };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: taking the toolkit down among the static destructors
-    // at exit is not safe.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using bench::application;
 
 // Runs the event loop until `done` holds.
 void waitUntil(const std::function<bool()>& done)
@@ -138,7 +131,8 @@ void BM_ReplacementStepToAfterImage(benchmark::State& state)
         up = !up;
         waitUntil([&] { return !editor->replacementBusy() && panel.after()->pictures() > pictures; });
     }
-    if (editor->replacementCount() != canvasSide * canvasSide / 2)
+    // Every odd pixel, and some even ones, had the colour.
+    if (editor->replacementCount() < canvasSide * canvasSide / 2)
         state.SkipWithError("unexpected count");
     editor->cancelReplacement();
 }
@@ -171,12 +165,11 @@ BENCHMARK(BM_CopyAndStdReplace4096)->Unit(benchmark::kMillisecond);
 
 // ---- Brush transform ------------------------------------------------------------------
 
-constexpr int64_t brushSide = PixelBrush::maxSide;
 constexpr int ticks = 60;
 constexpr double tickMilliseconds = 1000.0 / 60;
 
-// A 640 × 640 brush of many colours in a document of its mode, in use.
-std::shared_ptr<EditorModel> editorWithLargestBrush(std::shared_ptr<PreviewRunner> runner)
+// A side × side brush of many colours in a document of its mode, in use.
+std::shared_ptr<EditorModel> editorWithSquareBrush(int64_t brushSide, std::shared_ptr<PreviewRunner> runner)
 {
     PixelDocument document(CanvasFormat(TargetMode::next320, brushSide, brushSide, false));
     uint8_t* pixels = document.frame().pixels.mutableData();
@@ -194,8 +187,9 @@ std::shared_ptr<EditorModel> editorWithLargestBrush(std::shared_ptr<PreviewRunne
 
 void report(benchmark::State& state, const CountingRunner& runner, double settle)
 {
-    state.counters["maxInFlight"] = runner.counts->most;
-    state.counters["started"] = benchmark::Counter(runner.counts->started, benchmark::Counter::kAvgIterations);
+    state.counters["maxInFlight"] = double(runner.counts->most.load());
+    state.counters["started"]
+        = benchmark::Counter(double(runner.counts->started.load()), benchmark::Counter::kAvgIterations);
     state.counters["settle_ms"] = benchmark::Counter(settle, benchmark::Counter::kAvgIterations);
 }
 
@@ -203,7 +197,7 @@ void BM_RotateSliderAt60Hz(benchmark::State& state)
 {
     application();
     auto runner = std::make_shared<CountingRunner>();
-    auto editor = editorWithLargestBrush(runner);
+    auto editor = editorWithSquareBrush(state.range(0), runner);
     BrushTransformPanel panel(*editor);
     panel.show();
     panel.kindPicker()->activated(1);
@@ -213,16 +207,17 @@ void BM_RotateSliderAt60Hz(benchmark::State& state)
     RealSlider* slider = panel.angleSlider();
     double settle = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
         for (int tick = 0; tick < ticks; ++tick) {
             static_cast<QSlider*>(slider)->setValue(slider->positionOf(double(tick * 3 - 90)));
-            runFor(tickMilliseconds);
+            if (tick + 1 < ticks)
+                runFor(tickMilliseconds);
         }
-        QElapsedTimer clock;
         clock.start();
         waitUntil([&] { return !editor->brushGeometryBusy() && !panel.previewPending(); });
         settle += double(clock.nsecsElapsed()) / 1e6;
-        if (!editor->brushGeometryPreview())
-            state.SkipWithError("no preview");
+        if (panel.angleLabel()->text() != QStringLiteral("Angle: 87°"))
+            state.SkipWithError("the last event was lost");
         // Back to the start without a transform.
         static_cast<QSlider*>(slider)->setValue(slider->positionOf(-90));
         waitUntil([&] { return !editor->brushGeometryBusy() && !panel.previewPending(); });
@@ -230,14 +225,14 @@ void BM_RotateSliderAt60Hz(benchmark::State& state)
     report(state, *runner, settle);
     editor->cancelBrushGeometry();
 }
-BENCHMARK(BM_RotateSliderAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RotateSliderAt60Hz)->Arg(640)->Arg(452)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Baseline: the same events handed to the model, one new transform each.
 void BM_RotateModelAt60Hz(benchmark::State& state)
 {
     application();
     auto runner = std::make_shared<CountingRunner>();
-    auto editor = editorWithLargestBrush(runner);
+    auto editor = editorWithSquareBrush(state.range(0), runner);
     double settle = 0;
     for (auto _ : state) {
         for (int tick = 0; tick < ticks; ++tick) {
@@ -246,7 +241,8 @@ void BM_RotateModelAt60Hz(benchmark::State& state)
             settings.angle = double(tick * 3 - 90);
             editor->setBrushGeometrySettings(settings);
             editor->updateBrushGeometryPreview();
-            runFor(tickMilliseconds);
+            if (tick + 1 < ticks)
+                runFor(tickMilliseconds);
         }
         QElapsedTimer clock;
         clock.start();
@@ -258,20 +254,22 @@ void BM_RotateModelAt60Hz(benchmark::State& state)
     report(state, *runner, settle);
     editor->cancelBrushGeometry();
 }
-BENCHMARK(BM_RotateModelAt60Hz)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RotateModelAt60Hz)->Arg(640)->Arg(452)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// Baseline: one 45° turn of the brush, on this thread.
-void BM_RotateLargestBrushOnce(benchmark::State& state)
+// Baseline: one turn of the brush on this thread, by 90° for the 640 × 640
+// brush (the turn it can take) and by 45° for the 452 × 452 one.
+void BM_RotateBrushOnce(benchmark::State& state)
 {
     application();
-    auto editor = editorWithLargestBrush(std::make_shared<ThreadPreviewRunner>());
+    auto editor = editorWithSquareBrush(state.range(0), std::make_shared<ThreadPreviewRunner>());
     const PixelBrush brush = editor->brushGeometrySource()->brush;
     BrushTransform settings;
     settings.kind = BrushTransformKind::rotate;
-    settings.angle = 45;
+    settings.angle = state.range(0) == PixelBrush::maxSide ? 90 : 45;
     for (auto _ : state)
-        benchmark::DoNotOptimize(transformed(brush, settings, 1.0));
+        if (!transformed(brush, settings, 1.0))
+            state.SkipWithError("refused");
 }
-BENCHMARK(BM_RotateLargestBrushOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateBrushOnce)->Arg(640)->Arg(452)->Unit(benchmark::kMillisecond);
 
 } // namespace
