@@ -7,7 +7,11 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace pixmoor {
 
@@ -52,11 +56,116 @@ int64_t systemSeconds()
 constexpr std::string_view restoreFailure = "Could not restore brushes: ";
 constexpr std::string_view saveFailure = "Could not save brushes: ";
 
+std::optional<std::string> writeAtomically(const std::filesystem::path& file, std::string_view bytes)
+{
+    QSaveFile output(qPath(file));
+    if (!output.open(QIODevice::WriteOnly) || output.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
+        || !output.commit())
+        return output.errorString().toStdString();
+    return std::nullopt;
+}
+
 } // namespace
+
+// The writer thread and what passes between it and the main thread. The main
+// thread puts a list in `pending` (replacing one not yet taken); the thread
+// takes it, encodes and writes it, and queues the outcome in `finished`,
+// which the main thread tells through saveFinished().
+struct BrushStore::Writer {
+    struct Job {
+        uint64_t write = 0;
+        std::expected<std::filesystem::path, std::string> folder;
+        std::vector<SavedBrush> brushes;
+    };
+    struct Outcome {
+        uint64_t write = 0;
+        std::optional<std::string> failure;
+    };
+
+    Writer(BrushStore& store, FileWriter fileWriter)
+        : fileWriter(std::move(fileWriter))
+        , thread([this, &store](std::stop_token stop) { run(stop, store); })
+    {
+    }
+    ~Writer()
+    {
+        // The pending list is still written: the thread only ends with nothing pending.
+        thread.request_stop();
+        thread.join();
+    }
+
+    void hand(Job job)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            pending = std::move(job);
+        }
+        wake.notify_one();
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(mutex);
+        idle.wait(lock, [&] { return !pending && !writing; });
+    }
+
+    std::deque<Outcome> takeFinished()
+    {
+        const std::lock_guard lock(mutex);
+        return std::exchange(finished, {});
+    }
+
+    void run(std::stop_token stop, BrushStore& store)
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, stop, [&] { return pending.has_value(); });
+            if (!pending)
+                return; // stopped with nothing left to write
+            Job job = std::move(*pending);
+            pending.reset();
+            writing = true;
+            lock.unlock();
+            Outcome outcome { job.write, writeList(job) };
+            lock.lock();
+            writing = false;
+            finished.push_back(std::move(outcome));
+            idle.notify_all();
+            // Dropped by Qt when the store is gone by the time the call runs.
+            QMetaObject::invokeMethod(
+                &store, [&store] { store.deliverFinishedWrites(); }, Qt::QueuedConnection);
+        }
+    }
+
+    std::optional<std::string> writeList(const Job& job) const
+    {
+        const auto text = encodeBrushList(job.brushes);
+        if (!text)
+            return std::string(saveFailure) + "The brush list is larger than " + std::to_string(maxBrushListBytes >> 20)
+                + " MB.";
+        const auto folder = made(job.folder);
+        if (!folder)
+            return std::string(saveFailure) + folder.error();
+        if (auto failure = fileWriter(*folder / fileName, *text))
+            return std::string(saveFailure) + *failure;
+        return std::nullopt;
+    }
+
+    const FileWriter fileWriter;
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::condition_variable_any idle;
+    std::optional<Job> pending;
+    bool writing = false;
+    std::deque<Outcome> finished;
+    // Last: started when everything it uses is made.
+    std::jthread thread;
+};
 
 BrushStore::BrushStore(bool usesFile)
     : m_usesFile(usesFile)
     , m_clock(systemSeconds)
+    , m_fileWriter(writeAtomically)
 {
 }
 
@@ -66,7 +175,18 @@ BrushStore::BrushStore(std::optional<std::filesystem::path> legacyDirectory,
     , m_legacyDirectory(std::move(legacyDirectory))
     , m_supportDirectory(std::move(supportDirectory))
     , m_clock(clock ? std::move(clock) : Clock(systemSeconds))
+    , m_fileWriter(writeAtomically)
 {
+}
+
+BrushStore::~BrushStore()
+{
+    m_writer.reset();
+}
+
+void BrushStore::setFileWriter(FileWriter writer)
+{
+    m_fileWriter = writer ? std::move(writer) : FileWriter(writeAtomically);
 }
 
 std::shared_ptr<BrushStore> BrushStore::inMemory()
@@ -169,30 +289,39 @@ void BrushStore::setBrushes(std::vector<SavedBrush> brushes)
     emit brushesChanged();
 }
 
-std::optional<std::string> BrushStore::save()
+std::expected<uint64_t, std::string> BrushStore::save()
 {
     if (!m_usesFile)
-        return std::nullopt;
+        return 0;
     if (m_savingSuspended) {
         // The unreadable file may have become movable since.
         if (renameUnreadableBrushesFile(m_unreadableFile).empty())
-            return std::string(saveFailure) + "The unreadable file " + inQuotes(std::filesystem::path(fileName))
-                + " could not be moved aside, and saving would overwrite it.";
+            return std::unexpected(std::string(saveFailure) + "The unreadable file "
+                + inQuotes(std::filesystem::path(fileName))
+                + " could not be moved aside, and saving would overwrite it.");
         m_savingSuspended = false;
         m_unreadableFile.reset();
     }
-    const auto text = encodeBrushList(m_brushes);
-    if (!text)
-        return std::string(saveFailure) + "The brush list is larger than " + std::to_string(maxBrushListBytes >> 20)
-            + " MB.";
-    const auto file = brushesFile();
-    if (!file)
-        return std::string(saveFailure) + file.error();
-    QSaveFile output(qPath(*file));
-    if (!output.open(QIODevice::WriteOnly) || output.write(text->data(), qint64(text->size())) != qint64(text->size())
-        || !output.commit())
-        return std::string(saveFailure) + output.errorString().toStdString();
-    return std::nullopt;
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(*this, m_fileWriter);
+    m_writer->hand({ ++m_lastWrite, located(m_supportDirectory, QStandardPaths::AppDataLocation), m_brushes });
+    return m_lastWrite;
+}
+
+void BrushStore::flush()
+{
+    if (!m_writer)
+        return;
+    m_writer->waitUntilIdle();
+    deliverFinishedWrites();
+}
+
+void BrushStore::deliverFinishedWrites()
+{
+    if (!m_writer)
+        return;
+    for (auto& outcome : m_writer->takeFinished())
+        emit saveFinished(outcome.write, outcome.failure ? QString::fromStdString(*outcome.failure) : QString());
 }
 
 } // namespace pixmoor

@@ -8,7 +8,8 @@
 namespace pixmoor {
 
 // The user's saved brushes live in the brush store that every editor of the
-// same brush file shares; each change of the list writes the file whole. The
+// same brush file shares; each change of the list writes the file whole, on
+// the store's writer thread. The
 // chosen brush (selectedBrushID) is the model's own and is never stored.
 // Brush operations change no document and record no undo step.
 
@@ -44,8 +45,25 @@ void EditorModel::saveBrushes()
 {
     if (!m_storageEnabled)
         return;
-    if (auto message = m_brushStore->save())
-        setErrorMessage(std::move(message));
+    const auto write = m_brushStore->save();
+    if (!write) {
+        setErrorMessage(write.error());
+        return;
+    }
+    if (*write == 0)
+        return;
+    // The write that carries this list, or a later one that carries it too,
+    // reports here; writes asked for by other editors of the same file are
+    // theirs to report.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(m_brushStore.get(), &BrushStore::saveFinished, this,
+        [this, connection, awaited = *write](quint64 finished, const QString& failure) {
+            if (finished < awaited)
+                return;
+            disconnect(*connection);
+            if (!failure.isEmpty())
+                setErrorMessage(failure.toStdString());
+        });
 }
 
 std::optional<PixelBrush> EditorModel::activeCustomBrush() const

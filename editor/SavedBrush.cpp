@@ -83,12 +83,17 @@ std::expected<std::vector<SavedBrush>, BrushListError> decodeBrushList(std::span
 
 std::expected<std::string, BrushListError> encodeBrushList(const std::vector<SavedBrush>& brushes)
 {
-    nlohmann::json list = nlohmann::json::array();
-    for (const SavedBrush& saved : brushes)
-        list.push_back(toJson(saved));
-    std::string text = list.dump();
-    if (int64_t(text.size()) > maxBrushListBytes)
-        return std::unexpected(BrushListError::tooLarge);
+    // The compact array, one brush at a time: only one brush's JSON tree is
+    // held at once, and a list over the limit stops at the brush that passes it.
+    std::string text = "[";
+    for (const SavedBrush& saved : brushes) {
+        if (text.size() > 1)
+            text += ',';
+        text += toJson(saved).dump();
+        if (int64_t(text.size()) + 1 > maxBrushListBytes)
+            return std::unexpected(BrushListError::tooLarge);
+    }
+    text += ']';
     return text;
 }
 

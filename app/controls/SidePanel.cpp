@@ -1,5 +1,6 @@
 #include "app/controls/SidePanel.hpp"
 
+#include "app/controls/BrushSettingsPanel.hpp"
 #include "app/controls/ColourPopup.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/IconRegistry.hpp"
@@ -170,8 +171,7 @@ void SidePanel::buildBrushButton()
 
     m_brushPopover = new PopoverHost(360, 760, this);
     m_brushPopover->setObjectName(QStringLiteral("brushPopoverHost"));
-    // TODO: the brush settings panel comes in here.
-    m_brushPopover->setContent(new QWidget);
+    m_brushPopover->setContent(new BrushSettingsPanel(m_editor, m_view));
     m_brushPopover->bind(
         m_brushButton, PopoverHost::Placement::leading, [this] { return m_view.showBrushes(); },
         [this] { m_view.setShowBrushes(false); });

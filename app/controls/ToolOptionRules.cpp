@@ -104,12 +104,11 @@ const std::array<EditMenuItem, 4>& editMenu()
 
 bool editCommandEnabled(EditCommand command, const EditorModel& editor)
 {
-    (void)editor;
     switch (command) {
+    case EditCommand::pickUpBrush: return editor.canPickUpBrush();
     case EditCommand::replaceColours:
-    case EditCommand::pickUpBrush:
-        // TODO: enabled by the editor's canPickUpBrush once it can pick up brushes
-        // and replace colours; until then neither command exists to run.
+        // TODO: enabled once the editor can replace colours; until then the
+        // command has nothing to run.
         return false;
     case EditCommand::selectAll:
     case EditCommand::deselect: return true;
@@ -122,6 +121,7 @@ void runEditCommand(EditCommand command, EditorModel& editor)
     if (!editCommandEnabled(command, editor))
         return;
     switch (command) {
+    case EditCommand::pickUpBrush: editor.pickUpBrush(); break;
     case EditCommand::selectAll: editor.selectAll(); break;
     case EditCommand::deselect: editor.deselect(); break;
     default: break;

@@ -101,14 +101,13 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::tool: return true;
     case C::removeLastVertex:
         return !typing && t.pathDraft() && t.pathDraft()->kind == PathKind::polygon && !t.pathDraft()->drawing;
-    // TODO: brush pick-up comes with the model's operation for it.
     case C::replaceColours: return !gesture;
     case C::palettes: return !isAttributeMode(mode) || t.document().ulaPlus.has_value();
     case C::transformBrush: return !gesture && customBrush;
-    case C::pickUpSelection:
+    case C::pickUpSelection: return t.canPickUpBrush();
     case C::flipHorizontal:
     case C::flipVertical:
-    case C::rotateBrush: return false;
+    case C::rotateBrush:
     case C::stampBrush: return customBrush;
     case C::toggleEraser:
     case C::increaseSize:

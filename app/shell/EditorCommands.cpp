@@ -222,7 +222,8 @@ void EditorCommands::addMenus(QMenuBar* bar)
     add(palette, QStringLiteral("Palettes…"), MenuCommand::palettes, [](EditorModel& t) { t.setShowPalettes(true); });
 
     QMenu* brush = bar->addMenu(QStringLiteral("Brush"));
-    add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection, [](EditorModel&) {});
+    add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection,
+        [](EditorModel& t) { t.pickUpBrush(); });
     add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush,
         [](EditorModel& t) { t.beginBrushGeometry(); });
     add(brush, QStringLiteral("Toggle Perspective"), MenuCommand::togglePerspective,
@@ -231,9 +232,12 @@ void EditorCommands::addMenus(QMenuBar* bar)
         [](EditorModel& t) { t.openPerspectiveSettings(); });
     add(brush, QStringLiteral("Stamp Brush"), MenuCommand::stampBrush,
         [](EditorModel& t) { t.selectTool(PaintTool::stamp); });
-    add(brush, QStringLiteral("Flip Horizontal"), MenuCommand::flipHorizontal, [](EditorModel&) {});
-    add(brush, QStringLiteral("Flip Vertical"), MenuCommand::flipVertical, [](EditorModel&) {});
-    add(brush, QStringLiteral("Rotate 90°"), MenuCommand::rotateBrush, [](EditorModel&) {});
+    add(brush, QStringLiteral("Flip Horizontal"), MenuCommand::flipHorizontal,
+        [](EditorModel& t) { t.flipOrRotateBrush(true); });
+    add(brush, QStringLiteral("Flip Vertical"), MenuCommand::flipVertical,
+        [](EditorModel& t) { t.flipOrRotateBrush(false); });
+    add(brush, QStringLiteral("Rotate 90°"), MenuCommand::rotateBrush,
+        [](EditorModel& t) { t.flipOrRotateBrush(std::nullopt); });
     brush->addSeparator();
     add(
         brush, QStringLiteral("Toggle Eraser"), MenuCommand::toggleEraser, [](EditorModel& t) { t.toggleEraser(); },

@@ -2,6 +2,7 @@
 
 #include "paint/Selection.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 
 using namespace pixmoor;
 using namespace pixmoor::testing;
@@ -137,6 +140,7 @@ TEST_P(UnreadableBrushFile, IsMovedAsideAndNamed)
     // The next save starts a new file.
     m->setSelection(PixelRegion { 0, 0, 8, 8 });
     m->pickUpBrush();
+    m->brushStore().flush();
     EXPECT_EQ(fileText(file()), *encodeBrushList(m->brushes()));
 }
 
@@ -214,6 +218,7 @@ TEST_F(BrushFile, UnmovableUnreadableFileSuspendsSavingUntilItMoves)
     // Once the file can move, the next save moves it and writes the list.
     fs::remove(support() / keptName);
     m->deleteBrush(QUuid::createUuid());
+    m->brushStore().flush();
     EXPECT_FALSE(m->brushStore().savingSuspended());
     EXPECT_EQ(fileText(support() / keptName), "not json");
     EXPECT_EQ(fileText(file()), *encodeBrushList(m->brushes()));
@@ -229,6 +234,7 @@ TEST_F(BrushFile, ModelsOfOneFileShareTheirList)
     second->setSelection(PixelRegion { 0, 0, 8, 8 });
     FieldRecorder firstFields(*first);
     second->pickUpBrush();
+    second->brushStore().flush();
     EXPECT_EQ(firstFields.count(EditorModel::Field::brushes), 1u);
     // Neither save dropped the other's brush.
     ASSERT_EQ(first->brushes().size(), 2u);
@@ -255,6 +261,88 @@ TEST_F(BrushFile, WithoutStorageNothingIsReadOrWritten)
     EXPECT_FALSE(fs::exists(support()));
     EXPECT_TRUE(fs::exists(legacy() / "brushes.json"));
     EXPECT_FALSE(m->errorMessage());
+}
+
+// A file writer that keeps what it was given instead of writing, and can hold
+// the first write until the test lets it go.
+struct HeldWriter {
+    std::mutex mutex;
+    std::vector<std::string> written;
+    std::promise<void> firstStarted, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::optional<std::string> failure;
+
+    BrushStore::FileWriter writer()
+    {
+        return [this](const fs::path&, std::string_view bytes) -> std::optional<std::string> {
+            bool first = false;
+            {
+                const std::lock_guard lock(mutex);
+                written.emplace_back(bytes);
+                first = written.size() == 1;
+            }
+            if (first) {
+                firstStarted.set_value();
+                released.wait();
+            }
+            return failure;
+        };
+    }
+};
+
+TEST_F(BrushFile, ABurstOfBrushChangesWritesOnceOrTwiceAndTheLastListLands)
+{
+    auto m = model();
+    HeldWriter held;
+    m->brushStore().setFileWriter(held.writer());
+    m->setSelection(PixelRegion { 0, 0, 16, 8 });
+    m->pickUpBrush();
+    // The first write holds the writer thread; the editor goes on meanwhile.
+    held.firstStarted.get_future().wait();
+    for (int i = 0; i < 10; ++i) {
+        m->flipOrRotateBrush(true);
+        m->setBrushAnchor(PixelPoint { i, 1 });
+    }
+    m->flipOrRotateBrush(std::nullopt);
+    held.release.set_value();
+    m->brushStore().flush();
+    ASSERT_EQ(held.written.size(), 2u);
+    EXPECT_EQ(held.written.back(), *encodeBrushList(m->brushes()));
+    EXPECT_EQ(m->brushes()[0].brush.width, 8) << "turned last";
+    EXPECT_FALSE(m->errorMessage());
+}
+
+TEST_F(BrushFile, TheListHandedOverLandsWhenTheStoreGoes)
+{
+    auto store = std::make_shared<BrushStore>(legacy(), support());
+    const std::vector<SavedBrush> list { savedBrush("Kept"), savedBrush("Also kept", TargetMode::spectrum) };
+    store->setBrushes(list);
+    ASSERT_TRUE(store->save());
+    store.reset();
+    EXPECT_EQ(fileText(file()), *encodeBrushList(list));
+}
+
+TEST_F(BrushFile, AFailedWriteIsToldToTheEditorThatAskedForIt)
+{
+    auto asking = model(TargetMode::next320, true);
+    auto other = model(TargetMode::next320, true);
+    HeldWriter held;
+    held.release.set_value();
+    held.failure = "The disk is full.";
+    asking->brushStore().setFileWriter(held.writer());
+    asking->setSelection(PixelRegion { 0, 0, 8, 8 });
+    asking->pickUpBrush();
+    asking->brushStore().flush();
+    EXPECT_EQ(asking->errorMessage(), "Could not save brushes: The disk is full.");
+    EXPECT_FALSE(other->errorMessage());
+    EXPECT_FALSE(fs::exists(file()));
+
+    // The message also comes without waiting, through the event loop.
+    asking->setErrorMessage(std::nullopt);
+    asking->flipOrRotateBrush(false);
+    for (int i = 0; i < 2000 && !asking->errorMessage(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(asking->errorMessage(), "Could not save brushes: The disk is full.");
 }
 
 TEST(BrushList, WritesWhatItReads)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -66,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
                 { C::undo, false }, { C::cut, false }, { C::paste, true }, { C::selectAll, true },
                 { C::toggleEraser, true }, { C::sampleColour, true }, { C::stampBrush, false },
                 { C::applyPreview, false }, { C::cancelPreview, false }, { C::removeLastVertex, false },
-                { C::togglePerspective, true }, { C::perspectiveSettings, true } } },
+                { C::togglePerspective, true }, { C::perspectiveSettings, true },
+
+{ C::pickUpSelection, false }, { C::flipHorizontal, false }, { C::flipVertical, false },
+                { C::rotateBrush, false } } },
         RuleCase { "spectrumWithULAPlus", TargetMode::spectrum,
             [](EditorModel& model) {
                 PixelDocument document = model.document();
@@ -101,13 +105,28 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
                 { C::drawingHelpers, false }, { C::tool, true }, { C::toggleMagnifier, true },
                 { C::togglePerspective, false }, { C::perspectiveSettings, false } } },
         RuleCase { "rectangleSelection", TargetMode::next320, [](EditorModel& model) { model.selectAll(); },
-            { { C::cut, true }, { C::copy, true } } },
+            { { C::cut, true }, { C::copy, true }, { C::pickUpSelection, true } } },
+        RuleCase { "customBrushActive", TargetMode::next320,
+            [](EditorModel& model) {
+                model.setSelection(PixelRegion { 0, 0, 8, 4 });
+                model.pickUpBrush();
+            },
+            { { C::pickUpSelection, false }, { C::stampBrush, true }, { C::flipHorizontal, true },
+                { C::flipVertical, true }, { C::rotateBrush, true } } },
+        RuleCase { "customBrushOff", TargetMode::next320,
+            [](EditorModel& model) {
+                model.setSelection(PixelRegion { 0, 0, 8, 4 });
+                model.pickUpBrush();
+                model.setUseCustomBrush(false);
+            },
+            { { C::stampBrush, false }, { C::flipHorizontal, false }, { C::rotateBrush, false } } },
         RuleCase { "freeformSelection", TargetMode::next320,
             [](EditorModel& model) {
                 model.selectAll();
                 model.assignPickupShape(BrushPickupShape::freeform);
             },
-            { { C::cut, false }, { C::copy, false }, { C::paste, true }, { C::deselect, true } } },
+            { { C::cut, false }, { C::copy, false }, { C::paste, true }, { C::deselect, true },
+                { C::pickUpSelection, false } } },
         RuleCase { "polygonBetweenClicks", TargetMode::next320,
             [](EditorModel& model) {
                 PathDraft draft(PathKind::polygon);
@@ -172,6 +191,34 @@ TEST(CommandRulesTest, TheTargetIsTheFocusedEditorNeverPastAFocusedMap)
         EXPECT_EQ(commandEnabled(command, nullptr, &map),
             (command == C::undo && map.canUndo()) || (command == C::redo && map.canRedo()))
             << int(command);
+}
+
+TEST(BrushMenuTest, ItemsRunTheTargetsBrushOperations)
+{
+    PixelDocument document(TargetMode::next320);
+    document.frame().pixels.set(1, 3);
+    auto model = EditorModel::makeShared(document, BrushModeSettings(), false);
+    EditorCommands commands([&] { return EditorCommands::Focus { model.get(), nullptr }; });
+    QMenuBar bar;
+    commands.addMenus(&bar);
+    model->setSelection(PixelRegion { 0, 0, 6, 2 });
+    commands.refresh();
+    commands.action(C::pickUpSelection)->trigger();
+    ASSERT_EQ(model->brushes().size(), 1u);
+    PixelBrush expected = model->brushes()[0].brush;
+    const std::vector<std::pair<MenuCommand, std::function<void(PixelBrush&)>>> steps {
+        { C::flipHorizontal, [](PixelBrush& brush) { brush.flip(true); } },
+        { C::flipVertical, [](PixelBrush& brush) { brush.flip(false); } },
+        { C::rotateBrush, [](PixelBrush& brush) { brush.rotateClockwise(); } },
+    };
+    for (const auto& [command, change] : steps) {
+        commands.refresh();
+        ASSERT_TRUE(commands.action(command)->isEnabled()) << int(command);
+        commands.action(command)->trigger();
+        change(expected);
+        EXPECT_EQ(model->activeCustomBrush(), expected) << int(command);
+    }
+    EXPECT_EQ(expected.width, 2);
 }
 
 // ---- Menus of real windows --------------------------------------------------------
