@@ -82,6 +82,25 @@ QString deleteBrushQuestion(const SavedBrush& saved)
     return QStringLiteral("Delete “%1”?").arg(name(saved));
 }
 
+void BrushSizeRows::show(const EditorModel& editor) const
+{
+    text->setText(brushSizeText(editor.settings().brushSize));
+    slider->setValue(brushSizeValue(editor));
+}
+
+BrushSizeRows addBrushSizeRows(QVBoxLayout* layout, EditorModel& editor, QWidget* owner, std::function<void()> changed)
+{
+    BrushSizeRows rows { panel::subheadline(), new RealSlider(1, 32, 1, owner) };
+    rows.slider->setAccessibleName(QStringLiteral("Brush size"));
+    QObject::connect(rows.slider, &RealSlider::edited, owner, [&editor, changed = std::move(changed)](double value) {
+        setBrushSize(editor, value);
+        changed();
+    });
+    layout->addWidget(rows.text);
+    layout->addWidget(rows.slider);
+    return rows;
+}
+
 void choosePresetShape(EditorModel& editor, bool round)
 {
     if (editor.settings().roundBrush == round)
@@ -134,15 +153,7 @@ BrushSettingsPanel::BrushSettingsPanel(EditorModel& editor, EditorViewState& vie
     });
     layout->addWidget(panel::labelled(QStringLiteral("Shape"), m_shape));
 
-    m_sizeText = panel::subheadline();
-    layout->addWidget(m_sizeText);
-    m_size = new RealSlider(1, 32, 1, this);
-    m_size->setAccessibleName(QStringLiteral("Brush size"));
-    connect(m_size, &RealSlider::edited, this, [this](double value) {
-        setBrushSize(m_editor, value);
-        sync();
-    });
-    layout->addWidget(m_size);
+    m_size = addBrushSizeRows(layout, editor, this, [this] { sync(); });
 
     auto* grid = new QWidget(this);
     auto* gridLayout = new QGridLayout(grid);
@@ -236,8 +247,7 @@ void BrushSettingsPanel::sync()
 {
     const PaintSettings& settings = m_editor.settings();
     m_shape->setCurrentIndex(settings.roundBrush ? 1 : 0);
-    m_sizeText->setText(brushSizeText(settings.brushSize));
-    m_size->setValue(double(settings.brushSize));
+    m_size.show(m_editor);
     // The highlight follows the preset size alone, also under a custom brush.
     for (size_t i = 0; i < m_presets.size(); ++i) {
         const QSignalBlocker blocker(m_presets[i]);

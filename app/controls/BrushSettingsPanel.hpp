@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,16 @@ QString deleteBrushTitle(const SavedBrush& saved);
 // The question of the delete confirmation: "Delete “Tree”?".
 QString deleteBrushQuestion(const SavedBrush& saved);
 
+// The preset brush size as a text over a slider from 1 to 32, shown by the
+// brush settings and the shape size panels: a slider move stores the size
+// rounded (switching the custom brush off) and then calls `changed`.
+struct BrushSizeRows {
+    QLabel* text = nullptr;
+    RealSlider* slider = nullptr;
+    void show(const EditorModel& editor) const;
+};
+BrushSizeRows addBrushSizeRows(QVBoxLayout* layout, EditorModel& editor, QWidget* owner, std::function<void()> changed);
+
 // Choosing anything about the preset brush switches the custom brush off and
 // drops a floating paste or stamp. The shape: choosing the shape already
 // chosen does nothing at all.
@@ -62,8 +73,8 @@ public:
 
     QPushButton* doneButton() const { return m_done; }
     SegmentedControl* shapePicker() const { return m_shape; }
-    QLabel* sizeText() const { return m_sizeText; }
-    RealSlider* sizeSlider() const { return m_size; }
+    QLabel* sizeText() const { return m_size.text; }
+    RealSlider* sizeSlider() const { return m_size.slider; }
     QPushButton* presetButton(int64_t size) const;
     QLabel* spacingText() const { return m_spacingText; }
     RealSlider* spacingSlider() const { return m_spacing; }
@@ -101,8 +112,7 @@ private:
     EditorModel& m_editor;
     QPushButton* m_done = nullptr;
     SegmentedControl* m_shape = nullptr;
-    QLabel* m_sizeText = nullptr;
-    RealSlider* m_size = nullptr;
+    BrushSizeRows m_size;
     std::vector<QPushButton*> m_presets;
     QLabel* m_spacingText = nullptr;
     RealSlider* m_spacing = nullptr;

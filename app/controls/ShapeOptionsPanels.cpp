@@ -1,5 +1,6 @@
 #include "app/controls/ShapeOptionsPanels.hpp"
 
+#include "app/controls/BrushSettingsPanel.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/FillOptionsPanel.hpp"
 #include "app/controls/PaintingModePanel.hpp"
@@ -112,15 +113,7 @@ ShapeSizePanel::ShapeSizePanel(EditorModel& editor, EditorViewState& view, QWidg
         sync();
     });
     layout->addWidget(m_style, 0, Qt::AlignLeft);
-    m_sizeText = panel::subheadline();
-    layout->addWidget(m_sizeText);
-    m_size = new RealSlider(1, 32, 1, this);
-    m_size->setAccessibleName(QStringLiteral("Brush size"));
-    connect(m_size, &RealSlider::edited, this, [this](double value) {
-        setBrushSize(m_editor, value);
-        sync();
-    });
-    layout->addWidget(m_size);
+    m_size = addBrushSizeRows(layout, m_editor, this, [this] { sync(); });
     layout->addWidget(panel::divider());
     m_fill = new FillOptionsPanel(editor, view, false, this);
     m_painting = new PaintingModePanel(editor, view, false, this);
@@ -140,8 +133,7 @@ void ShapeSizePanel::sync()
     m_title->setText(toolTitle(m_editor.tool()));
     const bool filled = m_editor.filledShapes();
     m_style->setCurrentIndex(filled ? 1 : 0);
-    m_sizeText->setText(QStringLiteral("Size: %1 pixels").arg(m_editor.settings().brushSize));
-    m_size->setValue(brushSizeValue(m_editor));
+    m_size.show(m_editor);
     m_fill->setVisible(filled);
     m_painting->setVisible(!filled);
 }

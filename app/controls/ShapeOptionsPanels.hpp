@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/BrushSettingsPanel.hpp"
+
 #include <QString>
 #include <QWidget>
 
@@ -59,8 +61,8 @@ public:
 
     QLabel* title() const { return m_title; }
     SegmentedControl* stylePicker() const { return m_style; }
-    QLabel* sizeText() const { return m_sizeText; }
-    RealSlider* sizeSlider() const { return m_size; }
+    QLabel* sizeText() const { return m_size.text; }
+    RealSlider* sizeSlider() const { return m_size.slider; }
     QPushButton* doneButton() const { return m_done; }
     // The embedded panel shown now.
     FillOptionsPanel* fillPanel() const { return m_fill; }
@@ -71,8 +73,7 @@ private:
     EditorModel& m_editor;
     QLabel* m_title = nullptr;
     SegmentedControl* m_style = nullptr;
-    QLabel* m_sizeText = nullptr;
-    RealSlider* m_size = nullptr;
+    BrushSizeRows m_size;
     QPushButton* m_done = nullptr;
     FillOptionsPanel* m_fill = nullptr;
     PaintingModePanel* m_painting = nullptr;
