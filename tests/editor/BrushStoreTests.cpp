@@ -2,11 +2,12 @@
 
 #include "paint/Selection.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -292,8 +293,9 @@ struct HeldWriter {
 
 TEST_F(BrushFile, ABurstOfBrushChangesWritesOnceOrTwiceAndTheLastListLands)
 {
-    auto m = model();
+    // Made first, so that it outlives the store's writer thread.
     HeldWriter held;
+    auto m = model();
     m->brushStore().setFileWriter(held.writer());
     m->setSelection(PixelRegion { 0, 0, 16, 8 });
     m->pickUpBrush();
@@ -324,10 +326,10 @@ TEST_F(BrushFile, TheListHandedOverLandsWhenTheStoreGoes)
 
 TEST_F(BrushFile, AFailedWriteIsToldToTheEditorThatAskedForIt)
 {
-    auto asking = model(TargetMode::next320, true);
-    auto other = model(TargetMode::next320, true);
     HeldWriter held;
     held.release.set_value();
+    auto asking = model(TargetMode::next320, true);
+    auto other = model(TargetMode::next320, true);
     held.failure = "The disk is full.";
     asking->brushStore().setFileWriter(held.writer());
     asking->setSelection(PixelRegion { 0, 0, 8, 8 });
@@ -339,9 +341,12 @@ TEST_F(BrushFile, AFailedWriteIsToldToTheEditorThatAskedForIt)
 
     // The message also comes without waiting, through the event loop.
     asking->setErrorMessage(std::nullopt);
+    QEventLoop loop;
+    QObject::connect(&asking->brushStore(), &BrushStore::saveFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(20), &loop, &QEventLoop::quit);
     asking->flipOrRotateBrush(false);
-    for (int i = 0; i < 2000 && !asking->errorMessage(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(asking->errorMessage()) << "not before the write is done";
+    loop.exec();
     EXPECT_EQ(asking->errorMessage(), "Could not save brushes: The disk is full.");
 }
 

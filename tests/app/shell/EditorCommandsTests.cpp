@@ -68,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
                 { C::toggleEraser, true }, { C::sampleColour, true }, { C::stampBrush, false },
                 { C::applyPreview, false }, { C::cancelPreview, false }, { C::removeLastVertex, false },
                 { C::togglePerspective, true }, { C::perspectiveSettings, true },
-
-{ C::pickUpSelection, false }, { C::flipHorizontal, false }, { C::flipVertical, false },
+                { C::pickUpSelection, false }, { C::flipHorizontal, false }, { C::flipVertical, false },
                 { C::rotateBrush, false } } },
         RuleCase { "spectrumWithULAPlus", TargetMode::spectrum,
             [](EditorModel& model) {
