@@ -364,7 +364,7 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
     if (!map.storageCells() || __builtin_mul_overflow(map.width, tileSize, &pixelWidth)
         || __builtin_mul_overflow(map.height, tileSize, &pixelHeight))
         return std::unexpected(tooLarge(map));
-    auto tilePicture = png(tiles.document);
+    auto tilePicture = patternsPNG(tiles.document);
     if (!tilePicture)
         return std::unexpected(ExportError::noTiles());
 
@@ -385,7 +385,7 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
     const bool hasSpritesLayer
         = std::ranges::any_of(map.layers, [](const MapLayer& layer) { return layer.kind == MapLayer::Kind::sprites; });
     if (sprites && hasSpritesLayer) {
-        if (auto picture = png(sprites->document)) {
+        if (auto picture = patternsPNG(sprites->document)) {
             files.push_back({ names.claim(sprites->name, ".png", "Sprites"), std::move(*picture) });
             spriteSet = ldtkTilesetDefinition(*sprites, files.back().name, tileSize, state.nextUid, tilesetIdentifiers);
             tilesets.push_back(spriteSet->definition);

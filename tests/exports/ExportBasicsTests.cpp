@@ -3,7 +3,10 @@
 // map editor draws.
 #include "document/PixelDocument.hpp"
 #include "exports/ExportNames.hpp"
+#include "exports/LdtkExport.hpp"
 #include "exports/MapExport.hpp"
+#include "exports/TiledExport.hpp"
+#include "formats/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <QImage>
@@ -142,4 +145,35 @@ TEST(PatternsPNG, DrawsPatternsAsTheMapDoes)
 
     document.palette.clear();
     EXPECT_EQ(MapExport::patternsPNG(document), std::nullopt);
+}
+
+TEST(PatternsPNG, TiledAndLdtkWriteTheSameTileSetPictures)
+{
+    // A clear pixel and a 4-bit value in a cell shown in another bank: both
+    // tools get the pictures the map editor draws, byte for byte.
+    ProjectPart tiles;
+    tiles.name = "Tiles";
+    tiles.document = PixelDocument::blank(TargetMode::tiles4, 16, 8, true);
+    tiles.document.frame().pixels.mutableData()[0] = 5;
+    tiles.document.frame().attributes.mutableData()[0] = 2;
+    ProjectPart sprites;
+    sprites.name = "Sprites";
+    sprites.document = PixelDocument::blank(TargetMode::sprites8, 32, 16, true);
+    sprites.document.frame().pixels.mutableData()[0] = 9;
+
+    ProjectMap map("Level", 4, 3, "Tiles", "Sprites");
+    MapLayer spriteLayer("Sprites", MapLayer::Kind::sprites, 0, 0);
+    spriteLayer.items = std::vector<MapItem> { MapItem { "A", "", 1, 8, 8, {} } };
+    map.layers.push_back(spriteLayer);
+
+    const auto tiled = MapExport::tiled(map, tiles, &sprites);
+    const auto ldtk = MapExport::ldtk(map, tiles, &sprites, MapExport::randomIid);
+    ASSERT_TRUE(tiled && ldtk);
+    ASSERT_EQ(tiled->size(), 3u);
+    ASSERT_EQ(ldtk->size(), 3u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ((*ldtk)[i].name, (*tiled)[i].name);
+        EXPECT_EQ((*ldtk)[i].data, (*tiled)[i].data) << (*tiled)[i].name;
+    }
+    EXPECT_EQ((*tiled)[1].data, MapExport::patternsPNG(tiles.document));
 }

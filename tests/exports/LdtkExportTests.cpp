@@ -101,7 +101,7 @@ TEST(LdtkExport, OneTilesLayerOverATilePart)
     ASSERT_EQ(files->size(), 2u);
     EXPECT_EQ((*files)[0].name, "Level 1.ldtk");
     EXPECT_EQ((*files)[1].name, "Tiles.png");
-    EXPECT_EQ((*files)[1].data, MapExport::png(tilePart().document));
+    EXPECT_EQ((*files)[1].data, MapExport::patternsPNG(tilePart().document));
 
     const std::string text((*files)[0].data.begin(), (*files)[0].data.end());
     auto document = json::parse(text);
