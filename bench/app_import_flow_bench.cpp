@@ -11,6 +11,8 @@
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "../tests/pictures/PictureSamples.hpp"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
@@ -39,69 +41,25 @@ namespace {
 
 using bench::application;
 
-void appendLE16(std::vector<uint8_t>& out, unsigned value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-// An animated GIF of 256 colours. The image data is stored without compression:
-// a clear code before every 250 literal codes keeps every code 9 bits wide.
+// An animated GIF of 256 colours, its image data stored without compression.
 std::vector<uint8_t> animatedGIF(int width, int height, int frames)
 {
-    std::vector<uint8_t> out { 'G', 'I', 'F', '8', '9', 'a' };
-    appendLE16(out, unsigned(width));
-    appendLE16(out, unsigned(height));
-    out.insert(out.end(), { 0xF7, 0, 0 }); // global table of 256 colours
+    std::vector<std::array<uint8_t, 3>> palette;
     for (int i = 0; i < 256; ++i)
-        out.insert(out.end(), { uint8_t(i), uint8_t((i * 5) & 255), uint8_t(255 - i) });
-    const std::string loop = "NETSCAPE2.0";
-    out.insert(out.end(), { 0x21, 0xFF, 11 });
-    out.insert(out.end(), loop.begin(), loop.end());
-    out.insert(out.end(), { 3, 1, 0, 0, 0 });
+        palette.push_back({ uint8_t(i), uint8_t((i * 5) & 255), uint8_t(255 - i) });
+    std::vector<samples::GIFFrame> gifFrames;
     for (int frame = 0; frame < frames; ++frame) {
-        out.insert(out.end(), { 0x21, 0xF9, 4, 0x04 });
-        appendLE16(out, 4);
-        out.insert(out.end(), { 0, 0 });
-        out.push_back(0x2C);
-        appendLE16(out, 0);
-        appendLE16(out, 0);
-        appendLE16(out, unsigned(width));
-        appendLE16(out, unsigned(height));
-        out.push_back(0);
-        out.push_back(8); // minimum code size: clear 256, end 257
-        std::vector<uint8_t> packed;
-        uint32_t bits = 0;
-        int count = 0;
-        auto code = [&](unsigned value) {
-            bits |= value << count;
-            count += 9;
-            while (count >= 8) {
-                packed.push_back(uint8_t(bits));
-                bits >>= 8;
-                count -= 8;
-            }
-        };
-        int64_t pixel = 0;
+        samples::GIFFrame& f = gifFrames.emplace_back();
+        f.delayHundredths = 4;
+        f.disposal = 1;
+        f.indices.reserve(size_t(width) * size_t(height));
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x, ++pixel) {
-                if (pixel % 250 == 0)
-                    code(256);
+            for (int x = 0; x < width; ++x) {
                 const double wave = std::sin((x + frame * 3) * 0.05) * std::cos((y - frame * 2) * 0.04);
-                code(unsigned(int(128 + 120 * wave) + ((x * 7 + y * 13) & 7)) & 255);
+                f.indices.push_back(uint8_t(int(128 + 120 * wave) + ((x * 7 + y * 13) & 7)));
             }
-        code(257);
-        if (count > 0)
-            packed.push_back(uint8_t(bits));
-        for (size_t at = 0; at < packed.size(); at += 255) {
-            const size_t n = std::min<size_t>(255, packed.size() - at);
-            out.push_back(uint8_t(n));
-            out.insert(out.end(), packed.begin() + long(at), packed.begin() + long(at + n));
-        }
-        out.push_back(0);
     }
-    out.push_back(0x3B);
-    return out;
+    return samples::gif(width, height, palette, gifFrames);
 }
 
 // Broad gradients with a soft shape and per-pixel noise, as in a photograph.

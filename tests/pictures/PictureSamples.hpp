@@ -7,9 +7,11 @@
 #include "formats/PixmoorPNGChunks.hpp"
 #include "pictures/SourceImage.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -142,32 +144,39 @@ inline std::vector<uint8_t> apng(int width, int height, const std::vector<APNGFr
 }
 
 struct GIFFrame {
-    std::vector<uint8_t> indices; // one palette index (0...3) a pixel of the frame's rectangle
+    std::vector<uint8_t> indices; // one palette index a pixel of the frame's rectangle
     unsigned delayHundredths = 0;
     bool withControl = true;
     int transparentIndex = -1;
     int x = 0, y = 0, width = -1, height = -1; // the rectangle; -1: the whole canvas
+    uint8_t disposal = 0; // the control block's disposal method
 };
 
-// An animated GIF over a global palette of four colours. The image data is
-// written uncompressed: a clear code before every two literal codes keeps every
-// code 3 bits wide.
+// An animated GIF over a global palette of 4, 8, ... 256 colours (a power of
+// two). The image data is written uncompressed: a clear code before every
+// 2^bits − 2 literal codes keeps every code one bit wider than a palette index.
 inline std::vector<uint8_t> gif(
-    int width, int height, const std::array<std::array<uint8_t, 3>, 4>& palette, const std::vector<GIFFrame>& frames)
+    int width, int height, std::span<const std::array<uint8_t, 3>> palette, const std::vector<GIFFrame>& frames)
 {
+    unsigned bits = 2;
+    while ((1u << bits) < palette.size())
+        ++bits;
     std::vector<uint8_t> out { 'G', 'I', 'F', '8', '9', 'a' };
     appendUInt16LE(out, unsigned(width));
     appendUInt16LE(out, unsigned(height));
-    out.insert(out.end(), { 0x91, 0, 0 }); // global table of 4 colours
+    // A global table of 2^bits colours, its colour resolution alike.
+    out.insert(out.end(), { uint8_t(0x80 | (bits - 1) << 4 | (bits - 1)), 0, 0 });
     for (const auto& c : palette)
         out.insert(out.end(), c.begin(), c.end());
     const std::string loop = "NETSCAPE2.0";
     out.insert(out.end(), { 0x21, 0xFF, 11 });
     out.insert(out.end(), loop.begin(), loop.end());
     out.insert(out.end(), { 3, 1, 0, 0, 0 });
+    const unsigned clear = 1u << bits, end = clear + 1, run = clear - 2;
     for (const GIFFrame& f : frames) {
         if (f.withControl) {
-            out.insert(out.end(), { 0x21, 0xF9, 4, uint8_t(f.transparentIndex >= 0 ? 0x01 : 0x00) });
+            out.insert(
+                out.end(), { 0x21, 0xF9, 4, uint8_t(f.disposal << 2 | (f.transparentIndex >= 0 ? 0x01 : 0x00)) });
             appendUInt16LE(out, f.delayHundredths);
             out.insert(out.end(), { uint8_t(f.transparentIndex >= 0 ? f.transparentIndex : 0), 0 });
         }
@@ -177,27 +186,27 @@ inline std::vector<uint8_t> gif(
         appendUInt16LE(out, unsigned(f.width < 0 ? width : f.width));
         appendUInt16LE(out, unsigned(f.height < 0 ? height : f.height));
         out.push_back(0);
-        out.push_back(2); // minimum code size: clear code 4, end code 5, codes 3 bits wide
+        out.push_back(uint8_t(bits)); // minimum code size
         std::vector<uint8_t> packed;
-        uint32_t bits = 0;
-        int count = 0;
+        uint32_t pending = 0;
+        unsigned count = 0;
         auto code = [&](unsigned c) {
-            bits |= c << count;
-            count += 3;
+            pending |= c << count;
+            count += bits + 1;
             while (count >= 8) {
-                packed.push_back(uint8_t(bits));
-                bits >>= 8;
+                packed.push_back(uint8_t(pending));
+                pending >>= 8;
                 count -= 8;
             }
         };
         for (size_t i = 0; i < f.indices.size(); ++i) {
-            if (i % 2 == 0)
-                code(4);
-            code(f.indices[i] & 3);
+            if (i % run == 0)
+                code(clear);
+            code(f.indices[i] & (clear - 1));
         }
-        code(5);
+        code(end);
         if (count > 0)
-            packed.push_back(uint8_t(bits));
+            packed.push_back(uint8_t(pending));
         for (size_t at = 0; at < packed.size(); at += 255) {
             const size_t n = std::min<size_t>(255, packed.size() - at);
             out.push_back(uint8_t(n));
