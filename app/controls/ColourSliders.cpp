@@ -1,6 +1,7 @@
 #include "app/controls/ColourSliders.hpp"
 
 #include "app/controls/EditorViewState.hpp"
+#include "app/controls/PanelParts.hpp"
 #include "app/controls/RealSlider.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "document/ColourModel.hpp"
@@ -140,8 +141,7 @@ void ColourSliders::rebuildRows()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         auto* letter = new QLabel(QString::fromLatin1(channel.letter), row);
-        QFont caption = letter->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        const QFont caption = panel::captionFont(letter->font());
         QFont bold = caption;
         bold.setBold(true);
         letter->setFont(bold);

@@ -9,6 +9,8 @@
 namespace pixmoor::panel {
 
 namespace {
+constexpr qreal captionScale = 0.85;
+
 QLabel* label(const QString& content, qreal scale, bool secondary, bool bold = false)
 {
     auto* result = new QLabel(content);
@@ -65,7 +67,7 @@ QLabel* callout(const QString& content)
 
 QLabel* caption(const QString& content)
 {
-    return label(content, 0.85, true);
+    return label(content, captionScale, true);
 }
 
 QLabel* subheadline(const QString& content)
@@ -104,6 +106,12 @@ QWidget* draftBar(const QString& title, QPushButton*& cancel, QPushButton*& appl
     layout->addStretch(1);
     layout->addWidget(apply);
     return bar;
+}
+
+QFont captionFont(QFont font)
+{
+    font.setPointSizeF(font.pointSizeF() * captionScale);
+    return font;
 }
 
 QWidget* labelled(const QString& title, QWidget* control)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QFont;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -30,6 +31,8 @@ QFrame* divider();
 // The bar of a sheet that edits a draft: "Cancel" where a sheet is dismissed,
 // the title in the middle, "Apply" (the default button) where it is confirmed.
 QWidget* draftBar(const QString& title, QPushButton*& cancel, QPushButton*& apply);
+// The font of caption texts: the given font at 0.85 of its size.
+QFont captionFont(QFont font);
 // A picker after its label, in one row.
 QWidget* labelled(const QString& title, QWidget* control);
 

@@ -1,5 +1,6 @@
 #include "app/maps/MapEditorView.hpp"
 
+#include "app/controls/PanelParts.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapCanvas.hpp"
@@ -32,12 +33,6 @@ QFrame* divider(QFrame::Shape shape)
     colours.setColor(QPalette::WindowText, QColor(60, 60, 60));
     line->setPalette(colours);
     return line;
-}
-
-QFont captionFont(QFont font)
-{
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
 }
 
 // The map editor is always dark.
@@ -156,7 +151,7 @@ MapEditorView::MapEditorView(MapEditorModel& editor, QWidget* parent)
     m_tool = new QLabel;
     m_tool->setObjectName(QStringLiteral("Map tool"));
     for (QLabel* label : { m_status, m_tool }) {
-        label->setFont(captionFont(label->font()));
+        label->setFont(panel::captionFont(label->font()));
         label->setForegroundRole(QPalette::PlaceholderText);
         label->setTextFormat(Qt::PlainText);
     }
@@ -294,7 +289,7 @@ void MapEditorView::showBreaches(const std::vector<MapBreach>& breaches)
         auto* row = new QLabel(QString::fromStdString(breach.message));
         row->setTextFormat(Qt::PlainText);
         row->setWordWrap(true);
-        row->setFont(captionFont(row->font()));
+        row->setFont(panel::captionFont(row->font()));
         line->addWidget(mark);
         line->addWidget(row, 1);
         m_breachRows->addLayout(line);

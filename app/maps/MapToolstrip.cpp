@@ -1,5 +1,6 @@
 #include "app/maps/MapToolstrip.hpp"
 
+#include "app/controls/PanelParts.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
@@ -21,12 +22,6 @@
 namespace pixmoor {
 
 namespace {
-
-QFont captionFont(QFont font)
-{
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
-}
 
 // The swatch of a value: its colour (clear for 0) with an outline.
 QIcon swatch(int64_t value)
@@ -69,7 +64,7 @@ QToolButton* MapToolstrip::menuButton(const QString& identifier)
     button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setFixedWidth(100);
-    button->setFont(captionFont(button->font()));
+    button->setFont(panel::captionFont(button->font()));
     button->setMenu(new QMenu(button));
     return button;
 }
@@ -124,7 +119,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     m_snap->setObjectName(QStringLiteral("Snap items"));
     m_snap->setText(QStringLiteral("Grid"));
     m_snap->setCheckable(true);
-    m_snap->setFont(captionFont(m_snap->font()));
+    m_snap->setFont(panel::captionFont(m_snap->font()));
     m_snap->setFixedWidth(100);
     connect(m_snap, &QToolButton::toggled, this, [this](bool on) { m_editor.setSnapItems(on); });
     m_editItem = new QPushButton(QStringLiteral("Edit Item…"));
@@ -170,7 +165,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     bank->setContentsMargins(0, 0, 0, 0);
     bank->setSpacing(4);
     m_bankCaption = new QLabel;
-    m_bankCaption->setFont(captionFont(m_bankCaption->font()));
+    m_bankCaption->setFont(panel::captionFont(m_bankCaption->font()));
     m_bankCaption->setAlignment(Qt::AlignHCenter);
     m_bank = new QSpinBox;
     m_bank->setObjectName(QStringLiteral("Map palette offset"));
@@ -248,7 +243,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     m_screen->setObjectName(QStringLiteral("Map screen frame"));
     m_screen->setText(QStringLiteral("Screen"));
     m_screen->setCheckable(true);
-    m_screen->setFont(captionFont(m_screen->font()));
+    m_screen->setFont(panel::captionFont(m_screen->font()));
     m_screen->setFixedWidth(100);
     connect(m_screen, &QToolButton::toggled, this, [this](bool on) { m_editor.setShowScreenFrame(on); });
     centred(m_screen);

@@ -1,5 +1,6 @@
 #include "app/maps/TilePalette.hpp"
 
+#include "app/controls/PanelParts.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/MapImages.hpp"
@@ -107,9 +108,7 @@ TilePalette::TilePalette(MapEditorModel& editor, QWidget* parent)
     m_metatiles->setSpacing(4);
     m_brush = new QLabel;
     m_brush->setObjectName(QStringLiteral("Map brush"));
-    QFont caption = m_brush->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_brush->setFont(caption);
+    m_brush->setFont(panel::captionFont(m_brush->font()));
     m_brush->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_title);
     column->addWidget(m_grid);

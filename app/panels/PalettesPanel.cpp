@@ -1,5 +1,6 @@
 #include "app/panels/PalettesPanel.hpp"
 
+#include "app/controls/PanelParts.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "editor/EditorModel.hpp"
@@ -187,9 +188,7 @@ QWidget* PalettesPanel::paletteRow(const PixmoorPalette& swatches, const QString
     layout->addWidget(title, 1);
     auto* count = new QLabel(QStringLiteral("%1 colours").arg(colourCount));
     count->setObjectName(QStringLiteral("Palette row count"));
-    QFont small = count->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    count->setFont(small);
+    count->setFont(panel::captionFont(count->font()));
     count->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(count);
     auto* button = new QPushButton(QStringLiteral("Load"));

@@ -1,5 +1,6 @@
 #include "app/shell/StatusLine.hpp"
 
+#include "app/controls/PanelParts.hpp"
 #include "app/controls/ToolOptionRules.hpp"
 #include "document/CanvasViewport.hpp"
 #include "editor/AntialiasPreference.hpp"
@@ -145,9 +146,7 @@ StatusLine::StatusLine(EditorModel& editor, QWidget* parent)
         auto* text = new QLabel(this);
         text->setObjectName(name);
         text->setAccessibleName(name);
-        QFont caption = text->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        text->setFont(caption);
+        text->setFont(panel::captionFont(text->font()));
         row->addWidget(text);
         return text;
     };
