@@ -16,7 +16,7 @@ QClipboard* desktopClipboard()
 
 QString formatName(std::string_view type)
 {
-    return QString::fromUtf8(type.data(), qsizetype(type.size()));
+    return QString::fromUtf8(type);
 }
 
 } // namespace

@@ -153,7 +153,7 @@ bool isTrimmedSpace(char32_t c)
 
 std::string MapEditorModel::trimmedName(std::string_view name)
 {
-    const std::u32string wide = QString::fromUtf8(name.data(), qsizetype(name.size())).toStdU32String();
+    const std::u32string wide = QString::fromUtf8(name).toStdU32String();
     size_t first = 0;
     size_t last = wide.size();
     while (first < last && isTrimmedSpace(wide[first]))

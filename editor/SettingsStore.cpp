@@ -8,7 +8,7 @@ namespace pixmoor {
 namespace {
 QString keyString(std::string_view key)
 {
-    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+    return QString::fromUtf8(key);
 }
 } // namespace
 

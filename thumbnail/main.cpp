@@ -34,7 +34,7 @@ int fail(std::string_view input, const std::string& message)
 std::filesystem::path localPath(std::string_view argument)
 {
     if (argument.starts_with("file:"))
-        return QUrl(QString::fromUtf8(argument.data(), qsizetype(argument.size()))).toLocalFile().toStdString();
+        return QUrl(QString::fromUtf8(argument)).toLocalFile().toStdString();
     return std::filesystem::path(argument);
 }
 

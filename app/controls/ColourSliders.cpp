@@ -59,7 +59,7 @@ ColourSliders::ColourSliders(EditorModel& editor, EditorViewState& view, Reader 
     layout->setSpacing(8);
     std::vector<SegmentedControl::Item> items;
     for (ColourModel model : ColourModel::allCases())
-        items.push_back({ QString::fromUtf8(model.rawValue().data(), qsizetype(model.rawValue().size())), {} });
+        items.push_back({ QString::fromUtf8(model.rawValue()), {} });
     m_picker = new SegmentedControl(QStringLiteral("Colour model"), std::move(items), this);
     m_picker->setObjectName(QStringLiteral("Colour model"));
     connect(m_picker, &SegmentedControl::chosen, this, [this](int index) {

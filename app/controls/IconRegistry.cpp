@@ -11,8 +11,7 @@ namespace pixmoor::icons {
 
 QString path(std::string_view symbol)
 {
-    return QStringLiteral(":/icons/") + QString::fromUtf8(symbol.data(), qsizetype(symbol.size()))
-        + QStringLiteral(".svg");
+    return QStringLiteral(":/icons/") + QString::fromUtf8(symbol) + QStringLiteral(".svg");
 }
 
 bool exists(std::string_view symbol)
@@ -48,7 +47,7 @@ QIcon icon(std::string_view symbol, const QColor& tint)
     static QHash<QString, QIcon> cache;
     const QPalette palette = QApplication::palette();
     const QColor colour = tint.isValid() ? tint : palette.color(QPalette::ButtonText);
-    const QString key = QString::fromUtf8(symbol.data(), qsizetype(symbol.size())) + QLatin1Char('/') + colour.name();
+    const QString key = QString::fromUtf8(symbol) + QLatin1Char('/') + colour.name();
     if (auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
     if (!exists(symbol))

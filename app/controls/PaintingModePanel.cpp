@@ -19,7 +19,7 @@ namespace pixmoor {
 QString paintModeTitle(BrushPaintMode mode)
 {
     const std::string_view title = mode.rawValue();
-    return QString::fromUtf8(title.data(), qsizetype(title.size()));
+    return QString::fromUtf8(title);
 }
 
 QString paintModeHelp(BrushPaintMode mode)
@@ -48,7 +48,7 @@ QString paintModeHelp(BrushPaintMode mode)
 QString antialiasTitle(AntialiasLevel level)
 {
     const std::string_view title = level.rawValue();
-    return QString::fromUtf8(title.data(), qsizetype(title.size()));
+    return QString::fromUtf8(title);
 }
 
 bool antialiasEnabled(TargetMode mode)

@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* operationSymbols[] = { "doc.on.doc", "arrow.left.arrow.right", "arrow.left.and.right" };
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 } // namespace
 
 PaletteOperationBar::PaletteOperationBar(EditorModel& editor, QWidget* parent)
@@ -73,7 +68,7 @@ PaletteOperationBar::PaletteOperationBar(EditorModel& editor, QWidget* parent)
     hint->addWidget(m_hint, 1);
     std::vector<SegmentedControl::Item> models;
     for (SpreadModel model : SpreadModel::allCases())
-        models.push_back({ text(model.rawValue()), {} });
+        models.push_back({ QString::fromUtf8(model.rawValue()), {} });
     m_spreadPicker = new SegmentedControl(QStringLiteral("Spread in"), std::move(models), m_hintRow);
     m_spreadPicker->setObjectName(QStringLiteral("Spread model"));
     connect(m_spreadPicker, &SegmentedControl::chosen, this, [this](int index) {
@@ -153,7 +148,7 @@ void PaletteOperationBar::sync()
     m_revert->setEnabled(m_paletteAtOpen && *m_paletteAtOpen != m_editor.document().pixmoorPalette());
     m_hintRow->setVisible(pending.has_value());
     if (pending) {
-        QString title = text(pending->rawValue()).toLower();
+        QString title = QString::fromUtf8(pending->rawValue()).toLower();
         m_hint->setText(QStringLiteral("Tap the entry to %1 with index %2.").arg(title).arg(m_editor.settings().index));
         m_spreadPicker->setVisible(*pending == PaletteOperation::spread);
         const auto cases = SpreadModel::allCases();

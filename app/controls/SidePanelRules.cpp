@@ -18,7 +18,7 @@ const std::array<PaintTool, 16>& toolOrder()
 QString toolTitle(PaintTool tool)
 {
     const std::string_view title = tool.rawValue();
-    return QString::fromUtf8(title.data(), qsizetype(title.size()));
+    return QString::fromUtf8(title);
 }
 
 std::string shapeSymbol(PaintTool tool, bool filledShapes)

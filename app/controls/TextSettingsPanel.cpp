@@ -23,7 +23,7 @@ namespace pixmoor {
 QString fontTitle(BitmapFont font)
 {
     const std::string_view title = font.rawValue();
-    return QString::fromUtf8(title.data(), qsizetype(title.size()));
+    return QString::fromUtf8(title);
 }
 
 int64_t characterCount(std::string_view text)

@@ -250,8 +250,7 @@ void MapEditorView::refreshNow()
             m_canvas->setBreaches(m_breaches);
         }
         m_status->setText(mapview::statusText(*map, tiles->name));
-        m_tool->setText(
-            QString::fromUtf8(m_editor.tool().rawValue().data(), qsizetype(m_editor.tool().rawValue().size())));
+        m_tool->setText(QString::fromUtf8(m_editor.tool().rawValue()));
         const auto items = m_editor.activeItemsLayer();
         std::optional<ProjectPart> shown;
         if (items && map->layers[size_t(*items)].kind == MapLayer::Kind::sprites)

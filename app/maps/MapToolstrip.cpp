@@ -87,7 +87,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     toolGrid->setHorizontalSpacing(4);
     toolGrid->setVerticalSpacing(8);
     for (MapEditorModel::Tool tool : MapEditorModel::Tool::allCases()) {
-        const QString title = QString::fromUtf8(tool.rawValue().data(), qsizetype(tool.rawValue().size()));
+        const QString title = QString::fromUtf8(tool.rawValue());
         QToolButton* button = symbolButton(mapview::toolSymbol(tool), title, QStringLiteral("Map ") + title);
         button->setCheckable(true);
         connect(button, &QToolButton::clicked, this, [this, tool] {
@@ -301,8 +301,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     exporter->setIcon(mapSymbol(QStringLiteral("square.and.arrow.up")));
     exporter->setText(QStringLiteral("Export"));
     for (MapEditorModel::Export kind : MapEditorModel::Export::allCases()) {
-        QAction* action
-            = exporter->menu()->addAction(QString::fromUtf8(kind.rawValue().data(), qsizetype(kind.rawValue().size())));
+        QAction* action = exporter->menu()->addAction(QString::fromUtf8(kind.rawValue()));
         connect(action, &QAction::triggered, this, [this, kind] {
             m_editor.exportMap(kind);
             emit edited();

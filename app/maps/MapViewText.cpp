@@ -14,11 +14,6 @@ namespace pixmoor::mapview {
 
 namespace {
 
-QString text(const std::string& string)
-{
-    return QString::fromStdString(string);
-}
-
 bool isSpriteMode(TargetMode mode)
 {
     return mode == TargetMode::sprites4 || mode == TargetMode::sprites8;
@@ -29,10 +24,10 @@ bool isSpriteMode(TargetMode mode)
 QString statusText(const ProjectMap& map, const std::string& tilePart)
 {
     return QStringLiteral("%1 · %2 × %3 tiles from %4")
-        .arg(text(map.name))
+        .arg(QString::fromStdString(map.name))
         .arg(map.width)
         .arg(map.height)
-        .arg(text(tilePart));
+        .arg(QString::fromStdString(tilePart));
 }
 
 QString brushLabel(const TileBrush& brush)
@@ -42,7 +37,10 @@ QString brushLabel(const TileBrush& brush)
 
 QString metatileTitle(const Metatile& metatile)
 {
-    return QStringLiteral("%1 · %2 × %3").arg(text(metatile.name)).arg(metatile.width).arg(metatile.height);
+    return QStringLiteral("%1 · %2 × %3")
+        .arg(QString::fromStdString(metatile.name))
+        .arg(metatile.width)
+        .arg(metatile.height);
 }
 
 QString paletteTitle(const PixelDocument& document)
@@ -101,12 +99,12 @@ QString layerKindSymbol(MapLayer::Kind kind)
 
 QString visibilityLabel(const MapLayer& layer)
 {
-    return (layer.visible ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + text(layer.name);
+    return (layer.visible ? QStringLiteral("Hide ") : QStringLiteral("Show ")) + QString::fromStdString(layer.name);
 }
 
 QString lockLabel(const MapLayer& layer)
 {
-    return (layer.locked ? QStringLiteral("Unlock ") : QStringLiteral("Lock ")) + text(layer.name);
+    return (layer.locked ? QStringLiteral("Unlock ") : QStringLiteral("Lock ")) + QString::fromStdString(layer.name);
 }
 
 QColor mapValueColour(int64_t value)
@@ -127,15 +125,16 @@ std::vector<std::pair<int64_t, QString>> valueChoices(const std::optional<TilePr
 
 QString valueTitle(const std::optional<TileProperty>& property, int64_t value)
 {
-    return property ? text(property->label(value)) : QString::number(value);
+    return property ? QString::fromStdString(property->label(value)) : QString::number(value);
 }
 
 std::vector<PropertyRow> propertyRows(const MapItem& item)
 {
     std::vector<std::pair<std::string, PropertyRow>> keyed;
     for (const auto& [key, value] : item.properties) {
-        const QString name = text(key);
-        keyed.push_back({ name.normalized(QString::NormalizationForm_C).toStdString(), { name, text(value) } });
+        const QString name = QString::fromStdString(key);
+        keyed.push_back(
+            { name.normalized(QString::NormalizationForm_C).toStdString(), { name, QString::fromStdString(value) } });
     }
     std::ranges::sort(keyed, {}, [](const auto& entry) { return entry.first; });
     std::vector<PropertyRow> rows;
@@ -165,7 +164,7 @@ std::vector<QString> tilePartChoices(const Project& project)
     std::vector<QString> names;
     for (const ProjectPart& part : project.parts())
         if (part.document.format.mode.patternSize())
-            names.push_back(text(part.name));
+            names.push_back(QString::fromStdString(part.name));
     return names;
 }
 
@@ -174,7 +173,7 @@ std::vector<QString> spritePartChoices(const Project& project)
     std::vector<QString> names;
     for (const ProjectPart& part : project.parts())
         if (isSpriteMode(part.document.format.mode))
-            names.push_back(text(part.name));
+            names.push_back(QString::fromStdString(part.name));
     return names;
 }
 
@@ -182,20 +181,20 @@ QString initialTilePart(const Project& project)
 {
     for (const ProjectPart& part : project.parts())
         if (part.document.format.mode == TargetMode::tiles4)
-            return text(part.name);
+            return QString::fromStdString(part.name);
     const auto choices = tilePartChoices(project);
     return choices.empty() ? QString() : choices.front();
 }
 
 bool canCreateMap(const Project& project, const QString& name, const QString& tilePart)
 {
-    const QString trimmed = text(MapEditorModel::trimmedName(name.toStdString()));
+    const QString trimmed = QString::fromStdString(MapEditorModel::trimmedName(name.toStdString()));
     if (trimmed.isEmpty() || tilePart.isEmpty())
         return false;
     // As the project compares map names, so that Create is never offered for
     // a name the project would refuse.
-    return std::ranges::none_of(
-        project.maps(), [&](const ProjectMap& map) { return sameNameIgnoringCase(text(map.name), trimmed); });
+    return std::ranges::none_of(project.maps(),
+        [&](const ProjectMap& map) { return sameNameIgnoringCase(QString::fromStdString(map.name), trimmed); });
 }
 
 } // namespace pixmoor::mapview

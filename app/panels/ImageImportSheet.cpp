@@ -26,11 +26,6 @@ namespace pixmoor {
 
 namespace {
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 bool isPatternMode(TargetMode mode)
 {
     return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4;
@@ -186,7 +181,7 @@ void ImageImportSheet::buildControls()
     m_target = new QComboBox;
     named(m_target, "Import target", QStringLiteral("Target"));
     for (const Machine machine : Machine::allCases())
-        m_target->addItem(text(machine.title()), int(machine.value()));
+        m_target->addItem(QString::fromUtf8(machine.title()), int(machine.value()));
     m_mode = new QComboBox;
     named(m_mode, "Import mode", QStringLiteral("Mode"));
     m_width = new QSpinBox;
@@ -211,11 +206,11 @@ void ImageImportSheet::buildControls()
     auto* placementForm = new QFormLayout(placementBox);
     std::vector<QString> placements;
     for (const ImagePlacement placement : ImagePlacement::allCases())
-        placements.push_back(text(placement.rawValue()));
+        placements.push_back(QString::fromUtf8(placement.rawValue()));
     m_placement = segmented("Import placement", QStringLiteral("Placement"), placements);
     std::vector<QString> scalings;
     for (const ImageScaling scaling : ImageScaling::allCases())
-        scalings.push_back(text(scaling.rawValue()));
+        scalings.push_back(QString::fromUtf8(scaling.rawValue()));
     m_scaling = segmented("Import scaling", QStringLiteral("Scaling"), scalings);
     placementForm->addRow(QStringLiteral("Placement"), m_placement);
     placementForm->addRow(QStringLiteral("Scaling"), m_scaling);
@@ -235,7 +230,7 @@ void ImageImportSheet::buildControls()
     m_layout = new QComboBox;
     named(m_layout, "Import layout", QStringLiteral("Assets"));
     for (const SheetLayout layout : SheetLayout::allCases())
-        m_layout->addItem(text(layout.rawValue()), int(layout.value()));
+        m_layout->addItem(QString::fromUtf8(layout.rawValue()), int(layout.value()));
     m_cellWidthLabel = new QLabel;
     m_cellHeightLabel = new QLabel;
     m_layoutLabel = new QLabel(QStringLiteral("Assets"));
@@ -467,9 +462,10 @@ void ImageImportSheet::showResult()
         m_assets->setVisible(true);
     }
     if (m_result->patterns && isPatternMode(document.format.mode)) {
-        m_patterns->setText(QStringLiteral("%1 of %2")
-                                .arg(*m_result->patterns)
-                                .arg(text(patternCapacity(document.format.mode).value_or(std::string_view()))));
+        m_patterns->setText(
+            QStringLiteral("%1 of %2")
+                .arg(*m_result->patterns)
+                .arg(QString::fromUtf8(patternCapacity(document.format.mode).value_or(std::string_view()))));
         m_patternsLabel->setVisible(true);
         m_patterns->setVisible(true);
     }

@@ -25,11 +25,6 @@ namespace pixmoor {
 
 namespace {
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 // Up to the first 16 colours of a palette, 6 × 20 points each, side by side.
 class Swatches final : public QWidget {
 public:
@@ -74,7 +69,7 @@ std::optional<QByteArray> readCapped(const QString& path, qint64 limit)
 
 QString PalettesPanel::exportFormatTitle(PaletteFileFormat format)
 {
-    return text(format.title());
+    return QString::fromUtf8(format.title());
 }
 
 PalettesPanel::PalettesPanel(
@@ -105,7 +100,7 @@ PalettesPanel::PalettesPanel(
         m_save = [](QWidget* owner, PaletteFileFormat format, Chosen chosen) {
             auto* dialog = new QFileDialog(owner, QStringLiteral("Export Palette File"));
             dialog->setAcceptMode(QFileDialog::AcceptSave);
-            dialog->setDefaultSuffix(text(format.rawValue()));
+            dialog->setDefaultSuffix(QString::fromUtf8(format.rawValue()));
             dialog->selectFile(PaletteExport::defaultFileName(format));
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -210,9 +205,9 @@ void PalettesPanel::refresh()
             if (!padded)
                 continue;
             const PixmoorPalette source = preset.source();
-            presetLayout->addWidget(paletteRow(source.fitted(PixmoorPalette::Bits::rgb333()), text(preset.name()),
-                int64_t(source.colours.size()), text(preset.name()), true,
-                [this, palette = *padded] { loadPreset(palette); }));
+            presetLayout->addWidget(paletteRow(source.fitted(PixmoorPalette::Bits::rgb333()),
+                QString::fromUtf8(preset.name()), int64_t(source.colours.size()), QString::fromUtf8(preset.name()),
+                true, [this, palette = *padded] { loadPreset(palette); }));
         }
     });
 

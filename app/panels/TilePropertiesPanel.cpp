@@ -26,11 +26,6 @@ namespace pixmoor {
 
 namespace {
 
-QString text(const std::string& value)
-{
-    return QString::fromStdString(value);
-}
-
 QString kindCaption(const TileProperty& property)
 {
     switch (property.kind) {
@@ -40,7 +35,7 @@ QString kindCaption(const TileProperty& property)
     }
     QStringList choices;
     for (const std::string& choice : property.choices)
-        choices << text(choice);
+        choices << QString::fromStdString(choice);
     return choices.join(QStringLiteral(", "));
 }
 
@@ -175,7 +170,7 @@ bool TilePropertiesPanel::canAddProperty() const
         return false;
     if (const auto current = part()) {
         for (const TileProperty& property : current->properties)
-            if (sameNameIgnoringCase(text(property.name), name))
+            if (sameNameIgnoringCase(QString::fromStdString(property.name), name))
                 return false;
     }
     const auto kind = TileProperty::Kind::Value(m_newKind->currentData().toInt());
@@ -189,7 +184,7 @@ bool TilePropertiesPanel::canSaveMetatile() const
         return false;
     if (const auto current = part()) {
         for (const Metatile& metatile : current->metatiles)
-            if (sameNameIgnoringCase(text(metatile.name), name))
+            if (sameNameIgnoringCase(QString::fromStdString(metatile.name), name))
                 return false;
     }
     return true;
@@ -228,7 +223,7 @@ void TilePropertiesPanel::refresh()
         }
         for (size_t position = 0; !selected.numbers.empty() && position < properties.size(); ++position) {
             const TileProperty& property = properties[position];
-            const QString name = text(property.name);
+            const QString name = QString::fromStdString(property.name);
             const QString identifier = QStringLiteral("Tile value ") + name;
             const int64_t value = currentValue(property, selected.numbers);
             auto apply
@@ -248,7 +243,7 @@ void TilePropertiesPanel::refresh()
                 if (value == -1)
                     picker->addItem(QStringLiteral("Mixed"), -1);
                 for (size_t choice = 0; choice < property.choices.size(); ++choice)
-                    picker->addItem(text(property.choices[choice]), int(choice));
+                    picker->addItem(QString::fromStdString(property.choices[choice]), int(choice));
                 picker->setCurrentIndex(std::max(0, picker->findData(int(value))));
                 connect(picker, &QComboBox::activated, this,
                     [apply, picker](int row) { apply(picker->itemData(row).toInt()); });
@@ -259,7 +254,7 @@ void TilePropertiesPanel::refresh()
             }
             case TileProperty::Kind::number: {
                 auto* label = new QLabel(name + QStringLiteral(": ")
-                    + (value == -1 ? QStringLiteral("Mixed") : text(property.label(value))));
+                    + (value == -1 ? QStringLiteral("Mixed") : QString::fromStdString(property.label(value))));
                 label->setObjectName(QStringLiteral("Tile value label ") + name);
                 auto* stepper = new QSpinBox;
                 stepper->setObjectName(identifier);
@@ -281,7 +276,7 @@ void TilePropertiesPanel::refresh()
         for (size_t position = 0; position < properties.size(); ++position) {
             auto* row = new QHBoxLayout;
             auto* names = new QVBoxLayout;
-            names->addWidget(new QLabel(text(properties[position].name)));
+            names->addWidget(new QLabel(QString::fromStdString(properties[position].name)));
             names->addWidget(secondary(kindCaption(properties[position])));
             row->addLayout(names, 1);
             auto* remove = new QPushButton(QStringLiteral("Delete"));
@@ -297,7 +292,7 @@ void TilePropertiesPanel::refresh()
         for (size_t position = 0; position < metatiles.size(); ++position) {
             const Metatile& metatile = metatiles[position];
             auto* row = new QHBoxLayout;
-            row->addWidget(new QLabel(text(metatile.name)), 1);
+            row->addWidget(new QLabel(QString::fromStdString(metatile.name)), 1);
             auto* size = new QLabel(QStringLiteral("%1 × %2 tiles").arg(metatile.width).arg(metatile.height));
             size->setObjectName(QStringLiteral("Metatile size %1").arg(position));
             row->addWidget(size);
@@ -351,7 +346,7 @@ void TilePropertiesPanel::changeMetatiles(
 void TilePropertiesPanel::setValue(int64_t value, size_t position, const std::string& name)
 {
     const std::vector<int64_t> tiles = selectedTiles().numbers;
-    changeProperties(QStringLiteral("Set ") + text(name), [&](std::vector<TileProperty>& properties) {
+    changeProperties(QStringLiteral("Set ") + QString::fromStdString(name), [&](std::vector<TileProperty>& properties) {
         // A control left over from a list that has changed since writes nothing.
         if (position < properties.size() && properties[position].name == name)
             properties[position].setValue(value, tiles);

@@ -15,7 +15,7 @@ void showMachineAndMode(QComboBox* target, QComboBox* modes, Machine machine, Ta
     modes->clear();
     for (const TargetMode offered : machine.modes()) {
         const auto title = offered.shortTitle();
-        modes->addItem(QString::fromUtf8(title.data(), qsizetype(title.size())), int(offered.value()));
+        modes->addItem(QString::fromUtf8(title), int(offered.value()));
         if (offered == mode)
             modes->setCurrentIndex(modes->count() - 1);
     }

@@ -13,11 +13,6 @@ namespace pixmoor {
 
 namespace {
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 // Makes the bytes and writes them; the error text, or none when written.
 std::optional<QString> writeExport(
     DocumentExport kind, const PixelDocument& document, const BrushModeSettings& options, const QString& path)
@@ -61,16 +56,17 @@ QString PartExporter::failureText(const QString& fileName, const QString& reason
 
 bool PartExporter::start(DocumentExport kind, const EditorModel& model)
 {
-    const QString suggested
-        = QDir(m_lastFolder).filePath(text(kind.defaultFilename()) + QLatin1Char('.') + text(kind.fileExtension()));
-    const QString caption = text(kind.menuTitle()).chopped(1);
-    const QString filter = text(kind.fileFilter());
+    const QString suggested = QDir(m_lastFolder)
+                                  .filePath(QString::fromUtf8(kind.defaultFilename()) + QLatin1Char('.')
+                                      + QString::fromUtf8(kind.fileExtension()));
+    const QString caption = QString::fromUtf8(kind.menuTitle()).chopped(1);
+    const QString filter = QString::fromUtf8(kind.fileFilter());
     QString path = m_askPath ? m_askPath(m_dialogParent, caption, suggested, filter)
                              : QFileDialog::getSaveFileName(m_dialogParent, caption, suggested, filter);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + text(kind.fileExtension());
+        path += QLatin1Char('.') + QString::fromUtf8(kind.fileExtension());
     m_lastFolder = QFileInfo(path).absolutePath();
     write(kind, model.document(), model.brushModeSettings(), path);
     return true;

@@ -35,11 +35,6 @@ constexpr int itemKindRole = Qt::UserRole;
 constexpr int itemIDRole = Qt::UserRole + 1;
 constexpr int sidebarWidth = 220;
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 const char* sectionTitle(PartKind kind)
 {
     switch (kind) {

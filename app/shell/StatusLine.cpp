@@ -19,11 +19,6 @@ bool isAttributeMode(TargetMode mode)
     return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour;
 }
 
-QString utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 QString statusSizeText(const EditorModel& editor)
@@ -86,7 +81,7 @@ std::vector<QString> toolHints(const EditorModel& editor)
             else
                 hints.push_back(QStringLiteral("Foreground: index %1").arg(editor.settings().index));
         } else if (paintMode) {
-            hints.push_back(QStringLiteral("Brush: ") + utf8(editor.settings().paintMode.rawValue()));
+            hints.push_back(QStringLiteral("Brush: ") + QString::fromUtf8(editor.settings().paintMode.rawValue()));
         }
         const AntialiasLevel level = editor.antialias();
         if (!isAttributeMode(mode) && mode != TargetMode::timexHiRes && level != AntialiasLevel::none
@@ -187,7 +182,7 @@ void StatusLine::changeEvent(QEvent* event)
 
 void StatusLine::sync()
 {
-    m_mode->setText(utf8(m_editor.document().mode().title()));
+    m_mode->setText(QString::fromUtf8(m_editor.document().mode().title()));
     m_size->setText(statusSizeText(m_editor));
     QStringList hints;
     for (const QString& hint : toolHints(m_editor))
