@@ -1,5 +1,6 @@
 #include "app/maps/MapEditorView.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
@@ -60,17 +61,7 @@ void chooseWithDialog(
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(name);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto shared = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [shared](const QString& path) {
-        if (*shared)
-            std::exchange(*shared, nullptr)(path);
-    });
-    QObject::connect(dialog, &QDialog::finished, dialog, [shared](int) {
-        if (*shared)
-            std::exchange(*shared, nullptr)(std::nullopt);
-    });
-    dialog->open();
+    openFileDialog(dialog, std::move(done));
 }
 
 } // namespace

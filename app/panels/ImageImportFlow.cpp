@@ -1,5 +1,6 @@
 #include "app/panels/ImageImportFlow.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/shell/DocumentWindow.hpp"
 
@@ -139,17 +140,7 @@ ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        auto shared = std::make_shared<Chosen>(std::move(chosen));
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, shared](int result) {
-            const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty())
-                (*shared)(files.front());
-            else
-                (*shared)(std::nullopt);
-        });
-        dialog->open();
+        openFileDialog(dialog, std::move(chosen));
     };
 }
 

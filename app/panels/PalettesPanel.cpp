@@ -1,5 +1,6 @@
 #include "app/panels/PalettesPanel.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
@@ -87,13 +88,7 @@ PalettesPanel::PalettesPanel(
             auto* dialog = new QFileDialog(owner, QStringLiteral("Import Palette File"));
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setNameFilter(QStringLiteral("Palettes (*.ppal *.nxp *.act *.gpl *.pal *.upl)"));
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-                const QStringList files = dialog->selectedFiles();
-                chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.front()) : std::nullopt);
-            });
-            dialog->open();
+            openFileDialog(dialog, std::move(chosen));
         };
     }
     if (!m_save) {
@@ -102,13 +97,7 @@ PalettesPanel::PalettesPanel(
             dialog->setAcceptMode(QFileDialog::AcceptSave);
             dialog->setDefaultSuffix(QString::fromUtf8(format.rawValue()));
             dialog->selectFile(PaletteExport::defaultFileName(format));
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-                const QStringList files = dialog->selectedFiles();
-                chosen(result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.front()) : std::nullopt);
-            });
-            dialog->open();
+            openFileDialog(dialog, std::move(chosen));
         };
     }
 
