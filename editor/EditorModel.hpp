@@ -640,6 +640,11 @@ private:
 
     // Painting options
     void restoreOptions(const BrushModeSettings& options);
+    // Drawing helpers: the grid shown and edited (the draft's while it is
+    // open, else the committed one), and the report of its change.
+    DrawingGrid& shownGrid();
+    const DrawingGrid& shownGrid() const;
+    void gridEdited();
     // Undo
     void documentChanged();
     // The model's Undo (false) or Redo (true) command.

@@ -102,27 +102,34 @@ void EditorModel::applyHelpersDraft()
 
 bool EditorModel::showGrid() const
 {
-    const DrawingGrid& grid = m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid;
+    const DrawingGrid& grid = shownGrid();
     return showsAttributeGrid(m_document) ? grid.showAttributes : grid.showCustom;
 }
 
 bool EditorModel::showPixelGrid() const
 {
-    return (m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid).showPixels;
+    return shownGrid().showPixels;
 }
 
 int64_t EditorModel::gridCellWidth() const
 {
     if (showsAttributeGrid(m_document))
         return 8;
-    return (m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid).spacingX;
+    return shownGrid().spacingX;
 }
 
-void EditorModel::setShowGrid(bool show)
+DrawingGrid& EditorModel::shownGrid()
 {
-    const bool attributes = showsAttributeGrid(m_document);
-    DrawingGrid& grid = m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid;
-    (attributes ? grid.showAttributes : grid.showCustom) = show;
+    return m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid;
+}
+
+const DrawingGrid& EditorModel::shownGrid() const
+{
+    return m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid;
+}
+
+void EditorModel::gridEdited()
+{
     // Observers are told whether or not the value changed; the draft's change
     // waits for Apply, the committed one is stored with the part at once.
     if (m_helpersDraft) {
@@ -134,17 +141,17 @@ void EditorModel::setShowGrid(bool show)
     }
 }
 
+void EditorModel::setShowGrid(bool show)
+{
+    DrawingGrid& grid = shownGrid();
+    (showsAttributeGrid(m_document) ? grid.showAttributes : grid.showCustom) = show;
+    gridEdited();
+}
+
 void EditorModel::setShowPixelGrid(bool show)
 {
-    DrawingGrid& grid = m_helpersDraft ? m_helpersDraft->grid : m_drawingHelpers.grid;
-    grid.showPixels = show;
-    if (m_helpersDraft) {
-        emit changed(Field::helpersDraft);
-        incrementRevision();
-    } else {
-        emit changed(Field::drawingHelpers);
-        optionsChanged();
-    }
+    shownGrid().showPixels = show;
+    gridEdited();
 }
 
 } // namespace pixmoor
