@@ -616,6 +616,8 @@ public:
     bool usesLockedDirection() const;
     void openDrawingHelpers();
     void applyHelpersDraft();
+    // Drops the draft; the canvas shows the committed helpers again.
+    void cancelHelpersDraft();
     // The grids the canvas shows: the draft's while it is open, else the committed one.
     bool showGrid() const;
     void setShowGrid(bool show);

@@ -147,8 +147,7 @@ void EditorModel::confirm()
 void EditorModel::cancel()
 {
     if (m_helpersDraft) {
-        setHelpersDraft(std::nullopt);
-        incrementRevision();
+        cancelHelpersDraft();
     } else if (m_replacementDraft) {
         cancelReplacement();
     } else if (m_perspectiveDraft) {

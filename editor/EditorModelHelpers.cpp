@@ -100,6 +100,12 @@ void EditorModel::applyHelpersDraft()
     optionsChanged();
 }
 
+void EditorModel::cancelHelpersDraft()
+{
+    setHelpersDraft(std::nullopt);
+    incrementRevision();
+}
+
 bool EditorModel::showGrid() const
 {
     const DrawingGrid& grid = shownGrid();

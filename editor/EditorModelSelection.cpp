@@ -14,8 +14,7 @@ namespace pixmoor {
 void EditorModel::deselect()
 {
     cancelReplacement();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
+    cancelHelpersDraft();
     dropProvisionalObjects();
     setSelection(std::nullopt);
     setSelecting(false);

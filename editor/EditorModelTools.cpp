@@ -42,8 +42,7 @@ void EditorModel::closePanels()
     cancelBrushGeometry();
     cancelPerspective();
     cancelReplacement();
-    setHelpersDraft(std::nullopt);
-    incrementRevision();
+    cancelHelpersDraft();
 }
 
 void EditorModel::dropProvisionalObjects()

@@ -97,12 +97,6 @@ void writeHelpersDraft(EditorModel& editor, DrawingHelpers helpers)
     editor.incrementRevision();
 }
 
-void cancelHelpersDraft(EditorModel& editor)
-{
-    editor.setHelpersDraft(std::nullopt);
-    editor.incrementRevision();
-}
-
 DrawingHelpersPanel::DrawingHelpersPanel(EditorModel& editor, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
@@ -112,7 +106,7 @@ DrawingHelpersPanel::DrawingHelpersPanel(EditorModel& editor, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
 
     outer->addWidget(panel::draftBar(QStringLiteral("Drawing helpers"), m_cancel, m_apply));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { cancelHelpersDraft(m_editor); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelHelpersDraft(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_editor.applyHelpersDraft(); });
 
     auto* scroll = new QScrollArea(this);
@@ -264,7 +258,7 @@ SheetHost* makeDrawingHelpersSheet(EditorModel& editor, QWidget* window)
     });
     QObject::connect(sheet, &SheetHost::dismissed, sheet, [&editor] {
         if (editor.helpersDraft())
-            cancelHelpersDraft(editor);
+            editor.cancelHelpersDraft();
     });
     sync();
     return sheet;

@@ -41,8 +41,6 @@ bool showsAttributeGridToggle(TargetMode mode);
 bool showsAttributeSnapToggle(TargetMode mode, const DrawingGrid& grid);
 // Stores an edited draft; the canvas draws it again.
 void writeHelpersDraft(EditorModel& editor, DrawingHelpers helpers);
-// "Cancel": the draft is dropped and the canvas shows the committed helpers again.
-void cancelHelpersDraft(EditorModel& editor);
 
 // The drawing helpers sheet's content: the straight-drawing constraint,
 // square shapes and the drawing grid with its snaps, with Cancel and Apply.
