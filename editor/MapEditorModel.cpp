@@ -62,14 +62,6 @@ MapEditorModel::~MapEditorModel()
 
 // ---- Stored state ----------------------------------------------------------------
 
-template <typename T> void MapEditorModel::assign(T& member, T value, Field field)
-{
-    if (member == value)
-        return;
-    member = std::move(value);
-    emit changed(field);
-}
-
 void MapEditorModel::setUndoManager(UndoManager* manager)
 {
     if (m_undoManager != manager) {
@@ -81,10 +73,7 @@ void MapEditorModel::setUndoManager(UndoManager* manager)
 
 void MapEditorModel::setTool(Tool tool)
 {
-    if (m_tool == tool)
-        return;
-    m_tool = tool;
-    emit changed(Field::tool);
+    assign(m_tool, tool, Field::tool);
 }
 
 void MapEditorModel::setBrush(const TileBrush& brush)
@@ -94,10 +83,7 @@ void MapEditorModel::setBrush(const TileBrush& brush)
 
 void MapEditorModel::setOrientation(TileOrientation orientation)
 {
-    if (m_orientation == orientation)
-        return;
-    m_orientation = orientation;
-    emit changed(Field::orientation);
+    assign(m_orientation, orientation, Field::orientation);
 }
 
 void MapEditorModel::setPaletteOffset(int64_t offset)

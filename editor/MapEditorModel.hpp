@@ -281,7 +281,14 @@ signals:
     void changed(pixmoor::MapEditorModel::Field field);
 
 private:
-    template <typename T> void assign(T& member, T value, Field field);
+    // Stores a field and announces it, only when it changes.
+    template <typename T> void assign(T& member, T value, Field field)
+    {
+        if (member == value)
+            return;
+        member = std::move(value);
+        emit changed(field);
+    }
     // A pointer into the document's project; valid until the project changes.
     const ProjectPart* partNamed(const std::optional<std::string>& name) const;
     const ProjectPart* tilePartOf(const ProjectMap& map) const;

@@ -68,10 +68,7 @@ void MapEditorModel::setPendingExport(std::optional<PendingExport> pending)
 
 void MapEditorModel::setExportProblem(std::optional<std::string> problem)
 {
-    if (m_exportProblem == problem)
-        return;
-    m_exportProblem = std::move(problem);
-    emit changed(Field::exportProblem);
+    assign(m_exportProblem, std::move(problem), Field::exportProblem);
 }
 
 std::string MapEditorModel::exportBaseName(std::string_view name)
