@@ -10,6 +10,10 @@ namespace pixmoor {
 
 namespace {
 
+// A compiler extension: the exact sums below may pass 64 bits.
+__extension__ using Int128 = __int128;
+__extension__ using UInt128 = unsigned __int128;
+
 std::string decimal(int64_t value)
 {
     return std::to_string(value);
@@ -17,13 +21,12 @@ std::string decimal(int64_t value)
 
 // A 128-bit number in decimal (the bank 5 sum of a stored column count may
 // pass 64 bits).
-std::string decimal(__int128 value)
+std::string decimal(Int128 value)
 {
     if (value >= std::numeric_limits<int64_t>::min() && value <= std::numeric_limits<int64_t>::max())
         return std::to_string(int64_t(value));
     const bool negative = value < 0;
-    unsigned __int128 magnitude
-        = negative ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
+    UInt128 magnitude = negative ? -static_cast<UInt128>(value) : static_cast<UInt128>(value);
     std::string digits;
     while (magnitude > 0) {
         digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
@@ -79,7 +82,7 @@ void tilemapBreaches(const ProjectMap& map, const PixelDocument* tiles, std::vec
     if (largest >= 0) {
         // A stored column count may be anything; the sum is made in 128 bits.
         const int64_t columns = map.tilemapColumnCount();
-        const __int128 bytes = __int128(largest + 1) * MapRules::tileBytes + __int128(columns) * 32 * 2;
+        const Int128 bytes = Int128(largest + 1) * MapRules::tileBytes + Int128(columns) * 32 * 2;
         if (bytes > MapRules::tilemapMemory)
             out.push_back({ "Tiles 0 to " + decimal(largest) + " and a " + decimal(columns) + " × 32 map take "
                     + decimal(bytes) + " bytes; bank 5 holds " + decimal(MapRules::tilemapMemory) + ".",

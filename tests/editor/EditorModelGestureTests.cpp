@@ -398,9 +398,11 @@ TEST(EditorGestures, AirbrushRadiusZeroStaysWithinAPixel)
     model->beginGesture(50, 50, false);
     model->endGesture(false);
     for (int64_t y = 0; y < 256; ++y)
-        for (int64_t x = 0; x < 320; ++x)
-            if (model->document().colourIndex({ x, y }) != 0)
+        for (int64_t x = 0; x < 320; ++x) {
+            if (model->document().colourIndex({ x, y }) != 0) {
                 EXPECT_TRUE(std::abs(x - 50) <= 1 && std::abs(y - 50) <= 1) << x << "," << y;
+            }
+        }
 }
 
 // ---- Drawing helpers draft ----------------------------------------------------

@@ -73,8 +73,9 @@ TEST(MapEditorModel, SettingsAreOneStepOnlyWhenTheMapChanges)
         step.write(fixture.model);
         EXPECT_TRUE(step.stored(fixture.map()));
         EXPECT_EQ(fixture.stack.count(), count + (step.step ? 1 : 0));
-        if (step.step)
+        if (step.step) {
             EXPECT_EQ(fixture.stack.undoText(), *step.step);
+        }
         EXPECT_EQ(fixture.model.before(), nullptr);
     }
     EXPECT_EQ(fixture.model.effectiveTarget(), MapTarget::layer2);
