@@ -79,13 +79,27 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     column->setSpacing(10);
     column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     const auto centred = [&](QWidget* widget) { column->addWidget(widget, 0, Qt::AlignHCenter); };
+    // A column of controls shown or hidden together.
+    const auto group = [](QWidget*& widget, int spacing) {
+        widget = new QWidget;
+        auto* layout = new QVBoxLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        return layout;
+    };
+    // Two columns of symbol buttons.
+    const auto buttonGrid = [](QWidget*& widget) {
+        widget = new QWidget;
+        auto* layout = new QGridLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setHorizontalSpacing(4);
+        layout->setVerticalSpacing(8);
+        return layout;
+    };
 
     // 1. Tools.
-    auto* tools = new QWidget;
-    auto* toolGrid = new QGridLayout(tools);
-    toolGrid->setContentsMargins(0, 0, 0, 0);
-    toolGrid->setHorizontalSpacing(4);
-    toolGrid->setVerticalSpacing(8);
+    QWidget* tools = nullptr;
+    auto* toolGrid = buttonGrid(tools);
     for (MapEditorModel::Tool tool : MapEditorModel::Tool::allCases()) {
         const QString title = QString::fromUtf8(tool.rawValue());
         QToolButton* button = symbolButton(mapview::toolSymbol(tool), title, QStringLiteral("Map ") + title);
@@ -100,10 +114,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(tools);
 
     // 2. Values layer.
-    m_valueControls = new QWidget;
-    auto* values = new QVBoxLayout(m_valueControls);
-    values->setContentsMargins(0, 0, 0, 0);
-    values->setSpacing(6);
+    auto* values = group(m_valueControls, 6);
     m_property = menuButton(QStringLiteral("Value layer property"));
     m_value = menuButton(QStringLiteral("Value to paint"));
     values->addWidget(m_property);
@@ -111,10 +122,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(m_valueControls);
 
     // 3. Items layer.
-    m_itemControls = new QWidget;
-    auto* items = new QVBoxLayout(m_itemControls);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(6);
+    auto* items = group(m_itemControls, 6);
     m_snap = new QToolButton;
     m_snap->setObjectName(QStringLiteral("Snap items"));
     m_snap->setText(QStringLiteral("Grid"));
@@ -160,10 +168,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(m_orientation);
 
     // 5. Bank.
-    m_bankControls = new QWidget;
-    auto* bank = new QVBoxLayout(m_bankControls);
-    bank->setContentsMargins(0, 0, 0, 0);
-    bank->setSpacing(4);
+    auto* bank = group(m_bankControls, 4);
     m_bankCaption = new QLabel;
     m_bankCaption->setFont(panel::captionFont(m_bankCaption->font()));
     m_bankCaption->setAlignment(Qt::AlignHCenter);
@@ -180,10 +185,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(m_bankControls);
 
     // 6. Selection.
-    m_selectionControls = new QWidget;
-    auto* selection = new QVBoxLayout(m_selectionControls);
-    selection->setContentsMargins(0, 0, 0, 0);
-    selection->setSpacing(6);
+    auto* selection = group(m_selectionControls, 6);
     const std::vector<std::pair<QString, std::function<void()>>> commands {
         { QStringLiteral("Copy"), [this] { m_editor.copySelection(); } },
         { QStringLiteral("Cut"),
@@ -211,11 +213,8 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(divider);
 
     // 8. History and zoom.
-    auto* history = new QWidget;
-    auto* historyGrid = new QGridLayout(history);
-    historyGrid->setContentsMargins(0, 0, 0, 0);
-    historyGrid->setHorizontalSpacing(4);
-    historyGrid->setVerticalSpacing(8);
+    QWidget* history = nullptr;
+    auto* historyGrid = buttonGrid(history);
     m_undo = symbolButton(QStringLiteral("arrow.uturn.backward"), QStringLiteral("Undo"), QStringLiteral("Map Undo"));
     m_redo = symbolButton(QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo"), QStringLiteral("Map Redo"));
     QToolButton* zoomIn = symbolButton(
