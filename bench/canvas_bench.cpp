@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -212,6 +213,38 @@ double fullRepaintCpuMs(CanvasView* view)
     return percentile(repaints, 0.5);
 }
 
+// One change an iteration, timed until its repaints have settled, on the
+// wall clock (the iteration time) and in this thread's processor time.
+struct RepaintTimes {
+    std::vector<double> wall, cpu;
+};
+
+RepaintTimes timeRepaints(benchmark::State& state, PaintCounter& counter, const std::function<void()>& change)
+{
+    RepaintTimes times;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double cpuStart = threadMilliseconds();
+        change();
+        settle(counter);
+        times.cpu.push_back(threadMilliseconds() - cpuStart);
+        const double ms = milliseconds(Clock::now() - start);
+        times.wall.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+    return times;
+}
+
+void reportRepaints(benchmark::State& state, const RepaintTimes& times, CanvasView* view, const PaintCounter& counter)
+{
+    state.counters["p50_ms"] = percentile(times.wall, 0.5);
+    state.counters["p95_ms"] = percentile(times.wall, 0.95);
+    state.counters["cpu_p50_ms"] = percentile(times.cpu, 0.5);
+    state.counters["cpu_p95_ms"] = percentile(times.cpu, 0.95);
+    state.counters["full_repaint_cpu_ms"] = fullRepaintCpuMs(view);
+    state.counters["paints"] = counter.paints;
+}
+
 void BM_PaletteRepaint(benchmark::State& state)
 {
     Canvas canvas(TargetMode::next320, 4096, 4096, 1);
@@ -221,26 +254,11 @@ void BM_PaletteRepaint(benchmark::State& state)
     editor.beginPaletteEdit();
     PaintCounter counter;
     view->installEventFilter(&counter);
-    std::vector<double> times, cpuTimes;
     int64_t i = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const double cpuStart = threadMilliseconds();
-        editor.setPaletteColour(NextColour(++i % 8, 0, 0));
-        settle(counter);
-        cpuTimes.push_back(threadMilliseconds() - cpuStart);
-        const double ms = milliseconds(Clock::now() - start);
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    const RepaintTimes times
+        = timeRepaints(state, counter, [&] { editor.setPaletteColour(NextColour(++i % 8, 0, 0)); });
     editor.commitPaletteEdit();
-
-    state.counters["p50_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
-    state.counters["cpu_p50_ms"] = percentile(cpuTimes, 0.5);
-    state.counters["cpu_p95_ms"] = percentile(cpuTimes, 0.95);
-    state.counters["full_repaint_cpu_ms"] = fullRepaintCpuMs(view);
-    state.counters["paints"] = counter.paints;
+    reportRepaints(state, times, view, counter);
 }
 BENCHMARK(BM_PaletteRepaint)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
@@ -262,27 +280,11 @@ void BM_SliderRepaint(benchmark::State& state)
     RealSlider* red = sliders->slider(ColourChannel::red);
     PaintCounter counter;
     view->installEventFilter(&counter);
-    std::vector<double> times, cpuTimes;
     int step = 0;
     red->setSliderDown(true);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const double cpuStart = threadMilliseconds();
-        red->setSliderPosition(++step % 8);
-        settle(counter);
-        cpuTimes.push_back(threadMilliseconds() - cpuStart);
-        const double ms = milliseconds(Clock::now() - start);
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    const RepaintTimes times = timeRepaints(state, counter, [&] { red->setSliderPosition(++step % 8); });
     red->setSliderDown(false);
-
-    state.counters["p50_ms"] = percentile(times, 0.5);
-    state.counters["p95_ms"] = percentile(times, 0.95);
-    state.counters["cpu_p50_ms"] = percentile(cpuTimes, 0.5);
-    state.counters["cpu_p95_ms"] = percentile(cpuTimes, 0.95);
-    state.counters["full_repaint_cpu_ms"] = fullRepaintCpuMs(view);
-    state.counters["paints"] = counter.paints;
+    reportRepaints(state, times, view, counter);
     state.counters["frames"] = double(editor.document().frames().size());
 }
 BENCHMARK(BM_SliderRepaint)
