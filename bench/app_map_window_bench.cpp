@@ -13,6 +13,7 @@
 // With PIXMOOR_MAP_SHOT set to a file name, the program first saves a picture
 // of the window there.
 
+#include "BenchApplication.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -62,16 +63,7 @@ Project filledProject()
     return *Project::fromParts({ tiles, sprites }, { std::move(map) });
 }
 
-QApplication& application()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "app_map_window_bench";
-    static char* argv[] = { name, nullptr };
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::application;
 
 struct Window {
     Window()

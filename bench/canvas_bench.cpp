@@ -17,6 +17,7 @@
 //   4096 × 4096 next320 canvas and on a 640 × 256 next640 document of 50
 //   frames; baseline full_repaint_cpu_ms as above.
 
+#include "BenchApplication.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/canvas/PaintSurface.hpp"
 #include "app/controls/ColourSliders.hpp"
@@ -46,16 +47,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "canvas_bench";
-    static char* argv[] = { name, nullptr };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::application;
 
 double percentile(std::vector<double> values, double q)
 {
