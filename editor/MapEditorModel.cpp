@@ -14,11 +14,6 @@ constexpr std::array<MapEditorModel::Tool, 6> allTools { MapEditorModel::Tool::s
     MapEditorModel::Tool::fill, MapEditorModel::Tool::eraser, MapEditorModel::Tool::picker,
     MapEditorModel::Tool::select };
 
-bool isSpriteMode(TargetMode mode)
-{
-    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8;
-}
-
 } // namespace
 
 std::span<const MapEditorModel::Tool> MapEditorModel::Tool::allCases()
@@ -294,20 +289,14 @@ int64_t MapEditorModel::cellSize() const
 {
     const ProjectMap* current = m_document->findMap(m_id);
     const ProjectPart* tiles = current ? tilePartOf(*current) : nullptr;
-    return tiles && isSpriteMode(tiles->document.format.mode) ? 16 : 8;
+    return tiles ? tiles->document.format.mode.patternSize().value_or(8) : 8;
 }
 
 int64_t MapEditorModel::itemHitSize(int64_t layer) const
 {
     const auto owner = part(layer);
-    if (owner) {
-        const TargetMode mode = owner->document.format.mode;
-        if (isSpriteMode(mode))
-            return 16;
-        if (mode == TargetMode::tiles4)
-            return 8;
-    }
-    return cellSize();
+    const int64_t cell = cellSize();
+    return owner ? owner->document.format.mode.patternSize().value_or(cell) : cell;
 }
 
 // ---- Map settings --------------------------------------------------------------

@@ -10,11 +10,6 @@ namespace pixmoor::mapview {
 
 namespace {
 
-bool isSpriteMode(TargetMode mode)
-{
-    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8;
-}
-
 constexpr std::array<double, 7> steps { 1, 2, 3, 4, 6, 8, 12 };
 
 int64_t floored(double value)
@@ -27,16 +22,12 @@ int64_t floored(double value)
 
 int64_t cellPixels(const ProjectPart* tiles)
 {
-    return tiles && isSpriteMode(tiles->document.format.mode) ? 16 : 8;
+    return tiles ? tiles->document.format.mode.patternSize().value_or(8) : 8;
 }
 
 int64_t itemPixels(const ProjectPart* part, int64_t cell)
 {
-    if (part && isSpriteMode(part->document.format.mode))
-        return 16;
-    if (part && part->document.format.mode == TargetMode::tiles4)
-        return 8;
-    return cell;
+    return part ? part->document.format.mode.patternSize().value_or(cell) : cell;
 }
 
 CanvasHit canvasHit(QPointF location, int64_t cell, double scale)
@@ -78,7 +69,7 @@ std::pair<int64_t, int64_t> visibleCells(double from, double points, double step
 PaletteGeometry paletteGeometry(const PixelDocument& document)
 {
     PaletteGeometry geometry;
-    geometry.pattern = isSpriteMode(document.format.mode) ? 16 : 8;
+    geometry.pattern = document.format.mode.patternSize().value_or(8);
     geometry.columns = document.format.width / geometry.pattern;
     geometry.rows = document.format.height / geometry.pattern;
     const int64_t magnification = document.format.width > 0 ? std::max<int64_t>(216 / document.format.width, 1) : 1;

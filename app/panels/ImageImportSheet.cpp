@@ -26,16 +26,6 @@ namespace pixmoor {
 
 namespace {
 
-bool isPatternMode(TargetMode mode)
-{
-    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4;
-}
-
-int64_t patternCell(TargetMode mode)
-{
-    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 ? 16 : 8;
-}
-
 // The preview box of the result, in points.
 constexpr int previewWidth = 320;
 constexpr int previewHeight = 200;
@@ -68,7 +58,7 @@ ImageImportForm ImageImportForm::start(const SourceImage& picture, const NewDocu
     const CanvasFormat fitting = canvas(picture, form.mode, true);
     form.width = fitting.width;
     form.height = fitting.height;
-    form.cellWidth = form.cellHeight = patternCell(form.mode);
+    form.cellWidth = form.cellHeight = form.mode.patternSize().value_or(8);
     return form;
 }
 
@@ -88,8 +78,8 @@ void ImageImportForm::changeMode(TargetMode newMode, const SourceImage& picture)
     const CanvasFormat fitting = canvas(picture, mode, true);
     width = fitting.width;
     height = fitting.height;
-    cellWidth = cellHeight = patternCell(mode);
-    if (!isPatternMode(mode))
+    cellWidth = cellHeight = mode.patternSize().value_or(8);
+    if (!mode.patternSize().has_value())
         cut = Cut::single;
 }
 
@@ -100,7 +90,7 @@ bool ImageImportForm::offersPalette() const
 
 bool ImageImportForm::hasCutSection() const
 {
-    return isPatternMode(mode);
+    return mode.patternSize().has_value();
 }
 
 QString ImageImportForm::cutSectionTitle() const
@@ -110,7 +100,7 @@ QString ImageImportForm::cutSectionTitle() const
 
 int64_t ImageImportForm::cellStep() const
 {
-    return patternCell(mode);
+    return mode.patternSize().value_or(8);
 }
 
 ImageImport ImageImportForm::settings() const
@@ -461,7 +451,7 @@ void ImageImportSheet::showResult()
         m_assetsLabel->setVisible(true);
         m_assets->setVisible(true);
     }
-    if (m_result->patterns && isPatternMode(document.format.mode)) {
+    if (m_result->patterns && document.format.mode.patternSize().has_value()) {
         m_patterns->setText(
             QStringLiteral("%1 of %2")
                 .arg(*m_result->patterns)

@@ -12,15 +12,6 @@
 
 namespace pixmoor {
 
-namespace {
-
-bool isAttributeMode(TargetMode mode)
-{
-    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour;
-}
-
-} // namespace
-
 QString statusSizeText(const EditorModel& editor)
 {
     const PixelDocument& document = editor.document();
@@ -76,7 +67,7 @@ std::vector<QString> toolHints(const EditorModel& editor)
         if (fills) {
             if (editor.fillOptions().style.usesBrush())
                 hints.push_back(QStringLiteral("Fills use captured brush colours"));
-            else if (isAttributeMode(mode))
+            else if (mode.usesAttributes())
                 hints.push_back(QStringLiteral("Fills use INK / PAPER"));
             else
                 hints.push_back(QStringLiteral("Foreground: index %1").arg(editor.settings().index));
@@ -84,7 +75,7 @@ std::vector<QString> toolHints(const EditorModel& editor)
             hints.push_back(QStringLiteral("Brush: ") + QString::fromUtf8(editor.settings().paintMode.rawValue()));
         }
         const AntialiasLevel level = editor.antialias();
-        if (!isAttributeMode(mode) && mode != TargetMode::timexHiRes && level != AntialiasLevel::none
+        if (!mode.usesAttributes() && mode != TargetMode::timexHiRes && level != AntialiasLevel::none
             && (fills || paintMode))
             hints.push_back(
                 level == AntialiasLevel::low ? QStringLiteral("Antialias Low") : QStringLiteral("Antialias High"));
@@ -100,7 +91,7 @@ std::vector<QString> toolHints(const EditorModel& editor)
             hints.push_back(QStringLiteral("%1 × %2").arg(selection->width).arg(selection->height));
         else if (editor.pickupShape() == BrushPickupShape::freeform)
             hints.push_back(QStringLiteral("Draw a closed brush outline"));
-        else if (!isAttributeMode(mode))
+        else if (!mode.usesAttributes())
             hints.push_back(QStringLiteral("Drag to select pixels"));
         else
             hints.push_back(

@@ -75,8 +75,7 @@ std::expected<std::vector<uint8_t>, MapExport::ExportError> MapExport::pixmoorJS
     const ProjectMap& map, const ProjectPart& tiles)
 {
     const PixelDocument& document = tiles.document;
-    const TargetMode mode = document.format.mode;
-    const int64_t tileSize = (mode == TargetMode::sprites4 || mode == TargetMode::sprites8) ? 16 : 8;
+    const int64_t tileSize = document.format.mode.patternSize().value_or(8);
     const int64_t tileCount = (document.format.width / tileSize) * (document.format.height / tileSize);
 
     nlohmann::json json {
