@@ -249,7 +249,7 @@ void CanvasRenderer::draw(QPainter& painter) const
             painter.drawPath(gridPath(rect, viewport, visible, 0, 1, 0, 1));
         });
     // 3. Attribute cells.
-    if (grid.showAttributes && (format.mode == TargetMode::spectrum || format.mode == TargetMode::timexHiColour))
+    if (grid.showAttributes && format.mode.usesAttributes())
         overlay([&] {
             painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.4), 0.5));
             const int64_t cellHeight = format.mode == TargetMode::timexHiColour ? 1 : format.mode.cellHeight();

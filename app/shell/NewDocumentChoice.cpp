@@ -80,7 +80,7 @@ bool NewDocumentChoice::isUsable() const
     if (std::find(modes.begin(), modes.end(), mode) == modes.end())
         return false;
     if (palette) {
-        if (mode == TargetMode::spectrum || mode == TargetMode::timexHiColour || mode == TargetMode::timexHiRes)
+        if (!mode.hasEditablePalette())
             return false;
         if (int64_t(palette->colours.size()) != mode.colourCount())
             return false;

@@ -187,8 +187,9 @@ std::optional<PlaneBox> planeBox(
     }
 
     // The box, snapped outwards to the cells of the brush's mode.
-    const double cw = brush.mode == TargetMode::spectrum || brush.mode == TargetMode::timexHiColour ? 8 : 1;
-    const double ch = brush.mode == TargetMode::spectrum ? 8 : 1;
+    const bool cells = brush.mode.usesAttributes();
+    const double cw = cells ? double(brush.mode.cellWidth()) : 1;
+    const double ch = cells ? double(brush.mode.cellHeight()) : 1;
     const double x0 = cw * std::floor((minX + 1e-8) / cw), y0 = ch * std::floor((minY + 1e-8) / ch);
     const double x1 = cw * std::ceil((maxX - 1e-8) / cw), y1 = ch * std::ceil((maxY - 1e-8) / ch);
     constexpr double boxLimit = 32768, sideLimit = 640;
