@@ -1,9 +1,10 @@
 #include "editor/BrushStore.hpp"
 
+#include "editor/AtomicFile.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -58,10 +59,9 @@ constexpr std::string_view saveFailure = "Could not save brushes: ";
 
 std::optional<std::string> writeAtomically(const std::filesystem::path& file, std::string_view bytes)
 {
-    QSaveFile output(qPath(file));
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
-        || !output.commit())
-        return output.errorString().toStdString();
+    if (auto written = writeFileAtomically(qPath(file), QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        !written)
+        return written.error().toStdString();
     return std::nullopt;
 }
 

@@ -1,12 +1,12 @@
 #include "editor/ExportBundle.hpp"
 
+#include "editor/AtomicFile.hpp"
 #include "exports/ExportNames.hpp"
 #include "exports/LdtkExport.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -32,12 +32,8 @@ ExportWriteError failure(ExportWriteError::Kind kind, const QString& path, const
 
 std::expected<void, ExportWriteError> writeFile(const QString& path, const std::vector<uint8_t>& data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(failure(ExportWriteError::Kind::file, path, file.errorString()));
-    const auto size = qint64(data.size());
-    if (file.write(reinterpret_cast<const char*>(data.data()), size) != size || !file.commit())
-        return std::unexpected(failure(ExportWriteError::Kind::file, path, file.errorString()));
+    if (auto written = writeFileAtomically(path, data); !written)
+        return std::unexpected(failure(ExportWriteError::Kind::file, path, written.error()));
     return {};
 }
 

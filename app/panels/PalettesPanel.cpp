@@ -4,6 +4,7 @@
 #include "app/controls/PanelParts.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
+#include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QDialogButtonBox>
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -371,11 +371,8 @@ void PalettesPanel::exportPalette(PaletteFileFormat format)
         this, format, [guard = QPointer<PalettesPanel>(this), bytes = std::move(*bytes)](std::optional<QString> path) {
             if (!guard || !path)
                 return;
-            QSaveFile file(*path);
-            if (!file.open(QIODevice::WriteOnly)
-                || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
-                || !file.commit())
-                guard->showFailure(QStringLiteral("The palette file could not be written. ") + file.errorString());
+            if (auto written = writeFileAtomically(*path, bytes); !written)
+                guard->showFailure(QStringLiteral("The palette file could not be written. ") + written.error());
         });
 }
 

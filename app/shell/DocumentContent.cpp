@@ -1,8 +1,9 @@
 #include "app/shell/DocumentContent.hpp"
 
+#include "editor/AtomicFile.hpp"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QSaveFile>
 
 namespace pixmoor {
 
@@ -108,22 +109,6 @@ std::expected<std::vector<uint8_t>, DocumentWriteError> encodedDocument(
         return std::unexpected(DocumentWriteError {
             std::visit([](const auto& cause) { return DocumentWriteError::Cause(cause); }, bytes.error()) });
     return std::move(*bytes);
-}
-
-std::expected<void, QString> writeFileAtomically(const QString& path, std::span<const uint8_t> bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(file.errorString());
-    const auto size = qint64(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return std::unexpected(reason);
-    }
-    if (!file.commit())
-        return std::unexpected(file.errorString());
-    return {};
 }
 
 std::expected<void, DocumentWriteError> writeDocument(

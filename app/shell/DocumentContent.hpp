@@ -8,7 +8,6 @@
 
 #include <expected>
 #include <optional>
-#include <span>
 #include <variant>
 #include <vector>
 
@@ -74,7 +73,5 @@ std::expected<std::vector<uint8_t>, DocumentWriteError> encodedDocument(
 // Encodes and writes atomically: a failed write leaves the old file intact.
 std::expected<void, DocumentWriteError> writeDocument(
     const Project& snapshot, const QString& path, const DocumentContentType& contentType);
-// Writes bytes atomically (QSaveFile).
-std::expected<void, QString> writeFileAtomically(const QString& path, std::span<const uint8_t> bytes);
 
 } // namespace pixmoor

@@ -1,12 +1,12 @@
 #include "app/shell/PartExporter.hpp"
 
+#include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace pixmoor {
@@ -21,16 +21,8 @@ std::optional<QString> writeExport(
     const auto bytes = kind.bytes(document, options);
     if (!bytes)
         return PartExporter::failureText(name, QStringLiteral("The document has no data in this form."));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return PartExporter::failureText(name, file.errorString());
-    if (file.write(reinterpret_cast<const char*>(bytes->data()), qint64(bytes->size())) != qint64(bytes->size())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return PartExporter::failureText(name, reason);
-    }
-    if (!file.commit())
-        return PartExporter::failureText(name, file.errorString());
+    if (auto written = writeFileAtomically(path, *bytes); !written)
+        return PartExporter::failureText(name, written.error());
     return std::nullopt;
 }
 
