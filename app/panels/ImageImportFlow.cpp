@@ -3,6 +3,7 @@
 #include "app/controls/FileDialogs.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QFile>
 #include <QFileDialog>
@@ -112,22 +113,12 @@ QString ImageImportFlow::failureText(SourceImage::DecodeError error)
 
 std::expected<SourceImage, SourceImage::DecodeError> ImageImportFlow::decodeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file, opened without waiting: a named pipe would hold
+    // the reading thread, and with it the window's closing, for ever.
+    const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
+    if (!bytes || bytes->empty())
         return std::unexpected(SourceImage::DecodeError::unreadable);
-    const qint64 size = file.size();
-    if (size <= 0 || size > maxFileSize)
-        return std::unexpected(SourceImage::DecodeError::unreadable);
-    std::vector<uint8_t> bytes(size_t(size), 0);
-    qint64 read = 0;
-    while (read < size) {
-        const qint64 got = file.read(reinterpret_cast<char*>(bytes.data()) + read, size - read);
-        if (got <= 0)
-            return std::unexpected(SourceImage::DecodeError::unreadable);
-        read += got;
-    }
-    // A file that grew while it was read is read no further than its first size.
-    return SourceImage::fromData(bytes);
+    return SourceImage::fromData(*bytes);
 }
 
 ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()

@@ -6,6 +6,7 @@
 #include "app/panels/SheetFrame.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -50,21 +51,6 @@ protected:
 private:
     std::vector<QColor> m_colours;
 };
-
-// The bytes of a file, no more than `limit`; none when it cannot be read or is larger.
-std::optional<QByteArray> readCapped(const QString& path, qint64 limit)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > limit)
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit)
-        return std::nullopt;
-    return bytes;
-}
 
 } // namespace
 
@@ -340,13 +326,11 @@ std::expected<void, QString> PalettesPanel::importPaletteFile(const QString& pat
     if (!format)
         return std::unexpected(
             QStringLiteral("The file could not be opened because Pixmoor does not read files of this type."));
-    const auto bytes = readCapped(path, maxImportSize);
+    const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxImportSize));
     if (!bytes)
         return std::unexpected(QStringLiteral("The file could not be read, or it is too large to be a palette."));
     const QString baseName = info.completeBaseName();
-    auto palette
-        = format->read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes->data()), size_t(bytes->size())),
-            baseName.toStdString());
+    auto palette = format->read(*bytes, baseName.toStdString());
     if (!palette)
         return std::unexpected(QString::fromStdString(description(palette.error())));
     // The name comes from the file: the library makes it a safe file name.

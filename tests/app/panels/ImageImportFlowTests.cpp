@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace pixmoor {
 namespace {
 
@@ -95,6 +97,7 @@ struct FailureCase {
     const char* file;
     std::vector<uint8_t> bytes; // empty: the file is not written
     const char* text;
+    bool pipe = false; // a named pipe no one writes to stands in place of the file
 };
 
 class ImageImportFlowFailures : public ::testing::TestWithParam<FailureCase> { };
@@ -106,6 +109,9 @@ TEST_P(ImageImportFlowFailures, AFileThatCannotBeUsedGetsTheAlert)
     QString path = fixture.folder.filePath(QString::fromLatin1(row.file));
     if (!row.bytes.empty())
         path = fixture.write(QString::fromLatin1(row.file), row.bytes);
+    if (row.pipe) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
     fixture.flow.start();
     fixture.choose(path);
 
@@ -132,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageImportFlowFailures,
     ::testing::Values(FailureCase { "textNamedPNG", "notes.png", { 'h', 'e', 'l', 'l', 'o', '\n' },
                           "The file is not a picture Pixmoor can read." },
         FailureCase { "missingFile", "gone.png", {}, "The file is not a picture Pixmoor can read." },
+        FailureCase { "namedPipe", "pipe.png", {}, "The file is not a picture Pixmoor can read.", true },
         FailureCase { "framesOfTwoSizes", "two.ico", samples::icon({ solidPNG(32, 32), solidPNG(16, 16) }, { 32, 16 }),
             "The picture's frames are different sizes." }),
     [](const auto& info) { return std::string(info.param.name); });
