@@ -1,6 +1,7 @@
 #include "editor/BrushStore.hpp"
 
 #include "editor/AtomicFile.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -257,15 +258,13 @@ std::optional<std::string> BrushStore::restore()
 
     // From here on a failure leaves a file that must not be overwritten.
     std::string reason;
-    QFile input(qPath(file));
-    if (input.size() > maxBrushListBytes) {
+    const auto bytes = readFileBytes(file, uint64_t(maxBrushListBytes));
+    if (!bytes && bytes.error().kind == FileReadError::Kind::tooLarge) {
         reason = description(BrushListError::tooLarge, fileName);
-    } else if (!input.open(QIODevice::ReadOnly)) {
+    } else if (!bytes) {
         reason = "The file " + inQuotes(std::filesystem::path(fileName)) + " could not be read.";
     } else {
-        const QByteArray bytes = input.read(maxBrushListBytes + 1);
-        input.close();
-        auto decoded = decodeBrushList(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())));
+        auto decoded = decodeBrushList(*bytes);
         if (decoded) {
             m_brushes = std::move(*decoded);
             emit brushesChanged();
