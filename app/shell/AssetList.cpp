@@ -4,6 +4,7 @@
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/Stepper.hpp"
+#include "app/shell/EditorPalette.hpp"
 #include "document/DocumentImage.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -41,7 +42,7 @@ QToolButton* iconButton(const QString& title, std::string_view symbol, QWidget* 
     button->setToolTip(title);
     button->setText(title);
     button->setAutoRaise(true);
-    button->setIcon(icons::icon(symbol));
+    button->setIcon(icons::icon(symbol, darkEditorPalette().color(QPalette::ButtonText)));
     // Icon only; a symbol without a drawing shows its title instead.
     button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     return button;
@@ -248,6 +249,8 @@ AssetList::AssetList(EditorModel& editor, QWidget* parent)
 {
     setObjectName(QStringLiteral("Asset list"));
     setAccessibleName(QStringLiteral("Asset list"));
+    // The list sits on the editing window's dark ground.
+    setPalette(darkEditorPalette());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(0);
@@ -380,8 +383,14 @@ void AssetList::sync()
         row->setAutoRaise(true);
         row->setCheckable(true);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        row->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 6px; border-radius: 6px; }"
-                                          "QToolButton:checked { background: rgba(64, 128, 255, 64); }"));
+        // A style sheet replaces the inherited palette: the text colours are named here.
+        const QPalette colours = darkEditorPalette();
+        row->setStyleSheet(
+            QStringLiteral("QToolButton { text-align: left; padding: 6px; border-radius: 6px; color: %1; }"
+                           "QToolButton:checked { background: rgba(64, 128, 255, 64); }"
+                           "QToolButton:disabled { color: %2; }")
+                .arg(colours.color(QPalette::Active, QPalette::ButtonText).name(),
+                    colours.color(QPalette::Disabled, QPalette::ButtonText).name()));
         connect(row, &QToolButton::clicked, this, [this, index] {
             m_editor.selectAsset(index);
             sync();

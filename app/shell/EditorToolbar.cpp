@@ -4,13 +4,17 @@
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/SymmetryPanel.hpp"
+#include "app/shell/EditorPalette.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -57,14 +61,28 @@ bool ToolbarItemChecks(ToolbarItem item)
         || item == ToolbarItem::assets || isWriteSwitch(item);
 }
 
-void setIcon(QToolButton* button, std::string_view symbol, bool iconOnly)
+// The symbols in the colour of the bar's text, whatever the system's scheme.
+QIcon toolbarIcon(std::string_view symbol)
 {
-    button->setIcon(icons::icon(symbol));
-    // Without a drawing for its symbol a button shows its title.
+    return icons::icon(symbol, darkEditorPalette().color(QPalette::ButtonText));
+}
+
+// Without a drawing for its symbol a button shows its title; a write switch
+// shows its symbol only, and so does every item while the bar is compact.
+void showLabel(QToolButton* button, ToolbarItem item, bool compact)
+{
     if (button->icon().isNull())
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     else
-        button->setToolButtonStyle(iconOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        button->setToolButtonStyle(
+            isWriteSwitch(item) || compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
+// Items whose only description is their title: while compact, the title
+// becomes their tooltip.
+bool titledOnly(ToolbarItem item)
+{
+    return item != ToolbarItem::symmetry && !isWriteSwitch(item);
 }
 
 } // namespace
@@ -215,6 +233,8 @@ EditorToolbar::EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewS
 {
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setPalette(darkEditorPalette());
+    toolbar->installEventFilter(this);
     rebuild();
     connect(&editor, &EditorModel::changed, this, [this](EditorModel::Field field) {
         if (field == EditorModel::Field::document && m_editor.document().mode() != m_mode) {
@@ -282,14 +302,16 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
     if (isWriteSwitch(item)) {
         button->setText(writeSwitchTitle(item));
         button->setToolTip(name);
-        setIcon(button, itemSymbol(item), true);
+        button->setIcon(toolbarIcon(itemSymbol(item)));
+        showLabel(button, item, m_compact);
         connect(button, &QToolButton::toggled, this, [this, item](bool on) {
             setWriteSwitch(item, on, m_editor);
             sync();
         });
         return button;
     }
-    setIcon(button, itemSymbol(item), false);
+    button->setIcon(toolbarIcon(itemSymbol(item)));
+    showLabel(button, item, m_compact);
     EditorModel& editor = m_editor;
     switch (item) {
     case ToolbarItem::symmetry: {
@@ -403,7 +425,7 @@ void EditorToolbar::sync()
         switch (item) {
         case ToolbarItem::symmetry:
             button->setText(symmetryTitle(editor));
-            setIcon(button, symmetrySymbol(editor), false);
+            button->setIcon(toolbarIcon(symmetrySymbol(editor)));
             break;
         case ToolbarItem::pixelGrid:
             button->setText(QStringLiteral("Pixel grid"));
@@ -422,7 +444,7 @@ void EditorToolbar::sync()
             button->setChecked(editor.showAssets());
             break;
         case ToolbarItem::previewFlips: {
-            setIcon(button, previewFlipsSymbol(editor), false);
+            button->setIcon(toolbarIcon(previewFlipsSymbol(editor)));
             const PatternFlips& flips = editor.patternPreview();
             const auto rows = button->menu()->actions();
             const std::array<bool, 3> on { flips.mirrorX, flips.mirrorY, flips.rotate };
@@ -440,7 +462,75 @@ void EditorToolbar::sync()
             }
             break;
         }
+        showLabel(button, item, m_compact);
+        if (titledOnly(item))
+            button->setToolTip(m_compact ? button->text() : QString());
     }
+}
+
+int EditorToolbar::widthNeeded(bool compact) const
+{
+    int needed = 0;
+    int count = 0;
+    for (QAction* action : m_toolbar->actions()) {
+        QWidget* widget = m_toolbar->widgetForAction(action);
+        if (!widget || !action->isVisible())
+            continue;
+        ++count;
+        // As the bar's layout takes it: a fixed spacer has a minimum, no hint.
+        needed += widget->sizeHint().expandedTo(widget->minimumSize()).width();
+        const auto found
+            = std::ranges::find_if(m_buttons, [widget](const auto& entry) { return entry.second == widget; });
+        if (found == m_buttons.end())
+            continue;
+        // A title beside a symbol adds its own width, a space either side
+        // and a gap of 4 points (as QToolButton measures it), so the other
+        // style's width follows from the shown one without switching to it.
+        QToolButton* button = found->second;
+        const bool canCompact = !button->icon().isNull() && !isWriteSwitch(found->first);
+        if (!canCompact)
+            continue;
+        const QFontMetrics metrics = button->fontMetrics();
+        const int title
+            = metrics.size(Qt::TextShowMnemonic, button->text()).width() + 2 * metrics.horizontalAdvance(u' ') + 4;
+        const bool labelled = button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        if (labelled && compact)
+            needed -= title;
+        else if (!labelled && !compact)
+            needed += title;
+    }
+    // The bar's own edges, as its layout places the items.
+    const QStyle* style = m_toolbar->style();
+    const int edge = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_toolbar)
+        + style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_toolbar);
+    const int spacing = std::max(0, style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_toolbar));
+    return needed + spacing * std::max(0, count - 1) + 2 * edge;
+}
+
+void EditorToolbar::setCompact(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    sync();
+}
+
+void EditorToolbar::fitWidth()
+{
+    // Labels show while the whole bar fits with them; when it does not, the
+    // items show their symbols only, and what still does not fit goes to the
+    // bar's overflow menu.
+    if (m_toolbar->isVisible())
+        setCompact(widthNeeded(false) > m_toolbar->width());
+}
+
+bool EditorToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    // A new size of the bar, or of an item (a longer title, other tool options).
+    if (watched == m_toolbar
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest))
+        fitWidth();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace pixmoor

@@ -78,11 +78,21 @@ public:
     // The item's widget, or nullptr when the mode does not show it.
     QToolButton* button(ToolbarItem item) const;
     ToolOptionsGroup* toolOptions() const { return m_toolOptions; }
+    // Whether the items show their symbols only, the bar being too narrow for
+    // their titles.
+    bool isCompact() const { return m_compact; }
+    // The bar's width with every item's title shown, or with symbols only.
+    int widthNeeded(bool compact) const;
     PopoverHost* symmetryPopover() const { return m_symmetryPopover; }
     void sync();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
+    void fitWidth();
+    void setCompact(bool compact);
     QToolButton* makeButton(ToolbarItem item);
     void addItem(ToolbarItem item);
 
@@ -94,6 +104,7 @@ private:
     std::map<ToolbarItem, QToolButton*> m_buttons;
     ToolOptionsGroup* m_toolOptions = nullptr;
     PopoverHost* m_symmetryPopover = nullptr;
+    bool m_compact = false;
 };
 
 } // namespace pixmoor

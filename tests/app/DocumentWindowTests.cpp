@@ -1,9 +1,12 @@
+#include "app/canvas/CanvasView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
+#include "app/shell/ProjectWindow.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QMenuBar>
@@ -14,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -286,6 +290,64 @@ TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
 }
+
+struct WindowLayoutCase {
+    const char* name;
+    CanvasFormat format;
+    PaintTool tool;
+    bool panels; // the asset list and the frame bar shown
+    double fit; // the zoom that shows the whole picture in a 1400 × 900 window
+};
+
+class WindowLayoutTable : public DocumentWindowTest, public ::testing::WithParamInterface<WindowLayoutCase> { };
+
+// In a window of the standard size the whole picture is in view at the fit
+// zoom the canvas reports, and every toolbar item is on the bar.
+TEST_P(WindowLayoutTable, PictureAndToolbarFitTheWindow)
+{
+    const WindowLayoutCase& row = GetParam();
+    auto* window = new DocumentWindow(std::make_unique<ArtworkDocument>(PixelDocument(row.format)), &m_app);
+    window->show();
+    window->resize(1400, 900);
+    EditorModel* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (editor = window->projectWindow().focusedEditor()) != nullptr; }));
+    editor->selectTool(row.tool);
+    editor->setShowAssets(row.panels);
+    editor->setShowFrames(row.panels);
+    auto* canvas = window->findChild<CanvasView*>(QStringLiteral("canvas"));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(waitFor([&] { return editor->canvasFit() == canvas->shownScale(); }));
+    EXPECT_EQ(editor->canvasFit(), row.fit);
+    EXPECT_FALSE(editor->zoomScale());
+    const QRectF picture = canvas->drawingRect();
+    EXPECT_TRUE(QRectF(canvas->rect()).contains(picture))
+        << picture.width() << " × " << picture.height() << " in " << canvas->width() << " × " << canvas->height();
+    // At the next zoom step the picture would not fit.
+    EXPECT_TRUE(picture.width() * 2 > canvas->width() || picture.height() * 2 > canvas->height() || row.fit >= 1);
+
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("editor"));
+    ASSERT_NE(toolbar, nullptr);
+    QApplication::processEvents();
+    for (QAction* action : toolbar->actions()) {
+        QWidget* item = toolbar->widgetForAction(action);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isVisible()) << action->objectName().toStdString();
+        EXPECT_LE(item->geometry().right(), toolbar->width()) << action->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentWindow, WindowLayoutTable,
+    ::testing::Values(WindowLayoutCase { "spectrum", CanvasFormat(TargetMode::spectrum, 256, 192, false),
+                          PaintTool::pencil, false, 4 },
+        WindowLayoutCase {
+            "spectrumPanels", CanvasFormat(TargetMode::spectrum, 256, 192, false), PaintTool::text, true, 4 },
+        WindowLayoutCase { "hiRes", CanvasFormat(TargetMode::timexHiRes, 512, 192, false), PaintTool::fill, false, 4 },
+        WindowLayoutCase { "next640", CanvasFormat(TargetMode::next640, 640, 256, true), PaintTool::select, true, 2 },
+        WindowLayoutCase {
+            "tiles4Select", CanvasFormat(TargetMode::tiles4, 128, 128, false), PaintTool::select, false, 6 },
+        WindowLayoutCase {
+            "tiles4SelectPanels", CanvasFormat(TargetMode::tiles4, 128, 128, false), PaintTool::select, true, 6 }),
+    [](const ::testing::TestParamInfo<WindowLayoutCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pixmoor

@@ -1,9 +1,11 @@
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/shell/AssetList.hpp"
+#include "app/shell/ShellTestSupport.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,6 +94,24 @@ TEST_F(AssetListTest, RowsNameAndDescribeTheirAssets)
     Asset asset = Asset::blank("Sprite", TargetMode::sprites8, 16, 16, false);
     asset.frames.resize(3, asset.frames.front());
     EXPECT_EQ(assetCaption(asset), QStringLiteral("16 × 16 · 3 frames"));
+}
+
+TEST_F(AssetListTest, RowTitlesAreLightOnTheDarkList)
+{
+    click(AssetAction::add);
+    const int ground = m_list->palette().color(QPalette::Window).lightness();
+    // The titles of the current row (on its selection tint) and of another,
+    // as the list draws them: right of the thumbnail, on the list's ground.
+    for (int64_t index : { 0, 1 }) {
+        QToolButton* row = m_list->findChild<QToolButton*>(QStringLiteral("Asset %1").arg(index + 1));
+        ASSERT_NE(row, nullptr);
+        QRect titles(row->mapTo(m_list.get(), QPoint(0, 0)), row->size());
+        titles.setLeft(titles.left() + row->iconSize().width() + 12);
+        EXPECT_LT(QColor(m_list->grab(titles).toImage().pixel(titles.width() - 2, 1)).lightness(), ground + 60);
+        EXPECT_GT(testing::lightestPixel(*m_list, titles), ground + 150) << index;
+    }
+    for (AssetAction action : { AssetAction::add, AssetAction::rename })
+        EXPECT_GT(testing::lightestPixel(*m_list->actionButton(action)), ground + 150);
 }
 
 TEST_F(AssetListTest, RenameAlertKeepsOrChangesTheName)

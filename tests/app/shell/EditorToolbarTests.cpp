@@ -1,9 +1,11 @@
 #include "app/controls/EditorViewState.hpp"
 #include "app/shell/EditorToolbar.hpp"
+#include "app/shell/ShellTestSupport.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -191,6 +193,85 @@ TEST_F(EditorToolbarWidget, PatternPreviewFlagsAndSymbol)
     flips->menu()->actions()[1]->trigger();
     EXPECT_FALSE(m_editor->patternPreview().transforms());
     EXPECT_EQ(previewFlipsSymbol(*m_editor), "rotate.right");
+}
+
+// Every item of the bar lies wholly inside it: none went to the overflow menu.
+bool allItemsShown(QToolBar& bar)
+{
+    for (QAction* action : bar.actions()) {
+        QWidget* widget = bar.widgetForAction(action);
+        if (widget && (!widget->isVisible() || widget->geometry().right() >= bar.width()))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(EditorToolbarWidget, NarrowBarShowsSymbolsOnlyAndWideBarShowsTitles)
+{
+    // The select tool brings the most tool options; tiles4 the most items.
+    make(TargetMode::tiles4);
+    m_editor->selectTool(PaintTool::select);
+    m_bar->show();
+    QApplication::processEvents();
+    QToolButton* frames = m_toolbar->button(ToolbarItem::frames);
+    QToolButton* symmetry = m_toolbar->button(ToolbarItem::symmetry);
+    const QString symmetryHelp = symmetry->toolTip();
+    const int labelled = m_toolbar->widthNeeded(false);
+    const int compact = m_toolbar->widthNeeded(true);
+    ASSERT_LT(compact, labelled - 100);
+
+    const auto resize = [this](int width) {
+        m_bar->resize(width, m_bar->sizeHint().height());
+        QApplication::processEvents();
+    };
+    resize(labelled);
+    EXPECT_FALSE(m_toolbar->isCompact());
+    EXPECT_EQ(frames->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(frames->toolTip().isEmpty());
+    EXPECT_TRUE(allItemsShown(*m_bar));
+
+    resize(labelled - 1);
+    EXPECT_TRUE(m_toolbar->isCompact());
+    EXPECT_EQ(frames->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    // Without its title an item names itself in its tooltip; an item with
+    // help keeps it.
+    EXPECT_EQ(frames->toolTip(), QStringLiteral("Frames"));
+    EXPECT_EQ(symmetry->toolTip(), symmetryHelp);
+    // The compact width is what the bar really needs.
+    EXPECT_EQ(m_toolbar->widthNeeded(true), compact);
+    EXPECT_EQ(m_toolbar->widthNeeded(false), labelled);
+    resize(compact);
+    EXPECT_TRUE(allItemsShown(*m_bar));
+
+    // A longer title while compact is counted too.
+    m_editor->toggleSymmetry();
+    EXPECT_GT(m_toolbar->widthNeeded(false), labelled - 10);
+
+    resize(m_toolbar->widthNeeded(false) + 50);
+    EXPECT_FALSE(m_toolbar->isCompact());
+    EXPECT_EQ(frames->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(allItemsShown(*m_bar));
+}
+
+TEST_F(EditorToolbarWidget, TogglesAreReadableOnTheDarkBarAndDisabledOnesDiffer)
+{
+    make(TargetMode::spectrum);
+    m_bar->resize(m_toolbar->widthNeeded(false) + 20, 40);
+    m_bar->show();
+    QApplication::processEvents();
+    const int ground = m_bar->palette().color(QPalette::Window).lightness();
+    // Unchecked toggles and plain buttons, each with its title.
+    for (ToolbarItem item : { ToolbarItem::pixelGrid, ToolbarItem::frames, ToolbarItem::assets, ToolbarItem::paste,
+             ToolbarItem::clear, ToolbarItem::writeFlash }) {
+        QToolButton* button = m_toolbar->button(item);
+        button->setChecked(false);
+        const int enabled = testing::lightestPixel(*button);
+        EXPECT_GT(enabled, ground + 150) << toolbarItemName(item).toStdString();
+        button->setEnabled(false);
+        const int disabled = testing::lightestPixel(*button);
+        EXPECT_LT(disabled, enabled - 60) << toolbarItemName(item).toStdString();
+        EXPECT_GT(disabled, ground + 50) << toolbarItemName(item).toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace pixmoor::testing {
+
+// The lightness (0 to 255) of the lightest pixel a widget draws in an area
+// (all of it by default), children and their grounds included: light text on
+// the dark editing window reaches far above its ground, dark text does not.
+inline int lightestPixel(QWidget& widget, const QRect& area = QRect(QPoint(0, 0), QSize(-1, -1)))
+{
+    const QImage image = widget.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    int lightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
+    return lightest;
+}
+
+} // namespace pixmoor::testing
