@@ -1,6 +1,10 @@
 #include "app/shell/ArtworkDocument.hpp"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -408,6 +412,19 @@ void ArtworkDocument::registerUndo(const Layout& before, const QString& actionNa
 {
     if (stack)
         stack->push(new LayoutCommand(this, before, actionName));
+}
+
+std::optional<QUrl> ArtworkDocument::manualURL()
+{
+    const QString relative = QString::fromLatin1(manualPath);
+    const QFileInfo besideProgram(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/") + relative));
+    if (besideProgram.isFile())
+        return QUrl::fromLocalFile(besideProgram.canonicalFilePath());
+    const QString installed = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+    if (!installed.isEmpty())
+        return QUrl::fromLocalFile(installed);
+    return std::nullopt;
 }
 
 } // namespace pixmoor

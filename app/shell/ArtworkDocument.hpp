@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <cstdint>
@@ -152,8 +153,12 @@ public:
         return result;
     }
 
-    // The program's manual online, which Help opens.
-    static constexpr const char* manualURL = "https://quenfold.net/pixmoor/manual/";
+    // Where the manual that Help opens lies within the data folders.
+    static constexpr const char* manualPath = "pixmoor/manual/index.html";
+    // The manual installed with the program: in the share folder beside the
+    // program's own (an installed or a built program), else in the system's
+    // data folders; none when it is nowhere.
+    static std::optional<QUrl> manualURL();
 
     // The base name of a part in this mode: "Sprites", "Tiles" or "Screen".
     static std::string partBaseName(TargetMode mode);

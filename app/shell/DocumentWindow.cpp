@@ -78,6 +78,16 @@ std::unique_ptr<ArtworkDocument> makeForNewWindow(bool forFile)
         documentFor(choice), forFile ? std::nullopt : std::optional(DocumentSetup::configure));
 }
 
+DocumentWindow* openImportWindow(PixmoorApp* app)
+{
+    QSettings settings;
+    auto* window = new DocumentWindow(
+        std::make_unique<ArtworkDocument>(documentFor(NewDocumentChoice::load(settings)), DocumentSetup::importImage),
+        app);
+    window->show();
+    return window;
+}
+
 DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, PixmoorApp* app, QWidget* parent)
     : QMainWindow(parent)
     , m_artwork(std::move(artwork))
@@ -136,6 +146,9 @@ void DocumentWindow::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     if (m_app) {
         file->addAction(QStringLiteral("New"), QKeySequence::New, m_app, &PixmoorApp::newWindow);
+        file->addAction(QStringLiteral("Import Image…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), m_app,
+                [app = m_app.data()] { openImportWindow(app); })
+            ->setObjectName(QStringLiteral("Import Image"));
         file->addAction(QStringLiteral("Open…"), QKeySequence::Open, m_app, [this] { m_app->openWithDialog(this); });
         m_app->addRecentMenu(file);
         file->addSeparator();
@@ -173,7 +186,15 @@ void DocumentWindow::buildMenus()
     m_commands->addMenus(menuBar());
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Pixmoor Help"), this,
-        [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(ArtworkDocument::manualURL))); });
+            [this] {
+                // In the user's browser, or whatever opens local pages here.
+                const std::optional<QUrl> manual = ArtworkDocument::manualURL();
+                if (!manual || !QDesktopServices::openUrl(*manual))
+                    showAlert(QStringLiteral("The Pixmoor manual could not be opened."),
+                        manual ? manual->toLocalFile()
+                               : QStringLiteral("It is not installed with this copy of Pixmoor."));
+            })
+        ->setObjectName(QStringLiteral("Pixmoor Help"));
 }
 
 bool DocumentWindow::isEdited() const

@@ -21,6 +21,7 @@ class QStackedWidget;
 namespace pixmoor {
 
 class ArtworkDocument;
+class DocumentWindow;
 class EditorCommands;
 class PixmoorApp;
 class ProjectWindow;
@@ -33,6 +34,10 @@ PixelDocument documentFor(const NewDocumentChoice& choice);
 // file gets no set-up (the file's project replaces it); an untitled one shows
 // the New Document sheet first.
 std::unique_ptr<ArtworkDocument> makeForNewWindow(bool forFile);
+// File > "Import Image…": a new window on a document made from the stored
+// choice, which starts by asking for a picture to import. The stored choice
+// is not changed, nor any open document.
+DocumentWindow* openImportWindow(PixmoorApp* app);
 
 // One document's window: its ArtworkDocument and undo stack, the set-up flow of
 // a new document, the title with the modified mark, saving and the close

@@ -1,4 +1,5 @@
 #include "app/canvas/CanvasView.hpp"
+#include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
@@ -8,7 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -289,6 +294,59 @@ TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
     window->show();
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
+}
+
+TEST_F(DocumentWindowTest, ImportImageOpensAWindowThatAsksForAPicture)
+{
+    QSettings settings;
+    storedNextChoice().save(settings);
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    const Project before = window->artwork().project();
+
+    // Right after New in the File menu, with its shortcut.
+    QMenu* file = window->menuBar()->findChild<QMenu*>();
+    ASSERT_NE(file, nullptr);
+    QStringList titles;
+    for (QAction* item : file->actions())
+        titles.push_back(item->text());
+    ASSERT_GE(titles.size(), 2);
+    EXPECT_EQ(titles.mid(0, 2), QStringList({ QStringLiteral("New"), QStringLiteral("Import Image…") }));
+    QAction* importImage = file->actions()[1];
+    EXPECT_EQ(importImage->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+I")));
+    EXPECT_TRUE(importImage->isEnabled());
+
+    importImage->trigger();
+    ASSERT_EQ(m_app.windows().size(), 2u);
+    DocumentWindow* opened = m_app.windows().back();
+    EXPECT_EQ(opened->artwork().project().parts().front().document.format, storedNextChoice().format);
+    // Its first step is the picture file chooser of the import, not the New Document sheet.
+    ImageImportFlow* flow = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (flow = opened->findChild<ImageImportFlow*>()) && flow->isChoosing(); }));
+    EXPECT_EQ(opened->setupSheet(), nullptr);
+    // Neither the stored choice nor the first window changed.
+    EXPECT_EQ(NewDocumentChoice::load(settings), storedNextChoice());
+    EXPECT_EQ(window->artwork().project(), before);
+    for (QFileDialog* dialog : opened->findChildren<QFileDialog*>())
+        dialog->reject();
+}
+
+TEST_F(DocumentWindowTest, HelpOpensTheManualInstalledWithTheProgram)
+{
+    const std::optional<QUrl> manual = ArtworkDocument::manualURL();
+    ASSERT_TRUE(manual);
+    EXPECT_TRUE(manual->isLocalFile());
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    // The page goes to whatever opens local pages; here, a browser widget.
+    QTextBrowser browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "setSource");
+    QAction* help = window->findChild<QAction*>(QStringLiteral("Pixmoor Help"));
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(browser.source(), *manual);
+    EXPECT_EQ(browser.documentTitle(), QStringLiteral("Pixmoor manual"));
+    EXPECT_EQ(window->prompt(), nullptr);
 }
 
 struct WindowLayoutCase {
