@@ -5,6 +5,7 @@
 #include "app/controls/SegmentedControl.hpp"
 #include "app/controls/ToolOptionPopovers.hpp"
 #include "app/controls/ToolOptionRules.hpp"
+#include "app/shell/EditorPalette.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QComboBox>
@@ -213,7 +214,8 @@ QToolButton* ToolOptionsGroup::button(ToolOption option)
 {
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
-    button->setIcon(icons::icon(toolOptionSymbol(option)));
+    // Drawn in the toolbar's text colour: the group sits on the dark bar.
+    button->setIcon(icons::icon(toolOptionSymbol(option), darkEditorPalette().color(QPalette::ButtonText)));
     // Without a drawing for its symbol a button shows its title alone.
     button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     connect(button, &QToolButton::clicked, this, [this, option] { run(option); });

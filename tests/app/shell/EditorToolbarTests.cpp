@@ -109,6 +109,15 @@ protected:
     }
     std::unique_ptr<EditorModel> m_editor;
     EditorViewState m_state;
+    // The shown tool options' buttons that show a symbol.
+    std::vector<QToolButton*> toolOptionSymbols() const
+    {
+        std::vector<QToolButton*> found;
+        for (QToolButton* button : m_toolbar->toolOptions()->findChildren<QToolButton*>())
+            if (!button->icon().isNull() && button->isVisibleTo(m_bar.get()))
+                found.push_back(button);
+        return found;
+    }
     std::unique_ptr<QToolBar> m_bar;
     EditorToolbar* m_toolbar = nullptr;
 };
@@ -271,6 +280,21 @@ TEST_F(EditorToolbarWidget, TogglesAreReadableOnTheDarkBarAndDisabledOnesDiffer)
         const int disabled = testing::lightestPixel(*button);
         EXPECT_LT(disabled, enabled - 60) << toolbarItemName(item).toStdString();
         EXPECT_GT(disabled, ground + 50) << toolbarItemName(item).toStdString();
+    }
+    // The symbols of the items and of the tool options are drawn light as well.
+    m_editor->selectTool(PaintTool::text);
+    std::vector<QToolButton*> symbols = toolOptionSymbols();
+    EXPECT_FALSE(symbols.empty());
+    symbols.push_back(m_toolbar->button(ToolbarItem::clear));
+    for (QToolButton* button : symbols) {
+        ASSERT_FALSE(button->icon().isNull()) << button->text().toStdString();
+        QImage symbol = button->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        int lightest = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (qAlpha(symbol.pixel(x, y)) > 128)
+                    lightest = std::max(lightest, QColor(symbol.pixel(x, y)).lightness());
+        EXPECT_GT(lightest, ground + 150) << button->text().toStdString();
     }
 }
 
