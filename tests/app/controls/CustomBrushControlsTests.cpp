@@ -221,20 +221,35 @@ TEST(CustomBrushControls, HalfWidthDocumentsPreviewHalfWidthPixels)
     }
 }
 
-TEST(CustomBrushRules, HandlePresetsAndDamagedBrushes)
+TEST(CustomBrushRules, HandlePresetAnchors)
 {
     EXPECT_EQ(handlePresetAnchor(HandlePreset::centre, 12, 7), std::nullopt);
     EXPECT_EQ(handlePresetAnchor(HandlePreset::topLeft, 12, 7), (PixelPoint { 0, 0 }));
     EXPECT_EQ(handlePresetAnchor(HandlePreset::topRight, 12, 7), (PixelPoint { 11, 0 }));
     EXPECT_EQ(handlePresetAnchor(HandlePreset::bottomLeft, 12, 7), (PixelPoint { 0, 6 }));
     EXPECT_EQ(handlePresetAnchor(HandlePreset::bottomRight, 12, 7), (PixelPoint { 11, 6 }));
-    PixelBrush damaged = markedBrush(TargetMode::next320, 4, 4);
-    EXPECT_TRUE(brushTransparencyShown(damaged));
-    damaged.palette.clear();
-    EXPECT_FALSE(brushTransparencyShown(damaged));
-    damaged = markedBrush(TargetMode::next320, 4, 4);
-    damaged.width = 0;
-    EXPECT_FALSE(brushTransparencyShown(damaged));
+}
+
+// A damaged brush (a side of zero or less, or no palette) shows the ground
+// only and no transparency controls, rather than a stepper with no range.
+TEST(CustomBrushControls, ADamagedBrushGetsNoTransparencyControls)
+{
+    const std::vector<std::function<void(PixelBrush&)>> damages {
+        [](PixelBrush& brush) { brush.width = 0; },
+        [](PixelBrush& brush) { brush.height = -3; },
+        [](PixelBrush& brush) { brush.palette.clear(); },
+    };
+    for (size_t i = 0; i < damages.size(); ++i) {
+        PixelBrush damaged = markedBrush(TargetMode::next320, 4, 4);
+        damages[i](damaged);
+        ControlsFixture fixture(TargetMode::next320, damaged);
+        EXPECT_FALSE(brushTransparencyShown(damaged)) << i;
+        EXPECT_FALSE(fixture.controls->transparencyToggle()->isVisible()) << i;
+        EXPECT_FALSE(fixture.controls->indexStepper()->isVisible()) << i;
+        EXPECT_TRUE(fixture.controls->preview()->raster().isNull()) << i;
+        fixture.click(fixture.controls->flipHorizontalButton());
+        EXPECT_EQ(fixture.active(), damaged) << "an invalid brush stays as it is";
+    }
 }
 
 } // namespace
