@@ -140,7 +140,6 @@ BrushSettingsPanel::BrushSettingsPanel(EditorModel& editor, EditorViewState& vie
     : QWidget(parent)
     , m_editor(editor)
 {
-    setObjectName(QStringLiteral("brushSettingsPanel"));
     QVBoxLayout* layout = panel::column(this, 16, 16);
     layout->addWidget(panel::header(
         QStringLiteral("Brush"), [&view] { view.setShowBrushes(false); }, &m_done));
@@ -347,7 +346,6 @@ BrushSettingsPanel::Row BrushSettingsPanel::makeRow(const SavedBrush& saved, boo
     row.remove->setFixedSize(buttonHeight, buttonHeight);
     row.remove->setAutoRaise(true);
     row.remove->setAccessibleName(deleteBrushTitle(saved));
-    row.remove->setToolTip(deleteBrushTitle(saved));
     connect(row.remove, &QToolButton::clicked, this, [this, id] {
         m_confirming = id;
         sync();

@@ -106,11 +106,9 @@ CustomBrushControls::CustomBrushControls(EditorModel& editor, EditorViewState& v
     : QWidget(parent)
     , m_editor(editor)
 {
-    setObjectName(QStringLiteral("customBrushControls"));
     QVBoxLayout* column = panel::column(this, 16, 0);
 
     m_preview = new BrushPreview(PixelBrush {}, 1, true, this);
-    m_preview->setObjectName(QStringLiteral("brushPreview"));
     m_preview->setFixedHeight(100);
     column->addWidget(m_preview);
 
