@@ -164,21 +164,18 @@ ColourReplacementPanel::ColourReplacementPanel(EditorModel& editor, QWidget* par
     QVBoxLayout* column = frame.column;
     column->setAlignment(Qt::AlignTop);
 
-    // Before and after.
+    // Before and after. No control names itself for accessibility: the visible labels serve.
     auto* pictures = new QWidget;
     auto* picturesLayout = new QHBoxLayout(pictures);
     picturesLayout->setContentsMargins(0, 0, 0, 0);
     m_before = new DocumentPicture(pictureHeight);
-    m_before->setAccessibleName(QStringLiteral("Before"));
     m_after = new DocumentPicture(pictureHeight);
-    m_after->setAccessibleName(QStringLiteral("After"));
     picturesLayout->addWidget(titledColumn(panel::caption(QStringLiteral("Before")), m_before), 1, Qt::AlignTop);
     picturesLayout->addWidget(titledColumn(panel::caption(QStringLiteral("After")), m_after), 1, Qt::AlignTop);
     column->addWidget(pictures);
 
     // Scope.
     m_scope = new QComboBox;
-    m_scope->setAccessibleName(QStringLiteral("Scope"));
     for (ReplacementScope scope : ReplacementScope::allCases())
         m_scope->addItem(scope == ReplacementScope::canvas ? QStringLiteral("Canvas") : QStringLiteral("Selection"));
     connect(m_scope, &QComboBox::activated, this, [this](int index) {
@@ -194,9 +191,7 @@ ColourReplacementPanel::ColourReplacementPanel(EditorModel& editor, QWidget* par
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         swatch = new Swatch(row);
-        swatch->setAccessibleName(title);
         stepper = new Stepper(row);
-        stepper->setObjectName(title);
         layout->addWidget(swatch);
         layout->addWidget(stepper);
         layout->addStretch(1);
@@ -233,7 +228,6 @@ ColourReplacementPanel::ColourReplacementPanel(EditorModel& editor, QWidget* par
     m_busy = new BusyRow(QStringLiteral("Updating replacement preview…"));
     column->addWidget(m_busy);
     m_status = panel::callout();
-    m_status->setAccessibleName(QStringLiteral("Replacement count"));
     column->addWidget(m_status);
     column->addWidget(panel::caption(
         QStringLiteral("Changes the artwork only, as one undo step. The palette and saved brushes are unchanged.")));
