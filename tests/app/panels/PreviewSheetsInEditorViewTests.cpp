@@ -1,9 +1,15 @@
 #include "app/panels/BrushTransformPanel.hpp"
 #include "app/panels/ColourReplacementPanel.hpp"
+#include "app/shell/ActiveEditor.hpp"
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorCommandRules.hpp"
+#include "app/shell/EditorCommands.hpp"
 #include "app/shell/EditorView.hpp"
+#include "app/shell/ProjectWindow.hpp"
 #include "editor/EditorTestSupport.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -135,6 +141,50 @@ TEST_F(PreviewSheets, TransformBrushNeedsABrushAndItsSheetFollowsTheSource)
     EXPECT_FALSE(m_model->brushGeometryBusy());
     EXPECT_FALSE(m_runner.run(m_runner.jobs.size() - 1));
     EXPECT_EQ(m_model->brushes().size(), 1u);
+}
+
+// The menu items of a real window open the sheets over that window.
+TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
+{
+    auto artwork = std::make_unique<ArtworkDocument>(Project::fromParts(
+        { ProjectPart { "Part", PixelDocument(TargetMode::next320), BrushModeSettings(), {}, {} } }, {})
+                                                         .value());
+    DocumentWindow window(std::move(artwork));
+    window.show();
+    settle();
+    EditorModel& editor = *window.projectWindow().focusedEditor();
+    auto item = [&](MenuCommand command) {
+        window.commands().refresh();
+        return window.commands().action(command);
+    };
+
+    ASSERT_TRUE(item(MenuCommand::replaceColours)->isEnabled());
+    EXPECT_EQ(item(MenuCommand::replaceColours)->text(), QStringLiteral("Replace Colours…"));
+    item(MenuCommand::replaceColours)->trigger();
+    settle();
+    EXPECT_TRUE(editor.replacementDraft());
+    auto* replacement = window.findChild<QDialog*>(QStringLiteral("Colour replacement sheet"));
+    ASSERT_NE(replacement, nullptr);
+    ASSERT_NE(replacement->findChild<ColourReplacementPanel*>(), nullptr);
+    replacement->reject();
+    settle();
+    EXPECT_FALSE(editor.replacementDraft());
+
+    EXPECT_FALSE(item(MenuCommand::transformBrush)->isEnabled());
+    editor.setSelection(PixelRegion { 0, 0, 4, 4 });
+    editor.pickUpBrush();
+    ASSERT_TRUE(item(MenuCommand::transformBrush)->isEnabled());
+    item(MenuCommand::transformBrush)->trigger();
+    settle();
+    EXPECT_TRUE(editor.brushGeometrySource());
+    auto* transform = window.findChild<QDialog*>(QStringLiteral("Brush transform sheet"));
+    ASSERT_NE(transform, nullptr);
+    auto* panel = transform->findChild<BrushTransformPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(editor.brushGeometrySource());
+    ActiveEditor::shared().setEditor(nullptr);
 }
 
 } // namespace
