@@ -107,14 +107,18 @@ TEST(DesktopFiles, DocumentsAndProjectsAreRecognised)
         mime.mimeTypeForData(QByteArray("JASC-PAL\r\n0100\r\n")).name(), "text/x-net.quenfold.pixmoor.palette.pal");
 }
 
-TEST(DesktopFiles, ThumbnailerAndPreviewCoverBothTypes)
+TEST(DesktopFiles, ThumbnailerEditorAndPreviewCoverBothTypes)
 {
     const QStringList both { projectType, documentType };
     EXPECT_EQ(mimeTypes("net.quenfold.pixmoor.thumbnailer"), both);
     EXPECT_EQ(mimeTypes("net.quenfold.pixmoor.preview.desktop"), both);
+    EXPECT_EQ(mimeTypes("net.quenfold.pixmoor.desktop"), both);
     EXPECT_EQ(entryValue("net.quenfold.pixmoor.thumbnailer", "Exec"), "pixmoor-thumbnailer -s %s %i %o");
     EXPECT_EQ(entryValue("net.quenfold.pixmoor.preview.desktop", "Exec"), "pixmoor-preview %f");
-    EXPECT_TRUE(QFile::exists(data + "/" + entryValue("net.quenfold.pixmoor.preview.desktop", "Icon") + ".svg"));
+    // The editor opens every file it is given, each in a window of its own.
+    EXPECT_EQ(entryValue("net.quenfold.pixmoor.desktop", "Exec"), "pixmoor %F");
+    for (const char* entry : { "net.quenfold.pixmoor.preview.desktop", "net.quenfold.pixmoor.desktop" })
+        EXPECT_TRUE(QFile::exists(data + "/" + entryValue(entry, "Icon") + ".svg")) << entry;
 }
 
 } // namespace
