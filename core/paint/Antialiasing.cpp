@@ -291,27 +291,70 @@ PixelRegion coverageBounds(const PixelDocument& document, const PaintSettings& s
 
 void paintCovered(PixelDocument& document, std::span<const CoveredPixel> pixels, const PaintSettings& settings)
 {
+    const bool mirrored = settings.symmetry.mode != SymmetryMode::off;
     const SymmetryCopier copier(settings.symmetry, document.format);
     CoveredColours colours(document, settings);
     std::vector<PixelPoint> copies;
     uint8_t* frame = nullptr;
     uint8_t* cells = nullptr;
+    // False when the frame does not match its format: nothing can be painted.
+    auto paintAt = [&](PixelPoint p, uint8_t index, double c) {
+        if (!document.contains(p))
+            return true;
+        if (!frame) {
+            std::tie(frame, cells) = frameBuffers(document);
+            if (!frame)
+                return false;
+        }
+        paintPartly(document, p, index, c, settings, colours, frame, cells);
+        return true;
+    };
     for (const CoveredPixel& entry : pixels) {
         if (!(entry.coverage > 0) || isFarFromCanvas(entry.point))
             continue;
         const double c = std::min(entry.coverage, 1.0);
-        uniqueCopies(copier, entry.point, copies);
-        for (const PixelPoint& p : copies) {
-            if (!document.contains(p))
-                continue;
-            if (!frame) {
-                std::tie(frame, cells) = frameBuffers(document);
-                if (!frame)
-                    return;
-            }
-            paintPartly(document, p, entry.index, c, settings, colours, frame, cells);
+        if (!mirrored) {
+            if (!paintAt(entry.point, entry.index, c))
+                return;
+            continue;
         }
+        uniqueCopies(copier, entry.point, copies);
+        for (const PixelPoint& p : copies)
+            if (!paintAt(p, entry.index, c))
+                return;
     }
+}
+
+bool paintsCoveredPixelsApart(const PixelDocument& document, const PaintSettings& settings)
+{
+    return settings.symmetry.mode == SymmetryMode::off && !(writesBanks(document.format.mode) && settings.writePaper);
+}
+
+bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> pixels,
+    const PaintSettings& settings)
+{
+    const int64_t width = document.format.width, height = document.format.height;
+    if (baseline.format.width != width || baseline.format.height != height
+        || baseline.frame().pixels.size() != size_t(width * height)
+        || document.frame().pixels.size() != size_t(width * height))
+        return false;
+    if (pixels.empty())
+        return true;
+    const auto [frame, cells] = frameBuffers(document);
+    if (!frame)
+        return false;
+    const uint8_t* before = baseline.frame().pixels.data();
+    CoveredColours colours(document, settings);
+    for (const CoveredPixel& entry : pixels) {
+        const PixelPoint p = entry.point;
+        if (isFarFromCanvas(p) || !document.contains(p))
+            continue;
+        const size_t at = size_t(p.y * width + p.x);
+        frame[at] = before[at];
+        if (entry.coverage > 0)
+            paintPartly(document, p, entry.index, std::min(entry.coverage, 1.0), settings, colours, frame, cells);
+    }
+    return true;
 }
 
 void fillCovered(PixelDocument& document, std::span<const PixelPoint> inside, const CoverageMask& mask,

@@ -52,6 +52,21 @@ PixelRegion coverageBounds(const PixelDocument& document, const PaintSettings& s
 // the pixel.
 void paintCovered(PixelDocument& document, std::span<const CoveredPixel> pixels, const PaintSettings& settings);
 
+// Whether paintCovered() gives each pixel a colour that follows from its own
+// byte and coverage alone: no symmetry copies (which may land on one pixel
+// twice, the second blending over the first) and no palette banks written into
+// cells (which every pixel of the cell reads).
+bool paintsCoveredPixelsApart(const PixelDocument& document, const PaintSettings& settings);
+
+// For a document that is `baseline` with paintCovered() of some entries and
+// the settings done on it, where paintsCoveredPixelsApart() holds: changes the
+// coverage of the given pixels. Each goes back to the baseline's byte and is
+// painted at its new coverage (none: left so). The result is what
+// paintCovered() of the changed entries on the baseline gives. False, and
+// nothing painted, when the two documents' frames differ in size.
+bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> pixels,
+    const PaintSettings& settings);
+
 // A filled shape with antialiased edges: the inside pixels and the mask's
 // pixels are filled with the fill settings, then every pixel (or symmetry
 // copy) whose largest coverage is below 1 gets its old byte back and is

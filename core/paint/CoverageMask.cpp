@@ -35,6 +35,22 @@ std::vector<CoveredPixel> CoverageMask::covered(uint8_t index) const
     return pixels;
 }
 
+const CoverageMask::Block* CoverageMask::block(int64_t row, int64_t column) const
+{
+    const auto found = m_blocks.find({ row, column });
+    return found == m_blocks.end() ? nullptr : &found->second;
+}
+
+void CoverageMask::setBlock(int64_t row, int64_t column, const Block& entries)
+{
+    // The write cache may point at the block replaced or erased.
+    m_lastBlock = nullptr;
+    if (std::ranges::all_of(entries, [](uint16_t bits) { return bits == 0; }))
+        m_blocks.erase({ row, column });
+    else
+        m_blocks.insert_or_assign({ row, column }, entries);
+}
+
 CoverageMask::Block& CoverageMask::blockAt(PixelPoint point)
 {
     const BlockKey key = keyOf(point);

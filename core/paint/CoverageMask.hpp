@@ -43,6 +43,9 @@ struct StrokePoint {
 // and a filled shape's solid middle costs two bytes a pixel.
 class CoverageMask {
 public:
+    // The entries of one 16 × 16 block of pixels, by rows.
+    using Block = std::array<uint16_t, 256>;
+
     explicit CoverageMask(AntialiasLevel level = AntialiasLevel::none);
     // Copies and moves leave the write cache behind: it points into the
     // source's blocks.
@@ -102,6 +105,19 @@ public:
     // One entry per present pixel, in forEach order, with the given index.
     std::vector<CoveredPixel> covered(uint8_t index) const;
 
+    // Calls visit(row, column, block) for every present block, the block whose
+    // top left pixel is (16 × column, 16 × row), ordered by rows, then columns.
+    template <typename Visit> void forEachBlock(Visit visit) const
+    {
+        for (const auto& [key, block] : m_blocks)
+            visit(key.first, key.second, block);
+    }
+    // That block's entries; null when absent.
+    const Block* block(int64_t row, int64_t column) const;
+    // Replaces that block's entries as they stand, clip or no clip (a block of
+    // zeros goes).
+    void setBlock(int64_t row, int64_t column, const Block& entries);
+
     // From now on only pixels inside the region are recorded (painting limits
     // its masks to the pixels that can reach the canvas, so a stroke from far
     // away costs what its part near the canvas costs). Clipping again narrows.
@@ -135,7 +151,6 @@ public:
     }
 
 private:
-    using Block = std::array<uint16_t, 256>;
     // (block row, block column): ordered by rows, then columns.
     using BlockKey = std::pair<int64_t, int64_t>;
 

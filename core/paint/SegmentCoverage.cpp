@@ -1,0 +1,124 @@
+// The coverage of a path kept up to date segment by segment.
+#include "paint/SegmentCoverage.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace pixmoor {
+
+namespace {
+
+int64_t bytesOf(size_t blocks)
+{
+    return int64_t(blocks * sizeof(CoverageMask::Block));
+}
+
+} // namespace
+
+SegmentCoverage::SegmentCoverage(AntialiasLevel level, bool round, const PixelRegion& clip, int64_t keptBytes)
+    : m_level(level)
+    , m_round(round)
+    , m_clip(clip)
+    , m_keptLimit(keptBytes)
+    , m_mask(level)
+{
+}
+
+SegmentCoverage::Kept& SegmentCoverage::kept(const CoverageSegment& segment)
+{
+    auto [entry, added] = m_kept.try_emplace(segment);
+    if (added) {
+        CoverageMask own(m_level);
+        own.clip(m_clip);
+        own.addStroke(segment.from, segment.to, segment.size, m_round);
+        own.forEachBlock([&](int64_t row, int64_t column, const CoverageMask::Block& block) {
+            entry->second.blocks.push_back({ { row, column }, block });
+        });
+        m_unusedBytes += bytesOf(entry->second.blocks.size());
+    }
+    return entry->second;
+}
+
+void SegmentCoverage::count(const CoverageSegment& segment, int delta, std::vector<BlockKey>& dirty)
+{
+    Kept& k = kept(segment);
+    const int64_t bytes = bytesOf(k.blocks.size());
+    if (delta > 0 && k.uses++ == 0)
+        m_unusedBytes -= bytes;
+    if (delta < 0 && --k.uses == 0)
+        m_unusedBytes += bytes;
+    for (const auto& [key, block] : k.blocks) {
+        std::vector<const CoverageMask::Block*>& touching = m_touching[key];
+        if (delta > 0) {
+            touching.push_back(&block);
+        } else if (const auto found = std::ranges::find(touching, &block); found != touching.end()) {
+            *found = touching.back();
+            touching.pop_back();
+        }
+        dirty.push_back(key);
+    }
+}
+
+void SegmentCoverage::trim()
+{
+    if (m_unusedBytes <= m_keptLimit)
+        return;
+    std::erase_if(m_kept, [](const auto& entry) { return entry.second.uses == 0; });
+    m_unusedBytes = 0;
+}
+
+std::vector<CoveredPixel> SegmentCoverage::assign(std::span<const CoverageSegment> segments, uint8_t index)
+{
+    // A path that grows or changes near its end keeps its start: only what
+    // follows the common start is compared, as sorted lists.
+    const size_t shorter = std::min(segments.size(), m_segments.size());
+    size_t common = 0;
+    while (common < shorter && segments[common] == m_segments[common])
+        ++common;
+    std::vector<CoverageSegment> coming(segments.begin() + ptrdiff_t(common), segments.end());
+    std::vector<CoverageSegment> going(m_segments.begin() + ptrdiff_t(common), m_segments.end());
+    std::ranges::sort(coming);
+    std::ranges::sort(going);
+
+    std::vector<BlockKey> dirty;
+    size_t c = 0, g = 0;
+    while (c < coming.size() || g < going.size()) {
+        if (g == going.size() || (c < coming.size() && coming[c] < going[g])) {
+            count(coming[c++], +1, dirty);
+        } else if (c == coming.size() || going[g] < coming[c]) {
+            count(going[g++], -1, dirty);
+        } else {
+            // In the path before and after.
+            ++c;
+            ++g;
+        }
+    }
+    m_segments.assign(segments.begin(), segments.end());
+
+    std::ranges::sort(dirty);
+    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    std::vector<CoveredPixel> changed;
+    const double sampleCount = double(m_mask.offsets().size());
+    for (const BlockKey& key : dirty) {
+        CoverageMask::Block entries {};
+        if (const auto touching = m_touching.find(key); touching != m_touching.end()) {
+            for (const CoverageMask::Block* block : touching->second)
+                for (size_t slot = 0; slot < entries.size(); ++slot)
+                    entries[slot] = uint16_t(entries[slot] | (*block)[slot]);
+            if (touching->second.empty())
+                m_touching.erase(touching);
+        }
+        const CoverageMask::Block* before = m_mask.block(key.first, key.second);
+        for (size_t slot = 0; slot < entries.size(); ++slot) {
+            if (entries[slot] == (before ? (*before)[slot] : 0))
+                continue;
+            const PixelPoint point { key.second * 16 + int64_t(slot % 16), key.first * 16 + int64_t(slot / 16) };
+            changed.push_back({ point, index, double(std::popcount(entries[slot])) / sampleCount });
+        }
+        m_mask.setBlock(key.first, key.second, entries);
+    }
+    trim();
+    return changed;
+}
+
+} // namespace pixmoor
