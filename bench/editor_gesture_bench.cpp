@@ -6,12 +6,17 @@
 // and, as the baseline from the same run, base_us: painting the same stamps
 // straight into a document without the model.
 //
-// The antialiased stroke (antialias low, brush size 3) is redrawn whole from
-// the baseline at every point, so its cost grows with its length: besides the
-// same figures it reports the mean point time of each fifth of the stroke
-// (q1_us ... q5_us), and as baselines the cost of drawing the finished stroke
-// once (whole_us: its coverage and painting, no model) and the plain pencil
-// stroke's median point over the same path (plain_us).
+// The antialiased stroke (antialias low, brush size 3) shows the whole stroke
+// drawn from the baseline at every point, but works out again only the
+// segments of its reduced path that changed and repaints only the pixels whose
+// coverage changed; its path is still reduced whole at every point, so its
+// cost grows slowly with its length. Besides the same figures it reports the
+// mean point time of each fifth of the stroke (q1_us ... q5_us), and as
+// baselines the cost of drawing the finished stroke once (whole_us: its
+// coverage and painting, no model) and the plain pencil stroke's median point
+// over the same path (plain_us). The third argument mirrors the stroke left to
+// right: symmetry copies may land on one pixel twice, so the whole stroke is
+// painted again at every point (only its coverage is kept).
 
 #include "document/PixelDocument.hpp"
 #include "editor/EditorModel.hpp"
@@ -103,14 +108,17 @@ void BM_PencilStroke(benchmark::State& state)
     state.counters["base_us"] = baseline;
 }
 
-// A model on a blank next320 canvas painting with index 7 and brush size 3.
-std::unique_ptr<EditorModel> strokeModel(int64_t width, int64_t height, AntialiasLevel level)
+// A model on a blank next320 canvas painting with index 7 and brush size 3,
+// mirrored left to right when `mirrored`.
+std::unique_ptr<EditorModel> strokeModel(int64_t width, int64_t height, AntialiasLevel level, bool mirrored = false)
 {
     auto model = std::make_unique<EditorModel>(
         PixelDocument::blank(TargetMode::next320, width, height, false), BrushModeSettings {}, false);
     PaintSettings settings;
     settings.index = 7;
     settings.brushSize = 3;
+    if (mirrored)
+        settings.symmetry.mode = SymmetryMode::leftRight;
     model->setSettings(settings);
     model->setAntialias(level);
     return model;
@@ -138,7 +146,7 @@ void BM_AntialiasedStroke(benchmark::State& state)
     double whole = 0, plain = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = strokeModel(width, height, AntialiasLevel::low);
+        auto model = strokeModel(width, height, AntialiasLevel::low, state.range(2) != 0);
         state.ResumeTiming();
         times = strokeTimes(*model, path);
 
@@ -155,7 +163,7 @@ void BM_AntialiasedStroke(benchmark::State& state)
         whole = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(document);
         model->endGesture(false);
-        auto plainModel = strokeModel(width, height, AntialiasLevel::none);
+        auto plainModel = strokeModel(width, height, AntialiasLevel::none, state.range(2) != 0);
         plain = percentile(strokeTimes(*plainModel, path), 0.5);
         plainModel->endGesture(false);
         state.ResumeTiming();
@@ -174,4 +182,10 @@ void BM_AntialiasedStroke(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PencilStroke)->Args({ 4096, 4096 })->Args({ 256, 192 })->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AntialiasedStroke)->Args({ 4096, 4096 })->Args({ 256, 192 })->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AntialiasedStroke)
+    ->Args({ 4096, 4096, 0 })
+    ->Args({ 256, 192, 0 })
+    ->Args({ 4096, 4096, 1 })
+    ->Args({ 256, 192, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

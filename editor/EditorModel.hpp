@@ -3,6 +3,7 @@
 #include "document/PixelDocument.hpp"
 #include "document/PixelRegion.hpp"
 #include "document/PlaybackCursor.hpp"
+#include "editor/AntialiasedRedraw.hpp"
 #include "editor/DocumentExport.hpp"
 #include "editor/EditorEnvironment.hpp"
 #include "editor/PaintTool.hpp"
@@ -49,12 +50,6 @@ class PreviewRunner;
 class PreviewTask;
 class PlaybackScheduler;
 struct PixmoorPalette;
-
-// One stamp of an antialiased stroke, painted again from the baseline at every move.
-struct AntialiasedStamp {
-    PixelPoint point;
-    int64_t size = 0;
-};
 
 // The fields of EditorModel whose writes notify nobody when the new value equals
 // the old one: name, setter, type and default, in declaration order. Fields with
@@ -293,6 +288,7 @@ public:
     }
     void setDocument(PixelDocument document)
     {
+        m_antialiasedRedraw.forgetDocument();
         assign(m_document, std::move(document), Field::document);
     }
     // Frame bar and asset list; a change calls optionsChanged() (they are stored with the part).
@@ -751,9 +747,8 @@ private:
     // path, and the random state of a running airbrush spray.
     BrushPath m_brushPath;
     AirbrushStroke m_airbrushStroke;
-    // While an antialiased stroke runs: the document equals the baseline
-    // outside these regions (none: not known, so a redraw starts from the whole baseline).
-    std::optional<std::vector<PixelRegion>> m_antialiasedArea;
+    // While an antialiased stroke runs: what its last redraw left on the document.
+    AntialiasedRedraw m_antialiasedRedraw;
 };
 
 } // namespace pixmoor

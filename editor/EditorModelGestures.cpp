@@ -172,7 +172,7 @@ void EditorModel::strokePress(PixelPoint point, PixelPoint display)
     setStampPhase(0);
     setPreviousStamp(std::nullopt);
     setAntialiasedStamps({});
-    m_antialiasedArea.emplace();
+    m_antialiasedRedraw.reset();
     // The whole stroke keeps the level of the press.
     setGestureAntialias(m_antialiasPreference->level());
     const PaintSettings effective = effectiveSettings();
@@ -270,6 +270,7 @@ void EditorModel::strokeEnd(bool cancelled)
         documentPainted();
     }
     setBaseline(std::nullopt);
+    m_antialiasedRedraw.reset();
     incrementRevision();
     finishGestureState();
 }

@@ -99,6 +99,7 @@ bool EditorModel::moveSnapshot(SnapshotHistory::Side from)
     m_history.push(to, m_document);
     // A step never restores an equal document (recording skips those): no comparison needed.
     m_document = std::move(snapshot);
+    m_antialiasedRedraw.forgetDocument();
     emit changed(Field::document);
     incrementRevision();
     m_history.settle(m_document);

@@ -4,6 +4,8 @@
 #include "paint/CoverageMask.hpp"
 #include "paint/Painting.hpp"
 
+#include <QUndoStack>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -181,6 +183,175 @@ INSTANTIATE_TEST_SUITE_P(EditorAntialiasedStrokes, ProgressiveRedraw,
         ProgressiveCase { "DottedWritesPaletteBanks", PixelDocument::blank(TargetMode::sprites4, 128, 128, false),
             PaintTool::dotted, AntialiasLevel::low, [](PaintSettings& s) { s.index = 0x27; }, 4 }),
     [](const ::testing::TestParamInfo<ProgressiveCase>& info) { return info.param.name; });
+
+// The whole stroke drawn once as its stamps stand: one dot a stamp, or the
+// pencil's runs of one size, each joined to the run before it and reduced.
+PixelDocument wholeStrokeInRuns(const EditorModel& model)
+{
+    const PaintSettings settings = model.effectiveSettings();
+    const std::vector<AntialiasedStamp>& stamps = model.antialiasedStamps();
+    const bool dots = model.tool() != PaintTool::pencil || settings.stampSpacing > 1;
+    CoverageMask mask(settings.antialias);
+    for (size_t first = 0; first < stamps.size();) {
+        const int64_t size = stamps[first].size;
+        size_t end = first;
+        while (end < stamps.size() && stamps[end].size == size)
+            ++end;
+        std::vector<PixelPoint> run;
+        for (size_t i = dots || first == 0 ? first : first - 1; i < end; ++i)
+            run.push_back(stamps[i].point);
+        const std::vector<PixelPoint> path = dots ? run : CoverageMask::simplified(run, 0.75);
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (dots || path.size() == 1)
+                mask.addStroke(path[i], path[i], size, settings.roundBrush);
+            else if (i > 0)
+                mask.addStroke(path[i - 1], path[i], size, settings.roundBrush);
+        }
+        first = end;
+    }
+    PixelDocument document = *model.baseline();
+    paintCovered(document, mask.covered(settings.index), settings);
+    return document;
+}
+
+// One pointer move of a scripted stroke, after a change made during the stroke.
+struct ScriptedMove {
+    PixelPoint to;
+    std::function<void(EditorModel&, QUndoStack&)> before;
+};
+
+struct ScriptedCase {
+    std::string name;
+    PixelDocument document;
+    std::vector<ScriptedMove> moves;
+    PaintTool tool = PaintTool::pencil;
+    std::function<void(PaintSettings&)> adjust;
+};
+
+void PrintTo(const ScriptedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Changes settings as the side panel or a pen's pressure would during a stroke.
+std::function<void(EditorModel&, QUndoStack&)> changing(std::function<void(PaintSettings&)> change)
+{
+    return [change](EditorModel& model, QUndoStack&) {
+        PaintSettings s = model.settings();
+        change(s);
+        model.setSettings(s);
+    };
+}
+
+std::function<void(EditorModel&, QUndoStack&)> sized(int64_t size)
+{
+    return changing([size](PaintSettings& s) { s.brushSize = size; });
+}
+
+class ScriptedRedraw : public ::testing::TestWithParam<ScriptedCase> { };
+
+// Whatever changes during a stroke, every move that antialiases shows the
+// whole stroke drawn once on the baseline, and the release keeps it.
+TEST_P(ScriptedRedraw, EveryMoveShowsTheWholeStrokeDrawnOnce)
+{
+    const ScriptedCase& c = GetParam();
+    QUndoStack stack;
+    PaintSettings settings = roundBrushSettings();
+    if (c.adjust)
+        c.adjust(settings);
+    auto model = antialiasingModel(c.document, AntialiasLevel::low, settings);
+    model->setUndoManager(new QUndoStackManager(&stack));
+    // An earlier plain stroke far from this one, to undo from the window.
+    model->setAntialias(AntialiasLevel::none);
+    drag(*model, { { 100, 100 }, { 110, 104 } });
+    model->setAntialias(AntialiasLevel::low);
+    model->selectTool(c.tool);
+
+    model->beginGesture(c.moves.front().to.x, c.moves.front().to.y, false);
+    ASSERT_EQ(model->document(), wholeStrokeInRuns(*model));
+    for (size_t i = 1; i < c.moves.size(); ++i) {
+        if (c.moves[i].before)
+            c.moves[i].before(*model, stack);
+        model->continueGesture(c.moves[i].to.x, c.moves[i].to.y, false);
+        if (model->antialiasesGesture()) {
+            ASSERT_EQ(model->document(), wholeStrokeInRuns(*model)) << "after move " << i;
+        }
+    }
+    ASSERT_TRUE(model->antialiasesGesture());
+    const PixelDocument last = model->document();
+    model->endGesture(false);
+    EXPECT_EQ(model->document(), last);
+}
+
+PixelDocument sprites4Document()
+{
+    return PixelDocument::blank(TargetMode::sprites4, 128, 128, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorAntialiasedStrokes, ScriptedRedraw,
+    ::testing::Values(
+        // Pressure splits the path into runs again and again, back to sizes seen before.
+        ScriptedCase { "RunsSplitAgain", PixelDocument(TargetMode::next320),
+            { { { 20, 20 } }, { { 40, 22 } }, { { 45, 30 }, sized(5) }, { { 30, 40 }, sized(3) },
+                { { 31, 41 }, sized(6) }, { { 50, 60 } }, { { 20, 21 }, sized(5) }, { { 60, 20 }, sized(3) } } },
+        ScriptedCase { "DottedRunsOfSizes", PixelDocument(TargetMode::next320),
+            { { { 20, 20 } }, { { 40, 22 } }, { { 45, 30 }, sized(5) }, { { 30, 40 }, sized(2) } }, PaintTool::dotted },
+        // The colour, the brush shape and the symmetry change what every pixel of the stroke shows.
+        ScriptedCase { "SettingsChangeMidStroke", PixelDocument(TargetMode::next320),
+            { { { 20, 20 } }, { { 40, 22 } }, { { 45, 30 }, changing([](PaintSettings& s) { s.index = 9; }) },
+                { { 30, 40 }, changing([](PaintSettings& s) { s.roundBrush = false; }) },
+                { { 60, 44 }, changing([](PaintSettings& s) { s.symmetry.mode = SymmetryMode::leftRight; }) },
+                { { 70, 30 }, sized(4) },
+                { { 50, 20 }, changing([](PaintSettings& s) { s.symmetry.mode = SymmetryMode::off; }) },
+                { { 52, 21 } } } },
+        // Stamps painted straight in while the mode does not antialias are gone at the next redraw.
+        ScriptedCase { "PlainStampsBetween", PixelDocument(TargetMode::next320),
+            { { { 20, 20 } }, { { 40, 22 } }, { { 45, 30 }, changing([](PaintSettings& s) {
+                                                   s.paintMode = BrushPaintMode::shade;
+                                                   s.colourRamps[0].enabled = true;
+                                               }) },
+                { { 30, 40 }, changing([](PaintSettings& s) { s.paintMode = BrushPaintMode::matte; }) },
+                { { 35, 45 } } } },
+        // The window's history undoes the earlier stroke under this one; the
+        // model's own Undo waits for the release.
+        ScriptedCase { "UndoInTheMiddle", PixelDocument(TargetMode::next320),
+            { { { 20, 20 } }, { { 40, 22 } }, { { 45, 30 }, [](EditorModel&, QUndoStack& stack) { stack.undo(); } },
+                { { 30, 40 }, [](EditorModel& model, QUndoStack&) { model.undo(); } }, { { 35, 45 } } } },
+        ScriptedCase { "DocumentReplacedMidStroke", PixelDocument(TargetMode::next320),
+            { { { 20, 20 } }, { { 40, 22 } },
+                { { 45, 30 },
+                    [](EditorModel& model, QUndoStack&) { model.setDocument(withPixel(model.document(), 5, 5, 3)); } },
+                { { 30, 40 } } } },
+        // Palette banks written into cells: the whole stroke is painted again at every move.
+        ScriptedCase { "BanksWithRunsOfSizes", sprites4Document(),
+            { { { 20, 20 } }, { { 40, 22 } }, { { 45, 30 }, sized(5) }, { { 30, 40 }, sized(3) },
+                { { 70, 90 }, changing([](PaintSettings& s) { s.writePaper = false; }) }, { { 72, 95 } } },
+            PaintTool::pencil, [](PaintSettings& s) { s.index = 0x27; } }),
+    [](const ::testing::TestParamInfo<ScriptedCase>& info) { return info.param.name; });
+
+TEST(EditorAntialiasedStrokes, CancelledStrokeLeavesNothingForTheNext)
+{
+    auto model = antialiasingModel(PixelDocument(TargetMode::next320), AntialiasLevel::high);
+    const PixelDocument before = model->document();
+    model->beginGesture(10, 10, false);
+    model->continueGesture(60, 30, false);
+    model->continueGesture(20, 50, false);
+    model->endGesture(true);
+    EXPECT_EQ(model->document(), before);
+    EXPECT_TRUE(model->undoStack().empty());
+
+    // A new stroke crossing the cancelled one's path.
+    const std::vector<PixelPoint> path { { 60, 10 }, { 15, 40 }, { 50, 55 }, { 51, 56 } };
+    model->beginGesture(path[0].x, path[0].y, false);
+    for (size_t i = 1; i < path.size(); ++i) {
+        model->continueGesture(path[i].x, path[i].y, false);
+        ASSERT_EQ(model->document(), wholeStrokeInRuns(*model)) << "after move " << i;
+    }
+    model->endGesture(false);
+    ASSERT_EQ(model->undoStack().size(), 1u);
+    model->undo();
+    EXPECT_EQ(model->document(), before);
+}
 
 TEST(EditorAntialiasedStrokes, PressureChangeStartsANewRunJoinedWithTheNewSize)
 {

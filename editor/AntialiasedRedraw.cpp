@@ -1,0 +1,266 @@
+#include "editor/AntialiasedRedraw.hpp"
+
+#include "paint/Antialiasing.hpp"
+#include "paint/CoverageMask.hpp"
+#include "paint/Painting.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pixmoor {
+
+namespace {
+
+// A pencil path's points that lie within this distance of the line through
+// their neighbours are left out.
+constexpr double antialiasedPathTolerance = 0.75;
+
+// Pixels are restored in tiles of this many pixels a side: a long stroke
+// wandering over the canvas touches few of them, where its bounding box would
+// take most of the canvas.
+constexpr int64_t tileSide = 16;
+
+// The region held to the canvas.
+PixelRegion clipped(const PixelRegion& r, const CanvasFormat& format)
+{
+    const int64_t x0 = std::clamp<int64_t>(r.x, 0, format.width);
+    const int64_t y0 = std::clamp<int64_t>(r.y, 0, format.height);
+    const int64_t x1 = std::clamp<int64_t>(r.x + r.width, 0, format.width);
+    const int64_t y1 = std::clamp<int64_t>(r.y + r.height, 0, format.height);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// The canvas pixels that painting the entries may write, symmetry copies
+// included, as tiles. Every copy is a mirror or a turn about the centre, which
+// maps a tile into the box of its corners' copies; the margin takes the
+// rounding to whole pixels and the pixels that fill a turned grid's holes.
+std::vector<PixelRegion> paintedArea(
+    std::span<const CoveredPixel> pixels, const PaintSettings& settings, const CanvasFormat& format)
+{
+    std::vector<PixelPoint> tiles;
+    for (const CoveredPixel& p : pixels) {
+        if (isFarFromCanvas(p.point))
+            continue;
+        const PixelPoint tile { p.point.x / tileSide - (p.point.x % tileSide < 0),
+            p.point.y / tileSide - (p.point.y % tileSide < 0) };
+        if (tiles.empty() || tiles.back() != tile)
+            tiles.push_back(tile);
+    }
+    std::ranges::sort(tiles, [](PixelPoint a, PixelPoint b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+
+    std::vector<PixelRegion> area;
+    const bool mirrored = settings.symmetry.mode != SymmetryMode::off;
+    const SymmetryCopier copier(settings.symmetry, format);
+    std::vector<PixelPoint> copies;
+    for (const PixelPoint& tile : tiles) {
+        const int64_t left = tile.x * tileSide, top = tile.y * tileSide;
+        if (const PixelRegion r = clipped({ left, top, tileSide, tileSide }, format); r.width > 0 && r.height > 0)
+            area.push_back(r);
+        if (!mirrored)
+            continue;
+        const int64_t right = left + tileSide - 1, bottom = top + tileSide - 1;
+        copies.clear();
+        for (PixelPoint corner : { PixelPoint { left, top }, PixelPoint { right, top }, PixelPoint { left, bottom },
+                 PixelPoint { right, bottom } })
+            copier.appendPixels(corner, copies);
+        constexpr int64_t margin = 2;
+        int64_t x0 = copies.front().x, x1 = x0, y0 = copies.front().y, y1 = y0;
+        for (const PixelPoint& c : copies) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        if (const PixelRegion r
+            = clipped({ x0 - margin, y0 - margin, x1 - x0 + 1 + 2 * margin, y1 - y0 + 1 + 2 * margin }, format);
+            r.width > 0 && r.height > 0)
+            area.push_back(r);
+    }
+    return area;
+}
+
+// Copies the area (regions inside the canvas) of the baseline's current frame
+// into the document's: its pixels, and the cells it touches where the
+// document's cells were written.
+// False when the two do not show the same frame of the same format, and
+// nothing was copied.
+bool restoreArea(PixelDocument& document, const PixelDocument& baseline, std::span<const PixelRegion> area)
+{
+    if (document.format != baseline.format || document.currentAsset != baseline.currentAsset
+        || document.assets.size() != baseline.assets.size() || document.currentFrame() != baseline.currentFrame())
+        return false;
+    const Frame& from = baseline.frame();
+    Frame& to = document.frame();
+    const int64_t width = document.format.width;
+    if (from.pixels.size() != to.pixels.size() || from.attributes.size() != to.attributes.size()
+        || from.pixels.size() != size_t(width * document.format.height))
+        return false;
+    if (area.empty())
+        return true;
+    if (!to.pixels.sharesStorageWith(from.pixels)) {
+        uint8_t* pixels = to.pixels.mutableData();
+        for (const PixelRegion& r : area)
+            for (int64_t y = r.y; y < r.y + r.height; ++y) {
+                const size_t at = size_t(y * width + r.x);
+                std::memcpy(pixels + at, from.pixels.data() + at, size_t(r.width));
+            }
+    }
+    if (!to.attributes.sharesStorageWith(from.attributes)) {
+        const int64_t cellWidth = document.format.mode.cellWidth(), cellHeight = document.format.mode.cellHeight();
+        const int64_t columns = cellWidth > 0 ? width / cellWidth : 0;
+        if (cellWidth <= 0 || cellHeight <= 0
+            || columns * (document.format.height / cellHeight) > int64_t(to.attributes.size())) {
+            // Outside the area the cells are the baseline's too.
+            to.attributes = from.attributes;
+            return true;
+        }
+        uint8_t* cells = to.attributes.mutableData();
+        for (const PixelRegion& r : area) {
+            const int64_t firstColumn = r.x / cellWidth, lastColumn = (r.x + r.width - 1) / cellWidth;
+            for (int64_t row = r.y / cellHeight; row <= (r.y + r.height - 1) / cellHeight; ++row) {
+                const size_t at = size_t(row * columns + firstColumn);
+                std::memcpy(cells + at, from.attributes.data() + at, size_t(lastColumn - firstColumn + 1));
+            }
+        }
+    }
+    return true;
+}
+
+// The segments of one run of stamps of one size, stamps[first] ... stamps[end − 1],
+// joined to the run before it: the reduced path through their points.
+void appendRunSegments(
+    std::span<const AntialiasedStamp> stamps, size_t first, size_t end, std::vector<CoverageSegment>& segments)
+{
+    const int64_t size = stamps[first].size;
+    std::vector<PixelPoint> run;
+    for (size_t i = first > 0 ? first - 1 : 0; i < end; ++i)
+        run.push_back(stamps[i].point);
+    const std::vector<PixelPoint> path = CoverageMask::simplified(run, antialiasedPathTolerance);
+    if (path.size() == 1)
+        segments.push_back({ path.front(), path.front(), size });
+    for (size_t i = 1; i < path.size(); ++i)
+        segments.push_back({ path[i - 1], path[i], size });
+}
+
+} // namespace
+
+void AntialiasedRedraw::reset()
+{
+    *this = AntialiasedRedraw();
+}
+
+void AntialiasedRedraw::forgetDocument()
+{
+    m_painted = Painted::unknown;
+    m_area.clear();
+}
+
+void AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps, bool dots)
+{
+    // Stamps are only ever added during a stroke; a list that changed otherwise starts over.
+    if (stamps.size() < m_finishedStamps.size()
+        || !std::equal(m_finishedStamps.begin(), m_finishedStamps.end(), stamps.begin())) {
+        m_finishedStamps.clear();
+        m_finishedSegments.clear();
+    }
+    size_t first = m_finishedStamps.size();
+    if (dots) {
+        // Each stamp is one dot, final as soon as it is made.
+        for (size_t i = first; i < stamps.size(); ++i)
+            m_finishedSegments.push_back({ stamps[i].point, stamps[i].point, stamps[i].size });
+        m_finishedStamps.insert(m_finishedStamps.end(), stamps.begin() + ptrdiff_t(first), stamps.end());
+        m_segments = m_finishedSegments;
+        return;
+    }
+    // A run followed by a run of another size no longer changes; the last one
+    // is reduced again as it grows.
+    std::vector<CoverageSegment> last;
+    while (first < stamps.size()) {
+        size_t end = first;
+        while (end < stamps.size() && stamps[end].size == stamps[first].size)
+            ++end;
+        if (end < stamps.size()) {
+            appendRunSegments(stamps, first, end, m_finishedSegments);
+            m_finishedStamps.insert(
+                m_finishedStamps.end(), stamps.begin() + ptrdiff_t(first), stamps.begin() + ptrdiff_t(end));
+        } else {
+            appendRunSegments(stamps, first, end, last);
+        }
+        first = end;
+    }
+    m_segments = m_finishedSegments;
+    m_segments.insert(m_segments.end(), last.begin(), last.end());
+}
+
+bool AntialiasedRedraw::isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const
+{
+    if (document.format != baseline.format || document.currentAsset != baseline.currentAsset
+        || document.assets.size() != baseline.assets.size() || document.currentFrame() != baseline.currentFrame())
+        return false;
+    switch (m_painted) {
+    case Painted::nothing: return document.frame().pixels.sharesStorageWith(baseline.frame().pixels);
+    case Painted::mask:
+    case Painted::area: return document.frame().pixels.data() == m_drawnPixels;
+    case Painted::unknown: break;
+    }
+    return false;
+}
+
+void AntialiasedRedraw::restore(PixelDocument& document, const PixelDocument& baseline)
+{
+    if (m_painted == Painted::mask && m_coverage) {
+        // Painted without symmetry: the mask's own tiles.
+        m_area = paintedArea(m_coverage->mask().covered(0), m_paintedWith, document.format);
+        m_painted = Painted::area;
+    }
+    if (m_painted == Painted::nothing || (m_painted == Painted::area && restoreArea(document, baseline, m_area)))
+        return;
+    document = baseline;
+}
+
+void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& baseline,
+    std::span<const AntialiasedStamp> stamps, bool dots, const PaintSettings& settings)
+{
+    if (!isLastDrawn(document, baseline))
+        forgetDocument();
+    // What lies outside these bounds could paint nothing on the canvas.
+    const CoverageKey key { settings.antialias, settings.roundBrush, coverageBounds(document, settings), dots };
+    if (key != m_key) {
+        // The document still shows the old coverage: its pixels go back first.
+        restore(document, baseline);
+        m_painted = Painted::nothing;
+        m_key = key;
+        m_coverage.emplace(key.level, key.round, key.clip);
+        m_finishedStamps.clear();
+        m_finishedSegments.clear();
+    }
+    collectSegments(stamps, dots);
+    const std::vector<CoveredPixel> changed = m_coverage->assign(m_segments, settings.index);
+
+    // The stamps carry their own brush sizes.
+    PaintSettings paintedWith = settings;
+    paintedWith.brushSize = 0;
+    const bool apart = paintsCoveredPixelsApart(baseline, settings);
+    if (apart && m_painted == Painted::mask && paintedWith == m_paintedWith
+        && repaintCovered(document, baseline, changed, settings)) {
+        m_drawnPixels = document.frame().pixels.data();
+        return;
+    }
+
+    // The whole stroke painted afresh on the baseline.
+    restore(document, baseline);
+    const std::vector<CoveredPixel> covered = m_coverage->mask().covered(settings.index);
+    paintCovered(document, covered, settings);
+    m_paintedWith = std::move(paintedWith);
+    if (apart) {
+        m_painted = Painted::mask;
+        m_area.clear();
+    } else {
+        m_painted = Painted::area;
+        m_area = paintedArea(covered, settings, document.format);
+    }
+    m_drawnPixels = document.frame().pixels.data();
+}
+
+} // namespace pixmoor

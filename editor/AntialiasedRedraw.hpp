@@ -1,0 +1,92 @@
+#pragma once
+
+#include "document/PixelDocument.hpp"
+#include "document/PixelRegion.hpp"
+#include "paint/PaintSettings.hpp"
+#include "paint/SegmentCoverage.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pixmoor {
+
+// One stamp of an antialiased stroke, painted again from the baseline at every move.
+struct AntialiasedStamp {
+    PixelPoint point;
+    int64_t size = 0;
+
+    friend bool operator==(const AntialiasedStamp&, const AntialiasedStamp&) = default;
+};
+
+// The running antialiased stroke on the document. After every draw the
+// document is the baseline with the whole stroke painted on it once, exactly
+// as drawing the finished stroke once would leave it. Between draws it keeps
+// what makes the next draw cheap: the reduced paths of the runs that can no
+// longer change, the stroke's coverage segment by segment (so a draw works out
+// only the segments that changed) and what the last draw painted (so a draw
+// repaints only the pixels whose coverage changed, or, where the stroke's
+// pixels depend on each other, only the tiles the last draw painted go back to
+// the baseline before the whole stroke is painted again).
+class AntialiasedRedraw {
+public:
+    // Forgets the stroke. For a new stroke, whose document equals its baseline.
+    void reset();
+    // The document was changed by something else: the next draw starts from the whole baseline.
+    void forgetDocument();
+
+    // Makes `document` the baseline with the stroke through the stamps painted
+    // on it with the settings (the stamps' own brush sizes): one dot a stamp
+    // when `dots`, else a path in runs of stamps of one brush size, each
+    // reduced to few segments. A run starts at the last point of the run
+    // before it, so a change of pressure leaves no gap; that joining segment
+    // takes the new size.
+    void draw(PixelDocument& document, const PixelDocument& baseline, std::span<const AntialiasedStamp> stamps,
+        bool dots, const PaintSettings& settings);
+
+    // The segments the last draw covered, in path order.
+    const std::vector<CoverageSegment>& segments() const { return m_segments; }
+
+private:
+    // What the document holds beside the baseline.
+    enum class Painted {
+        nothing, // it equals the baseline
+        mask, // the coverage painted with m_paintedWith, every pixel apart
+        area, // the baseline outside m_area
+        unknown,
+    };
+    // What the kept coverage depends on besides the segments.
+    struct CoverageKey {
+        AntialiasLevel level;
+        bool round = false;
+        PixelRegion clip;
+        bool dots = false;
+
+        friend bool operator==(const CoverageKey&, const CoverageKey&) = default;
+    };
+
+    // The segments of the stamps: those of the runs that can no longer change
+    // kept, the rest worked out again.
+    void collectSegments(std::span<const AntialiasedStamp> stamps, bool dots);
+    // Puts back the baseline where the document may differ from it.
+    void restore(PixelDocument& document, const PixelDocument& baseline);
+    // Whether the document is still the one the last draw left.
+    bool isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const;
+
+    std::optional<CoverageKey> m_key;
+    std::optional<SegmentCoverage> m_coverage;
+    // The stamps whose segments are in m_finishedSegments: runs followed by a
+    // run of another size (every stamp, for dots).
+    std::vector<AntialiasedStamp> m_finishedStamps;
+    std::vector<CoverageSegment> m_finishedSegments;
+    std::vector<CoverageSegment> m_segments;
+
+    Painted m_painted = Painted::nothing;
+    PaintSettings m_paintedWith;
+    std::vector<PixelRegion> m_area;
+    // The pixel bytes the last draw wrote into, to notice a document replaced since.
+    const uint8_t* m_drawnPixels = nullptr;
+};
+
+} // namespace pixmoor
