@@ -126,9 +126,11 @@ void DocumentPicture::rebuild()
         const DisplaySize shown = displaySize(*m_document, width(), height());
         const QSize target(int(std::lround(shown.width)), int(std::lround(shown.height)));
         if (target.width() > 0 && target.height() > 0) {
-            const QImage borrowed(reinterpret_cast<const uchar*>(m_image->pixels.data()), int(m_image->width),
-                int(m_image->height), qsizetype(m_image->bytesPerLine), QImage::Format_Indexed8);
-            QImage indexed = borrowed;
+            // Borrowed as writable so that setting the colour table does not copy
+            // the whole frame; the image is only read, by scaled(), while the
+            // picture it borrows from is held.
+            QImage indexed(const_cast<uchar*>(reinterpret_cast<const uchar*>(m_image->pixels.data())),
+                int(m_image->width), int(m_image->height), qsizetype(m_image->bytesPerLine), QImage::Format_Indexed8);
             indexed.setColorTable(QList<QRgb>(m_image->colourTable.begin(), m_image->colourTable.end()));
             // Hard pixel edges; every pixel opaque, whatever the palette's transparency says.
             m_scaled = indexed.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
