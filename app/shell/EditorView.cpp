@@ -1,5 +1,6 @@
 #include "app/shell/EditorView.hpp"
 
+#include "app/shell/EditorPalette.hpp"
 #include "app/shell/EditorViewContent.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PartExporter.hpp"
@@ -82,11 +83,8 @@ EditorView::EditorView(std::shared_ptr<EditorModel> editor, QWidget* parent)
 {
     setObjectName(QStringLiteral("Editor view"));
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, QColor::fromRgbF(0.12f, 0.12f, 0.12f));
-    colours.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
-    colours.setColor(QPalette::Mid, QColor(0x40, 0x40, 0x40));
-    setPalette(colours);
+    // Dark in every role, so that no control inside falls back to light colours.
+    setPalette(darkEditorPalette());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

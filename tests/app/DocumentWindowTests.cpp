@@ -6,12 +6,15 @@
 #include "app/shell/ProjectWindow.hpp"
 #include "editor/EditorModel.hpp"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -347,6 +350,44 @@ TEST_F(DocumentWindowTest, HelpOpensTheManualInstalledWithTheProgram)
     EXPECT_EQ(browser.source(), *manual);
     EXPECT_EQ(browser.documentTitle(), QStringLiteral("Pixmoor manual"));
     EXPECT_EQ(window->prompt(), nullptr);
+}
+
+// Every field and button of the editing window takes its colours from one
+// dark scheme: none keeps the light system colours (a white field, dark text
+// on the dark window).
+TEST_F(DocumentWindowTest, EditingWindowControlsAreDarkWithLightText)
+{
+    auto* window = new DocumentWindow(
+        std::make_unique<ArtworkDocument>(PixelDocument(CanvasFormat(TargetMode::spectrum, 256, 192, false))), &m_app);
+    window->show();
+    EditorModel* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (editor = window->projectWindow().focusedEditor()) != nullptr; }));
+    editor->setShowFrames(true);
+    editor->setShowAssets(true);
+    editor->setMagnifierEnabled(true);
+    QApplication::processEvents();
+    auto* view = window->findChild<QWidget*>(QStringLiteral("Editor view"));
+    ASSERT_NE(view, nullptr);
+    int checked = 0;
+    for (QWidget* control : view->findChildren<QWidget*>()) {
+        // A control with a style sheet names its own colours there.
+        if (!control->isVisibleTo(view) || control->isWindow() || !control->styleSheet().isEmpty())
+            continue;
+        const QPalette& colours = control->palette();
+        const std::string kind
+            = std::string(control->metaObject()->className()) + " " + control->objectName().toStdString();
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractSpinBox*>(control)) {
+            EXPECT_LT(colours.color(QPalette::Active, QPalette::Base).lightness(), 80) << kind;
+            EXPECT_GT(colours.color(QPalette::Active, QPalette::Text).lightness(), 180) << kind;
+            ++checked;
+        } else if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)) {
+            EXPECT_LT(colours.color(QPalette::Active, QPalette::Button).lightness(), 80) << kind;
+            EXPECT_GT(colours.color(QPalette::Active, QPalette::ButtonText).lightness(), 180) << kind;
+            ++checked;
+        }
+    }
+    // The frame bar's delay field, the magnifier's stepper and many buttons.
+    EXPECT_GT(checked, 30);
 }
 
 struct WindowLayoutCase {
