@@ -117,9 +117,17 @@ SymmetryCopier::SymmetryCopier(const SymmetrySettings& settings, const CanvasFor
         for (int64_t k = 1; k < segments; ++k) {
             const double angle = double(k) * (2.0 * std::numbers::pi) / double(segments);
             const double cosine = std::cos(angle), sine = std::sin(angle);
-            m_rotations[size_t(m_rotationCount++)]
-                = { cosine, sine, (std::abs(cosine) + std::abs(sine) / m_aspect) * 0.5,
-                      (std::abs(cosine) + m_aspect * std::abs(sine)) * 0.5 };
+            // A pixel turned back from within half a pixel (d, e) of an exact
+            // copy lies (d cos + e sin / aspect, e cos - d aspect sin) from
+            // its source. Over |d|, |e| ≤ 1/2 the largest |x| + |y| of that
+            // offset is the larger of the two sums below: under 1 (with room
+            // for rounding), it never reaches a corner neighbour's square.
+            const double a = m_aspect;
+            const double reach = 0.5
+                * std::max(std::abs(cosine - a * sine) + std::abs(sine / a + cosine),
+                    std::abs(cosine + a * sine) + std::abs(sine / a - cosine));
+            m_rotations[size_t(m_rotationCount++)] = { cosine, sine, (std::abs(cosine) + std::abs(sine) / a) * 0.5,
+                (std::abs(cosine) + a * std::abs(sine)) * 0.5, reach > 1 - 1e-6 };
         }
     }
 }

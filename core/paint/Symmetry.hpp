@@ -133,12 +133,19 @@ private:
         // Half the extent, in pixels, of a pixel turned by this rotation.
         double halfWidth;
         double halfHeight;
+        // Whether a position turned back from within half a pixel of a
+        // pixel's exact copy may lie in one of that pixel's corner neighbours
+        // (not just in it or a side neighbour).
+        bool reachesCorners;
     };
     struct Window {
         int64_t colFirst, colLast, rowFirst, rowLast;
     };
     // The exact position of (x, y) rotated by a segment, in pixel units.
     std::pair<double, double> rotated(double x, double y, const Rotation& r) const;
+    // rotated() from the point's offsets from the centre in display units,
+    // u = (x - cx) × aspect and v = y - cy, with the same arithmetic.
+    std::pair<double, double> rotatedOffsets(double u, double v, const Rotation& r) const;
     // Calls visit(PixelPoint) for each exact copy of a point, repeats left in.
     template <typename Visit> void visitPoints(PixelPoint point, Visit visit) const;
     // The pixels around an exact rotated point that may turn back into its source.
@@ -206,8 +213,11 @@ inline int64_t ceilToPixel(double value)
 inline std::pair<double, double> SymmetryCopier::rotated(double x, double y, const Rotation& r) const
 {
     // Rotation happens in display units, where a pixel is m_aspect wide and 1 tall.
-    const double u = (x - m_cx) * m_aspect;
-    const double v = y - m_cy;
+    return rotatedOffsets((x - m_cx) * m_aspect, y - m_cy, r);
+}
+
+inline std::pair<double, double> SymmetryCopier::rotatedOffsets(double u, double v, const Rotation& r) const
+{
     return { m_cx + (u * r.cosine - v * r.sine) * m_inverseAspect, m_cy + v * r.cosine + u * r.sine };
 }
 

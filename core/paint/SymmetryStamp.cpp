@@ -49,9 +49,12 @@ struct StampRows {
     int64_t height = 0;
     std::array<int64_t, maxSide + 2> left {};
     std::array<int64_t, maxSide + 2> right {};
-    // The columns of each row whose eight neighbours all belong to the stamp.
-    std::array<int64_t, maxSide> deepLeft {};
-    std::array<int64_t, maxSide> deepRight {};
+    // The columns of each row whose four side neighbours all belong to the
+    // stamp, and within them those whose four corner neighbours do too.
+    std::array<int64_t, maxSide> sidesLeft {};
+    std::array<int64_t, maxSide> sidesRight {};
+    std::array<int64_t, maxSide> cornersLeft {};
+    std::array<int64_t, maxSide> cornersRight {};
 
     int64_t runLeft(int64_t y) const { return left[size_t(y + 1)]; }
     int64_t runRight(int64_t y) const { return right[size_t(y + 1)]; }
@@ -83,43 +86,117 @@ bool buildRows(std::span<const PixelPoint> offsets, int64_t minX, int64_t minY, 
         rows.left[size_t(y + 1)] = l;
         rows.right[size_t(y + 1)] = r;
     }
+    // The empty rows -1 and height leave the first and last rows without either.
     for (int64_t y = 0; y < rows.height; ++y) {
-        int64_t l = 0, r = -1;
-        if (y > 0 && y + 1 < rows.height) {
-            l = std::max({ rows.runLeft(y - 1), rows.runLeft(y), rows.runLeft(y + 1) }) + 1;
-            r = std::min({ rows.runRight(y - 1), rows.runRight(y), rows.runRight(y + 1) }) - 1;
-        }
-        rows.deepLeft[size_t(y)] = l;
-        rows.deepRight[size_t(y)] = r;
+        const int64_t above = rows.runLeft(y - 1), below = rows.runLeft(y + 1);
+        const int64_t aboveRight = rows.runRight(y - 1), belowRight = rows.runRight(y + 1);
+        rows.sidesLeft[size_t(y)] = std::max({ above, rows.runLeft(y) + 1, below });
+        rows.sidesRight[size_t(y)] = std::min({ aboveRight, rows.runRight(y) - 1, belowRight });
+        rows.cornersLeft[size_t(y)] = std::max({ above, rows.runLeft(y), below }) + 1;
+        rows.cornersRight[size_t(y)] = std::min({ aboveRight, rows.runRight(y), belowRight }) - 1;
     }
     return true;
 }
 
-// Whether a position start + k × step (k = 0 … 8 × blocks − 1) may lie
-// between two pixels on either axis: within 1e-4 of a half. Worked in single
-// precision, eight columns at a time, whose error over the few hundred pixel
-// units of a stamp's box stays far below that margin, so "no" is certain;
-// "yes" is checked exactly. Positions past the run (up to seven) only cost an
-// exact check when they come near a half.
-bool mayFallBetweenPixels(double x0, double y0, double dx, double dy, int64_t blocks)
+// Calls f(x) for x = first … last except inner first … inner last.
+template <typename F> void forEachOutside(int64_t first, int64_t last, int64_t innerFirst, int64_t innerLast, F f)
 {
-    using Floats = float __attribute__((vector_size(16)));
-    using Ints = int32_t __attribute__((vector_size(16)));
-    constexpr float magic = 12582912.0f; // 1.5 × 2^23: adding and taking it away rounds to a whole number
-    constexpr float limit = 0.5f - 1e-4f;
-    const Floats sx = Floats {} + float(dx), sy = Floats {} + float(dy);
-    const Floats sx4 = sx * 4.0f, sy4 = sy * 4.0f;
-    Floats x = float(x0) + Floats { 0, 1, 2, 3 } * sx, y = float(y0) + Floats { 0, 1, 2, 3 } * sy;
-    const Ints magnitude = Ints {} + 0x7FFFFFFF;
-    Ints between = {};
-    for (int64_t block = 0; block < blocks; ++block) {
-        const Floats x2 = x + sx4, y2 = y + sy4;
-        const Floats ex = x - ((x + magic) - magic), ey = y - ((y + magic) - magic);
-        const Floats ex2 = x2 - ((x2 + magic) - magic), ey2 = y2 - ((y2 + magic) - magic);
-        // |e| by clearing the sign bits.
-        between |= (Floats(Ints(ex) & magnitude) > limit) | (Floats(Ints(ey) & magnitude) > limit)
-            | (Floats(Ints(ex2) & magnitude) > limit) | (Floats(Ints(ey2) & magnitude) > limit);
-        x = x2 + sx4, y = y2 + sy4;
+    if (innerFirst > innerLast)
+        innerFirst = last + 1, innerLast = last;
+    for (int64_t x = first; x < std::min(innerFirst, last + 1); ++x)
+        f(x);
+    for (int64_t x = std::max(innerLast + 1, first); x <= last; ++x)
+        f(x);
+}
+
+// The stamp pixels whose exact copies are always looked at, as their offsets
+// from the centre in display units (u = (x - cx) × aspect, v = y - cy, as
+// SymmetryCopier::rotatedOffsets() takes them): those missing a side
+// neighbour first, then those missing only a corner neighbour. Each group is
+// padded to an even count by repeating its last pixel (marking a copy twice
+// changes nothing), so that they go two at a time. Up to 512 (every plain
+// brush has at most 126) on the stack, more on the heap.
+class EdgePixels {
+public:
+    void reserve(size_t size)
+    {
+        if (size > m_local.size()) {
+            m_heap.resize(2 * size);
+            m_u = m_heap.data(), m_v = m_heap.data() + size;
+        }
+    }
+    void append(double u, double v) { m_u[m_count] = u, m_v[m_count] = v, ++m_count; }
+    // Ends a group: pads it to an even count and returns that count.
+    size_t endGroup()
+    {
+        if (m_count % 2 != 0)
+            append(m_u[m_count - 1], m_v[m_count - 1]);
+        return m_count;
+    }
+    const double* u() const { return m_u; }
+    const double* v() const { return m_v; }
+
+private:
+    std::array<double, 512> m_local;
+    std::array<double, 512> m_localV;
+    std::vector<double> m_heap;
+    double* m_u = m_local.data();
+    double* m_v = m_localV.data();
+    size_t m_count = 0;
+};
+
+using Doubles = double __attribute__((vector_size(16)));
+using Masks = int64_t __attribute__((vector_size(16)));
+using Pair = int32_t __attribute__((vector_size(8)));
+
+// roundNear(x) - origin for two values and a whole-number origin within 2^30
+// of zero, with the same arithmetic: truncation, then one step away from zero
+// for a fraction of at least a half.
+Pair roundedFrom(Doubles x, double origin)
+{
+    const Doubles whole = __builtin_convertvector(__builtin_convertvector(x, Pair), Doubles);
+    const Doubles fraction = x - whole;
+    const Masks one = Masks(Doubles { 1.0, 1.0 });
+    const Doubles up = Doubles(one & Masks(fraction >= 0.5)), down = Doubles(one & Masks(fraction <= -0.5));
+    return __builtin_convertvector(whole + up - down - origin, Pair);
+}
+
+// The fractional part of v (|v| < 2^31) in 32-bit fixed point, rounded: a
+// whole turn of the unsigned range is one pixel, so adding steps wraps just as
+// fractional parts do.
+uint32_t fixedFraction(double v)
+{
+    int64_t whole = int64_t(v);
+    whole -= int64_t(double(whole) > v);
+    return uint32_t(uint64_t((v - double(whole)) * 4294967296.0 + 0.5));
+}
+
+// Fractional parts of a position or step on both axes, in fixedFraction()'s units.
+struct FixedSteps {
+    uint32_t x, y;
+};
+
+// Whether one of `count` positions start + k × step (k = 0, 1, …) may lie
+// between two pixels on either axis: within 1e-4 of a half. The fractional
+// parts are stepped in fixed point, four columns a vector; their error over
+// the few hundred steps of a stamp's box stays below 1e-6, far inside that
+// margin, so "no" is certain; "yes" is checked exactly. Positions past the
+// run (up to three) only cost an exact check when they come near a half.
+bool mayFallBetweenPixels(FixedSteps start, FixedSteps step, int64_t count)
+{
+    using Words = uint32_t __attribute__((vector_size(16)));
+    using Signed = int32_t __attribute__((vector_size(16)));
+    // f + margin lies in [1/2, 1/2 + 2 margin) exactly when f is within the
+    // margin of a half; as a signed word that is [INT32_MIN, INT32_MIN + 2 margin).
+    constexpr uint32_t margin = 429497; // 1e-4 of a pixel
+    const Signed limit = Signed {} + (INT32_MIN + int32_t(2 * margin));
+    const Words lanes { 0, 1, 2, 3 };
+    Words x = (start.x + margin) + lanes * step.x, y = (start.y + margin) + lanes * step.y;
+    const Words x4 = Words {} + 4 * step.x, y4 = Words {} + 4 * step.y;
+    Signed between = {};
+    for (int64_t k = 0; k < count; k += 4) {
+        between |= (Signed(x) < limit) | (Signed(y) < limit);
+        x += x4, y += y4;
     }
     return (between[0] | between[1] | between[2] | between[3]) != 0;
 }
@@ -195,6 +272,24 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
     outer += 1e-6;
     const double innerSquared = inner > 0 ? inner * inner : 0, outerSquared = outer * outer;
 
+    // The edge pixels' offsets, once for every rotation.
+    // Every pixel but those with all eight neighbours, plus the padding.
+    size_t edgeCount = 2;
+    for (int64_t y = 0; y < rows.height; ++y)
+        edgeCount += size_t(std::max<int64_t>(0, rows.runRight(y) - rows.runLeft(y) + 1)
+            - std::max<int64_t>(0, rows.cornersRight[size_t(y)] - rows.cornersLeft[size_t(y)] + 1));
+    EdgePixels edges;
+    edges.reserve(edgeCount);
+    auto offsetX = [&](int64_t x) { return (double(originX + x) - m_cx) * m_aspect; };
+    for (int64_t y = 0; y < rows.height; ++y)
+        forEachOutside(rows.runLeft(y), rows.runRight(y), rows.sidesLeft[size_t(y)], rows.sidesRight[size_t(y)],
+            [&](int64_t x) { edges.append(offsetX(x), double(originY + y) - m_cy); });
+    const size_t sidePixels = edges.endGroup();
+    for (int64_t y = 0; y < rows.height; ++y)
+        forEachOutside(rows.sidesLeft[size_t(y)], rows.sidesRight[size_t(y)], rows.cornersLeft[size_t(y)],
+            rows.cornersRight[size_t(y)], [&](int64_t x) { edges.append(offsetX(x), double(originY + y) - m_cy); });
+    const size_t edgePixels = edges.endGroup();
+
     // The mask's top-left pixel, relative to the centre.
     const double maskLeft = double(originX) - m_cx, maskTop = double(originY) - m_cy;
     symmetry_detail::ScratchBytes<8192> flagBytes;
@@ -221,27 +316,43 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         uint8_t* flags = flagBytes.zeroed(size_t(boxWidth * boxHeight));
         std::fill_n(markFirst.begin(), boxHeight, boxWidth);
         std::fill_n(markLast.begin(), boxHeight, -1);
-        // Marks the exact copy of mask pixel (x, y).
-        auto mark = [&](int64_t x, int64_t y) {
-            const auto [X, Y] = rotated(double(originX + x), double(originY + y), r);
-            // The box lies within 2^42 of the origin, so the rounding needs no clamping.
-            const uint64_t bx = uint64_t(roundNear(X) - box.colFirst), by = uint64_t(roundNear(Y) - box.rowFirst);
+        // Marks box pixel (bx, by), when it lies in the box.
+        auto markAt = [&](uint64_t bx, uint64_t by) {
             if (bx < uint64_t(boxWidth) && by < uint64_t(boxHeight)) {
                 flags[by * uint64_t(boxWidth) + bx] = 1;
                 markFirst[by] = std::min(markFirst[by], int64_t(bx));
                 markLast[by] = std::max(markLast[by], int64_t(bx));
             }
         };
-        // The copies of the edge pixels, which may land where no hole is filled.
-        for (int64_t y = 0; y < rows.height; ++y) {
-            const int64_t l = rows.runLeft(y), rr = rows.runRight(y);
-            const int64_t dl = rows.deepLeft[size_t(y)], dr = rows.deepRight[size_t(y)];
-            for (int64_t x = l; x <= rr; ++x) {
-                if (dl <= dr && x == dl)
-                    x = dr + 1;
-                if (x <= rr)
-                    mark(x, y);
+        // Marks the exact copy of the stamp pixel with offsets (u, v).
+        auto mark = [&](double u, double v) {
+            const auto [X, Y] = rotatedOffsets(u, v, r);
+            // The box lies within 2^42 of the origin, so the rounding needs no clamping.
+            markAt(uint64_t(roundNear(X) - box.colFirst), uint64_t(roundNear(Y) - box.rowFirst));
+        };
+        // The copies of the edge pixels, which may land where no hole is
+        // filled: a copy turns back to within the turned square of its source,
+        // so into it or a side neighbour, or a corner neighbour where the
+        // rotation reaches that far. Two at a time, with rotatedOffsets()'s
+        // arithmetic, where the box's coordinates fit the vector rounding.
+        const size_t marked = r.reachesCorners ? edgePixels : sidePixels;
+        constexpr int64_t vectorReach = int64_t(1) << 30;
+        if (std::max({ std::abs(box.colFirst), std::abs(box.colLast), std::abs(box.rowFirst), std::abs(box.rowLast) })
+            < vectorReach) {
+            const Doubles cosine = Doubles {} + r.cosine, sine = Doubles {} + r.sine;
+            const Doubles inverseAspect = Doubles {} + m_inverseAspect, cx = Doubles {} + m_cx, cy = Doubles {} + m_cy;
+            for (size_t e = 0; e < marked; e += 2) {
+                Doubles u, v;
+                std::memcpy(&u, edges.u() + e, sizeof u);
+                std::memcpy(&v, edges.v() + e, sizeof v);
+                const Pair bx = roundedFrom(cx + (u * cosine - v * sine) * inverseAspect, double(box.colFirst));
+                const Pair by = roundedFrom(cy + v * cosine + u * sine, double(box.rowFirst));
+                markAt(uint64_t(int64_t(bx[0])), uint64_t(int64_t(by[0])));
+                markAt(uint64_t(int64_t(bx[1])), uint64_t(int64_t(by[1])));
             }
+        } else {
+            for (size_t e = 0; e < marked; ++e)
+                mark(edges.u()[e], edges.v()[e]);
         }
         // The copies of the other pixels, once a pixel between two stamp pixels is
         // met: such a pixel is no hole filler, but may be a copy. Every other
@@ -251,46 +362,61 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
             if (allMarked)
                 return;
             allMarked = true;
-            for (int64_t y = 0; y < rows.height; ++y)
-                for (int64_t x = rows.deepLeft[size_t(y)]; x <= rows.deepRight[size_t(y)]; ++x)
-                    mark(x, y);
+            for (int64_t y = 0; y < rows.height; ++y) {
+                const double v = double(originY + y) - m_cy;
+                for (int64_t x = rows.sidesLeft[size_t(y)]; x <= rows.sidesRight[size_t(y)]; ++x)
+                    mark(offsetX(x), v);
+            }
         };
 
         // The turned-back position, in mask pixels, moves by (stepX, stepY) a
-        // column. First every row's start and its columns within the two discs.
+        // column and by (rowStepX, rowStepY) a row; its fractional parts are
+        // also stepped in fixed point for the check for pixels between two
+        // stamp pixels.
         const double stepX = r.cosine, stepY = -m_aspect * r.sine;
         const double inverseLength2 = 1 / (stepX * stepX + stepY * stepY);
+        const FixedSteps fixedColumn { fixedFraction(stepX), fixedFraction(stepY) };
+        const FixedSteps fixedRow { fixedFraction(r.sine * m_inverseAspect), fixedFraction(r.cosine) };
+        const auto firstBack = turnedBack(box.colFirst, box.rowFirst, r);
+        const FixedSteps fixedFirst { fixedFraction(firstBack.first - maskLeft),
+            fixedFraction(firstBack.second - maskTop) };
+
+        // First every row's start and its columns within the two discs (in
+        // loops of their own, which keep the square roots and the checks off
+        // the critical path of the tests).
         for (int64_t i = 0; i < boxHeight; ++i) {
             const auto back = turnedBack(box.colFirst, box.rowFirst + i, r);
             const double startX = back.first - maskLeft, startY = back.second - maskTop;
             const double ex = startX - centreX, ey = startY - centreY;
             const double b = (stepX * ex + stepY * ey) * inverseLength2;
-            const double e = (ex * ex + ey * ey) * inverseLength2;
-            const double outerD = b * b - e + outerSquared * inverseLength2;
-            const double innerD = b * b - e + innerSquared * inverseLength2;
+            const double e = b * b - (ex * ex + ey * ey) * inverseLength2;
+            const double outerD = e + outerSquared * inverseLength2, innerD = e + innerSquared * inverseLength2;
             const double outerRoot = std::sqrt(std::max(outerD, 0.0)), innerRoot = std::sqrt(std::max(innerD, 0.0));
             RowSpans& spans = rowSpans[size_t(i)];
             spans.startX = startX, spans.startY = startY;
-            spans.outerFirst = ceilColumn(-b - outerRoot, boxWidth);
+            spans.outerFirst = outerD >= 0 ? ceilColumn(-b - outerRoot, boxWidth) : boxWidth;
             spans.outerLast = outerD >= 0 ? floorColumn(-b + outerRoot, boxWidth) : -1;
             spans.innerFirst = std::max(ceilColumn(-b - innerRoot, boxWidth), spans.outerFirst);
             spans.innerLast
                 = innerD >= 0 && inner > 0 ? std::min(floorColumn(-b + innerRoot, boxWidth), spans.outerLast) : -1;
         }
-
         for (int64_t i = 0; i < boxHeight; ++i) {
             RowSpans& spans = rowSpans[size_t(i)];
-            spans.mayFallBetween = spans.innerFirst <= spans.innerLast
-                && mayFallBetweenPixels(spans.startX + double(spans.innerFirst) * stepX,
-                    spans.startY + double(spans.innerFirst) * stepY, stepX, stepY,
-                    (spans.innerLast - spans.innerFirst + 8) / 8);
+            const int64_t i0 = spans.innerFirst;
+            const uint32_t firstX = fixedFirst.x + uint32_t(i) * fixedRow.x + uint32_t(i0) * fixedColumn.x;
+            const uint32_t firstY = fixedFirst.y + uint32_t(i) * fixedRow.y + uint32_t(i0) * fixedColumn.y;
+            spans.mayFallBetween = i0 <= spans.innerLast
+                && mayFallBetweenPixels({ firstX, firstY }, fixedColumn, spans.innerLast - i0 + 1);
         }
 
         for (int64_t i = 0; i < boxHeight; ++i) {
-            const int64_t row = box.rowFirst + i;
             const RowSpans& spans = rowSpans[size_t(i)];
-            const double startX = spans.startX, startY = spans.startY;
             const int64_t o0 = spans.outerFirst, o1 = spans.outerLast, i0 = spans.innerFirst, i1 = spans.innerLast;
+            if (o0 > o1 && markFirst[size_t(i)] > markLast[size_t(i)])
+                continue; // nothing on this row
+            const int64_t row = box.rowFirst + i;
+            const double startX = spans.startX, startY = spans.startY;
+            const bool hasInner = i0 <= i1;
             uint8_t* flagRow = flags + i * boxWidth;
 
             // A pixel tested as the pixel walk tests it, without branches:
@@ -307,7 +433,6 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                 flagRow[j] |= uint8_t(inside & near);
                 between |= inside & !near;
             };
-            const bool hasInner = i0 <= i1;
             for (int64_t j = o0; j <= (hasInner ? i0 - 1 : o1); ++j)
                 test(j);
             for (int64_t j = hasInner ? i1 + 1 : o1 + 1; j <= o1; ++j)
@@ -327,7 +452,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                 markInner();
 
             // The row's runs; a solid stretch is stepped over, not read.
-            int64_t j = std::min(markFirst[size_t(i)], o0 <= o1 ? o0 : boxWidth);
+            int64_t j = std::min(markFirst[size_t(i)], o0);
             const int64_t last = std::max(markLast[size_t(i)], o1);
             while (j <= last) {
                 while (j <= last && !flagRow[j])
