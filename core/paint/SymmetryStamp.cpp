@@ -26,6 +26,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pixmoor {
 
@@ -149,15 +152,28 @@ using Doubles = double __attribute__((vector_size(16)));
 using Masks = int64_t __attribute__((vector_size(16)));
 using Pair = int32_t __attribute__((vector_size(8)));
 
+// How near a decision may come to its threshold for a half-turned copy to
+// be sure to decide it alike (their arithmetic differs by about 1e-13).
+constexpr double tieMargin = 1e-6;
+
+// Whether rounding v to the nearest pixel is close to a tie.
+bool nearTie(double v)
+{
+    const double fraction = std::abs(v - double(int64_t(v)));
+    return std::abs(fraction - 0.5) < tieMargin;
+}
+
 // roundNear(x) - origin for two values and a whole-number origin within 2^30
 // of zero, with the same arithmetic: truncation, then one step away from zero
-// for a fraction of at least a half.
-Pair roundedFrom(Doubles x, double origin)
+// for a fraction of at least a half. Lanes close to a tie are set in `ties`.
+Pair roundedFrom(Doubles x, double origin, Masks& ties)
 {
     const Doubles whole = __builtin_convertvector(__builtin_convertvector(x, Pair), Doubles);
     const Doubles fraction = x - whole;
     const Masks one = Masks(Doubles { 1.0, 1.0 });
     const Doubles up = Doubles(one & Masks(fraction >= 0.5)), down = Doubles(one & Masks(fraction <= -0.5));
+    const Doubles size = Doubles(Masks(fraction) & INT64_MAX); // |fraction|
+    ties |= (size > 0.5 - tieMargin) & (size < 0.5 + tieMargin);
     return __builtin_convertvector(whole + up - down - origin, Pair);
 }
 
@@ -201,6 +217,50 @@ bool mayFallBetweenPixels(FixedSteps start, FixedSteps step, int64_t count)
     return (between[0] | between[1] | between[2] | between[3]) != 0;
 }
 
+// Calls visit(first, last) for each run of columns in first … last whose
+// flags (0 or 1) are set or that lie in solidFirst … solidLast (empty: last <
+// first), whose flags are not read. Flags are read eight at a time, as bits of
+// a word, so that a row costs a few steps per run rather than a branch per
+// column; the row may be read up to 7 bytes past `last`.
+template <typename Visit>
+void visitFlagRuns(const uint8_t* row, int64_t first, int64_t last, int64_t solidFirst, int64_t solidLast, Visit visit)
+{
+    static_assert(std::endian::native == std::endian::little, "flag words are read little-endian");
+    int64_t openFirst = 0, openLast = -2; // the run not yet handed on, if openFirst <= openLast
+    for (int64_t base = first; base <= last; base += 64) {
+        const int64_t count = std::min<int64_t>(64, last - base + 1);
+        uint64_t bits = 0;
+        for (int64_t k = 0; k < count; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + base + k, sizeof word);
+            // Byte i's low bit goes to bit 56 + i, with no carries between them.
+            bits |= ((word * 0x0102040810204080ull) >> 56) << k;
+        }
+        if (count < 64)
+            bits &= (uint64_t(1) << count) - 1;
+        const int64_t solidLow = std::max(solidFirst, base), solidHigh = std::min(solidLast, base + count - 1);
+        if (solidLow <= solidHigh) {
+            const int64_t width = solidHigh - solidLow + 1;
+            bits |= (width == 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1) << (solidLow - base);
+        }
+        while (bits != 0) {
+            const int start = std::countr_zero(bits);
+            const int length = std::countr_one(bits >> start);
+            const int64_t runFirst = base + start, runLast = runFirst + length - 1;
+            if (runFirst == openLast + 1) {
+                openLast = runLast;
+            } else {
+                if (openFirst <= openLast)
+                    visit(openFirst, openLast);
+                openFirst = runFirst, openLast = runLast;
+            }
+            bits = start + length >= 64 ? 0 : bits & (~uint64_t(0) << (start + length));
+        }
+    }
+    if (openFirst <= openLast)
+        visit(openFirst, openLast);
+}
+
 // One row of a turned stamp's box: its turned-back start and the columns
 // whose positions lie within the outer and inner discs (empty: last < first).
 struct RowSpans {
@@ -210,19 +270,31 @@ struct RowSpans {
     bool mayFallBetween;
 };
 
-// The first box column at or after v (0 … width, width: none) and the last
-// at or before it (-1 … width - 1, -1: none); v is finite.
-int64_t ceilColumn(double v, int64_t width)
+Doubles squareRoots(Doubles v)
 {
-    const double held = std::clamp(v, 0.0, double(width));
-    const int64_t whole = int64_t(held);
-    return whole + int64_t(double(whole) < held);
+#if defined(__SSE2__)
+    return Doubles(_mm_sqrt_pd(__m128d(v)));
+#else
+    return Doubles { std::sqrt(v[0]), std::sqrt(v[1]) };
+#endif
 }
-int64_t floorColumn(double v, int64_t width)
+
+// For two finite values v: the first box column at or after v (0 … width,
+// width: none) and the last at or before it (-1 … width - 1, -1: none).
+Pair ceilColumns(Doubles v, Doubles width)
 {
-    const double held = std::clamp(v, -1.0, double(width - 1));
-    const int64_t whole = int64_t(held);
-    return whole - int64_t(double(whole) > held);
+    const Doubles low {};
+    const Doubles held = v < low ? low : (v > width ? width : v);
+    const Doubles whole = __builtin_convertvector(__builtin_convertvector(held, Pair), Doubles);
+    // A true comparison is -1 in every bit.
+    return __builtin_convertvector(whole, Pair) - __builtin_convertvector(Masks(whole < held), Pair);
+}
+Pair floorColumns(Doubles v, Doubles width)
+{
+    const Doubles low = Doubles {} - 1.0, high = width - 1.0;
+    const Doubles held = v < low ? low : (v > high ? high : v);
+    const Doubles whole = __builtin_convertvector(__builtin_convertvector(held, Pair), Doubles);
+    return __builtin_convertvector(whole, Pair) + __builtin_convertvector(Masks(whole > held), Pair);
 }
 
 } // namespace
@@ -297,7 +369,30 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
     std::array<int64_t, maxBoxSide> markFirst, markLast;
     std::array<RowSpans, maxBoxSide> rowSpans;
 
+    // Half turns: with an even number of segments, the rotation by k + S/2
+    // segments is the rotation by k followed by a half turn, which reflects
+    // through the centre. Where twice the centre is whole on both axes the
+    // reflection maps pixels onto pixels, so that rotation's copies are those
+    // of rotation k reflected, unless one of rotation k's decisions lies so
+    // close to its threshold (a coordinate near a half, rounding near a tie)
+    // that the two rotations' arithmetic might decide it apart. Rotation k
+    // notes such ties; without any, its runs are reflected.
+    const int64_t half = (m_rotationCount + 1) / 2;
+    const bool halfTurns
+        = (m_rotationCount + 1) % 2 == 0 && 2 * m_cx == std::floor(2 * m_cx) && 2 * m_cy == std::floor(2 * m_cy);
+    const int64_t twiceX = int64_t(2 * m_cx), twiceY = int64_t(2 * m_cy); // within 2^21
+    std::array<bool, SymmetrySettings::maxSegments> reflected {};
+    struct Run {
+        int64_t y, x0, x1;
+    };
+    std::array<Run, 1024> halfTurnRuns; // a plain brush's copy has at most about 70
     for (int64_t k = 0; k < m_rotationCount; ++k) {
+        if (reflected[size_t(k)])
+            continue;
+        // m_rotations[k] turns by k + 1 segments; its partner by k + 1 + S/2.
+        const bool pairs = halfTurns && k + 1 < half;
+        size_t runCount = 0;
+        bool tie = false;
         const Rotation& r = m_rotations[size_t(k)];
         // The box that holds every copy of this rotation, as the pixel walk finds it.
         const Window box = turnedBox(point, minX, maxX, minY, maxY, r);
@@ -313,20 +408,78 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
             }
             continue;
         }
-        uint8_t* flags = flagBytes.zeroed(size_t(boxWidth * boxHeight));
+        // (visitFlagRuns() reads whole words, up to 7 bytes past a row's end.)
+        uint8_t* flags = flagBytes.zeroed(size_t(boxWidth * boxHeight + 8));
+        // The turned-back position, in mask pixels, moves by (stepX, stepY) a
+        // column and by (rowStepX, rowStepY) a row; its fractional parts are
+        // also stepped in fixed point for the check for pixels between two
+        // stamp pixels.
+        const double stepX = r.cosine, stepY = -m_aspect * r.sine;
+        const double inverseLength2 = 1 / (stepX * stepX + stepY * stepY);
+        const FixedSteps fixedColumn { fixedFraction(stepX), fixedFraction(stepY) };
+        const FixedSteps fixedRow { fixedFraction(r.sine * m_inverseAspect), fixedFraction(r.cosine) };
+        const auto firstBack = turnedBack(box.colFirst, box.rowFirst, r);
+        const FixedSteps fixedFirst { fixedFraction(firstBack.first - maskLeft),
+            fixedFraction(firstBack.second - maskTop) };
+
+        // First every row's start and its columns within the two discs (in
+        // loops of their own, which keep the square roots and the checks off
+        // the critical path of the tests).
+        // Two rows at a time (the box has room for an odd height's extra row).
+        const double h = m_aspect * (double(box.colFirst) - m_cx);
+        const Doubles zero {}, width = zero + double(boxWidth);
+        const Masks innerUsable = Masks {} - int64_t(inner > 0); // all ones or all zeros
+        for (int64_t i = 0; i < boxHeight; i += 2) {
+            // turnedBack() of the rows' first columns, with its arithmetic.
+            const Doubles dy = Doubles { double(box.rowFirst + i), double(box.rowFirst + i + 1) } - m_cy;
+            const Doubles startX = (dy * r.sine + h * r.cosine) * m_inverseAspect - maskLeft;
+            const Doubles startY = (dy * r.cosine - h * r.sine) - maskTop;
+            const Doubles ex = startX - centreX, ey = startY - centreY;
+            const Doubles b = (stepX * ex + stepY * ey) * inverseLength2;
+            const Doubles e = b * b - (ex * ex + ey * ey) * inverseLength2;
+            const Doubles outerD = e + outerSquared * inverseLength2, innerD = e + innerSquared * inverseLength2;
+            const Doubles outerRoot = squareRoots(outerD < zero ? zero : outerD);
+            const Doubles innerRoot = squareRoots(innerD < zero ? zero : innerD);
+            const Masks hasOuter = outerD >= zero, hasInner = (innerD >= zero) & innerUsable;
+            const Pair outerFirst = ceilColumns(-b - outerRoot, width), outerLast = floorColumns(-b + outerRoot, width);
+            const Pair innerFirst = ceilColumns(-b - innerRoot, width), innerLast = floorColumns(-b + innerRoot, width);
+            for (int lane = 0; lane < 2; ++lane) {
+                RowSpans& spans = rowSpans[size_t(i + lane)];
+                spans.startX = startX[lane], spans.startY = startY[lane];
+                spans.outerFirst = hasOuter[lane] ? outerFirst[lane] : boxWidth;
+                spans.outerLast = hasOuter[lane] ? outerLast[lane] : -1;
+                spans.innerFirst = std::max<int64_t>(innerFirst[lane], spans.outerFirst);
+                spans.innerLast = hasInner[lane] ? std::min<int64_t>(innerLast[lane], spans.outerLast) : -1;
+            }
+        }
+        for (int64_t i = 0; i < boxHeight; ++i) {
+            RowSpans& spans = rowSpans[size_t(i)];
+            const int64_t i0 = spans.innerFirst;
+            const uint32_t firstX = fixedFirst.x + uint32_t(i) * fixedRow.x + uint32_t(i0) * fixedColumn.x;
+            const uint32_t firstY = fixedFirst.y + uint32_t(i) * fixedRow.y + uint32_t(i0) * fixedColumn.y;
+            spans.mayFallBetween = i0 <= spans.innerLast
+                && mayFallBetweenPixels({ firstX, firstY }, fixedColumn, spans.innerLast - i0 + 1);
+        }
+
+        // Marks box pixel (bx, by), when it lies in the box. Most marks land
+        // within their row's outer span, which is scanned anyway; the few
+        // beyond it widen the row's scan.
         std::fill_n(markFirst.begin(), boxHeight, boxWidth);
         std::fill_n(markLast.begin(), boxHeight, -1);
-        // Marks box pixel (bx, by), when it lies in the box.
         auto markAt = [&](uint64_t bx, uint64_t by) {
             if (bx < uint64_t(boxWidth) && by < uint64_t(boxHeight)) {
                 flags[by * uint64_t(boxWidth) + bx] = 1;
-                markFirst[by] = std::min(markFirst[by], int64_t(bx));
-                markLast[by] = std::max(markLast[by], int64_t(bx));
+                const RowSpans& spans = rowSpans[by];
+                if (int64_t(bx) < spans.outerFirst || int64_t(bx) > spans.outerLast) [[unlikely]] {
+                    markFirst[by] = std::min(markFirst[by], int64_t(bx));
+                    markLast[by] = std::max(markLast[by], int64_t(bx));
+                }
             }
         };
         // Marks the exact copy of the stamp pixel with offsets (u, v).
         auto mark = [&](double u, double v) {
             const auto [X, Y] = rotatedOffsets(u, v, r);
+            tie |= nearTie(X) | nearTie(Y);
             // The box lies within 2^42 of the origin, so the rounding needs no clamping.
             markAt(uint64_t(roundNear(X) - box.colFirst), uint64_t(roundNear(Y) - box.rowFirst));
         };
@@ -341,15 +494,17 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
             < vectorReach) {
             const Doubles cosine = Doubles {} + r.cosine, sine = Doubles {} + r.sine;
             const Doubles inverseAspect = Doubles {} + m_inverseAspect, cx = Doubles {} + m_cx, cy = Doubles {} + m_cy;
+            Masks ties {};
             for (size_t e = 0; e < marked; e += 2) {
                 Doubles u, v;
                 std::memcpy(&u, edges.u() + e, sizeof u);
                 std::memcpy(&v, edges.v() + e, sizeof v);
-                const Pair bx = roundedFrom(cx + (u * cosine - v * sine) * inverseAspect, double(box.colFirst));
-                const Pair by = roundedFrom(cy + v * cosine + u * sine, double(box.rowFirst));
+                const Pair bx = roundedFrom(cx + (u * cosine - v * sine) * inverseAspect, double(box.colFirst), ties);
+                const Pair by = roundedFrom(cy + v * cosine + u * sine, double(box.rowFirst), ties);
                 markAt(uint64_t(int64_t(bx[0])), uint64_t(int64_t(by[0])));
                 markAt(uint64_t(int64_t(bx[1])), uint64_t(int64_t(by[1])));
             }
+            tie |= (ties[0] | ties[1]) != 0;
         } else {
             for (size_t e = 0; e < marked; ++e)
                 mark(edges.u()[e], edges.v()[e]);
@@ -368,46 +523,6 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                     mark(offsetX(x), v);
             }
         };
-
-        // The turned-back position, in mask pixels, moves by (stepX, stepY) a
-        // column and by (rowStepX, rowStepY) a row; its fractional parts are
-        // also stepped in fixed point for the check for pixels between two
-        // stamp pixels.
-        const double stepX = r.cosine, stepY = -m_aspect * r.sine;
-        const double inverseLength2 = 1 / (stepX * stepX + stepY * stepY);
-        const FixedSteps fixedColumn { fixedFraction(stepX), fixedFraction(stepY) };
-        const FixedSteps fixedRow { fixedFraction(r.sine * m_inverseAspect), fixedFraction(r.cosine) };
-        const auto firstBack = turnedBack(box.colFirst, box.rowFirst, r);
-        const FixedSteps fixedFirst { fixedFraction(firstBack.first - maskLeft),
-            fixedFraction(firstBack.second - maskTop) };
-
-        // First every row's start and its columns within the two discs (in
-        // loops of their own, which keep the square roots and the checks off
-        // the critical path of the tests).
-        for (int64_t i = 0; i < boxHeight; ++i) {
-            const auto back = turnedBack(box.colFirst, box.rowFirst + i, r);
-            const double startX = back.first - maskLeft, startY = back.second - maskTop;
-            const double ex = startX - centreX, ey = startY - centreY;
-            const double b = (stepX * ex + stepY * ey) * inverseLength2;
-            const double e = b * b - (ex * ex + ey * ey) * inverseLength2;
-            const double outerD = e + outerSquared * inverseLength2, innerD = e + innerSquared * inverseLength2;
-            const double outerRoot = std::sqrt(std::max(outerD, 0.0)), innerRoot = std::sqrt(std::max(innerD, 0.0));
-            RowSpans& spans = rowSpans[size_t(i)];
-            spans.startX = startX, spans.startY = startY;
-            spans.outerFirst = outerD >= 0 ? ceilColumn(-b - outerRoot, boxWidth) : boxWidth;
-            spans.outerLast = outerD >= 0 ? floorColumn(-b + outerRoot, boxWidth) : -1;
-            spans.innerFirst = std::max(ceilColumn(-b - innerRoot, boxWidth), spans.outerFirst);
-            spans.innerLast
-                = innerD >= 0 && inner > 0 ? std::min(floorColumn(-b + innerRoot, boxWidth), spans.outerLast) : -1;
-        }
-        for (int64_t i = 0; i < boxHeight; ++i) {
-            RowSpans& spans = rowSpans[size_t(i)];
-            const int64_t i0 = spans.innerFirst;
-            const uint32_t firstX = fixedFirst.x + uint32_t(i) * fixedRow.x + uint32_t(i0) * fixedColumn.x;
-            const uint32_t firstY = fixedFirst.y + uint32_t(i) * fixedRow.y + uint32_t(i0) * fixedColumn.y;
-            spans.mayFallBetween = i0 <= spans.innerLast
-                && mayFallBetweenPixels({ firstX, firstY }, fixedColumn, spans.innerLast - i0 + 1);
-        }
 
         for (int64_t i = 0; i < boxHeight; ++i) {
             const RowSpans& spans = rowSpans[size_t(i)];
@@ -432,6 +547,10 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                 const bool near = (std::abs(mx - double(sx)) <= tolerance) & (std::abs(my - double(sy)) <= tolerance);
                 flagRow[j] |= uint8_t(inside & near);
                 between |= inside & !near;
+                // Close to a half on either axis: near a pixel's edge or the tolerance.
+                double ex = fx - double(sx), ey = fy - double(sy);
+                ex += double(ex < 0), ey += double(ey < 0);
+                tie |= (ex < tieMargin) | (ex > 1 - tieMargin) | (ey < tieMargin) | (ey > 1 - tieMargin);
             };
             for (int64_t j = o0; j <= (hasInner ? i0 - 1 : o1); ++j)
                 test(j);
@@ -443,27 +562,31 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                     for (int64_t j = i0; j <= i1; ++j)
                         test(j);
                 } else {
-                    // Only the run's first column is read: the scan below steps over the rest.
-                    flagRow[i0] = 1;
                     solid = true;
                 }
             }
             if (between)
                 markInner();
 
-            // The row's runs; a solid stretch is stepped over, not read.
-            int64_t j = std::min(markFirst[size_t(i)], o0);
-            const int64_t last = std::max(markLast[size_t(i)], o1);
-            while (j <= last) {
-                while (j <= last && !flagRow[j])
-                    ++j;
-                if (j > last)
-                    break;
-                const int64_t start = j;
-                while (j <= last && flagRow[j])
-                    j = solid && j == i0 ? i1 + 1 : j + 1;
-                sink.send(sink.context, row, box.colFirst + start, box.colFirst + j - 1);
+            // The row's runs; a solid stretch counts as flagged, unread.
+            visitFlagRuns(flagRow, std::min(markFirst[size_t(i)], o0), std::max(markLast[size_t(i)], o1),
+                solid ? i0 : 1, solid ? i1 : 0, [&](int64_t first, int64_t last) {
+                    const int64_t x0 = box.colFirst + first, x1 = box.colFirst + last;
+                    sink.send(sink.context, row, x0, x1);
+                    if (pairs) {
+                        if (runCount < halfTurnRuns.size())
+                            halfTurnRuns[runCount++] = { row, x0, x1 };
+                        else
+                            tie = true; // too many to keep: the partner is worked out
+                    }
+                });
+        }
+        if (pairs && !tie) {
+            for (size_t n = 0; n < runCount; ++n) {
+                const Run& run = halfTurnRuns[n];
+                sink.send(sink.context, twiceY - run.y, twiceX - run.x1, twiceX - run.x0);
             }
+            reflected[size_t(k + half)] = true;
         }
     }
     return true;

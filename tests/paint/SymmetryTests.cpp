@@ -276,7 +276,8 @@ TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
                 for (auto centre : { std::pair { std::optional<double>(), std::optional<double>() },
                          std::pair { std::optional(100.5), std::optional(77.25) },
                          std::pair { std::optional(100.0), std::optional(77.0) },
-                         std::pair { std::optional(100.25), std::optional(76.75) } }) {
+                         std::pair { std::optional(100.25), std::optional(76.75) },
+                         std::pair { std::optional(100.5), std::optional(77.0) } }) {
                     const SymmetrySettings s = symmetry(mode, segments, centre.first, centre.second);
                     const SymmetryCopier copier(s, format);
                     for (const auto& [name, offsets] : stamps) {
