@@ -79,6 +79,30 @@ void BM_PaintStroke(benchmark::State& state)
 }
 BENCHMARK(BM_PaintStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
+// The same stroke about a centre off the pixel grid (but not at a quarter or
+// a half, where turned-back positions fall between pixels), where no
+// rotation's copies are the half-turned reflection of another's, so that every
+// one is worked out; Arg = number of copies.
+void BM_PaintStrokeOffGrid(benchmark::State& state)
+{
+    const int64_t copies = state.range(0);
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, canvasSide, canvasSide, false);
+    const auto points = strokePoints();
+    PaintSettings settings = strokeSettings(copies);
+    settings.symmetry.centreX = double(canvasSide) * 0.5 - 0.2;
+    settings.symmetry.centreY = double(canvasSide) * 0.5 - 0.4;
+    paint(document, points[0], settings);
+    const int64_t before = allocations.load();
+    for (auto _ : state) {
+        for (size_t k = 0; k < points.size(); ++k)
+            paint(document, points[k], settings, int64_t(k), k ? std::optional(points[k - 1]) : std::nullopt);
+        benchmark::DoNotOptimize(document.pixels().data());
+    }
+    const int64_t footprint = int64_t(BrushFootprint::offsets(brushSize, true).size());
+    perStampCounters(state, before, footprint * copies * stampCount);
+}
+BENCHMARK(BM_PaintStrokeOffGrid)->Arg(16)->Unit(benchmark::kMillisecond);
+
 // Baseline: the same number of pixel bytes stored directly, footprint by
 // footprint around each copy's (precomputed) centre.
 void BM_PlainWrites(benchmark::State& state)

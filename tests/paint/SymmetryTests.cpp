@@ -302,6 +302,51 @@ TEST(SymmetryCopier, StampCopiesAreTheUnionOfEachPixelsCopies)
     }
 }
 
+namespace {
+
+struct StampCase {
+    std::string name;
+    CanvasFormat format;
+    int64_t segments;
+    std::optional<double> centreX, centreY;
+    int64_t brushSize;
+    bool round;
+    PixelPoint point;
+};
+
+} // namespace
+
+// With an even number of segments and a centre on a pixel or between pixels,
+// a rotation's copies are found by reflecting those of the rotation half a
+// turn before it, unless one of its decisions lies near a tie; copies far from
+// the origin are rounded one at a time. Either way the stamp's copies must be
+// exactly those of its pixels.
+TEST(SymmetryCopier, HalfTurnedAndFarStampCopiesAreTheUnionOfEachPixelsCopies)
+{
+    const CanvasFormat next320 { TargetMode::next320, 320, 256, false };
+    const CanvasFormat hiRes { TargetMode::timexHiRes, 512, 192, false };
+    const std::vector<StampCase> cases {
+        { "canvas centre", next320, 16, std::nullopt, std::nullopt, 32, true, { 250, 60 } },
+        { "whole centre, wide pixels", hiRes, 8, 200.0, 90.0, 17, true, { 230, 50 } },
+        // Every exact copy at a quarter turn lies on a pixel corner: no reflection.
+        { "corner ties", next320, 16, 100.5, 77.0, 12, true, { 130, 90 } },
+        { "centre off the canvas", next320, 16, -900.5, 1200.0, 9, false, { 40, 200 } },
+        { "one pixel", next320, 14, 160.0, 128.5, 1, false, { 171, 100 } },
+        { "far stamp", next320, 12, 1048576.0, -1048576.0, 20, true, { int64_t(3) << 31, -(int64_t(3) << 31) } },
+    };
+    for (const StampCase& c : cases) {
+        const SymmetrySettings s = symmetry(SymmetryMode::radial, c.segments, c.centreX, c.centreY);
+        const auto offsets = BrushFootprint::offsets(c.brushSize, c.round);
+        Points stamp;
+        SymmetryCopier(s, c.format).appendStampPixels(c.point, offsets, stamp);
+        std::set<PixelPoint> expected;
+        for (PixelPoint o : offsets)
+            for (PixelPoint p : s.pixels({ c.point.x + o.x, c.point.y + o.y }, c.format))
+                expected.insert(p);
+        EXPECT_EQ(std::set<PixelPoint>(stamp.begin(), stamp.end()), expected) << c.name;
+    }
+}
+
 // Painting a radial stamp writes the copies as row runs: the canvas shows
 // exactly the copies that lie on it, in the attribute and nibble modes too
 // (whose cells take the colour), with the stamp half off the canvas.
