@@ -4,8 +4,8 @@
 //   the list to the store's writer thread (a copy of the list); the write
 //   itself is waited for outside the timing.
 // - BM_SaveAndWrite: the whole save, encoding and atomic write, waited for.
-//   A list larger than the file's limit (32 MB) is refused once the encoding
-//   passes it, so the 50-brush list measures the refusal.
+//   The 50-brush list is some 70 MB of JSON, within the file's limit.
+// - BM_Read: reading the list back, one brush's JSON tree at a time.
 // - BM_EncodeOnly and BM_PlainWrite: its two halves, the JSON text and a
 //   plain atomic write of bytes as many as the text of the list.
 // Baselines from the same run: the encoding beside the plain write, and the
@@ -47,19 +47,6 @@ std::vector<SavedBrush> largestBrushes(int64_t count)
     return list;
 }
 
-// The text the list would be without the file's limit.
-std::string unlimitedText(const std::vector<SavedBrush>& list)
-{
-    std::string text = "[";
-    for (const SavedBrush& saved : list) {
-        if (text.size() > 1)
-            text += ',';
-        const std::string one = *encodeBrushList({ saved });
-        text += one.substr(1, one.size() - 2);
-    }
-    return text + "]";
-}
-
 void BM_SaveOnMainThread(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -98,13 +85,23 @@ void BM_EncodeOnly(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(encodeBrushList(list));
 }
-BENCHMARK(BM_EncodeOnly)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeOnly)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_Read(benchmark::State& state)
+{
+    const std::string text = *encodeBrushList(largestBrushes(state.range(0)));
+    const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decodeBrushList(bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Read)->Arg(1)->Arg(8)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // Baseline: an atomic write of as many bytes as the list's text.
 void BM_PlainWrite(benchmark::State& state)
 {
     QTemporaryDir folder;
-    const std::string text = unlimitedText(largestBrushes(state.range(0)));
+    const std::string text = *encodeBrushList(largestBrushes(state.range(0)));
     const QString file = folder.filePath(QStringLiteral("plain.json"));
     for (auto _ : state) {
         QSaveFile output(file);

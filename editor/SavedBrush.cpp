@@ -2,6 +2,7 @@
 
 #include "document/Json.hpp"
 
+#include <algorithm>
 #include <set>
 
 namespace pixmoor {
@@ -38,6 +39,53 @@ SavedBrush fromJson(const nlohmann::json& value)
     return saved;
 }
 
+// The bytes of each element of the JSON array that is the whole text, found
+// by matching brackets outside strings; nullopt when the text is not wrapped
+// in one array. The split needs no more than that: each element is then
+// parsed strictly on its own, and when every element parses the whole text is
+// the array of them.
+std::optional<std::vector<std::span<const uint8_t>>> arrayElements(std::span<const uint8_t> bytes)
+{
+    const auto isSpace = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t end = bytes.size();
+    while (end > 0 && isSpace(bytes[end - 1]))
+        --end;
+    size_t at = 0;
+    while (at < end && isSpace(bytes[at]))
+        ++at;
+    if (end - at < 2 || bytes[at] != '[' || bytes[end - 1] != ']')
+        return std::nullopt;
+    const size_t close = end - 1;
+    std::vector<std::span<const uint8_t>> elements;
+    size_t start = at + 1;
+    // An empty array holds no element; otherwise every element, even an empty
+    // one (which then fails to parse), is handed on.
+    if (std::all_of(bytes.begin() + ptrdiff_t(start), bytes.begin() + ptrdiff_t(close), isSpace))
+        return elements;
+    int64_t depth = 0;
+    bool inString = false;
+    for (size_t i = start; i < close; ++i) {
+        const uint8_t c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            elements.push_back(bytes.subspan(start, i - start));
+            start = i + 1;
+        }
+    }
+    elements.push_back(bytes.subspan(start, close - start));
+    return elements;
+}
+
 } // namespace
 
 std::string description(BrushListError error, std::string_view fileName)
@@ -57,14 +105,20 @@ std::expected<std::vector<SavedBrush>, BrushListError> decodeBrushList(std::span
 {
     if (int64_t(bytes.size()) > maxBrushListBytes)
         return std::unexpected(BrushListError::tooLarge);
-    const auto value = json::parse(bytes);
-    if (!value || !value->is_array())
+    // One brush's JSON tree at a time: the tree of a whole list of large
+    // brushes would take many times the text.
+    const auto elements = arrayElements(bytes);
+    if (!elements)
         return std::unexpected(BrushListError::malformed);
     std::vector<SavedBrush> brushes;
-    brushes.reserve(value->size());
+    brushes.reserve(elements->size());
     try {
-        for (const nlohmann::json& element : *value)
-            brushes.push_back(fromJson(element));
+        for (const std::span<const uint8_t> element : *elements) {
+            const auto value = json::parse(element);
+            if (!value)
+                return std::unexpected(BrushListError::malformed);
+            brushes.push_back(fromJson(*value));
+        }
     } catch (const JsonDecodeFailure&) {
         return std::unexpected(BrushListError::malformed);
     } catch (const nlohmann::json::exception&) {

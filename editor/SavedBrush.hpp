@@ -32,9 +32,11 @@ enum class BrushListError {
 // The user's text for the error, naming the file.
 std::string description(BrushListError error, std::string_view fileName);
 
-// The largest brush list read or written. A brush of 640 × 640 pixels with
-// both masks takes about 7 MB of JSON; parsing holds some 16 bytes a number.
-inline constexpr int64_t maxBrushListBytes = int64_t(32) << 20;
+// The largest brush list read or written: about 90 brushes of 640 × 640
+// pixels (1.4 MB of JSON each; some 7 MB with both masks). Reading holds the
+// text and the decoded brushes, but the JSON tree of one brush at a time
+// (some 16 bytes a number).
+inline constexpr int64_t maxBrushListBytes = int64_t(128) << 20;
 
 // The brush list file: one compact JSON array of objects with the keys "id"
 // (the 36-character form), "name" and "brush". Every brush must be valid and

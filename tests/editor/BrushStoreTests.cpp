@@ -166,6 +166,24 @@ INSTANTIATE_TEST_SUITE_P(BrushFile, UnreadableBrushFile,
                 return *encodeBrushList({ brush });
             } },
         UnreadableCase { "NotAnArray", [] { return std::string(R"({"id":"x"})"); } },
+        UnreadableCase { "TrailingComma",
+            [] {
+                std::string text = *encodeBrushList({ savedBrush("One") });
+                return text.insert(text.size() - 1, ",");
+            } },
+        UnreadableCase { "UnclosedArray",
+            [] {
+                std::string text = *encodeBrushList({ savedBrush("One") });
+                text.pop_back();
+                return text;
+            } },
+        UnreadableCase { "ElementsInterleaved",
+            [] {
+                // Brackets that pair up only when counted together.
+                std::string text = *encodeBrushList({ savedBrush("One") });
+                return "[" + text.substr(1, text.size() - 2) + "]]" + "[";
+            } },
+        UnreadableCase { "TextAfterTheArray", [] { return *encodeBrushList({ savedBrush("One") }) + " x"; } },
         UnreadableCase { "MissingName",
             [] {
                 nlohmann::json list = nlohmann::json::parse(*encodeBrushList({ savedBrush("Named") }));
@@ -348,6 +366,33 @@ TEST_F(BrushFile, AFailedWriteIsToldToTheEditorThatAskedForIt)
     EXPECT_FALSE(asking->errorMessage()) << "not before the write is done";
     loop.exec();
     EXPECT_EQ(asking->errorMessage(), "Could not save brushes: The disk is full.");
+}
+
+TEST(BrushList, ElementsAreFoundWhateverTheirNamesHold)
+{
+    // Each brush is parsed on its own: the split must not be fooled by
+    // brackets, commas, quotes and backslashes inside names.
+    const std::vector<SavedBrush> list { savedBrush(R"(a "],[" b)"), savedBrush(R"(\"}{\)"), savedBrush("],{\"id\":"),
+        savedBrush("") };
+    const auto text = encodeBrushList(list);
+    ASSERT_TRUE(text);
+    // The same list pretty-printed, as a hand-edited file might be.
+    const std::string spaced = "\n  " + nlohmann::json::parse(*text).dump(2) + "\n";
+    for (const std::string& form : { *text, spaced }) {
+        const auto read = decodeBrushList(std::span(reinterpret_cast<const uint8_t*>(form.data()), form.size()));
+        ASSERT_TRUE(read) << form;
+        EXPECT_EQ(*read, list);
+    }
+    for (const std::string empty : { "[]", " [ \n ] " }) {
+        const auto read = decodeBrushList(std::span(reinterpret_cast<const uint8_t*>(empty.data()), empty.size()));
+        ASSERT_TRUE(read) << empty;
+        EXPECT_TRUE(read->empty());
+    }
+    for (const std::string broken : { "[,]", "[1,]", "[", "]", "[{}", "" }) {
+        const auto read = decodeBrushList(std::span(reinterpret_cast<const uint8_t*>(broken.data()), broken.size()));
+        ASSERT_FALSE(read) << broken;
+        EXPECT_EQ(read.error(), BrushListError::malformed) << broken;
+    }
 }
 
 TEST(BrushList, WritesWhatItReads)
