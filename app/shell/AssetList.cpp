@@ -42,7 +42,7 @@ QToolButton* iconButton(const QString& title, std::string_view symbol, QWidget* 
     button->setToolTip(title);
     button->setText(title);
     button->setAutoRaise(true);
-    button->setIcon(icons::icon(symbol, darkEditorPalette().color(QPalette::ButtonText)));
+    button->setIcon(darkEditorIcon(symbol));
     // Icon only; a symbol without a drawing shows its title instead.
     button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     return button;

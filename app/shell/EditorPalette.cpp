@@ -1,5 +1,7 @@
 #include "app/shell/EditorPalette.hpp"
 
+#include "app/controls/IconRegistry.hpp"
+
 #include <QColor>
 
 namespace pixmoor {
@@ -37,6 +39,11 @@ QPalette darkEditorPalette()
         colours.setColor(group, QPalette::ToolTipText, text);
     }
     return colours;
+}
+
+QIcon darkEditorIcon(std::string_view symbol)
+{
+    return icons::icon(symbol, darkEditorPalette().color(QPalette::Active, QPalette::ButtonText));
 }
 
 } // namespace pixmoor

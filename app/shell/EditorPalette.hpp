@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QPalette>
+
+#include <string_view>
 
 namespace pixmoor {
 
@@ -11,5 +14,8 @@ namespace pixmoor {
 // readable but is plainly different; a checked toggle sits on the selection
 // colour.
 QPalette darkEditorPalette();
+// A symbol drawn in that scheme's text colour, for controls on the dark
+// window whatever the system's colours are.
+QIcon darkEditorIcon(std::string_view symbol);
 
 } // namespace pixmoor

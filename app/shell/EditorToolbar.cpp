@@ -61,12 +61,6 @@ bool ToolbarItemChecks(ToolbarItem item)
         || item == ToolbarItem::assets || isWriteSwitch(item);
 }
 
-// The symbols in the colour of the bar's text, whatever the system's scheme.
-QIcon toolbarIcon(std::string_view symbol)
-{
-    return icons::icon(symbol, darkEditorPalette().color(QPalette::ButtonText));
-}
-
 // Without a drawing for its symbol a button shows its title; a write switch
 // shows its symbol only, and so does every item while the bar is compact.
 void showLabel(QToolButton* button, ToolbarItem item, bool compact)
@@ -302,7 +296,7 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
     if (isWriteSwitch(item)) {
         button->setText(writeSwitchTitle(item));
         button->setToolTip(name);
-        button->setIcon(toolbarIcon(itemSymbol(item)));
+        button->setIcon(darkEditorIcon(itemSymbol(item)));
         showLabel(button, item, m_compact);
         connect(button, &QToolButton::toggled, this, [this, item](bool on) {
             setWriteSwitch(item, on, m_editor);
@@ -310,7 +304,7 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
         });
         return button;
     }
-    button->setIcon(toolbarIcon(itemSymbol(item)));
+    button->setIcon(darkEditorIcon(itemSymbol(item)));
     showLabel(button, item, m_compact);
     EditorModel& editor = m_editor;
     switch (item) {
@@ -425,7 +419,7 @@ void EditorToolbar::sync()
         switch (item) {
         case ToolbarItem::symmetry:
             button->setText(symmetryTitle(editor));
-            button->setIcon(toolbarIcon(symmetrySymbol(editor)));
+            button->setIcon(darkEditorIcon(symmetrySymbol(editor)));
             break;
         case ToolbarItem::pixelGrid:
             button->setText(QStringLiteral("Pixel grid"));
@@ -444,7 +438,7 @@ void EditorToolbar::sync()
             button->setChecked(editor.showAssets());
             break;
         case ToolbarItem::previewFlips: {
-            button->setIcon(toolbarIcon(previewFlipsSymbol(editor)));
+            button->setIcon(darkEditorIcon(previewFlipsSymbol(editor)));
             const PatternFlips& flips = editor.patternPreview();
             const auto rows = button->menu()->actions();
             const std::array<bool, 3> on { flips.mirrorX, flips.mirrorY, flips.rotate };

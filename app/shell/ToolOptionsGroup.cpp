@@ -151,11 +151,18 @@ ToolOptionsGroup::ToolOptionsGroup(EditorModel& editor, EditorViewState& view, Q
         const auto option = ToolOption(index);
         QWidget* control = nullptr;
         switch (option) {
-        case ToolOption::paintingMode: control = new PaintingModeButton(editor, view, this); break;
+        case ToolOption::paintingMode: {
+            auto* paintingMode = new PaintingModeButton(editor, view, this);
+            paintingMode->setIcon(darkEditorIcon("paintbrush.pointed"));
+            control = paintingMode;
+            break;
+        }
         case ToolOption::shapeStyle:
             m_shapeStyle = new SegmentedControl(QStringLiteral("Shape style"),
                 { { QStringLiteral("Outline"), "square" }, { QStringLiteral("Filled"), "square.fill" } }, this);
             m_shapeStyle->setObjectName(QStringLiteral("Shape style"));
+            m_shapeStyle->button(0)->setIcon(darkEditorIcon("square"));
+            m_shapeStyle->button(1)->setIcon(darkEditorIcon("square.fill"));
             m_shapeStyle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             connect(m_shapeStyle, &SegmentedControl::chosen, this, [this](int chosen) {
                 m_editor.setFilledShapes(chosen == 1);
@@ -214,8 +221,7 @@ QToolButton* ToolOptionsGroup::button(ToolOption option)
 {
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
-    // Drawn in the toolbar's text colour: the group sits on the dark bar.
-    button->setIcon(icons::icon(toolOptionSymbol(option), darkEditorPalette().color(QPalette::ButtonText)));
+    button->setIcon(darkEditorIcon(toolOptionSymbol(option)));
     // Without a drawing for its symbol a button shows its title alone.
     button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     connect(button, &QToolButton::clicked, this, [this, option] { run(option); });

@@ -282,10 +282,13 @@ TEST_F(EditorToolbarWidget, TogglesAreReadableOnTheDarkBarAndDisabledOnesDiffer)
         EXPECT_GT(disabled, ground + 50) << toolbarItemName(item).toStdString();
     }
     // The symbols of the items and of the tool options are drawn light as well.
-    m_editor->selectTool(PaintTool::text);
-    std::vector<QToolButton*> symbols = toolOptionSymbols();
-    EXPECT_FALSE(symbols.empty());
-    symbols.push_back(m_toolbar->button(ToolbarItem::clear));
+    std::vector<QToolButton*> symbols { m_toolbar->button(ToolbarItem::clear) };
+    for (PaintTool tool : { PaintTool::text, PaintTool::pencil, PaintTool::rectangle }) {
+        m_editor->selectTool(tool);
+        const std::vector<QToolButton*> options = toolOptionSymbols();
+        EXPECT_FALSE(options.empty());
+        symbols.insert(symbols.end(), options.begin(), options.end());
+    }
     for (QToolButton* button : symbols) {
         ASSERT_FALSE(button->icon().isNull()) << button->text().toStdString();
         QImage symbol = button->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
