@@ -105,11 +105,10 @@ const std::array<EditMenuItem, 4>& editMenu()
 bool editCommandEnabled(EditCommand command, const EditorModel& editor)
 {
     switch (command) {
-    case EditCommand::pickUpBrush: return editor.canPickUpBrush();
+    // Both act on the selection: they wait for one that can be picked up
+    // (with its lasso mask when the pickup shape is freeform).
     case EditCommand::replaceColours:
-        // TODO: enabled once the editor can replace colours; until then the
-        // command has nothing to run.
-        return false;
+    case EditCommand::pickUpBrush: return editor.canPickUpBrush();
     case EditCommand::selectAll:
     case EditCommand::deselect: return true;
     }
@@ -121,10 +120,10 @@ void runEditCommand(EditCommand command, EditorModel& editor)
     if (!editCommandEnabled(command, editor))
         return;
     switch (command) {
+    case EditCommand::replaceColours: editor.beginColourReplacement(); break;
     case EditCommand::pickUpBrush: editor.pickUpBrush(); break;
     case EditCommand::selectAll: editor.selectAll(); break;
     case EditCommand::deselect: editor.deselect(); break;
-    default: break;
     }
 }
 

@@ -280,6 +280,9 @@ TEST(ToolOptionRules, SelectionMenuAndPickupShapes)
     EXPECT_FALSE(editCommandEnabled(EditCommand::pickUpBrush, *editor));
     EXPECT_TRUE(editCommandEnabled(EditCommand::selectAll, *editor));
     EXPECT_TRUE(editCommandEnabled(EditCommand::deselect, *editor));
+    editor->selectAll();
+    EXPECT_TRUE(editCommandEnabled(EditCommand::replaceColours, *editor));
+    EXPECT_TRUE(editCommandEnabled(EditCommand::pickUpBrush, *editor));
     std::vector<QString> shapes;
     for (BrushPickupShape shape : BrushPickupShape::allCases())
         shapes.push_back(pickupShapeTitle(shape));

@@ -4,7 +4,9 @@
 #include "app/controls/SheetHost.hpp"
 #include "app/controls/SidePanel.hpp"
 #include "app/controls/ToolOptionPopovers.hpp"
+#include "editor/EditorTestSupport.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
@@ -300,6 +302,40 @@ TEST(ToolOptionPopovers, SelectionMenuEnablesItsCommands)
     EXPECT_EQ(editor->selection()->width, 256);
     actions[3]->trigger();
     EXPECT_FALSE(editor->selection().has_value());
+}
+
+// "Replace colours…" waits for a selection that can be picked up and opens the
+// replacement over it, as the Palette menu's command does.
+TEST(ToolOptionPopovers, SelectionMenuReplacesColoursOfThePickableSelection)
+{
+    const testing::TestEnvironment environment;
+    auto editor = EditorModel::makeShared(PixelDocument(TargetMode::next320), BrushModeSettings(), false, std::nullopt,
+        std::nullopt, environment.environment());
+    QWidget parent;
+    QMenu* menu = makeSelectionMenu(*editor, &parent);
+    QAction* replace = menu->actions()[0];
+    auto shown = [&] {
+        emit menu->aboutToShow();
+        return replace->isEnabled();
+    };
+
+    // A freeform selection without its lasso mask cannot be picked up.
+    editor->setPickupShape(BrushPickupShape::freeform);
+    editor->setSelection(PixelRegion { 8, 4, 16, 10 });
+    EXPECT_FALSE(shown());
+    replace->trigger();
+    EXPECT_FALSE(editor->replacementDraft());
+
+    editor->setPickupShape(BrushPickupShape::rectangle);
+    editor->setSelection(PixelRegion { 8, 4, 16, 10 });
+    ASSERT_TRUE(shown());
+    replace->trigger();
+    ASSERT_TRUE(editor->replacementDraft());
+    EXPECT_EQ(editor->replacementDraft()->scope, ReplacementScope::selection);
+    EXPECT_EQ(editor->replacementRegion(), (PixelRegion { 8, 4, 16, 10 }));
+    EXPECT_TRUE(editor->replacementBusy());
+    EXPECT_EQ(environment.previews->pending(), 1u);
+    editor->cancelReplacement();
 }
 
 TEST(ToolOptionPopovers, PickupShapePickerListsRectangleFirstAndSelects)
