@@ -249,6 +249,12 @@ TEST_F(Previews, BrushTransformAppliesBesideItsSource)
     ASSERT_TRUE(model->brushGeometryPreview());
     EXPECT_EQ(model->brushGeometryPreview()->height, 4);
     ASSERT_TRUE(model->canApplyBrushGeometry());
+    // The window's Apply and Cancel Preview leave the transform to its own sheet.
+    model->confirm();
+    model->cancel();
+    EXPECT_EQ(model->brushes().size(), 1u);
+    ASSERT_EQ(model->brushGeometrySource(), source);
+    EXPECT_TRUE(model->canApplyBrushGeometry());
     model->applyBrushGeometry();
     ASSERT_EQ(model->brushes().size(), 2u);
     EXPECT_EQ(model->brushes()[0], source);

@@ -128,15 +128,17 @@ TEST_F(PreviewSheets, TransformBrushNeedsABrushAndItsSheetFollowsTheSource)
     settle();
     EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
 
-    // Closed by other means, the transform is cancelled and its task stopped.
+    // Closed by other means (Escape), the transform is cancelled and its task stopped.
     m_model->beginBrushGeometry();
     settle();
-    panel = m_view->sheet(EditorView::Sheet::brushGeometry)->findChild<BrushTransformPanel*>();
+    sheet = m_view->sheet(EditorView::Sheet::brushGeometry);
+    panel = sheet->findChild<BrushTransformPanel*>();
     ASSERT_NE(panel, nullptr);
     QTest::mouseClick(panel->doubleButton(), Qt::LeftButton);
     ASSERT_EQ(m_runner.pending(), 1u);
-    m_view->sheet(EditorView::Sheet::brushGeometry)->reject();
+    QTest::keyClick(sheet, Qt::Key_Escape);
     settle();
+    EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
     EXPECT_FALSE(m_model->brushGeometrySource());
     EXPECT_FALSE(m_model->brushGeometryBusy());
     EXPECT_FALSE(m_runner.run(m_runner.jobs.size() - 1));

@@ -150,6 +150,14 @@ INSTANTIATE_TEST_SUITE_P(States, CommandRules,
         RuleCase { "perspectiveDraftOpen", TargetMode::next320,
             [](EditorModel& model) { model.openPerspectiveSettings(); },
             { { C::applyPreview, true }, { C::cancelPreview, true } } },
+        // The brush transform is applied and cancelled by its own sheet only.
+        RuleCase { "brushTransformOpen", TargetMode::next320,
+            [](EditorModel& model) {
+                model.setSelection(PixelRegion { 0, 0, 8, 4 });
+                model.pickUpBrush();
+                model.beginBrushGeometry();
+            },
+            { { C::applyPreview, false }, { C::cancelPreview, false }, { C::transformBrush, true } } },
         RuleCase { "perspectiveDraftInvalid", TargetMode::next320,
             [](EditorModel& model) {
                 model.openPerspectiveSettings();
