@@ -24,9 +24,6 @@
 
 namespace pixmoor {
 
-// TODO: each maker that returns nothing returns its view once that view is
-// built; until then the place stays empty rather than showing a stand-in.
-
 QWidget* makePaintSurface(const std::shared_ptr<EditorModel>& editor)
 {
     return new PaintSurface(editor);
@@ -65,11 +62,6 @@ QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor)
     case EditorView::Sheet::colourReplacement: return new ColourReplacementPanel(editor);
     default: return nullptr;
     }
-}
-
-QWidget* makeTilePropertiesPanel(ArtworkDocument&, QUuid, EditorModel&)
-{
-    return nullptr;
 }
 
 void presentEditorSheets(EditorView& view)

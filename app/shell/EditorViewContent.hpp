@@ -19,11 +19,9 @@ class EditorModel;
 class MapEditorModel;
 class UndoManager;
 
-// Where the editing window's places get their content. Each maker returns
-// nullptr (and each filler adds nothing) while the view it stands for does not
-// exist yet; its place then stays empty. The views themselves live in their
-// own folders (app/canvas, app/controls, app/panels, app/maps); their owners
-// put them in here.
+// Where the editing window's places get their content. The views themselves
+// live in their own folders (app/canvas, app/controls, app/panels, app/maps);
+// these makers join them to the shell.
 
 // The paint surface of the canvas column.
 QWidget* makePaintSurface(const std::shared_ptr<EditorModel>& editor);
@@ -37,22 +35,22 @@ void fillSidePanel(EditorView& view);
 void fillStatusLine(EditorView& view);
 // The toolbar's items, added to view.toolbar().
 void fillToolbar(EditorView& view);
-// The content of a panel sheet that the editor view presents itself.
+// The content of a panel sheet that the editor view presents itself; nullptr
+// for the sheets that present themselves (below).
 QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor);
-// The sheets that present themselves while the model asks for them (their
-// makers return nothing above).
+// The sheets that present themselves while the model asks for them (drawing
+// helpers, palettes).
 void presentEditorSheets(EditorView& view);
-// The same for the part editor's sheets (tile properties).
+// The same for the part editor's sheets: the Tile Properties sheet of `part`,
+// whose changes are steps of `undo`'s history.
 void presentPartSheets(EditorModel& editor, ArtworkDocument& artwork, QUuid part, UndoManager* undo, QWidget* window);
-// The tile properties sheet of a part.
-QWidget* makeTilePropertiesPanel(ArtworkDocument& artwork, QUuid part, EditorModel& editor);
 
 // The map editor shown in the project window's detail column for a map: it
 // hands the model the window's undo history and reads the document again
 // whenever the document changes.
 QWidget* makeMapEditorView(MapEditorModel& editor, ArtworkDocument& artwork, UndoManager* undo);
 // The New Map sheet: a window-modal dialog over `parent` that hands the map to
-// `create` on its Create button; nullptr while there is none.
+// `create` on its Create button.
 QDialog* makeNewMapSheet(ArtworkDocument& artwork, std::function<void(ProjectMap)> create, QWidget* parent);
 
 } // namespace pixmoor

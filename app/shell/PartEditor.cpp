@@ -25,13 +25,12 @@ PartEditor::PartEditor(
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new EditorView(m_editor);
     layout->addWidget(m_view);
-    connect(m_editor.get(), &EditorModel::changed, this, [this](EditorModel::Field field) {
-        if (field == EditorModel::Field::showTileProperties)
-            refreshTileProperties();
-    });
+    // The sheet of an earlier editor of this model went with it: a request it
+    // left behind is dropped, so that the next one opens the sheet again.
+    if (m_editor->showTileProperties())
+        m_editor->setShowTileProperties(false);
     presentPartSheets(*m_editor, artwork, m_id, undoManager, this);
     activate();
-    refreshTileProperties();
 }
 
 PartEditor::~PartEditor()
@@ -104,19 +103,6 @@ bool PartEditor::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate)
         ActiveEditor::shared().setEditor(m_editor);
     return QWidget::eventFilter(watched, event);
-}
-
-void PartEditor::refreshTileProperties()
-{
-    if (!m_editor->showTileProperties()) {
-        m_tileSheet.close();
-        return;
-    }
-    if (m_tileSheet.dialog() || !m_artwork)
-        return;
-    if (QWidget* panel = makeTilePropertiesPanel(*m_artwork, m_id, *m_editor))
-        m_tileSheet.show(
-            this, QStringLiteral("Tile properties sheet"), panel, [this] { m_editor->setShowTileProperties(false); });
 }
 
 } // namespace pixmoor

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/shell/PanelSheet.hpp"
-
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -20,8 +18,8 @@ class UndoManager;
 // the window's undo history to the model, writes the model's document and
 // painting options back into the project, makes the part current when the
 // model takes an undo step, keeps ActiveEditor on the model of the last active
-// part window, and shows the part's tile properties sheet while the model asks
-// for it.
+// part window, and presents the part's Tile Properties sheet while the model
+// asks for it.
 class PartEditor : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +31,6 @@ public:
     EditorModel& editor() const { return *m_editor; }
     const std::shared_ptr<EditorModel>& sharedEditor() const { return m_editor; }
     EditorView& view() const { return *m_view; }
-    QDialog* tilePropertiesSheet() const { return m_tileSheet.dialog(); }
 
     // The window's undo history changed.
     void setUndoManager(UndoManager* undoManager);
@@ -51,14 +48,12 @@ protected:
 private:
     void activate();
     void connectModel();
-    void refreshTileProperties();
 
     QPointer<ArtworkDocument> m_artwork;
     QUuid m_id;
     std::shared_ptr<EditorModel> m_editor;
     QPointer<UndoManager> m_undoManager;
     EditorView* m_view = nullptr;
-    PanelSheet m_tileSheet;
     QPointer<QWidget> m_watchedWindow;
 };
 

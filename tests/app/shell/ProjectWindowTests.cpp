@@ -5,6 +5,7 @@
 #include "app/shell/ProjectWindow.hpp"
 
 #include "app/maps/MapEditorView.hpp"
+#include "app/panels/TilePropertiesPanel.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
@@ -402,6 +403,50 @@ TEST_F(ProjectWindowTest, AChangeForAPartNoLongerThereIsRefusedWithAMessage)
     EXPECT_EQ(m_artwork->project(), before);
     ASSERT_TRUE(model->errorMessage());
     EXPECT_EQ(*model->errorMessage(), PartEditor::missingPartMessage);
+}
+
+TEST_F(ProjectWindowTest, TheTilePropertiesSheetShowsWhileAskedForAndEditsThroughTheWindowsHistory)
+{
+    m_artwork->selectPart(id(3));
+    settle();
+    const auto model = m_window->partEditor()->sharedEditor();
+    auto shownSheets = [this] {
+        int shown = 0;
+        for (const TilePropertiesPanel* panel : m_window->findChildren<TilePropertiesPanel*>())
+            shown += panel->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(shownSheets(), 0);
+    model->setShowTileProperties(true);
+    settle();
+    ASSERT_EQ(shownSheets(), 1);
+    auto* panel = m_window->findChild<TilePropertiesPanel*>();
+    auto* kind = panel->findChild<QComboBox*>(QStringLiteral("New property kind"));
+    kind->setCurrentIndex(kind->findText(QStringLiteral("On or off")));
+    panel->findChild<QLineEdit*>(QStringLiteral("New property name"))->setText(QStringLiteral("Solid"));
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("Add property")), Qt::LeftButton);
+    ASSERT_EQ(m_artwork->project().parts()[3].properties.size(), 1u);
+    EXPECT_EQ(m_undo->undoText(), QStringLiteral("Add Property"));
+    QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("Tile properties done")), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(model->showTileProperties());
+    EXPECT_EQ(shownSheets(), 0);
+
+    // The part editor goes while its sheet is open; back on the part, the next
+    // request opens the sheet again.
+    model->setShowTileProperties(true);
+    settle();
+    ASSERT_EQ(shownSheets(), 1);
+    m_artwork->selectPart(id(0));
+    settle();
+    EXPECT_EQ(shownSheets(), 0);
+    m_artwork->selectPart(id(3));
+    settle();
+    ASSERT_EQ(m_window->partEditor()->sharedEditor(), model);
+    EXPECT_EQ(shownSheets(), 0);
+    model->setShowTileProperties(true);
+    settle();
+    EXPECT_EQ(shownSheets(), 1);
 }
 
 TEST_F(ProjectWindowTest, SelectingAnotherPartMakesItsModelTheActiveOne)
