@@ -112,7 +112,8 @@ public:
     // rasterised row by row: most of each row of a turned copy is known to
     // turn back onto the stamp, and only its ends, the pixels between two
     // stamp pixels and the copies of the stamp's edge are looked at one by
-    // one. Other stamps go pixel by pixel, as visitStampPixels().
+    // one; a rotation half a turn from one already done mostly takes its runs
+    // reflected. Other stamps go pixel by pixel, as visitStampPixels().
     template <typename VisitRun>
     void visitStampRuns(PixelPoint point, std::span<const PixelPoint> offsets, VisitRun visitRun) const;
 

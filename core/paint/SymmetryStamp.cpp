@@ -9,16 +9,27 @@
 // - where the line runs well inside the stamp (within a disc that no outside
 //   pixel's square reaches), every pixel fills a hole, unless its turned-back
 //   position falls exactly between two stamp pixels, which a quick test in
-//   single precision rules out for the whole stretch at once (and an exact
-//   test settles when it cannot);
+//   fixed point rules out for the whole stretch at once (and an exact test
+//   settles when it cannot);
 // - near the stamp's edge (between that disc and one that holds every stamp
 //   pixel's square) each pixel is tested as the pixel walk tests it;
-// - exact copies matter only where they are not hole fillers: copies of the
-//   stamp's edge pixels (those missing one of their eight neighbours), which
-//   are always marked, and copies landing between two stamp pixels, for which
-//   every stamp pixel's copy is marked once such a pixel is met.
-// The pixels are the same as the pixel walk's, computed with the same
-// arithmetic; each row's pixels go out as runs.
+// - exact copies matter only where they are not hole fillers. An exact copy
+//   turns back to within the turned square of its source, which reaches the
+//   source's side neighbours but, for most rotations, none of its corner
+//   neighbours; so the copies of the pixels missing a side neighbour (or, for
+//   rotations that reach that far, any neighbour) are always marked, and every
+//   other stamp pixel's copy is a hole filler unless it lands between two
+//   stamp pixels, where all copies are marked once such a pixel is met.
+// - with an even number of segments, two rotations half a turn apart give
+//   copies that are reflections of each other through the centre; where that
+//   reflection maps pixels onto pixels (twice the centre is whole), the second
+//   rotation's runs are the first's reflected, provided no decision of the
+//   first (a coordinate near a pixel's edge, a rounding near a tie) lies close
+//   enough to its threshold for the two rotations' arithmetic, which differs
+//   by about 1e-13, to decide it apart.
+// Every decision is the pixel walk's, made with its arithmetic or with one
+// whose error stays far inside the margin between the decision and its
+// threshold; each row's pixels go out as runs.
 #include "paint/Symmetry.hpp"
 
 #include <algorithm>
@@ -390,7 +401,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         if (reflected[size_t(k)])
             continue;
         // m_rotations[k] turns by k + 1 segments; its partner by k + 1 + S/2.
-        const bool pairs = halfTurns && k + 1 < half;
+        bool pairs = halfTurns && k + 1 < half;
         size_t runCount = 0;
         bool tie = false;
         const Rotation& r = m_rotations[size_t(k)];
@@ -408,10 +419,16 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
             }
             continue;
         }
+        // How far the box lies from the origin: beyond 2^24 the two rotations'
+        // arithmetic may differ by more than the tie margin, so both are
+        // worked out; beyond 2^30 the exact copies are rounded one by one.
+        const int64_t boxReach = std::max(
+            { std::abs(box.colFirst), std::abs(box.colLast), std::abs(box.rowFirst), std::abs(box.rowLast) });
+        pairs = pairs && boxReach < (int64_t(1) << 24);
         // (visitFlagRuns() reads whole words, up to 7 bytes past a row's end.)
         uint8_t* flags = flagBytes.zeroed(size_t(boxWidth * boxHeight + 8));
         // The turned-back position, in mask pixels, moves by (stepX, stepY) a
-        // column and by (rowStepX, rowStepY) a row; its fractional parts are
+        // column and by (sine / aspect, cosine) a row; its fractional parts are
         // also stepped in fixed point for the check for pixels between two
         // stamp pixels.
         const double stepX = r.cosine, stepY = -m_aspect * r.sine;
@@ -489,9 +506,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         // rotation reaches that far. Two at a time, with rotatedOffsets()'s
         // arithmetic, where the box's coordinates fit the vector rounding.
         const size_t marked = r.reachesCorners ? edgePixels : sidePixels;
-        constexpr int64_t vectorReach = int64_t(1) << 30;
-        if (std::max({ std::abs(box.colFirst), std::abs(box.colLast), std::abs(box.rowFirst), std::abs(box.rowLast) })
-            < vectorReach) {
+        if (boxReach < (int64_t(1) << 30)) {
             const Doubles cosine = Doubles {} + r.cosine, sine = Doubles {} + r.sine;
             const Doubles inverseAspect = Doubles {} + m_inverseAspect, cx = Doubles {} + m_cx, cy = Doubles {} + m_cy;
             Masks ties {};
