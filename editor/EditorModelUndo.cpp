@@ -95,10 +95,17 @@ bool EditorModel::moveSnapshot(SnapshotHistory::Side from)
         return false;
     PixelDocument snapshot = m_history.pop(from);
     stopPlayback();
+    // The window's history can step while a stroke is held (the model's own
+    // Undo waits for the release). The step then takes what the stroke painted
+    // so far with it, and the stroke goes on over the restored document: its
+    // step at the release starts there, so it never brings back what was undone.
+    const bool stroking = m_baseline.has_value();
     // The receiving list is not capped: it never holds more than the other one did.
-    m_history.push(to, m_document);
+    m_history.push(to, stroking ? *m_baseline : m_document);
     // A step never restores an equal document (recording skips those): no comparison needed.
     m_document = std::move(snapshot);
+    if (stroking)
+        setBaseline(m_document);
     m_antialiasedRedraw.forgetDocument();
     emit changed(Field::document);
     incrementRevision();

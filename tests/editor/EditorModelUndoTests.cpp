@@ -42,6 +42,13 @@ protected:
     void SetUp() override { counters.connect(*model); }
 };
 
+// A stroke during which the window's history takes a step.
+struct HeldStrokeCase {
+    std::string name;
+    PaintTool tool;
+    AntialiasLevel antialias;
+};
+
 class EditorUndoWithStack : public EditorUndo {
 protected:
     QUndoStack stack;
@@ -344,3 +351,65 @@ TEST_F(EditorUndoWithStack, LongHistoriesComeBackExactly)
         ASSERT_EQ(model->document(), states[size_t(n)]) << n;
     }
 }
+
+class StepDuringAStroke : public EditorUndoWithStack, public ::testing::WithParamInterface<HeldStrokeCase> {
+protected:
+    // A stroke from (10, 40) to (60, 40) whose third move comes after `step`.
+    void stroke(const std::function<void()>& step)
+    {
+        model->selectTool(GetParam().tool);
+        model->setAntialias(GetParam().antialias);
+        model->beginGesture(10, 40, false);
+        model->continueGesture(30, 40, false);
+        step();
+        for (const int64_t x : { 50, 60, 60 })
+            model->continueGesture(x, 40, false);
+        model->endGesture(false);
+    }
+    // An earlier plain stroke away from the held one.
+    void earlierStroke()
+    {
+        model->selectTool(PaintTool::pencil);
+        model->setAntialias(AntialiasLevel::none);
+        drag(*model, { { 100, 100 }, { 110, 100 } });
+    }
+    uint8_t pixel(int64_t x, int64_t y) const { return model->document().frame().pixels[size_t(y * 320 + x)]; }
+};
+
+// The window's history undoes (or redoes) an earlier step while a stroke is
+// held: the stroke goes on over the restored document, and its own step at the
+// release neither brings back what was undone nor leaves out what was redone.
+TEST_P(StepDuringAStroke, TheStrokeGoesOnOverTheRestoredDocument)
+{
+    const PixelDocument blank = model->document();
+    earlierStroke();
+    const PixelDocument earlier = model->document();
+    ASSERT_NE(earlier, blank);
+
+    stroke([&] { stack.undo(); });
+    EXPECT_EQ(pixel(105, 100), 0);
+    EXPECT_NE(pixel(58, 40), 0);
+    EXPECT_FALSE(model->baseline());
+    // One step over the blank document: undoing it leaves neither stroke.
+    EXPECT_FALSE(stack.canRedo());
+    ASSERT_EQ(model->undoStack().size(), 1u);
+    EXPECT_EQ(model->undoStack().document(0), blank);
+    model->undo();
+    EXPECT_EQ(model->document(), blank);
+
+    earlierStroke();
+    ASSERT_EQ(model->document(), earlier);
+    stack.undo();
+    ASSERT_TRUE(stack.canRedo());
+    stroke([&] { stack.redo(); });
+    EXPECT_NE(pixel(105, 100), 0);
+    EXPECT_NE(pixel(58, 40), 0);
+    model->undo();
+    EXPECT_EQ(model->document(), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorUndoWithStack, StepDuringAStroke,
+    ::testing::Values(HeldStrokeCase { "pencil", PaintTool::pencil, AntialiasLevel::none },
+        HeldStrokeCase { "antialiasedPencil", PaintTool::pencil, AntialiasLevel::low },
+        HeldStrokeCase { "line", PaintTool::line, AntialiasLevel::none }),
+    [](const auto& info) { return info.param.name; });
