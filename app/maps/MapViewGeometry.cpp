@@ -120,11 +120,6 @@ LayerMove layerMove(const std::set<int64_t>& rowOffsets, int64_t destination, in
     return move;
 }
 
-std::span<const double> zoomSteps()
-{
-    return steps;
-}
-
 double zoomedIn(double scale)
 {
     const auto found = std::ranges::find_if(steps, [&](double step) { return step > scale; });

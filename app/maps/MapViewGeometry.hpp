@@ -102,9 +102,8 @@ LayerMove layerMove(const std::set<int64_t>& rowOffsets, int64_t destination, in
 
 // ---- Toolstrip ------------------------------------------------------------------
 
-// 1, 2, 3, 4, 6, 8, 12.
-std::span<const double> zoomSteps();
-// The first step above (below) the scale, or the scale itself past the last.
+// The first zoom step (1, 2, 3, 4, 6, 8, 12) above (below) the scale, or the
+// scale itself past the last.
 double zoomedIn(double scale);
 double zoomedOut(double scale);
 
