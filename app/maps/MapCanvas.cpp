@@ -169,7 +169,7 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
                 const auto resolved = value(*current, int64_t(index), column, row, properties);
                 const QRectF rect(double(column) * a, double(row) * a, a, a);
                 if (resolved.value != 0) {
-                    QColor colour = mapview::mapValueColour(resolved.value);
+                    QColor colour = mapview::mapValueColours(resolved.value);
                     colour.setAlphaF(float(0.45 * strength));
                     painter.fillRect(rect, colour);
                 }

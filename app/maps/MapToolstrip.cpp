@@ -30,7 +30,7 @@ QIcon swatch(int64_t value)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(value != 0 ? mapview::mapValueColour(value) : QColor(Qt::transparent));
+    painter.setBrush(value != 0 ? mapview::mapValueColours(value) : QColor(Qt::transparent));
     painter.setPen(QPen(QColor(160, 160, 160), 1));
     painter.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
     return QIcon(pixmap);

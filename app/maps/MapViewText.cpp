@@ -107,7 +107,7 @@ QString lockLabel(const MapLayer& layer)
     return (layer.locked ? QStringLiteral("Unlock ") : QStringLiteral("Lock ")) + QString::fromStdString(layer.name);
 }
 
-QColor mapValueColour(int64_t value)
+QColor mapValueColours(int64_t value)
 {
     static const std::array<QColor, 8> colours { QColor(255, 59, 48), QColor(0, 122, 255), QColor(52, 199, 89),
         QColor(255, 204, 0), QColor(255, 149, 0), QColor(175, 82, 222), QColor(50, 173, 230), QColor(255, 45, 85) };

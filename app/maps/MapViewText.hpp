@@ -45,7 +45,7 @@ QString lockLabel(const MapLayer& layer);
 
 // The colour of a map value: red, blue, green, yellow, orange, purple, cyan,
 // pink from value 1 on, repeating; values below 1 are red.
-QColor mapValueColour(int64_t value);
+QColor mapValueColours(int64_t value);
 
 // The values a Values layer can paint, 0 to the property's maximum (255
 // without a property), each with its title.

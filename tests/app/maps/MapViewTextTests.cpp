@@ -48,13 +48,13 @@ TEST(MapViewText, TitlesOfOrientationsTargetsToolsAndLayers)
 
 TEST(MapViewText, ValueColoursRepeatEveryEight)
 {
-    EXPECT_EQ(mapValueColour(1), mapValueColour(9));
-    EXPECT_EQ(mapValueColour(0), mapValueColour(1));
-    EXPECT_EQ(mapValueColour(-4), mapValueColour(1));
-    EXPECT_NE(mapValueColour(2), mapValueColour(1));
-    EXPECT_EQ(mapValueColour(8), mapValueColour(16));
-    EXPECT_GT(mapValueColour(1).red(), mapValueColour(1).blue());
-    EXPECT_GT(mapValueColour(2).blue(), mapValueColour(2).red());
+    EXPECT_EQ(mapValueColours(1), mapValueColours(9));
+    EXPECT_EQ(mapValueColours(0), mapValueColours(1));
+    EXPECT_EQ(mapValueColours(-4), mapValueColours(1));
+    EXPECT_NE(mapValueColours(2), mapValueColours(1));
+    EXPECT_EQ(mapValueColours(8), mapValueColours(16));
+    EXPECT_GT(mapValueColours(1).red(), mapValueColours(1).blue());
+    EXPECT_GT(mapValueColours(2).blue(), mapValueColours(2).red());
 }
 
 TEST(MapViewText, ValueChoicesFollowTheProperty)
