@@ -471,7 +471,7 @@ public:
     std::vector<SavedBrush> compatibleBrushes() const;
     void selectBrush(std::optional<QUuid> id);
     void useSavedBrush(QUuid id);
-    void deleteBrush(QUuid id);
+    void deleteBrushes(QUuid id);
     // The chosen brush flipped horizontally (true), vertically (false) or turned a quarter clockwise (none).
     void flipOrRotateBrush(std::optional<bool> horizontal);
     // The chosen brush's handle, each coordinate within ±PixelBrush::anchorLimit; none: its centre.

@@ -133,7 +133,7 @@ void EditorModel::useSavedBrush(QUuid id)
     incrementRevision();
 }
 
-void EditorModel::deleteBrush(QUuid id)
+void EditorModel::deleteBrushes(QUuid id)
 {
     if (m_baseline)
         return;

@@ -372,7 +372,7 @@ BrushSettingsPanel::Row BrushSettingsPanel::makeRow(const SavedBrush& saved, boo
     });
     connect(row.confirmDelete, &QPushButton::clicked, this, [this, id] {
         m_confirming.reset();
-        m_editor.deleteBrush(id);
+        m_editor.deleteBrushes(id);
         sync();
     });
     stack->addWidget(row.confirmation);

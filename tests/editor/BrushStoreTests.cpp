@@ -236,7 +236,7 @@ TEST_F(BrushFile, UnmovableUnreadableFileSuspendsSavingUntilItMoves)
 
     // Once the file can move, the next save moves it and writes the list.
     fs::remove(support() / keptName);
-    m->deleteBrush(QUuid::createUuid());
+    m->deleteBrushes(QUuid::createUuid());
     m->brushStore().flush();
     EXPECT_FALSE(m->brushStore().savingSuspended());
     EXPECT_EQ(fileText(support() / keptName), "not json");
@@ -276,7 +276,7 @@ TEST_F(BrushFile, WithoutStorageNothingIsReadOrWritten)
     m->pickUpBrush();
     ASSERT_EQ(m->brushes().size(), 1u);
     m->flipOrRotateBrush(std::nullopt);
-    m->deleteBrush(m->brushes()[0].id);
+    m->deleteBrushes(m->brushes()[0].id);
     EXPECT_FALSE(fs::exists(support()));
     EXPECT_TRUE(fs::exists(legacy() / "brushes.json"));
     EXPECT_FALSE(m->errorMessage());

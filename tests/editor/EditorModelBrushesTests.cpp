@@ -44,7 +44,7 @@ TEST(EditorBrushes, PickUpStoresChoosesAndArmsTheBrush)
     EXPECT_TRUE(model->undoStack().empty());
 
     // Deleting one of three: the next pick-up is Brush 3 again.
-    model->deleteBrush(model->brushes()[0].id);
+    model->deleteBrushes(model->brushes()[0].id);
     model->selectTool(PaintTool::select);
     model->setSelection(PixelRegion { 0, 0, 4, 4 });
     model->pickUpBrush();
@@ -90,9 +90,9 @@ TEST(EditorBrushes, ChoosingDeletingAndIncompatibleBrushes)
     EXPECT_FALSE(model->activeCustomBrush());
     // Deleting another brush keeps the choice; deleting the chosen one drops it.
     model->useSavedBrush(picked);
-    model->deleteBrush(stranger);
+    model->deleteBrushes(stranger);
     EXPECT_EQ(model->selectedBrushID(), picked);
-    model->deleteBrush(picked);
+    model->deleteBrushes(picked);
     EXPECT_FALSE(model->selectedBrushID());
     EXPECT_FALSE(model->useCustomBrush());
     EXPECT_TRUE(model->brushes().empty());
@@ -147,7 +147,7 @@ TEST(EditorBrushes, BrushCommandsWaitForTheStroke)
     model->beginGesture(1, 1, false);
     ASSERT_TRUE(model->strokeInProgress());
     model->useSavedBrush(QUuid::createUuid());
-    model->deleteBrush(before[0].id);
+    model->deleteBrushes(before[0].id);
     model->flipOrRotateBrush(true);
     model->setBrushTransparentIndex(3);
     model->setBrushAnchor(PixelPoint { 1, 1 });
