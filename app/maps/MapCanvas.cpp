@@ -29,17 +29,7 @@ public:
     bool dragging = false;
 
     const ProjectMap* map() const { return m_editor.artwork().findMap(m_editor.id()); }
-    int64_t cell() const
-    {
-        const ProjectMap* current = map();
-        if (!current || !current->tilePart)
-            return 8;
-        const auto& parts = m_editor.artwork().project().parts();
-        for (const ProjectPart& part : parts)
-            if (part.name == *current->tilePart)
-                return mapview::cellPixels(&part);
-        return 8;
-    }
+    int64_t cell() const { return m_editor.cellSize(); }
 
     void fit()
     {
@@ -191,7 +181,7 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
             || !layer.items)
             continue;
         const auto part = m_editor.part(int64_t(index));
-        const double t = double(mapview::itemPixels(part ? &*part : nullptr, c)) * scale;
+        const double t = double(m_editor.itemHitSize(int64_t(index))) * scale;
         painter.setOpacity(int64_t(index) == active || current->layers.size() == 1 ? 1.0 : 0.5);
         for (size_t item = 0; item < layer.items->size(); ++item) {
             const MapItem& placed = (*layer.items)[item];
@@ -235,8 +225,7 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
             if (!list || reference.index < 0 || reference.index >= int64_t(list->size()))
                 continue;
             const MapItem& placed = (*list)[size_t(reference.index)];
-            const auto part = m_editor.part(reference.layer);
-            const double t = double(mapview::itemPixels(part ? &*part : nullptr, c)) * scale;
+            const double t = double(m_editor.itemHitSize(reference.layer)) * scale;
             outlines.addRect(QRectF(double(placed.x) * scale, double(placed.y) * scale, t, t));
         }
         painter.strokePath(outlines, QPen(Qt::red, 2));

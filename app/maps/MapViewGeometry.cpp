@@ -20,16 +20,6 @@ int64_t floored(double value)
 
 } // namespace
 
-int64_t cellPixels(const ProjectPart* tiles)
-{
-    return tiles ? tiles->document.format.mode.patternSize().value_or(8) : 8;
-}
-
-int64_t itemPixels(const ProjectPart* part, int64_t cell)
-{
-    return part ? part->document.format.mode.patternSize().value_or(cell) : cell;
-}
-
 CanvasHit canvasHit(QPointF location, int64_t cell, double scale)
 {
     const double points = double(cell) * scale;

@@ -14,20 +14,11 @@ namespace pixmoor {
 
 struct PixelDocument;
 struct ProjectMap;
-struct ProjectPart;
 
 // The sizes and positions of the map editor's views, as plain functions of
 // the model's values so that they are tested without a window. Points are
 // the views' own coordinates; the map's origin is its top-left corner.
 namespace mapview {
-
-// The map's cell in map pixels: 16 for a tile part in a sprite mode, else 8
-// (also without a tile part).
-int64_t cellPixels(const ProjectPart* tiles);
-
-// The side of an item in map pixels on a layer whose patterns come from `part`:
-// 16 for a sprite part, 8 for a tiles4 part, else the map's cell.
-int64_t itemPixels(const ProjectPart* part, int64_t cell);
 
 // What a pointer location on the canvas stands for: the map cell under it
 // (not clamped: negative or past the map outside it) and the map pixel.

@@ -147,6 +147,32 @@ TEST(MapEditorModel, FirstPartOfADuplicatedNameIsTheTilePart)
     EXPECT_EQ(fixture.model.spritePart()->document.format.mode, TargetMode::sprites8);
 }
 
+TEST(MapEditorModel, CellsAndItemBoxesFollowTheirPartsPatterns)
+{
+    // Layer 1 holds objects (drawn from the tile part), layer 2 sprites (from
+    // the sprites8 sprite part).
+    const std::vector<Kind> items { Kind::objects, Kind::sprites };
+    MapFixture sprites(TargetMode::sprites8, 8, 6, items);
+    EXPECT_EQ(sprites.model.cellSize(), 16);
+    EXPECT_EQ(sprites.model.itemHitSize(1), 16);
+    MapFixture tiles(TargetMode::tiles4, 8, 6, items);
+    EXPECT_EQ(tiles.model.cellSize(), 8);
+    EXPECT_EQ(tiles.model.itemHitSize(1), 8);
+    EXPECT_EQ(tiles.model.itemHitSize(2), 16);
+
+    // A part without patterns draws its items at the map's cell; a map
+    // without a tile part has 8-pixel cells.
+    ProjectMap map = sprites.map();
+    map.tilePart = "Screen";
+    sprites.setMap(map);
+    EXPECT_EQ(sprites.model.cellSize(), 8);
+    EXPECT_EQ(sprites.model.itemHitSize(1), 8);
+    map.tilePart.reset();
+    sprites.setMap(map);
+    EXPECT_EQ(sprites.model.cellSize(), 8);
+    EXPECT_EQ(sprites.model.itemHitSize(2), 16);
+}
+
 // ---- Undo --------------------------------------------------------------------------
 
 TEST(MapEditorUndo, StampingTheSameTileLeavesNoStep)

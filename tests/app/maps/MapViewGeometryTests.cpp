@@ -56,21 +56,6 @@ TEST(MapViewGeometry, ScreenFrameLinesStepByTheTilemapWidth)
     }
 }
 
-TEST(MapViewGeometry, CellsFollowTheTilePartsPatterns)
-{
-    ProjectPart part;
-    part.document = PixelDocument::blank(TargetMode::sprites8, 64, 64, false);
-    EXPECT_EQ(cellPixels(&part), 16);
-    EXPECT_EQ(itemPixels(&part, 8), 16);
-    part.document = PixelDocument::blank(TargetMode::tiles4, 64, 64, false);
-    EXPECT_EQ(cellPixels(&part), 8);
-    EXPECT_EQ(itemPixels(&part, 16), 8);
-    part.document = PixelDocument(TargetMode::spectrum);
-    EXPECT_EQ(itemPixels(&part, 16), 16);
-    EXPECT_EQ(cellPixels(nullptr), 8);
-    EXPECT_EQ(itemPixels(nullptr, 8), 8);
-}
-
 TEST(MapViewGeometry, PlacedTilesCountTheFirstTilesLayer)
 {
     ProjectMap map("Map", 4, 2, "Tiles", std::nullopt);
