@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolBar>
@@ -79,7 +80,37 @@ bool titledOnly(ToolbarItem item)
     return item != ToolbarItem::symmetry && !isWriteSwitch(item);
 }
 
+// The bar's overflow button: the style's own arrow is a few dim pixels drawn
+// for a light bar, so the bar gives it room and a double chevron in its text
+// colour. The button asks the style for its icon again when the bar turns,
+// hence the style rather than a one-off icon.
+class OverflowButtonStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_ToolBarExtensionExtent)
+            return overflowExtent;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return darkEditorIcon("chevron.forward.2");
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+
+    static constexpr int overflowExtent = 28;
+};
+
 } // namespace
+
+QToolButton* overflowButton(const QToolBar& toolbar)
+{
+    return toolbar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+}
 
 std::vector<ToolbarItem> toolbarItems(TargetMode mode)
 {
@@ -228,6 +259,16 @@ EditorToolbar::EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewS
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar->setPalette(darkEditorPalette());
+    auto* overflowStyle = new OverflowButtonStyle;
+    overflowStyle->setParent(this);
+    toolbar->setStyle(overflowStyle);
+    if (QToolButton* overflow = overflowButton(*toolbar)) {
+        overflow->setStyle(overflowStyle);
+        overflow->setIconSize(QSize(16, 16));
+        overflow->setIcon(darkEditorIcon("chevron.forward.2"));
+        overflow->setToolTip(QStringLiteral("More items"));
+        overflow->setAccessibleName(QStringLiteral("More items"));
+    }
     toolbar->installEventFilter(this);
     rebuild();
     connect(&editor, &EditorModel::changed, this, [this](EditorModel::Field field) {

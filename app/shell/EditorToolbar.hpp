@@ -62,6 +62,8 @@ QString cellGridTitle(const EditorModel& editor);
 QString symmetryTitle(const EditorModel& editor);
 std::string_view symmetrySymbol(const EditorModel& editor);
 std::string_view previewFlipsSymbol(const EditorModel& editor);
+// The button that opens the items the bar has no room for (made by the bar).
+QToolButton* overflowButton(const QToolBar& toolbar);
 
 // Fills the editor toolbar from the model and keeps it in step: the items are
 // made again when the document's screen mode changes and re-synced on every

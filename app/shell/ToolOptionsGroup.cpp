@@ -8,9 +8,12 @@
 #include "app/shell/EditorPalette.hpp"
 #include "editor/EditorModel.hpp"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace pixmoor {
@@ -26,6 +29,35 @@ bool isShapeTool(PaintTool tool)
 bool isPathTool(PaintTool tool)
 {
     return tool == PaintTool::curve || tool == PaintTool::polygon || tool == PaintTool::freehandShape;
+}
+
+// Keeps a picker's list in the editing window's dark colours. The list is a
+// window of its own, so it inherits nothing from the bar, and the picker may
+// give it the light menu colours again when its own colours change: so they
+// are set each time it opens.
+class DarkPopupList : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget*>(watched)->setPalette(darkEditorPalette());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QComboBox* darkPicker(QComboBox* picker)
+{
+    picker->setPalette(darkEditorPalette());
+    // The style's menu-like rows take the light menu colours whatever the
+    // list's; plain rows take the list's.
+    picker->setItemDelegate(new QStyledItemDelegate(picker));
+    QWidget* list = picker->view()->window();
+    list->setPalette(darkEditorPalette());
+    list->installEventFilter(new DarkPopupList(picker));
+    return picker;
 }
 
 } // namespace
@@ -170,7 +202,7 @@ ToolOptionsGroup::ToolOptionsGroup(EditorModel& editor, EditorViewState& view, Q
             });
             control = m_shapeStyle;
             break;
-        case ToolOption::pickupShape: control = makePickupShapePicker(editor, this); break;
+        case ToolOption::pickupShape: control = darkPicker(makePickupShapePicker(editor, this)); break;
         default: control = button(option); break;
         }
         control->setVisible(false);

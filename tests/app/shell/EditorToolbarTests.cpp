@@ -1,11 +1,14 @@
 #include "app/controls/EditorViewState.hpp"
+#include "app/shell/EditorPalette.hpp"
 #include "app/shell/EditorToolbar.hpp"
 #include "app/shell/ShellTestSupport.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
 #include "editor/EditorModel.hpp"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -299,6 +302,74 @@ TEST_F(EditorToolbarWidget, TogglesAreReadableOnTheDarkBarAndDisabledOnesDiffer)
                     lightest = std::max(lightest, QColor(symbol.pixel(x, y)).lightness());
         EXPECT_GT(lightest, ground + 150) << button->text().toStdString();
     }
+}
+
+// Mean lightness of a picture: the ground of a control dominates it.
+int meanLightness(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int64_t sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += QColor(image.pixel(x, y)).lightness();
+    return int(sum / std::max<int64_t>(1, int64_t(image.width()) * image.height()));
+}
+
+// The pickup shape picker and the list it opens are dark with light titles,
+// as the rest of the bar, and keep that when the picker's colours change.
+TEST_F(EditorToolbarWidget, PickupShapePickerAndItsListAreDark)
+{
+    make(TargetMode::spectrum);
+    m_editor->selectTool(PaintTool::select);
+    m_bar->resize(m_toolbar->widthNeeded(false) + 20, 40);
+    m_bar->show();
+    QApplication::processEvents();
+    auto* picker = qobject_cast<QComboBox*>(m_toolbar->toolOptions()->control(ToolOption::pickupShape));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    EXPECT_LT(meanLightness(picker->grab().toImage()), 80);
+    EXPECT_GT(testing::lightestPixel(*picker), 180);
+
+    for (int round = 0; round < 2; ++round) {
+        picker->showPopup();
+        QApplication::processEvents();
+        QWidget* rows = picker->view()->viewport();
+        ASSERT_TRUE(rows->isVisible());
+        const QImage list = rows->grab().toImage();
+        // The unchosen row's ground and its title.
+        const QRect second = picker->view()->visualRect(picker->model()->index(1, 0));
+        ASSERT_FALSE(second.isEmpty());
+        EXPECT_LT(meanLightness(list.copy(second)), 90) << round;
+        EXPECT_GT(testing::lightestPixel(*rows, second), 180) << round;
+        picker->hidePopup();
+        // The picker's colours set again give its list the light menu colours.
+        picker->setPalette(darkEditorPalette());
+    }
+}
+
+// When the bar runs out of room its overflow button is wide enough to see
+// and shows a light double chevron, not the style's few dim pixels.
+TEST_F(EditorToolbarWidget, OverflowButtonIsLargeAndLight)
+{
+    make(TargetMode::spectrum);
+    m_bar->resize(m_toolbar->widthNeeded(true) / 2, 40);
+    m_bar->show();
+    QApplication::processEvents();
+    QToolButton* overflow = overflowButton(*m_bar);
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_TRUE(overflow->isVisible());
+    EXPECT_GE(overflow->width(), 24);
+    const QImage symbol = overflow->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+    int lightest = 0;
+    int covered = 0;
+    for (int y = 0; y < symbol.height(); ++y)
+        for (int x = 0; x < symbol.width(); ++x)
+            if (qAlpha(symbol.pixel(x, y)) > 128) {
+                lightest = std::max(lightest, QColor(symbol.pixel(x, y)).lightness());
+                ++covered;
+            }
+    EXPECT_GT(lightest, m_bar->palette().color(QPalette::Window).lightness() + 150);
+    EXPECT_GT(covered, 20);
 }
 
 } // namespace
