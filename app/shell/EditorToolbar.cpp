@@ -13,6 +13,8 @@
 #include <QEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -268,6 +270,7 @@ EditorToolbar::EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewS
         overflow->setIcon(darkEditorIcon("chevron.forward.2"));
         overflow->setToolTip(QStringLiteral("More items"));
         overflow->setAccessibleName(QStringLiteral("More items"));
+        overflow->installEventFilter(this);
     }
     toolbar->installEventFilter(this);
     rebuild();
@@ -559,8 +562,64 @@ void EditorToolbar::fitWidth()
         setCompact(widthNeeded(false) > m_toolbar->width());
 }
 
+QMenu* EditorToolbar::showOverflow()
+{
+    QToolButton* overflow = overflowButton(*m_toolbar);
+    if (!overflow)
+        return nullptr;
+    delete m_overflowMenu;
+    m_overflowMenu = new QMenu(overflow);
+    m_overflowMenu->setObjectName(QStringLiteral("More items"));
+    m_overflowMenu->setPalette(darkEditorPalette());
+    m_overflowMenu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : m_toolbar->actions()) {
+        QWidget* widget = m_toolbar->widgetForAction(action);
+        if (!widget || (widget->isVisible() && widget->geometry().right() < m_toolbar->width()))
+            continue;
+        const auto found
+            = std::ranges::find_if(m_buttons, [widget](const auto& entry) { return entry.second == widget; });
+        if (found == m_buttons.end())
+            continue;
+        QToolButton* button = found->second;
+        const ToolbarItem item = found->first;
+        // An item with choices brings its menu; any other is clicked as on the bar.
+        if (item == ToolbarItem::previewFlips) {
+            button->menu()->setTitle(toolbarItemName(item));
+            button->menu()->setIcon(button->icon());
+            m_overflowMenu->addMenu(button->menu());
+            continue;
+        }
+        QAction* row
+            = m_overflowMenu->addAction(button->icon(), isWriteSwitch(item) ? toolbarItemName(item) : button->text());
+        row->setCheckable(button->isCheckable());
+        row->setChecked(button->isChecked());
+        QPointer<QToolButton> target = button;
+        connect(row, &QAction::triggered, this, [target] {
+            if (target)
+                target->click();
+        });
+    }
+    m_overflowMenu->popup(overflow->mapToGlobal(QPoint(0, overflow->height())));
+    return m_overflowMenu;
+}
+
 bool EditorToolbar::eventFilter(QObject* watched, QEvent* event)
 {
+    // The bar's own overflow menu cannot hold its items, which are all
+    // widgets, so the bar disables the button: it opens a menu of the items
+    // that did not fit instead.
+    if (QToolButton* overflow = overflowButton(*m_toolbar); overflow && watched == overflow) {
+        if (event->type() == QEvent::EnabledChange && !overflow->isEnabled()) {
+            overflow->setEnabled(true);
+        } else if (event->type() == QEvent::MouseButtonPress
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            showOverflow();
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick) {
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     // A new size of the bar, or of an item (a longer title, other tool options).
     if (watched == m_toolbar
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest))

@@ -3,6 +3,7 @@
 #include "document/TargetMode.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QToolBar;
 class QToolButton;
 
@@ -86,6 +88,9 @@ public:
     // The bar's width with every item's title shown, or with symbols only.
     int widthNeeded(bool compact) const;
     PopoverHost* symmetryPopover() const { return m_symmetryPopover; }
+    // Opens the menu of the items the bar has no room for (as a press on its
+    // overflow button does) and returns it.
+    QMenu* showOverflow();
     void sync();
 
 protected:
@@ -107,6 +112,7 @@ private:
     ToolOptionsGroup* m_toolOptions = nullptr;
     PopoverHost* m_symmetryPopover = nullptr;
     bool m_compact = false;
+    QPointer<QMenu> m_overflowMenu;
 };
 
 } // namespace pixmoor

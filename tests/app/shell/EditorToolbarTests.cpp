@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -347,9 +348,10 @@ TEST_F(EditorToolbarWidget, PickupShapePickerAndItsListAreDark)
     }
 }
 
-// When the bar runs out of room its overflow button is wide enough to see
-// and shows a light double chevron, not the style's few dim pixels.
-TEST_F(EditorToolbarWidget, OverflowButtonIsLargeAndLight)
+// When the bar runs out of room its overflow button is wide enough to see,
+// shows a light double chevron, can be pressed and offers the items that do
+// not fit, which work as on the bar.
+TEST_F(EditorToolbarWidget, OverflowButtonIsLightAndOffersTheItemsThatDoNotFit)
 {
     make(TargetMode::spectrum);
     m_bar->resize(m_toolbar->widthNeeded(true) / 2, 40);
@@ -358,6 +360,7 @@ TEST_F(EditorToolbarWidget, OverflowButtonIsLargeAndLight)
     QToolButton* overflow = overflowButton(*m_bar);
     ASSERT_NE(overflow, nullptr);
     ASSERT_TRUE(overflow->isVisible());
+    EXPECT_TRUE(overflow->isEnabled());
     EXPECT_GE(overflow->width(), 24);
     const QImage symbol = overflow->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
     int lightest = 0;
@@ -370,6 +373,25 @@ TEST_F(EditorToolbarWidget, OverflowButtonIsLargeAndLight)
             }
     EXPECT_GT(lightest, m_bar->palette().color(QPalette::Window).lightness() + 150);
     EXPECT_GT(covered, 20);
+    EXPECT_GT(testing::lightestPixel(*overflow), m_bar->palette().color(QPalette::Window).lightness() + 150);
+
+    QTest::mouseClick(overflow, Qt::LeftButton);
+    auto* menu = overflow->findChild<QMenu*>(QStringLiteral("More items"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    std::map<QString, QAction*> rows;
+    for (QAction* row : menu->actions())
+        rows[row->text()] = row;
+    // Items on the bar are not repeated; the last ones are offered.
+    EXPECT_FALSE(rows.contains(QStringLiteral("Symmetry Off")));
+    ASSERT_TRUE(rows.contains(QStringLiteral("Clear")));
+    ASSERT_TRUE(rows.contains(QStringLiteral("Write FLASH")));
+    EXPECT_TRUE(rows[QStringLiteral("Write INK")]->isChecked());
+    rows[QStringLiteral("Write INK")]->trigger();
+    EXPECT_FALSE(m_editor->settings().writeInk);
+    rows[QStringLiteral("Clear")]->trigger();
+    EXPECT_TRUE(m_state.showClear());
+    menu->close();
 }
 
 } // namespace
