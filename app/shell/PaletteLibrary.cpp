@@ -1,11 +1,12 @@
 #include "app/shell/PaletteLibrary.hpp"
 
 #include "app/shell/TypedNames.hpp"
+#include "editor/AtomicFile.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -24,12 +25,8 @@ bool isTakenPath(const QString& path)
 
 std::expected<void, PaletteLibraryError> writeAtomically(const QString& path, const std::vector<uint8_t>& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return std::unexpected(PaletteLibraryError { PaletteLibraryError::Kind::write, file.errorString() });
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())
-        || !file.commit())
-        return std::unexpected(PaletteLibraryError { PaletteLibraryError::Kind::write, file.errorString() });
+    if (auto written = writeFileAtomically(path, QByteArrayView(bytes.data(), qsizetype(bytes.size()))); !written)
+        return std::unexpected(PaletteLibraryError { PaletteLibraryError::Kind::write, written.error() });
     return {};
 }
 
@@ -114,19 +111,12 @@ std::expected<QString, PaletteLibraryError> PaletteLibrary::directoryURL() const
 
 std::optional<PixmoorPalette> PaletteLibrary::readFile(const QString& path)
 {
-    const QFileInfo info(path);
-    // Only regular files: a pipe or device would block or never end.
-    if (!info.isFile() || info.size() > qint64(PixmoorPalette::maxFileSize))
+    // Only regular files (a pipe or device would block or never end), and no
+    // more than a palette file can hold, whatever the size said.
+    const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(PixmoorPalette::maxFileSize));
+    if (!bytes)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Read no more than a palette file can hold, whatever the size said.
-    const QByteArray bytes = file.read(qint64(PixmoorPalette::maxFileSize) + 1);
-    if (bytes.size() > qsizetype(PixmoorPalette::maxFileSize))
-        return std::nullopt;
-    auto palette = PixmoorPalette::read(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())));
+    auto palette = PixmoorPalette::read(*bytes);
     if (!palette)
         return std::nullopt;
     return std::move(*palette);
