@@ -261,10 +261,7 @@ void EditorView::dismissSheet(Sheet which)
     case Sheet::brushGeometry: model.cancelBrushGeometry(); break;
     case Sheet::perspective: model.cancelPerspective(); break;
     case Sheet::colourReplacement: model.cancelReplacement(); break;
-    case Sheet::drawingHelpers:
-        model.setHelpersDraft(std::nullopt);
-        model.incrementRevision();
-        break;
+    case Sheet::drawingHelpers: model.cancelHelpersDraft(); break;
     case Sheet::palettes: model.setShowPalettes(false); break;
     }
 }
