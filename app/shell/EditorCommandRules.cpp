@@ -8,11 +8,6 @@ namespace pixmoor {
 
 namespace {
 
-bool isAttributeMode(TargetMode mode)
-{
-    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour || mode == TargetMode::timexHiRes;
-}
-
 bool exportAvailable(DocumentExport kind, const EditorModel& target)
 {
     return kind.isAvailable(target.document());
@@ -95,14 +90,14 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::togglePerspective:
     case C::perspectiveSettings: return !gesture;
     case C::antialias:
-    case C::stepAntialias: return !isAttributeMode(mode) && !gesture;
+    case C::stepAntialias: return mode.hasEditablePalette() && !gesture;
     case C::sampleColour: return !typing;
     case C::toggleSymmetry:
     case C::tool: return true;
     case C::removeLastVertex:
         return !typing && t.pathDraft() && t.pathDraft()->kind == PathKind::polygon && !t.pathDraft()->drawing;
     case C::replaceColours: return !gesture;
-    case C::palettes: return !isAttributeMode(mode) || t.document().ulaPlus.has_value();
+    case C::palettes: return t.document().hasReplaceablePalette();
     case C::transformBrush: return !gesture && customBrush;
     case C::pickUpSelection: return t.canPickUpBrush();
     case C::flipHorizontal:
@@ -117,7 +112,7 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::pixelGrid:
     case C::toggleMagnifier: return true;
     case C::halfWidthPixels: return mode == TargetMode::next640;
-    case C::highlightPriority: return !isAttributeMode(mode);
+    case C::highlightPriority: return mode.hasEditablePalette();
     case C::drawingHelpers: return !gesture;
     }
     return false;

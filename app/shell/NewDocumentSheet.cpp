@@ -25,16 +25,6 @@ QString text(std::string_view view)
     return QString::fromUtf8(view.data(), qsizetype(view.size()));
 }
 
-bool isFixedColourMode(TargetMode mode)
-{
-    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour || mode == TargetMode::timexHiRes;
-}
-
-bool isAttributeMode(TargetMode mode)
-{
-    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour;
-}
-
 QString presetName(PresetPalette preset)
 {
     return QString::fromLatin1(NewDocumentForm::presetPrefix) + text(preset.rawValue());
@@ -74,7 +64,7 @@ NewDocumentChoice NewDocumentForm::choice(const std::vector<LibraryPalette>& lib
     made.format = CanvasFormat(mode, width, height, true);
     made.machine = machine;
     const int64_t colours = mode.colourCount();
-    if (!isFixedColourMode(mode) && paletteName) {
+    if (mode.hasEditablePalette() && paletteName) {
         for (const PresetPalette preset : PresetPalette::allCases()) {
             if (*paletteName == presetName(preset)) {
                 made.palette = preset.palette(colours);
@@ -89,7 +79,7 @@ NewDocumentChoice NewDocumentForm::choice(const std::vector<LibraryPalette>& lib
                 made.palette = entry->palette;
         }
     }
-    made.ulaPlus = ulaPlus && isAttributeMode(mode) && machine.offersULAPlus();
+    made.ulaPlus = ulaPlus && mode.usesAttributes() && machine.offersULAPlus();
     return made;
 }
 
@@ -113,9 +103,9 @@ void NewDocumentForm::changeMode(TargetMode newMode)
 
 NewDocumentForm::PaletteControl NewDocumentForm::paletteControl() const
 {
-    if (isAttributeMode(mode) && machine.offersULAPlus())
+    if (mode.usesAttributes() && machine.offersULAPlus())
         return PaletteControl::ulaPlus;
-    if (!isFixedColourMode(mode))
+    if (mode.hasEditablePalette())
         return PaletteControl::palettes;
     return PaletteControl::none;
 }
