@@ -45,7 +45,8 @@ QString presetStyle(const QColor& accent)
 
 QPushButton* sheetButton(const QString& title, std::string_view symbol, QWidget* parent)
 {
-    auto* button = new QPushButton(icons::icon(symbol), title, parent);
+    auto* button = new QPushButton(title, parent);
+    icons::setIcon(*button, symbol);
     return button;
 }
 
@@ -342,7 +343,7 @@ BrushSettingsPanel::Row BrushSettingsPanel::makeRow(const SavedBrush& saved, boo
     lineLayout->addWidget(row.choose, 1);
 
     row.remove = new QToolButton(line);
-    row.remove->setIcon(icons::icon("trash"));
+    icons::setIcon(*row.remove, "trash");
     row.remove->setFixedSize(buttonHeight, buttonHeight);
     row.remove->setAutoRaise(true);
     row.remove->setAccessibleName(deleteBrushTitle(saved));

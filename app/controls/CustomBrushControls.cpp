@@ -124,7 +124,7 @@ CustomBrushControls::CustomBrushControls(EditorModel& editor, EditorViewState& v
 
     QHBoxLayout* perspective = row(column);
     m_perspective = borderedButton(QString(), this);
-    m_perspective->setIcon(icons::icon("perspective"));
+    icons::setIcon(*m_perspective, "perspective");
     m_perspectiveSettings = borderedButton(QStringLiteral("Settings…"), this);
     perspective->addWidget(m_perspective);
     perspective->addWidget(m_perspectiveSettings);

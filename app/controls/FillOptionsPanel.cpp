@@ -180,7 +180,8 @@ FillOptionsPanel::FillOptionsPanel(EditorModel& editor, EditorViewState& view, b
     layout->addWidget(m_gradientGroup);
 
     m_brushGroup = group(rows);
-    m_perspective = new QPushButton(icons::icon("perspective"), QStringLiteral("Perspective settings…"));
+    m_perspective = new QPushButton(QStringLiteral("Perspective settings…"));
+    icons::setIcon(*m_perspective, "perspective");
     connect(m_perspective, &QPushButton::clicked, this, [this, &view] { openFillPerspective(m_editor, view); });
     rows->addWidget(m_perspective, 0, Qt::AlignLeft);
     m_preview = new BrushPreview(PixelBrush {}, 1, false);

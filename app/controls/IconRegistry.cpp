@@ -1,6 +1,8 @@
 #include "app/controls/IconRegistry.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QHash>
 #include <QPainter>
@@ -64,6 +66,61 @@ QIcon icon(std::string_view symbol, const QColor& tint)
     }
     cache.insert(key, result);
     return result;
+}
+
+namespace {
+
+// The symbol bound to a button, redrawn in its colours when they change.
+class SymbolBinding : public QObject {
+public:
+    explicit SymbolBinding(QAbstractButton& button)
+        : QObject(&button)
+        , m_button(button)
+    {
+        setObjectName(QString::fromLatin1(name));
+        button.installEventFilter(this);
+    }
+
+    static constexpr const char* name = "pixmoor symbol binding";
+
+    void bind(std::string_view symbol, const QColor& tint)
+    {
+        m_symbol = std::string(symbol);
+        m_tint = tint;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_button && event->type() == QEvent::PaletteChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const QColor colour
+            = m_tint.isValid() ? m_tint : m_button.palette().color(QPalette::Active, QPalette::ButtonText);
+        m_button.setIcon(icon(m_symbol, colour));
+    }
+
+    QAbstractButton& m_button;
+    std::string m_symbol;
+    QColor m_tint;
+};
+
+} // namespace
+
+bool setIcon(QAbstractButton& button, std::string_view symbol, const QColor& tint)
+{
+    auto* binding = dynamic_cast<SymbolBinding*>(
+        button.findChild<QObject*>(QString::fromLatin1(SymbolBinding::name), Qt::FindDirectChildrenOnly));
+    if (!binding)
+        binding = new SymbolBinding(button);
+    binding->bind(symbol, tint);
+    return exists(symbol);
 }
 
 } // namespace pixmoor::icons

@@ -95,9 +95,7 @@ QToolButton* PaletteOperationBar::button(const char* title, const char* symbol)
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setText(name);
-    const QIcon icon = icons::icon(symbol);
-    if (!icon.isNull()) {
-        button->setIcon(icon);
+    if (icons::setIcon(*button, symbol)) {
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -141,8 +139,8 @@ void PaletteOperationBar::sync()
         const bool armed = pending == operation;
         toggle->setCheckable(true);
         toggle->setChecked(armed);
-        toggle->setIcon(
-            icons::icon(operationSymbols[operation.value()], armed ? palette().color(QPalette::Highlight) : QColor()));
+        icons::setIcon(
+            *toggle, operationSymbols[operation.value()], armed ? palette().color(QPalette::Highlight) : QColor());
     }
     m_undo->setEnabled(m_editor.canUndo());
     m_revert->setEnabled(m_paletteAtOpen && *m_paletteAtOpen != m_editor.document().pixmoorPalette());

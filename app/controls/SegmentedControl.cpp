@@ -25,7 +25,7 @@ SegmentedControl::SegmentedControl(const QString& accessibleName, std::vector<It
         button->setText(items[size_t(index)].title);
         button->setAccessibleName(items[size_t(index)].title);
         if (!items[size_t(index)].symbol.empty()) {
-            button->setIcon(icons::icon(items[size_t(index)].symbol));
+            icons::setIcon(*button, items[size_t(index)].symbol);
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         }
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

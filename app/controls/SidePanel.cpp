@@ -263,7 +263,7 @@ QWidget* SidePanel::buildWells()
     m_swapButton->setObjectName(QStringLiteral("Swap colours"));
     m_swapButton->setAccessibleName(QStringLiteral("Swap foreground and background"));
     m_swapButton->setAutoRaise(true);
-    m_swapButton->setIcon(icons::icon("arrow.left.arrow.right"));
+    icons::setIcon(*m_swapButton, "arrow.left.arrow.right");
     m_swapButton->setIconSize(QSize(20, 20));
     m_swapButton->setMinimumHeight(buttonHeight);
     m_swapButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -293,7 +293,7 @@ QToolButton* SidePanel::viewButton(ViewButton button) const
 void SidePanel::sync()
 {
     const IconLabel brush = brushButtonLabel(m_editor);
-    m_brushButton->setIcon(icons::icon(brush.symbol));
+    icons::setIcon(*m_brushButton, brush.symbol);
     m_brushButton->setText(brush.text);
 
     for (auto& [value, button] : m_toolButtons) {

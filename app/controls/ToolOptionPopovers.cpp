@@ -46,7 +46,7 @@ PaintingModeButton::PaintingModeButton(EditorModel& editor, EditorViewState& vie
     setObjectName(QStringLiteral("Painting mode"));
     setAccessibleName(QStringLiteral("Painting mode"));
     setToolTip(QStringLiteral("Painting mode"));
-    setIcon(icons::icon("paintbrush.pointed"));
+    icons::setIcon(*this, "paintbrush.pointed");
     connect(this, &QToolButton::clicked, this, [this] { m_view.setShowPainting(true); });
     m_popover = makeOptionsHost(OptionsHost::paintingMode, editor, view, this);
     m_popover->bind(

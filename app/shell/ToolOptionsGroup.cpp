@@ -184,17 +184,13 @@ ToolOptionsGroup::ToolOptionsGroup(EditorModel& editor, EditorViewState& view, Q
         QWidget* control = nullptr;
         switch (option) {
         case ToolOption::paintingMode: {
-            auto* paintingMode = new PaintingModeButton(editor, view, this);
-            paintingMode->setIcon(darkEditorIcon("paintbrush.pointed"));
-            control = paintingMode;
+            control = new PaintingModeButton(editor, view, this);
             break;
         }
         case ToolOption::shapeStyle:
             m_shapeStyle = new SegmentedControl(QStringLiteral("Shape style"),
                 { { QStringLiteral("Outline"), "square" }, { QStringLiteral("Filled"), "square.fill" } }, this);
             m_shapeStyle->setObjectName(QStringLiteral("Shape style"));
-            m_shapeStyle->button(0)->setIcon(darkEditorIcon("square"));
-            m_shapeStyle->button(1)->setIcon(darkEditorIcon("square.fill"));
             m_shapeStyle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             connect(m_shapeStyle, &SegmentedControl::chosen, this, [this](int chosen) {
                 m_editor.setFilledShapes(chosen == 1);
