@@ -18,11 +18,6 @@ namespace pixmoor {
 
 namespace {
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 const char* paintModeTitle(BrushPaintMode mode)
 {
     switch (mode) {
@@ -103,7 +98,7 @@ void EditorCommands::addExportItems(QMenu* file)
     const std::array<MenuCommand, 4> commands { MenuCommand::exportPNG, MenuCommand::exportScreen,
         MenuCommand::exportTiles, MenuCommand::exportSprites };
     for (const DocumentExport kind : DocumentExport::allCases())
-        add(file, text(kind.menuTitle()), commands[kind.value()],
+        add(file, QString::fromUtf8(kind.menuTitle()), commands[kind.value()],
             [kind](EditorModel& target) { target.setPendingExport(kind); });
     connect(file, &QMenu::aboutToShow, this, &EditorCommands::refresh);
 }
@@ -192,7 +187,7 @@ void EditorCommands::addMenus(QMenuBar* bar)
     m_actions.emplace(MenuCommand::antialias, antialias->menuAction());
     m_antialias = new QActionGroup(this);
     for (const AntialiasLevel level : AntialiasLevel::allCases()) {
-        QAction* choice = add(antialias, text(level.rawValue()), MenuCommand::antialias,
+        QAction* choice = add(antialias, QString::fromUtf8(level.rawValue()), MenuCommand::antialias,
             [level](EditorModel& t) { t.setAntialias(level); });
         choice->setCheckable(true);
         m_antialias->addAction(choice);
@@ -209,8 +204,8 @@ void EditorCommands::addMenus(QMenuBar* bar)
         [](EditorModel& t) { t.toggleSymmetry(); }, QKeySequence(QStringLiteral("Ctrl+Alt+S")));
     draw->addSeparator();
     for (const PaintTool::Value tool : menuTools)
-        m_tools[int(tool)] = add(
-            draw, text(PaintTool(tool).rawValue()), MenuCommand::tool, [tool](EditorModel& t) { t.selectTool(tool); });
+        m_tools[int(tool)] = add(draw, QString::fromUtf8(PaintTool(tool).rawValue()), MenuCommand::tool,
+            [tool](EditorModel& t) { t.selectTool(tool); });
     draw->addSeparator();
     add(
         draw, QStringLiteral("Remove Last Vertex"), MenuCommand::removeLastVertex,
@@ -324,7 +319,7 @@ void EditorCommands::refresh()
     check(MenuCommand::highlightPriority, editor && editor->showPriority());
     const AntialiasLevel level = editor ? editor->antialias() : AntialiasLevel(AntialiasLevel::none);
     for (QAction* choice : m_antialias ? m_antialias->actions() : QList<QAction*>())
-        choice->setChecked(choice->text() == text(level.rawValue()));
+        choice->setChecked(choice->text() == QString::fromUtf8(level.rawValue()));
 }
 
 } // namespace pixmoor

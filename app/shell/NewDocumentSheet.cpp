@@ -20,14 +20,9 @@ namespace pixmoor {
 
 namespace {
 
-QString text(std::string_view view)
-{
-    return QString::fromUtf8(view.data(), qsizetype(view.size()));
-}
-
 QString presetName(PresetPalette preset)
 {
-    return QString::fromLatin1(NewDocumentForm::presetPrefix) + text(preset.rawValue());
+    return QString::fromLatin1(NewDocumentForm::presetPrefix) + QString::fromUtf8(preset.rawValue());
 }
 
 } // namespace
@@ -148,7 +143,7 @@ NewDocumentSheet::NewDocumentSheet(
     m_target = new QComboBox;
     named(m_target, "New document target", QStringLiteral("Target"));
     for (const Machine machine : Machine::allCases())
-        m_target->addItem(text(machine.title()), int(machine.value()));
+        m_target->addItem(QString::fromUtf8(machine.title()), int(machine.value()));
     m_mode = new QComboBox;
     named(m_mode, "New document mode", QStringLiteral("Mode"));
     m_width = new QSpinBox;
@@ -263,7 +258,7 @@ void NewDocumentSheet::rebuild()
         const int64_t colours = m_form.mode.colourCount();
         heading(QStringLiteral("Presets"));
         for (const PresetPalette preset : PresetPalette::fitting(colours))
-            m_palette->addItem(text(preset.name()), presetName(preset));
+            m_palette->addItem(QString::fromUtf8(preset.name()), presetName(preset));
         const bool anyFits = std::any_of(m_library.begin(), m_library.end(),
             [&](const LibraryPalette& entry) { return int64_t(entry.palette.colours.size()) == colours; });
         if (anyFits) {
