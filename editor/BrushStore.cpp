@@ -210,14 +210,6 @@ std::shared_ptr<BrushStore> BrushStore::shared(
     return store;
 }
 
-std::expected<std::filesystem::path, std::string> BrushStore::brushesFile() const
-{
-    auto folder = made(located(m_supportDirectory, QStandardPaths::AppDataLocation));
-    if (!folder)
-        return std::unexpected(folder.error());
-    return *folder / fileName;
-}
-
 std::expected<std::filesystem::path, std::string> BrushStore::legacyBrushDirectory() const
 {
     return located(m_legacyDirectory, QStandardPaths::DocumentsLocation);

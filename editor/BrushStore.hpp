@@ -79,8 +79,6 @@ public:
     // Set before the first save.
     void setFileWriter(FileWriter writer);
 
-    // The file in the brush folder, which is created when missing.
-    std::expected<std::filesystem::path, std::string> brushesFile() const;
     // The legacy folder (read only: never created).
     std::expected<std::filesystem::path, std::string> legacyBrushDirectory() const;
     // Moves the file to "<name>.unreadable-<seconds>.json" beside it; the text
