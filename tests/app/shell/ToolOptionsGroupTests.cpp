@@ -1,4 +1,5 @@
 #include "app/controls/EditorViewState.hpp"
+#include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
@@ -113,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(ToolOptionsGroup, ToolOptionsTable,
         OptionsCase { "sampleShowsNothing", PaintTool::sample, nullptr, {}, {} },
         OptionsCase { "eraserShowsNothing", PaintTool::eraser, nullptr, {}, {} }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every button of the group that names a symbol has a drawing for it, so
+// none falls back to its title alone.
+TEST(ToolOptionsGroup, EverySymbolHasADrawing)
+{
+    for (size_t index = 0; index < toolOptionCount; ++index) {
+        const std::string_view symbol = toolOptionSymbol(ToolOption(index));
+        if (!symbol.empty())
+            EXPECT_TRUE(icons::exists(symbol)) << symbol;
+    }
+}
 
 TEST(ToolOptionsGroup, TitlesFollowTheModel)
 {
