@@ -168,28 +168,15 @@ void ImageImportSheet::buildControls()
     auto* documentBox = new QGroupBox(QStringLiteral("Document"));
     auto* documentForm = new QFormLayout(documentBox);
     documentForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_target = new QComboBox;
-    named(m_target, "Import target", QStringLiteral("Target"));
-    for (const Machine machine : Machine::allCases())
-        m_target->addItem(QString::fromUtf8(machine.title()), int(machine.value()));
-    m_mode = new QComboBox;
-    named(m_mode, "Import mode", QStringLiteral("Mode"));
-    m_width = new QSpinBox;
-    named(m_width, "Import width stepper", QStringLiteral("Width"));
-    m_width->setSuffix(QStringLiteral(" wide"));
-    m_height = new QSpinBox;
-    named(m_height, "Import height stepper", QStringLiteral("Height"));
-    m_height->setSuffix(QStringLiteral(" high"));
-    m_palette = new QComboBox;
-    named(m_palette, "Import palette", QStringLiteral("Palette"));
+    const MachineControls controls = addMachineControls(documentForm, QStringLiteral("Import"));
+    m_target = controls.target;
+    m_mode = controls.mode;
+    m_width = controls.width;
+    m_height = controls.height;
+    m_paletteLabel = controls.paletteLabel;
+    m_palette = controls.palette;
     m_palette->addItem(QStringLiteral("Spectrum colours"), false);
     m_palette->addItem(QStringLiteral("ULA+ (64 colours)"), true);
-    m_paletteLabel = new QLabel(QStringLiteral("Palette"));
-    documentForm->addRow(QStringLiteral("Target"), m_target);
-    documentForm->addRow(QStringLiteral("Mode"), m_mode);
-    documentForm->addRow(QString(), m_width);
-    documentForm->addRow(QString(), m_height);
-    documentForm->addRow(m_paletteLabel, m_palette);
 
     // Placement
     auto* placementBox = new QGroupBox(QStringLiteral("Placement"));

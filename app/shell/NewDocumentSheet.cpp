@@ -136,25 +136,6 @@ NewDocumentSheet::NewDocumentSheet(
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
     heading->setFont(headingFont);
 
-    auto named = [](QWidget* widget, const char* identifier, const QString& label) {
-        widget->setObjectName(QString::fromLatin1(identifier));
-        widget->setAccessibleName(label);
-    };
-    m_target = new QComboBox;
-    named(m_target, "New document target", QStringLiteral("Target"));
-    for (const Machine machine : Machine::allCases())
-        m_target->addItem(QString::fromUtf8(machine.title()), int(machine.value()));
-    m_mode = new QComboBox;
-    named(m_mode, "New document mode", QStringLiteral("Mode"));
-    m_width = new QSpinBox;
-    named(m_width, "New document width stepper", QStringLiteral("Width"));
-    m_width->setSuffix(QStringLiteral(" wide"));
-    m_height = new QSpinBox;
-    named(m_height, "New document height stepper", QStringLiteral("Height"));
-    m_height->setSuffix(QStringLiteral(" high"));
-    m_palette = new QComboBox;
-    named(m_palette, "New document palette", QStringLiteral("Palette"));
-    m_paletteLabel = new QLabel(QStringLiteral("Palette"));
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("New document message"));
     m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
@@ -162,11 +143,7 @@ NewDocumentSheet::NewDocumentSheet(
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(QStringLiteral("Target"), m_target);
-    form->addRow(QStringLiteral("Mode"), m_mode);
-    form->addRow(QString(), m_width);
-    form->addRow(QString(), m_height);
-    form->addRow(m_paletteLabel, m_palette);
+    m_controls = addMachineControls(form, QStringLiteral("New document"));
 
     m_buttons = new QDialogButtonBox;
     QPushButton* cancel = m_buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -183,31 +160,31 @@ NewDocumentSheet::NewDocumentSheet(
     layout->addWidget(m_buttons);
     setMinimumWidth(380);
 
-    connect(m_target, &QComboBox::activated, this, [this](int row) {
+    connect(m_controls.target, &QComboBox::activated, this, [this](int row) {
         m_form.changeMachine(Machine::allCases()[size_t(row)]);
         rebuild();
     });
-    connect(m_mode, &QComboBox::activated, this, [this](int row) {
+    connect(m_controls.mode, &QComboBox::activated, this, [this](int row) {
         const auto modes = m_form.machine.modes();
         if (row >= 0 && size_t(row) < modes.size() && modes[size_t(row)] != m_form.mode) {
             m_form.changeMode(modes[size_t(row)]);
             rebuild();
         }
     });
-    connect(m_width, &QSpinBox::valueChanged, this, [this](int value) {
+    connect(m_controls.width, &QSpinBox::valueChanged, this, [this](int value) {
         if (!m_rebuilding) {
             m_form.width = value;
             refreshState();
         }
     });
-    connect(m_height, &QSpinBox::valueChanged, this, [this](int value) {
+    connect(m_controls.height, &QSpinBox::valueChanged, this, [this](int value) {
         if (!m_rebuilding) {
             m_form.height = value;
             refreshState();
         }
     });
-    connect(m_palette, &QComboBox::activated, this, [this](int row) {
-        const QVariant value = m_palette->itemData(row);
+    connect(m_controls.palette, &QComboBox::activated, this, [this](int row) {
+        const QVariant value = m_controls.palette->itemData(row);
         if (m_form.paletteControl() == NewDocumentForm::PaletteControl::ulaPlus)
             m_form.ulaPlus = value.toBool();
         else
@@ -237,42 +214,42 @@ void NewDocumentSheet::setLibrary(std::vector<LibraryPalette> library)
 void NewDocumentSheet::rebuild()
 {
     m_rebuilding = true;
-    showMachineAndMode(m_target, m_mode, m_form.machine, m_form.mode);
-    showCanvasSize(m_width, m_height, m_form.mode, m_form.width, m_form.height);
+    showMachineAndMode(m_controls.target, m_controls.mode, m_form.machine, m_form.mode);
+    showCanvasSize(m_controls.width, m_controls.height, m_form.mode, m_form.width, m_form.height);
 
-    m_palette->clear();
+    m_controls.palette->clear();
     const auto control = m_form.paletteControl();
     if (control == NewDocumentForm::PaletteControl::ulaPlus) {
-        m_palette->addItem(QStringLiteral("Spectrum colours"), false);
-        m_palette->addItem(QStringLiteral("ULA+ (64 colours)"), true);
-        m_palette->setCurrentIndex(m_form.ulaPlus ? 1 : 0);
+        m_controls.palette->addItem(QStringLiteral("Spectrum colours"), false);
+        m_controls.palette->addItem(QStringLiteral("ULA+ (64 colours)"), true);
+        m_controls.palette->setCurrentIndex(m_form.ulaPlus ? 1 : 0);
     } else if (control == NewDocumentForm::PaletteControl::palettes) {
-        auto* rows = qobject_cast<QStandardItemModel*>(m_palette->model());
+        auto* rows = qobject_cast<QStandardItemModel*>(m_controls.palette->model());
         auto heading = [&](const QString& title) {
-            m_palette->insertSeparator(m_palette->count());
-            m_palette->addItem(title);
-            if (QStandardItem* item = rows->item(m_palette->count() - 1))
+            m_controls.palette->insertSeparator(m_controls.palette->count());
+            m_controls.palette->addItem(title);
+            if (QStandardItem* item = rows->item(m_controls.palette->count() - 1))
                 item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
         };
-        m_palette->addItem(QStringLiteral("Hardware default"), QVariant());
+        m_controls.palette->addItem(QStringLiteral("Hardware default"), QVariant());
         const int64_t colours = m_form.mode.colourCount();
         heading(QStringLiteral("Presets"));
         for (const PresetPalette preset : PresetPalette::fitting(colours))
-            m_palette->addItem(QString::fromUtf8(preset.name()), presetName(preset));
+            m_controls.palette->addItem(QString::fromUtf8(preset.name()), presetName(preset));
         const bool anyFits = std::any_of(m_library.begin(), m_library.end(),
             [&](const LibraryPalette& entry) { return int64_t(entry.palette.colours.size()) == colours; });
         if (anyFits) {
             heading(QStringLiteral("Library"));
             for (const LibraryPalette& entry : m_library) {
                 if (int64_t(entry.palette.colours.size()) == colours)
-                    m_palette->addItem(entry.name, entry.name);
+                    m_controls.palette->addItem(entry.name, entry.name);
             }
         }
-        const int selected = m_form.paletteName ? m_palette->findData(*m_form.paletteName) : 0;
-        m_palette->setCurrentIndex(selected >= 0 ? selected : 0);
+        const int selected = m_form.paletteName ? m_controls.palette->findData(*m_form.paletteName) : 0;
+        m_controls.palette->setCurrentIndex(selected >= 0 ? selected : 0);
     }
-    m_paletteLabel->setVisible(control != NewDocumentForm::PaletteControl::none);
-    m_palette->setVisible(control != NewDocumentForm::PaletteControl::none);
+    m_controls.paletteLabel->setVisible(control != NewDocumentForm::PaletteControl::none);
+    m_controls.palette->setVisible(control != NewDocumentForm::PaletteControl::none);
     m_rebuilding = false;
     refreshState();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/MachineControls.hpp"
 #include "app/shell/NewDocumentChoice.hpp"
 
 #include <QDialog>
@@ -9,10 +10,8 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
 class QDialogButtonBox;
 class QLabel;
-class QSpinBox;
 
 namespace pixmoor {
 
@@ -93,12 +92,7 @@ private:
     Create m_create;
     bool m_rebuilding = false;
 
-    QComboBox* m_target = nullptr;
-    QComboBox* m_mode = nullptr;
-    QSpinBox* m_width = nullptr;
-    QSpinBox* m_height = nullptr;
-    QLabel* m_paletteLabel = nullptr;
-    QComboBox* m_palette = nullptr;
+    MachineControls m_controls;
     QLabel* m_message = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };
