@@ -60,13 +60,11 @@ void perStampCounters(benchmark::State& state, int64_t allocationsBefore, int64_
         = double(allocations.load() - allocationsBefore) / double(state.iterations() * stampCount);
 }
 
-// The stroke through paint(); Arg = number of copies (1: no symmetry).
-void BM_PaintStroke(benchmark::State& state)
+// Paints the stroke with the settings, timed, and counts per stamp.
+void measureStroke(benchmark::State& state, const PaintSettings& settings, int64_t copies)
 {
-    const int64_t copies = state.range(0);
     PixelDocument document = PixelDocument::blank(TargetMode::next320, canvasSide, canvasSide, false);
     const auto points = strokePoints();
-    const PaintSettings settings = strokeSettings(copies);
     paint(document, points[0], settings); // detach once, outside the timing
     const int64_t before = allocations.load();
     for (auto _ : state) {
@@ -77,6 +75,12 @@ void BM_PaintStroke(benchmark::State& state)
     const int64_t footprint = int64_t(BrushFootprint::offsets(brushSize, true).size());
     perStampCounters(state, before, footprint * copies * stampCount);
 }
+
+// The stroke through paint(); Arg = number of copies (1: no symmetry).
+void BM_PaintStroke(benchmark::State& state)
+{
+    measureStroke(state, strokeSettings(state.range(0)), state.range(0));
+}
 BENCHMARK(BM_PaintStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // The same stroke about a centre off the pixel grid (but not at a quarter or
@@ -85,21 +89,10 @@ BENCHMARK(BM_PaintStroke)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 // one is worked out; Arg = number of copies.
 void BM_PaintStrokeOffGrid(benchmark::State& state)
 {
-    const int64_t copies = state.range(0);
-    PixelDocument document = PixelDocument::blank(TargetMode::next320, canvasSide, canvasSide, false);
-    const auto points = strokePoints();
-    PaintSettings settings = strokeSettings(copies);
+    PaintSettings settings = strokeSettings(state.range(0));
     settings.symmetry.centreX = double(canvasSide) * 0.5 - 0.2;
     settings.symmetry.centreY = double(canvasSide) * 0.5 - 0.4;
-    paint(document, points[0], settings);
-    const int64_t before = allocations.load();
-    for (auto _ : state) {
-        for (size_t k = 0; k < points.size(); ++k)
-            paint(document, points[k], settings, int64_t(k), k ? std::optional(points[k - 1]) : std::nullopt);
-        benchmark::DoNotOptimize(document.pixels().data());
-    }
-    const int64_t footprint = int64_t(BrushFootprint::offsets(brushSize, true).size());
-    perStampCounters(state, before, footprint * copies * stampCount);
+    measureStroke(state, settings, state.range(0));
 }
 BENCHMARK(BM_PaintStrokeOffGrid)->Arg(16)->Unit(benchmark::kMillisecond);
 
