@@ -3,8 +3,27 @@
 #include "app/controls/IconRegistry.hpp"
 
 #include <QColor>
+#include <QEvent>
+#include <QWidget>
 
 namespace pixmoor {
+
+namespace {
+
+class DarkPopup : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            static_cast<QWidget*>(watched)->setPalette(darkEditorPalette());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 QPalette darkEditorPalette()
 {
@@ -44,6 +63,12 @@ QPalette darkEditorPalette()
 QIcon darkEditorIcon(std::string_view symbol)
 {
     return icons::icon(symbol, darkEditorPalette().color(QPalette::Active, QPalette::ButtonText));
+}
+
+void keepDarkEditorColours(QWidget& popup)
+{
+    popup.setPalette(darkEditorPalette());
+    popup.installEventFilter(new DarkPopup(&popup));
 }
 
 } // namespace pixmoor

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+class QWidget;
+
 namespace pixmoor {
 
 // The colours of the editing window's own controls (toolbar, asset list): a
@@ -17,5 +19,10 @@ QPalette darkEditorPalette();
 // A symbol drawn in that scheme's text colour, for controls on the dark
 // window whatever the system's colours are.
 QIcon darkEditorIcon(std::string_view symbol);
+// Gives a pop-up of the editing window (a menu, a picker's list) that scheme
+// and keeps it there. A pop-up is a window of its own, so it inherits nothing
+// from the bar, and its owner may give it the light menu colours again when
+// its own colours change: so they are set again each time it opens.
+void keepDarkEditorColours(QWidget& popup);
 
 } // namespace pixmoor

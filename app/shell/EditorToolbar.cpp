@@ -1,7 +1,6 @@
 #include "app/shell/EditorToolbar.hpp"
 
 #include "app/controls/EditorViewState.hpp"
-#include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/SymmetryPanel.hpp"
 #include "app/shell/EditorPalette.hpp"
@@ -358,6 +357,7 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
         connect(button, &QToolButton::clicked, this, [&editor] { editor.toggleSymmetry(); });
         auto* menu = new QMenu(button);
         menu->setObjectName(QStringLiteral("Symmetry menu"));
+        keepDarkEditorColours(*menu);
         menu->addSection(QStringLiteral("Mode"));
         for (SymmetryMode mode : symmetryPickerModes()) {
             QAction* row = menu->addAction(symmetryModeTitle(mode));
@@ -368,7 +368,7 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
             });
         }
         menu->addSeparator();
-        QAction* options = menu->addAction(icons::icon("scope"), QStringLiteral("Symmetry Options…"));
+        QAction* options = menu->addAction(darkEditorIcon("scope"), QStringLiteral("Symmetry Options…"));
         options->setObjectName(QStringLiteral("Symmetry options"));
         connect(options, &QAction::triggered, this, [this] { m_view.setShowSymmetry(true); });
         connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -432,6 +432,7 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(button);
         menu->setObjectName(QStringLiteral("Pattern preview menu"));
+        keepDarkEditorColours(*menu);
         const std::array<std::pair<QString, bool PatternFlips::*>, 3> flags { {
             { QStringLiteral("Mirror X"), &PatternFlips::mirrorX },
             { QStringLiteral("Mirror Y"), &PatternFlips::mirrorY },
@@ -570,7 +571,7 @@ QMenu* EditorToolbar::showOverflow()
     delete m_overflowMenu;
     m_overflowMenu = new QMenu(overflow);
     m_overflowMenu->setObjectName(QStringLiteral("More items"));
-    m_overflowMenu->setPalette(darkEditorPalette());
+    keepDarkEditorColours(*m_overflowMenu);
     m_overflowMenu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : m_toolbar->actions()) {
         QWidget* widget = m_toolbar->widgetForAction(action);

@@ -1,7 +1,6 @@
 #include "app/shell/ToolOptionsGroup.hpp"
 
 #include "app/controls/EditorViewState.hpp"
-#include "app/controls/IconRegistry.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/controls/ToolOptionPopovers.hpp"
 #include "app/controls/ToolOptionRules.hpp"
@@ -10,7 +9,6 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -31,32 +29,13 @@ bool isPathTool(PaintTool tool)
     return tool == PaintTool::curve || tool == PaintTool::polygon || tool == PaintTool::freehandShape;
 }
 
-// Keeps a picker's list in the editing window's dark colours. The list is a
-// window of its own, so it inherits nothing from the bar, and the picker may
-// give it the light menu colours again when its own colours change: so they
-// are set each time it opens.
-class DarkPopupList : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            static_cast<QWidget*>(watched)->setPalette(darkEditorPalette());
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 QComboBox* darkPicker(QComboBox* picker)
 {
     picker->setPalette(darkEditorPalette());
     // The style's menu-like rows take the light menu colours whatever the
     // list's; plain rows take the list's.
     picker->setItemDelegate(new QStyledItemDelegate(picker));
-    QWidget* list = picker->view()->window();
-    list->setPalette(darkEditorPalette());
-    list->installEventFilter(new DarkPopupList(picker));
+    keepDarkEditorColours(*picker->view()->window());
     return picker;
 }
 
@@ -207,6 +186,7 @@ ToolOptionsGroup::ToolOptionsGroup(EditorModel& editor, EditorViewState& view, Q
     }
     auto* options = static_cast<QToolButton*>(control(ToolOption::selectionOptions));
     options->setMenu(makeSelectionMenu(editor, options));
+    keepDarkEditorColours(*options->menu());
     options->setPopupMode(QToolButton::InstantPopup);
 
     auto bindPopover = [this](ToolOption option, OptionsHost host, auto isOpen, auto close) {

@@ -1,4 +1,5 @@
 #include "app/controls/EditorViewState.hpp"
+#include "app/controls/SegmentedControl.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/EditorToolbar.hpp"
 #include "app/shell/ShellTestSupport.hpp"
@@ -10,12 +11,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace pixmoor {
@@ -393,6 +397,107 @@ TEST_F(EditorToolbarWidget, OverflowButtonIsLightAndOffersTheItemsThatDoNotFit)
     EXPECT_TRUE(m_state.showClear());
     menu->close();
 }
+
+// The shape style's checked segment stands out plainly from the other on the
+// dark bar, its title still light, whichever segment is chosen by a click.
+TEST_F(EditorToolbarWidget, ShapeStyleShowsItsChoicePlainlyOnTheDarkBar)
+{
+    make(TargetMode::spectrum);
+    m_editor->selectTool(PaintTool::rectangle);
+    m_bar->resize(m_toolbar->widthNeeded(false) + 20, 40);
+    m_bar->show();
+    QApplication::processEvents();
+    SegmentedControl* style = m_toolbar->toolOptions()->shapeStylePicker();
+    ASSERT_NE(style, nullptr);
+    ASSERT_TRUE(style->isVisible());
+    for (const int chosen : { 1, 0 }) {
+        QTest::mouseClick(style->button(chosen), Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_EQ(style->currentIndex(), chosen);
+        EXPECT_EQ(m_editor->filledShapes(), chosen == 1);
+        QAbstractButton* checked = style->button(chosen);
+        QAbstractButton* unchecked = style->button(1 - chosen);
+        const int checkedGround = meanLightness(checked->grab().toImage());
+        const int uncheckedGround = meanLightness(unchecked->grab().toImage());
+        EXPECT_GT(checkedGround, uncheckedGround + 40) << chosen;
+        EXPECT_GT(testing::lightestPixel(*checked), 200) << chosen;
+        EXPECT_GT(testing::lightestPixel(*unchecked), 180) << chosen;
+    }
+}
+
+// On light colours a checked segment keeps the style's own look: drawn as a
+// lone checked button of the same size and title.
+TEST(SegmentedControlLook, CheckedSegmentOnLightColoursIsTheStylesOwn)
+{
+    const QPalette light = QApplication::style()->standardPalette();
+    ASSERT_GT(light.color(QPalette::Button).lightness(), light.color(QPalette::ButtonText).lightness());
+    SegmentedControl control(
+        QStringLiteral("Style"), { { QStringLiteral("Outline"), {} }, { QStringLiteral("Filled"), {} } });
+    control.setPalette(light);
+    control.setCurrentIndex(0);
+    control.show();
+    QToolButton lone;
+    lone.setPalette(light);
+    lone.setCheckable(true);
+    lone.setChecked(true);
+    lone.setText(QStringLiteral("Outline"));
+    lone.resize(control.button(0)->size());
+    lone.show();
+    QApplication::processEvents();
+    // The two grabs differ in format only (a window's and a child's).
+    const auto pixels = [](QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_EQ(pixels(*control.button(0)), pixels(lone));
+}
+
+struct MenuCase {
+    const char* name;
+    TargetMode mode;
+    PaintTool tool;
+    // The menu's button on the bar.
+    std::function<QToolButton*(EditorToolbar&)> button;
+};
+
+class ToolbarMenuTable : public EditorToolbarWidget, public ::testing::WithParamInterface<MenuCase> { };
+
+// The bar's drop-down menus open dark with light rows, as the overflow menu
+// does, also after their colours were set back to the light menu ones.
+TEST_P(ToolbarMenuTable, MenuOpensDarkWithLightRows)
+{
+    make(GetParam().mode);
+    m_editor->selectTool(GetParam().tool);
+    m_bar->resize(m_toolbar->widthNeeded(false) + 20, 40);
+    m_bar->show();
+    QApplication::processEvents();
+    QToolButton* button = GetParam().button(*m_toolbar);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        int ground = 255;
+        int lightest = 0;
+        QTimer::singleShot(0, menu, [&] {
+            ground = meanLightness(menu->grab().toImage());
+            lightest = testing::lightestPixel(*menu);
+            menu->close();
+        });
+        button->showMenu();
+        EXPECT_LT(ground, 80) << round;
+        EXPECT_GT(lightest, 180) << round;
+        menu->setPalette(QApplication::palette(menu));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorToolbar, ToolbarMenuTable,
+    ::testing::Values(MenuCase { "Symmetry", TargetMode::spectrum, PaintTool::pencil,
+                          [](EditorToolbar& bar) { return bar.button(ToolbarItem::symmetry); } },
+        MenuCase { "PatternPreview", TargetMode::sprites8, PaintTool::pencil,
+            [](EditorToolbar& bar) { return bar.button(ToolbarItem::previewFlips); } },
+        MenuCase { "SelectionOptions", TargetMode::spectrum, PaintTool::select,
+            [](EditorToolbar& bar) {
+                return qobject_cast<QToolButton*>(bar.toolOptions()->control(ToolOption::selectionOptions));
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pixmoor
