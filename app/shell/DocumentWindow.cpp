@@ -156,7 +156,7 @@ void DocumentWindow::buildMenus()
     file->addAction(QStringLiteral("Close"), QKeySequence::Close, this, &QWidget::close);
     file->addAction(QStringLiteral("Save"), QKeySequence::Save, this, &DocumentWindow::save);
     file->addAction(QStringLiteral("Save As…"), QKeySequence::SaveAs, this, &DocumentWindow::saveAs);
-    QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::revertToSaved);
+    QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::askToRevert);
     file->addSeparator();
     m_commands->addExportItems(file);
     connect(file, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited()); });
@@ -390,6 +390,33 @@ void DocumentWindow::revertToSaved()
         m_undo.clear();
         setFile(m_path);
     });
+}
+
+// Reverting drops every edit and the undo history with no way back, so the
+// menu item asks first; the prompt is window-modal like the close prompt.
+void DocumentWindow::askToRevert()
+{
+    if (m_path.isEmpty())
+        return;
+    auto* prompt = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"),
+        QStringLiteral("Do you want to revert the document “%1” to the version last saved?").arg(displayName()),
+        QMessageBox::NoButton, this);
+    prompt->setObjectName(QStringLiteral("Revert prompt"));
+    prompt->setInformativeText(QStringLiteral("Your changes since then will be lost, and they cannot be undone."));
+    QPushButton* revert = prompt->addButton(QStringLiteral("Revert"), QMessageBox::DestructiveRole);
+    revert->setObjectName(QStringLiteral("Revert"));
+    QPushButton* cancel = prompt->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("Cancel"));
+    prompt->setDefaultButton(cancel);
+    prompt->setEscapeButton(cancel);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->setWindowModality(Qt::WindowModal);
+    connect(prompt, &QMessageBox::buttonClicked, this, [this, revert](QAbstractButton* button) {
+        if (button == revert)
+            QTimer::singleShot(0, this, &DocumentWindow::revertToSaved);
+    });
+    m_prompt = prompt;
+    prompt->open();
 }
 
 void DocumentWindow::showAlert(const QString& text, const QString& detail)

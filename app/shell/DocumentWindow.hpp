@@ -86,6 +86,8 @@ public:
     void saveTo(const QString& path);
     // Reads the file again, dropping every edit and the undo history.
     void revertToSaved();
+    // File > "Revert to Saved": asks first, then reverts.
+    void askToRevert();
 
     // The set-up step of a new window: the project becomes a one-part project
     // for `document`, undoable once as "Document Setup".

@@ -248,6 +248,40 @@ TEST_F(DocumentWindowTest, SaveThenReopenGivesTheSameDocument)
     EXPECT_FALSE(reopened->artwork().setup());
 }
 
+// Reverting cannot be undone, so the menu item asks first: Cancel keeps every
+// edit; Revert reads the file back and drops the history.
+TEST_F(DocumentWindowTest, RevertToSavedAsksBeforeDroppingTheEdits)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::next320));
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    window->saveTo(path("Revert.pixmoor"));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    const Project onDisk = window->artwork().project();
+    window->artwork().addPart(PixelDocument(TargetMode::sprites8));
+    const Project edited = window->artwork().project();
+    ASSERT_NE(edited, onDisk);
+
+    QAction* revert = action(*window, QStringLiteral("Revert to Saved"));
+    ASSERT_NE(revert, nullptr);
+    revert->trigger();
+    ASSERT_TRUE(window->prompt());
+    EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Revert prompt"));
+    EXPECT_TRUE(window->prompt()->text().contains(QStringLiteral("Revert.pixmoor")));
+    QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(window->artwork().project(), edited);
+    EXPECT_TRUE(window->isWindowModified());
+
+    revert->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Revert")), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->artwork().project() == onDisk; }));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_FALSE(window->undoStack().canUndo());
+}
+
 TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
 {
     auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
