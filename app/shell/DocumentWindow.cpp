@@ -58,6 +58,26 @@ private:
     Project m_previous;
 };
 
+// A window-modal question that deletes itself once answered; its buttons are
+// added by the caller and named after their titles.
+QMessageBox* makePrompt(QWidget* parent, const QString& name, const QString& text, const QString& informative)
+{
+    auto* prompt
+        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), text, QMessageBox::NoButton, parent);
+    prompt->setObjectName(name);
+    prompt->setInformativeText(informative);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->setWindowModality(Qt::WindowModal);
+    return prompt;
+}
+
+QPushButton* addPromptButton(QMessageBox* prompt, const QString& title, QMessageBox::ButtonRole role)
+{
+    QPushButton* button = prompt->addButton(title, role);
+    button->setObjectName(title);
+    return button;
+}
+
 } // namespace
 
 PixelDocument documentFor(const NewDocumentChoice& choice)
@@ -398,19 +418,13 @@ void DocumentWindow::askToRevert()
 {
     if (m_path.isEmpty())
         return;
-    auto* prompt = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"),
+    QMessageBox* prompt = makePrompt(this, QStringLiteral("Revert prompt"),
         QStringLiteral("Do you want to revert the document “%1” to the version last saved?").arg(displayName()),
-        QMessageBox::NoButton, this);
-    prompt->setObjectName(QStringLiteral("Revert prompt"));
-    prompt->setInformativeText(QStringLiteral("Your changes since then will be lost, and they cannot be undone."));
-    QPushButton* revert = prompt->addButton(QStringLiteral("Revert"), QMessageBox::DestructiveRole);
-    revert->setObjectName(QStringLiteral("Revert"));
-    QPushButton* cancel = prompt->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Cancel"));
+        QStringLiteral("Your changes since then will be lost, and they cannot be undone."));
+    QPushButton* revert = addPromptButton(prompt, QStringLiteral("Revert"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = addPromptButton(prompt, QStringLiteral("Cancel"), QMessageBox::RejectRole);
     prompt->setDefaultButton(cancel);
     prompt->setEscapeButton(cancel);
-    prompt->setAttribute(Qt::WA_DeleteOnClose);
-    prompt->setWindowModality(Qt::WindowModal);
     connect(prompt, &QMessageBox::buttonClicked, this, [this, revert](QAbstractButton* button) {
         if (button == revert)
             QTimer::singleShot(0, this, &DocumentWindow::revertToSaved);
@@ -450,21 +464,14 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
 // running (and other windows stay usable) while it is shown.
 void DocumentWindow::askToClose()
 {
-    auto* prompt = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"),
+    QMessageBox* prompt = makePrompt(this, QStringLiteral("Close prompt"),
         QStringLiteral("Do you want to save the changes made to the document “%1”?").arg(displayName()),
-        QMessageBox::NoButton, this);
-    prompt->setObjectName(QStringLiteral("Close prompt"));
-    prompt->setInformativeText(QStringLiteral("Your changes will be lost if you don't save them."));
-    QPushButton* saveButton = prompt->addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-    saveButton->setObjectName(QStringLiteral("Save"));
-    QPushButton* discard = prompt->addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
-    discard->setObjectName(QStringLiteral("Don't Save"));
-    QPushButton* cancel = prompt->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Cancel"));
+        QStringLiteral("Your changes will be lost if you don't save them."));
+    QPushButton* saveButton = addPromptButton(prompt, QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = addPromptButton(prompt, QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = addPromptButton(prompt, QStringLiteral("Cancel"), QMessageBox::RejectRole);
     prompt->setDefaultButton(saveButton);
     prompt->setEscapeButton(cancel);
-    prompt->setAttribute(Qt::WA_DeleteOnClose);
-    prompt->setWindowModality(Qt::WindowModal);
     connect(prompt, &QMessageBox::buttonClicked, this, [this, saveButton, discard](QAbstractButton* button) {
         if (button == discard) {
             m_closeConfirmed = true;
