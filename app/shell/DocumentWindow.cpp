@@ -204,6 +204,7 @@ void DocumentWindow::buildMenus()
     connect(&m_undo, &QUndoStack::redoTextChanged, redo,
         [redo, name](const QString& step) { redo->setText(name(QStringLiteral("Redo"), step)); });
     m_commands->addMenus(menuBar());
+    addSidebarItem();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Pixmoor Help"), this,
             [this] {
@@ -409,6 +410,26 @@ void DocumentWindow::revertToSaved()
         }
         m_undo.clear();
         setFile(m_path);
+    });
+}
+
+// A one-part project opens with the sidebar collapsed, and with it the Add
+// Part and Add Map buttons; this item brings it back without having to find
+// the split handle at the window's edge.
+void DocumentWindow::addSidebarItem()
+{
+    QMenu* view = nullptr;
+    for (QAction* item : menuBar()->actions())
+        if (item->menu() && item->menu()->title() == QLatin1String("View"))
+            view = item->menu();
+    if (!view)
+        return;
+    view->addSeparator();
+    QAction* sidebar = view->addAction(QStringLiteral("Show Sidebar"), QKeySequence(Qt::Key_F9), this,
+        [this] { m_project->setSidebarShown(!m_project->sidebarShown()); });
+    sidebar->setObjectName(QStringLiteral("Toggle Sidebar"));
+    connect(view, &QMenu::aboutToShow, sidebar, [this, sidebar] {
+        sidebar->setText(m_project->sidebarShown() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
     });
 }
 

@@ -107,6 +107,7 @@ protected:
 
 private:
     void buildMenus();
+    void addSidebarItem();
     void consumeSetup();
     void refreshTitle();
     void startSave(const QString& path);

@@ -282,6 +282,42 @@ TEST_F(DocumentWindowTest, RevertToSavedAsksBeforeDroppingTheEdits)
     EXPECT_FALSE(window->undoStack().canUndo());
 }
 
+// The sidebar (and its Add Part and Add Map buttons) starts collapsed for one
+// part; the View menu shows and hides it, naming what it will do.
+TEST_F(DocumentWindowTest, ViewMenuShowsAndHidesTheCollapsedSidebar)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->resize(1400, 900);
+    ProjectWindow& project = window->projectWindow();
+    ASSERT_TRUE(waitFor([&] { return project.focusedEditor() != nullptr; }));
+    EXPECT_FALSE(project.sidebarShown());
+
+    QMenu* view = nullptr;
+    for (QAction* item : window->menuBar()->actions())
+        if (item->menu() && item->menu()->title() == QStringLiteral("View"))
+            view = item->menu();
+    ASSERT_NE(view, nullptr);
+    QAction* sidebar = view->findChild<QAction*>(QStringLiteral("Toggle Sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_EQ(sidebar->shortcut(), QKeySequence(Qt::Key_F9));
+    emit view->aboutToShow();
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+
+    sidebar->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(project.sidebarShown());
+    EXPECT_TRUE(project.sidebarToolbar()->isVisible());
+    emit view->aboutToShow();
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Hide Sidebar"));
+
+    sidebar->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(project.sidebarShown());
+    emit view->aboutToShow();
+    EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+}
+
 TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
 {
     auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
