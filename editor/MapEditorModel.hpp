@@ -214,6 +214,7 @@ public:
     void undo();
     void redo();
     void refreshUndoState();
+    void keepActiveLayerOnTheMap();
     void observeUndoManager();
 
     // ---- Tools and gestures (MapEditorModelTools.cpp) --------------------------

@@ -55,6 +55,15 @@ void MapEditorModel::refreshUndoState()
     setCanRedo(manager && manager->canRedo() && manager->redoActionName() != setup);
 }
 
+void MapEditorModel::keepActiveLayerOnTheMap()
+{
+    // Undoing "Add Layer" takes away the layer that was made active: without
+    // this every tool would silently do nothing until a layer was picked.
+    const auto current = map();
+    if (current && !current->layers.empty() && m_activeLayer >= int64_t(current->layers.size()))
+        setActiveLayer(int64_t(current->layers.size()) - 1);
+}
+
 void MapEditorModel::observeUndoManager()
 {
     if (m_undoObserver && m_undoObserver->first)
@@ -65,7 +74,10 @@ void MapEditorModel::observeUndoManager()
         return;
     // The manager calls back on the main thread; the model removes the observer
     // when it goes, so the callback never meets a destroyed model.
-    const auto token = m_undoManager->addObserver([this] { refreshUndoState(); });
+    const auto token = m_undoManager->addObserver([this] {
+        refreshUndoState();
+        keepActiveLayerOnTheMap();
+    });
     m_undoObserver.emplace(m_undoManager, token);
 }
 

@@ -246,17 +246,19 @@ TEST(MapEditorUndo, WithoutAManagerEditsApplyWithoutSteps)
     EXPECT_EQ(fixture.stack.count(), 0);
 }
 
-TEST(MapEditorUndo, UndoingAddLayerLeavesTheActiveIndexPastTheEnd)
+TEST(MapEditorUndo, UndoingAddLayerMakesTheLastLayerActive)
 {
+    // The active index would otherwise point past the last layer, and the
+    // canvas would take no paint until a layer was picked.
     MapFixture fixture;
     fixture.model.addLayer(Kind::objects);
     EXPECT_EQ(fixture.model.activeLayer(), 1);
     fixture.model.undo();
-    EXPECT_EQ(fixture.model.activeLayer(), 1);
+    EXPECT_EQ(fixture.model.activeLayer(), 0);
     EXPECT_EQ(fixture.model.activeItemsLayer(), std::nullopt);
-    EXPECT_EQ(fixture.model.activeTilesLayer(), std::nullopt);
+    EXPECT_EQ(fixture.model.activeTilesLayer(), 0);
     fixture.drag({ { 0, 0 } });
-    EXPECT_FALSE(fixture.model.canUndo());
+    EXPECT_TRUE(fixture.model.canUndo());
 }
 
 } // namespace
