@@ -24,16 +24,6 @@ namespace pixmoor {
 
 namespace {
 
-bool isAttributeMode(TargetMode mode)
-{
-    return mode == TargetMode::spectrum || mode == TargetMode::timexHiColour;
-}
-
-bool isPatternMode(TargetMode mode)
-{
-    return mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4;
-}
-
 // The width of a fixed spacer between groups of items.
 constexpr int spacerWidth = 16;
 
@@ -117,9 +107,9 @@ std::vector<ToolbarItem> toolbarItems(TargetMode mode)
 {
     using enum ToolbarItem;
     std::vector<ToolbarItem> items { toolOptions, spacer, symmetry, pixelGrid, cellGrid, frames, assets, paste, clear };
-    if (isPatternMode(mode))
+    if (mode.patternSize())
         items.insert(items.end(), { tileProperties, previewFlips });
-    if (isAttributeMode(mode))
+    if (mode.usesAttributes())
         items.insert(items.end(), { spacer, writeInk, writePaper, writeBright, writeFlash });
     else if (mode == TargetMode::sprites4 || mode == TargetMode::tiles4)
         items.insert(items.end(), { spacer, writePixel, writeBank });
@@ -227,7 +217,7 @@ void setWriteSwitch(ToolbarItem item, bool on, EditorModel& editor)
 QString cellGridTitle(const EditorModel& editor)
 {
     const TargetMode mode = editor.document().mode();
-    if (isAttributeMode(mode))
+    if (mode.usesAttributes())
         return QString::fromStdString(mode.cellSizeTitle()) + QStringLiteral(" attribute grid");
     const DrawingGrid& grid = editor.helpersDraft() ? editor.helpersDraft()->grid : editor.drawingHelpers().grid;
     return QStringLiteral("%1 × %2 drawing grid").arg(grid.spacingX).arg(grid.spacingY);
