@@ -18,22 +18,6 @@ namespace pixmoor {
 
 namespace {
 
-const char* paintModeTitle(BrushPaintMode mode)
-{
-    switch (mode) {
-    case BrushPaintMode::matte: return "Matte";
-    case BrushPaintMode::colour: return "Colour";
-    case BrushPaintMode::opaque: return "Opaque";
-    case BrushPaintMode::shade: return "Shade";
-    case BrushPaintMode::cycle: return "Cycle";
-    case BrushPaintMode::multiCycle: return "MultiCycle";
-    case BrushPaintMode::smear: return "Smear";
-    case BrushPaintMode::blend: return "Blend";
-    case BrushPaintMode::smooth: return "Smooth";
-    }
-    return "";
-}
-
 // The Draw menu's tools, in menu order.
 constexpr std::array<PaintTool::Value, 16> menuTools { PaintTool::dotted, PaintTool::pencil, PaintTool::line,
     PaintTool::curve, PaintTool::fill, PaintTool::airbrush, PaintTool::rectangle, PaintTool::circle, PaintTool::ellipse,
@@ -177,7 +161,7 @@ void EditorCommands::addMenus(QMenuBar* bar)
     // The submenus follow their items' rule as a whole.
     m_actions.emplace(MenuCommand::paintingMode, modes->menuAction());
     for (const BrushPaintMode mode : BrushPaintMode::allCases())
-        add(modes, QString::fromLatin1(paintModeTitle(mode)), MenuCommand::paintingMode, [mode](EditorModel& t) {
+        add(modes, QString::fromUtf8(mode.rawValue()), MenuCommand::paintingMode, [mode](EditorModel& t) {
             PaintSettings settings = t.settings();
             settings.paintMode = mode;
             t.setSettings(settings);
