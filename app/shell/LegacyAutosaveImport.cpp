@@ -1,5 +1,6 @@
 #include "app/shell/LegacyAutosaveImport.hpp"
 
+#include "formats/DocumentFile.hpp"
 #include "formats/DocumentJson.hpp"
 #include "formats/LegacyUpgrade.hpp"
 #include "formats/PixmoorPNG.hpp"
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -58,25 +58,15 @@ std::string systemText(int code)
 // The file's bytes when it is a regular file within the limit.
 std::expected<std::vector<uint8_t>, Failure> readAutosave(const fs::path& path)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (error)
-        return std::unexpected(Failure { error.message() });
-    if (!fs::is_regular_file(status))
-        return std::unexpected(Failure { "It is not a regular file." });
-    const uintmax_t size = fs::file_size(path, error);
-    if (error)
-        return std::unexpected(Failure { error.message() });
-    if (size > legacyAutosaveLimit)
-        return std::unexpected(Failure { "It is larger than an autosave can be." });
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::unexpected(Failure { "It could not be opened." });
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-    if (file.gcount() != std::streamsize(size))
-        return std::unexpected(Failure { "It could not be read." });
-    return bytes;
+    auto bytes = readFileBytes(path, legacyAutosaveLimit);
+    if (bytes)
+        return std::move(*bytes);
+    switch (bytes.error().kind) {
+    case FileReadError::Kind::notAFile: return std::unexpected(Failure { "It is not a regular file." });
+    case FileReadError::Kind::tooLarge: return std::unexpected(Failure { "It is larger than an autosave can be." });
+    case FileReadError::Kind::unreadable: break;
+    }
+    return std::unexpected(Failure { bytes.error().reason });
 }
 
 // The painting options stored beside the autosave, when they are there, read
