@@ -4,12 +4,12 @@
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/RealSlider.hpp"
 #include "app/controls/Stepper.hpp"
+#include "app/panels/PreviewSheetParts.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -217,17 +217,7 @@ PerspectivePanel::PerspectivePanel(EditorModel& editor, QWidget* parent)
     projected->addWidget(m_projectedGround);
     brushLayout->addWidget(m_brushRow);
 
-    m_progress = new QWidget(brushSection);
-    auto* progressRow = new QHBoxLayout(m_progress);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    auto* busyBar = new QProgressBar(m_progress);
-    busyBar->setRange(0, 0);
-    busyBar->setTextVisible(false);
-    busyBar->setMaximumWidth(120);
-    const QString updating = QStringLiteral("Updating projection…");
-    busyBar->setAccessibleName(updating);
-    progressRow->addWidget(busyBar);
-    progressRow->addWidget(panel::caption(updating), 1);
+    m_progress = new BusyRow(panel::caption(QStringLiteral("Updating projection…")), brushSection);
     brushLayout->addWidget(m_progress);
     m_failure = panel::warning(QStringLiteral("The brush can't be drawn on this plane: it is edge-on, too close, or "
                                               "over 640 pixels. Lower the scale, increase the depth or change the "

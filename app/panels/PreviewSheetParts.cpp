@@ -34,7 +34,13 @@ PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title)
 }
 
 BusyRow::BusyRow(const QString& text, QWidget* parent)
+    : BusyRow(panel::callout(text), parent)
+{
+}
+
+BusyRow::BusyRow(QLabel* label, QWidget* parent)
     : QWidget(parent)
+    , m_label(label)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,8 +49,7 @@ BusyRow::BusyRow(const QString& text, QWidget* parent)
     m_bar->setRange(0, 0);
     m_bar->setTextVisible(false);
     m_bar->setMaximumWidth(120);
-    m_bar->setAccessibleName(text);
-    m_label = panel::callout(text);
+    m_bar->setAccessibleName(m_label->text());
     layout->addWidget(m_bar);
     layout->addWidget(m_label, 1);
 }

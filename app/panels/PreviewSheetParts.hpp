@@ -24,10 +24,11 @@ struct PreviewSheetFrame {
 PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title);
 
 // An indeterminate progress bar beside its label, shown while a preview is
-// being computed.
+// being computed. The label is a callout unless one is given.
 class BusyRow : public QWidget {
 public:
     explicit BusyRow(const QString& text, QWidget* parent = nullptr);
+    explicit BusyRow(QLabel* label, QWidget* parent = nullptr);
     QString text() const;
 
 private:
