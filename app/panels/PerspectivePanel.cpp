@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -137,21 +136,13 @@ PerspectivePanel::PerspectivePanel(EditorModel& editor, QWidget* parent)
     , m_editor(editor)
 {
     setObjectName(QStringLiteral("perspectivePanel"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-
-    outer->addWidget(panel::draftBar(QStringLiteral("Perspective"), m_cancel, m_apply));
+    const PreviewSheetFrame frame = buildDraftSheet(this, QStringLiteral("Perspective"));
+    m_cancel = frame.cancel;
+    m_apply = frame.apply;
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelPerspective(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_editor.applyPerspective(); });
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    QVBoxLayout* layout = panel::column(content, 16, 20);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    QVBoxLayout* layout = frame.column;
+    QWidget* content = layout->parentWidget();
 
     auto toggle = [&](Toggle which, const QString& title, bool PerspectiveSettings::*field) {
         auto* box = new QCheckBox(title, content);

@@ -11,11 +11,9 @@
 
 namespace pixmoor {
 
-PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title)
+PreviewSheetFrame buildDraftSheet(QWidget* panel, const QString& title)
 {
     PreviewSheetFrame frame;
-    // Tall enough for the pictures and the first controls without scrolling.
-    panel->setMinimumSize(560, 640);
     auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -31,6 +29,13 @@ PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title)
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
     return frame;
+}
+
+PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title)
+{
+    // Tall enough for the pictures and the first controls without scrolling.
+    panel->setMinimumSize(560, 640);
+    return buildDraftSheet(panel, title);
 }
 
 BusyRow::BusyRow(const QString& text, QWidget* parent)

@@ -10,7 +10,8 @@ class QVBoxLayout;
 
 namespace pixmoor {
 
-// The pieces the preview sheets (colour replacement, brush transform) share.
+// The pieces the preview sheets (colour replacement, brush transform) and the
+// perspective sheet share.
 
 // The sheet's top bar: "Cancel" at the leading end, the title in the middle,
 // "Apply" (the default button) at the trailing end. The content column below
@@ -21,6 +22,9 @@ struct PreviewSheetFrame {
     QPushButton* apply = nullptr;
     QVBoxLayout* column = nullptr;
 };
+PreviewSheetFrame buildDraftSheet(QWidget* panel, const QString& title);
+// The same, with a minimum size that shows the pictures and the first
+// controls without scrolling.
 PreviewSheetFrame buildPreviewSheet(QWidget* panel, const QString& title);
 
 // An indeterminate progress bar beside its label, shown while a preview is
