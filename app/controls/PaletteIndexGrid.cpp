@@ -133,9 +133,7 @@ public:
             return {};
         const PaletteGridGeometry geometry = m_grid->geometry();
         const QRect cell = geometry.cellRect(geometry.first + m_offset);
-        const QPoint origin(
-            (m_grid->width() - geometry.size().width()) / 2, (m_grid->height() - geometry.size().height()) / 2);
-        return QRect(m_grid->mapToGlobal(cell.topLeft() + origin), cell.size());
+        return QRect(m_grid->mapToGlobal(cell.topLeft() + m_grid->gridOrigin()), cell.size());
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
@@ -182,9 +180,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const PaletteGridGeometry geometry = grid()->geometry();
-        const QPoint local = grid()->mapFromGlobal(QPoint(x, y))
-            - QPoint(
-                (grid()->width() - geometry.size().width()) / 2, (grid()->height() - geometry.size().height()) / 2);
+        const QPoint local = grid()->mapFromGlobal(QPoint(x, y)) - grid()->gridOrigin();
         const auto entry = geometry.entryAt(local);
         return entry ? child(*entry - geometry.first) : nullptr;
     }

@@ -54,6 +54,8 @@ public:
     ColourTarget target() const { return m_target; }
     PaletteGridGeometry geometry() const;
     EditorModel& editor() const { return m_editor; }
+    // Where the grid's top-left corner sits: the grid is centred in the widget.
+    QPoint gridOrigin() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -63,7 +65,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QPoint gridOrigin() const;
     void modelChanged();
 
     EditorModel& m_editor;
