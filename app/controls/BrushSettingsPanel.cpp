@@ -265,10 +265,8 @@ void BrushSettingsPanel::sync()
     m_useCustom->setEnabled(!m_rows.empty());
     m_list->setVisible(!m_rows.empty());
     m_hint->setVisible(m_rows.empty());
-    const bool active = m_editor.activeCustomBrush().has_value();
-    m_custom->setVisible(active);
-    if (active)
-        m_custom->sync();
+    // The controls keep themselves in step while shown, and catch up when shown.
+    m_custom->setVisible(m_editor.activeCustomBrush().has_value());
 }
 
 void BrushSettingsPanel::syncRows()
