@@ -49,12 +49,6 @@ QLabel* captionLabel(const QString& text, QWidget* parent, bool bold = false, bo
     return label;
 }
 
-// The Spectrum colour n at normal brightness: blue bit 0, red bit 1, green bit 2.
-QColor spectrumColour(int n)
-{
-    return QColor(n & 2 ? 205 : 0, n & 4 ? 205 : 0, n & 1 ? 205 : 0);
-}
-
 } // namespace
 
 ColourCell::ColourCell(const QString& name, int height, QWidget* parent)
@@ -308,7 +302,8 @@ void ColourPopup::buildPaletteContent(QVBoxLayout* body)
         body->addWidget(cellGrid(cells));
         m_syncs.push_back([this] {
             for (int n = 0; n < 8; ++n)
-                m_cells[size_t(n)]->setCell(spectrumColour(n), n == m_editor->document().hiResInk, {});
+                m_cells[size_t(n)]->setCell(
+                    opaque(PixelDocument::spectrumFixedRGB(uint8_t(n))), n == m_editor->document().hiResInk, {});
         });
     } else if (m_target == ColourTarget::next) {
         m_sliders = ColourSliders::forForeground(editor, m_view);
