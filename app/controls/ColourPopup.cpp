@@ -42,7 +42,9 @@ QFont scaled(QFont font, double factor, bool bold = false)
 QLabel* captionLabel(const QString& text, QWidget* parent, bool bold = false, bool secondary = false)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(scaled(label->font(), 0.85, bold));
+    QFont font = panel::captionFont(label->font());
+    font.setBold(bold);
+    label->setFont(font);
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(!bold);
@@ -336,7 +338,7 @@ QWidget* ColourPopup::buildEntryOptions()
     const TargetMode mode = document.mode();
     auto* transparent = new QCheckBox(QStringLiteral("Transparent"), options);
     transparent->setObjectName(QStringLiteral("Transparent"));
-    transparent->setFont(scaled(transparent->font(), 0.85));
+    transparent->setFont(panel::captionFont(transparent->font()));
     layout->addWidget(transparent);
     // The value compared and set: the foreground index, in 4-bit modes its low four bits.
     auto value = [this, mode] {

@@ -4,6 +4,7 @@
 #include "app/controls/ColourPopup.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/IconRegistry.hpp"
+#include "app/controls/PanelParts.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/SheetHost.hpp"
 #include "app/controls/ToolOptionPopovers.hpp"
@@ -164,9 +165,7 @@ void SidePanel::buildBrushButton()
     m_brushButton->setIconSize(QSize(16, 16));
     m_brushButton->setMinimumHeight(buttonHeight);
     m_brushButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont caption = m_brushButton->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_brushButton->setFont(caption);
+    m_brushButton->setFont(panel::captionFont(m_brushButton->font()));
     connect(m_brushButton, &QToolButton::clicked, this, [this] { m_view.setShowBrushes(true); });
 
     m_brushPopover = new PopoverHost(360, 760, this);
