@@ -129,7 +129,7 @@ BrushTransformPanel::BrushTransformPanel(EditorModel& editor, QWidget* parent)
     m_kind = new QComboBox;
     m_kind->setAccessibleName(QStringLiteral("Transform"));
     for (BrushTransformKind kind : BrushTransformKind::allCases())
-        m_kind->addItem(QString::fromUtf8(kind.rawValue().data(), qsizetype(kind.rawValue().size())));
+        m_kind->addItem(QString::fromUtf8(kind.rawValue()));
     connect(m_kind, &QComboBox::activated, this, [this](int index) {
         edit([index](BrushTransform& t) { t.kind = BrushTransformKind::allCases()[size_t(index)]; });
     });
