@@ -34,6 +34,7 @@ PaletteOperationBar::PaletteOperationBar(EditorModel& editor, QWidget* parent)
     for (PaletteOperation operation : PaletteOperation::allCases()) {
         const std::string title(operation.rawValue());
         QToolButton* toggle = button(title.c_str(), operationSymbols[operation.value()]);
+        toggle->setCheckable(true);
         connect(toggle, &QToolButton::clicked, this, [this, operation] {
             // The same button again disarms; another replaces the pending operation.
             const bool same = m_editor.pendingPaletteOperation() == operation;
@@ -137,7 +138,6 @@ void PaletteOperationBar::sync()
     for (PaletteOperation operation : PaletteOperation::allCases()) {
         QToolButton* toggle = m_operations[operation.value()];
         const bool armed = pending == operation;
-        toggle->setCheckable(true);
         toggle->setChecked(armed);
         icons::setIcon(
             *toggle, operationSymbols[operation.value()], armed ? palette().color(QPalette::Highlight) : QColor());
