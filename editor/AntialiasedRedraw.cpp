@@ -80,6 +80,13 @@ std::vector<PixelRegion> paintedArea(
     return area;
 }
 
+// Whether the two show the same frame of the same format.
+bool showsSameFrame(const PixelDocument& document, const PixelDocument& baseline)
+{
+    return document.format == baseline.format && document.currentAsset == baseline.currentAsset
+        && document.assets.size() == baseline.assets.size() && document.currentFrame() == baseline.currentFrame();
+}
+
 // Copies the area (regions inside the canvas) of the baseline's current frame
 // into the document's: its pixels, and the cells it touches where the
 // document's cells were written.
@@ -87,8 +94,7 @@ std::vector<PixelRegion> paintedArea(
 // nothing was copied.
 bool restoreArea(PixelDocument& document, const PixelDocument& baseline, std::span<const PixelRegion> area)
 {
-    if (document.format != baseline.format || document.currentAsset != baseline.currentAsset
-        || document.assets.size() != baseline.assets.size() || document.currentFrame() != baseline.currentFrame())
+    if (!showsSameFrame(document, baseline))
         return false;
     const Frame& from = baseline.frame();
     Frame& to = document.frame();
@@ -195,8 +201,7 @@ void AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps
 
 bool AntialiasedRedraw::isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const
 {
-    if (document.format != baseline.format || document.currentAsset != baseline.currentAsset
-        || document.assets.size() != baseline.assets.size() || document.currentFrame() != baseline.currentFrame())
+    if (!showsSameFrame(document, baseline))
         return false;
     switch (m_painted) {
     case Painted::nothing: return document.frame().pixels.sharesStorageWith(baseline.frame().pixels);
