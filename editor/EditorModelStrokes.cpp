@@ -45,8 +45,9 @@ void EditorModel::renderAntialiasedStroke()
 {
     if (!antialiasesGesture())
         return;
-    const bool dots = m_tool != PaintTool::pencil || effectiveSettings().stampSpacing > 1;
-    m_antialiasedRedraw.draw(m_document, *m_baseline, m_antialiasedStamps, dots, effectiveSettings());
+    const PaintSettings effective = effectiveSettings();
+    const bool dots = m_tool != PaintTool::pencil || effective.stampSpacing > 1;
+    m_antialiasedRedraw.draw(m_document, *m_baseline, m_antialiasedStamps, dots, effective);
     documentPainted();
 }
 
