@@ -451,6 +451,8 @@ public:
     void cancel();
     // The saved brush that painting and stamps use, or none.
     std::optional<PixelBrush> activeCustomBrush() const;
+    // That brush's entry in the list, without a copy; null for none.
+    const SavedBrush* activeSavedBrush() const;
 
     // ---- Saved brushes (EditorModelBrushes.cpp) ---------------------------------
     // The user's saved brushes, shared with every editor of the same brush file.

@@ -37,8 +37,10 @@ void EditorModel::restoreBrushes()
         return;
     if (auto message = m_brushStore->restore())
         setErrorMessage(std::move(message));
-    const std::vector<SavedBrush> compatible = compatibleBrushes();
-    selectBrush(compatible.empty() ? std::nullopt : std::optional(compatible.front().id));
+    const auto& list = brushes();
+    const auto first = std::ranges::find_if(
+        list, [&](const SavedBrush& saved) { return saved.brush.mode.sharesCells(m_document.mode()); });
+    selectBrush(first == list.end() ? std::nullopt : std::optional(first->id));
 }
 
 void EditorModel::saveBrushes()
@@ -66,15 +68,22 @@ void EditorModel::saveBrushes()
         });
 }
 
-std::optional<PixelBrush> EditorModel::activeCustomBrush() const
+const SavedBrush* EditorModel::activeSavedBrush() const
 {
     if (!m_useCustomBrush || !m_selectedBrushID)
-        return std::nullopt;
+        return nullptr;
     const auto& list = brushes();
     const auto found = std::ranges::find(list, *m_selectedBrushID, &SavedBrush::id);
     if (found == list.end() || !found->brush.mode.sharesCells(m_document.mode()))
-        return std::nullopt;
-    return found->brush;
+        return nullptr;
+    return &*found;
+}
+
+std::optional<PixelBrush> EditorModel::activeCustomBrush() const
+{
+    if (const SavedBrush* saved = activeSavedBrush())
+        return saved->brush;
+    return std::nullopt;
 }
 
 std::vector<SavedBrush> EditorModel::compatibleBrushes() const

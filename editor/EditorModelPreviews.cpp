@@ -185,7 +185,7 @@ void EditorModel::cancelPerspective()
 bool EditorModel::canApplyPerspective() const
 {
     return m_perspectiveDraft && m_perspectiveDraft->isValid() && !m_perspectiveBusy
-        && (!activeCustomBrush() || m_perspectivePreview);
+        && (m_perspectivePreview || !activeSavedBrush());
 }
 
 void EditorModel::applyPerspective()
@@ -205,13 +205,10 @@ void EditorModel::applyPerspective()
 
 void EditorModel::beginBrushGeometry()
 {
-    if (gestureInProgress() || !activeCustomBrush())
+    const SavedBrush* active = activeSavedBrush();
+    if (gestureInProgress() || !active)
         return;
-    const auto found
-        = std::ranges::find(brushes(), m_selectedBrushID, [](const SavedBrush& s) { return std::optional(s.id); });
-    if (found == brushes().end())
-        return;
-    const SavedBrush source = *found;
+    const SavedBrush source = *active;
     closePanels();
     dropFloatingPlacement();
     setBrushGeometrySource(source);
