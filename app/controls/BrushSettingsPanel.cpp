@@ -266,7 +266,7 @@ void BrushSettingsPanel::sync()
     m_list->setVisible(!m_rows.empty());
     m_hint->setVisible(m_rows.empty());
     // The controls keep themselves in step while shown, and catch up when shown.
-    m_custom->setVisible(m_editor.activeCustomBrush().has_value());
+    m_custom->setVisible(m_editor.activeSavedBrush() != nullptr);
 }
 
 void BrushSettingsPanel::syncRows()

@@ -70,7 +70,7 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     const bool typing = t.textInputFocused();
     const bool gesture = t.gestureInProgress();
     const TargetMode mode = t.document().format.mode;
-    const bool customBrush = t.activeCustomBrush().has_value();
+    const bool customBrush = t.activeSavedBrush() != nullptr;
     switch (command) {
     case C::exportPNG: return exportAvailable(DocumentExport::png, t);
     case C::exportScreen: return exportAvailable(DocumentExport::screen, t);

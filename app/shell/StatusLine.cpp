@@ -17,8 +17,8 @@ QString statusSizeText(const EditorModel& editor)
     const PixelDocument& document = editor.document();
     const double scale = editor.zoomScale().value_or(editor.canvasFit());
     QString brush;
-    if (const auto custom = editor.activeCustomBrush())
-        brush = QStringLiteral("%1×%2 brush").arg(custom->width).arg(custom->height);
+    if (const SavedBrush* custom = editor.activeSavedBrush())
+        brush = QStringLiteral("%1×%2 brush").arg(custom->brush.width).arg(custom->brush.height);
     else
         brush = QStringLiteral("%1 px").arg(editor.settings().brushSize);
     return QStringLiteral("%1 × %2 · %3 · %4")
