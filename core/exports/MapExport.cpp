@@ -130,33 +130,51 @@ std::optional<std::vector<uint8_t>> MapExport::patternsPNG(const PixelDocument& 
     const TargetMode mode = document.format.mode;
     if (!mode.patternSize())
         return png(document);
-    // The document's own picture tests that the frame matches its format.
+    // The document's own picture tests that the frame matches its format and
+    // gives the colour table: rgb(i) for every palette entry, as the map draws.
     const auto picture = image(document);
     if (!picture)
         return std::nullopt;
     const int64_t width = document.format.width, height = document.format.height;
     const bool nibbles = mode.storesNibbles();
-    const int64_t colours = std::min<int64_t>(int64_t(document.palette.size()), nibbles ? 16 : 256);
-    if (colours < 1)
-        return std::nullopt;
-    std::vector<uint32_t> table;
-    table.reserve(size_t(colours));
-    for (int64_t i = 0; i < colours; ++i) {
-        const auto [r, g, b] = document.rgb(uint8_t(i));
-        const bool clear = document.transparentValue && *document.transparentValue == i;
-        table.push_back((clear ? 0u : 0xFF000000u) | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
-    }
-    // A value past the palette shows nothing in a map: the table grows by
-    // transparent entries up to the largest value.
+
+    // Each pixel's colour index as a map cell in its pattern's own bank draws
+    // it: in the 4-bit modes the bank (the pattern's cell byte) above the
+    // pixel's 4-bit value, else the value itself. Tools without palette
+    // offsets then show every pattern in its own colours.
     const uint8_t* pixels = document.frame().pixels.data();
+    const SharedBytes& banks = document.frame().attributes;
+    const int64_t bankColumns = width / mode.cellWidth();
     std::vector<uint8_t> indices(size_t(width * height));
     uint8_t largest = 0;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        indices[i] = nibbles ? pixels[i] & 0x0F : pixels[i];
-        largest = std::max(largest, indices[i]);
-    }
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x) {
+            const size_t at = size_t(y * width + x);
+            uint8_t index = pixels[at];
+            if (nibbles) {
+                // A strip past the last whole pattern has no cell byte of its
+                // own; no map cell draws it.
+                const int64_t column = x / mode.cellWidth();
+                const auto bankAt = size_t((y / mode.cellHeight()) * bankColumns + column);
+                const uint8_t bank = column < bankColumns && bankAt < banks.size() ? banks[bankAt] : 0;
+                index = uint8_t((bank & 0x0F) << 4 | (index & 0x0F));
+            }
+            indices[at] = index;
+            largest = std::max(largest, index);
+        }
+
+    // A value past the palette shows nothing in a map: the table grows by
+    // clear entries up to the largest index.
+    std::vector<uint32_t> table = picture->colourTable;
     if (largest >= table.size())
         table.resize(size_t(largest) + 1, 0u);
+    // The transparent value is left undrawn in every bank: whether a pixel is
+    // clear depends on its index alone (its low 4 bits in the 4-bit modes), so
+    // the palette's own alphas can say it.
+    if (const auto clear = document.transparentValue)
+        for (size_t index = 0; index < table.size(); ++index)
+            if ((nibbles ? index & 0x0F : index) == *clear)
+                table[index] &= 0x00FFFFFFu;
     return indexedPNG(width, height, indices, width, table);
 }
 

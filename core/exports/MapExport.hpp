@@ -95,10 +95,11 @@ inline constexpr std::array<std::array<uint8_t, 3>, 8> valueColours { {
 std::optional<std::vector<uint8_t>> png(const PixelDocument& document);
 
 // The picture of a tile set: the document's patterns as a map draws them. In
-// the pattern modes each pixel shows its value (its low 4 bits in the 4-bit
-// modes, in the first 16 colours: a map cell brings its own palette offset)
-// and the transparent value is fully transparent; other modes give png().
-// None when the document gives no picture.
+// the pattern modes each pixel holds its colour index over the full colour
+// table (in the 4-bit modes its pattern's bank above its 4-bit value, so that a
+// cell in its pattern's own bank shows the map's colours), an index past the
+// palette is clear, and the transparent value is clear in every bank; other
+// modes give png(). None when the document gives no picture.
 std::optional<std::vector<uint8_t>> patternsPNG(const PixelDocument& document);
 
 // The number of cell × cell patterns the document's canvas is cut into, row by

@@ -113,23 +113,50 @@ TEST(PatternCheck, PatternCountByCell)
 
 TEST(PatternsPNG, DrawsPatternsAsTheMapDoes)
 {
-    // tiles4: value 15 is transparent, 4-bit values show the first 16 colours
-    // whatever bank the document's own cell shows them in.
+    // tiles4: each pattern in its own bank's colours, value 15 clear in every
+    // bank.
     PixelDocument document = PixelDocument::blank(TargetMode::tiles4, 16, 8, true);
     ASSERT_EQ(document.transparentValue, 0x0F);
     auto* pixels = document.frame().pixels.mutableData();
     pixels[0] = 5;
     pixels[1] = 15;
-    document.frame().attributes.mutableData()[0] = 2; // the first cell's bank
+    pixels[8] = 5;
+    pixels[9] = 15;
+    document.frame().attributes.mutableData()[0] = 2; // the first pattern's bank
+    document.frame().attributes.mutableData()[1] = 15;
     const auto bytes = MapExport::patternsPNG(document);
     ASSERT_TRUE(bytes);
     QImage picture;
     ASSERT_TRUE(picture.loadFromData(bytes->data(), int(bytes->size()), "PNG"));
     ASSERT_EQ(picture.size(), QSize(16, 8));
-    const auto five = document.rgb(5);
-    EXPECT_EQ(picture.pixel(0, 0), qRgb(five[0], five[1], five[2]));
+    for (const auto& [x, index] : { std::pair { 0, 0x25 }, { 8, 0xF5 }, { 2, 0x20 }, { 10, 0xF0 } }) {
+        const auto rgb = document.rgb(uint8_t(index));
+        EXPECT_EQ(picture.pixel(x, 0), qRgb(rgb[0], rgb[1], rgb[2])) << x;
+    }
     EXPECT_EQ(qAlpha(picture.pixel(1, 0)), 0);
-    EXPECT_EQ(qAlpha(picture.pixel(2, 0)), 255);
+    EXPECT_EQ(qAlpha(picture.pixel(9, 0)), 0);
+
+    // A palette shorter than a bank's colours: the indices past it are clear,
+    // as the map leaves them undrawn.
+    document.palette.resize(0x24);
+    const auto shortBytes = MapExport::patternsPNG(document);
+    QImage shortPicture;
+    ASSERT_TRUE(shortBytes && shortPicture.loadFromData(shortBytes->data(), int(shortBytes->size()), "PNG"));
+    EXPECT_EQ(qAlpha(shortPicture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(shortPicture.pixel(2, 0)), 255);
+    EXPECT_EQ(qAlpha(shortPicture.pixel(10, 0)), 0);
+
+    // sprites8: the value is the index, whatever a map cell's offset.
+    PixelDocument eight = PixelDocument::blank(TargetMode::sprites8, 16, 16, true);
+    ASSERT_TRUE(eight.transparentValue);
+    eight.frame().pixels.mutableData()[0] = 0xC7;
+    eight.frame().pixels.mutableData()[1] = *eight.transparentValue;
+    const auto eightBytes = MapExport::patternsPNG(eight);
+    QImage eightPicture;
+    ASSERT_TRUE(eightBytes && eightPicture.loadFromData(eightBytes->data(), int(eightBytes->size()), "PNG"));
+    const auto c7 = eight.rgb(0xC7);
+    EXPECT_EQ(eightPicture.pixel(0, 0), qRgb(c7[0], c7[1], c7[2]));
+    EXPECT_EQ(qAlpha(eightPicture.pixel(1, 0)), 0);
 
     // A screen mode keeps the document's own picture.
     const auto screen = PixelDocument::blank(TargetMode::nextLayer2, 256, 192, true);

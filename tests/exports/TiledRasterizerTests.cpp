@@ -42,7 +42,24 @@ ProjectPart patternPart(std::string name, TargetMode mode, int64_t width, int64_
                 value = *part.document.transparentValue;
             pixels[y * width + x] = uint8_t(value);
         }
+    // In the 4-bit modes every pattern in a bank of its own, bank 0 and 1 to 15.
+    if (mode.storesNibbles() && mode.patternSize()) {
+        auto cells = part.document.frame().attributes.mutableSpan();
+        for (size_t cell = 0; cell < cells.size(); ++cell)
+            cells[cell] = uint8_t((cell * 7 + 3) % 16);
+    }
     return part;
+}
+
+// The bank a pattern is drawn in by tools without palette offsets: its cell
+// byte in the 4-bit modes.
+int64_t bankOf(const PixelDocument& tiles, int64_t tile)
+{
+    if (!tiles.format.mode.storesNibbles())
+        return 0;
+    const int64_t cell = *tiles.format.mode.patternSize();
+    const int64_t columns = tiles.format.width / cell;
+    return tiles.cellPaletteOffset((tile % columns) * cell, (tile / columns) * cell);
 }
 
 // Runs the rasterizer on the exported files; none (with the test failed or
@@ -114,8 +131,8 @@ std::string firstDifference(const Picture& tiled, const Picture& ours)
     return {};
 }
 
-// Draws an item's pattern as an opaque tile object: the part's cell of
-// `size` pixels numbered `graphic`, its transparent value left out.
+// Draws an item's pattern as a tile object: the part's cell of `size` pixels
+// numbered `graphic` in its own colours, its transparent value left out.
 void drawItem(Picture& picture, const PixelDocument& part, const MapItem& item, int64_t size)
 {
     const auto image = pixmoor::image(part);
@@ -129,16 +146,14 @@ void drawItem(Picture& picture, const PixelDocument& part, const MapItem& item, 
             const int64_t px = item.x + x, py = item.y + y;
             if (px < 0 || py < 0 || px >= picture.width || py >= picture.height)
                 continue;
-            uint32_t colour = image->colourTable.at(image->pixelIndex(left + x, top + y));
             if (patterns) {
                 uint8_t value = raw[(top + y) * part.format.width + left + x];
                 if (part.format.mode.storesNibbles())
                     value &= 0x0F;
                 if (part.transparentValue && value == *part.transparentValue)
                     continue;
-                const auto rgb = part.rgb(value);
-                colour = 0xFF000000u | uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
             }
+            const uint32_t colour = image->colourTable.at(image->pixelIndex(left + x, top + y));
             uint8_t* out = picture.rgba.data() + (py * picture.width + px) * 4;
             out[0] = uint8_t(colour >> 16);
             out[1] = uint8_t(colour >> 8);
@@ -155,11 +170,60 @@ Picture rendered(const ProjectMap& map, const ProjectPart& tiles)
     return { map.width * cell, map.height * cell, rgba.value_or(std::vector<uint8_t>()) };
 }
 
-TileEntry entry(int64_t tile, TileOrientation orientation)
+TileEntry entry(int64_t tile, TileOrientation orientation, int64_t offset = 0)
 {
-    TileEntry result = TileEntry::make(tile).value();
+    TileEntry result = TileEntry::make(tile, offset).value();
     result.setOrientation(orientation);
     return result;
+}
+
+// The map as tools without palette offsets draw it: every cell of a 4-bit
+// tile part in its pattern's own bank.
+ProjectMap inOwnBanks(ProjectMap map, const PixelDocument& tiles)
+{
+    for (size_t layer = 0; layer < map.layers.size(); ++layer)
+        for (int64_t row = 0; row < map.height; ++row)
+            for (int64_t column = 0; column < map.width; ++column)
+                if (auto cell = map.entry(int64_t(layer), column, row)) {
+                    TileEntry own = TileEntry::make(cell->tile(), bankOf(tiles, cell->tile()), cell->mirrorX(),
+                        cell->mirrorY(), cell->rotate(), cell->belowULA())
+                                        .value();
+                    map.setEntry(own, int64_t(layer), column, row);
+                }
+    return map;
+}
+
+// Tiled's picture against the renderer's: equal on every pixel but those of
+// cells where a visible 4-bit cell's palette offset is not its pattern's bank
+// (Tiled has no palette offsets); there Tiled shows the pattern's own bank.
+// Gives the first fault as text (empty when none) and counts the pixels that
+// differ by that exception.
+std::string compareWithRenderer(
+    const Picture& tiled, const ProjectMap& map, const ProjectPart& tiles, int64_t& excepted)
+{
+    const Picture ours = rendered(map, tiles);
+    if (std::string fault = firstDifference(tiled, rendered(inOwnBanks(map, tiles.document), tiles)); !fault.empty())
+        return "against the cells in their own banks: " + fault;
+    const int64_t cell = *tiles.document.format.mode.patternSize();
+    const bool nibbles = tiles.document.format.mode.storesNibbles();
+    excepted = 0;
+    for (int64_t y = 0; y < ours.height; ++y)
+        for (int64_t x = 0; x < ours.width; ++x) {
+            const auto at = size_t(y * ours.width + x) * 4;
+            if (std::equal(ours.rgba.begin() + ptrdiff_t(at), ours.rgba.begin() + ptrdiff_t(at) + 4,
+                    tiled.rgba.begin() + ptrdiff_t(at)))
+                continue;
+            bool offsetCell = false;
+            for (size_t layer = 0; nibbles && layer < map.layers.size(); ++layer)
+                if (map.layers[layer].visible)
+                    if (const auto found = map.entry(int64_t(layer), x / cell, y / cell))
+                        offsetCell = offsetCell || found->paletteOffset() != bankOf(tiles.document, found->tile());
+            if (!offsetCell)
+                return "pixel " + std::to_string(x) + ", " + std::to_string(y)
+                    + " differs from the renderer outside a cell with another palette offset";
+            ++excepted;
+        }
+    return {};
 }
 
 struct TileCase {
@@ -178,9 +242,10 @@ class TiledRasterizer : public testing::TestWithParam<TileCase> { };
 
 } // namespace
 
-// Every orientation of several patterns, a second layer whose transparent
-// pixels let the first show, a hidden layer and empty cells.
-TEST_P(TiledRasterizer, TilesLayersInEveryOrientation)
+// Every orientation of patterns in banks 0 to 15; cells in their pattern's
+// bank and in others; a second layer whose transparent pixels let the first
+// show; a hidden layer and empty cells.
+TEST_P(TiledRasterizer, TilesLayersInEveryOrientationAndBank)
 {
     if (!rasterizerRuns())
         GTEST_SKIP() << "tmxrasterizer is missing";
@@ -188,34 +253,53 @@ TEST_P(TiledRasterizer, TilesLayersInEveryOrientation)
     const ProjectPart tiles = patternPart("Tiles", param.mode, param.width, param.height);
     const int64_t count = MapExport::patternCount(tiles.document, *param.mode.patternSize());
 
-    ProjectMap map("Orientations", 8, 4, "Tiles", std::nullopt);
-    map.layers.emplace_back("Over", MapLayer::Kind::tiles, 8, 4);
-    map.layers.emplace_back("Hidden", MapLayer::Kind::tiles, 8, 4);
+    ProjectMap map("Orientations", 16, 6, "Tiles", std::nullopt);
+    map.layers.emplace_back("Over", MapLayer::Kind::tiles, 16, 6);
+    map.layers.emplace_back("Hidden", MapLayer::Kind::tiles, 16, 6);
     map.layers.back().visible = false;
-    for (int64_t row = 0; row < 4; ++row)
-        for (TileOrientation orientation : TileOrientation::allCases()) {
-            const int64_t column = orientation.rawValue();
-            if (row < 3)
-                map.setEntry(entry((row * 3 + column) % count, orientation), 0, column, row);
-            if ((row + column) % 2 == 1)
-                map.setEntry(entry((column + 1) % count, orientation), 1, (column + row) % 8, row);
-            map.setEntry(entry(count - 1, TileOrientation::normal), 2, column, row);
+    for (int64_t row = 0; row < 6; ++row)
+        for (int64_t column = 0; column < 16; ++column) {
+            const auto orientation = TileOrientation::fromRawValue(uint8_t((column + row) % 8)).value();
+            const int64_t under = (row * 16 + column) % count;
+            const int64_t over = (row * 5 + column * 3 + 1) % count;
+            // Rows 0 and 1 keep every cell in its pattern's bank; below, the
+            // upper layer's cells take other offsets.
+            const int64_t offset = row < 2 ? bankOf(tiles.document, over) : (row * 3 + column) % 16;
+            if (row < 5)
+                map.setEntry(entry(under, orientation, bankOf(tiles.document, under)), 0, column, row);
+            if ((row + column) % 3 != 0)
+                map.setEntry(entry(over, orientation, offset), 1, column, row);
+            map.setEntry(entry(count - 1, TileOrientation::normal, (column + 5) % 16), 2, column, row);
         }
 
     const auto files = MapExport::tiled(map, tiles, nullptr);
     ASSERT_TRUE(files);
     const auto picture = rasterized(*files);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(firstDifference(*picture, rendered(map, tiles)), "");
+    int64_t excepted = 0;
+    EXPECT_EQ(compareWithRenderer(*picture, map, tiles, excepted), "");
+    if (param.mode.storesNibbles())
+        EXPECT_GT(excepted, 0) << "the map holds cells in other banks";
+    else
+        EXPECT_EQ(excepted, 0) << "sprites8 has no palette offsets";
+
+    // With every cell in its pattern's own bank there is no exception at all.
+    const ProjectMap own = inOwnBanks(map, tiles.document);
+    const auto ownFiles = MapExport::tiled(own, tiles, nullptr);
+    ASSERT_TRUE(ownFiles);
+    const auto ownPicture = rasterized(*ownFiles);
+    ASSERT_TRUE(ownPicture);
+    EXPECT_EQ(firstDifference(*ownPicture, rendered(own, tiles)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, TiledRasterizer,
-    testing::Values(TileCase { "tiles4", TargetMode::tiles4, 32, 24 },
-        TileCase { "sprites8", TargetMode::sprites8, 48, 32 }, TileCase { "sprites4", TargetMode::sprites4, 32, 32 }),
+    testing::Values(TileCase { "tiles4", TargetMode::tiles4, 32, 40 },
+        TileCase { "sprites8", TargetMode::sprites8, 48, 32 }, TileCase { "sprites4", TargetMode::sprites4, 64, 64 }),
     [](const testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
 
 // Sprite items beside 8-pixel tiles: a sprite part in a screen mode is cut at
-// the tiles' size, one in a pattern mode at its own.
+// the tiles' size, one in a pattern mode at its own, each pattern in its own
+// bank.
 TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
 {
     if (!rasterizerRuns())
@@ -227,12 +311,14 @@ TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
         const int64_t size = sprites.document.format.mode.patternSize().value_or(8);
         ProjectMap map("Sprites", 6, 4, "Tiles", sprites.name);
         for (int64_t row = 0; row < 4; ++row)
-            for (int64_t column = 0; column < 6; ++column)
-                map.setEntry(entry((row * 6 + column) % 8, TileOrientation::normal), 0, column, row);
+            for (int64_t column = 0; column < 6; ++column) {
+                const int64_t tile = (row * 6 + column) % 8;
+                map.setEntry(entry(tile, TileOrientation::normal, bankOf(tiles.document, tile)), 0, column, row);
+            }
         MapLayer layer("Enemies", MapLayer::Kind::sprites, 0, 0);
         layer.items = std::vector<MapItem> {
             { "a", "", 0, 3, 5, {} }, { "b", "", 5, 20, 1, {} }, { "c", "", 7, 29, 15, {} },
-            { "d", "", 6, 11, 9, {} }, // overlaps b
+            { "d", "", 6, 11, 9, {} }, // over b
         };
         map.layers.push_back(layer);
 
