@@ -297,7 +297,9 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
                 for (const MapItem& item : *layer.items)
                     objects.push_back(objectOf(item, nextObject++, size, base));
             json["type"] = "objectgroup";
-            json["draworder"] = "topdown";
+            // Tiled keeps the items' order, the last on top, as the map draws them
+            // ("topdown" would sort them by y).
+            json["draworder"] = "index";
             json["objects"] = std::move(objects);
             break;
         }

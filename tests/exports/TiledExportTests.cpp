@@ -197,7 +197,7 @@ TEST(TiledExport, ObjectsAndSprites)
     EXPECT_FALSE(bat.contains("gid"));
     EXPECT_EQ(json["layers"][3]["objects"][0]["id"], 5);
     EXPECT_EQ(json["nextobjectid"], 6);
-    EXPECT_EQ(json["layers"][2]["draworder"], "topdown");
+    EXPECT_EQ(json["layers"][2]["draworder"], "index");
 
     // A tiles4 sprite part whose picture cannot be made: its set is left out,
     // its objects still move down by its own size, without a gid.

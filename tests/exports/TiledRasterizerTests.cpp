@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, TiledRasterizer,
 
 // Sprite items beside 8-pixel tiles: a sprite part in a screen mode is cut at
 // the tiles' size, one in a pattern mode at its own, each pattern in its own
-// bank.
+// bank. Items stack in their order, the last on top, whatever their y.
 TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
 {
     if (!rasterizerRuns())
@@ -319,6 +319,7 @@ TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
         layer.items = std::vector<MapItem> {
             { "a", "", 0, 3, 5, {} }, { "b", "", 5, 20, 1, {} }, { "c", "", 7, 29, 15, {} },
             { "d", "", 6, 11, 9, {} }, // over b
+            { "Low", "", 2, 30, 14, {} }, { "High", "", 3, 33, 6, {} }, // High over Low
         };
         map.layers.push_back(layer);
 
