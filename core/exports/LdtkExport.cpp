@@ -25,9 +25,11 @@ using nlohmann::json;
 
 constexpr auto array = [] { return json::array(); };
 
-// The values LDtk gets: a value layer holds machine bytes (the byte export
-// clamps the same way), so at most 255 IntGrid values are ever defined.
-constexpr int64_t maxValue = 255;
+// What a values layer's definition tells the level designer of the cells that
+// no IntGrid value names.
+constexpr std::string_view intGridNote
+    = "Values as the map resolves them. 0 is an empty cell; values below 0 are written as they are and have no "
+      "IntGrid value.";
 
 std::string colourText(const std::array<uint8_t, 3>& colour)
 {
@@ -136,13 +138,16 @@ std::expected<std::pair<json, json>, MapExport::ExportError> intGrid(
     auto resolved = resolvedValues(map, int64_t(index), properties);
     if (!resolved)
         return std::unexpected(tooLarge(map));
+    // The values as they are; IntGrid values 1 to the largest, at least 1.
     int64_t largest = 1;
     json csv = array();
-    for (int64_t& value : *resolved) {
-        value = std::clamp<int64_t>(value, 0, maxValue);
+    for (const int64_t value : *resolved) {
         largest = std::max(largest, value);
         csv.push_back(value);
     }
+    if (largest > MapExport::ldtkMaxIntGridValue)
+        return std::unexpected(MapExport::ExportError { MapExport::ExportError::Kind::intGridTooLarge, largest, 0, 0,
+            MapExport::ldtkMaxIntGridValue, map.name, layer.name, {} });
 
     const TileProperty* source = nullptr;
     if (layer.property) {
@@ -437,6 +442,8 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
         auto made = layerJson(map, layer, uid, levelUid, identifier, tileSize,
             tilesLayer ? std::optional(tileSet.uid) : std::nullopt,
             tilesLayer ? std::optional(files[1].name) : std::nullopt, state);
+        if (layer.kind == MapLayer::Kind::values)
+            made.definition["doc"] = intGridNote;
         made.definition["intGridValues"] = std::move(intGridValues);
         made.instance["intGridCsv"] = std::move(intGridCsv);
         made.instance["gridTiles"] = std::move(tileList);

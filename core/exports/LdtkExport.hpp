@@ -21,6 +21,11 @@ namespace pixmoor::MapExport {
 // The LDtk format version the project declares.
 inline constexpr std::string_view ldtkVersion = "1.5.3";
 
+// The largest value a values layer may reach in an LDtk export: each value from
+// 1 up to the largest gets an IntGrid value of its own. Far above what a tile
+// property holds, and a project LDtk still opens.
+inline constexpr int64_t ldtkMaxIntGridValue = int64_t(1) << 16;
+
 // Hands out a fresh LDtk instance identifier each call.
 using LdtkIidMaker = std::function<std::string()>;
 
@@ -126,8 +131,12 @@ std::optional<std::string> ldtkRefusal(const ProjectMap& map);
 // when a sprites layer needs it and it can be made, the sprite part's. File
 // names are safe and unique within the export. Fails with noTiles for a tile
 // part in a screen mode or without a picture, with the errors of
-// checkPatterns for a tile or item graphic past its tile set's patterns, and
-// with unencodable for a name that is not valid text. Rotation is not looked
+// checkPatterns for a tile or item graphic past its tile set's patterns, with
+// intGridTooLarge for a value above ldtkMaxIntGridValue, and with unencodable
+// for a name that is not valid text. A values layer writes its resolved values
+// as they are and defines IntGrid values 1 to its largest (at least 1); 0 is an
+// empty cell in LDtk, and values below 0 have no IntGrid value, as the layer
+// definition's "doc" says. Rotation is not looked
 // at: callers ask ldtkRefusal. An empty `iid` hands out randomIid().
 std::expected<std::vector<ExportFile>, ExportError> ldtk(
     const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid);

@@ -47,6 +47,10 @@ std::string MapExport::description(const ExportError& error)
     case ExportError::Kind::valuesTooLarge:
         return "The values of map \"" + error.map + "\" reach " + std::to_string(error.tile)
             + ", more than the exported values picture can show (up to " + std::to_string(error.limit) + ").";
+    case ExportError::Kind::intGridTooLarge:
+        return "The values of layer \"" + error.layer + "\" in map \"" + error.map + "\" reach "
+            + std::to_string(error.tile) + ", more than an LDtk export defines (up to " + std::to_string(error.limit)
+            + ").";
     }
     return {};
 }

@@ -56,6 +56,9 @@ struct ExportError {
         // The values of the map's values layers reach `tile`, more than the
         // picture of the values can show (its limit in `limit`).
         valuesTooLarge,
+        // A values layer (`layer` of `map`) reaches `tile`, past the largest
+        // value the LDtk export defines (`limit`).
+        intGridTooLarge,
     };
 
     Kind kind = Kind::noTiles;

@@ -236,13 +236,32 @@ TEST(LdtkExport, ValuesLayersBecomeIntGrids)
     map.layers[0].values = std::vector<std::optional<int64_t>> { 0, 0, 0 };
     EXPECT_EQ(project(map, tilePart())["defs"]["layers"][0]["intGridValues"].size(), 1u);
 
-    // Values are machine bytes: a stored value past 255 (or below 0) must not
-    // make an IntGrid value per number up to it.
-    map.layers[0].values = std::vector<std::optional<int64_t>> { -4, 1000000000000, 9 };
+    // The values as they are: IntGrid values 1 to the largest; 0 and values
+    // below 0 have none, as the layer's note says.
+    map.layers[0].values = std::vector<std::optional<int64_t>> { -2, 0, 300 };
     document = project(map, tilePart());
-    EXPECT_EQ(level(document)["layerInstances"][0]["intGridCsv"], json::array({ 0, 255, 9 }));
-    EXPECT_EQ(document["defs"]["layers"][0]["intGridValues"].size(), 255u);
-    EXPECT_EQ(document["defs"]["layers"][0]["intGridValues"][8]["color"], "#E62828");
+    EXPECT_EQ(level(document)["layerInstances"][0]["intGridCsv"], json::array({ -2, 0, 300 }));
+    const json& wide = document["defs"]["layers"][0]["intGridValues"];
+    ASSERT_EQ(wide.size(), 300u);
+    EXPECT_EQ(wide[0]["value"], 1);
+    EXPECT_EQ(wide[299]["value"], 300);
+    EXPECT_EQ(wide[299]["identifier"], "_300");
+    EXPECT_EQ(wide[299]["color"], "#E6D228");
+    EXPECT_EQ(document["defs"]["layers"][0]["doc"],
+        "Values as the map resolves them. 0 is an empty cell; values below 0 are written as they are and have no "
+        "IntGrid value.");
+
+    // A value no project could define an IntGrid value for is refused, naming
+    // the layer; below the limit nothing is refused.
+    map.layers[0].values = std::vector<std::optional<int64_t>> { 1000000000000, 9, -1000000000000 };
+    const auto refused = MapExport::ldtk(map, tilePart(), nullptr, counter());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+        (Error { Error::Kind::intGridTooLarge, 1000000000000, 0, 0, MapExport::ldtkMaxIntGridValue, "M", "V", {} }));
+    EXPECT_EQ(MapExport::description(refused.error()),
+        "The values of layer \"V\" in map \"M\" reach 1000000000000, more than an LDtk export defines (up to 65536).");
+    map.layers[0].values = std::vector<std::optional<int64_t>> { MapExport::ldtkMaxIntGridValue + 1, 0, 0 };
+    EXPECT_FALSE(MapExport::ldtk(map, tilePart(), nullptr, counter()));
 }
 
 TEST(LdtkExport, IntGridValuesTakeThePropertyLabels)
@@ -602,6 +621,10 @@ TEST(LdtkSamples, WriteForSchemaCheck)
     every.layers.emplace_back("Ground", MapLayer::Kind::values, 6, 4);
     every.layers[1].property = "ground";
     every.layers[1].values->at(2) = 2;
+    // Values LDtk defines no IntGrid value for, and one past a byte.
+    every.layers[1].values->at(3) = -2;
+    every.layers[1].values->at(4) = 0;
+    every.layers[1].values->at(5) = 300;
     every.layers.push_back(itemsLayer("Things", MapLayer::Kind::objects,
         { item("door", "Door", 4, 8, 8, { { "colour", "red" }, { "name", "front" } }), item("", "", 1, -3, 40) }));
     every.layers.push_back(itemsLayer("Actors", MapLayer::Kind::sprites,
