@@ -148,7 +148,7 @@ struct ModeOutcome {
     std::optional<std::string> failure;
 };
 
-std::expected<fs::path, Failure> importDocument(const LegacyMode& legacy, const fs::path& autosave, bool fallback,
+std::expected<fs::path, Failure> importDocument(const LegacyMode& legacy, const fs::path& autosave,
     const fs::path& documents, const fs::path& archive, std::optional<std::string>& optionsFailure)
 {
     auto bytes = readAutosave(autosave);
@@ -167,10 +167,11 @@ std::expected<fs::path, Failure> importDocument(const LegacyMode& legacy, const 
     if (!document.isValid() || document.format.mode != legacy.mode)
         return std::unexpected(Failure { "The file is damaged or holds a document of another screen mode." });
 
-    // The options file is named for the mode's own autosave: beside the
-    // retired fallback it belongs to another document and is left alone.
+    // The options file is the mode's, also beside the retired Layer 2 autosave
+    // (whose document is now the mode's): applied when it fits, and archived
+    // with the autosave either way.
     const fs::path optionsPath = documents / legacy.options;
-    const BrushModeSettings options = fallback ? BrushModeSettings() : optionsFor(optionsPath, document);
+    const BrushModeSettings options = optionsFor(optionsPath, document);
 
     auto encoded = PixmoorPNG::encode(document, options);
     if (!encoded)
@@ -191,19 +192,19 @@ std::expected<fs::path, Failure> importDocument(const LegacyMode& legacy, const 
         fs::remove(target, error);
         return std::unexpected(moved.error());
     }
-    if (!fallback && pathExists(optionsPath)) {
+    if (pathExists(optionsPath)) {
         if (auto moved = archiveFile(optionsPath, archive); !moved)
             optionsFailure = moved.error().reason;
     }
     return target;
 }
 
-ModeOutcome importMode(const LegacyMode& legacy, const fs::path& autosave, bool fallback, const fs::path& documents,
-    const fs::path& archive)
+ModeOutcome importMode(
+    const LegacyMode& legacy, const fs::path& autosave, const fs::path& documents, const fs::path& archive)
 {
     ModeOutcome outcome;
     std::optional<std::string> optionsFailure;
-    auto imported = importDocument(legacy, autosave, fallback, documents, archive, optionsFailure);
+    auto imported = importDocument(legacy, autosave, documents, archive, optionsFailure);
     if (imported)
         outcome.written = *imported;
     const std::optional<std::string> reason = imported ? optionsFailure : std::optional(imported.error().reason);
@@ -233,14 +234,11 @@ LegacyImportResult importLegacyAutosaves(const fs::path& documents, const fs::pa
         return result;
     for (const LegacyMode& legacy : legacyModes) {
         fs::path autosave = documents / legacy.autosave;
-        bool fallback = false;
-        if (!pathExists(autosave) && legacy.fallback) {
+        if (!pathExists(autosave) && legacy.fallback)
             autosave = documents / legacy.fallback;
-            fallback = true;
-        }
         if (!pathExists(autosave))
             continue;
-        const ModeOutcome outcome = importMode(legacy, autosave, fallback, documents, archive);
+        const ModeOutcome outcome = importMode(legacy, autosave, documents, archive);
         if (outcome.written)
             result.written.push_back(*outcome.written);
         if (outcome.failure)

@@ -130,14 +130,17 @@ TEST_F(LegacyImportTest, OptionsThatDoNotFitAreIgnoredButArchived)
     EXPECT_TRUE(fs::exists(m_archive / "spectrum.painting.json"));
 }
 
-TEST_F(LegacyImportTest, TheRetiredFallbackTakesNoOptionsOfAnotherAutosave)
+TEST_F(LegacyImportTest, TheRetiredFallbackTakesTheModesOptionsAndArchivesThem)
 {
     writeDocument("nextLayer2.json", PixelDocument(TargetMode::nextLayer2));
     writeOptions("next320.painting.json", shadeOptions());
     const auto result = importLegacyAutosaves(m_documents, m_archive);
+    EXPECT_TRUE(result.messages.empty());
     ASSERT_EQ(result.written.size(), 1u);
-    EXPECT_EQ(readPNG(result.written.front()).options, BrushModeSettings());
-    EXPECT_TRUE(fs::exists(m_documents / "next320.painting.json"));
+    EXPECT_EQ(readPNG(result.written.front()).options, shadeOptions());
+    EXPECT_TRUE(fs::exists(m_archive / "nextLayer2.json"));
+    EXPECT_TRUE(fs::exists(m_archive / "next320.painting.json"));
+    EXPECT_FALSE(fs::exists(m_documents / "next320.painting.json"));
 }
 
 TEST_F(LegacyImportTest, ThePlainAutosaveWinsOverTheRetiredOne)
