@@ -136,7 +136,10 @@ std::vector<PropertyRow> propertyRows(const MapItem& item)
         keyed.push_back(
             { name.normalized(QString::NormalizationForm_C).toStdString(), { name, QString::fromStdString(value) } });
     }
-    std::ranges::sort(keyed, {}, [](const auto& entry) { return entry.first; });
+    // By the code points of the normalised keys (their UTF-8 bytes sort the
+    // same way), so that a key sorts with its other written forms; keys of one
+    // normal form keep the map's own order.
+    std::ranges::stable_sort(keyed, {}, [](const auto& entry) { return entry.first; });
     std::vector<PropertyRow> rows;
     for (auto& entry : keyed)
         rows.push_back(std::move(entry.second));

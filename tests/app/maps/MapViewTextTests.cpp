@@ -80,6 +80,19 @@ TEST(MapViewText, ItemRowsSortByKeyAndSaveTrimmed)
     EXPECT_EQ(rows[1].first, "a");
     EXPECT_EQ(rows[2].first, "b");
 
+    // Keys sort by the code points of their composed forms: an accented letter
+    // written as a letter and a combining mark sorts with its composed form,
+    // after every ASCII key, and of two forms of one key the decomposed comes
+    // first, as the raw keys sort.
+    const std::string composed = "\u00E9", decomposed = "e\u0301";
+    item.properties = { { decomposed + "x", "1" }, { "f", "2" }, { composed, "3" }, { "z", "4" }, { decomposed, "5" } };
+    std::vector<QString> keys;
+    for (const auto& row : propertyRows(item))
+        keys.push_back(row.first);
+    EXPECT_EQ(keys,
+        (std::vector<QString> { "f", "z", QString::fromStdString(decomposed), QString::fromStdString(composed),
+            QString::fromStdString(decomposed + "x") }));
+
     struct Case {
         const char* name;
         std::vector<PropertyRow> rows;
