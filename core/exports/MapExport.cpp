@@ -134,42 +134,18 @@ std::optional<std::vector<uint8_t>> MapExport::patternsPNG(const PixelDocument& 
     const TargetMode mode = document.format.mode;
     if (!mode.patternSize())
         return png(document);
-    // The document's own picture tests that the frame matches its format and
-    // gives the colour table: rgb(i) for every palette entry, as the map draws.
+    // The document's own picture: each pixel's colour index (in the 4-bit
+    // modes its pattern's bank above its 4-bit value) over rgb(i) of every
+    // palette entry, as a map cell in the pattern's own bank draws it. Tools
+    // without palette offsets then show every pattern in its own colours.
     const auto picture = image(document);
     if (!picture)
         return std::nullopt;
-    const int64_t width = document.format.width, height = document.format.height;
-    const bool nibbles = mode.storesNibbles();
 
-    // Each pixel's colour index as a map cell in its pattern's own bank draws
-    // it: in the 4-bit modes the bank (the pattern's cell byte) above the
-    // pixel's 4-bit value, else the value itself. Tools without palette
-    // offsets then show every pattern in its own colours.
-    const uint8_t* pixels = document.frame().pixels.data();
-    const SharedBytes& banks = document.frame().attributes;
-    const int64_t bankColumns = width / mode.cellWidth();
-    std::vector<uint8_t> indices(size_t(width * height));
-    uint8_t largest = 0;
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x) {
-            const size_t at = size_t(y * width + x);
-            uint8_t index = pixels[at];
-            if (nibbles) {
-                // A strip past the last whole pattern has no cell byte of its
-                // own; no map cell draws it.
-                const int64_t column = x / mode.cellWidth();
-                const auto bankAt = size_t((y / mode.cellHeight()) * bankColumns + column);
-                const uint8_t bank = column < bankColumns && bankAt < banks.size() ? banks[bankAt] : 0;
-                index = uint8_t((bank & 0x0F) << 4 | (index & 0x0F));
-            }
-            indices[at] = index;
-            largest = std::max(largest, index);
-        }
-
-    // A value past the palette shows nothing in a map: the table grows by
+    // An index past the palette shows nothing in a map: the table grows by
     // clear entries up to the largest index.
     std::vector<uint32_t> table = picture->colourTable;
+    const uint8_t largest = std::ranges::max(picture->pixels.span());
     if (largest >= table.size())
         table.resize(size_t(largest) + 1, 0u);
     // The transparent value is left undrawn in every bank: whether a pixel is
@@ -177,9 +153,10 @@ std::optional<std::vector<uint8_t>> MapExport::patternsPNG(const PixelDocument& 
     // the palette's own alphas can say it.
     if (const auto clear = document.transparentValue)
         for (size_t index = 0; index < table.size(); ++index)
-            if ((nibbles ? index & 0x0F : index) == *clear)
+            if ((mode.storesNibbles() ? index & 0x0F : index) == *clear)
                 table[index] &= 0x00FFFFFFu;
-    return indexedPNG(width, height, indices, width, table);
+    return indexedPNG(picture->width, picture->height, { picture->pixels.data(), picture->pixels.size() },
+        picture->bytesPerLine, table);
 }
 
 int64_t MapExport::patternCount(const PixelDocument& document, int64_t cell)
