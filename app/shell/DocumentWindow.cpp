@@ -4,6 +4,8 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/EditorCommands.hpp"
+#include "app/shell/CustomizeToolbarDialog.hpp"
+#include "app/shell/EditorToolbar.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
@@ -431,6 +433,15 @@ void DocumentWindow::addSidebarItem()
     connect(view, &QMenu::aboutToShow, sidebar, [this, sidebar] {
         sidebar->setText(m_project->sidebarShown() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
     });
+    // Also reachable when the user has taken every item off the bar, which
+    // then hides, and with it its context menu.
+    QAction* customize = view->addAction(QStringLiteral("Customize Toolbar…"), this, [this] {
+        if (EditorToolbar* toolbar = EditorToolbar::shown(this))
+            toolbar->customize();
+    });
+    customize->setObjectName(QStringLiteral("Customize Toolbar"));
+    connect(view, &QMenu::aboutToShow, customize,
+        [this, customize] { customize->setEnabled(EditorToolbar::shown(this) != nullptr); });
 }
 
 // Reverting drops every edit and the undo history with no way back, so the
