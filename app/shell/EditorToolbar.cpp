@@ -663,7 +663,7 @@ CustomizeToolbarDialog* EditorToolbar::customizeDialog() const
 
 CustomizeToolbarDialog* EditorToolbar::customize()
 {
-    if (m_customize) {
+    if (m_customize && m_customize->isVisible()) {
         m_customize->raise();
         return m_customize;
     }

@@ -35,10 +35,11 @@ std::optional<ToolbarItem> itemOf(const QString& identifier)
     return std::nullopt;
 }
 
-// Lower-case letters, digits and hyphens, as the items' identifiers are.
+// A lower-case letter, then lower-case letters, digits and hyphens, as the
+// items' identifiers are.
 bool wellFormed(const QString& identifier)
 {
-    if (identifier.isEmpty() || identifier.size() > maxIdentifierLength)
+    if (identifier.isEmpty() || identifier.size() > maxIdentifierLength || !identifier.front().isLower())
         return false;
     return std::ranges::all_of(identifier, [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';

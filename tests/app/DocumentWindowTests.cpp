@@ -1,9 +1,12 @@
 #include "app/canvas/CanvasView.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "app/shell/EditorToolbar.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAbstractButton>
@@ -318,6 +321,41 @@ TEST_F(DocumentWindowTest, ViewMenuShowsAndHidesTheCollapsedSidebar)
     EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
 }
 
+// The View menu opens the toolbar's customisation sheet, also once every
+// item is off the bar and the bar (with its context menu) has gone.
+TEST_F(DocumentWindowTest, ViewMenuCustomizesTheToolbarEvenWhenItIsEmpty)
+{
+    ToolbarArrangement empty = ToolbarArrangement::standard();
+    while (!empty.items(TargetMode::next320).empty())
+        empty.remove(TargetMode::next320, 0);
+    ToolbarArrangement::save(editorToolbarIdentifier(), empty);
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::next320));
+    ASSERT_TRUE(waitFor([&] { return EditorToolbar::shown(window) != nullptr; }));
+    EditorToolbar* toolbar = EditorToolbar::shown(window);
+    ASSERT_TRUE(waitFor([&] { return !toolbar->toolbar()->isVisible(); }));
+
+    QMenu* view = nullptr;
+    for (QAction* item : window->menuBar()->actions())
+        if (item->menu() && item->menu()->title() == QStringLiteral("View"))
+            view = item->menu();
+    ASSERT_NE(view, nullptr);
+    QAction* customize = view->findChild<QAction*>(QStringLiteral("Customize Toolbar"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->text(), QStringLiteral("Customize Toolbar…"));
+    emit view->aboutToShow();
+    EXPECT_TRUE(customize->isEnabled());
+    customize->trigger();
+    CustomizeToolbarDialog* dialog = toolbar->customizeDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Restore Defaults")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Done")), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return toolbar->toolbar()->isVisible(); }));
+    EXPECT_EQ(toolbar->items(), toolbarItems(TargetMode::next320));
+}
+
 TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
 {
     auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
@@ -358,8 +396,9 @@ TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
     const QSize screen = window->screen()->availableGeometry().size();
     EXPECT_LE(window->width(), std::min(1400, screen.width()));
     EXPECT_LE(window->height(), std::min(900, screen.height()));
-    if (screen.width() >= 1400 && screen.height() >= 900)
+    if (screen.width() >= 1400 && screen.height() >= 900) {
         EXPECT_EQ(window->size(), QSize(1400, 900));
+    }
     delete window;
 
     QSettings().setValue(QStringLiteral("documentWindowSize"), QStringLiteral("{20000, 15000}"));
