@@ -1,5 +1,6 @@
 #include "app/shell/DocumentWindow.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentContent.hpp"
@@ -16,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -341,14 +343,16 @@ void DocumentWindow::save()
 void DocumentWindow::saveAs()
 {
     QString filter = saveFilters().front();
-    const QString suggested
-        = m_path.isEmpty() ? QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)) : m_path;
+    const QString suggested = m_path.isEmpty()
+        ? QDir(dialogFolder(this)).filePath(QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)))
+        : m_path;
     QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save As"), suggested, saveFilters().join(QStringLiteral(";;")), &filter);
     if (path.isEmpty()) {
         abandonClose();
         return;
     }
+    rememberDialogFolder(path);
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == saveFilters().front() ? QStringLiteral(".%1").arg(QString::fromLatin1(projectFileExtension))
                                                 : QStringLiteral(".png");

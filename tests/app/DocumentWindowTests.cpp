@@ -1,4 +1,5 @@
 #include "app/canvas/CanvasView.hpp"
+#include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/CustomizeToolbarDialog.hpp"
@@ -15,8 +16,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -354,6 +358,42 @@ TEST_F(DocumentWindowTest, ViewMenuCustomizesTheToolbarEvenWhenItIsEmpty)
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Done")), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return toolbar->toolbar()->isVisible(); }));
     EXPECT_EQ(toolbar->items(), toolbarItems(TargetMode::next320));
+}
+
+// Save As of a new document opens in the last folder used (not the program's
+// working folder); of a saved one, beside its file.
+TEST_F(DocumentWindowTest, SaveAsOpensInTheLastFolderUsedOrBesideTheFile)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("used")));
+    rememberDialogFolder(path("used/Picture.png"));
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::next320));
+    // Answers the modal save dialog once it is up: notes its proposal, cancels.
+    const auto proposal = [] {
+        auto shown = std::make_shared<QString>();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, shown] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                *shown = dialog->selectedFiles().value(0);
+                dialog->reject();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+        return shown;
+    };
+    auto shown = proposal();
+    window->saveAs();
+    EXPECT_EQ(QFileInfo(*shown).absolutePath(), path("used"));
+    EXPECT_TRUE(QFileInfo(*shown).fileName().startsWith(QStringLiteral("Untitled."))) << shown->toStdString();
+
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    window->saveTo(path("Saved.pixmoor"));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    shown = proposal();
+    window->saveAs();
+    EXPECT_EQ(*shown, path("Saved.pixmoor"));
 }
 
 TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
