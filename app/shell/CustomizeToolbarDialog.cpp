@@ -166,12 +166,15 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(const QString& toolbar, TargetMod
     auto* buttons = new QDialogButtonBox;
     QPushButton* restore = buttons->addButton(QStringLiteral("Restore Defaults"), QDialogButtonBox::ResetRole);
     restore->setObjectName(QStringLiteral("Restore Defaults"));
+    restore->setIcon(darkEditorIcon("arrow.counterclockwise"));
     restore->setAutoDefault(false);
-    QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Cancel"));
+    cancel->setIcon(darkEditorIcon("xmark"));
     cancel->setAutoDefault(false);
     QPushButton* doneButton = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     doneButton->setObjectName(QStringLiteral("Done"));
+    doneButton->setIcon(darkEditorIcon("checkmark"));
     doneButton->setDefault(true);
     outer->addWidget(buttons);
 
