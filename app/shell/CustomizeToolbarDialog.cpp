@@ -189,8 +189,8 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(const QString& toolbar, TargetMod
     connect(m_bar, &QListWidget::itemDoubleClicked, this, &CustomizeToolbarDialog::removeChosen);
     for (ToolbarItemList* list : { m_available, m_bar }) {
         connect(list, &QListWidget::currentRowChanged, this, &CustomizeToolbarDialog::refreshButtons);
-        connect(list, &ToolbarItemList::dropped, this,
-            [this, list](const QString& source, int sourceRow, int targetRow) {
+        connect(
+            list, &ToolbarItemList::dropped, this, [this, list](const QString& source, int sourceRow, int targetRow) {
                 dropped(source, list->objectName(), sourceRow, targetRow);
             });
     }
@@ -265,8 +265,7 @@ void CustomizeToolbarDialog::finish()
     accept();
 }
 
-void CustomizeToolbarDialog::dropped(
-    const QString& sourceList, const QString& targetList, int sourceRow, int targetRow)
+void CustomizeToolbarDialog::dropped(const QString& sourceList, const QString& targetList, int sourceRow, int targetRow)
 {
     if (sourceList == barName && targetList == barName) {
         m_arrangement.move(m_mode, sourceRow, targetRow);

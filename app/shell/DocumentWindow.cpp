@@ -3,9 +3,9 @@
 #include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/EditorCommands.hpp"
-#include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/EditorToolbar.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
@@ -344,7 +344,8 @@ void DocumentWindow::saveAs()
 {
     QString filter = saveFilters().front();
     const QString suggested = m_path.isEmpty()
-        ? QDir(dialogFolder(this)).filePath(QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)))
+        ? QDir(dialogFolder(this))
+              .filePath(QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)))
         : m_path;
     QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save As"), suggested, saveFilters().join(QStringLiteral(";;")), &filter);

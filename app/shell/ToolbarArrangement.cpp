@@ -13,9 +13,9 @@ namespace {
 // this order less the items it lacks (and so less a spacer nothing follows).
 constexpr std::array<ToolbarItem, 18> standardOrder { ToolbarItem::toolOptions, ToolbarItem::spacer,
     ToolbarItem::symmetry, ToolbarItem::pixelGrid, ToolbarItem::cellGrid, ToolbarItem::frames, ToolbarItem::assets,
-    ToolbarItem::paste, ToolbarItem::clear, ToolbarItem::tileProperties, ToolbarItem::previewFlips,
-    ToolbarItem::spacer, ToolbarItem::writeInk, ToolbarItem::writePaper, ToolbarItem::writeBright,
-    ToolbarItem::writeFlash, ToolbarItem::writePixel, ToolbarItem::writeBank };
+    ToolbarItem::paste, ToolbarItem::clear, ToolbarItem::tileProperties, ToolbarItem::previewFlips, ToolbarItem::spacer,
+    ToolbarItem::writeInk, ToolbarItem::writePaper, ToolbarItem::writeBright, ToolbarItem::writeFlash,
+    ToolbarItem::writePixel, ToolbarItem::writeBank };
 
 // More entries than an arrangement can sensibly hold: a stored list this
 // long is damaged, not arranged.
@@ -41,9 +41,8 @@ bool wellFormed(const QString& identifier)
 {
     if (identifier.isEmpty() || identifier.size() > maxIdentifierLength || !identifier.front().isLower())
         return false;
-    return std::ranges::all_of(identifier, [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
-    });
+    return std::ranges::all_of(
+        identifier, [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; });
 }
 
 bool inMode(ToolbarItem item, TargetMode mode)

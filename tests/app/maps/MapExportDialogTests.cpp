@@ -78,8 +78,7 @@ TEST_F(MapExportDialog, OneFileStartsInTheDocumentsFolderAndKeepsItsExtension)
 
 TEST_F(MapExportDialog, AFolderExportSaysTheNameGivenIsTheFolders)
 {
-    std::unique_ptr<QFileDialog> dialog(
-        MapEditorView::exportDialog(&m_window, QStringLiteral("Level 1 Tiled"), true));
+    std::unique_ptr<QFileDialog> dialog(MapEditorView::exportDialog(&m_window, QStringLiteral("Level 1 Tiled"), true));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Export Folder"));
     EXPECT_EQ(dialog->labelText(QFileDialog::FileName), QStringLiteral("Folder name:"));
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Export Folder"));

@@ -236,7 +236,8 @@ TEST_F(EditorViewTest, ExportsProposeTheDocumentsFolderElseTheLastFolderUsed)
     answerExports(m_folder.filePath(QStringLiteral("exports/Title.scr")));
     m_model->setPendingExport(DocumentExport::screen);
     settle();
-    EXPECT_EQ(QFileInfo(m_proposed).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(
+        QFileInfo(m_proposed).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     EXPECT_TRUE(QFile::exists(m_folder.filePath(QStringLiteral("exports/Title.scr"))));
 
     answerExports(QString());

@@ -171,8 +171,8 @@ QString manyEntries()
 }
 
 INSTANTIATE_TEST_SUITE_P(ToolbarArrangement, DamagedArrangementTable,
-    ::testing::Values(DamagedCase { "List", QStringList { "paste", "clear" }, {} },
-        DamagedCase { "Number", 42, {} }, DamagedCase { "Bytes", QByteArray("\x01\x02paste", 7), {} },
+    ::testing::Values(DamagedCase { "List", QStringList { "paste", "clear" }, {} }, DamagedCase { "Number", 42, {} },
+        DamagedCase { "Bytes", QByteArray("\x01\x02paste", 7), {} },
         DamagedCase { "NotAnIdentifier", QStringLiteral("paste Clear!"), {} },
         DamagedCase { "Twice", QStringLiteral("paste clear paste"), {} },
         DamagedCase { "ShownAndRemoved", QStringLiteral("paste clear"), QStringLiteral("clear") },
@@ -263,7 +263,8 @@ TEST_F(ToolbarCustomization, ContextMenuOpensTheSheetListingItemsWithSymbols)
         (QStringList { "Tool options", "Space", "Symmetry", "Pixel grid", "Cell grid", "Frames", "Assets", "Paste",
             "Clear", "Space", "Write INK", "Write PAPER", "Write BRIGHT", "Write FLASH" }));
     EXPECT_EQ(rows(*dialog->availableList()), QStringList { "Space" });
-    for (QListWidget* list : { static_cast<QListWidget*>(dialog->barList()), static_cast<QListWidget*>(dialog->availableList()) })
+    for (QListWidget* list :
+        { static_cast<QListWidget*>(dialog->barList()), static_cast<QListWidget*>(dialog->availableList()) })
         for (int row = 0; row < list->count(); ++row)
             EXPECT_FALSE(list->item(row)->icon().isNull()) << list->item(row)->text().toStdString();
     // Opening it again raises the same sheet.
@@ -308,8 +309,8 @@ TEST_F(ToolbarCustomization, ButtonsRemoveAddAndReorderAndDoneStoresForEveryBar)
     click(*dialog, "Done");
     QApplication::processEvents();
     EXPECT_FALSE(m_toolbar->customizeDialog() && m_toolbar->customizeDialog()->isVisible());
-    const QStringList expected { "tool-options", "paste", "|", "symmetry", "pixel-grid", "cell-grid", "frames",
-        "clear", "assets", "|", "write-ink", "write-paper", "write-bright", "write-flash" };
+    const QStringList expected { "tool-options", "paste", "|", "symmetry", "pixel-grid", "cell-grid", "frames", "clear",
+        "assets", "|", "write-ink", "write-paper", "write-bright", "write-flash" };
     EXPECT_EQ(identifiers(m_toolbar->items()), expected);
     EXPECT_EQ(identifiers(other.items()), expected);
     // The bar's own actions follow, widgets and all.
