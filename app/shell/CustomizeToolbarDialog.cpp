@@ -27,6 +27,15 @@ QListWidgetItem* listRow(ToolbarItem item)
     return row;
 }
 
+// A button with its symbol that Return does not press (Return is Done's).
+QPushButton* button(const QString& title, std::string_view symbol)
+{
+    auto* made = new QPushButton(darkEditorIcon(symbol), title);
+    made->setObjectName(title);
+    made->setAutoDefault(false);
+    return made;
+}
+
 QLabel* heading(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -132,16 +141,10 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(const QString& toolbar, TargetMod
 
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
-    m_add = new QPushButton(QStringLiteral("Add"));
-    m_add->setObjectName(QStringLiteral("Add"));
-    m_add->setIcon(darkEditorIcon("arrow.right.square"));
-    m_remove = new QPushButton(QStringLiteral("Remove"));
-    m_remove->setObjectName(QStringLiteral("Remove"));
-    m_remove->setIcon(darkEditorIcon("arrow.left.square"));
-    for (QPushButton* button : { m_add, m_remove }) {
-        button->setAutoDefault(false);
-        middle->addWidget(button);
-    }
+    m_add = button(QStringLiteral("Add"), "arrow.right.square");
+    m_remove = button(QStringLiteral("Remove"), "arrow.left.square");
+    middle->addWidget(m_add);
+    middle->addWidget(m_remove);
     middle->addStretch(1);
     columns->addLayout(middle);
 
@@ -150,32 +153,20 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(const QString& toolbar, TargetMod
     m_bar = new ToolbarItemList(barName);
     barColumn->addWidget(m_bar, 1);
     auto* order = new QHBoxLayout;
-    m_up = new QPushButton(QStringLiteral("Move Up"));
-    m_up->setObjectName(QStringLiteral("Move Up"));
-    m_up->setIcon(darkEditorIcon("arrow.up"));
-    m_down = new QPushButton(QStringLiteral("Move Down"));
-    m_down->setObjectName(QStringLiteral("Move Down"));
-    m_down->setIcon(darkEditorIcon("arrow.down"));
-    for (QPushButton* button : { m_up, m_down }) {
-        button->setAutoDefault(false);
-        order->addWidget(button);
-    }
+    m_up = button(QStringLiteral("Move Up"), "arrow.up");
+    m_down = button(QStringLiteral("Move Down"), "arrow.down");
+    order->addWidget(m_up);
+    order->addWidget(m_down);
     barColumn->addLayout(order);
     columns->addLayout(barColumn, 1);
 
     auto* buttons = new QDialogButtonBox;
-    QPushButton* restore = buttons->addButton(QStringLiteral("Restore Defaults"), QDialogButtonBox::ResetRole);
-    restore->setObjectName(QStringLiteral("Restore Defaults"));
-    restore->setIcon(darkEditorIcon("arrow.counterclockwise"));
-    restore->setAutoDefault(false);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    cancel->setIcon(darkEditorIcon("xmark"));
-    cancel->setAutoDefault(false);
-    QPushButton* doneButton = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
-    doneButton->setObjectName(QStringLiteral("Done"));
-    doneButton->setIcon(darkEditorIcon("checkmark"));
+    QPushButton* restore = button(QStringLiteral("Restore Defaults"), "arrow.counterclockwise");
+    buttons->addButton(restore, QDialogButtonBox::ResetRole);
+    buttons->addButton(button(QStringLiteral("Cancel"), "xmark"), QDialogButtonBox::RejectRole);
+    QPushButton* doneButton = button(QStringLiteral("Done"), "checkmark");
     doneButton->setDefault(true);
+    buttons->addButton(doneButton, QDialogButtonBox::AcceptRole);
     outer->addWidget(buttons);
 
     connect(m_add, &QPushButton::clicked, this, &CustomizeToolbarDialog::addChosen);

@@ -74,6 +74,14 @@ protected:
 
     QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
+    static QMenu* viewMenu(DocumentWindow& window)
+    {
+        for (QAction* item : window.menuBar()->actions())
+            if (item->menu() && item->menu()->title() == QStringLiteral("View"))
+                return item->menu();
+        return nullptr;
+    }
+
     QTemporaryDir m_folder;
     PixmoorApp m_app;
 };
@@ -300,10 +308,7 @@ TEST_F(DocumentWindowTest, ViewMenuShowsAndHidesTheCollapsedSidebar)
     ASSERT_TRUE(waitFor([&] { return project.focusedEditor() != nullptr; }));
     EXPECT_FALSE(project.sidebarShown());
 
-    QMenu* view = nullptr;
-    for (QAction* item : window->menuBar()->actions())
-        if (item->menu() && item->menu()->title() == QStringLiteral("View"))
-            view = item->menu();
+    QMenu* view = viewMenu(*window);
     ASSERT_NE(view, nullptr);
     QAction* sidebar = view->findChild<QAction*>(QStringLiteral("Toggle Sidebar"));
     ASSERT_NE(sidebar, nullptr);
@@ -340,10 +345,7 @@ TEST_F(DocumentWindowTest, ViewMenuCustomizesTheToolbarEvenWhenItIsEmpty)
     EditorToolbar* toolbar = EditorToolbar::shown(window);
     ASSERT_TRUE(waitFor([&] { return !toolbar->toolbar()->isVisible(); }));
 
-    QMenu* view = nullptr;
-    for (QAction* item : window->menuBar()->actions())
-        if (item->menu() && item->menu()->title() == QStringLiteral("View"))
-            view = item->menu();
+    QMenu* view = viewMenu(*window);
     ASSERT_NE(view, nullptr);
     QAction* customize = view->findChild<QAction*>(QStringLiteral("Customize Toolbar"));
     ASSERT_NE(customize, nullptr);
