@@ -13,7 +13,9 @@
 #include "formats/ProjectPart.hpp"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -54,14 +56,48 @@ QPalette darkPalette(QPalette colours)
     return colours;
 }
 
+// The extension of an export's proposed name ("map" of "Cave.map"), or none.
+QString proposedExtension(const QString& name)
+{
+    return QFileInfo(name).suffix();
+}
+
+} // namespace
+
+QFileDialog* MapEditorView::exportDialog(QWidget* parent, const QString& name, bool folder)
+{
+    auto* dialog = new QFileDialog(parent, folder ? QStringLiteral("Export Folder") : QStringLiteral("Export"));
+    dialog->setObjectName(dialog->windowTitle());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (folder) {
+        // The program's own dialog, whose labels can say that the name given
+        // is the folder's: a name like "Level.tmj" would otherwise look like
+        // the map file's.
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Folder name:"));
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Export Folder"));
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+            auto* note = new QLabel(QStringLiteral("This export is several files: a new folder of this name is "
+                                                   "made here, holding the map file and its tile-set pictures."));
+            note->setObjectName(QStringLiteral("Export folder note"));
+            note->setWordWrap(true);
+            grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    } else if (const QString extension = proposedExtension(name); !extension.isEmpty()) {
+        dialog->setNameFilter(QStringLiteral("%1 files (*.%2)").arg(extension.toUpper(), extension));
+        dialog->setDefaultSuffix(extension);
+    }
+    startInFolder(*dialog, parent, name);
+    return dialog;
+}
+
+namespace {
+
 void chooseWithDialog(
     QWidget* parent, const QString& name, bool folder, std::function<void(std::optional<QString>)> done)
 {
-    auto* dialog = new QFileDialog(parent, folder ? QStringLiteral("Export Folder") : QStringLiteral("Export"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(name);
-    openFileDialog(dialog, std::move(done));
+    openFileDialog(MapEditorView::exportDialog(parent, name, folder), std::move(done));
 }
 
 } // namespace
@@ -302,7 +338,12 @@ void MapEditorView::presentExport()
                 return;
             self->m_exporting = false;
             if (path) {
-                if (auto written = pending.document.write(*path); !written)
+                // One file keeps its format's extension when the name typed has none.
+                QString target = *path;
+                const QString extension = proposedExtension(QString::fromStdString(pending.name));
+                if (!pending.document.isFolder() && !extension.isEmpty() && QFileInfo(target).suffix().isEmpty())
+                    target += QLatin1Char('.') + extension;
+                if (auto written = pending.document.write(target); !written)
                     self->m_editor.setExportProblem(description(written.error()));
             }
             self->m_editor.setPendingExport(std::nullopt);

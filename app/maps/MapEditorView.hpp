@@ -10,6 +10,7 @@
 #include <vector>
 
 class QDialog;
+class QFileDialog;
 class QLabel;
 class QMessageBox;
 class QStackedLayout;
@@ -46,6 +47,11 @@ public:
     // The window's undo history, handed to the model.
     void setUndoManager(UndoManager* manager);
     void setTargetChooser(TargetChooser chooser) { m_chooser = std::move(chooser); }
+    // The window's save dialog for an export, not yet open: in the folder of
+    // the document (or the last one used) with `name` proposed; for one file
+    // with the name's extension as its filter and default suffix, for a folder
+    // labelled so that the name given is plainly the new folder's.
+    static QFileDialog* exportDialog(QWidget* parent, const QString& name, bool folder);
 
     // Reads the document and the model again, once, after the current event:
     // the window calls it when the document changes; model changes call it.

@@ -131,6 +131,7 @@ ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setNameFilter(QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+        startInFolder(*dialog, parent);
         openFileDialog(dialog, std::move(chosen));
     };
 }

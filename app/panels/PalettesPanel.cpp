@@ -74,6 +74,7 @@ PalettesPanel::PalettesPanel(
             auto* dialog = new QFileDialog(owner, QStringLiteral("Import Palette File"));
             dialog->setFileMode(QFileDialog::ExistingFile);
             dialog->setNameFilter(QStringLiteral("Palettes (*.ppal *.nxp *.act *.gpl *.pal *.upl)"));
+            startInFolder(*dialog, owner);
             openFileDialog(dialog, std::move(chosen));
         };
     }
@@ -82,7 +83,7 @@ PalettesPanel::PalettesPanel(
             auto* dialog = new QFileDialog(owner, QStringLiteral("Export Palette File"));
             dialog->setAcceptMode(QFileDialog::AcceptSave);
             dialog->setDefaultSuffix(QString::fromUtf8(format.rawValue()));
-            dialog->selectFile(PaletteExport::defaultFileName(format));
+            startInFolder(*dialog, owner, PaletteExport::defaultFileName(format));
             openFileDialog(dialog, std::move(chosen));
         };
     }

@@ -1,9 +1,12 @@
 #include "app/shell/DocumentWindow.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/EditorCommands.hpp"
+#include "app/shell/EditorToolbar.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
@@ -14,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -339,14 +343,17 @@ void DocumentWindow::save()
 void DocumentWindow::saveAs()
 {
     QString filter = saveFilters().front();
-    const QString suggested
-        = m_path.isEmpty() ? QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)) : m_path;
+    const QString suggested = m_path.isEmpty()
+        ? QDir(dialogFolder(this))
+              .filePath(QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)))
+        : m_path;
     QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Save As"), suggested, saveFilters().join(QStringLiteral(";;")), &filter);
     if (path.isEmpty()) {
         abandonClose();
         return;
     }
+    rememberDialogFolder(path);
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == saveFilters().front() ? QStringLiteral(".%1").arg(QString::fromLatin1(projectFileExtension))
                                                 : QStringLiteral(".png");
@@ -431,6 +438,15 @@ void DocumentWindow::addSidebarItem()
     connect(view, &QMenu::aboutToShow, sidebar, [this, sidebar] {
         sidebar->setText(m_project->sidebarShown() ? QStringLiteral("Hide Sidebar") : QStringLiteral("Show Sidebar"));
     });
+    // Also reachable when the user has taken every item off the bar, which
+    // then hides, and with it its context menu.
+    QAction* customize = view->addAction(QStringLiteral("Customize Toolbar…"), this, [this] {
+        if (EditorToolbar* toolbar = EditorToolbar::shown(this))
+            toolbar->customize();
+    });
+    customize->setObjectName(QStringLiteral("Customize Toolbar"));
+    connect(view, &QMenu::aboutToShow, customize,
+        [this, customize] { customize->setEnabled(EditorToolbar::shown(this) != nullptr); });
 }
 
 // Reverting drops every edit and the undo history with no way back, so the

@@ -3,8 +3,10 @@
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/SymmetryPanel.hpp"
+#include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
+#include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAction>
@@ -98,6 +100,27 @@ public:
 
 } // namespace
 
+std::string_view toolbarItemSymbol(ToolbarItem item)
+{
+    switch (item) {
+    case ToolbarItem::toolOptions: return "slider.horizontal.3";
+    case ToolbarItem::spacer: return "rectangle.dashed";
+    case ToolbarItem::symmetry: return "arrow.left.and.right";
+    case ToolbarItem::previewFlips: return "rotate.right";
+    default: return itemSymbol(item);
+    }
+}
+
+QString toolbarItemTitle(ToolbarItem item)
+{
+    switch (item) {
+    case ToolbarItem::toolOptions: return QStringLiteral("Tool options");
+    case ToolbarItem::spacer: return QStringLiteral("Space");
+    case ToolbarItem::paste: return QStringLiteral("Paste");
+    default: return toolbarItemName(item);
+    }
+}
+
 QToolButton* overflowButton(const QToolBar& toolbar)
 {
     return toolbar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
@@ -106,13 +129,20 @@ QToolButton* overflowButton(const QToolBar& toolbar)
 std::vector<ToolbarItem> toolbarItems(TargetMode mode)
 {
     using enum ToolbarItem;
-    std::vector<ToolbarItem> items { toolOptions, spacer, symmetry, pixelGrid, cellGrid, frames, assets, paste, clear };
+    std::vector<ToolbarItem> items;
+    items.reserve(16);
+    // One at a time: g++ 12 warns falsely about inserting a list at the end.
+    const auto add = [&items](std::initializer_list<ToolbarItem> group) {
+        for (ToolbarItem item : group)
+            items.push_back(item);
+    };
+    add({ toolOptions, spacer, symmetry, pixelGrid, cellGrid, frames, assets, paste, clear });
     if (mode.patternSize())
-        items.insert(items.end(), { tileProperties, previewFlips });
+        add({ tileProperties, previewFlips });
     if (mode.usesAttributes())
-        items.insert(items.end(), { spacer, writeInk, writePaper, writeBright, writeFlash });
+        add({ spacer, writeInk, writePaper, writeBright, writeFlash });
     else if (mode == TargetMode::sprites4 || mode == TargetMode::tiles4)
-        items.insert(items.end(), { spacer, writePixel, writeBank });
+        add({ spacer, writePixel, writeBank });
     return items;
 }
 
@@ -262,6 +292,13 @@ EditorToolbar::EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewS
         overflow->installEventFilter(this);
     }
     toolbar->installEventFilter(this);
+    toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(toolbar, &QToolBar::customContextMenuRequested, this,
+        [this](const QPoint& position) { showContextMenu(m_toolbar->mapToGlobal(position)); });
+    connect(&ToolbarArrangement::notifier(), &ToolbarArrangementNotifier::changed, this, [this](const QString& id) {
+        if (id == editorToolbarIdentifier())
+            rebuild();
+    });
     rebuild();
     connect(&editor, &EditorModel::changed, this, [this](EditorModel::Field field) {
         if (field == EditorModel::Field::document && m_editor.document().mode() != m_mode) {
@@ -275,6 +312,17 @@ EditorToolbar::EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewS
         if (field == EditorViewState::Field::showSymmetry && m_symmetryPopover)
             m_symmetryPopover->sync();
     });
+}
+
+EditorToolbar* EditorToolbar::shown(const QWidget* window)
+{
+    if (!window)
+        return nullptr;
+    // The bar itself hides while it holds no item; its editor view does not.
+    for (EditorToolbar* toolbar : window->findChildren<EditorToolbar*>())
+        if (QWidget* view = toolbar->m_toolbar->parentWidget(); view && view->isVisible())
+            return toolbar;
+    return nullptr;
 }
 
 QToolButton* EditorToolbar::button(ToolbarItem item) const
@@ -294,7 +342,7 @@ void EditorToolbar::rebuild()
     m_buttons.clear();
     m_toolOptions = nullptr;
     m_symmetryPopover = nullptr;
-    m_items = toolbarItems(m_mode);
+    m_items = ToolbarArrangement::load(editorToolbarIdentifier()).items(m_mode);
     for (ToolbarItem item : m_items)
         addItem(item);
     sync();
@@ -592,6 +640,38 @@ QMenu* EditorToolbar::showOverflow()
     }
     m_overflowMenu->popup(overflow->mapToGlobal(QPoint(0, overflow->height())));
     return m_overflowMenu;
+}
+
+QMenu* EditorToolbar::showContextMenu(const QPoint& globalPosition)
+{
+    delete m_contextMenu;
+    m_contextMenu = new QMenu(m_toolbar);
+    m_contextMenu->setObjectName(QStringLiteral("Toolbar menu"));
+    keepDarkEditorColours(*m_contextMenu);
+    m_contextMenu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* customizeItem = m_contextMenu->addAction(QStringLiteral("Customize Toolbar…"));
+    customizeItem->setObjectName(QStringLiteral("Customize Toolbar"));
+    connect(customizeItem, &QAction::triggered, this, &EditorToolbar::customize);
+    m_contextMenu->popup(globalPosition);
+    return m_contextMenu;
+}
+
+CustomizeToolbarDialog* EditorToolbar::customizeDialog() const
+{
+    return m_customize;
+}
+
+CustomizeToolbarDialog* EditorToolbar::customize()
+{
+    if (m_customize && m_customize->isVisible()) {
+        m_customize->raise();
+        return m_customize;
+    }
+    // The mode is read once: the sheet is modal, so it cannot change meanwhile.
+    m_customize = new CustomizeToolbarDialog(editorToolbarIdentifier(), m_mode, m_toolbar->window());
+    m_customize->setAttribute(Qt::WA_DeleteOnClose);
+    m_customize->open();
+    return m_customize;
 }
 
 bool EditorToolbar::eventFilter(QObject* watched, QEvent* event)

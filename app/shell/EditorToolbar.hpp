@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace pixmoor {
 
+class CustomizeToolbarDialog;
 class EditorModel;
 class EditorViewState;
 class PopoverHost;
@@ -44,8 +45,18 @@ enum class ToolbarItem : uint8_t {
     writeBank,
 };
 
-// The items of a mode's toolbar, in order (spacers included).
+// The items of a mode's default toolbar, in order (spacers included).
 std::vector<ToolbarItem> toolbarItems(TargetMode mode);
+// The identifier under which the editor toolbar's arrangement is stored.
+inline QString editorToolbarIdentifier()
+{
+    return QStringLiteral("editor");
+}
+// The item's title where the items are listed to be arranged ("Paste",
+// "Write INK", "Space").
+QString toolbarItemTitle(ToolbarItem item);
+// The symbol shown beside that title.
+std::string_view toolbarItemSymbol(ToolbarItem item);
 // The item's stable identifier ("tool-options", "write-ink"); empty for a spacer.
 QString toolbarItemIdentifier(ToolbarItem item);
 // The item's accessible name ("Symmetry", "Write INK"); empty for a spacer and the tool options.
@@ -68,13 +79,18 @@ std::string_view previewFlipsSymbol(const EditorModel& editor);
 QToolButton* overflowButton(const QToolBar& toolbar);
 
 // Fills the editor toolbar from the model and keeps it in step: the items are
-// made again when the document's screen mode changes and re-synced on every
-// other change. Every item's widget carries its accessible name as objectName;
-// its action carries the item identifier.
+// made again when the document's screen mode or the stored arrangement
+// changes, and re-synced on every other change. Which items show, and in
+// which order, is the user's arrangement of the mode's items (the default
+// until the bar is customised). Every item's widget carries its accessible
+// name as objectName; its action carries the item identifier.
 class EditorToolbar : public QObject {
     Q_OBJECT
 public:
     EditorToolbar(QToolBar* toolbar, EditorModel& editor, EditorViewState& view);
+
+    // The toolbar of the part editor shown in `window`, if one is shown.
+    static EditorToolbar* shown(const QWidget* window);
 
     QToolBar* toolbar() const { return m_toolbar; }
     // The items in the toolbar now, in order, spacers included.
@@ -92,6 +108,12 @@ public:
     // overflow button does) and returns it.
     QMenu* showOverflow();
     void sync();
+    // Opens the "Customize Toolbar" sheet over the bar's window (once).
+    CustomizeToolbarDialog* customize();
+    CustomizeToolbarDialog* customizeDialog() const;
+    // The bar's context menu: "Customize Toolbar…". Opened by a right click
+    // on the bar or an item without a menu of its own.
+    QMenu* showContextMenu(const QPoint& globalPosition);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +135,8 @@ private:
     PopoverHost* m_symmetryPopover = nullptr;
     bool m_compact = false;
     QPointer<QMenu> m_overflowMenu;
+    QPointer<QMenu> m_contextMenu;
+    QPointer<CustomizeToolbarDialog> m_customize;
 };
 
 } // namespace pixmoor

@@ -1,5 +1,6 @@
 #include "app/shell/PartExporter.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -7,7 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 
 namespace pixmoor {
 
@@ -31,7 +31,6 @@ std::optional<QString> writeExport(
 PartExporter::PartExporter(QWidget* dialogParent, QObject* parent)
     : QObject(parent)
     , m_dialogParent(dialogParent)
-    , m_lastFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
 {
 }
 
@@ -41,6 +40,11 @@ PartExporter::~PartExporter()
     m_workers.clear();
 }
 
+QString PartExporter::startFolder() const
+{
+    return dialogFolder(m_dialogParent);
+}
+
 QString PartExporter::failureText(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("The export “%1” could not be written. %2").arg(fileName, reason);
@@ -48,7 +52,7 @@ QString PartExporter::failureText(const QString& fileName, const QString& reason
 
 bool PartExporter::start(DocumentExport kind, const EditorModel& model)
 {
-    const QString suggested = QDir(m_lastFolder)
+    const QString suggested = QDir(startFolder())
                                   .filePath(QString::fromUtf8(kind.defaultFilename()) + QLatin1Char('.')
                                       + QString::fromUtf8(kind.fileExtension()));
     const QString caption = QString::fromUtf8(kind.menuTitle()).chopped(1);
@@ -59,7 +63,7 @@ bool PartExporter::start(DocumentExport kind, const EditorModel& model)
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + QString::fromUtf8(kind.fileExtension());
-    m_lastFolder = QFileInfo(path).absolutePath();
+    rememberDialogFolder(path);
     write(kind, model.document(), model.brushModeSettings(), path);
     return true;
 }

@@ -45,9 +45,9 @@ public:
     void write(
         DocumentExport kind, const PixelDocument& document, const BrushModeSettings& options, const QString& path);
 
-    // The folder the next dialog opens in: the user's documents, then the
-    // folder of the last export.
-    QString lastFolder() const { return m_lastFolder; }
+    // The folder the next dialog opens in: the document's, else the last
+    // folder used in a file dialog, else the user's documents.
+    QString startFolder() const;
 
     // The text shown when an export failed.
     static QString failureText(const QString& fileName, const QString& reason);
@@ -60,7 +60,6 @@ private:
     QWidget* m_dialogParent;
     AskPath m_askPath;
     Runner m_runner;
-    QString m_lastFolder;
     // Writes started by the program's own runner, joined when their result
     // arrives (or by the destructor).
     std::list<std::pair<uint64_t, std::jthread>> m_workers;

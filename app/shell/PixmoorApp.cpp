@@ -1,5 +1,6 @@
 #include "app/shell/PixmoorApp.hpp"
 
+#include "app/controls/FileDialogs.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 
@@ -140,9 +141,11 @@ void PixmoorApp::openFile(const QString& path)
 
 void PixmoorApp::openWithDialog(QWidget* parent)
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), QString(),
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), dialogFolder(parent),
         QStringLiteral("Pixmoor documents (*.%1 *.png);;Pixmoor projects (*.%1);;PNG documents (*.png);;All files (*)")
             .arg(QString::fromLatin1(projectFileExtension)));
+    if (!paths.isEmpty())
+        rememberDialogFolder(paths.front());
     openFiles(paths);
 }
 

@@ -1,9 +1,13 @@
 #include "app/canvas/CanvasView.hpp"
+#include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "app/shell/EditorToolbar.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAbstractButton>
@@ -12,8 +16,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -66,6 +73,14 @@ protected:
     }
 
     QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+
+    static QMenu* viewMenu(DocumentWindow& window)
+    {
+        for (QAction* item : window.menuBar()->actions())
+            if (item->menu() && item->menu()->title() == QStringLiteral("View"))
+                return item->menu();
+        return nullptr;
+    }
 
     QTemporaryDir m_folder;
     PixmoorApp m_app;
@@ -293,10 +308,7 @@ TEST_F(DocumentWindowTest, ViewMenuShowsAndHidesTheCollapsedSidebar)
     ASSERT_TRUE(waitFor([&] { return project.focusedEditor() != nullptr; }));
     EXPECT_FALSE(project.sidebarShown());
 
-    QMenu* view = nullptr;
-    for (QAction* item : window->menuBar()->actions())
-        if (item->menu() && item->menu()->title() == QStringLiteral("View"))
-            view = item->menu();
+    QMenu* view = viewMenu(*window);
     ASSERT_NE(view, nullptr);
     QAction* sidebar = view->findChild<QAction*>(QStringLiteral("Toggle Sidebar"));
     ASSERT_NE(sidebar, nullptr);
@@ -316,6 +328,74 @@ TEST_F(DocumentWindowTest, ViewMenuShowsAndHidesTheCollapsedSidebar)
     EXPECT_FALSE(project.sidebarShown());
     emit view->aboutToShow();
     EXPECT_EQ(sidebar->text(), QStringLiteral("Show Sidebar"));
+}
+
+// The View menu opens the toolbar's customisation sheet, also once every
+// item is off the bar and the bar (with its context menu) has gone.
+TEST_F(DocumentWindowTest, ViewMenuCustomizesTheToolbarEvenWhenItIsEmpty)
+{
+    ToolbarArrangement empty = ToolbarArrangement::standard();
+    while (!empty.items(TargetMode::next320).empty())
+        empty.remove(TargetMode::next320, 0);
+    ToolbarArrangement::save(editorToolbarIdentifier(), empty);
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::next320));
+    ASSERT_TRUE(waitFor([&] { return EditorToolbar::shown(window) != nullptr; }));
+    EditorToolbar* toolbar = EditorToolbar::shown(window);
+    ASSERT_TRUE(waitFor([&] { return !toolbar->toolbar()->isVisible(); }));
+
+    QMenu* view = viewMenu(*window);
+    ASSERT_NE(view, nullptr);
+    QAction* customize = view->findChild<QAction*>(QStringLiteral("Customize Toolbar"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->text(), QStringLiteral("Customize Toolbar…"));
+    emit view->aboutToShow();
+    EXPECT_TRUE(customize->isEnabled());
+    customize->trigger();
+    CustomizeToolbarDialog* dialog = toolbar->customizeDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Restore Defaults")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Done")), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return toolbar->toolbar()->isVisible(); }));
+    EXPECT_EQ(toolbar->items(), toolbarItems(TargetMode::next320));
+}
+
+// Save As of a new document opens in the last folder used (not the program's
+// working folder); of a saved one, beside its file.
+TEST_F(DocumentWindowTest, SaveAsOpensInTheLastFolderUsedOrBesideTheFile)
+{
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("used")));
+    rememberDialogFolder(path("used/Picture.png"));
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::next320));
+    // Answers the modal save dialog once it is up: notes its proposal, cancels.
+    const auto proposal = [] {
+        auto shown = std::make_shared<QString>();
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, shown] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                *shown = dialog->selectedFiles().value(0);
+                dialog->reject();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+        return shown;
+    };
+    auto shown = proposal();
+    window->saveAs();
+    EXPECT_EQ(QFileInfo(*shown).absolutePath(), path("used"));
+    EXPECT_TRUE(QFileInfo(*shown).fileName().startsWith(QStringLiteral("Untitled."))) << shown->toStdString();
+
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    window->saveTo(path("Saved.pixmoor"));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    shown = proposal();
+    window->saveAs();
+    EXPECT_EQ(*shown, path("Saved.pixmoor"));
 }
 
 TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
@@ -358,8 +438,9 @@ TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
     const QSize screen = window->screen()->availableGeometry().size();
     EXPECT_LE(window->width(), std::min(1400, screen.width()));
     EXPECT_LE(window->height(), std::min(900, screen.height()));
-    if (screen.width() >= 1400 && screen.height() >= 900)
+    if (screen.width() >= 1400 && screen.height() >= 900) {
         EXPECT_EQ(window->size(), QSize(1400, 900));
+    }
     delete window;
 
     QSettings().setValue(QStringLiteral("documentWindowSize"), QStringLiteral("{20000, 15000}"));

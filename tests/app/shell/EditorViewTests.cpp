@@ -5,10 +5,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -220,6 +224,33 @@ TEST_F(EditorViewTest, ExportedScreenDumpIsTheCoreWritersBytes)
     ASSERT_TRUE(expected);
     EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), *expected);
     EXPECT_FALSE(m_model->errorMessage().has_value());
+}
+
+// Part exports start in the document's folder, else in the last folder used;
+// the PNG keeps its fixed name "Artwork".
+TEST_F(EditorViewTest, ExportsProposeTheDocumentsFolderElseTheLastFolderUsed)
+{
+    QSettings().remove(QStringLiteral("fileDialogFolder"));
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("art")));
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("exports")));
+    answerExports(m_folder.filePath(QStringLiteral("exports/Title.scr")));
+    m_model->setPendingExport(DocumentExport::screen);
+    settle();
+    EXPECT_EQ(
+        QFileInfo(m_proposed).absolutePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_TRUE(QFile::exists(m_folder.filePath(QStringLiteral("exports/Title.scr"))));
+
+    answerExports(QString());
+    m_model->setPendingExport(DocumentExport::png);
+    settle();
+    EXPECT_EQ(m_proposed, m_folder.filePath(QStringLiteral("exports/Artwork.png")));
+
+    // The window of a saved document.
+    m_view->setWindowFilePath(m_folder.filePath(QStringLiteral("art/Doc.pixmoor")));
+    m_model->setPendingExport(DocumentExport::screen);
+    settle();
+    EXPECT_EQ(m_proposed, m_folder.filePath(QStringLiteral("art/Screen.scr")));
+    QSettings().remove(QStringLiteral("fileDialogFolder"));
 }
 
 TEST_F(EditorViewTest, CancellingTheExporterWritesNothingAndReportsNothing)
