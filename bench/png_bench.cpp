@@ -3,7 +3,9 @@
 // compress2 at level 9 on the filtered image rows it produces, the reader
 // beside uncompress of the image stream it has to inflate. The gap between a
 // figure and its baseline is what the container itself costs (sheet layout,
-// private data, checks).
+// private data, checks). Reading runs warm and cold (fresh memory every
+// iteration, as when a file is opened in a program that has just started).
+#include "FreshMemory.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 
@@ -98,10 +100,12 @@ void compressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-void decodeDocument(benchmark::State& state, bool large)
+void decodeDocument(benchmark::State& state, bool large, bool cold)
 {
     const Sample& s = sample(large);
     for (auto _ : state) {
+        if (cold)
+            freshMemory(state);
         auto decoded = PixmoorPNG::decode(s.file);
         if (!decoded)
             state.SkipWithError("decode failed");
@@ -110,28 +114,23 @@ void decodeDocument(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-void uncompressRows(benchmark::State& state, bool large)
+// zlib's uncompress of the image stream. Warm runs reuse one buffer; cold runs
+// inflate into a new buffer in fresh memory each time, as any reader that
+// hands its result on must do, and so pay the page faults the reader pays.
+void uncompressRows(benchmark::State& state, bool large, bool cold)
 {
     const Sample& s = sample(large);
-    std::vector<uint8_t> out(s.rows.size());
+    std::vector<uint8_t> warm(cold ? 0 : s.rows.size());
     for (auto _ : state) {
-        uLongf length = out.size();
-        benchmark::DoNotOptimize(uncompress(out.data(), &length, s.imageStream.data(), uLong(s.imageStream.size())));
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
-}
-
-// The same inflation into a new buffer each time, as any reader that hands
-// its result on must do: this includes the cost of fresh memory (page faults),
-// which the reader pays too.
-void uncompressRowsFresh(benchmark::State& state, bool large)
-{
-    const Sample& s = sample(large);
-    for (auto _ : state) {
-        auto* out = static_cast<uint8_t*>(std::malloc(s.rows.size()));
+        if (cold)
+            freshMemory(state);
+        uint8_t* out = cold ? static_cast<uint8_t*>(std::malloc(s.rows.size())) : warm.data();
         uLongf length = s.rows.size();
-        benchmark::DoNotOptimize(uncompress(out, &length, s.imageStream.data(), uLong(s.imageStream.size())));
-        std::free(out);
+        if (uncompress(out, &length, s.imageStream.data(), uLong(s.imageStream.size())) != Z_OK)
+            state.SkipWithError("stream does not inflate");
+        benchmark::DoNotOptimize(out);
+        if (cold)
+            std::free(out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
@@ -142,9 +141,11 @@ BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(compressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRowsFresh, baseline_fresh_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRowsFresh, baseline_fresh_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_next320_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, cold_baseline_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, baseline_320x256x200, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_next320_320x256x200, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, cold_baseline_320x256x200, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);
