@@ -74,7 +74,12 @@ std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
     // As Qt's reader does: a bad checksum on a critical chunk fails the file,
     // one on an ancillary chunk drops that chunk. Chunks other than the image
     // data are held in memory, so their size is bounded.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzz builds take any checksum, so that mutated files reach the decoder.
+    spng_set_crc_action(c, SPNG_CRC_USE, SPNG_CRC_USE);
+#else
     spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+#endif
     spng_set_chunk_limits(c, size_t(1) << 26, size_t(1) << 26);
     if (spng_set_png_buffer(c, bytes.data(), bytes.size()) != 0)
         return std::nullopt;
