@@ -145,7 +145,9 @@ void appendFiltered(std::vector<uint8_t>& out, const std::vector<std::vector<uin
     }
 }
 
-std::vector<uint8_t> pngFile(const PNGCase& c, int width = 37, int height = 23)
+// `extraRows` rows of zeros more (or, negative, bytes fewer) in the image
+// data than the header implies.
+std::vector<uint8_t> pngFile(const PNGCase& c, int width = 37, int height = 23, int extra = 0)
 {
     const int channels = channelsOf(c.colourType);
     const int bpp = std::max(1, channels * c.depth / 8);
@@ -172,6 +174,10 @@ std::vector<uint8_t> pngFile(const PNGCase& c, int width = 37, int height = 23)
             appendFiltered(raw, rows, bpp);
         }
     }
+    if (extra > 0)
+        raw.resize(raw.size() + size_t(extra), 0);
+    else
+        raw.resize(raw.size() - size_t(-extra));
     std::vector<uint8_t> ihdr;
     PixmoorPNG::appendUInt32(ihdr, uint32_t(width));
     PixmoorPNG::appendUInt32(ihdr, uint32_t(height));
@@ -281,6 +287,12 @@ TEST(DirectDecoders, DamagedPNGFailsOrReadsAsThroughQt)
     expectSameAsQt(truncated, false);
     const std::vector<uint8_t> noEnd(good.begin(), good.end() - 12);
     expectSameAsQt(noEnd, false);
+    // Image data longer or shorter than the rows.
+    for (const int extra : { -1, 1, 500 })
+        for (const uint8_t colourType : { 2, 6 }) {
+            const auto bytes = pngFile({ "rgb8", colourType, 8 }, 37, 23, extra);
+            expectSameAsQt(bytes, DirectDecoders::decoded(bytes).has_value());
+        }
     // A damaged ancillary chunk is dropped; the picture reads.
     auto text = pngFile({ "rgb8_text", 2, 8, false, { { "tEXt", { 'a', 0, 'b' } } } });
     text[8 + 25 + 8 + 3] ^= 1; // the tEXt chunk's checksum
