@@ -206,8 +206,10 @@ std::string sampleFile(bool large)
     const char* keep = std::getenv("PIXMOOR_BENCH_PICTURES");
     std::string path = keep ? keep : "/tmp";
     path += large ? "/pixmoor-png-bench-4096x4096" : "/pixmoor-png-bench-320x256x200";
-    if (!keep)
-        path += "-" + std::to_string(getpid());
+    if (!keep) {
+        path += '-';
+        path += std::to_string(getpid());
+    }
     path += ".png";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(s.file.data()), std::streamsize(s.file.size()));
     return path;
