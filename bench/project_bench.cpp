@@ -12,8 +12,11 @@
 #include <zlib.h>
 
 #include <cstdlib>
-#include <vector>
+#include <fstream>
+#include <malloc.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace pixmoor;
 
@@ -49,9 +52,30 @@ const Sample& sample()
     return s;
 }
 
+// The process's peak resident memory is set back to what it holds now (Linux
+// keeps the high-water mark until told to forget it).
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak resident memory since the last reset, in MiB.
+double peakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 void readProject(benchmark::State& state, bool cold)
 {
     const Sample& s = sample();
+    malloc_trim(0);
+    resetPeakMemory();
+    const double before = peakMemoryMiB();
     for (auto _ : state) {
         if (cold)
             freshMemory(state);
@@ -62,6 +86,8 @@ void readProject(benchmark::State& state, bool cold)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rowBytes));
     state.counters["fileBytes"] = double(s.file.size());
+    // What reading adds at its peak to the memory the process held before.
+    state.counters["peakMiB"] = peakMemoryMiB() - before;
 }
 
 // Baseline: zlib's streaming inflate of the part's image stream, one image row
