@@ -1,8 +1,8 @@
 #include "pictures/DirectDecoders.hpp"
 
+#include "pictures/EncodedPicture.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImage>
@@ -29,14 +29,7 @@ std::vector<uint8_t> fixture(const std::string& name)
     return { bytes.begin(), bytes.end() };
 }
 
-std::vector<uint8_t> encoded(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality));
-    return { bytes.begin(), bytes.end() };
-}
+using samples::encoded;
 
 // The same result through fromData and through Qt alone, and whether the
 // faster decoder took the file.
