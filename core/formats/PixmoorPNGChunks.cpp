@@ -2,6 +2,7 @@
 
 #include "formats/Inflate.hpp"
 
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,11 +15,12 @@ namespace {
 
 uint32_t crcOf(uint32_t crc, std::span<const uint8_t> bytes)
 {
-    // crc32_z takes a size_t length, so no slicing is needed; it answers 0 for
-    // a null buffer, which an empty body may have, so that case is skipped.
+    // ISA-L's CRC-32 is zlib's (same polynomial, same chaining) at several
+    // times its speed. It counts in uint64_t; an empty body, which may have a
+    // null buffer, is skipped.
     if (bytes.empty())
         return crc;
-    return uint32_t(crc32_z(crc, bytes.data(), bytes.size()));
+    return crc32_gzip_refl(crc, bytes.data(), bytes.size());
 }
 
 } // namespace

@@ -188,8 +188,7 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes)
             return std::nullopt;
         const auto typeBytes = bytes.subspan(p + 4, 4);
         const auto body = bytes.subspan(p + 8, length);
-        const uint32_t crc = crc32_gzip_refl(crc32_gzip_refl(0, const_cast<uint8_t*>(typeBytes.data()), 4),
-            const_cast<uint8_t*>(body.data()), length);
+        const uint32_t crc = crc32_gzip_refl(crc32_gzip_refl(0, typeBytes.data(), 4), body.data(), length);
 #ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // Fuzz builds skip the comparison, so that mutated files get past it.
         if (crc != bigEndian32(bytes.data() + p + 8 + length))

@@ -1,4 +1,5 @@
 #include "formats/Inflate.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
 
 #include <zlib.h>
 
@@ -149,4 +150,17 @@ TEST(Inflate, DamagedOrForeignStreamsFailAsWithZlib)
     std::vector<uint8_t> area(4096);
     EXPECT_FALSE(Inflate::zlibStream(
         pieces, [&] { return std::span<uint8_t>(area); }, [](size_t) { return false; }));
+}
+
+TEST(Inflate, ChunkChecksumIsZlibsCRC32)
+{
+    const auto body = sampleBytes(100003);
+    const uint8_t type[] = { 'I', 'D', 'A', 'T' };
+    for (const size_t length : { size_t(0), size_t(1), size_t(15), size_t(64), body.size() }) {
+        const auto part = std::span(body).first(length);
+        uLong expected = crc32_z(0, type, 4);
+        if (length > 0)
+            expected = crc32_z(expected, part.data(), part.size());
+        EXPECT_EQ(PixmoorPNG::chunkCRC(type, part), uint32_t(expected)) << length;
+    }
 }
