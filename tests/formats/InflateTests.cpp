@@ -140,6 +140,16 @@ TEST(Inflate, DamagedOrForeignStreamsFailAsWithZlib)
     ASSERT_EQ((0x78 * 256 + dictionary[1]) % 31, 0);
     EXPECT_FALSE(inflated(dictionary, 1 << 20, 4096));
 
+    // A smaller window declared than the distances used: zlib does not hold
+    // a stream to it, and neither does the inflater.
+    auto smallWindow = good;
+    smallWindow[0] = 0x08; // 256 bytes
+    smallWindow[1] = uint8_t(smallWindow[1] & 0xE0);
+    smallWindow[1] = uint8_t(smallWindow[1] + (31 - (0x08 * 256 + smallWindow[1]) % 31) % 31);
+    const auto read = inflated(smallWindow, 1 << 20, 4096);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == bytes);
+
     // Bytes after the end of the stream are not read.
     auto trailing = good;
     trailing.insert(trailing.end(), { 1, 2, 3 });
