@@ -9,10 +9,11 @@
 
 // Decoders for the common still pictures that are faster than Qt's readers and
 // give exactly the colours SourceImage::fromData gets through Qt: PNG of up to 8
-// bits a channel (libspng) and JPEG in RGB, YCbCr or grey (libjpeg-turbo), both
-// only without colour-space data that Qt would convert (an ICC profile, or for
-// PNG a gamma or chromaticities that no sRGB chunk overrides). Everything else,
-// and any file they fail on, is left to Qt.
+// bits a channel (8-bit RGB and RGBA read here with ISA-L's inflate, the other
+// kinds with libspng) and JPEG in RGB, YCbCr or grey (libjpeg-turbo), both only
+// without colour-space data that Qt would convert (an ICC profile, or for PNG a
+// gamma or chromaticities that no sRGB chunk overrides). Everything else, and
+// any file they fail on, is left to Qt.
 namespace pixmoor::DirectDecoders {
 
 // The one frame of a still PNG or JPEG, or no value when the file is not one
