@@ -3,15 +3,28 @@
 // compress2 at level 9 on the filtered image rows it produces, the reader
 // beside uncompress of the image stream it has to inflate. The gap between a
 // figure and its baseline is what the container itself costs (sheet layout,
-// private data, checks).
+// private data, checks). Reading runs warm and cold (fresh memory every
+// iteration, as when a file is opened in a program that has just started).
+#include "FreshMemory.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
 #include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace pixmoor;
 
@@ -98,10 +111,12 @@ void compressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-void decodeDocument(benchmark::State& state, bool large)
+void decodeDocument(benchmark::State& state, bool large, bool cold)
 {
     const Sample& s = sample(large);
     for (auto _ : state) {
+        if (cold)
+            freshMemory(state);
         auto decoded = PixmoorPNG::decode(s.file);
         if (!decoded)
             state.SkipWithError("decode failed");
@@ -110,30 +125,139 @@ void decodeDocument(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-void uncompressRows(benchmark::State& state, bool large)
+// zlib's uncompress of the image stream. Warm runs reuse one buffer; cold runs
+// inflate into a new buffer in fresh memory each time, as any reader that
+// hands its result on must do, and so pay the page faults the reader pays.
+void uncompressRows(benchmark::State& state, bool large, bool cold)
 {
     const Sample& s = sample(large);
-    std::vector<uint8_t> out(s.rows.size());
+    std::vector<uint8_t> warm(cold ? 0 : s.rows.size());
     for (auto _ : state) {
-        uLongf length = out.size();
-        benchmark::DoNotOptimize(uncompress(out.data(), &length, s.imageStream.data(), uLong(s.imageStream.size())));
+        if (cold)
+            freshMemory(state);
+        uint8_t* out = cold ? static_cast<uint8_t*>(std::malloc(s.rows.size())) : warm.data();
+        uLongf length = s.rows.size();
+        if (uncompress(out, &length, s.imageStream.data(), uLong(s.imageStream.size())) != Z_OK)
+            state.SkipWithError("stream does not inflate");
+        benchmark::DoNotOptimize(out);
+        if (cold)
+            std::free(out);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-// The same inflation into a new buffer each time, as any reader that hands
-// its result on must do: this includes the cost of fresh memory (page faults),
-// which the reader pays too.
-void uncompressRowsFresh(benchmark::State& state, bool large)
+// ---- In a fresh process --------------------------------------------------------
+//
+// Opening a file happens in a program that has just started: its heap holds no
+// freed block of the size needed and its caches are cold. Each iteration here
+// starts this program again with PIXMOOR_PNG_BENCH_CHILD set; the child reads
+// the sample file, times the decode alone (or, for the baseline, uncompress of
+// the file's image stream into a new buffer) and prints the nanoseconds. With
+// PIXMOOR_BENCH_PICTURES=DIR set, the file is written to DIR and left there,
+// for comparisons with other decoders.
+
+std::vector<uint8_t> fileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+[[noreturn]] void runChild(const char* mode)
+{
+    const auto bytes = fileBytes(std::getenv("PIXMOOR_PNG_BENCH_FILE"));
+    std::vector<uint8_t> stream;
+    uint64_t rows = 0;
+    const bool baseline = std::strcmp(mode, "uncompress") == 0;
+    if (baseline) {
+        const auto chunks = PixmoorPNG::chunks(bytes).value();
+        for (const auto& chunk : chunks)
+            if (chunk.type == "IDAT")
+                stream.insert(stream.end(), chunk.body.begin(), chunk.body.end());
+        rows = std::strtoull(std::getenv("PIXMOOR_PNG_BENCH_ROWS"), nullptr, 10);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (baseline) {
+        auto* out = static_cast<uint8_t*>(std::malloc(size_t(rows)));
+        uLongf length = uLongf(rows);
+        ok = uncompress(out, &length, stream.data(), uLong(stream.size())) == Z_OK;
+        benchmark::DoNotOptimize(out);
+    } else {
+        auto decoded = PixmoorPNG::decode(bytes);
+        ok = decoded.has_value();
+        benchmark::DoNotOptimize(decoded);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("%lld\n", ok ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() : -1LL);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Before the benchmark library starts: a child run does its one decode and ends.
+const bool childDone = [] {
+    if (const char* mode = std::getenv("PIXMOOR_PNG_BENCH_CHILD"))
+        runChild(mode);
+    return false;
+}();
+
+std::string sampleFile(bool large)
 {
     const Sample& s = sample(large);
-    for (auto _ : state) {
-        auto* out = static_cast<uint8_t*>(std::malloc(s.rows.size()));
-        uLongf length = s.rows.size();
-        benchmark::DoNotOptimize(uncompress(out, &length, s.imageStream.data(), uLong(s.imageStream.size())));
-        std::free(out);
+    const char* keep = std::getenv("PIXMOOR_BENCH_PICTURES");
+    std::string path = keep ? keep : "/tmp";
+    path += large ? "/pixmoor-png-bench-4096x4096" : "/pixmoor-png-bench-320x256x200";
+    if (!keep) {
+        path += '-';
+        path += std::to_string(getpid());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
+    path += ".png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(s.file.data()), std::streamsize(s.file.size()));
+    return path;
+}
+
+void freshProcess(benchmark::State& state, bool large, const char* mode)
+{
+    const Sample& s = sample(large);
+    const std::string path = sampleFile(large);
+    const std::string childVar = std::string("PIXMOOR_PNG_BENCH_CHILD=") + mode;
+    const std::string fileVar = "PIXMOOR_PNG_BENCH_FILE=" + path;
+    const std::string rowsVar = "PIXMOOR_PNG_BENCH_ROWS=" + std::to_string(s.rows.size());
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(const_cast<char*>(childVar.c_str()));
+    env.push_back(const_cast<char*>(fileVar.c_str()));
+    env.push_back(const_cast<char*>(rowsVar.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = { self, nullptr };
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            throw std::runtime_error("no pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        pid_t child = 0;
+        if (posix_spawn(&child, self, &actions, nullptr, argv, env.data()) != 0)
+            throw std::runtime_error("child not started");
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        char text[64] = {};
+        const ssize_t got = read(pipeEnds[0], text, sizeof text - 1);
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const long long nanoseconds = got > 0 ? std::atoll(text) : -1;
+        if (nanoseconds < 0) {
+            state.SkipWithError("child run failed");
+            break;
+        }
+        state.SetIterationTime(double(nanoseconds) / 1e9);
+    }
+    if (!std::getenv("PIXMOOR_BENCH_PICTURES"))
+        std::remove(path.c_str());
 }
 
 } // namespace
@@ -142,9 +266,15 @@ BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(compressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRowsFresh, baseline_fresh_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(uncompressRowsFresh, baseline_fresh_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_next320_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, cold_baseline_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(freshProcess, process_next320_4096x4096, true, "decode")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(freshProcess, process_baseline_4096x4096, true, "uncompress")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, baseline_320x256x200, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_next320_320x256x200, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(uncompressRows, cold_baseline_320x256x200, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);

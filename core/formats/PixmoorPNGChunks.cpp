@@ -1,9 +1,11 @@
 #include "formats/PixmoorPNGChunks.hpp"
 
+#include "formats/Inflate.hpp"
+
+#include <isa-l/crc.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -11,16 +13,14 @@ namespace pixmoor::PixmoorPNG {
 
 namespace {
 
-// zlib counts in uInt; longer buffers are handed over in slices of this size.
-constexpr uint64_t maxSlice = UINT_MAX;
-
 uint32_t crcOf(uint32_t crc, std::span<const uint8_t> bytes)
 {
-    // crc32_z takes a size_t length, so no slicing is needed; it answers 0 for
-    // a null buffer, which an empty body may have, so that case is skipped.
+    // ISA-L's CRC-32 is zlib's (same polynomial, same chaining) at several
+    // times its speed. It counts in uint64_t; an empty body, which may have a
+    // null buffer, is skipped.
     if (bytes.empty())
         return crc;
-    return uint32_t(crc32_z(crc, bytes.data(), bytes.size()));
+    return crc32_gzip_refl(crc, bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -57,62 +57,7 @@ std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes)
 
 bool inflateStream(std::span<const std::span<const uint8_t>> pieces, const InflateSink& sink)
 {
-    z_stream stream {};
-    if (inflateInit(&stream) != Z_OK)
-        return false;
-
-    size_t piece = 0;
-    uint64_t pieceOffset = 0;
-    int status = Z_OK;
-    bool failed = false;
-    while (true) {
-        // Feed the next slice of input once the previous one is used up.
-        if (stream.avail_in == 0) {
-            while (piece < pieces.size() && pieceOffset >= pieces[piece].size()) {
-                ++piece;
-                pieceOffset = 0;
-            }
-            if (piece == pieces.size())
-                break; // input exhausted before the stream ended
-            const uint64_t slice = std::min<uint64_t>(maxSlice, pieces[piece].size() - pieceOffset);
-            stream.next_in = const_cast<Bytef*>(pieces[piece].data() + pieceOffset);
-            stream.avail_in = uInt(slice);
-            pieceOffset += slice;
-        }
-
-        uint8_t probe = 0;
-        const std::span<uint8_t> area = sink.space();
-        const bool closed = area.empty();
-        if (closed) {
-            // No more output wanted: any further byte means too much data,
-            // while the end of the stream (its checksum) may still be read.
-            stream.next_out = &probe;
-            stream.avail_out = 1;
-        } else {
-            stream.next_out = area.data();
-            stream.avail_out = uInt(std::min<uint64_t>(maxSlice, area.size()));
-        }
-        const uInt inBefore = stream.avail_in;
-        const uInt outBefore = stream.avail_out;
-        status = inflate(&stream, Z_NO_FLUSH);
-        const size_t written = outBefore - stream.avail_out;
-        if (written > 0 && (closed || !sink.filled(written))) {
-            failed = true;
-            break;
-        }
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            failed = true;
-            break;
-        }
-        if (written == 0 && stream.avail_in == inBefore && stream.avail_in != 0) {
-            failed = true; // no progress possible
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    return !failed && status == Z_STREAM_END;
+    return Inflate::zlibStream(pieces, sink.space, sink.filled);
 }
 
 std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> pieces, uint64_t limit)

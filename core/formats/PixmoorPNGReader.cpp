@@ -347,6 +347,16 @@ private:
     bool m_paddingBlank = true;
 };
 
+// The largest byte, read without an early exit so that the loop vectorises
+// (a frame's indices are checked in full on every read).
+uint8_t highestIndex(std::span<const uint8_t> indices)
+{
+    uint8_t highest = 0;
+    for (const uint8_t index : indices)
+        highest = std::max(highest, index);
+    return highest;
+}
+
 void showFrame(PixelDocument& document, const FrameRecord& record)
 {
     document.selectAsset(int64_t(record.asset));
@@ -523,7 +533,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
             document.setPixels(lastPixels);
             continue;
         }
-        if (std::ranges::any_of(indices, [&](uint8_t index) { return index >= count; }))
+        if (highestIndex(indices) >= count)
             return Failure(DecodingError::pixelMismatch());
         SharedBytes pixels = indices;
         if (mode.storesNibbles()) {

@@ -1,6 +1,7 @@
 #include "pictures/SourceImage.hpp"
 
 #include "pictures/AnimatedPNG.hpp"
+#include "pictures/DirectDecoders.hpp"
 #include "pictures/GIFTiming.hpp"
 
 #include <QBuffer>
@@ -125,10 +126,23 @@ std::expected<SourceImage, DecodeError> composed(const AnimatedPNG::Animation& a
 
 std::expected<SourceImage, DecodeError> SourceImage::fromData(std::span<const uint8_t> bytes)
 {
+    return decodedFrom(bytes, true);
+}
+
+std::expected<SourceImage, DecodeError> SourceImage::fromDataThroughQt(std::span<const uint8_t> bytes)
+{
+    return decodedFrom(bytes, false);
+}
+
+std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const uint8_t> bytes, bool direct)
+{
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
         return composed(*animation);
+    if (direct)
+        if (auto image = DirectDecoders::decoded(bytes))
+            return std::move(*image);
 
     // Qt reads from the caller's bytes without copying them.
     const QByteArray data

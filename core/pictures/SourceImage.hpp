@@ -70,7 +70,11 @@ struct SourceImage {
     // animated PNG, GIF, JPEG, BMP, WebP, TIFF and the rest): every image of
     // the file becomes a frame, converted to sRGB and composited over
     // transparency. Pixels below alpha 128 become SourceColour::clear().
+    // Still PNG and JPEG files that faster decoders read exactly as Qt would
+    // are decoded by those (see DirectDecoders.hpp).
     static std::expected<SourceImage, DecodeError> fromData(std::span<const uint8_t> bytes);
+    // The same through Qt's readers only: what fromData gives for every file.
+    static std::expected<SourceImage, DecodeError> fromDataThroughQt(std::span<const uint8_t> bytes);
 
     // The colours of one decoded image; no value for a null image.
     static std::optional<std::vector<SourceColour>> rgbaPixels(const QImage& image);
@@ -87,6 +91,9 @@ struct SourceImage {
     static std::optional<FrameDelay> frameDelay(double seconds);
 
     friend bool operator==(const SourceImage&, const SourceImage&) = default;
+
+private:
+    static std::expected<SourceImage, DecodeError> decodedFrom(std::span<const uint8_t> bytes, bool direct);
 };
 
 // The hash of a colour, for sets and tables keyed by colour.

@@ -1,8 +1,8 @@
 #include "pictures/SourceImage.hpp"
 
+#include "pictures/EncodedPicture.hpp"
 #include "pictures/PictureSamples.hpp"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -14,14 +14,7 @@ using samples::RGBA;
 
 namespace {
 
-std::vector<uint8_t> encoded(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality));
-    return { bytes.begin(), bytes.end() };
-}
+using samples::encoded;
 
 using samples::opaque;
 

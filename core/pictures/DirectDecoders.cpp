@@ -1,0 +1,439 @@
+#include "pictures/DirectDecoders.hpp"
+
+#include "formats/Inflate.hpp"
+
+#include <isa-l/crc.h>
+#include <spng.h>
+#include <turbojpeg.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace pixmoor::DirectDecoders {
+
+namespace {
+
+// Pixels are decoded straight into the frame's colours: a SourceColour is laid
+// out as the four bytes of an RGBA pixel, the last of which is then turned into
+// the transparency flag.
+static_assert(sizeof(SourceColour) == 4 && offsetof(SourceColour, red) == 0 && offsetof(SourceColour, green) == 1
+    && offsetof(SourceColour, blue) == 2 && offsetof(SourceColour, transparent) == 3);
+
+// Whether a picture of width × height fits the limits on one frame.
+bool withinLimits(uint64_t width, uint64_t height)
+{
+    return width >= 1 && height >= 1 && width <= uint64_t(SourceImage::maxFramePixels)
+        && height <= uint64_t(SourceImage::maxFramePixels)
+        && width * height <= uint64_t(SourceImage::maxFramePixels);
+}
+
+// Turns the alpha byte of each decoded RGBA pixel into the colour fromData
+// gives it.
+void finishColours(std::vector<SourceColour>& colours)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(colours.data());
+    for (size_t i = 0; i < colours.size(); ++i) {
+        uint8_t* p = bytes + 4 * i;
+        const uint8_t alpha = p[3];
+        if (alpha == 255) {
+            p[3] = 0;
+            continue;
+        }
+        const SourceColour colour = straightColour(p[0], p[1], p[2], alpha);
+        p[0] = colour.red;
+        p[1] = colour.green;
+        p[2] = colour.blue;
+        p[3] = colour.transparent ? 1 : 0;
+    }
+}
+
+SourceImage oneFrame(int64_t width, int64_t height, std::vector<SourceColour> colours)
+{
+    SourceImage image;
+    image.width = width;
+    image.height = height;
+    image.frames.push_back({ std::move(colours), std::nullopt });
+    return image;
+}
+
+bool isPNG(std::span<const uint8_t> bytes)
+{
+    static constexpr uint8_t signature[8] = { 137, 80, 78, 71, 13, 10, 26, 10 };
+    return bytes.size() >= 8 && std::equal(signature, signature + 8, bytes.begin());
+}
+
+// ---- The common photo PNG, read directly ------------------------------------
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// One pixel of `bpp` bytes as a register of 16-bit lanes, and back.
+#if defined(__SSE2__)
+// Three-byte pixels are put together in a register, not through memory, where
+// a wide read of narrow writes would stall.
+template <size_t bpp> __m128i loadPixel(const uint8_t* p)
+{
+    uint32_t v = 0;
+    if constexpr (bpp == 4)
+        std::memcpy(&v, p, 4);
+    else
+        v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+
+template <size_t bpp> void storePixel(uint8_t* p, __m128i lanes)
+{
+    const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    if constexpr (bpp == 4) {
+        std::memcpy(p, &v, 4);
+    } else {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+    }
+}
+
+__m128i absolute(__m128i x)
+{
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+#endif
+
+#if !defined(__SSE2__)
+int paethPredictor(int a, int b, int c)
+{
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+}
+#endif
+
+// Undoes one row's filter in place; `above` is the reconstructed row before
+// (zeros for the first row). False for an unknown filter type.
+template <size_t bpp> bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t* above, size_t length)
+{
+    switch (type) {
+    case 0: return true;
+    case 1:
+        for (size_t i = bpp; i < length; ++i)
+            row[i] = uint8_t(row[i] + row[i - bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < length; ++i)
+            row[i] = uint8_t(row[i] + above[i]);
+        return true;
+    case 3:
+    case 4: {
+        // The first pixel has no left neighbour: average of the one above and
+        // 0, or for Paeth the one above itself.
+        for (size_t i = 0; i < bpp && i < length; ++i)
+            row[i] = uint8_t(row[i] + (type == 3 ? above[i] >> 1 : above[i]));
+#if defined(__SSE2__)
+        // Pixel by pixel, the channels of a pixel side by side.
+        __m128i left = loadPixel<bpp>(row), upperLeft = loadPixel<bpp>(above);
+        for (size_t i = bpp; i < length; i += bpp) {
+            const __m128i up = loadPixel<bpp>(above + i);
+            __m128i predictor;
+            if (type == 3) {
+                predictor = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
+            } else {
+                const __m128i fromUp = _mm_sub_epi16(up, upperLeft), fromLeft = _mm_sub_epi16(left, upperLeft);
+                const __m128i pa = absolute(fromUp), pb = absolute(fromLeft),
+                              pc = absolute(_mm_add_epi16(fromUp, fromLeft));
+                const __m128i smallest = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+                const __m128i takeLeft = _mm_cmpeq_epi16(smallest, pa);
+                const __m128i takeUp = _mm_andnot_si128(takeLeft, _mm_cmpeq_epi16(smallest, pb));
+                const __m128i takeUpperLeft = _mm_andnot_si128(_mm_or_si128(takeLeft, takeUp), _mm_set1_epi16(-1));
+                predictor = _mm_or_si128(_mm_or_si128(_mm_and_si128(takeLeft, left), _mm_and_si128(takeUp, up)),
+                    _mm_and_si128(takeUpperLeft, upperLeft));
+            }
+            const __m128i value = _mm_and_si128(_mm_add_epi16(loadPixel<bpp>(row + i), predictor), _mm_set1_epi16(255));
+            storePixel<bpp>(row + i, value);
+            left = value;
+            upperLeft = up;
+        }
+#else
+        for (size_t i = bpp; i < length; ++i)
+            row[i] = uint8_t(row[i]
+                + (type == 3 ? (row[i - bpp] + above[i]) >> 1 : paethPredictor(row[i - bpp], above[i], above[i - bpp])));
+#endif
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// 8-bit RGB or RGBA, not interlaced, with no chunk that changes colours
+// (palette, transparency, colour space other than sRGB) and every chunk whole
+// with its checksum right: the common photo, inflated with ISA-L and
+// unfiltered here. No value for anything else, which goes to libspng.
+std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes)
+{
+    std::vector<std::span<const uint8_t>> imageData;
+    std::span<const uint8_t> header;
+    bool imageDataEnded = false, ended = false, sRGB = false, otherColourSpace = false;
+    size_t p = 8;
+    while (!ended) {
+        if (bytes.size() - p < 12)
+            return std::nullopt;
+        const uint32_t length = bigEndian32(bytes.data() + p);
+        if (length > 0x7FFFFFFFu || bytes.size() - p - 12 < length)
+            return std::nullopt;
+        const auto typeBytes = bytes.subspan(p + 4, 4);
+        const auto body = bytes.subspan(p + 8, length);
+        const uint32_t crc = crc32_gzip_refl(crc32_gzip_refl(0, typeBytes.data(), 4), body.data(), length);
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Fuzz builds skip the comparison, so that mutated files get past it.
+        if (crc != bigEndian32(bytes.data() + p + 8 + length))
+            return std::nullopt;
+#else
+        (void)crc;
+#endif
+        const std::string_view type(reinterpret_cast<const char*>(typeBytes.data()), 4);
+        if (p == 8 && (type != "IHDR" || length != 13))
+            return std::nullopt;
+        if (type == "IDAT") {
+            if (imageDataEnded)
+                return std::nullopt;
+            imageData.push_back(body);
+        } else {
+            imageDataEnded = !imageData.empty();
+            if (type == "IHDR") {
+                if (p != 8)
+                    return std::nullopt;
+                header = body;
+            } else if (type == "IEND") {
+                ended = true;
+            } else if (type == "sRGB") {
+                sRGB = true;
+            } else if (type == "gAMA" || type == "cHRM") {
+                otherColourSpace = true;
+            } else if (type == "iCCP" || type == "tRNS" || (typeBytes[0] & 0x20) == 0) {
+                return std::nullopt; // a profile, transparency, or another critical chunk
+            }
+        }
+        p += 12 + size_t(length);
+    }
+    if (imageData.empty() || (otherColourSpace && !sRGB))
+        return std::nullopt;
+    const uint32_t width = bigEndian32(header.data()), height = bigEndian32(header.data() + 4);
+    const uint8_t depth = header[8], colourType = header[9];
+    if (depth != 8 || (colourType != 2 && colourType != 6) || header[10] != 0 || header[11] != 0 || header[12] != 0
+        || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || !withinLimits(width, height))
+        return std::nullopt;
+
+    const size_t channels = colourType == 6 ? 4 : 3;
+    const size_t rowBytes = size_t(width) * channels, stride = rowBytes + 1;
+    const uint64_t total = uint64_t(stride) * height;
+    std::vector<SourceColour> colours(size_t(width) * height);
+    auto* out = reinterpret_cast<uint8_t*>(colours.data());
+
+    // Rows are inflated into a block of whole rows (a few hundred KiB, so that
+    // the inflater runs long stretches) and unfiltered there; the row before
+    // the block's first is kept aside.
+    std::vector<uint8_t> block(std::max<size_t>(1, (size_t(1) << 18) / stride) * stride);
+    std::vector<uint8_t> above(rowBytes, 0);
+    size_t filled = 0, processed = 0;
+    uint64_t produced = 0;
+    uint32_t row = 0;
+    const bool complete = Inflate::zlibStream(
+        imageData,
+        [&]() -> std::span<uint8_t> {
+            if (produced == total)
+                return {};
+            if (filled == block.size()) {
+                std::memcpy(above.data(), block.data() + block.size() - rowBytes, rowBytes);
+                filled = processed = 0;
+            }
+            const size_t area = size_t(std::min<uint64_t>(block.size() - filled, total - produced));
+            return { block.data() + filled, area };
+        },
+        [&](size_t count) {
+            filled += count;
+            produced += count;
+            for (; filled - processed >= stride; processed += stride, ++row) {
+                uint8_t* current = block.data() + processed + 1;
+                const uint8_t* previous = processed > 0 ? current - stride : above.data();
+                const bool known = channels == 4 ? unfilterRow<4>(current[-1], current, previous, rowBytes)
+                                                 : unfilterRow<3>(current[-1], current, previous, rowBytes);
+                if (!known)
+                    return false;
+                uint8_t* target = out + size_t(row) * width * 4;
+                if (channels == 3) {
+                    for (size_t x = 0; x < width; ++x) {
+                        target[4 * x] = current[3 * x];
+                        target[4 * x + 1] = current[3 * x + 1];
+                        target[4 * x + 2] = current[3 * x + 2];
+                        target[4 * x + 3] = 0; // not transparent
+                    }
+                } else {
+                    for (size_t x = 0; x < width; ++x) {
+                        const uint8_t* s = current + 4 * x;
+                        const SourceColour colour = s[3] == 255 ? SourceColour { s[0], s[1], s[2], false }
+                                                                : straightColour(s[0], s[1], s[2], s[3]);
+                        std::memcpy(target + 4 * x, &colour, 4);
+                    }
+                }
+            }
+            return true;
+        });
+    if (!complete || produced != total)
+        return std::nullopt;
+    return oneFrame(width, height, std::move(colours));
+}
+
+struct SpngFree {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
+{
+    const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+    if (!ctx)
+        return std::nullopt;
+    spng_ctx* c = ctx.get();
+    // As Qt's reader does: a bad checksum on a critical chunk fails the file,
+    // one on an ancillary chunk drops that chunk. Chunks other than the image
+    // data are held in memory, so their size is bounded.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Fuzz builds take any checksum, so that mutated files reach the decoder.
+    spng_set_crc_action(c, SPNG_CRC_USE, SPNG_CRC_USE);
+#else
+    spng_set_crc_action(c, SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+#endif
+    spng_set_chunk_limits(c, size_t(1) << 26, size_t(1) << 26);
+    if (spng_set_png_buffer(c, bytes.data(), bytes.size()) != 0)
+        return std::nullopt;
+    spng_ihdr header {};
+    if (spng_get_ihdr(c, &header) != 0 || header.bit_depth > 8 || !withinLimits(header.width, header.height))
+        return std::nullopt;
+    // Colour-space data that Qt converts from is left to Qt: an ICC profile,
+    // and a gamma or chromaticities unless an sRGB chunk says the picture is sRGB.
+    spng_iccp iccp {};
+    spng_chrm chromaticities {};
+    double gamma = 0;
+    uint8_t intent = 0;
+    if (spng_get_iccp(c, &iccp) == 0)
+        return std::nullopt;
+    const bool sRGB = spng_get_srgb(c, &intent) == 0;
+    if (!sRGB && (spng_get_gama(c, &gamma) == 0 || spng_get_chrm(c, &chromaticities) == 0))
+        return std::nullopt;
+
+    size_t size = 0;
+    if (spng_decoded_image_size(c, SPNG_FMT_RGBA8, &size) != 0 || size != uint64_t(header.width) * header.height * 4)
+        return std::nullopt;
+    std::vector<SourceColour> colours(size / 4);
+    // The chunks after the image data are read too: the decoder stops where
+    // the image data ends, before the last checksum that Qt checks.
+    if (spng_decode_image(c, colours.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0
+        || spng_decode_chunks(c) != 0)
+        return std::nullopt;
+    finishColours(colours);
+    return oneFrame(header.width, header.height, std::move(colours));
+}
+
+bool isJPEG(std::span<const uint8_t> bytes)
+{
+    return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// Whether the markers before the first frame header carry an ICC profile
+// (APP2 segments named "ICC_PROFILE"), which Qt converts from.
+bool hasColourProfile(std::span<const uint8_t> bytes)
+{
+    static constexpr std::string_view name { "ICC_PROFILE\0", 12 };
+    size_t p = 2;
+    while (p + 4 <= bytes.size()) {
+        if (bytes[p] != 0xFF)
+            return false; // not a marker where one belongs: the decoder will judge
+        const uint8_t marker = bytes[p + 1];
+        if (marker == 0xFF) {
+            ++p; // fill byte
+            continue;
+        }
+        if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC))
+            return false; // scan or frame header: the profile comes before these
+        const size_t length = size_t(bytes[p + 2]) << 8 | bytes[p + 3];
+        if (length < 2 || p + 2 + length > bytes.size())
+            return false;
+        if (marker == 0xE2 && length - 2 >= name.size()
+            && std::memcmp(bytes.data() + p + 4, name.data(), name.size()) == 0)
+            return true;
+        p += 2 + length;
+    }
+    return false;
+}
+
+struct TurboFree {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+
+std::optional<SourceImage> decodedJPEG(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() > ULONG_MAX || hasColourProfile(bytes))
+        return std::nullopt;
+    const std::unique_ptr<void, TurboFree> handle(tjInitDecompress());
+    if (!handle)
+        return std::nullopt;
+    int width = 0, height = 0, subsampling = 0, colourSpace = 0;
+    if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+            &subsampling, &colourSpace)
+        != 0)
+        return std::nullopt;
+    if ((colourSpace != TJCS_RGB && colourSpace != TJCS_YCbCr && colourSpace != TJCS_GRAY)
+        || !withinLimits(uint64_t(width), uint64_t(height)))
+        return std::nullopt;
+    std::vector<SourceColour> colours(size_t(width) * size_t(height));
+    // Accurate DCT and smooth upsampling, as Qt reads at its default quality;
+    // a warning (damaged or truncated data) hands the file to Qt, which
+    // decides what it shows of it. Progressive files with absurdly many scans
+    // are refused rather than decoded for minutes.
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()),
+            reinterpret_cast<unsigned char*>(colours.data()), width, width * 4, height, TJPF_RGBX,
+            TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS)
+        != 0)
+        return std::nullopt;
+    for (SourceColour& colour : colours)
+        colour.transparent = false;
+    return oneFrame(width, height, std::move(colours));
+}
+
+} // namespace
+
+SourceColour straightColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    if (alpha < 128)
+        return SourceColour::clear();
+    if (alpha == 255)
+        return { red, green, blue, false };
+    // c × a / 255 rounded, as Qt premultiplies, then back as unpremultiplied() does.
+    auto channel = [alpha](unsigned c) {
+        const unsigned t = c * alpha;
+        const unsigned premultiplied = (t + (t >> 8) + 0x80) >> 8;
+        const unsigned value = (premultiplied * 255 + alpha / 2) / alpha;
+        return uint8_t(value > 255 ? 255 : value);
+    };
+    return { channel(red), channel(green), channel(blue), false };
+}
+
+std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
+{
+    if (isPNG(bytes)) {
+        if (auto image = decodedPlainPNG(bytes))
+            return image;
+        return decodedPNG(bytes);
+    }
+    if (isJPEG(bytes))
+        return decodedJPEG(bytes);
+    return std::nullopt;
+}
+
+} // namespace pixmoor::DirectDecoders
