@@ -1,6 +1,7 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "DocumentSamples.hpp"
+#include "formats/HostileFiles.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 
@@ -130,25 +131,10 @@ PixelDocument afterRoundTrip(PixelDocument document)
 // kernel does not let the peak be reset.
 std::optional<int64_t> peakGrowthKiB(const std::function<void()>& work)
 {
-    auto status = [](std::string_view key) -> int64_t {
-        std::ifstream in("/proc/self/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.starts_with(key))
-                return std::stoll(line.substr(key.size() + 1));
-        return -1;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        if (!reset || !(reset << "5") || !reset.flush())
-            return std::nullopt;
-    }
-    const int64_t before = status("VmRSS");
-    work();
-    const int64_t peak = status("VmHWM");
-    if (before < 0 || peak < 0)
+    const auto bytes = hostile::residentGrowth(work);
+    if (!bytes)
         return std::nullopt;
-    return peak - before;
+    return int64_t(*bytes / 1024);
 }
 
 } // namespace
