@@ -577,10 +577,14 @@ TEST(ProjectFile, EachEntryFailsWithItsOwnErrorPastItsLimit)
     limits.part = png.size() - 1;
     EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("A")));
 
-    // The second read of the same entry passes the archive's total.
+    // An entry named twice is read once; a second entry passes the archive's total.
     limits = {};
     limits.archive = twoParts.size() + png.size() + 10;
-    EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("B")));
+    EXPECT_TRUE(read(twoParts, { { "p", png } }, limits));
+    const std::string twoFiles = R"({"format": 1, "parts": [{"name": "A", "file": "p"}, {"name": "B", "file": "q"}]})";
+    limits.archive = twoFiles.size() + png.size() + 10;
+    EXPECT_EQ(
+        read(twoFiles, { { "p", png }, { "q", png } }, limits).error(), readError(ProjectError::missingPart("B")));
 
     limits = {};
     limits.map = zeros.size() - 1;
@@ -642,26 +646,31 @@ PixelDocument afterPng(const PixelDocument& document)
 
 } // namespace
 
-TEST(ProjectFile, AnimationOf65FramesOf4096By4096Reopens)
+TEST(ProjectFile, AnimationOf63FramesOf4096By4096ReopensAndOneOf65IsNotWritten)
 {
-    // Over a GiB of pixels in a file of a few KiB: the reader admits it
-    // because the writer does.
+    // Nearly a GiB of pixels in a file of a few KiB: the reader admits it
+    // because the writer does. Two frames more pass the limit: the writer
+    // refuses before encoding anything.
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
     document.frame().pixels.set(4096 * 4095 + 17, 200);
-    while (document.asset().frames.size() < 65)
+    while (document.asset().frames.size() < 62)
         document.addFrame(false);
     document.addFrame(true);
-    ASSERT_GT(PixmoorPNG::documentBytes(document), 1024 * ProjectFileLimits::MiB);
+    ASSERT_GT(PixmoorPNG::documentBytes(document), 1000 * ProjectFileLimits::MiB);
     const Project original(partOf("Animation", document));
     const Bytes bytes = encoded(original);
     EXPECT_LT(bytes.size(), 64u * 1024);
     auto read = Project::decoded(bytes, "");
     ASSERT_TRUE(read) << (std::holds_alternative<ProjectError>(read.error()) ? "project error" : "PNG error");
     const PixelDocument& got = read->parts()[0].document;
-    ASSERT_EQ(got.asset().frames.size(), 66u);
-    EXPECT_EQ(got.asset().frames[64], document.asset().frames[64]);
-    EXPECT_EQ(got.asset().frames[65], document.asset().frames[65]);
+    ASSERT_EQ(got.asset().frames.size(), 63u);
+    EXPECT_EQ(got.asset().frames[61], document.asset().frames[61]);
+    EXPECT_EQ(got.asset().frames[62], document.asset().frames[62]);
     EXPECT_EQ(got, afterPng(document));
+
+    document.addFrame(false);
+    document.addFrame(false);
+    EXPECT_EQ(Project(partOf("Animation", document)).encoded().error(), ProjectWriteError { ProjectError::tooLarge() });
 }
 
 class ProjectSizeLimits : public testing::TestWithParam<TargetMode> { };
