@@ -69,10 +69,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const auto project = pixmoor::readDocumentFile(localPath(input));
-    if (!project)
-        return fail(input, pixmoor::description(project.error()));
-    const auto picture = pixmoor::thumbnail(*project, size);
+    // Only the first part's first frame is decoded, under the viewers' limits.
+    const auto decoded = pixmoor::readFirstDocument(localPath(input), pixmoor::PixmoorPNG::Extent::firstFrame);
+    if (!decoded)
+        return fail(input, pixmoor::description(decoded.error()));
+    const auto picture = pixmoor::thumbnail(decoded->document, size);
     if (!picture)
         return fail(input,
             picture.error() == pixmoor::ThumbnailError::invalidSize ? "the size is larger than the thumbnailer draws"

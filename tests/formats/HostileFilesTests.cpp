@@ -58,14 +58,40 @@ class HostileFile : public testing::TestWithParam<size_t> { };
 
 TEST_P(HostileFile, IsRefusedInBoundedMemory)
 {
+    // As the editor reads it (the whole project), and as the preview and the
+    // thumbnailer read it (the first part's first asset or frame).
     const hostile::Case& c = cases()[GetParam()];
-    std::optional<std::expected<Project, ProjectReadError>> read;
-    const auto growth = hostile::residentGrowth([&] { read = Project::decoded(c.bytes, "Crafted"); });
-    ASSERT_TRUE(read);
-    EXPECT_FALSE(read->has_value());
+    std::optional<bool> editor, preview, thumbnail;
+    const auto growth = hostile::residentGrowth([&] {
+        editor = Project::decoded(c.bytes, "Crafted").has_value();
+        preview = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value();
+        thumbnail = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value();
+    });
+    EXPECT_EQ(editor, false);
+    EXPECT_EQ(preview, false);
+    EXPECT_EQ(thumbnail, false);
     if (measuresMemory && growth) {
         EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
     }
+}
+
+TEST(HostileFiles, OneDocumentNamedTwiceIsDecodedOnce)
+{
+    // Two parts naming one 256 MiB document: within the editor's limit, read
+    // as one document whose frames both parts share.
+    std::optional<std::expected<Project, ProjectReadError>> read;
+    const auto growth = hostile::residentGrowth([&] { read = Project::decoded(hostile::repeatedEntries(2), ""); });
+    ASSERT_TRUE(read && read->has_value());
+    const auto& parts = (*read)->parts();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].document, parts[1].document);
+    EXPECT_TRUE(parts[0].document.frame().pixels.sharesStorageWith(parts[1].document.frame().pixels));
+    if (measuresMemory && growth) {
+        EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
+    }
+    // Five of them pass the limit, and are refused before any is decoded.
+    EXPECT_EQ(
+        Project::decoded(hostile::repeatedEntries(5), "").error(), ProjectReadError { ProjectError::unreadable() });
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, 6), nameOf);

@@ -162,6 +162,59 @@ TEST_P(PixmoorPNGRoundTrip, RandomDocumentsComeBackWhole)
     }
 }
 
+TEST_P(PixmoorPNGRoundTrip, ShorterExtentsGiveTheFirstAssetOrFrameOfTheWhole)
+{
+    // The first asset, or its first frame, exactly as the whole document has
+    // them, every asset listed as the whole document holds it, and the image
+    // data past them never inflated: a damaged stream after the first band
+    // goes unnoticed.
+    const TargetMode mode = GetParam();
+    std::mt19937 rng(41 + mode.value());
+    for (int round = 0; round < 6; ++round) {
+        PixelDocument document = randomDocument(mode, rng, 4);
+        if (document.assets.size() == 1)
+            document.addAsset();
+        const auto png = encoded(document, {});
+        const auto whole = PixmoorPNG::decode(png);
+        ASSERT_TRUE(whole) << whole.error().description();
+        ASSERT_EQ(whole->assets.size(), whole->document.assets.size());
+        for (size_t a = 0; a < whole->assets.size(); ++a) {
+            const Asset& asset = whole->document.assets[a];
+            EXPECT_EQ(whole->assets[a],
+                (PixmoorPNG::AssetLayout { asset.name, asset.width, asset.height, int64_t(asset.frames.size()),
+                    asset.frameDelay, asset.loopMode }));
+        }
+
+        const auto damaged = edited(png, [&](Parts& parts) {
+            // The first band's rows stay; a row of unknown filter type follows.
+            const int64_t sheetWidth = PixmoorPNG::sheetWidth(document);
+            const int64_t rowBytes = 1 + (PixmoorPNG::bitDepth(document) == 8 ? sheetWidth : (sheetWidth + 1) / 2);
+            parts.rows.resize(size_t(rowBytes * document.assets[0].height));
+            parts.rows.resize(parts.rows.size() + size_t(rowBytes), 0xEE);
+        });
+        const auto refused = PixmoorPNG::decode(damaged);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), DecodingError::damagedChunk("IDAT"));
+
+        PixelDocument firstAsset = whole->document;
+        firstAsset.assets.resize(1);
+        PixelDocument firstFrame = firstAsset;
+        firstFrame.asset().frames.resize(1);
+        const std::pair<PixmoorPNG::Extent, const PixelDocument*> extents[] {
+            { PixmoorPNG::Extent::firstAsset, &firstAsset }, { PixmoorPNG::Extent::firstFrame, &firstFrame }
+        };
+        for (const auto& [extent, expected] : extents) {
+            for (const auto* file : { &png, &damaged }) {
+                const auto part = PixmoorPNG::decode(*file, PixmoorPNG::defaultDocumentLimit, extent);
+                ASSERT_TRUE(part) << part.error().description();
+                EXPECT_EQ(part->document, *expected) << "round " << round;
+                EXPECT_EQ(part->assets, whole->assets);
+                EXPECT_EQ(part->options, whole->options);
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PixmoorPNGRoundTrip, testing::ValuesIn(writableModes()),
     [](const testing::TestParamInfo<TargetMode>& info) { return std::string(info.param.rawValue()); });
 
