@@ -80,9 +80,11 @@ int main(int argc, char** argv)
                                                                     : "the first frame cannot be drawn");
 
     // Written beside the target and renamed over it only when complete.
+    // Unbuffered, so that a full disk fails the write rather than the flush
+    // inside commit(), which would still rename the incomplete file.
     const QString target = QString::fromStdString(localPath(output).string());
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !picture->save(&file, "PNG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !picture->save(&file, "PNG") || !file.commit())
         return fail(output, "cannot write the thumbnail: " + file.errorString().toStdString());
     return 0;
 }
