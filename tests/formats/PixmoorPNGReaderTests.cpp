@@ -109,7 +109,8 @@ std::vector<uint8_t> edited(const std::vector<uint8_t>& png, const std::function
 
 // The document as the reader gives it back: asset 0 and every frame 0 current,
 // half width only in next640, a lone one-frame "Asset 1" with the standard
-// timing, and no transparent index in the pattern modes (their tRNS is not read).
+// timing. (A transparent index cannot be set in the pattern modes, whose
+// tRNS holds the transparent value, so the round trip keeps it everywhere.)
 PixelDocument afterRoundTrip(PixelDocument document)
 {
     const TargetMode mode = document.mode();
@@ -122,8 +123,6 @@ PixelDocument afterRoundTrip(PixelDocument document)
         document.assets[0].frameDelay = FrameDelay::standard();
         document.assets[0].loopMode = LoopMode::loop;
     }
-    if (mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4)
-        document.transparentIndex.reset();
     return document;
 }
 
