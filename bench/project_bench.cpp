@@ -1,5 +1,5 @@
 // Reading the largest kind of project a user makes: one next320 part of
-// 4096 × 4096 pixels with 65 blank frames (over a GiB of pixels from a file of
+// 4096 × 4096 pixels with 63 blank frames (nearly a GiB of pixels from a file of
 // a few KiB). Beside it, zlib alone inflating the same image stream into fresh
 // memory: the part of the work no reader can skip (every pixel byte has to be
 // produced and written once).
@@ -26,7 +26,7 @@ const Sample& sample()
 {
     static const Sample s = [] {
         PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
-        while (document.asset().frames.size() < 65)
+        while (document.asset().frames.size() < 63)
             document.addFrame(true);
         ProjectPart part;
         part.name = "Animation";
@@ -37,13 +37,13 @@ const Sample& sample()
         for (const auto& chunk : PixmoorPNG::chunks(png).value())
             if (chunk.type == "IDAT")
                 result.imageStream.assign(chunk.body.begin(), chunk.body.end());
-        result.rowBytes = (4096 * 65 + 1) * 4096;
+        result.rowBytes = (4096 * 63 + 1) * 4096;
         return result;
     }();
     return s;
 }
 
-void BM_ReadProject_next320_4096x4096x65(benchmark::State& state)
+void BM_ReadProject_next320_4096x4096x63(benchmark::State& state)
 {
     const Sample& s = sample();
     for (auto _ : state) {
@@ -55,7 +55,7 @@ void BM_ReadProject_next320_4096x4096x65(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rowBytes));
     state.counters["fileBytes"] = double(s.file.size());
 }
-BENCHMARK(BM_ReadProject_next320_4096x4096x65)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadProject_next320_4096x4096x63)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Baseline: uncompress of the part's image stream into a fresh buffer.
 void BM_InflateImageStreamFresh(benchmark::State& state)
