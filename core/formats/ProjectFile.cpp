@@ -268,10 +268,19 @@ private:
     uint64_t m_maps = 0;
 };
 
-// The manifest, read, counted and decoded; unreadable or unsupportedFormat.
-std::expected<Manifest, ProjectError> readManifest(ZipReader& archive, const ProjectFileLimits& limits)
+// The archive opened and its manifest read, counted and decoded; unreadable
+// or unsupportedFormat.
+struct OpenedArchive {
+    ZipReader archive;
+    Manifest manifest;
+};
+
+std::expected<OpenedArchive, ProjectError> openArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
 {
-    auto bytes = archive.read(manifestPath, limits.manifest);
+    auto archive = ZipReader::open(data, limits.archive);
+    if (!archive)
+        return std::unexpected(ProjectError::unreadable());
+    auto bytes = archive->read(manifestPath, limits.manifest);
     if (!bytes)
         return std::unexpected(ProjectError::unreadable());
     EntryCounter counter(limits);
@@ -282,7 +291,7 @@ std::expected<Manifest, ProjectError> readManifest(ZipReader& archive, const Pro
         return std::unexpected(ProjectError::unreadable());
     if (manifest->format > currentFormat)
         return std::unexpected(ProjectError::unsupportedFormat(manifest->format));
-    return std::move(*manifest);
+    return OpenedArchive { std::move(*archive), std::move(*manifest) };
 }
 
 // One entry named by part entries of the manifest: read once, sized once and
@@ -298,12 +307,11 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
 {
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
 
-    auto archive = ZipReader::open(data, limits.archive);
-    if (!archive)
-        return fail(ProjectError::unreadable());
-    auto manifest = readManifest(*archive, limits);
-    if (!manifest)
-        return fail(manifest.error());
+    auto opened = openArchive(data, limits);
+    if (!opened)
+        return fail(opened.error());
+    ZipReader* archive = &opened->archive;
+    Manifest* manifest = &opened->manifest;
 
     std::unordered_map<std::string, PartFile> files;
     auto file = [&](const std::string& path) -> PartFile& {
@@ -387,16 +395,13 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
     std::optional<std::vector<uint8_t>> png;
     if (!isPNG(data)) {
-        auto archive = ZipReader::open(data, limits.archive);
-        if (!archive)
-            return fail(ProjectError::unreadable());
-        auto manifest = readManifest(*archive, limits);
-        if (!manifest)
-            return fail(manifest.error());
-        if (manifest->parts.empty())
+        auto opened = openArchive(data, limits);
+        if (!opened)
+            return fail(opened.error());
+        if (opened->manifest.parts.empty())
             return fail(ProjectError::empty());
-        const ManifestPart& first = manifest->parts.front();
-        auto bytes = archive->read(first.file, limits.part);
+        const ManifestPart& first = opened->manifest.parts.front();
+        auto bytes = opened->archive.read(first.file, limits.part);
         if (!bytes)
             return fail(ProjectError::missingPart(first.name));
         png = std::move(*bytes);
