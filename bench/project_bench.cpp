@@ -34,7 +34,8 @@ const Sample& sample()
         Sample result;
         result.file = Project(std::move(part)).encoded().value();
         const auto png = PixmoorPNG::encode(Project::decoded(result.file, "").value().parts()[0].document, {}).value();
-        for (const auto& chunk : PixmoorPNG::chunks(png).value())
+        const auto list = PixmoorPNG::chunks(png).value(); // kept: the loop below views it
+        for (const auto& chunk : list)
             if (chunk.type == "IDAT")
                 result.imageStream.assign(chunk.body.begin(), chunk.body.end());
         result.rowBytes = (4096 * 63 + 1) * 4096;
