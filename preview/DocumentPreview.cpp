@@ -81,7 +81,7 @@ DocumentPreview::DocumentPreview(PreviewContent content, QWidget* parent)
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
     int row = 0;
-    for (const DetailRow& detail : details(m_content.document)) {
+    for (const DetailRow& detail : m_content.details) {
         QLabel* label = detailLabel(detail.label, QString("detailLabel%1").arg(row), this);
         QPalette dimmed = label->palette();
         dimmed.setColor(QPalette::WindowText, dimmed.color(QPalette::PlaceholderText));

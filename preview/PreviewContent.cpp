@@ -29,7 +29,7 @@ std::optional<QImage> frameImage(const PixelDocument& document)
 
 PreviewContent previewContent(const PixelDocument& document, std::stop_token stop)
 {
-    PreviewContent content { document, firstFrameOfFirstAsset(document), {} };
+    PreviewContent content { document, firstFrameOfFirstAsset(document), {}, details(document) };
     if (content.first.assets.empty())
         return content;
     const int64_t count = int64_t(content.first.frames().size());
@@ -42,12 +42,22 @@ PreviewContent previewContent(const PixelDocument& document, std::stop_token sto
     return content;
 }
 
+PreviewContent previewContent(const PixmoorPNG::Decoded& decoded, std::stop_token stop)
+{
+    PreviewContent content = previewContent(decoded.document, stop);
+    std::vector<DetailRow> assetRows;
+    for (const PixmoorPNG::AssetLayout& asset : decoded.assets)
+        assetRows.push_back(assetDetail(asset.name.value_or(""), asset.width, asset.height, asset.frames));
+    content.details = details(decoded.document, std::move(assetRows));
+    return content;
+}
+
 std::expected<PreviewContent, std::string> loadPreview(const std::filesystem::path& path, std::stop_token stop)
 {
-    const auto project = readDocumentFile(path);
-    if (!project)
-        return std::unexpected(description(project.error()));
-    return previewContent(project->parts().front().document, stop);
+    const auto decoded = readFirstDocument(path, PixmoorPNG::Extent::firstAsset);
+    if (!decoded)
+        return std::unexpected(description(decoded.error()));
+    return previewContent(*decoded, stop);
 }
 
 } // namespace pixmoor

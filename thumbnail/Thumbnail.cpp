@@ -73,8 +73,14 @@ void drawBadge(QImage& picture, std::string_view text)
 
 std::expected<QImage, ThumbnailError> thumbnail(const Project& project, int64_t size)
 {
-    // A project always has a part; only its first asset's frame 0 is drawn.
-    const PixelDocument first = firstFrameOfFirstAsset(project.parts().front().document);
+    // A project always has a part.
+    return thumbnail(project.parts().front().document, size);
+}
+
+std::expected<QImage, ThumbnailError> thumbnail(const PixelDocument& firstPart, int64_t size)
+{
+    // Only the first asset's frame 0 is drawn.
+    const PixelDocument first = firstFrameOfFirstAsset(firstPart);
     auto picture = scaledFrame(first, size);
     if (picture)
         drawBadge(*picture, badge(first.mode()));

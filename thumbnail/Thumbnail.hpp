@@ -23,6 +23,9 @@ enum class ThumbnailError : uint8_t {
 // proportions (pixel aspect applied, enlarged by whole factors only), every
 // document pixel a hard-edged block, with the screen mode's badge at the bottom.
 std::expected<QImage, ThumbnailError> thumbnail(const Project& project, int64_t size);
+// The same from the first part's document alone (which may hold no more than
+// that frame).
+std::expected<QImage, ThumbnailError> thumbnail(const PixelDocument& firstPart, int64_t size);
 
 // The same for one document's current frame, without the badge.
 std::expected<QImage, ThumbnailError> scaledFrame(const PixelDocument& document, int64_t size);

@@ -69,19 +69,22 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const auto project = pixmoor::readDocumentFile(localPath(input));
-    if (!project)
-        return fail(input, pixmoor::description(project.error()));
-    const auto picture = pixmoor::thumbnail(*project, size);
+    // Only the first part's first frame is decoded, under the viewers' limits.
+    const auto decoded = pixmoor::readFirstDocument(localPath(input), pixmoor::PixmoorPNG::Extent::firstFrame);
+    if (!decoded)
+        return fail(input, pixmoor::description(decoded.error()));
+    const auto picture = pixmoor::thumbnail(decoded->document, size);
     if (!picture)
         return fail(input,
             picture.error() == pixmoor::ThumbnailError::invalidSize ? "the size is larger than the thumbnailer draws"
                                                                     : "the first frame cannot be drawn");
 
     // Written beside the target and renamed over it only when complete.
+    // Unbuffered, so that a full disk fails the write rather than the flush
+    // inside commit(), which would still rename the incomplete file.
     const QString target = QString::fromStdString(localPath(output).string());
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !picture->save(&file, "PNG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !picture->save(&file, "PNG") || !file.commit())
         return fail(output, "cannot write the thumbnail: " + file.errorString().toStdString());
     return 0;
 }

@@ -51,18 +51,28 @@ std::string paletteDescription(const PixelDocument& document)
 
 std::vector<DetailRow> details(const PixelDocument& document)
 {
+    std::vector<DetailRow> assetRows;
+    for (const Asset& asset : document.assets)
+        assetRows.push_back(assetDetail(asset.name, asset.width, asset.height, int64_t(asset.frames.size())));
+    return details(document, std::move(assetRows));
+}
+
+std::vector<DetailRow> details(const PixelDocument& document, std::vector<DetailRow> assetRows)
+{
     std::vector<DetailRow> rows {
         { "Mode", std::string(document.mode().title()) },
         { "Palette", paletteDescription(document) },
-        { "Assets", std::to_string(document.assets.size()) },
+        { "Assets", std::to_string(assetRows.size()) },
     };
-    for (const Asset& asset : document.assets) {
-        const size_t frames = asset.frames.size();
-        rows.push_back({ asset.name,
-            std::to_string(asset.width) + " \u00D7 " + std::to_string(asset.height) + ", " + std::to_string(frames)
-                + (frames == 1 ? " frame" : " frames") });
-    }
+    rows.insert(rows.end(), std::make_move_iterator(assetRows.begin()), std::make_move_iterator(assetRows.end()));
     return rows;
+}
+
+DetailRow assetDetail(std::string name, int64_t width, int64_t height, int64_t frames)
+{
+    return { std::move(name),
+        std::to_string(width) + " \u00D7 " + std::to_string(height) + ", " + std::to_string(frames)
+            + (frames == 1 ? " frame" : " frames") };
 }
 
 DisplaySize displaySize(const PixelDocument& document, double width, double height)

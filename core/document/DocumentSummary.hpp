@@ -2,6 +2,7 @@
 
 #include "document/TargetMode.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,14 @@ struct DetailRow {
     friend bool operator==(const DetailRow&, const DetailRow&) = default;
 };
 
-// "Mode", "Palette", "Assets", then one row per asset: its name, and
-// "16 × 16, 3 frames" (U+00D7, "frame" for exactly one).
+// "Mode", "Palette", "Assets", then one row per asset (assetDetail).
 std::vector<DetailRow> details(const PixelDocument& document);
+// The same with the asset rows given (for a document decoded only in part,
+// from what its file says of every asset).
+std::vector<DetailRow> details(const PixelDocument& document, std::vector<DetailRow> assetRows);
+// One asset's row: its name, and "16 × 16, 3 frames" (U+00D7, "frame" for
+// exactly one).
+DetailRow assetDetail(std::string name, int64_t width, int64_t height, int64_t frames);
 
 // A size in display units (points): what the toolkit's size type holds.
 struct DisplaySize {

@@ -302,7 +302,7 @@ bool PixelDocument::isValid() const
     }
 
     const bool fixedPalette = attributeMode || mode == TargetMode::timexHiRes;
-    if (transparentIndex && (fixedPalette || *transparentIndex >= palette.size()))
+    if (transparentIndex && (fixedPalette || patternMode || *transparentIndex >= palette.size()))
         return false;
     if (!priorityEntries.empty()) {
         if (fixedPalette)

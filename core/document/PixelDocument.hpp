@@ -142,6 +142,10 @@ struct PixelDocument {
 
     // Stored unclamped, in modes with an editable palette and for an index in range.
     void setPaletteColour(NextColour colour, uint8_t index);
+    // In modes with an editable palette, for an index in range. Not in the
+    // pattern modes (sprites4, sprites8, tiles4): their transparency is the
+    // hardware's transparent value, which the document file keeps in place of
+    // an index, so an index there would be lost on saving.
     void setTransparentIndex(std::optional<uint8_t> index);
     void setPriority(bool priority, uint8_t index);
     void setTransparentValue(uint8_t value);

@@ -265,7 +265,7 @@ void PixelDocument::setPaletteColour(NextColour colour, uint8_t index)
 
 void PixelDocument::setTransparentIndex(std::optional<uint8_t> index)
 {
-    if (!format.mode.hasEditablePalette())
+    if (!format.mode.hasEditablePalette() || format.mode.defaultTransparentValue())
         return;
     if (index && *index >= palette.size())
         return;

@@ -79,6 +79,19 @@ std::expected<Project, DocumentFileError> readDocumentFile(
     return std::move(*project);
 }
 
+std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
+    const std::filesystem::path& path, PixmoorPNG::Extent extent, const ProjectFileLimits& limits, uint64_t limit)
+{
+    auto bytes = readFileBytes(path, limit);
+    if (!bytes)
+        return std::unexpected(DocumentFileError { bytes.error() });
+    auto decoded = Project::decodedFirstPart(*bytes, extent, limits);
+    if (!decoded)
+        return std::unexpected(
+            std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(decoded.error())));
+    return std::move(*decoded);
+}
+
 std::string description(const FileReadError& error)
 {
     switch (error.kind) {

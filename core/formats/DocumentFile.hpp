@@ -52,6 +52,14 @@ std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::file
 std::expected<Project, DocumentFileError> readDocumentFile(
     const std::filesystem::path& path, std::string_view name = {}, uint64_t limit = documentFileLimit);
 
+// The document of the file's first part, decoded only to `extent` and
+// under `limits` (Project::decodedFirstPart): what the thumbnailer and the
+// preview read, so that a file standing for a huge project costs them no more
+// than its first frame or asset.
+std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(const std::filesystem::path& path,
+    PixmoorPNG::Extent extent, const ProjectFileLimits& limits = ProjectFileLimits::viewer(),
+    uint64_t limit = documentFileLimit);
+
 // The sentences shown to the user.
 std::string description(const FileReadError& error);
 std::string description(const ProjectError& error);

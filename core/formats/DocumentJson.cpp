@@ -130,7 +130,11 @@ void from_json(const nlohmann::json& json, PixelDocument& document)
 
     const auto* palette = json::optional(json, "palette");
     result.palette = palette ? json::arrayOf<NextColour>(*palette) : NextColour::starterPalette();
+    // The pattern modes keep a transparent value instead; an index stored by
+    // an older version there had no place in the document file.
     result.transparentIndex = optionalByte(json, "transparentIndex");
+    if (mode.defaultTransparentValue())
+        result.transparentIndex.reset();
     result.priorityEntries.clear();
     if (const auto* priority = json::optional(json, "priority")) {
         const auto entries = json::byteArray(*priority);

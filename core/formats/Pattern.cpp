@@ -69,8 +69,7 @@ PixelDocument blankLike(TargetMode mode, int64_t width, int64_t height, bool hal
     }
     if (source.transparentValue)
         document.setTransparentValue(*source.transparentValue);
-    if (ownPalette && (!source.transparentIndex || *source.transparentIndex < document.palette.size()))
-        document.transparentIndex = source.transparentIndex;
+    document.setTransparentIndex(source.transparentIndex);
     const uint8_t fill = document.transparentValue.value_or(0);
     if (fill != 0)
         document.frame().pixels.assign(size_t(width * height), fill);

@@ -103,18 +103,60 @@ struct DecodingError {
 
 std::string description(const DecodingError& error);
 
+// One asset entry of the private chunk's asset table.
+struct AssetLayout {
+    std::optional<std::string> name;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t frames = 1;
+    FrameDelay delay = FrameDelay::standard();
+    LoopMode loop = LoopMode::loop;
+
+    friend bool operator==(const AssetLayout&, const AssetLayout&) = default;
+};
+
 struct Decoded {
     PixelDocument document;
     // Absent when the file has none or they do not parse.
     std::optional<BrushModeSettings> options;
+    // Every asset of the file as the whole document holds it (its name after
+    // renaming, size, frame count, delay and loop mode): what a decode of less
+    // than the whole document still knows about the assets it leaves out.
+    std::vector<AssetLayout> assets;
 };
 
+// How much of the document to build. The programs that only show a file need
+// the first asset (the preview) or its first frame (the thumbnailer): the rest
+// of the image data is then never inflated, and only the asset table and the
+// private data are read for the other assets.
+enum class Extent : uint8_t {
+    document,
+    firstAsset,
+    firstFrame,
+};
+
+// The most a document may count (documentBytes) where the caller gives no
+// limit: what a project on a desktop needs, with room to spare.
+inline constexpr uint64_t defaultDocumentLimit = uint64_t(2) << 30;
+
 // Decodes a document file. Never fails with anything but a DecodingError.
-// With a limit, a file whose headers (the image size and the asset table)
-// declare a document of more than `documentLimit` bytes, as documentBytes()
-// counts them, fails with tooLarge before its image data is inflated.
-std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes);
-std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit);
+// A file whose headers (the image size and the asset table) declare a document
+// of more than `documentLimit` bytes, as documentBytes() counts them, fails
+// with tooLarge before its image data is inflated; a sheet that no document
+// within the limit can have fails before the private data is inflated.
+// With an extent short of the whole document, the document holds only the
+// first asset, or only its first frame, and the image data past them is not
+// inflated (so damage there goes unnoticed); the limit still applies to the
+// whole document, since the private data of every frame is read.
+std::expected<Decoded, DecodingError> decode(
+    std::span<const uint8_t> bytes, uint64_t documentLimit = defaultDocumentLimit, Extent extent = Extent::document);
+
+// What the document of a file declares it holds, as documentBytes() counts
+// it, read from its headers and the private data alone (the image data is not
+// inflated). Fails as decode() would fail before the image data, with
+// tooLarge past the limit.
+std::expected<uint64_t, DecodingError> declaredBytes(
+    std::span<const uint8_t> bytes, uint64_t documentLimit = defaultDocumentLimit);
 
 // The memory a document is counted as holding where reading is bounded: its
 // pixel and cell bytes (a mode without cells counts its 768 filler bytes a
@@ -134,8 +176,9 @@ inline constexpr int64_t maxSheetSide = 0x7FFFFFFF;
 inline constexpr std::string_view privateChunkType = "pmOR";
 // The newest private-chunk format this program reads; the writer writes 2, 3 or 4.
 inline constexpr uint8_t newestFormat = 4;
-// Inflated private payload limit, before the allowance for the sheet's pixels
-// (see payloadLimit()).
+// Inflated private payload limit, before the allowance for the asset table and
+// the mode data of the sheet's frames (see payloadLimit()): room for asset
+// names, the palette section and the options.
 inline constexpr uint64_t basePayloadLimit = 16 * 1024 * 1024;
 // Legacy tile sections of tiles4 documents start with one of these bytes and
 // hold that many 64-byte tiles.
@@ -145,18 +188,6 @@ inline constexpr uint8_t legacyTileMarkers[] = { 40, 80 };
 struct Chunk {
     std::string type;
     std::span<const uint8_t> body;
-};
-
-// One asset entry of the private chunk's asset table.
-struct AssetLayout {
-    std::optional<std::string> name;
-    int64_t width = 0;
-    int64_t height = 0;
-    int64_t frames = 1;
-    FrameDelay delay = FrameDelay::standard();
-    LoopMode loop = LoopMode::loop;
-
-    friend bool operator==(const AssetLayout&, const AssetLayout&) = default;
 };
 
 // The mode's position in the list of modes without nextLayer2; none for nextLayer2.
@@ -173,10 +204,16 @@ int64_t paletteEntryCount(const PixelDocument& document);
 // 4 when paletteEntryCount() is at most 16, else 8.
 int bitDepth(const PixelDocument& document);
 
-// The inflated private payload may hold this many bytes: the base limit plus one
-// byte per sheet pixel, so that every document the writer can produce reopens
-// (its per-frame bitmap and cell data never exceed a quarter byte a pixel).
-uint64_t payloadLimit(uint64_t sheetWidth, uint64_t sheetHeight);
+// The inflated private payload may hold this many bytes for a sheet of that
+// size in `mode` (none: a mode code the reader does not know) whose document
+// counts at most `documentLimit` bytes: the base limit, plus the asset table's
+// fixed fields for as many assets as such a sheet can have, plus the most mode
+// data its frames can carry (a quarter byte a pixel in the attribute modes, a
+// cell byte per 8 × 8 pixels and the legacy tile section in tiles4 and
+// sprites4, a byte in the modes with one setting, nothing elsewhere). Every
+// document the writer produces within the limit reopens.
+uint64_t payloadLimit(
+    std::optional<TargetMode> mode, uint64_t sheetWidth, uint64_t sheetHeight, uint64_t documentLimit = UINT64_MAX);
 
 // Every chunk up to IEND (not included), CRCs verified.
 std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes);

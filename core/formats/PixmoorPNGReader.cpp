@@ -244,17 +244,21 @@ class SheetFrames {
 public:
     // `reserveBudget`: how many bytes the frame buffers may reserve ahead of
     // the data that fills them (address space, not memory, until written).
-    SheetFrames(const std::vector<AssetLayout>& layouts, int64_t sheetWidth, uint64_t reserveBudget)
+    // `extent`: which frames are kept (every frame, the first band's, or the
+    // first band's first frame).
+    SheetFrames(const std::vector<AssetLayout>& layouts, int64_t sheetWidth, uint64_t reserveBudget, Extent extent)
         : m_layouts(layouts)
         , m_width(sheetWidth)
         , m_reserveBudget(reserveBudget)
+        , m_bands(extent == Extent::document ? layouts.size() : 1)
+        , m_firstFrameOnly(extent == Extent::firstFrame)
     {
     }
 
-    // One sheet row, one index per pixel. False past the last band.
+    // One sheet row, one index per pixel. False past the last band kept.
     bool addRow(std::span<const uint8_t> row)
     {
-        if (m_band == m_layouts.size() || int64_t(row.size()) != m_width)
+        if (m_band == m_bands || int64_t(row.size()) != m_width)
             return false;
         if (m_row == 0)
             startBand();
@@ -288,14 +292,18 @@ public:
             own.insert(own.end(), segment, segment + w);
             root = f;
         }
+        // Right of the band's frames (when all of them are kept).
         const auto padding = row.subspan(m_root.size() * w);
-        if (m_paddingBlank && std::ranges::any_of(padding, [](uint8_t index) { return index != 0; }))
+        if (m_root.size() == size_t(layout.frames) && m_paddingBlank
+            && std::ranges::any_of(padding, [](uint8_t index) { return index != 0; }))
             m_paddingBlank = false;
         if (++m_row == layout.height)
             finishBand();
         return true;
     }
 
+    // Whether every row of the frames kept has arrived.
+    bool complete() const { return m_band == m_bands; }
     // False when an index right of a band's last frame is not 0.
     bool paddingIsBlank() const { return m_paddingBlank; }
     const std::vector<FrameRecord>& records() const { return m_records; }
@@ -306,7 +314,7 @@ private:
     void startBand()
     {
         const AssetLayout& layout = m_layouts[m_band];
-        const size_t frames = size_t(layout.frames);
+        const size_t frames = m_firstFrameOnly ? 1 : size_t(layout.frames);
         for (size_t f = 0; f < frames; ++f)
             m_records.push_back({ m_band, f, int64_t(f) * layout.width, m_top, layout.width, layout.height });
         m_root.assign(frames, 0);
@@ -337,6 +345,8 @@ private:
     const std::vector<AssetLayout>& m_layouts;
     int64_t m_width;
     uint64_t m_reserveBudget;
+    size_t m_bands; // bands kept, from the top
+    bool m_firstFrameOnly;
     size_t m_band = 0;
     int64_t m_top = 0; // first sheet row of the band
     int64_t m_row = 0; // rows of the band seen so far
@@ -363,9 +373,25 @@ void showFrame(PixelDocument& document, const FrameRecord& record)
     document.selectFrame(int64_t(record.frame));
 }
 
-// Step: the mode data that follows the asset table.
-std::expected<void, DecodingError> readModeData(
-    Cursor& cursor, PixelDocument& document, const std::vector<FrameRecord>& records)
+// Calls `frame` for every frame of every asset in file order, with the
+// frame's record where the frame is kept (records are the first frames in
+// that order) and null where it is not; stops at the first failure.
+template <class Visit>
+std::expected<void, DecodingError> forEachFrame(
+    const std::vector<AssetLayout>& layouts, const std::vector<FrameRecord>& records, Visit&& frame)
+{
+    size_t index = 0;
+    for (const AssetLayout& layout : layouts)
+        for (int64_t f = 0; f < layout.frames; ++f, ++index)
+            if (auto done = frame(layout, index < records.size() ? &records[index] : nullptr); !done)
+                return done;
+    return {};
+}
+
+// Step: the mode data that follows the asset table. Frames that are not kept
+// have their bytes skipped.
+std::expected<void, DecodingError> readModeData(Cursor& cursor, PixelDocument& document,
+    const std::vector<AssetLayout>& layouts, const std::vector<FrameRecord>& records)
 {
     const TargetMode mode = document.mode();
     switch (mode) {
@@ -396,12 +422,15 @@ std::expected<void, DecodingError> readModeData(
         // Cells that repeat the previous frame's share its buffer.
         std::span<const uint8_t> lastBytes;
         SharedBytes lastCells;
-        for (const FrameRecord& record : records) {
-            showFrame(document, record);
-            const uint64_t cells = uint64_t(document.format.cellCount());
+        auto frameCells
+            = [&](const AssetLayout& layout, const FrameRecord* record) -> std::expected<void, DecodingError> {
+            const uint64_t cells = uint64_t(CanvasFormat(mode, layout.width, layout.height, true).cellCount());
             if (!cursor.has(cells))
                 return damagedPrivateChunk();
             const auto bytes = cursor.take(cells);
+            if (!record)
+                return {};
+            showFrame(document, *record);
             if (!std::ranges::equal(bytes, lastBytes)) {
                 if (std::ranges::any_of(bytes, [](uint8_t b) { return b > 15; }))
                     return damagedPrivateChunk();
@@ -409,7 +438,10 @@ std::expected<void, DecodingError> readModeData(
                 lastCells = SharedBytes(bytes);
             }
             document.setAttributes(lastCells);
-        }
+            return {};
+        };
+        if (auto read = forEachFrame(layouts, records, frameCells); !read)
+            return read;
         if (mode == TargetMode::tiles4 && cursor.has(1)
             && std::ranges::find(legacyTileMarkers, cursor.peek()) != std::end(legacyTileMarkers)) {
             // An older tile section: the marker, then marker × 64 bytes.
@@ -427,25 +459,29 @@ std::expected<void, DecodingError> readModeData(
         std::span<const uint8_t> lastBytes;
         const FrameRecord* last = nullptr;
         Frame lastFrame;
-        for (const FrameRecord& record : records) {
-            showFrame(document, record);
-            const bool screen = mode == TargetMode::spectrum && record.width == 256 && record.height == 192;
+        auto frameData
+            = [&](const AssetLayout& layout, const FrameRecord* record) -> std::expected<void, DecodingError> {
+            const bool screen = mode == TargetMode::spectrum && layout.width == 256 && layout.height == 192;
             const uint64_t bitmap
-                = screen ? uint64_t(ScreenFile::bitmapSize) : uint64_t(record.height * (record.width / 8));
-            const uint64_t cells = uint64_t(document.format.cellCount());
+                = screen ? uint64_t(ScreenFile::bitmapSize) : uint64_t(layout.height * (layout.width / 8));
+            const uint64_t cells = uint64_t(CanvasFormat(mode, layout.width, layout.height, true).cellCount());
             if (!cursor.has(bitmap + cells))
                 return damagedPrivateChunk();
             const auto bytes = cursor.take(bitmap + cells);
-            if (!last || last->asset != record.asset || !std::ranges::equal(bytes, lastBytes)) {
+            if (!record)
+                return {};
+            showFrame(document, *record);
+            if (!last || last->asset != record->asset || !std::ranges::equal(bytes, lastBytes)) {
                 const auto bits = bytes.first(size_t(bitmap));
                 lastFrame.pixels = screen ? screenBitmapPixels(bits) : linearBitmapPixels(bits);
                 lastFrame.attributes = SharedBytes(bytes.subspan(size_t(bitmap)));
                 lastBytes = bytes;
-                last = &record;
+                last = record;
             }
             document.frame() = lastFrame;
-        }
-        return {};
+            return {};
+        };
+        return forEachFrame(layouts, records, frameData);
     }
     default: return {};
     }
@@ -588,10 +624,26 @@ std::string description(const DecodingError& error)
     return error.description();
 }
 
-uint64_t payloadLimit(uint64_t width, uint64_t height)
+uint64_t payloadLimit(std::optional<TargetMode> mode, uint64_t width, uint64_t height, uint64_t documentLimit)
 {
-    uint64_t pixels = 0, limit = 0;
-    if (__builtin_mul_overflow(width, height, &pixels) || __builtin_add_overflow(basePayloadLimit, pixels, &limit))
+    // The frames' pixels, and so their number and the assets' (each at least
+    // one pixel), are at most the sheet's and at most what the limit counts.
+    uint64_t pixels = 0;
+    if (__builtin_mul_overflow(width, height, &pixels))
+        pixels = UINT64_MAX;
+    pixels = std::min(pixels, documentLimit);
+    const uint64_t assets = std::min(height, pixels);
+    uint64_t modeData = 0;
+    if (!mode || mode->usesAttributes())
+        modeData = pixels / 4; // spectrum: 9/64 a pixel; timexHiColour: 1/4
+    else if (*mode == TargetMode::sprites4 || *mode == TargetMode::tiles4)
+        modeData = 1 + pixels / 64 + 1 + uint64_t(legacyTileMarkers[1]) * 64;
+    else
+        modeData = 1;
+    // A format 4 table: the count, then 25 bytes and the name for each asset.
+    const uint64_t table = 4 + (assets > UINT64_MAX / 25 ? UINT64_MAX : assets * 25);
+    uint64_t limit = basePayloadLimit;
+    if (__builtin_add_overflow(limit, table, &limit) || __builtin_add_overflow(limit, modeData, &limit))
         return UINT64_MAX;
     return limit;
 }
@@ -773,18 +825,52 @@ uint64_t documentBytes(const PixelDocument& document)
     return total;
 }
 
-std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes)
+namespace {
+
+// Checks of the sheet the header declares, before the private data is
+// inflated: its size must be one the writer can state, one a document of the
+// mode can have (for the formats whose asset table cannot change it) and one a
+// document within the limit can have (every band holds at least one pixel a row, and the widest
+// band at least one row, so the document counts more than either side).
+std::optional<DecodingError> refusedSheet(
+    std::optional<TargetMode> mode, uint8_t format, int64_t width, int64_t height, uint64_t documentLimit)
 {
-    return decode(bytes, UINT64_MAX);
+    if (width < 1 || height < 1 || width > maxSheetSide || height > maxSheetSide)
+        return DecodingError::modeMismatch();
+    if (mode && format <= 2 && !CanvasFormat(*mode, width, height, true).isValid())
+        return DecodingError::modeMismatch();
+    if (mode && format == 3 && height > CanvasFormat::maxSize)
+        return DecodingError::modeMismatch();
+    if (uint64_t(std::max(width, height)) > documentLimit - std::min(documentLimit, documentAllowance))
+        return DecodingError::tooLarge();
+    return std::nullopt;
 }
 
-std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit)
+// What decode() reads before the image data: the chunks, the header, the
+// private payload (the cursor stands after the asset table) and the layouts,
+// all checked against each other and the limit.
+struct Prepared {
+    std::vector<Chunk> list;
+    int64_t width = 0;
+    int64_t height = 0;
+    int depth = 0;
+    uint8_t format = 0;
+    TargetMode mode;
+    InflatedBytes payload;
+    Cursor cursor { {} };
+    std::vector<AssetLayout> layouts;
+    uint64_t declared = 0;
+};
+
+std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, uint64_t documentLimit)
 {
+    Prepared prepared;
     auto list = chunks(bytes);
     if (!list)
         return Failure(list.error());
+    prepared.list = std::move(*list);
 
-    const Chunk* ihdr = firstChunk(*list, "IHDR");
+    const Chunk* ihdr = firstChunk(prepared.list, "IHDR");
     if (!ihdr || ihdr->body.size() != 13)
         return Failure(DecodingError::missingChunk("IHDR"));
     const int64_t width = readUInt32(ihdr->body.data());
@@ -795,7 +881,7 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     if (ihdr->body[12] != 0)
         return Failure(DecodingError::interlaced());
 
-    const Chunk* privateChunk = firstChunk(*list, privateChunkType);
+    const Chunk* privateChunk = firstChunk(prepared.list, privateChunkType);
     if (!privateChunk)
         return Failure(DecodingError::noPixmoorData());
     if (privateChunk->body.size() < 2)
@@ -805,16 +891,21 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     if (format > newestFormat)
         return Failure(DecodingError::newerVersion(format));
 
-    const auto payload = inflated(privateChunk->body.subspan(2), payloadLimit(uint64_t(width), uint64_t(height)));
+    // An unknown mode code is refused after the asset table, as always; until
+    // then it bounds the payload as the mode with the most data would.
+    const auto mode = modeFromCode(code);
+    if (auto refused = refusedSheet(mode, format, width, height, documentLimit))
+        return Failure(*refused);
+    auto payload
+        = inflated(privateChunk->body.subspan(2), payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit));
     if (!payload)
         return damagedPrivateChunk();
-    Cursor cursor(payload->span());
+    prepared.payload = std::move(*payload);
+    prepared.cursor = Cursor(prepared.payload.span());
 
-    auto layouts = assetLayouts(cursor, format, width, height);
+    auto layouts = assetLayouts(prepared.cursor, format, width, height);
     if (!layouts)
         return Failure(layouts.error());
-
-    const auto mode = modeFromCode(code);
     if (!mode)
         return Failure(DecodingError::modeMismatch());
     for (const AssetLayout& layout : *layouts)
@@ -837,17 +928,49 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     // inflated or any frame made.
     uint64_t declared = documentAllowance;
     for (const AssetLayout& layout : *layouts) {
-        uint64_t bytes = 0;
-        if (__builtin_mul_overflow(uint64_t(layout.frames), frameBytes(*mode, layout.width, layout.height), &bytes)
-            || __builtin_add_overflow(declared, bytes, &declared))
+        uint64_t frames = 0;
+        if (__builtin_mul_overflow(uint64_t(layout.frames), frameBytes(*mode, layout.width, layout.height), &frames)
+            || __builtin_add_overflow(declared, frames, &declared))
             declared = UINT64_MAX;
     }
     if (declared > documentLimit)
         return Failure(DecodingError::tooLarge());
 
+    prepared.width = width;
+    prepared.height = height;
+    prepared.depth = depth;
+    prepared.format = format;
+    prepared.mode = *mode;
+    prepared.layouts = std::move(*layouts);
+    prepared.declared = declared;
+    return prepared;
+}
+
+} // namespace
+
+std::expected<uint64_t, DecodingError> declaredBytes(std::span<const uint8_t> bytes, uint64_t documentLimit)
+{
+    auto prepared = prepare(bytes, documentLimit);
+    if (!prepared)
+        return Failure(prepared.error());
+    return prepared->declared;
+}
+
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit, Extent extent)
+{
+    auto prepared = prepare(bytes, documentLimit);
+    if (!prepared)
+        return Failure(prepared.error());
+    const std::vector<Chunk>& list = prepared->list;
+    const std::vector<AssetLayout>& layouts = prepared->layouts;
+    const int64_t width = prepared->width, height = prepared->height;
+    const int depth = prepared->depth;
+    const TargetMode mode = prepared->mode;
+    Cursor& cursor = prepared->cursor;
+
     std::vector<std::span<const uint8_t>> imageData;
     uint64_t imageBytes = 0;
-    for (const Chunk& chunk : *list)
+    for (const Chunk& chunk : list)
         if (chunk.type == "IDAT") {
             imageData.push_back(chunk.body);
             imageBytes += chunk.body.size();
@@ -856,64 +979,81 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
         return Failure(DecodingError::missingChunk("IDAT"));
     // Frame buffers may reserve up to 64 times the compressed size ahead of
     // their data (more than indexed pictures usually inflate to).
-    SheetFrames sheet(
-        *layouts, width, std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64));
-    if (!sheetRows(imageData, width, height, depth, [&](std::span<const uint8_t> row) { return sheet.addRow(row); }))
+    SheetFrames sheet(layouts, width,
+        std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64), extent);
+    // Short of the whole document, inflating stops at the first row past the
+    // frames wanted.
+    if (!sheetRows(imageData, width, height, depth, [&](std::span<const uint8_t> row) { return sheet.addRow(row); })
+        && !(extent != Extent::document && sheet.complete()))
         return Failure(DecodingError::damagedChunk("IDAT"));
 
-    const AssetLayout& first = layouts->front();
+    const AssetLayout& first = layouts.front();
     // Start from the mode's default canvas and give the first asset its real
     // size here: its frames are filled from the sheet below, so a blank frame of
     // the full size would only be allocated, zeroed and thrown away.
-    PixelDocument document = PixelDocument::blank(*mode, mode->width(), mode->height(), true);
+    PixelDocument document = PixelDocument::blank(mode, mode.width(), mode.height(), true);
     document.format.width = first.width;
     document.format.height = first.height;
     document.asset().width = first.width;
     document.asset().height = first.height;
     document.asset().frames.clear();
-    if (*mode == TargetMode::next640) {
-        const Chunk* phys = firstChunk(*list, "pHYs");
+    if (mode == TargetMode::next640) {
+        const Chunk* phys = firstChunk(list, "pHYs");
         if (phys && phys->body.size() == 9)
             document.setHalfWidth(readUInt32(phys->body.data()) != readUInt32(phys->body.data() + 4));
     }
 
     // Assets and their frames; pixels and cells are filled in by the steps
-    // below, from the sheet or the payload.
+    // below, from the sheet or the payload. Assets past the extent are named
+    // as they would be, then left out.
     Frame placeholder;
-    if (mode->cellData() == TargetMode::CellData::none)
+    if (mode.cellData() == TargetMode::CellData::none)
         placeholder.attributes = Frame::fillerCells();
+    const size_t keptAssets = extent == Extent::document ? layouts.size() : 1;
     AssetNames names;
-    for (size_t k = 0; k < layouts->size(); ++k) {
-        const AssetLayout& layout = (*layouts)[k];
+    std::vector<AssetLayout> assets;
+    assets.reserve(layouts.size());
+    for (size_t k = 0; k < layouts.size(); ++k) {
+        const AssetLayout& layout = layouts[k];
         if (k > 0) {
-            document.assets.push_back(
-                Asset::blank(names.unused(), *mode, layout.width, layout.height, document.format.halfWidth));
-            document.selectAsset(int64_t(k));
-            document.asset().frames.clear();
+            Asset asset;
+            asset.name = names.unused();
+            asset.width = layout.width;
+            asset.height = layout.height;
+            document.assets.push_back(std::move(asset));
+            document.selectAsset(int64_t(document.assets.size()) - 1);
         }
         if (layout.name)
             document.renameAsset(*layout.name);
         names.take(document.asset().name);
-        document.asset().frames.resize(size_t(layout.frames), placeholder);
-        document.setFrameDelay(layout.delay);
-        document.setLoopMode(layout.loop);
+        if (k < keptAssets) {
+            document.asset().frames.resize(extent == Extent::firstFrame ? 1 : size_t(layout.frames), placeholder);
+            document.setFrameDelay(layout.delay);
+            document.setLoopMode(layout.loop);
+            assets.push_back({ document.asset().name, layout.width, layout.height, layout.frames,
+                document.asset().frameDelay, document.asset().loopMode });
+        } else {
+            assets.push_back(
+                { document.asset().name, layout.width, layout.height, layout.frames, layout.delay, layout.loop });
+            document.assets.pop_back();
+        }
     }
     // Right of each band's last frame the sheet holds index 0.
     if (!sheet.paddingIsBlank())
         return Failure(DecodingError::pixelMismatch());
 
-    if (auto modeData = readModeData(cursor, document, sheet.records()); !modeData)
+    if (auto modeData = readModeData(cursor, document, layouts, sheet.records()); !modeData)
         return Failure(modeData.error());
 
     std::optional<PixmoorPalette> palette;
-    if (format >= 2) {
+    if (prepared->format >= 2) {
         if (!cursor.has(4))
             return damagedPrivateChunk();
         const uint32_t length = cursor.uint32();
         if (!cursor.has(length))
             return damagedPrivateChunk();
         const auto section = cursor.take(length);
-        if (mode->hasEditablePalette() || length > 0) {
+        if (mode.hasEditablePalette() || length > 0) {
             auto read = PixmoorPalette::read(section);
             if (!read)
                 return damagedPrivateChunk();
@@ -922,12 +1062,12 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     }
 
     std::expected<void, DecodingError> frames;
-    if (mode->usesAttributes())
+    if (mode.usesAttributes())
         frames = checkAttributeFrames(document, palette, depth, sheet);
-    else if (*mode == TargetMode::timexHiRes)
+    else if (mode == TargetMode::timexHiRes)
         frames = readHiResFrames(document, sheet);
     else
-        frames = readIndexedFrames(document, palette, *list, sheet);
+        frames = readIndexedFrames(document, palette, list, sheet);
     if (!frames)
         return Failure(frames.error());
 
@@ -938,7 +1078,7 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     std::optional<BrushModeSettings> options;
     if (auto parsed = decodeJson<BrushModeSettings>(cursor.rest()))
         options = std::move(*parsed);
-    return Decoded { std::move(document), std::move(options) };
+    return Decoded { std::move(document), std::move(options), std::move(assets) };
 }
 
 } // namespace pixmoor::PixmoorPNG

@@ -283,7 +283,7 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const std::string optionsText = encodeCompact(options);
     payload.insert(payload.end(), optionsText.begin(), optionsText.end());
     // What the reader would refuse to inflate is not written.
-    if (payload.size() > payloadLimit(uint64_t(width), uint64_t(height)))
+    if (payload.size() > payloadLimit(mode, uint64_t(width), uint64_t(height)))
         return std::unexpected(EncodingError::tooLarge());
 
     auto packedPayload = deflated(payload);

@@ -58,30 +58,52 @@ struct ProjectError {
 // How much a project file may unpack to when read, and so how large a project
 // may be written: the writer refuses (tooLarge) what the reader with the same
 // limits would refuse, before anything is written. Entries are outside input:
-// a deflated entry can claim any size and inflate a thousandfold, and a small
-// document PNG can stand for a large blank canvas, so every stage is bounded.
+// a deflated entry can claim any size and inflate a thousandfold, a small
+// document PNG can stand for a large blank canvas, and a manifest can name one
+// entry any number of times, so every stage is bounded.
 //
-// What remains a limit is the memory the decoded documents hold together: 4 GiB
-// as PixmoorPNG::documentBytes counts it (256 frames of 4096 × 4096 pixels).
-// A part's PNG is checked against what is left of it from the sizes its own
-// headers declare (canvas sizes and frame counts) before its image data is
-// inflated. The other limits sit above anything a document within that limit
+// What remains a limit is the memory the decoded documents hold together: 2 GiB
+// as PixmoorPNG::documentBytes counts it (128 frames of 4096 × 4096 pixels, far
+// more than a project for these machines needs, and room for the largest
+// animations users have saved). Every part's PNG is sized
+// from its own headers (canvas sizes and frame counts) and the sizes of all
+// parts are added, a part named twice counting twice, before any image data is
+// inflated. The other limits sit above anything a project within that limit
 // writes: a part's PNG is at most about 1.13 times its counted bytes plus its
-// palette and options. A map's JSON is bounded by its own entry limit; the cells
-// it may hold are bounded by ProjectMap::maxCells.
+// palette and options. A map's JSON is bounded by its own entry limit; the
+// cells it may hold are bounded by ProjectMap::maxCells.
 struct ProjectFileLimits {
     static constexpr uint64_t MiB = 1024 * 1024;
     static constexpr uint64_t GiB = 1024 * MiB;
     // Inflated bytes of the manifest, of one part's PNG, of one map's JSON,
-    // and of all entries read together (an entry named twice counts twice).
-    uint64_t manifest = 16 * MiB;
-    uint64_t part = 5 * GiB;
+    // and of all entries read together (each entry is read once, however often
+    // the manifest names it).
+    uint64_t manifest = 4 * MiB;
+    uint64_t part = 2560 * MiB;
     uint64_t map = 64 * MiB;
-    uint64_t archive = 8 * GiB;
+    uint64_t archive = 4 * GiB;
     // All decoded part documents together, as PixmoorPNG::documentBytes
     // counts them (pixel and cell bytes, and an allowance per frame and per
     // document).
-    uint64_t documents = 4 * GiB;
+    uint64_t documents = PixmoorPNG::defaultDocumentLimit;
+    // Entries of the manifest's "parts" and of its "maps", counted before the
+    // manifest is decoded.
+    uint64_t parts = 1024;
+    uint64_t maps = 1024;
+
+    // What the programs that only show a file's first part (the preview and
+    // the thumbnailer) read: the manifest as the editor does, then one part's
+    // PNG whose document counts at most 256 MiB, so that reaching its first
+    // frame inflates at most that much.
+    static ProjectFileLimits viewer()
+    {
+        ProjectFileLimits limits;
+        limits.documents = 256 * MiB;
+        limits.part = 320 * MiB;
+        limits.map = 0;
+        limits.archive = limits.manifest + limits.part;
+        return limits;
+    }
 };
 
 // Failures of reading a project file: the project's own, or the document PNG
@@ -181,6 +203,14 @@ public:
     // tooLarge. Running out of memory gives unreadable.
     static std::expected<Project, ProjectReadError> decoded(
         std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits = {});
+    // The document of the first part of a project file, or of a document PNG,
+    // decoded only to `extent`, for the programs that show a file without
+    // editing it. Nothing but the manifest and the first part's PNG is read:
+    // the other parts and the maps are not looked at, and the rules that tie
+    // them together are not checked. Fails as `decoded` fails on the manifest
+    // and the first part, and with `empty` for a manifest of no parts.
+    static std::expected<PixmoorPNG::Decoded, ProjectReadError> decodedFirstPart(std::span<const uint8_t> data,
+        PixmoorPNG::Extent extent, const ProjectFileLimits& limits = ProjectFileLimits::viewer());
 
     friend bool operator==(const Project&, const Project&) = default;
 

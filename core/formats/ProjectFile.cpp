@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pixmoor {
@@ -121,11 +122,11 @@ nlohmann::json entryJson(std::string_view name, std::string_view file)
     return entry;
 }
 
-ProjectPart decodedPart(std::string name, PixmoorPNG::Decoded decoded)
+ProjectPart decodedPart(std::string name, const PixmoorPNG::Decoded& decoded)
 {
     ProjectPart part;
     part.name = std::move(name);
-    part.document = std::move(decoded.document);
+    part.document = decoded.document;
     part.options = decoded.options.value_or(BrushModeSettings {});
     return part;
 }
@@ -136,6 +137,10 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
     auto tooLarge
         = [](std::string name) { return std::unexpected(ProjectWriteError { ProjectError::tooLarge(name) }); };
+
+    // More parts or maps than the reader takes: nothing is encoded.
+    if (project.parts().size() > limits.parts || project.maps().size() > limits.maps)
+        return tooLarge({});
 
     // The documents' total first: it is known without encoding anything.
     uint64_t documents = 0;
@@ -200,52 +205,168 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
     return std::move(*bytes);
 }
 
+// Counts the entries of the root object's "parts" and "maps" arrays without
+// building the manifest, and stops as soon as either passes its limit: a
+// manifest of a few MiB can name hundreds of thousands of parts, each costing
+// far more once decoded than its text does.
+class EntryCounter : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit EntryCounter(const ProjectFileLimits& limits)
+        : m_limits(limits)
+    {
+    }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth == 1)
+            m_list = m_key == "parts" ? &m_parts : m_key == "maps" ? &m_maps : nullptr;
+        return open();
+    }
+    bool end_array() override
+    {
+        if (m_depth == 2)
+            m_list = nullptr;
+        return close();
+    }
+    bool key(string_t& value) override
+    {
+        if (m_depth == 1)
+            m_key = value;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // An entry is an object directly inside one of the two lists.
+    bool open()
+    {
+        if (m_depth == 2 && m_list)
+            ++*m_list;
+        ++m_depth;
+        return m_parts <= m_limits.parts && m_maps <= m_limits.maps;
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+
+    const ProjectFileLimits& m_limits;
+    int64_t m_depth = 0;
+    std::string m_key;
+    uint64_t* m_list = nullptr;
+    uint64_t m_parts = 0;
+    uint64_t m_maps = 0;
+};
+
+// The archive opened and its manifest read, counted and decoded; unreadable
+// or unsupportedFormat.
+struct OpenedArchive {
+    ZipReader archive;
+    Manifest manifest;
+};
+
+std::expected<OpenedArchive, ProjectError> openArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
+{
+    auto archive = ZipReader::open(data, limits.archive);
+    if (!archive)
+        return std::unexpected(ProjectError::unreadable());
+    auto bytes = archive->read(manifestPath, limits.manifest);
+    if (!bytes)
+        return std::unexpected(ProjectError::unreadable());
+    EntryCounter counter(limits);
+    if (!nlohmann::json::sax_parse(bytes->begin(), bytes->end(), &counter))
+        return std::unexpected(ProjectError::unreadable());
+    auto manifest = decodeJson<Manifest>(std::span<const uint8_t>(*bytes));
+    if (!manifest)
+        return std::unexpected(ProjectError::unreadable());
+    if (manifest->format > currentFormat)
+        return std::unexpected(ProjectError::unsupportedFormat(manifest->format));
+    return OpenedArchive { std::move(*archive), std::move(*manifest) };
+}
+
+// One entry named by part entries of the manifest: read once, sized once and
+// decoded once, however many parts name it (their documents then share their
+// frames until edited).
+struct PartFile {
+    std::expected<std::vector<uint8_t>, ZipReader::Failure> png;
+    std::optional<uint64_t> declared;
+    std::optional<PixmoorPNG::Decoded> decoded;
+};
+
 std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
 {
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
 
-    auto archive = ZipReader::open(data, limits.archive);
-    if (!archive)
-        return fail(ProjectError::unreadable());
-    auto manifestBytes = archive->read(manifestPath, limits.manifest);
-    if (!manifestBytes)
-        return fail(ProjectError::unreadable());
-    auto manifest = decodeJson<Manifest>(std::span<const uint8_t>(*manifestBytes));
-    if (!manifest)
-        return fail(ProjectError::unreadable());
-    manifestBytes->clear();
-    manifestBytes->shrink_to_fit();
-    if (manifest->format > currentFormat)
-        return fail(ProjectError::unsupportedFormat(manifest->format));
+    auto opened = openArchive(data, limits);
+    if (!opened)
+        return fail(opened.error());
+    ZipReader* archive = &opened->archive;
+    Manifest* manifest = &opened->manifest;
 
-    std::vector<ProjectPart> parts;
-    parts.reserve(std::min<size_t>(manifest->parts.size(), 1024));
-    uint64_t decodedBytes = 0;
-    for (ManifestPart& entry : manifest->parts) {
-        auto png = archive->read(entry.file, limits.part);
-        if (!png)
-            return fail(ProjectError::missingPart(entry.name));
-        // What is left of the documents' limit bounds this part before its
-        // image data is inflated.
-        auto decoded = PixmoorPNG::decode(*png, limits.documents - std::min(decodedBytes, limits.documents));
-        if (!decoded) {
-            if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+    std::unordered_map<std::string, PartFile> files;
+    auto file = [&](const std::string& path) -> PartFile& {
+        auto found = files.find(path);
+        if (found == files.end())
+            found = files.emplace(path, PartFile { archive->read(path, limits.part), {}, {} }).first;
+        return found->second;
+    };
+
+    // Every part's document as its headers declare it, added up before any
+    // image data is inflated. A part that cannot be sized ends the count: it
+    // fails below with its own error, after the parts before it.
+    uint64_t declared = 0;
+    for (const ManifestPart& entry : manifest->parts) {
+        PartFile& part = file(entry.file);
+        if (!part.png)
+            break;
+        if (!part.declared) {
+            auto bytes = PixmoorPNG::declaredBytes(*part.png, limits.documents);
+            if (!bytes && bytes.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
                 return fail(ProjectError::unreadable());
-            return std::unexpected(ProjectReadError { decoded.error() });
+            if (!bytes)
+                break;
+            part.declared = *bytes;
         }
-        png->clear();
-        png->shrink_to_fit();
-        decodedBytes += PixmoorPNG::documentBytes(decoded->document);
-        if (decodedBytes > limits.documents) // the count the headers gave; never passed in practice
+        if (__builtin_add_overflow(declared, *part.declared, &declared) || declared > limits.documents)
             return fail(ProjectError::unreadable());
-        ProjectPart part = decodedPart(std::move(entry.name), std::move(*decoded));
-        part.properties = std::move(entry.properties);
-        part.metatiles = std::move(entry.metatiles);
-        parts.push_back(std::move(part));
     }
 
+    std::vector<ProjectPart> parts;
+    parts.reserve(manifest->parts.size());
+    for (ManifestPart& entry : manifest->parts) {
+        PartFile& part = file(entry.file);
+        if (!part.png)
+            return fail(ProjectError::missingPart(entry.name));
+        if (!part.decoded) {
+            auto decoded = PixmoorPNG::decode(*part.png, limits.documents);
+            if (!decoded) {
+                if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+                    return fail(ProjectError::unreadable());
+                return std::unexpected(ProjectReadError { decoded.error() });
+            }
+            part.decoded = std::move(*decoded);
+            part.png->clear();
+            part.png->shrink_to_fit();
+        }
+        ProjectPart read = decodedPart(std::move(entry.name), *part.decoded);
+        read.properties = std::move(entry.properties);
+        read.metatiles = std::move(entry.metatiles);
+        parts.push_back(std::move(read));
+    }
+    files.clear();
+
     std::vector<ProjectMap> maps;
-    maps.reserve(std::min<size_t>(manifest->maps.size(), 1024));
+    maps.reserve(manifest->maps.size());
     for (ManifestMap& entry : manifest->maps) {
         auto bytes = archive->read(entry.file, limits.map);
         if (!bytes)
@@ -261,6 +382,34 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     if (!project)
         return fail(project.error());
     return std::move(*project);
+}
+
+bool isPNG(std::span<const uint8_t> data)
+{
+    return data.size() >= pngSignature.size() && std::ranges::equal(data.first(pngSignature.size()), pngSignature);
+}
+
+std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
+    std::span<const uint8_t> data, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
+{
+    auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
+    std::optional<std::vector<uint8_t>> png;
+    if (!isPNG(data)) {
+        auto opened = openArchive(data, limits);
+        if (!opened)
+            return fail(opened.error());
+        if (opened->manifest.parts.empty())
+            return fail(ProjectError::empty());
+        const ManifestPart& first = opened->manifest.parts.front();
+        auto bytes = opened->archive.read(first.file, limits.part);
+        if (!bytes)
+            return fail(ProjectError::missingPart(first.name));
+        png = std::move(*bytes);
+    }
+    auto decoded = PixmoorPNG::decode(png ? std::span<const uint8_t>(*png) : data, limits.documents, extent);
+    if (!decoded)
+        return std::unexpected(ProjectReadError { decoded.error() });
+    return std::move(*decoded);
 }
 
 } // namespace
@@ -281,13 +430,23 @@ std::expected<Project, ProjectReadError> Project::decoded(
     std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits)
 {
     try {
-        if (data.size() >= pngSignature.size() && std::ranges::equal(data.first(pngSignature.size()), pngSignature)) {
+        if (isPNG(data)) {
             auto decoded = PixmoorPNG::decode(data, limits.documents);
             if (!decoded)
                 return std::unexpected(ProjectReadError { decoded.error() });
             return Project(decodedPart(std::string(name), std::move(*decoded)));
         }
         return readArchive(data, limits);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ProjectReadError { ProjectError::unreadable() });
+    }
+}
+
+std::expected<PixmoorPNG::Decoded, ProjectReadError> Project::decodedFirstPart(
+    std::span<const uint8_t> data, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
+{
+    try {
+        return readFirstPart(data, extent, limits);
     } catch (const std::bad_alloc&) {
         return std::unexpected(ProjectReadError { ProjectError::unreadable() });
     }

@@ -335,6 +335,15 @@ TEST(DocumentPaletteState, EntryTransparencyAndPriorityOnlyWithAnEditablePalette
     EXPECT_EQ(next.transparentIndex, 5);
     next.setTransparentIndex(std::nullopt);
     EXPECT_FALSE(next.transparentIndex);
+    // The pattern modes keep a transparent value instead (what their document
+    // file stores): an index is refused, and one set by hand is not valid.
+    for (const TargetMode mode : { TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4 }) {
+        PixelDocument pattern(mode);
+        pattern.setTransparentIndex(2);
+        EXPECT_FALSE(pattern.transparentIndex) << mode.rawValue();
+        pattern.transparentIndex = 2;
+        EXPECT_FALSE(pattern.isValid()) << mode.rawValue();
+    }
     next.setPriority(true, 4);
     next.setPriority(true, 2);
     next.setPriority(false, 4);

@@ -160,6 +160,23 @@ TEST(DocumentJson, TransparentValueDefaultsByMode)
     EXPECT_EQ(decoded(stored).transparentValue, 7);
 }
 
+TEST(DocumentJson, PatternModesDropAStoredTransparentIndex)
+{
+    // Their transparency is the transparent value; an index would be lost on
+    // the first save as a document file, so it is not taken in at all.
+    for (const auto& [mode, width, cells] :
+        { std::tuple { "sprites8", 16, 768 }, { "sprites4", 16, 1 }, std::tuple { "tiles4", 8, 1 } }) {
+        Json stored = singleImage(mode, width, width, size_t(cells));
+        stored["transparentIndex"] = 5;
+        const PixelDocument document = decoded(stored);
+        EXPECT_EQ(document.transparentIndex, std::nullopt) << mode;
+        EXPECT_TRUE(document.isValid()) << mode;
+    }
+    Json next = singleImage("next320", 4, 4, 768);
+    next["transparentIndex"] = 5;
+    EXPECT_EQ(decoded(next).transparentIndex, 5);
+}
+
 TEST(DocumentJson, PriorityCollapsesDuplicates)
 {
     Json json = singleImage("next320", 4, 4, 768);

@@ -128,7 +128,7 @@ inline PixelDocument randomDocument(TargetMode mode, std::mt19937& rng, int maxA
             if (chance(40))
                 document.priorityEntries.insert(uint8_t(between(0, int64_t(document.palette.size()) - 1)));
         if (chance(50))
-            document.transparentIndex = uint8_t(between(0, int64_t(document.palette.size()) - 1));
+            document.setTransparentIndex(uint8_t(between(0, int64_t(document.palette.size()) - 1)));
     }
     if (mode.usesAttributes() && chance(50)) {
         std::vector<NextColour> colours;

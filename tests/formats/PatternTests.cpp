@@ -207,7 +207,7 @@ TEST(PatternLayout, TenPatternsInFourColumns)
 {
     PixelDocument like = PixelDocument::blank(TargetMode::tiles4, 8, 8, true);
     like.palette[3] = NextColour(1, 2, 3);
-    like.transparentIndex = 200;
+    like.setTransparentIndex(200); // ignored: tiles4 has a transparent value instead
     std::vector<Pattern> list;
     for (uint8_t i = 0; i < 10; ++i)
         list.push_back(filled(8, 8, uint8_t(i * 16 + 1 + i % 3)));
@@ -216,7 +216,8 @@ TEST(PatternLayout, TenPatternsInFourColumns)
     ASSERT_EQ(doc.height(), 24);
     EXPECT_TRUE(doc.isValid());
     EXPECT_EQ(doc.palette[3], NextColour(1, 2, 3));
-    EXPECT_EQ(doc.transparentIndex, 200);
+    EXPECT_EQ(doc.transparentIndex, std::nullopt);
+    EXPECT_EQ(doc.transparentValue, like.transparentValue);
     // Pattern 9 sits at column 1 of row 2, in bank 9; the rest of that row is the blank fill.
     EXPECT_EQ(doc.pixels()[size_t(16 * 32 + 8)], 1);
     EXPECT_EQ(doc.attributes()[size_t(2 * 4 + 1)], 9);

@@ -1,6 +1,7 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "DocumentSamples.hpp"
+#include "formats/HostileFiles.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 
@@ -108,7 +109,8 @@ std::vector<uint8_t> edited(const std::vector<uint8_t>& png, const std::function
 
 // The document as the reader gives it back: asset 0 and every frame 0 current,
 // half width only in next640, a lone one-frame "Asset 1" with the standard
-// timing, and no transparent index in the pattern modes (their tRNS is not read).
+// timing. (A transparent index cannot be set in the pattern modes, whose
+// tRNS holds the transparent value, so the round trip keeps it everywhere.)
 PixelDocument afterRoundTrip(PixelDocument document)
 {
     const TargetMode mode = document.mode();
@@ -121,8 +123,6 @@ PixelDocument afterRoundTrip(PixelDocument document)
         document.assets[0].frameDelay = FrameDelay::standard();
         document.assets[0].loopMode = LoopMode::loop;
     }
-    if (mode == TargetMode::sprites4 || mode == TargetMode::sprites8 || mode == TargetMode::tiles4)
-        document.transparentIndex.reset();
     return document;
 }
 
@@ -130,25 +130,10 @@ PixelDocument afterRoundTrip(PixelDocument document)
 // kernel does not let the peak be reset.
 std::optional<int64_t> peakGrowthKiB(const std::function<void()>& work)
 {
-    auto status = [](std::string_view key) -> int64_t {
-        std::ifstream in("/proc/self/status");
-        std::string line;
-        while (std::getline(in, line))
-            if (line.starts_with(key))
-                return std::stoll(line.substr(key.size() + 1));
-        return -1;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        if (!reset || !(reset << "5") || !reset.flush())
-            return std::nullopt;
-    }
-    const int64_t before = status("VmRSS");
-    work();
-    const int64_t peak = status("VmHWM");
-    if (before < 0 || peak < 0)
+    const auto bytes = hostile::residentGrowth(work);
+    if (!bytes)
         return std::nullopt;
-    return peak - before;
+    return int64_t(*bytes / 1024);
 }
 
 } // namespace
@@ -173,6 +158,59 @@ TEST_P(PixmoorPNGRoundTrip, RandomDocumentsComeBackWhole)
             ASSERT_EQ(decoded->document.assets[a], expected.assets[a]) << "asset " << a << " of round " << round;
         EXPECT_EQ(decoded->document, expected) << "round " << round;
         EXPECT_EQ(decoded->options, options);
+    }
+}
+
+TEST_P(PixmoorPNGRoundTrip, ShorterExtentsGiveTheFirstAssetOrFrameOfTheWhole)
+{
+    // The first asset, or its first frame, exactly as the whole document has
+    // them, every asset listed as the whole document holds it, and the image
+    // data past them never inflated: a damaged stream after the first band
+    // goes unnoticed.
+    const TargetMode mode = GetParam();
+    std::mt19937 rng(41 + mode.value());
+    for (int round = 0; round < 6; ++round) {
+        PixelDocument document = randomDocument(mode, rng, 4);
+        if (document.assets.size() == 1)
+            document.addAsset();
+        const auto png = encoded(document, {});
+        const auto whole = PixmoorPNG::decode(png);
+        ASSERT_TRUE(whole) << whole.error().description();
+        ASSERT_EQ(whole->assets.size(), whole->document.assets.size());
+        for (size_t a = 0; a < whole->assets.size(); ++a) {
+            const Asset& asset = whole->document.assets[a];
+            EXPECT_EQ(whole->assets[a],
+                (PixmoorPNG::AssetLayout { asset.name, asset.width, asset.height, int64_t(asset.frames.size()),
+                    asset.frameDelay, asset.loopMode }));
+        }
+
+        const auto damaged = edited(png, [&](Parts& parts) {
+            // The first band's rows stay; a row of unknown filter type follows.
+            const int64_t sheetWidth = PixmoorPNG::sheetWidth(document);
+            const int64_t rowBytes = 1 + (PixmoorPNG::bitDepth(document) == 8 ? sheetWidth : (sheetWidth + 1) / 2);
+            parts.rows.resize(size_t(rowBytes * document.assets[0].height));
+            parts.rows.resize(parts.rows.size() + size_t(rowBytes), 0xEE);
+        });
+        const auto refused = PixmoorPNG::decode(damaged);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), DecodingError::damagedChunk("IDAT"));
+
+        PixelDocument firstAsset = whole->document;
+        firstAsset.assets.resize(1);
+        PixelDocument firstFrame = firstAsset;
+        firstFrame.asset().frames.resize(1);
+        const std::pair<PixmoorPNG::Extent, const PixelDocument*> extents[] {
+            { PixmoorPNG::Extent::firstAsset, &firstAsset }, { PixmoorPNG::Extent::firstFrame, &firstFrame }
+        };
+        for (const auto& [extent, expected] : extents) {
+            for (const auto* file : { &png, &damaged }) {
+                const auto part = PixmoorPNG::decode(*file, PixmoorPNG::defaultDocumentLimit, extent);
+                ASSERT_TRUE(part) << part.error().description();
+                EXPECT_EQ(part->document, *expected) << "round " << round;
+                EXPECT_EQ(part->assets, whole->assets);
+                EXPECT_EQ(part->options, whole->options);
+            }
+        }
     }
 }
 

@@ -222,7 +222,7 @@ TEST(PixmoorPNGWriter, Sprites4Transparency)
     w = write(sprites8);
     EXPECT_EQ(w.payload[0], 0);
     EXPECT_FALSE(w.chunk("tRNS"));
-    sprites8.setTransparentIndex(2);
+    sprites8.transparentIndex = 2; // set directly: the document refuses an index in this mode
     w = write(sprites8);
     EXPECT_EQ(w.chunk("tRNS")->body, (std::vector<uint8_t> { 255, 255, 0 }));
 }

@@ -577,10 +577,14 @@ TEST(ProjectFile, EachEntryFailsWithItsOwnErrorPastItsLimit)
     limits.part = png.size() - 1;
     EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("A")));
 
-    // The second read of the same entry passes the archive's total.
+    // An entry named twice is read once; a second entry passes the archive's total.
     limits = {};
     limits.archive = twoParts.size() + png.size() + 10;
-    EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("B")));
+    EXPECT_TRUE(read(twoParts, { { "p", png } }, limits));
+    const std::string twoFiles = R"({"format": 1, "parts": [{"name": "A", "file": "p"}, {"name": "B", "file": "q"}]})";
+    limits.archive = twoFiles.size() + png.size() + 10;
+    EXPECT_EQ(
+        read(twoFiles, { { "p", png }, { "q", png } }, limits).error(), readError(ProjectError::missingPart("B")));
 
     limits = {};
     limits.map = zeros.size() - 1;
@@ -642,10 +646,11 @@ PixelDocument afterPng(const PixelDocument& document)
 
 } // namespace
 
-TEST(ProjectFile, AnimationOf65FramesOf4096By4096Reopens)
+TEST(ProjectFile, AnimationOf65FramesOf4096By4096ReopensAndALargerOneIsNotWritten)
 {
     // Over a GiB of pixels in a file of a few KiB: the reader admits it
-    // because the writer does.
+    // because the writer does. Under a limit one byte short of what it counts,
+    // the writer refuses before encoding anything.
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
     document.frame().pixels.set(4096 * 4095 + 17, 200);
     while (document.asset().frames.size() < 65)
@@ -662,6 +667,10 @@ TEST(ProjectFile, AnimationOf65FramesOf4096By4096Reopens)
     EXPECT_EQ(got.asset().frames[64], document.asset().frames[64]);
     EXPECT_EQ(got.asset().frames[65], document.asset().frames[65]);
     EXPECT_EQ(got, afterPng(document));
+
+    ProjectFileLimits limits;
+    limits.documents = PixmoorPNG::documentBytes(document) - 1;
+    EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { ProjectError::tooLarge() });
 }
 
 class ProjectSizeLimits : public testing::TestWithParam<TargetMode> { };
@@ -749,4 +758,73 @@ TEST(ProjectFile, EachEntryTheReaderWouldRefuseIsRefusedWhenWriting)
         EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { c.written });
         EXPECT_EQ(Project::decoded(*written, "", limits).error(), c.read);
     }
+}
+
+TEST(ProjectFile, TheFirstPartAloneIsReadForTheViewers)
+{
+    // Only the manifest and the first part's PNG are read: a second part whose
+    // file is missing and a map that is damaged go unnoticed.
+    PixelDocument first = PixelDocument::blank(TargetMode::sprites8, 16, 16, true);
+    first.addFrame(false);
+    first.addAsset();
+    const Bytes png = pngOf(first);
+    const std::string manifest = R"({"format": 1, "parts": [{"name": "A", "file": "a"}, {"name": "B", "file": "b"}],
+        "maps": [{"name": "M", "file": "m"}]})";
+    const Bytes archive = zipOf({ { "a", png }, { "m", bytesOf("not a map") }, { "project.json", bytesOf(manifest) } });
+    EXPECT_EQ(Project::decoded(archive, "").error(), readError(ProjectError::missingPart("B")));
+
+    const PixmoorPNG::Decoded whole = PixmoorPNG::decode(png).value();
+    const auto asset = Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstAsset);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->document.assets.size(), 1u);
+    EXPECT_EQ(asset->document.assets[0], whole.document.assets[0]);
+    EXPECT_EQ(asset->assets, whole.assets);
+    const auto frame = Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->document.asset().frames, std::vector<Frame> { whole.document.asset().frames[0] });
+    // A bare document PNG is its own first part.
+    EXPECT_EQ(Project::decodedFirstPart(png, PixmoorPNG::Extent::firstAsset)->document, asset->document);
+
+    // The manifest's own failures, as the editor meets them.
+    const auto firstFails = [](const std::string& text, std::vector<std::pair<std::string, Bytes>> entries) {
+        entries.emplace_back("project.json", bytesOf(text));
+        return Project::decodedFirstPart(zipOf(entries), PixmoorPNG::Extent::firstFrame).error();
+    };
+    EXPECT_EQ(firstFails(R"({"format": 1, "parts": []})", {}), readError(ProjectError::empty()));
+    EXPECT_EQ(firstFails(R"({"format": 2, "parts": []})", {}), readError(ProjectError::unsupportedFormat(2)));
+    EXPECT_EQ(firstFails(R"({"format": 1, "parts": [{"name": "A", "file": "x"}]})", { { "a", png } }),
+        readError(ProjectError::missingPart("A")));
+    EXPECT_EQ(firstFails("[]", {}), readError(ProjectError::unreadable()));
+}
+
+TEST(ProjectFile, ManifestsNamingMorePartsOrMapsThanTheLimitAreRefusedBeforeDecoding)
+{
+    const Bytes png = pngOf(PixelDocument(TargetMode::sprites8));
+    ProjectFileLimits limits;
+    limits.parts = 3;
+    limits.maps = 2;
+    auto manifest = [](int parts, int maps) {
+        std::string text = R"({"format": 1, "maps": [)";
+        for (int i = 0; i < maps; ++i)
+            text.append(i ? "," : "").append(R"({"name": "M)").append(std::to_string(i)).append(R"(", "file": "m"})");
+        text.append(R"(], "parts": [)");
+        for (int i = 0; i < parts; ++i)
+            text.append(i ? "," : "").append(R"({"name": "P)").append(std::to_string(i)).append(R"(", "file": "p"})");
+        return bytesOf(text.append("]}"));
+    };
+    const ProjectMap map("Map", 2, 2, std::nullopt, std::nullopt);
+    const std::string mapText = nlohmann::json(map).dump();
+    auto read = [&](int parts, int maps) {
+        return Project::decoded(
+            zipOf({ { "p", png }, { "m", bytesOf(mapText) }, { "project.json", manifest(parts, maps) } }), "", limits);
+    };
+    EXPECT_TRUE(read(3, 2));
+    EXPECT_EQ(read(4, 0).error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(read(1, 3).error(), readError(ProjectError::unreadable()));
+
+    // The writer refuses what would not open again.
+    std::vector<ProjectPart> parts;
+    for (int i = 0; i < 4; ++i)
+        parts.push_back(partOf("P" + std::to_string(i), PixelDocument(TargetMode::sprites8)));
+    EXPECT_EQ(project(parts).encoded(limits).error(), ProjectWriteError { ProjectError::tooLarge() });
 }

@@ -209,6 +209,24 @@ TEST(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
     EXPECT_TRUE(waitFor([&] { return window.preview()->isVisible(); }));
 }
 
+TEST(Preview, LoadsOnlyTheFirstAssetButListsEveryAsset)
+{
+    // The second asset's frames are never decoded; its row in the details is
+    // the one the whole document gives.
+    PixelDocument document = animation(3, LoopMode::loop, FrameDelay::standard());
+    document.addAsset();
+    document.renameAsset("  Second  ");
+    document.addFrame(false);
+    samples::Folder folder;
+    const auto loaded = loadPreview(folder.write("two.png", samples::pngOf(document)));
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->document.assets.size(), 1u);
+    EXPECT_EQ(loaded->images.size(), 3u);
+    const PixelDocument whole = PixmoorPNG::decode(samples::pngOf(document)).value().document;
+    EXPECT_EQ(loaded->details, details(whole));
+    EXPECT_EQ(loaded->details.back(), (DetailRow { "Second", "16 \u00D7 16, 2 frames" }));
+}
+
 TEST(Preview, WindowShowsTheErrorTextOfADamagedFile)
 {
     samples::Folder folder;

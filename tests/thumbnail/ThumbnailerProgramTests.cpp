@@ -1,5 +1,6 @@
 // The installed program as a file manager runs it: pixmoor-thumbnailer -s SIZE INPUT OUTPUT.
 
+#include "formats/HostileFiles.hpp"
 #include "thumbnail/SampleFiles.hpp"
 
 #include <QImage>
@@ -7,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <fstream>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 using namespace pixmoor;
 
@@ -117,5 +123,59 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ThumbnailerFailure,
         FailureCase { "NoSize", validPng(), false, { "INPUT", "OUTPUT" } },
         FailureCase { "NoOutput", validPng(), false, { "-s", "128", "INPUT" } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if !defined(__SANITIZE_ADDRESS__)
+constexpr const char* timeProgram = "/usr/bin/time";
+
+// The program's exit code and peak resident memory (bytes) as /usr/bin/time
+// reports them: a process started from this one would count this one's
+// memory as its own, one started by a small program does not.
+std::pair<int, uint64_t> measuredRun(const samples::Folder& folder, const std::vector<std::string>& arguments)
+{
+    const std::string report = folder.file("peak");
+    std::vector<std::string> words { timeProgram, "-f", "%M", "-o", report, PIXMOOR_THUMBNAILER };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, timeProgram, nullptr, nullptr, argv.data(), environ) != 0)
+        return { -1, 0 };
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return { -1, 0 };
+    std::ifstream in(report);
+    std::string line, last;
+    while (std::getline(in, line)) // "Command exited with non-zero status 1" comes first
+        if (!line.empty())
+            last = line;
+    return { WEXITSTATUS(status), last.empty() ? 0 : uint64_t(std::stoull(last)) * 1024 };
+}
+
+TEST(ThumbnailerProgram, CraftedFilesAreRefusedOrDrawnInBoundedMemory)
+{
+    // Each file of a few KiB stands for gigabytes; the program reads only the
+    // first frame of the first part, under its own limits, and stays within
+    // 64 MiB all told. An honest document of the same size is the baseline.
+    if (!std::filesystem::exists(timeProgram))
+        GTEST_SKIP() << "no " << timeProgram;
+    samples::Folder folder;
+    std::vector<hostile::Case> cases = hostile::craftedFiles();
+    cases.push_back({ "SmallDocument", validPng() });
+    cases.push_back({ "RepeatedSmallDocument", hostile::repeatedEntries(2) });
+    for (const hostile::Case& c : cases) {
+        const std::string input = folder.write(c.name.c_str(), c.bytes);
+        const std::string output = folder.file("out.png");
+        std::filesystem::remove(output);
+        const auto [exitCode, peak] = measuredRun(folder, { "-s", "256", input, output });
+        RecordProperty(c.name + "_peak_KiB", std::to_string(peak / 1024));
+        const bool drawn = c.name == "SmallDocument";
+        EXPECT_EQ(exitCode, drawn ? 0 : 1) << c.name;
+        EXPECT_EQ(std::filesystem::exists(output), drawn) << c.name;
+        EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
+    }
+}
+#endif
 
 } // namespace

@@ -1,0 +1,78 @@
+// Writing a file whole or not at all, with the system's reason when the disk
+// refuses. A file size limit (RLIMIT_FSIZE) stands in for a full disk: the
+// system refuses the write the same way, whether the write is large or fits
+// a buffer.
+#include "editor/AtomicFile.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+using namespace pixmoor;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Files this process writes may hold at most `bytes` while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(AtomicFile, WritesTheWholeFileAndLeavesNothingBeside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.pixmoor");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    const QByteArray bytes(300000, 'n');
+    ASSERT_TRUE(writeFileAtomically(path, bytes));
+    EXPECT_EQ(contents(path), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.pixmoor" });
+}
+
+TEST(AtomicFile, ARefusedWriteKeepsTheOldFileAndSaysWhy)
+{
+    // Small enough for a write buffer, and larger than one.
+    for (const qsizetype size : { qsizetype(100), qsizetype(300000) }) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("doc.pixmoor");
+        ASSERT_TRUE(writeFileAtomically(path, "old"));
+        std::expected<void, QString> written;
+        {
+            const FileSizeLimit limit(50);
+            written = writeFileAtomically(path, QByteArray(size, 'n'));
+        }
+        ASSERT_FALSE(written) << size;
+        EXPECT_EQ(written.error(), QString::fromStdString(std::generic_category().message(EFBIG))) << size;
+        EXPECT_EQ(contents(path), "old") << size;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.pixmoor" }) << size;
+    }
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+// Small files that stand for huge ones, as someone handing the programs a
+// crafted file would make them: zlib streams of zeros built by hand (13 bits
+// for every 258 bytes), wrapped in document PNGs whose headers promise what
+// they like, packed into project archives that deflate them once more. Each
+// file is a few KiB; inflated without limits, each would take gigabytes.
+//
+// Used by the format tests, the thumbnailer's and the preview's tests and the
+// hostile-files benchmark.
+
+#include "formats/PixmoorPNG.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/ZipArchive.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hostile {
+
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr uint64_t MiB = 1024 * 1024;
+inline constexpr uint64_t GiB = 1024 * MiB;
+
+// A zlib stream that inflates to `count` zero bytes: one fixed-Huffman block
+// of a literal 0 followed by matches of 258 bytes at distance 1.
+inline Bytes zeroStream(uint64_t count)
+{
+    Bytes out { 0x78, 0x01 };
+    uint64_t bits = 0;
+    int used = 0;
+    auto put = [&](uint32_t value, int length) { // least significant bit first
+        bits |= uint64_t(value) << used;
+        used += length;
+        while (used >= 8) {
+            out.push_back(uint8_t(bits));
+            bits >>= 8;
+            used -= 8;
+        }
+    };
+    auto code = [&](uint32_t value, int length) { // Huffman codes go most significant bit first
+        uint32_t reversed = 0;
+        for (int i = 0; i < length; ++i)
+            reversed |= ((value >> i) & 1) << (length - 1 - i);
+        put(reversed, length);
+    };
+    put(1, 1); // final block
+    put(1, 2); // fixed Huffman codes
+    uint64_t left = count;
+    if (left > 0) {
+        code(0x30, 8); // literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8); // length 258 (symbol 285)
+        code(0, 5); // distance 1
+    }
+    for (; left > 0; --left)
+        code(0x30, 8);
+    code(0, 7); // end of block
+    if (used > 0)
+        put(0, 8 - used);
+    // Adler-32 of zeros: A stays 1, B gains 1 a byte.
+    const uint32_t adler = uint32_t(count % 65521) << 16 | 1;
+    pixmoor::PixmoorPNG::appendUInt32(out, adler);
+    return out;
+}
+
+// A document PNG with exactly these headers and streams: IHDR (colour type 3),
+// the private chunk (format, mode code, payload stream), IDAT, IEND.
+inline Bytes documentPNG(uint32_t width, uint32_t height, uint8_t depth, uint8_t format, uint8_t modeCode,
+    const Bytes& payloadStream, const Bytes& imageStream)
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes out(signature.begin(), signature.end());
+    Bytes ihdr;
+    appendUInt32(ihdr, width);
+    appendUInt32(ihdr, height);
+    ihdr.insert(ihdr.end(), { depth, 3, 0, 0, 0 });
+    appendChunk("IHDR", ihdr, out);
+    Bytes privateBody { format, modeCode };
+    privateBody.insert(privateBody.end(), payloadStream.begin(), payloadStream.end());
+    appendChunk(privateChunkType, privateBody, out);
+    appendChunk("IDAT", imageStream, out);
+    appendChunk("IEND", {}, out);
+    return out;
+}
+
+// The inflated private payload of a real next320 document of 8 × 8 pixels,
+// one asset "Asset 1" of one frame (format 2): its palette section and
+// options, with no asset table or mode data before them.
+inline Bytes next320PaletteAndOptions()
+{
+    using namespace pixmoor;
+    const auto png = PixmoorPNG::encode(PixelDocument::blank(TargetMode::next320, 8, 8, true), {}).value();
+    const auto list = PixmoorPNG::chunks(png).value();
+    for (const auto& chunk : list)
+        if (chunk.type == PixmoorPNG::privateChunkType) {
+            const auto payload = PixmoorPNG::inflated(chunk.body.subspan(2), UINT64_MAX).value();
+            return Bytes(payload.span().begin(), payload.span().end());
+        }
+    return {};
+}
+
+// A valid next320 document PNG of one asset of `frames` blank frames of
+// `side` × `side` pixels (format 3): it declares frames × side² pixel bytes.
+inline Bytes blankAnimation(uint32_t side, uint32_t frames)
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes payload;
+    appendUInt32(payload, frames);
+    appendUInt32(payload, 1);
+    appendUInt32(payload, 10);
+    payload.push_back(1); // loop
+    const Bytes rest = next320PaletteAndOptions();
+    payload.insert(payload.end(), rest.begin(), rest.end());
+    const uint64_t width = uint64_t(side) * frames;
+    return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), zeroStream((width + 1) * side));
+}
+
+inline Bytes projectFile(const std::vector<std::pair<std::string, Bytes>>& entries, const std::string& manifest)
+{
+    pixmoor::ZipWriter writer;
+    for (const auto& [path, content] : entries)
+        writer.add(path, content);
+    writer.add("project.json", Bytes(manifest.begin(), manifest.end()));
+    return writer.finish().value();
+}
+
+// A manifest of `count` parts named P0, P1, ... that all live in `file`.
+inline std::string manifestNaming(const std::string& file, int64_t count)
+{
+    std::string text = R"({"format": 1, "parts": [)";
+    for (int64_t i = 0; i < count; ++i) {
+        text.append(i ? "," : "").append(R"({"file": ")").append(file);
+        text.append(R"(", "name": "P)").append(std::to_string(i)).append("\"}");
+    }
+    text.append("]}");
+    return text;
+}
+
+// ---- The crafted files ----------------------------------------------------------
+
+// A sheet of 2^31 - 1 × 2^31 - 1 pixels whose private data inflates to 1 GiB
+// of zeros, alone and as the only part of a project.
+inline Bytes headerBombPNG()
+{
+    return documentPNG(0x7FFFFFFF, 0x7FFFFFFF, 8, 4, 1, zeroStream(GiB), zeroStream(1024));
+}
+
+// A next320 header for 16 frames of 4096 × 4096 (a sheet the editor can
+// hold), whose private data is 1 GiB of zeros instead of an asset table and
+// a palette.
+inline Bytes payloadBombPNG()
+{
+    return documentPNG(16 * 4096, 4096, 8, 3, 1, zeroStream(GiB), zeroStream(1024));
+}
+
+// One document of 16 blank frames of 4096 × 4096 (256 MiB as the reader
+// counts it), named by `parts` parts of the manifest.
+inline Bytes repeatedEntries(int64_t parts)
+{
+    return projectFile({ { "screens/a.png", blankAnimation(4096, 16) } }, manifestNaming("screens/a.png", parts));
+}
+
+// 100,000 parts, each the same document of 8 × 8 pixels.
+inline Bytes hugeManifest()
+{
+    const auto tiny
+        = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument::blank(pixmoor::TargetMode::next320, 8, 8, true), {});
+    return projectFile({ { "p", tiny.value() } }, manifestNaming("p", 100000));
+}
+
+inline Bytes inProject(const Bytes& png)
+{
+    return projectFile({ { "screens/a.png", png } }, manifestNaming("screens/a.png", 1));
+}
+
+struct Case {
+    std::string name;
+    Bytes bytes;
+};
+
+// Every crafted file, as the programs get them.
+inline std::vector<Case> craftedFiles()
+{
+    return {
+        { "HeaderBombPNG", headerBombPNG() },
+        { "HeaderBombProject", inProject(headerBombPNG()) },
+        { "PayloadBombPNG", payloadBombPNG() },
+        { "PayloadBombProject", inProject(payloadBombPNG()) },
+        { "RepeatedEntries", repeatedEntries(15) },
+        { "HugeManifest", hugeManifest() },
+    };
+}
+
+// ---- Measuring --------------------------------------------------------------------
+
+// How far the process's resident memory rose above where it stood while `run`
+// ran, in bytes: the kernel's high-water mark, reset before the run. None
+// where the kernel does not offer the reset.
+template <class Run> std::optional<uint64_t> residentGrowth(Run&& run)
+{
+    auto statusField = [](const char* field) -> std::optional<uint64_t> {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        const std::string prefix = std::string(field) + ":";
+        while (std::getline(status, line))
+            if (line.starts_with(prefix))
+                return uint64_t(std::stoull(line.substr(prefix.size()))) * 1024;
+        return std::nullopt;
+    };
+    malloc_trim(0); // what earlier work freed goes back, so that reusing it counts
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        if (!reset.flush())
+            return std::nullopt;
+    }
+    const auto before = statusField("VmRSS");
+    run();
+    const auto peak = statusField("VmHWM");
+    if (!before || !peak)
+        return std::nullopt;
+    return *peak > *before ? *peak - *before : 0;
+}
+
+} // namespace hostile
