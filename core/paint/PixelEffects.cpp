@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace pixmoor {
 
@@ -49,6 +50,97 @@ double squaredDistance(const Levels& a, const Levels& b)
     const double dr = a[0] - b[0], dg = a[1] - b[1], db = a[2] - b[2];
     return dr * dr + dg * dg + db * db;
 }
+
+// The nearest-colour search over one candidate list whose colours all have
+// whole levels 0...7, as a lookup in the 8 × 8 × 8 level grid instead of a pass
+// over every candidate. It gives exactly what the pass gives: the mixes it is
+// asked about are means of two whole levels, so every distance is a whole
+// number of quarters (held here as whole numbers, four times the distance) and
+// the pass's tie tolerance never matters; the candidate at the smallest
+// distance that comes first in the list wins, unless the current colour is a
+// candidate at that distance.
+class NearestIndex {
+public:
+    NearestIndex(const std::vector<uint8_t>& colours, const std::vector<std::array<int, 3>>& points)
+    {
+        m_first.fill(-1);
+        for (size_t position = 0; position < colours.size(); ++position) {
+            const uint8_t c = colours[position];
+            const size_t cell = cellOf(points[position]);
+            if (m_first[cell] < 0) {
+                m_first[cell] = int16_t(position);
+                m_colour[cell] = c;
+            }
+            m_listed[c] = true;
+            m_point[c] = points[position];
+        }
+    }
+
+    // Whether `target` is a mean of two whole levels 0...7 (what blend asks).
+    static bool answers(const Levels& target)
+    {
+        for (double level : target)
+            if (level < 0 || level > 7 || level * 2 != std::floor(level * 2))
+                return false;
+        return true;
+    }
+
+    uint8_t nearest(const Levels& target, uint8_t current) const
+    {
+        const std::array<int, 3> doubled { int(target[0] * 2), int(target[1] * 2), int(target[2] * 2) };
+        int bestDistance = std::numeric_limits<int>::max();
+        int bestPosition = std::numeric_limits<int>::max();
+        uint8_t best = 0;
+        // Search the cube of points within `reach` (in doubled levels) on every
+        // channel; a point outside it lies at least (reach + 1)² away.
+        for (int reach = 3;; reach = reach * 2 + 1) {
+            std::array<int, 3> low {}, high {};
+            bool whole = true;
+            for (size_t k = 0; k < 3; ++k) {
+                low[k] = std::max(0, (doubled[k] - reach + 1) / 2);
+                high[k] = std::min(7, (doubled[k] + reach) / 2);
+                whole = whole && low[k] == 0 && high[k] == 7;
+            }
+            for (int r = low[0]; r <= high[0]; ++r)
+                for (int g = low[1]; g <= high[1]; ++g)
+                    for (int b = low[2]; b <= high[2]; ++b) {
+                        const size_t cell = size_t(r * 64 + g * 8 + b);
+                        const int position = m_first[cell];
+                        if (position < 0)
+                            continue;
+                        const int distance = squared(r, doubled[0]) + squared(g, doubled[1]) + squared(b, doubled[2]);
+                        if (distance < bestDistance || (distance == bestDistance && position < bestPosition)) {
+                            bestDistance = distance;
+                            bestPosition = position;
+                            best = m_colour[cell];
+                        }
+                    }
+            if (bestPosition != std::numeric_limits<int>::max() && (whole || bestDistance < (reach + 1) * (reach + 1)))
+                break;
+            if (whole)
+                return 0; // no candidates (callers pass none)
+        }
+        if (m_listed[current]) {
+            const auto& p = m_point[current];
+            if (squared(p[0], doubled[0]) + squared(p[1], doubled[1]) + squared(p[2], doubled[2]) == bestDistance)
+                return current;
+        }
+        return best;
+    }
+
+private:
+    static size_t cellOf(const std::array<int, 3>& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
+    static int squared(int level, int doubledTarget)
+    {
+        const int d = level * 2 - doubledTarget;
+        return d * d;
+    }
+
+    std::array<int16_t, 512> m_first; // the first list position at each level point, -1 for none
+    std::array<uint8_t, 512> m_colour {}; // the colour at that position
+    std::array<bool, 256> m_listed {};
+    std::array<std::array<int, 3>, 256> m_point {};
+};
 
 // Reads what the effects need from the document before anything is written.
 class EffectReader {
@@ -130,6 +222,8 @@ public:
     {
         if (colours.empty())
             return 0;
+        if (const NearestIndex* index = indexFor(colours); index && index->answers(target))
+            return index->nearest(target, current);
         uint8_t best = std::ranges::find(colours, current) != colours.end() ? current : colours.front();
         double bestDistance = squaredDistance(levels(best), target);
         for (uint8_t c : colours) {
@@ -168,6 +262,32 @@ public:
     }
 
 private:
+    // The index of a candidate list, made on its first search: null when its
+    // colours do not all lie on the 0...7 level grid.
+    const NearestIndex* indexFor(const std::vector<uint8_t>& colours) const
+    {
+        for (const auto& [list, index] : m_indices)
+            if (list == &colours)
+                return index ? &*index : nullptr;
+        std::optional<NearestIndex> index;
+        std::vector<std::array<int, 3>> points;
+        points.reserve(colours.size());
+        bool onGrid = true;
+        for (uint8_t c : colours) {
+            const Levels l = levels(c);
+            std::array<int, 3> point {};
+            for (size_t k = 0; k < 3; ++k) {
+                onGrid = onGrid && l[k] >= 0 && l[k] <= 7 && l[k] == std::floor(l[k]);
+                point[k] = onGrid ? int(l[k]) : 0;
+            }
+            points.push_back(point);
+        }
+        if (onGrid)
+            index.emplace(colours, points);
+        m_indices.emplace_back(&colours, std::move(index));
+        return m_indices.back().second ? &*m_indices.back().second : nullptr;
+    }
+
     // The ramp's colours that are among `all`, in ramp order.
     std::vector<uint8_t> limitedToRamp(const std::vector<uint8_t>& all) const
     {
@@ -189,7 +309,38 @@ private:
     std::array<std::vector<uint8_t>, 16> m_bankColours;
     std::vector<uint8_t> m_rampWholePalette;
     std::array<std::vector<uint8_t>, 16> m_rampBankColours;
+    mutable std::vector<std::pair<const std::vector<uint8_t>*, std::optional<NearestIndex>>> m_indices;
 };
+
+// Drops every pair whose target an earlier pair already has (targets inside
+// the canvas). The pairs' order carries no meaning beyond that: each target is
+// written once, from the values read before any write.
+void keepFirstOfEachTarget(std::vector<SymmetryPair>& pairs)
+{
+    if (pairs.size() < 2)
+        return;
+    int64_t left = pairs.front().target.x, right = left, top = pairs.front().target.y, bottom = top;
+    for (const SymmetryPair& p : pairs) {
+        left = std::min(left, p.target.x);
+        right = std::max(right, p.target.x);
+        top = std::min(top, p.target.y);
+        bottom = std::max(bottom, p.target.y);
+    }
+    // One bit a pixel of the targets' box (at most a canvas, 4096 × 4096).
+    const int64_t boxWidth = right - left + 1;
+    std::vector<uint64_t> seen(size_t((boxWidth * (bottom - top + 1) + 63) / 64));
+    size_t kept = 0;
+    for (const SymmetryPair& p : pairs) {
+        const auto bit = uint64_t((p.target.y - top) * boxWidth + (p.target.x - left));
+        uint64_t& word = seen[bit / 64];
+        const uint64_t mask = uint64_t(1) << (bit % 64);
+        if (word & mask)
+            continue;
+        word |= mask;
+        pairs[kept++] = p;
+    }
+    pairs.resize(kept);
+}
 
 // Each footprint pixel of the stamp paired with the pixel under the previous
 // stamp it takes its value from, symmetry copies included; targets inside the
@@ -206,20 +357,17 @@ std::vector<SymmetryPair> footprintPairs(
         const PixelBrush& brush = *settings.customBrush;
         if (!brush.isValid() || !brush.isCompatible(document.mode()))
             return {};
-        const PixelPoint o = brush.origin(point), q = brush.origin(previous);
+        std::vector<PixelPoint> shape;
         for (int64_t r = 0; r < brush.height; ++r)
             for (int64_t c = 0; c < brush.width; ++c)
                 if (brush.includesPixel(c, r) && !brush.isTransparent(c, r))
-                    copier.appendPairs({ o.x + c, o.y + r }, { q.x + c, q.y + r }, pairs);
+                    shape.push_back({ c, r });
+        copier.appendStampPairs(brush.origin(point), brush.origin(previous), shape, pairs);
     } else {
-        for (const PixelPoint& o : settings.footprint())
-            copier.appendPairs({ point.x + o.x, point.y + o.y }, { previous.x + o.x, previous.y + o.y }, pairs);
+        copier.appendStampPairs(point, previous, settings.footprint(), pairs);
     }
     std::erase_if(pairs, [&](const SymmetryPair& p) { return !document.contains(p.target); });
-    // Keep the first source of each target: a stable sort keeps list order among equals.
-    std::ranges::stable_sort(pairs, {}, &SymmetryPair::target);
-    auto repeats = std::ranges::unique(pairs, {}, &SymmetryPair::target);
-    pairs.erase(repeats.begin(), repeats.end());
+    keepFirstOfEachTarget(pairs);
     return pairs;
 }
 

@@ -199,6 +199,108 @@ void SymmetryCopier::appendPairs(PixelPoint point, PixelPoint from, std::vector<
     }
 }
 
+void SymmetryCopier::appendStampPairs(
+    PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets, std::vector<SymmetryPair>& out) const
+{
+    auto onePointAtATime = [&] {
+        for (const PixelPoint& o : offsets)
+            appendPairs({ point.x + o.x, point.y + o.y }, { from.x + o.x, from.y + o.y }, out);
+    };
+    if (m_mode != SymmetryMode::radial || offsets.empty()) {
+        onePointAtATime();
+        return;
+    }
+    // Which offset sits at each place of the offsets' bounding box (-1: none).
+    int64_t minX = offsets[0].x, maxX = minX, minY = offsets[0].y, maxY = minY;
+    for (const PixelPoint& o : offsets) {
+        minX = std::min(minX, o.x), maxX = std::max(maxX, o.x);
+        minY = std::min(minY, o.y), maxY = std::max(maxY, o.y);
+    }
+    const int64_t maskWidth = maxX - minX + 1, maskHeight = maxY - minY + 1;
+    if (maskWidth > 4096 || maskHeight > 4096 || maskWidth * maskHeight > (int64_t(1) << 20)) {
+        onePointAtATime();
+        return;
+    }
+    std::vector<int32_t> offsetAt(size_t(maskWidth * maskHeight), -1);
+    for (size_t i = offsets.size(); i-- > 0;)
+        offsetAt[size_t((offsets[i].y - minY) * maskWidth + offsets[i].x - minX)] = int32_t(i);
+
+    // The boxes of the turned stamp, one a rotation, with a pixel to spare on
+    // every side; one beyond a small multiple of the stamp means arithmetic
+    // far from any canvas, where the plain way is kept.
+    std::array<Window, SymmetrySettings::maxSegments> boxes {};
+    for (int64_t k = 0; k < m_rotationCount; ++k) {
+        const Window box = turnedBox(point, minX, maxX, minY, maxY, m_rotations[size_t(k)]);
+        const int64_t limit = 4 * (maskWidth + maskHeight) + 8;
+        if (!(box.colFirst <= box.colLast && box.rowFirst <= box.rowLast && box.colLast - box.colFirst <= limit
+                && box.rowLast - box.rowFirst <= limit)) {
+            onePointAtATime();
+            return;
+        }
+        boxes[size_t(k)] = { box.colFirst - 1, box.colLast + 1, box.rowFirst - 1, box.rowLast + 1 };
+    }
+
+    // Every pair tagged with its offset, in appendPairs' order for each offset;
+    // a stable bucketing by offset then gives the offsets in turn.
+    struct Tagged {
+        uint32_t offset;
+        SymmetryPair pair;
+    };
+    std::vector<Tagged> tagged;
+    tagged.reserve(offsets.size() * size_t(2 * m_rotationCount + 2));
+    auto emit = [&](size_t i, PixelPoint target, double X, double Y, double QX, double QY) {
+        tagged.push_back({ uint32_t(i),
+            { target, { roundToPixel(QX + double(target.x) - X), roundToPixel(QY + double(target.y) - Y) } } });
+    };
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const double x = double(point.x + offsets[i].x), y = double(point.y + offsets[i].y);
+        emit(i, { roundToPixel(x), roundToPixel(y) }, x, y, double(from.x + offsets[i].x), double(from.y + offsets[i].y));
+    }
+    struct Turned {
+        double X, Y, QX, QY;
+    };
+    std::vector<Turned> turned(offsets.size());
+    for (int64_t k = 0; k < m_rotationCount; ++k) {
+        const Rotation& r = m_rotations[size_t(k)];
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
+            const auto [QX, QY] = rotated(double(from.x + offsets[i].x), double(from.y + offsets[i].y), r);
+            turned[i] = { X, Y, QX, QY };
+            emit(i, { roundToPixel(X), roundToPixel(Y) }, X, Y, QX, QY);
+        }
+        // A hole filler turns back into its source pixel, which then is the
+        // pixel nearest to where it turns back to (fallsInto() allows under
+        // half a pixel), and it lies in the window around its source's copy.
+        const Window& box = boxes[size_t(k)];
+        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row)
+            for (int64_t col = box.colFirst; col <= box.colLast; ++col) {
+                const auto back = turnedBack(col, row, r);
+                const int64_t sx = roundToPixel(back.first + m_cx), sy = roundToPixel(back.second + m_cy);
+                const int64_t mx = sx - point.x - minX, my = sy - point.y - minY;
+                if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight)
+                    continue;
+                const int32_t i = offsetAt[size_t(my * maskWidth + mx)];
+                if (i < 0 || !fallsInto(back, sx, sy))
+                    continue;
+                const Turned& t = turned[size_t(i)];
+                const Window w = window({ t.X, t.Y }, r);
+                if (col < w.colFirst || col > w.colLast || row < w.rowFirst || row > w.rowLast)
+                    continue;
+                emit(size_t(i), { col, row }, t.X, t.Y, t.QX, t.QY);
+            }
+    }
+
+    std::vector<size_t> start(offsets.size() + 1, 0);
+    for (const Tagged& t : tagged)
+        ++start[t.offset + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    const size_t base = out.size();
+    out.resize(base + tagged.size());
+    for (const Tagged& t : tagged)
+        out[base + start[t.offset]++] = t.pair;
+}
+
 void SymmetryCopier::appendStampPixels(
     PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const
 {

@@ -96,6 +96,12 @@ public:
     void appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
+    // Appends exactly what appendPairs(point + o, from + o) gives for each of
+    // the offsets o in turn, in the same order. In radial mode each rotation's
+    // hole fillers come from one scan of the turned stamp's box (each pixel
+    // turned back once) instead of a window around every pixel's copy.
+    void appendStampPairs(
+        PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets, std::vector<SymmetryPair>& out) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()
     // gives for some pixel point + offset, in no particular order and with
     // repeats (as visitStampRuns() gives them).
