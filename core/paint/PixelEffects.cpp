@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 namespace pixmoor {
@@ -87,13 +88,39 @@ public:
 
     uint8_t nearest(const Levels& target, uint8_t current) const
     {
-        const std::array<int, 3> doubled { int(target[0] * 2), int(target[1] * 2), int(target[2] * 2) };
+        return nearestDoubled({ int(target[0] * 2), int(target[1] * 2), int(target[2] * 2) }, current);
+    }
+
+    // nearest() of a target given in doubled levels 0...14.
+    uint8_t nearestDoubled(const std::array<int, 3>& doubled, uint8_t current) const
+    {
+        Found& found = m_found[size_t(doubled[0] * 225 + doubled[1] * 15 + doubled[2])];
+        if (found.distance < 0)
+            found = search(doubled);
+        if (m_listed[current]) {
+            const auto& p = m_point[current];
+            if (squared(p[0], doubled[0]) + squared(p[1], doubled[1]) + squared(p[2], doubled[2]) == found.distance)
+                return current;
+        }
+        return found.colour;
+    }
+
+private:
+    struct Found {
+        int distance = -1; // four times the squared distance; -1: not searched yet
+        uint8_t colour = 0;
+    };
+
+    // The nearest candidate to a target in doubled levels 0...14, the first in
+    // the list among equals.
+    Found search(const std::array<int, 3>& doubled) const
+    {
         int bestDistance = std::numeric_limits<int>::max();
         int bestPosition = std::numeric_limits<int>::max();
         uint8_t best = 0;
         // Search the cube of points within `reach` (in doubled levels) on every
         // channel; a point outside it lies at least (reach + 1)² away.
-        for (int reach = 3;; reach = reach * 2 + 1) {
+        for (int reach = 1;; reach = reach * 2 + 1) {
             std::array<int, 3> low {}, high {};
             bool whole = true;
             for (size_t k = 0; k < 3; ++k) {
@@ -118,17 +145,11 @@ public:
             if (bestPosition != std::numeric_limits<int>::max() && (whole || bestDistance < (reach + 1) * (reach + 1)))
                 break;
             if (whole)
-                return 0; // no candidates (callers pass none)
+                return { std::numeric_limits<int>::max(), 0 }; // no candidates (callers pass none)
         }
-        if (m_listed[current]) {
-            const auto& p = m_point[current];
-            if (squared(p[0], doubled[0]) + squared(p[1], doubled[1]) + squared(p[2], doubled[2]) == bestDistance)
-                return current;
-        }
-        return best;
+        return { bestDistance, best };
     }
 
-private:
     static size_t cellOf(const std::array<int, 3>& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
     static int squared(int level, int doubledTarget)
     {
@@ -140,6 +161,8 @@ private:
     std::array<uint8_t, 512> m_colour {}; // the colour at that position
     std::array<bool, 256> m_listed {};
     std::array<std::array<int, 3>, 256> m_point {};
+    // What search() found for each target, 15 × 15 × 15 doubled levels.
+    mutable std::array<Found, 15 * 15 * 15> m_found {};
 };
 
 // Reads what the effects need from the document before anything is written.
@@ -163,6 +186,16 @@ public:
             for (size_t i = 0; i < count; ++i)
                 m_wholePalette.push_back(uint8_t(i));
         }
+        m_plainIndices = !m_attributes && !document.mode().storesNibbles();
+        m_pixels = document.pixels().data();
+        m_width = document.width();
+        if (!m_attributes)
+            for (size_t c = 0; c < 256; ++c) {
+                const Levels l = levels(uint8_t(c));
+                m_onGrid[c] = NearestIndex::answers(l) && l[0] == std::floor(l[0]) && l[1] == std::floor(l[1])
+                    && l[2] == std::floor(l[2]);
+                m_gridPoint[c] = { int(l[0]), int(l[1]), int(l[2]) };
+            }
         // The ramp-limited lists, once for the whole stamp rather than per pixel.
         if (!m_ramp.empty()) {
             m_rampWholePalette = limitedToRamp(m_wholePalette);
@@ -255,6 +288,34 @@ public:
         return threshold < t ? 1 : 0;
     }
 
+    // The document's colour index of a pixel inside the canvas (colourIndex()).
+    uint8_t colourIndex(PixelPoint p) const
+    {
+        if (m_plainIndices)
+            return m_pixels[p.y * m_width + p.x];
+        return m_document.colourIndex(p);
+    }
+
+    // The new value of a target pixel blended with its source pixel: the
+    // rendering of the mean of their colours.
+    uint8_t blended(uint8_t targetColour, uint8_t sourceColour, PixelPoint t, uint8_t current) const
+    {
+        if (!m_attributes && m_onGrid[targetColour] && m_onGrid[sourceColour]) {
+            const std::vector<uint8_t>& colours = rampCandidates(t);
+            if (colours.empty())
+                return 0;
+            if (const NearestIndex* index = indexFor(colours)) {
+                const auto& a = m_gridPoint[targetColour];
+                const auto& b = m_gridPoint[sourceColour];
+                return index->nearestDoubled({ a[0] + b[0], a[1] + b[1], a[2] + b[2] }, current);
+            }
+        }
+        const Levels a = levels(targetColour), b = levels(sourceColour);
+        const Levels mean { (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2 };
+        static const std::vector<uint8_t> noCandidates;
+        return rendered(mean, t, current, m_attributes ? noCandidates : rampCandidates(t));
+    }
+
     // The new value for a mixed colour: nearest or dithered.
     uint8_t rendered(const Levels& target, PixelPoint p, uint8_t current, const std::vector<uint8_t>& colours) const
     {
@@ -265,6 +326,15 @@ private:
     // The index of a candidate list, made on its first search: null when its
     // colours do not all lie on the 0...7 level grid.
     const NearestIndex* indexFor(const std::vector<uint8_t>& colours) const
+    {
+        if (m_lastList == &colours)
+            return m_lastIndex;
+        m_lastList = &colours;
+        m_lastIndex = findOrMakeIndex(colours);
+        return m_lastIndex;
+    }
+
+    const NearestIndex* findOrMakeIndex(const std::vector<uint8_t>& colours) const
     {
         for (const auto& [list, index] : m_indices)
             if (list == &colours)
@@ -309,7 +379,17 @@ private:
     std::array<std::vector<uint8_t>, 16> m_bankColours;
     std::vector<uint8_t> m_rampWholePalette;
     std::array<std::vector<uint8_t>, 16> m_rampBankColours;
-    mutable std::vector<std::pair<const std::vector<uint8_t>*, std::optional<NearestIndex>>> m_indices;
+    // Indices of the lists searched so far (a deque: their addresses stay put).
+    mutable std::deque<std::pair<const std::vector<uint8_t>*, std::optional<NearestIndex>>> m_indices;
+    mutable const std::vector<uint8_t>* m_lastList = nullptr;
+    mutable const NearestIndex* m_lastIndex = nullptr;
+    // Modes whose pixel bytes are the colour indices: the bytes, for reading them directly.
+    bool m_plainIndices = false;
+    const uint8_t* m_pixels = nullptr;
+    int64_t m_width = 0;
+    // The whole levels of each colour index, where they lie on the 0...7 grid.
+    std::array<bool, 256> m_onGrid {};
+    std::array<std::array<int, 3>, 256> m_gridPoint {};
 };
 
 // Drops every pair whose target an earlier pair already has (targets inside
@@ -432,15 +512,13 @@ void applyPixelEffect(
         case BrushPaintMode::blend: {
             if (!document.contains(s))
                 continue;
-            const uint8_t targetColour = document.colourIndex(t), sourceColour = document.colourIndex(s);
+            const uint8_t targetColour = reader.colourIndex(t), sourceColour = reader.colourIndex(s);
             if (!reader.ramp().empty()) {
                 auto inRamp = [&](uint8_t colour) { return reader.inRamp(attributes ? uint8_t(colour & 7) : colour); };
                 if (!inRamp(targetColour) || !inRamp(sourceColour))
                     continue;
             }
-            const Levels a = reader.levels(targetColour), b = reader.levels(sourceColour);
-            const Levels mean { (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2 };
-            next = reader.rendered(mean, t, current, attributes ? noCandidates : reader.rampCandidates(t));
+            next = reader.blended(targetColour, sourceColour, t, current);
             break;
         }
         case BrushPaintMode::smooth:

@@ -270,7 +270,7 @@ void SymmetryCopier::appendStampPairs(
         }
         // A hole filler turns back into its source pixel, which then is the
         // pixel nearest to where it turns back to (fallsInto() allows under
-        // half a pixel), and it lies in the window around its source's copy.
+        // half a pixel).
         const Window& box = boxes[size_t(k)];
         for (int64_t row = box.rowFirst; row <= box.rowLast; ++row)
             for (int64_t col = box.colFirst; col <= box.colLast; ++col) {
@@ -282,10 +282,10 @@ void SymmetryCopier::appendStampPairs(
                 const int32_t i = offsetAt[size_t(my * maskWidth + mx)];
                 if (i < 0 || !fallsInto(back, sx, sy))
                     continue;
+                // Turning back to under half a pixel from the source puts the
+                // pixel inside the turned source's half extents, so inside the
+                // window appendPairs() looks at: no need to work that out.
                 const Turned& t = turned[size_t(i)];
-                const Window w = window({ t.X, t.Y }, r);
-                if (col < w.colFirst || col > w.colLast || row < w.rowFirst || row > w.rowLast)
-                    continue;
                 emit(size_t(i), { col, row }, t.X, t.Y, t.QX, t.QY);
             }
     }
