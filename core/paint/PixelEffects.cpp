@@ -115,39 +115,55 @@ private:
     // the list among equals.
     Found search(const std::array<int, 3>& doubled) const
     {
+        // Level points in order of their distance from the target: the first
+        // one held sets the distance, and the others at that distance only
+        // compete for the earliest list position.
         int bestDistance = std::numeric_limits<int>::max();
         int bestPosition = std::numeric_limits<int>::max();
         uint8_t best = 0;
-        // Search the cube of points within `reach` (in doubled levels) on every
-        // channel; a point outside it lies at least (reach + 1)² away.
-        for (int reach = 1;; reach = reach * 2 + 1) {
-            std::array<int, 3> low {}, high {};
-            bool whole = true;
-            for (size_t k = 0; k < 3; ++k) {
-                low[k] = std::max(0, (doubled[k] - reach + 1) / 2);
-                high[k] = std::min(7, (doubled[k] + reach) / 2);
-                whole = whole && low[k] == 0 && high[k] == 7;
-            }
-            for (int r = low[0]; r <= high[0]; ++r)
-                for (int g = low[1]; g <= high[1]; ++g)
-                    for (int b = low[2]; b <= high[2]; ++b) {
-                        const size_t cell = size_t(r * 64 + g * 8 + b);
-                        const int position = m_first[cell];
-                        if (position < 0)
-                            continue;
-                        const int distance = squared(r, doubled[0]) + squared(g, doubled[1]) + squared(b, doubled[2]);
-                        if (distance < bestDistance || (distance == bestDistance && position < bestPosition)) {
-                            bestDistance = distance;
-                            bestPosition = position;
-                            best = m_colour[cell];
-                        }
-                    }
-            if (bestPosition != std::numeric_limits<int>::max() && (whole || bestDistance < (reach + 1) * (reach + 1)))
+        const size_t parity = size_t((doubled[0] & 1) << 2 | (doubled[1] & 1) << 1 | (doubled[2] & 1));
+        for (const Step& step : stepsByDistance()[parity]) {
+            if (step.distance > bestDistance)
                 break;
-            if (whole)
-                return { std::numeric_limits<int>::max(), 0 }; // no candidates (callers pass none)
+            const int r = doubled[0] + step.red, g = doubled[1] + step.green, b = doubled[2] + step.blue;
+            if (r < 0 || g < 0 || b < 0 || r > 14 || g > 14 || b > 14)
+                continue;
+            const size_t cell = size_t((r / 2) * 64 + (g / 2) * 8 + b / 2);
+            const int position = m_first[cell];
+            if (position >= 0 && position < bestPosition) {
+                bestDistance = step.distance;
+                bestPosition = position;
+                best = m_colour[cell];
+            }
         }
         return { bestDistance, best };
+    }
+
+    // A step from a target to a level point, in doubled levels: even steps on
+    // the channels where the target is even, odd ones where it is odd.
+    struct Step {
+        int8_t red, green, blue;
+        int distance;
+    };
+
+    // For each parity of the target's three channels, every step that can
+    // reach a level point (-14...14 on each channel), nearest first.
+    static const std::array<std::vector<Step>, 8>& stepsByDistance()
+    {
+        static const std::array<std::vector<Step>, 8> steps = [] {
+            std::array<std::vector<Step>, 8> all;
+            for (size_t parity = 0; parity < 8; ++parity) {
+                auto& list = all[parity];
+                const int pr = int(parity >> 2) & 1, pg = int(parity >> 1) & 1, pb = int(parity) & 1;
+                for (int r = -14 - pr; r <= 14 + pr; r += 2)
+                    for (int g = -14 - pg; g <= 14 + pg; g += 2)
+                        for (int b = -14 - pb; b <= 14 + pb; b += 2)
+                            list.push_back({ int8_t(r), int8_t(g), int8_t(b), r * r + g * g + b * b });
+                std::ranges::stable_sort(list, {}, &Step::distance);
+            }
+            return all;
+        }();
+        return steps;
     }
 
     static size_t cellOf(const std::array<int, 3>& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
@@ -215,7 +231,7 @@ public:
     {
         if (m_attributes)
             return m_document.pixels()[size_t(p.y * m_document.width() + p.x)];
-        return m_document.colourIndex(p);
+        return colourIndex(p);
     }
 
     // The RGB levels of a document colour index (as colourIndex gives it).

@@ -271,11 +271,36 @@ void SymmetryCopier::appendStampPairs(
         // A hole filler turns back into its source pixel, which then is the
         // pixel nearest to where it turns back to (fallsInto() allows under
         // half a pixel).
+        // Each row is cut to the columns that turn back to within a pixel of
+        // the offsets' box (turned-back positions are linear along a row), a
+        // margin far beyond the arithmetic's rounding.
         const Window& box = boxes[size_t(k)];
-        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row)
-            for (int64_t col = box.colFirst; col <= box.colLast; ++col) {
+        const double stepX = r.cosine, stepY = -m_aspect * r.sine;
+        const double maskLeft = double(point.x + minX) - m_cx, maskTop = double(point.y + minY) - m_cy;
+        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row) {
+            const auto start = turnedBack(box.colFirst, row, r);
+            double first = 0, last = double(box.colLast - box.colFirst);
+            auto cut = [&](double at, double step, double size) {
+                if (std::abs(step) < 1e-9) {
+                    if (at < -1 || at > size)
+                        last = -1;
+                    return;
+                }
+                double a = (-1 - at) / step, b = (size - at) / step;
+                if (a > b)
+                    std::swap(a, b);
+                first = std::max(first, std::floor(a) - 1);
+                last = std::min(last, std::ceil(b) + 1);
+            };
+            cut(start.first - maskLeft, stepX, double(maskWidth));
+            cut(start.second - maskTop, stepY, double(maskHeight));
+            if (!(first <= last))
+                continue;
+            for (int64_t col = box.colFirst + int64_t(first); col <= box.colFirst + int64_t(last); ++col) {
                 const auto back = turnedBack(col, row, r);
-                const int64_t sx = roundToPixel(back.first + m_cx), sy = roundToPixel(back.second + m_cy);
+                // The box lies within 2^42 of the origin (as in visitStampPixels()).
+                const int64_t sx = symmetry_detail::roundNear(back.first + m_cx);
+                const int64_t sy = symmetry_detail::roundNear(back.second + m_cy);
                 const int64_t mx = sx - point.x - minX, my = sy - point.y - minY;
                 if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight)
                     continue;
@@ -288,6 +313,7 @@ void SymmetryCopier::appendStampPairs(
                 const Turned& t = turned[size_t(i)];
                 emit(size_t(i), { col, row }, t.X, t.Y, t.QX, t.QY);
             }
+        }
     }
 
     std::vector<size_t> start(offsets.size() + 1, 0);
