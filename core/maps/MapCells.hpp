@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 namespace pixmoor::mapcells {
@@ -69,15 +68,25 @@ inline int64_t offsetFrom(int64_t value, int64_t start)
 
 // Visits the 4-connected area of cells around `start` (which must lie in the
 // map) whose indices (column + row × width) satisfy `matches`: an explicit
-// stack and a set of visited indices, so the cost grows with the area, not the
-// map. Each cell of the area is passed to `visit` once, the start cell first;
-// neighbours are examined left, right, above, below.
+// stack and a bit a cell of the map for the cells seen (an eighth of a byte a
+// cell, set aside untouched, so the cost grows with the area). Each cell of
+// the area is passed to `visit` once, the start cell first; neighbours are
+// examined left, right, above, below. The map's cell count must be one its
+// layers hold (at most ProjectMap::maxCells).
 template <class Matches, class Visit>
 void forEachConnected(const ProjectMap& map, CellPosition start, Matches matches, Visit visit)
 {
     const auto index = [&](CellPosition cell) { return cell.column + cell.row * map.width; };
     std::vector<CellPosition> stack { start };
-    std::unordered_set<int64_t> visited { index(start) };
+    std::vector<uint64_t> seen(static_cast<size_t>((map.width * map.height + 63) / 64));
+    const auto firstSight = [&](int64_t at) {
+        uint64_t& word = seen[static_cast<size_t>(at) / 64];
+        const uint64_t bit = uint64_t(1) << (static_cast<size_t>(at) % 64);
+        const bool first = (word & bit) == 0;
+        word |= bit;
+        return first;
+    };
+    firstSight(index(start));
     while (!stack.empty()) {
         const CellPosition cell = stack.back();
         stack.pop_back();
@@ -88,7 +97,7 @@ void forEachConnected(const ProjectMap& map, CellPosition start, Matches matches
             if (next.column < 0 || next.row < 0 || next.column >= map.width || next.row >= map.height)
                 continue;
             const int64_t at = index(next);
-            if (matches(at) && visited.insert(at).second)
+            if (matches(at) && firstSight(at))
                 stack.push_back(next);
         }
     }
