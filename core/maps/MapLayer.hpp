@@ -19,10 +19,11 @@ namespace pixmoor {
 struct MapSizeError;
 
 // A layer's cells and values: lists shared between copies of a map in leaves
-// of 1024 cells, so that an undo snapshot of a map holds only the leaves an
-// edit changed and comparing two snapshots skips the leaves they share.
-using MapCellList = SharedList<std::optional<TileEntry>, 10, 5>;
-using MapValueList = SharedList<std::optional<int64_t>, 10, 5>;
+// of 64 cells, so that an undo snapshot of a map holds only the leaves an edit
+// changed (a stroke across rows changes a leaf a row) and comparing two
+// snapshots skips the leaves they share.
+using MapCellList = SharedList<std::optional<TileEntry>, 6, 5>;
+using MapValueList = SharedList<std::optional<int64_t>, 6, 5>;
 
 // One layer of a map's stack. Which of `cells`, `values` and `items` a layer
 // holds follows its kind (checked by `ProjectMap::isValid`):
