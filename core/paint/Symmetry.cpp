@@ -211,11 +211,7 @@ void SymmetryCopier::appendStampPairs(
         return;
     }
     // Which offset sits at each place of the offsets' bounding box (-1: none).
-    int64_t minX = offsets[0].x, maxX = minX, minY = offsets[0].y, maxY = minY;
-    for (const PixelPoint& o : offsets) {
-        minX = std::min(minX, o.x), maxX = std::max(maxX, o.x);
-        minY = std::min(minY, o.y), maxY = std::max(maxY, o.y);
-    }
+    const auto [minX, maxX, minY, maxY] = symmetry_detail::boundsOf(offsets);
     const int64_t maskWidth = maxX - minX + 1, maskHeight = maxY - minY + 1;
     if (maskWidth > 4096 || maskHeight > 4096 || maskWidth * maskHeight > (int64_t(1) << 20)) {
         onePointAtATime();
@@ -258,6 +254,7 @@ void SymmetryCopier::appendStampPairs(
     }
     struct Turned {
         double X, Y, QX, QY;
+        int64_t column, row; // the exact copy
     };
     std::vector<Turned> turned(offsets.size());
     for (int64_t k = 0; k < m_rotationCount; ++k) {
@@ -265,8 +262,8 @@ void SymmetryCopier::appendStampPairs(
         for (size_t i = 0; i < offsets.size(); ++i) {
             const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
             const auto [QX, QY] = rotated(double(from.x + offsets[i].x), double(from.y + offsets[i].y), r);
-            turned[i] = { X, Y, QX, QY };
-            emit(i, { roundToPixel(X), roundToPixel(Y) }, X, Y, QX, QY);
+            turned[i] = { X, Y, QX, QY, roundToPixel(X), roundToPixel(Y) };
+            emit(i, { turned[i].column, turned[i].row }, X, Y, QX, QY);
         }
         // A hole filler turns back into its source pixel, which then is the
         // pixel nearest to where it turns back to (fallsInto() allows under
@@ -311,6 +308,8 @@ void SymmetryCopier::appendStampPairs(
                 // pixel inside the turned source's half extents, so inside the
                 // window appendPairs() looks at: no need to work that out.
                 const Turned& t = turned[size_t(i)];
+                if (col == t.column && row == t.row)
+                    continue; // its rotation's exact copy again
                 emit(size_t(i), { col, row }, t.X, t.Y, t.QX, t.QY);
             }
         }

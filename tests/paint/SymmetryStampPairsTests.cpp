@@ -5,12 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace pixmoor;
 
-// The stamp-wide pairs are the per-point pairs, list for list: radial copies
-// with any segment count, centre and pixel aspect, and stamps near the centre,
-// where copies overlap and turned pixels land between two sources.
+namespace {
+
+// The first pair of each target, in list order: what the pixel effects use.
+std::vector<SymmetryPair> firstOfEachTarget(const std::vector<SymmetryPair>& pairs)
+{
+    std::vector<SymmetryPair> first;
+    std::set<std::pair<int64_t, int64_t>> seen;
+    for (const SymmetryPair& p : pairs)
+        if (seen.insert({ p.target.x, p.target.y }).second)
+            first.push_back(p);
+    return first;
+}
+
+} // namespace
+
+// The stamp-wide pairs give the per-point pairs' first pair of each target, in
+// the same order: radial copies with any segment count, centre and pixel
+// aspect, and stamps near the centre, where copies overlap and turned pixels
+// land between two sources.
 TEST(SymmetryStampPairs, AreThePerPointPairsInOrder)
 {
     std::mt19937 random(11);
@@ -40,7 +57,9 @@ TEST(SymmetryStampPairs, AreThePerPointPairsInOrder)
         for (const PixelPoint& o : offsets)
             copier.appendPairs({ point.x + o.x, point.y + o.y }, { from.x + o.x, from.y + o.y }, expected);
         copier.appendStampPairs(point, from, offsets, stamped);
-        ASSERT_EQ(stamped, expected) << "trial " << trial << ", " << symmetry.segments << " segments, size "
+        // Only repeats are left out, so every stamped pair is listed per point.
+        ASSERT_LE(stamped.size(), expected.size());
+        ASSERT_EQ(firstOfEachTarget(stamped), firstOfEachTarget(expected)) << "trial " << trial << ", " << symmetry.segments << " segments, size "
                                      << brush.brushSize;
     }
 }
