@@ -293,16 +293,35 @@ void SymmetryCopier::appendStampPairs(
             cut(start.second - maskTop, stepY, double(maskHeight));
             if (!(first <= last))
                 continue;
-            for (int64_t col = box.colFirst + int64_t(first); col <= box.colFirst + int64_t(last); ++col) {
-                const auto back = turnedBack(col, row, r);
-                // The box lies within 2^42 of the origin (as in visitStampPixels()).
-                const int64_t sx = symmetry_detail::roundNear(back.first + m_cx);
-                const int64_t sy = symmetry_detail::roundNear(back.second + m_cy);
-                const int64_t mx = sx - point.x - minX, my = sy - point.y - minY;
+            const double startX = start.first - maskLeft, startY = start.second - maskTop;
+            for (int64_t j = int64_t(first); j <= int64_t(last); ++j) {
+                const int64_t col = box.colFirst + j;
+                // The turned-back position in mask pixels, stepped along the
+                // row: off by far less than `margin` from what turnedBack()
+                // gives. Within the margin of a pixel's edge only the exact
+                // position decides (as appendPairs() would).
+                constexpr double margin = 1e-6;
+                const double fx = startX + double(j) * stepX, fy = startY + double(j) * stepY;
+                const double nx = std::floor(fx + 0.5), ny = std::floor(fy + 0.5);
+                const double ex = std::abs(fx - nx), ey = std::abs(fy - ny);
+                int64_t mx = 0, my = 0;
+                if (ex < 0.5 - margin && ey < 0.5 - margin) {
+                    mx = int64_t(nx), my = int64_t(ny);
+                } else if (ex > 0.5 + margin || ey > 0.5 + margin) {
+                    continue;
+                } else {
+                    const auto back = turnedBack(col, row, r);
+                    // The box lies within 2^42 of the origin (as in visitStampPixels()).
+                    const int64_t sx = symmetry_detail::roundNear(back.first + m_cx);
+                    const int64_t sy = symmetry_detail::roundNear(back.second + m_cy);
+                    if (!fallsInto(back, sx, sy))
+                        continue;
+                    mx = sx - point.x - minX, my = sy - point.y - minY;
+                }
                 if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight)
                     continue;
                 const int32_t i = offsetAt[size_t(my * maskWidth + mx)];
-                if (i < 0 || !fallsInto(back, sx, sy))
+                if (i < 0)
                     continue;
                 // Turning back to under half a pixel from the source puts the
                 // pixel inside the turned source's half extents, so inside the
