@@ -44,10 +44,16 @@ template <class T, unsigned LeafBits, unsigned BranchBits> class SharedList {
         using List = std::conditional_t<Constant, const SharedList, SharedList>;
 
         Iterator() = default;
-        Iterator(List* list, size_t index) : m_list(list), m_index(index) { }
+        Iterator(List* list, size_t index)
+            : m_list(list)
+            , m_index(index)
+        {
+        }
         // A mutable iterator converts to a constant one.
         template <bool Other, typename = std::enable_if_t<Constant && !Other>>
-        Iterator(const Iterator<Other>& other) : m_list(other.m_list), m_index(other.m_index)
+        Iterator(const Iterator<Other>& other)
+            : m_list(other.m_list)
+            , m_index(other.m_index)
         {
         }
 

@@ -77,12 +77,10 @@ void forEachConnected(const ProjectMap& map, CellPosition start, Matches matches
 {
     const int64_t width = map.width, height = map.height;
     std::vector<uint64_t> taken(static_cast<size_t>((width * height + 63) / 64));
-    const auto isTaken = [&](int64_t at) {
-        return (taken[static_cast<size_t>(at) / 64] >> (static_cast<size_t>(at) % 64)) & 1;
-    };
-    const auto take = [&](int64_t at) {
-        taken[static_cast<size_t>(at) / 64] |= uint64_t(1) << (static_cast<size_t>(at) % 64);
-    };
+    const auto isTaken
+        = [&](int64_t at) { return (taken[static_cast<size_t>(at) / 64] >> (static_cast<size_t>(at) % 64)) & 1; };
+    const auto take
+        = [&](int64_t at) { taken[static_cast<size_t>(at) / 64] |= uint64_t(1) << (static_cast<size_t>(at) % 64); };
     const auto open = [&](int64_t column, int64_t row) {
         const int64_t at = column + row * width;
         return !isTaken(at) && matches(at);

@@ -250,7 +250,8 @@ void SymmetryCopier::appendStampPairs(
     };
     for (size_t i = 0; i < offsets.size(); ++i) {
         const double x = double(point.x + offsets[i].x), y = double(point.y + offsets[i].y);
-        emit(i, { roundToPixel(x), roundToPixel(y) }, x, y, double(from.x + offsets[i].x), double(from.y + offsets[i].y));
+        emit(i, { roundToPixel(x), roundToPixel(y) }, x, y, double(from.x + offsets[i].x),
+            double(from.y + offsets[i].y));
     }
     struct Turned {
         double X, Y, QX, QY;

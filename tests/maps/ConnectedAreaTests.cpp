@@ -30,9 +30,9 @@ TEST(ConnectedArea, IsTheFourConnectedAreaEachCellOnce)
         while (!queue.empty()) {
             const CellPosition cell = queue.front();
             queue.pop_front();
-            for (const CellPosition next : { CellPosition { cell.column - 1, cell.row },
-                     CellPosition { cell.column + 1, cell.row }, CellPosition { cell.column, cell.row - 1 },
-                     CellPosition { cell.column, cell.row + 1 } }) {
+            for (const CellPosition next :
+                { CellPosition { cell.column - 1, cell.row }, CellPosition { cell.column + 1, cell.row },
+                    CellPosition { cell.column, cell.row - 1 }, CellPosition { cell.column, cell.row + 1 } }) {
                 if (next.column < 0 || next.row < 0 || next.column >= width || next.row >= height)
                     continue;
                 const size_t at = size_t(next.column + next.row * width);

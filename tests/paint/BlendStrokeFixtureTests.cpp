@@ -33,9 +33,9 @@ struct BlendCase {
 std::vector<BlendCase> blendCases()
 {
     std::vector<BlendCase> cases;
-    const TargetMode modes[] = { TargetMode::next320, TargetMode::nextLayer2, TargetMode::next640,
-        TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4, TargetMode::loRes, TargetMode::loRes16,
-        TargetMode::spectrum, TargetMode::timexHiColour, TargetMode::timexHiRes };
+    const TargetMode modes[] = { TargetMode::next320, TargetMode::nextLayer2, TargetMode::next640, TargetMode::sprites4,
+        TargetMode::sprites8, TargetMode::tiles4, TargetMode::loRes, TargetMode::loRes16, TargetMode::spectrum,
+        TargetMode::timexHiColour, TargetMode::timexHiRes };
     for (TargetMode mode : modes)
         for (int ramp = 0; ramp < 4; ++ramp)
             for (SymmetryMode symmetry : { SymmetryMode::off, SymmetryMode::radial, SymmetryMode::both })
@@ -84,8 +84,8 @@ StrokeResult strokeResult(const BlendCase& c, size_t number)
         for (int i = 0; i < 8; ++i)
             few.emplace_back(random() % 8, random() % 8, random() % 8);
         for (size_t i = 0; i < document.palette.size(); ++i)
-            document.palette[i] = random() % 3 ? few[random() % few.size()]
-                                               : NextColour(random() % 8, random() % 8, random() % 8);
+            document.palette[i]
+                = random() % 3 ? few[random() % few.size()] : NextColour(random() % 8, random() % 8, random() % 8);
     }
     if (c.unclampedLevel && !document.palette.empty())
         document.palette[random() % document.palette.size()] = NextColour::unchecked(9, 0, 200);
@@ -115,8 +115,8 @@ StrokeResult strokeResult(const BlendCase& c, size_t number)
     const uint8_t foreground = attributes ? (settings.drawsPaper() ? settings.paper : settings.ink) : settings.index;
     switch (c.ramp) {
     case 1:
-        settings.colourRamps[0] = ColourRamp(uint8_t(std::max(0, foreground - 5)),
-            uint8_t(std::min<int64_t>(limit - 1, foreground + 6)), true);
+        settings.colourRamps[0] = ColourRamp(
+            uint8_t(std::max(0, foreground - 5)), uint8_t(std::min<int64_t>(limit - 1, foreground + 6)), true);
         break;
     case 2: settings.colourRamps[0] = ColourRamp(0, uint8_t(limit - 1), true); break;
     case 3: settings.colourRamps[0] = ColourRamp(uint8_t(limit - 1), 0, true); break;
@@ -137,7 +137,8 @@ StrokeResult strokeResult(const BlendCase& c, size_t number)
 
     const uint64_t before = hashOf(document);
     std::optional<PixelPoint> previous;
-    PixelPoint point { int64_t(random() % uint32_t(document.width())), int64_t(random() % uint32_t(document.height())) };
+    PixelPoint point { int64_t(random() % uint32_t(document.width())),
+        int64_t(random() % uint32_t(document.height())) };
     for (int64_t step = 0; step < 12; ++step) {
         paint(document, point, settings, step, previous);
         previous = point;

@@ -59,7 +59,7 @@ TEST(SymmetryStampPairs, AreThePerPointPairsInOrder)
         copier.appendStampPairs(point, from, offsets, stamped);
         // Only repeats are left out, so every stamped pair is listed per point.
         ASSERT_LE(stamped.size(), expected.size());
-        ASSERT_EQ(firstOfEachTarget(stamped), firstOfEachTarget(expected)) << "trial " << trial << ", " << symmetry.segments << " segments, size "
-                                     << brush.brushSize;
+        ASSERT_EQ(firstOfEachTarget(stamped), firstOfEachTarget(expected))
+            << "trial " << trial << ", " << symmetry.segments << " segments, size " << brush.brushSize;
     }
 }
