@@ -8,6 +8,11 @@
 // - BM_HundredSteps: history_MiB, the heap that 100 "Map Edit" steps on the
 //   window's stack hold, beside map_MiB (one map's cells) and project_MiB (the
 //   pixel bytes of the 20 parts, which the steps share rather than copy).
+// - BM_FillUndoRedo: a flood fill of the whole 1024 × 1024 map through the
+//   model, its undo and its redo on the window's stack (fill_ms, undo_ms,
+//   redo_ms), beside BM_CopyMapCells (one plain copy of the map's cells as a
+//   vector) and BM_FillCellsOnly (the flood fill alone on a map held here).
+//   fill_ms includes the snapshot the step keeps.
 
 #include "../tests/editor/MapEditorTestSupport.hpp"
 
@@ -17,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <malloc.h>
 
 using namespace pixmoor;
@@ -115,6 +121,65 @@ void BM_StampDragChanged(benchmark::State& state)
     model.dragEnded(0, 0);
 }
 BENCHMARK(BM_StampDragChanged)->Unit(benchmark::kMillisecond);
+
+void BM_CopyMapCells(benchmark::State& state)
+{
+    const ProjectMap map = twentyPartProject().maps().front();
+    const std::vector<std::optional<TileEntry>> cells = map.layers.front().cells->vector();
+    for (auto _ : state) {
+        std::vector<std::optional<TileEntry>> copy = cells;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyMapCells)->Unit(benchmark::kMillisecond);
+
+void BM_FillCellsOnly(benchmark::State& state)
+{
+    ProjectMap map = twentyPartProject().maps().front();
+    int64_t round = 0;
+    for (auto _ : state) {
+        floodFill(map, 0, 5, 5, TileBrush(tile(1 + round++ % 2)));
+        benchmark::DoNotOptimize(map);
+    }
+}
+BENCHMARK(BM_FillCellsOnly)->Unit(benchmark::kMillisecond);
+
+void BM_FillUndoRedo(benchmark::State& state)
+{
+    application();
+    MemoryMapDocument document(twentyPartProject());
+    QUndoStack stack;
+    MapEditorModel model(document, document.mapIDs.front());
+    model.setUndoManager(new QUndoStackManager(&stack));
+    model.setTool(MapEditorModel::Tool::fill);
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double fill = 0, undo = 0, redo = 0;
+    int64_t round = 0;
+    for (auto _ : state) {
+        // Every fill covers the whole map: the first turns it from empty to
+        // tile 1, and each next one (after undo and redo) flips the tile.
+        model.setBrush(TileBrush(tile(1 + round++ % 2)));
+        const auto start = Clock::now();
+        model.dragBegan(5, 5);
+        model.dragEnded(5, 5);
+        const auto filled = Clock::now();
+        model.undo();
+        const auto undone = Clock::now();
+        model.redo();
+        const auto redone = Clock::now();
+        fill += milliseconds(filled - start);
+        undo += milliseconds(undone - filled);
+        redo += milliseconds(redone - undone);
+    }
+    const double rounds = double(state.iterations());
+    state.counters["fill_ms"] = fill / rounds;
+    state.counters["undo_ms"] = undo / rounds;
+    state.counters["redo_ms"] = redo / rounds;
+    state.counters["steps"] = double(stack.count());
+}
+BENCHMARK(BM_FillUndoRedo)->Unit(benchmark::kMillisecond);
 
 void BM_HundredSteps(benchmark::State& state)
 {

@@ -33,8 +33,15 @@ std::optional<MapRegion> changedCells(const ProjectMap& before, const ProjectMap
             continue;
         if (old.cells->size() != now.cells->size())
             return whole;
-        for (size_t cell = 0; cell < now.cells->size(); ++cell) {
-            if ((*old.cells)[cell] == (*now.cells)[cell])
+        const MapCellList& oldCells = *old.cells;
+        const MapCellList& newCells = *now.cells;
+        for (size_t cell = 0; cell < newCells.size(); ++cell) {
+            // Leaves the two maps share hold the same cells: skip them whole.
+            if (cell % MapCellList::leafSize == 0 && oldCells.sharesLeafWith(newCells, cell)) {
+                cell += MapCellList::leafSize - 1;
+                continue;
+            }
+            if (oldCells[cell] == newCells[cell])
                 continue;
             const int64_t column = int64_t(cell) % after.width;
             const int64_t row = int64_t(cell) / after.width;

@@ -2,6 +2,7 @@
 
 #include "document/FrameDelay.hpp"
 #include "document/Frame.hpp"
+#include "document/FrameList.hpp"
 #include "document/LoopMode.hpp"
 #include "document/TargetMode.hpp"
 
@@ -17,7 +18,7 @@ struct Asset {
     std::string name;
     int64_t width = 0;
     int64_t height = 0;
-    std::vector<Frame> frames;
+    FrameList frames;
     int64_t currentFrame = 0;
     FrameDelay frameDelay = FrameDelay::standard();
     LoopMode loopMode = LoopMode::loop;

@@ -1,4 +1,5 @@
 #include "document/Frame.hpp"
+#include "document/FrameList.hpp"
 
 #include "document/Json.hpp"
 
@@ -21,6 +22,11 @@ void from_json(const nlohmann::json& json, Frame& frame)
     result.pixels = SharedBytes(json::byteArray(json::required(json, "pixels")));
     result.attributes = SharedBytes(json::byteArray(json::required(json, "attributes")));
     frame = std::move(result);
+}
+
+void to_json(nlohmann::json& json, const FrameList& frames)
+{
+    json = frames.vector();
 }
 
 } // namespace pixmoor

@@ -61,7 +61,7 @@ struct PixelDocument {
     const Frame& frame() const { return asset().frame(); }
     const SharedBytes& pixels() const { return frame().pixels; }
     const SharedBytes& attributes() const { return frame().attributes; }
-    const std::vector<Frame>& frames() const { return asset().frames; }
+    const FrameList& frames() const { return asset().frames; }
     int64_t currentFrame() const { return asset().currentFrame; }
     const FrameDelay& frameDelay() const { return asset().frameDelay; }
     LoopMode loopMode() const { return asset().loopMode; }

@@ -19,7 +19,7 @@ uint8_t blankCellByte(TargetMode mode)
 
 // Swaps the element at `current` with its neighbour in the offset's direction
 // and returns the new index; unchanged for an offset of 0 or a move past an end.
-template <class T> int64_t moveByOne(std::vector<T>& items, int64_t current, int64_t offset)
+template <class List> int64_t moveByOne(List& items, int64_t current, int64_t offset)
 {
     if (offset == 0)
         return current;

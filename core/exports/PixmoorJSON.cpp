@@ -52,7 +52,7 @@ std::expected<nlohmann::json, MapSizeError> layerJson(
         if (!count)
             return std::unexpected(count.error());
         if (const auto* cells = mapcells::cellsOf(map, int64_t(index)))
-            json["tiles"] = entriesJson(*cells);
+            json["tiles"] = entriesJson(cells->vector());
         else
             json["tiles"] = std::vector<nlohmann::json>(*count, nullptr);
     }

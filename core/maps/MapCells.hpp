@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <limits>
 #include <type_traits>
-#include <unordered_set>
 #include <vector>
 
 namespace pixmoor::mapcells {
@@ -68,28 +67,54 @@ inline int64_t offsetFrom(int64_t value, int64_t start)
 }
 
 // Visits the 4-connected area of cells around `start` (which must lie in the
-// map) whose indices (column + row × width) satisfy `matches`: an explicit
-// stack and a set of visited indices, so the cost grows with the area, not the
-// map. Each cell of the area is passed to `visit` once, the start cell first;
-// neighbours are examined left, right, above, below.
+// map and belongs to the area) whose indices (column + row × width) satisfy
+// `matches`, each cell once, in no particular order. It works a row run at a
+// time (a stack of runs to look at next and a bit a cell of the map for the
+// cells taken, an eighth of a byte a cell), so the cost grows with the area.
+// The map's cell count must be one its layers hold (at most ProjectMap::maxCells).
 template <class Matches, class Visit>
 void forEachConnected(const ProjectMap& map, CellPosition start, Matches matches, Visit visit)
 {
-    const auto index = [&](CellPosition cell) { return cell.column + cell.row * map.width; };
-    std::vector<CellPosition> stack { start };
-    std::unordered_set<int64_t> visited { index(start) };
-    while (!stack.empty()) {
-        const CellPosition cell = stack.back();
-        stack.pop_back();
-        visit(cell, index(cell));
-        for (const CellPosition next :
-            { CellPosition { cell.column - 1, cell.row }, CellPosition { cell.column + 1, cell.row },
-                CellPosition { cell.column, cell.row - 1 }, CellPosition { cell.column, cell.row + 1 } }) {
-            if (next.column < 0 || next.row < 0 || next.column >= map.width || next.row >= map.height)
+    const int64_t width = map.width, height = map.height;
+    std::vector<uint64_t> taken(static_cast<size_t>((width * height + 63) / 64));
+    const auto isTaken
+        = [&](int64_t at) { return (taken[static_cast<size_t>(at) / 64] >> (static_cast<size_t>(at) % 64)) & 1; };
+    const auto take
+        = [&](int64_t at) { taken[static_cast<size_t>(at) / 64] |= uint64_t(1) << (static_cast<size_t>(at) % 64); };
+    const auto open = [&](int64_t column, int64_t row) {
+        const int64_t at = column + row * width;
+        return !isTaken(at) && matches(at);
+    };
+    std::vector<CellPosition> seeds { start };
+    bool first = true;
+    while (!seeds.empty()) {
+        const CellPosition seed = seeds.back();
+        seeds.pop_back();
+        if (isTaken(seed.column + seed.row * width) || (!first && !open(seed.column, seed.row)))
+            continue;
+        first = false;
+        // The seed's run along its row, all taken and visited.
+        int64_t left = seed.column, right = seed.column;
+        while (left > 0 && open(left - 1, seed.row))
+            --left;
+        while (right + 1 < width && open(right + 1, seed.row))
+            ++right;
+        for (int64_t column = left; column <= right; ++column) {
+            const int64_t at = column + seed.row * width;
+            take(at);
+            visit(CellPosition { column, seed.row }, at);
+        }
+        // One seed for each run of open cells above and below it.
+        for (const int64_t row : { seed.row - 1, seed.row + 1 }) {
+            if (row < 0 || row >= height)
                 continue;
-            const int64_t at = index(next);
-            if (matches(at) && visited.insert(at).second)
-                stack.push_back(next);
+            bool inRun = false;
+            for (int64_t column = left; column <= right; ++column) {
+                const bool isOpen = open(column, row);
+                if (isOpen && !inRun)
+                    seeds.push_back({ column, row });
+                inRun = isOpen;
+            }
         }
     }
 }

@@ -13,7 +13,7 @@ constexpr RawNames<MapLayer::Kind, 4> kindNames {
     { "tiles", "values", "objects", "sprites" },
 };
 
-template <class T> bool holds(const std::optional<std::vector<T>>& list, int64_t count)
+template <class List> bool holds(const std::optional<List>& list, int64_t count)
 {
     return list && static_cast<uint64_t>(list->size()) == static_cast<uint64_t>(count);
 }

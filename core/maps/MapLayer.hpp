@@ -2,6 +2,7 @@
 
 #include "maps/MapItem.hpp"
 #include "maps/TileEntry.hpp"
+#include "document/SharedList.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -16,6 +17,13 @@
 namespace pixmoor {
 
 struct MapSizeError;
+
+// A layer's cells and values: lists shared between copies of a map in leaves
+// of 64 cells, so that an undo snapshot of a map holds only the leaves an edit
+// changed (a stroke across rows changes a leaf a row) and comparing two
+// snapshots skips the leaves they share.
+using MapCellList = SharedList<std::optional<TileEntry>, 6, 5>;
+using MapValueList = SharedList<std::optional<int64_t>, 6, 5>;
 
 // One layer of a map's stack. Which of `cells`, `values` and `items` a layer
 // holds follows its kind (checked by `ProjectMap::isValid`):
@@ -54,9 +62,9 @@ struct MapLayer {
     // Protected from editing in the editor; the map operations do not look at it.
     bool locked = false;
     // Tiles layers: one entry a cell, none for an empty cell.
-    std::optional<std::vector<std::optional<TileEntry>>> cells;
+    std::optional<MapCellList> cells;
     // Values layers: one value a cell, none for an unpainted cell.
-    std::optional<std::vector<std::optional<int64_t>>> values;
+    std::optional<MapValueList> values;
     // Objects and sprites layers: the items in drawing order, the last on top.
     std::optional<std::vector<MapItem>> items;
     // Values layers: the tile property unpainted cells take their value from.

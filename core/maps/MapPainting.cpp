@@ -64,12 +64,13 @@ void floodFill(ProjectMap& map, int64_t layer, int64_t column, int64_t row, cons
     if (!cells)
         return;
     const auto index = [&](int64_t c, int64_t r) { return c + r * map.width; };
-    const std::optional<TileEntry> target = (*cells)[static_cast<size_t>(index(column, row))];
-
-    // The search reads the layer as it is; the writes come after it.
+    // The search reads the layer as it is (through a constant view, which
+    // leaves its shared storage shared); the writes come after it.
+    const MapCellList& reading = *cells;
+    const std::optional<TileEntry> target = reading[static_cast<size_t>(index(column, row))];
     std::vector<CellPosition> filled;
     mapcells::forEachConnected(
-        map, { column, row }, [&](int64_t at) { return (*cells)[static_cast<size_t>(at)] == target; },
+        map, { column, row }, [&](int64_t at) { return reading[static_cast<size_t>(at)] == target; },
         [&](CellPosition cell, int64_t) { filled.push_back(cell); });
     for (const CellPosition cell : filled) {
         auto entry = with.entry(modulo(cell.column - column, with.width()), modulo(cell.row - row, with.height()));

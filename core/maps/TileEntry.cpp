@@ -1,5 +1,7 @@
 #include "maps/TileEntry.hpp"
 
+#include "maps/MapLayer.hpp"
+
 #include "document/Json.hpp"
 
 namespace pixmoor {
@@ -28,7 +30,7 @@ void from_json(const nlohmann::json& json, TileEntry& entry)
     entry = *read;
 }
 
-template <class Json> Json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells)
+template <class Json, class Cells> Json tileCellsJson(const Cells& cells)
 {
     auto array = Json::array();
     for (const auto& cell : cells) {
@@ -42,6 +44,8 @@ template <class Json> Json tileCellsJson(const std::vector<std::optional<TileEnt
 
 template nlohmann::json tileCellsJson<nlohmann::json>(const std::vector<std::optional<TileEntry>>&);
 template nlohmann::ordered_json tileCellsJson<nlohmann::ordered_json>(const std::vector<std::optional<TileEntry>>&);
+template nlohmann::json tileCellsJson<nlohmann::json>(const MapCellList&);
+template nlohmann::ordered_json tileCellsJson<nlohmann::ordered_json>(const MapCellList&);
 
 std::vector<std::optional<TileEntry>> tileCellsFromJson(const nlohmann::json& json)
 {

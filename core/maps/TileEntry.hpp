@@ -124,7 +124,7 @@ void from_json(const nlohmann::json& json, TileEntry& entry);
 // A list of optional cells (tiles layer cells, metatile entries): packed integers,
 // null for an empty cell.
 // Json is nlohmann::json or nlohmann::ordered_json.
-template <class Json> Json tileCellsJson(const std::vector<std::optional<TileEntry>>& cells);
+template <class Json, class Cells> Json tileCellsJson(const Cells& cells);
 std::vector<std::optional<TileEntry>> tileCellsFromJson(const nlohmann::json& json);
 
 } // namespace pixmoor

@@ -11,7 +11,7 @@ namespace {
 // What an unpainted cell of a layer reads from: its property and source cells.
 struct Fallback {
     const TileProperty* property = nullptr;
-    const std::vector<std::optional<TileEntry>>* sourceCells = nullptr;
+    const MapCellList* sourceCells = nullptr;
 
     int64_t valueAt(size_t index) const
     {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 namespace pixmoor {
 
@@ -50,6 +52,135 @@ double squaredDistance(const Levels& a, const Levels& b)
     return dr * dr + dg * dg + db * db;
 }
 
+// The nearest-colour search over one candidate list whose colours all have
+// whole levels 0...7, as a lookup in the 8 × 8 × 8 level grid instead of a pass
+// over every candidate. It gives exactly what the pass gives: the mixes it is
+// asked about are means of two whole levels, so every distance is a whole
+// number of quarters (held here as whole numbers, four times the distance) and
+// the pass's tie tolerance never matters; the candidate at the smallest
+// distance that comes first in the list wins, unless the current colour is a
+// candidate at that distance.
+class NearestIndex {
+public:
+    NearestIndex(const std::vector<uint8_t>& colours, const std::vector<std::array<int, 3>>& points)
+    {
+        m_first.fill(-1);
+        for (size_t position = 0; position < colours.size(); ++position) {
+            const uint8_t c = colours[position];
+            const size_t cell = cellOf(points[position]);
+            if (m_first[cell] < 0) {
+                m_first[cell] = int16_t(position);
+                m_colour[cell] = c;
+            }
+            m_listed[c] = true;
+            m_point[c] = points[position];
+        }
+    }
+
+    // Whether `target` is a mean of two whole levels 0...7 (what blend asks).
+    static bool answers(const Levels& target)
+    {
+        for (double level : target)
+            if (level < 0 || level > 7 || level * 2 != std::floor(level * 2))
+                return false;
+        return true;
+    }
+
+    uint8_t nearest(const Levels& target, uint8_t current) const
+    {
+        return nearestDoubled({ int(target[0] * 2), int(target[1] * 2), int(target[2] * 2) }, current);
+    }
+
+    // nearest() of a target given in doubled levels 0...14.
+    uint8_t nearestDoubled(const std::array<int, 3>& doubled, uint8_t current) const
+    {
+        Found& found = m_found[size_t(doubled[0] * 225 + doubled[1] * 15 + doubled[2])];
+        if (found.distance < 0)
+            found = search(doubled);
+        if (m_listed[current]) {
+            const auto& p = m_point[current];
+            if (squared(p[0], doubled[0]) + squared(p[1], doubled[1]) + squared(p[2], doubled[2]) == found.distance)
+                return current;
+        }
+        return found.colour;
+    }
+
+private:
+    struct Found {
+        int distance = -1; // four times the squared distance; -1: not searched yet
+        uint8_t colour = 0;
+    };
+
+    // The nearest candidate to a target in doubled levels 0...14, the first in
+    // the list among equals.
+    Found search(const std::array<int, 3>& doubled) const
+    {
+        // Level points in order of their distance from the target: the first
+        // one held sets the distance, and the others at that distance only
+        // compete for the earliest list position.
+        int bestDistance = std::numeric_limits<int>::max();
+        int bestPosition = std::numeric_limits<int>::max();
+        uint8_t best = 0;
+        const size_t parity = size_t((doubled[0] & 1) << 2 | (doubled[1] & 1) << 1 | (doubled[2] & 1));
+        for (const Step& step : stepsByDistance()[parity]) {
+            if (step.distance > bestDistance)
+                break;
+            const int r = doubled[0] + step.red, g = doubled[1] + step.green, b = doubled[2] + step.blue;
+            if (r < 0 || g < 0 || b < 0 || r > 14 || g > 14 || b > 14)
+                continue;
+            const size_t cell = size_t((r / 2) * 64 + (g / 2) * 8 + b / 2);
+            const int position = m_first[cell];
+            if (position >= 0 && position < bestPosition) {
+                bestDistance = step.distance;
+                bestPosition = position;
+                best = m_colour[cell];
+            }
+        }
+        return { bestDistance, best };
+    }
+
+    // A step from a target to a level point, in doubled levels: even steps on
+    // the channels where the target is even, odd ones where it is odd.
+    struct Step {
+        int8_t red, green, blue;
+        int distance;
+    };
+
+    // For each parity of the target's three channels, every step that can
+    // reach a level point (-14...14 on each channel), nearest first.
+    static const std::array<std::vector<Step>, 8>& stepsByDistance()
+    {
+        static const std::array<std::vector<Step>, 8> steps = [] {
+            std::array<std::vector<Step>, 8> all;
+            for (size_t parity = 0; parity < 8; ++parity) {
+                auto& list = all[parity];
+                const int pr = int(parity >> 2) & 1, pg = int(parity >> 1) & 1, pb = int(parity) & 1;
+                for (int r = -14 - pr; r <= 14 + pr; r += 2)
+                    for (int g = -14 - pg; g <= 14 + pg; g += 2)
+                        for (int b = -14 - pb; b <= 14 + pb; b += 2)
+                            list.push_back({ int8_t(r), int8_t(g), int8_t(b), r * r + g * g + b * b });
+                std::ranges::stable_sort(list, {}, &Step::distance);
+            }
+            return all;
+        }();
+        return steps;
+    }
+
+    static size_t cellOf(const std::array<int, 3>& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
+    static int squared(int level, int doubledTarget)
+    {
+        const int d = level * 2 - doubledTarget;
+        return d * d;
+    }
+
+    std::array<int16_t, 512> m_first; // the first list position at each level point, -1 for none
+    std::array<uint8_t, 512> m_colour {}; // the colour at that position
+    std::array<bool, 256> m_listed {};
+    std::array<std::array<int, 3>, 256> m_point {};
+    // What search() found for each target, 15 × 15 × 15 doubled levels.
+    mutable std::array<Found, 15 * 15 * 15> m_found {};
+};
+
 // Reads what the effects need from the document before anything is written.
 class EffectReader {
 public:
@@ -71,6 +202,16 @@ public:
             for (size_t i = 0; i < count; ++i)
                 m_wholePalette.push_back(uint8_t(i));
         }
+        m_plainIndices = !m_attributes && !document.mode().storesNibbles();
+        m_pixels = document.pixels().data();
+        m_width = document.width();
+        if (!m_attributes)
+            for (size_t c = 0; c < 256; ++c) {
+                const Levels l = levels(uint8_t(c));
+                m_onGrid[c] = NearestIndex::answers(l) && l[0] == std::floor(l[0]) && l[1] == std::floor(l[1])
+                    && l[2] == std::floor(l[2]);
+                m_gridPoint[c] = { int(l[0]), int(l[1]), int(l[2]) };
+            }
         // The ramp-limited lists, once for the whole stamp rather than per pixel.
         if (!m_ramp.empty()) {
             m_rampWholePalette = limitedToRamp(m_wholePalette);
@@ -90,7 +231,7 @@ public:
     {
         if (m_attributes)
             return m_document.pixels()[size_t(p.y * m_document.width() + p.x)];
-        return m_document.colourIndex(p);
+        return colourIndex(p);
     }
 
     // The RGB levels of a document colour index (as colourIndex gives it).
@@ -130,6 +271,8 @@ public:
     {
         if (colours.empty())
             return 0;
+        if (const NearestIndex* index = indexFor(colours); index && index->answers(target))
+            return index->nearest(target, current);
         uint8_t best = std::ranges::find(colours, current) != colours.end() ? current : colours.front();
         double bestDistance = squaredDistance(levels(best), target);
         for (uint8_t c : colours) {
@@ -161,6 +304,34 @@ public:
         return threshold < t ? 1 : 0;
     }
 
+    // The document's colour index of a pixel inside the canvas (colourIndex()).
+    uint8_t colourIndex(PixelPoint p) const
+    {
+        if (m_plainIndices)
+            return m_pixels[p.y * m_width + p.x];
+        return m_document.colourIndex(p);
+    }
+
+    // The new value of a target pixel blended with its source pixel: the
+    // rendering of the mean of their colours.
+    uint8_t blended(uint8_t targetColour, uint8_t sourceColour, PixelPoint t, uint8_t current) const
+    {
+        if (!m_attributes && m_onGrid[targetColour] && m_onGrid[sourceColour]) {
+            const std::vector<uint8_t>& colours = rampCandidates(t);
+            if (colours.empty())
+                return 0;
+            if (const NearestIndex* index = indexFor(colours)) {
+                const auto& a = m_gridPoint[targetColour];
+                const auto& b = m_gridPoint[sourceColour];
+                return index->nearestDoubled({ a[0] + b[0], a[1] + b[1], a[2] + b[2] }, current);
+            }
+        }
+        const Levels a = levels(targetColour), b = levels(sourceColour);
+        const Levels mean { (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2 };
+        static const std::vector<uint8_t> noCandidates;
+        return rendered(mean, t, current, m_attributes ? noCandidates : rampCandidates(t));
+    }
+
     // The new value for a mixed colour: nearest or dithered.
     uint8_t rendered(const Levels& target, PixelPoint p, uint8_t current, const std::vector<uint8_t>& colours) const
     {
@@ -168,6 +339,41 @@ public:
     }
 
 private:
+    // The index of a candidate list, made on its first search: null when its
+    // colours do not all lie on the 0...7 level grid.
+    const NearestIndex* indexFor(const std::vector<uint8_t>& colours) const
+    {
+        if (m_lastList == &colours)
+            return m_lastIndex;
+        m_lastList = &colours;
+        m_lastIndex = findOrMakeIndex(colours);
+        return m_lastIndex;
+    }
+
+    const NearestIndex* findOrMakeIndex(const std::vector<uint8_t>& colours) const
+    {
+        for (const auto& [list, index] : m_indices)
+            if (list == &colours)
+                return index ? &*index : nullptr;
+        std::optional<NearestIndex> index;
+        std::vector<std::array<int, 3>> points;
+        points.reserve(colours.size());
+        bool onGrid = true;
+        for (uint8_t c : colours) {
+            const Levels l = levels(c);
+            std::array<int, 3> point {};
+            for (size_t k = 0; k < 3; ++k) {
+                onGrid = onGrid && l[k] >= 0 && l[k] <= 7 && l[k] == std::floor(l[k]);
+                point[k] = onGrid ? int(l[k]) : 0;
+            }
+            points.push_back(point);
+        }
+        if (onGrid)
+            index.emplace(colours, points);
+        m_indices.emplace_back(&colours, std::move(index));
+        return m_indices.back().second ? &*m_indices.back().second : nullptr;
+    }
+
     // The ramp's colours that are among `all`, in ramp order.
     std::vector<uint8_t> limitedToRamp(const std::vector<uint8_t>& all) const
     {
@@ -189,7 +395,48 @@ private:
     std::array<std::vector<uint8_t>, 16> m_bankColours;
     std::vector<uint8_t> m_rampWholePalette;
     std::array<std::vector<uint8_t>, 16> m_rampBankColours;
+    // Indices of the lists searched so far (a deque: their addresses stay put).
+    mutable std::deque<std::pair<const std::vector<uint8_t>*, std::optional<NearestIndex>>> m_indices;
+    mutable const std::vector<uint8_t>* m_lastList = nullptr;
+    mutable const NearestIndex* m_lastIndex = nullptr;
+    // Modes whose pixel bytes are the colour indices: the bytes, for reading them directly.
+    bool m_plainIndices = false;
+    const uint8_t* m_pixels = nullptr;
+    int64_t m_width = 0;
+    // The whole levels of each colour index, where they lie on the 0...7 grid.
+    std::array<bool, 256> m_onGrid {};
+    std::array<std::array<int, 3>, 256> m_gridPoint {};
 };
+
+// Drops every pair whose target an earlier pair already has (targets inside
+// the canvas). The pairs' order carries no meaning beyond that: each target is
+// written once, from the values read before any write.
+void keepFirstOfEachTarget(std::vector<SymmetryPair>& pairs)
+{
+    if (pairs.size() < 2)
+        return;
+    int64_t left = pairs.front().target.x, right = left, top = pairs.front().target.y, bottom = top;
+    for (const SymmetryPair& p : pairs) {
+        left = std::min(left, p.target.x);
+        right = std::max(right, p.target.x);
+        top = std::min(top, p.target.y);
+        bottom = std::max(bottom, p.target.y);
+    }
+    // One bit a pixel of the targets' box (at most a canvas, 4096 × 4096).
+    const int64_t boxWidth = right - left + 1;
+    std::vector<uint64_t> seen(size_t((boxWidth * (bottom - top + 1) + 63) / 64));
+    size_t kept = 0;
+    for (const SymmetryPair& p : pairs) {
+        const auto bit = uint64_t((p.target.y - top) * boxWidth + (p.target.x - left));
+        uint64_t& word = seen[bit / 64];
+        const uint64_t mask = uint64_t(1) << (bit % 64);
+        if (word & mask)
+            continue;
+        word |= mask;
+        pairs[kept++] = p;
+    }
+    pairs.resize(kept);
+}
 
 // Each footprint pixel of the stamp paired with the pixel under the previous
 // stamp it takes its value from, symmetry copies included; targets inside the
@@ -206,20 +453,17 @@ std::vector<SymmetryPair> footprintPairs(
         const PixelBrush& brush = *settings.customBrush;
         if (!brush.isValid() || !brush.isCompatible(document.mode()))
             return {};
-        const PixelPoint o = brush.origin(point), q = brush.origin(previous);
+        std::vector<PixelPoint> shape;
         for (int64_t r = 0; r < brush.height; ++r)
             for (int64_t c = 0; c < brush.width; ++c)
                 if (brush.includesPixel(c, r) && !brush.isTransparent(c, r))
-                    copier.appendPairs({ o.x + c, o.y + r }, { q.x + c, q.y + r }, pairs);
+                    shape.push_back({ c, r });
+        copier.appendStampPairs(brush.origin(point), brush.origin(previous), shape, pairs);
     } else {
-        for (const PixelPoint& o : settings.footprint())
-            copier.appendPairs({ point.x + o.x, point.y + o.y }, { previous.x + o.x, previous.y + o.y }, pairs);
+        copier.appendStampPairs(point, previous, settings.footprint(), pairs);
     }
     std::erase_if(pairs, [&](const SymmetryPair& p) { return !document.contains(p.target); });
-    // Keep the first source of each target: a stable sort keeps list order among equals.
-    std::ranges::stable_sort(pairs, {}, &SymmetryPair::target);
-    auto repeats = std::ranges::unique(pairs, {}, &SymmetryPair::target);
-    pairs.erase(repeats.begin(), repeats.end());
+    keepFirstOfEachTarget(pairs);
     return pairs;
 }
 
@@ -284,15 +528,13 @@ void applyPixelEffect(
         case BrushPaintMode::blend: {
             if (!document.contains(s))
                 continue;
-            const uint8_t targetColour = document.colourIndex(t), sourceColour = document.colourIndex(s);
+            const uint8_t targetColour = reader.colourIndex(t), sourceColour = reader.colourIndex(s);
             if (!reader.ramp().empty()) {
                 auto inRamp = [&](uint8_t colour) { return reader.inRamp(attributes ? uint8_t(colour & 7) : colour); };
                 if (!inRamp(targetColour) || !inRamp(sourceColour))
                     continue;
             }
-            const Levels a = reader.levels(targetColour), b = reader.levels(sourceColour);
-            const Levels mean { (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2 };
-            next = reader.rendered(mean, t, current, attributes ? noCandidates : reader.rampCandidates(t));
+            next = reader.blended(targetColour, sourceColour, t, current);
             break;
         }
         case BrushPaintMode::smooth:

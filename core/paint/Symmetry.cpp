@@ -199,6 +199,153 @@ void SymmetryCopier::appendPairs(PixelPoint point, PixelPoint from, std::vector<
     }
 }
 
+void SymmetryCopier::appendStampPairs(
+    PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets, std::vector<SymmetryPair>& out) const
+{
+    auto onePointAtATime = [&] {
+        for (const PixelPoint& o : offsets)
+            appendPairs({ point.x + o.x, point.y + o.y }, { from.x + o.x, from.y + o.y }, out);
+    };
+    if (m_mode != SymmetryMode::radial || offsets.empty()) {
+        onePointAtATime();
+        return;
+    }
+    // Which offset sits at each place of the offsets' bounding box (-1: none).
+    const auto [minX, maxX, minY, maxY] = symmetry_detail::boundsOf(offsets);
+    const int64_t maskWidth = maxX - minX + 1, maskHeight = maxY - minY + 1;
+    if (maskWidth > 4096 || maskHeight > 4096 || maskWidth * maskHeight > (int64_t(1) << 20)) {
+        onePointAtATime();
+        return;
+    }
+    std::vector<int32_t> offsetAt(size_t(maskWidth * maskHeight), -1);
+    for (size_t i = offsets.size(); i-- > 0;)
+        offsetAt[size_t((offsets[i].y - minY) * maskWidth + offsets[i].x - minX)] = int32_t(i);
+
+    // The boxes of the turned stamp, one a rotation, with a pixel to spare on
+    // every side; one beyond a small multiple of the stamp means arithmetic
+    // far from any canvas, where the plain way is kept.
+    std::array<Window, SymmetrySettings::maxSegments> boxes {};
+    for (int64_t k = 0; k < m_rotationCount; ++k) {
+        const Window box = turnedBox(point, minX, maxX, minY, maxY, m_rotations[size_t(k)]);
+        const int64_t limit = 4 * (maskWidth + maskHeight) + 8;
+        if (!(box.colFirst <= box.colLast && box.rowFirst <= box.rowLast && box.colLast - box.colFirst <= limit
+                && box.rowLast - box.rowFirst <= limit)) {
+            onePointAtATime();
+            return;
+        }
+        boxes[size_t(k)] = { box.colFirst - 1, box.colLast + 1, box.rowFirst - 1, box.rowLast + 1 };
+    }
+
+    // Every pair tagged with its offset, in appendPairs' order for each offset;
+    // a stable bucketing by offset then gives the offsets in turn.
+    struct Tagged {
+        uint32_t offset;
+        SymmetryPair pair;
+    };
+    std::vector<Tagged> tagged;
+    tagged.reserve(offsets.size() * size_t(2 * m_rotationCount + 2));
+    auto emit = [&](size_t i, PixelPoint target, double X, double Y, double QX, double QY) {
+        tagged.push_back({ uint32_t(i),
+            { target, { roundToPixel(QX + double(target.x) - X), roundToPixel(QY + double(target.y) - Y) } } });
+    };
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const double x = double(point.x + offsets[i].x), y = double(point.y + offsets[i].y);
+        emit(i, { roundToPixel(x), roundToPixel(y) }, x, y, double(from.x + offsets[i].x),
+            double(from.y + offsets[i].y));
+    }
+    struct Turned {
+        double X, Y, QX, QY;
+        int64_t column, row; // the exact copy
+    };
+    std::vector<Turned> turned(offsets.size());
+    for (int64_t k = 0; k < m_rotationCount; ++k) {
+        const Rotation& r = m_rotations[size_t(k)];
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
+            const auto [QX, QY] = rotated(double(from.x + offsets[i].x), double(from.y + offsets[i].y), r);
+            turned[i] = { X, Y, QX, QY, roundToPixel(X), roundToPixel(Y) };
+            emit(i, { turned[i].column, turned[i].row }, X, Y, QX, QY);
+        }
+        // A hole filler turns back into its source pixel, which then is the
+        // pixel nearest to where it turns back to (fallsInto() allows under
+        // half a pixel).
+        // Each row is cut to the columns that turn back to within a pixel of
+        // the offsets' box (turned-back positions are linear along a row), a
+        // margin far beyond the arithmetic's rounding.
+        const Window& box = boxes[size_t(k)];
+        const double stepX = r.cosine, stepY = -m_aspect * r.sine;
+        const double maskLeft = double(point.x + minX) - m_cx, maskTop = double(point.y + minY) - m_cy;
+        for (int64_t row = box.rowFirst; row <= box.rowLast; ++row) {
+            const auto start = turnedBack(box.colFirst, row, r);
+            double first = 0, last = double(box.colLast - box.colFirst);
+            auto cut = [&](double at, double step, double size) {
+                if (std::abs(step) < 1e-9) {
+                    if (at < -1 || at > size)
+                        last = -1;
+                    return;
+                }
+                double a = (-1 - at) / step, b = (size - at) / step;
+                if (a > b)
+                    std::swap(a, b);
+                first = std::max(first, std::floor(a) - 1);
+                last = std::min(last, std::ceil(b) + 1);
+            };
+            cut(start.first - maskLeft, stepX, double(maskWidth));
+            cut(start.second - maskTop, stepY, double(maskHeight));
+            if (!(first <= last))
+                continue;
+            const double startX = start.first - maskLeft, startY = start.second - maskTop;
+            for (int64_t j = int64_t(first); j <= int64_t(last); ++j) {
+                const int64_t col = box.colFirst + j;
+                // The turned-back position in mask pixels, stepped along the
+                // row: off by far less than `margin` from what turnedBack()
+                // gives. Within the margin of a pixel's edge only the exact
+                // position decides (as appendPairs() would).
+                constexpr double margin = 1e-6;
+                const double fx = startX + double(j) * stepX, fy = startY + double(j) * stepY;
+                const double nx = std::floor(fx + 0.5), ny = std::floor(fy + 0.5);
+                const double ex = std::abs(fx - nx), ey = std::abs(fy - ny);
+                int64_t mx = 0, my = 0;
+                if (ex < 0.5 - margin && ey < 0.5 - margin) {
+                    mx = int64_t(nx), my = int64_t(ny);
+                } else if (ex > 0.5 + margin || ey > 0.5 + margin) {
+                    continue;
+                } else {
+                    const auto back = turnedBack(col, row, r);
+                    // The box lies within 2^42 of the origin (as in visitStampPixels()).
+                    const int64_t sx = symmetry_detail::roundNear(back.first + m_cx);
+                    const int64_t sy = symmetry_detail::roundNear(back.second + m_cy);
+                    if (!fallsInto(back, sx, sy))
+                        continue;
+                    mx = sx - point.x - minX, my = sy - point.y - minY;
+                }
+                if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight)
+                    continue;
+                const int32_t i = offsetAt[size_t(my * maskWidth + mx)];
+                if (i < 0)
+                    continue;
+                // Turning back to under half a pixel from the source puts the
+                // pixel inside the turned source's half extents, so inside the
+                // window appendPairs() looks at: no need to work that out.
+                const Turned& t = turned[size_t(i)];
+                if (col == t.column && row == t.row)
+                    continue; // its rotation's exact copy again
+                emit(size_t(i), { col, row }, t.X, t.Y, t.QX, t.QY);
+            }
+        }
+    }
+
+    std::vector<size_t> start(offsets.size() + 1, 0);
+    for (const Tagged& t : tagged)
+        ++start[t.offset + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    const size_t base = out.size();
+    out.resize(base + tagged.size());
+    for (const Tagged& t : tagged)
+        out[base + start[t.offset]++] = t.pair;
+}
+
 void SymmetryCopier::appendStampPixels(
     PixelPoint point, std::span<const PixelPoint> offsets, std::vector<PixelPoint>& out) const
 {

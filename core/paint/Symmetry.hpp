@@ -96,6 +96,15 @@ public:
     void appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
+    // Appends what appendPairs(point + o, from + o) gives for each of the
+    // offsets o in turn, in the same order, but without the hole fillers that
+    // repeat their rotation's exact copy (the same pair again), so that the
+    // first pair of each target is the same in both lists. In
+    // radial mode each rotation's hole fillers come from one scan of the
+    // turned stamp's box (each pixel turned back once) instead of a window
+    // around every pixel's copy.
+    void appendStampPairs(
+        PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets, std::vector<SymmetryPair>& out) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()
     // gives for some pixel point + offset, in no particular order and with
     // repeats (as visitStampRuns() gives them).
@@ -285,6 +294,20 @@ template <typename Visit> void SymmetryCopier::visitPoints(PixelPoint point, Vis
 }
 
 namespace symmetry_detail {
+// The bounding box of a stamp's offsets (which must not be empty).
+struct OffsetBox {
+    int64_t minX, maxX, minY, maxY;
+};
+inline OffsetBox boundsOf(std::span<const PixelPoint> offsets)
+{
+    OffsetBox box { offsets[0].x, offsets[0].x, offsets[0].y, offsets[0].y };
+    for (const PixelPoint& o : offsets) {
+        box.minX = std::min(box.minX, o.x), box.maxX = std::max(box.maxX, o.x);
+        box.minY = std::min(box.minY, o.y), box.maxY = std::max(box.maxY, o.y);
+    }
+    return box;
+}
+
 // A byte buffer for one stamp's scratch: on the stack up to N bytes (every
 // plain brush), on the heap beyond (large custom brushes), so that painting
 // with the plain brush allocates nothing per stamp.
@@ -320,11 +343,7 @@ void SymmetryCopier::visitStampPixels(PixelPoint point, std::span<const PixelPoi
 
     // The stamp's shape as a mask over its offsets' bounding box, to tell
     // whether a pixel turned back lands on a stamp pixel.
-    int64_t minX = offsets[0].x, maxX = minX, minY = offsets[0].y, maxY = minY;
-    for (const PixelPoint& o : offsets) {
-        minX = std::min(minX, o.x), maxX = std::max(maxX, o.x);
-        minY = std::min(minY, o.y), maxY = std::max(maxY, o.y);
-    }
+    const auto [minX, maxX, minY, maxY] = symmetry_detail::boundsOf(offsets);
     const int64_t maskWidth = maxX - minX + 1, maskHeight = maxY - minY + 1;
     symmetry_detail::ScratchBytes<4096> maskBytes;
     uint8_t* mask = maskBytes.zeroed(size_t(maskWidth * maskHeight));
