@@ -15,10 +15,9 @@ namespace {
 // their neighbours are left out.
 constexpr double antialiasedPathTolerance = 0.75;
 
-// Pixels are restored in tiles of this many pixels a side: a long stroke
-// wandering over the canvas touches few of them, where its bounding box would
-// take most of the canvas.
-constexpr int64_t tileSide = 16;
+// Pixels are restored in tiles: a long stroke wandering over the canvas
+// touches few of them, where its bounding box would take most of the canvas.
+constexpr int64_t tileSide = coveredTileSide;
 
 // The region held to the canvas.
 PixelRegion clipped(const PixelRegion& r, const CanvasFormat& format)
@@ -159,7 +158,6 @@ void AntialiasedRedraw::reset()
 void AntialiasedRedraw::forgetDocument()
 {
     m_painted = Painted::unknown;
-    m_area.clear();
 }
 
 void AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps, bool dots)
@@ -205,22 +203,28 @@ bool AntialiasedRedraw::isLastDrawn(const PixelDocument& document, const PixelDo
         return false;
     switch (m_painted) {
     case Painted::nothing: return document.frame().pixels.sharesStorageWith(baseline.frame().pixels);
-    case Painted::mask:
-    case Painted::area: return document.frame().pixels.data() == m_drawnPixels;
+    case Painted::covered: return document.frame().pixels.data() == m_drawnPixels;
     case Painted::unknown: break;
     }
     return false;
 }
 
-void AntialiasedRedraw::restore(PixelDocument& document, const PixelDocument& baseline)
+void AntialiasedRedraw::restore(
+    PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> changed)
 {
-    if (m_painted == Painted::mask && m_coverage) {
-        // Painted without symmetry: the mask's own tiles.
-        m_area = paintedArea(m_coverage->mask().covered(0), m_paintedWith, document.format);
-        m_painted = Painted::area;
-    }
-    if (m_painted == Painted::nothing || (m_painted == Painted::area && restoreArea(document, baseline, m_area)))
+    if (m_painted == Painted::nothing)
         return;
+    if (m_painted == Painted::covered && m_coverage) {
+        // What the last draw painted: the pixels covered now, and those whose
+        // coverage just went, with their copies.
+        std::vector<CoveredPixel> painted = m_coverage->mask().covered(0);
+        painted.insert(painted.end(), changed.begin(), changed.end());
+        std::ranges::sort(painted, [](const CoveredPixel& a, const CoveredPixel& b) {
+            return std::pair(a.point.y, a.point.x) < std::pair(b.point.y, b.point.x);
+        });
+        if (restoreArea(document, baseline, paintedArea(painted, m_paintedWith, document.format)))
+            return;
+    }
     document = baseline;
 }
 
@@ -233,7 +237,7 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
     const CoverageKey key { settings.antialias, settings.roundBrush, coverageBounds(document, settings), dots };
     if (key != m_key) {
         // The document still shows the old coverage: its pixels go back first.
-        restore(document, baseline);
+        restore(document, baseline, {});
         m_painted = Painted::nothing;
         m_key = key;
         m_coverage.emplace(key.level, key.round, key.clip);
@@ -246,25 +250,25 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
     // The stamps carry their own brush sizes.
     PaintSettings paintedWith = settings;
     paintedWith.brushSize = 0;
-    const bool apart = paintsCoveredPixelsApart(baseline, settings);
-    if (apart && m_painted == Painted::mask && paintedWith == m_paintedWith
-        && repaintCovered(document, baseline, changed, settings)) {
-        m_drawnPixels = document.frame().pixels.data();
-        return;
+    if (m_painted == Painted::covered && paintedWith == m_paintedWith) {
+        // Only the pixels whose coverage changed are painted again: each on
+        // its own where pixels do not depend on each other, else the tiles
+        // that their copies (and the cells they write) land in.
+        const bool repainted = paintsCoveredPixelsApart(baseline, settings)
+            ? repaintCovered(document, baseline, changed, settings)
+            : repaintCoveredTiles(document, baseline, m_coverage->mask(), settings.index,
+                  copiedTiles(changed, settings.symmetry, document.format), settings);
+        if (repainted) {
+            m_drawnPixels = document.frame().pixels.data();
+            return;
+        }
     }
 
     // The whole stroke painted afresh on the baseline.
-    restore(document, baseline);
-    const std::vector<CoveredPixel> covered = m_coverage->mask().covered(settings.index);
-    paintCovered(document, covered, settings);
+    restore(document, baseline, changed);
+    paintCovered(document, m_coverage->mask().covered(settings.index), settings);
     m_paintedWith = std::move(paintedWith);
-    if (apart) {
-        m_painted = Painted::mask;
-        m_area.clear();
-    } else {
-        m_painted = Painted::area;
-        m_area = paintedArea(covered, settings, document.format);
-    }
+    m_painted = Painted::covered;
     m_drawnPixels = document.frame().pixels.data();
 }
 

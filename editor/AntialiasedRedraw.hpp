@@ -25,10 +25,12 @@ struct AntialiasedStamp {
 // as drawing the finished stroke once would leave it. Between draws it keeps
 // what makes the next draw cheap: the reduced paths of the runs that can no
 // longer change, the stroke's coverage segment by segment (so a draw works out
-// only the segments that changed) and what the last draw painted (so a draw
+// only the segments that changed) and what the last draw painted, so a draw
 // repaints only the pixels whose coverage changed, or, where the stroke's
-// pixels depend on each other, only the tiles the last draw painted go back to
-// the baseline before the whole stroke is painted again).
+// pixels depend on each other (symmetry copies landing on one pixel, palette
+// banks written into cells), only the tiles that those pixels' copies land
+// in. A draw costs what the new segment and its copies touch, not the
+// stroke's length.
 class AntialiasedRedraw {
 public:
     // Forgets the stroke. For a new stroke, whose document equals its baseline.
@@ -52,8 +54,7 @@ private:
     // What the document holds beside the baseline.
     enum class Painted {
         nothing, // it equals the baseline
-        mask, // the coverage painted with m_paintedWith, every pixel apart
-        area, // the baseline outside m_area
+        covered, // the coverage painted with m_paintedWith
         unknown,
     };
     // What the kept coverage depends on besides the segments.
@@ -69,8 +70,9 @@ private:
     // The segments of the stamps: those of the runs that can no longer change
     // kept, the rest worked out again.
     void collectSegments(std::span<const AntialiasedStamp> stamps, bool dots);
-    // Puts back the baseline where the document may differ from it.
-    void restore(PixelDocument& document, const PixelDocument& baseline);
+    // Puts back the baseline where the document may differ from it. `changed`:
+    // the pixels whose coverage changed since the last draw painted the mask.
+    void restore(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> changed);
     // Whether the document is still the one the last draw left.
     bool isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const;
 
@@ -84,7 +86,6 @@ private:
 
     Painted m_painted = Painted::nothing;
     PaintSettings m_paintedWith;
-    std::vector<PixelRegion> m_area;
     // The pixel bytes the last draw wrote into, to notice a document replaced since.
     const uint8_t* m_drawnPixels = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -353,6 +354,106 @@ bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std:
         frame[at] = before[at];
         if (entry.coverage > 0)
             paintPartly(document, p, entry.index, std::min(entry.coverage, 1.0), settings, colours, frame, cells);
+    }
+    return true;
+}
+
+std::vector<PixelPoint> copiedTiles(
+    std::span<const CoveredPixel> pixels, const SymmetrySettings& symmetry, const CanvasFormat& format)
+{
+    const SymmetryCopier copier(symmetry, format);
+    const PixelRegion canvas { 0, 0, format.width, format.height };
+    std::vector<PixelPoint> tiles;
+    std::vector<PixelPoint> copies;
+    for (const CoveredPixel& entry : pixels) {
+        if (isFarFromCanvas(entry.point))
+            continue;
+        copies.clear();
+        copier.appendPixels(entry.point, copies);
+        for (const PixelPoint& p : copies) {
+            if (!canvas.contains(p))
+                continue;
+            const PixelPoint tile { p.x / coveredTileSide, p.y / coveredTileSide };
+            if (tiles.empty() || tiles.back() != tile)
+                tiles.push_back(tile);
+        }
+    }
+    std::ranges::sort(tiles, [](PixelPoint a, PixelPoint b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    return tiles;
+}
+
+bool repaintCoveredTiles(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const PixelPoint> tiles, const PaintSettings& settings)
+{
+    const CanvasFormat& format = document.format;
+    const int64_t width = format.width, height = format.height;
+    const bool banks = writesBanks(format.mode) && settings.writePaper;
+    const Frame& from = baseline.frame();
+    if (baseline.format.width != width || baseline.format.height != height || baseline.format.mode != format.mode
+        || from.pixels.size() != size_t(width * height) || document.frame().pixels.size() != size_t(width * height))
+        return false;
+    // Cells are restored with the tiles that hold them.
+    if (banks
+        && (coveredTileSide % format.mode.cellWidth() != 0 || coveredTileSide % format.mode.cellHeight() != 0
+            || from.attributes.size() < size_t(format.cellCount())
+            || document.frame().attributes.size() < size_t(format.cellCount())))
+        return false;
+    if (tiles.empty())
+        return true;
+    const auto [pixels, cells] = frameBuffers(document);
+    if (!pixels)
+        return false;
+
+    const SymmetryCopier copier(settings.symmetry, format);
+    const int64_t copyCount = copier.copyCount();
+    CoveredColours colours(document, settings);
+    const double sampleCount = double(mask.offsets().size());
+    struct Write {
+        PixelPoint source;
+        PixelPoint target;
+        uint16_t bits;
+    };
+    std::vector<Write> writes;
+    std::vector<PixelPoint> copies;
+    for (const PixelPoint& tile : tiles) {
+        const int64_t left = tile.x * coveredTileSide, top = tile.y * coveredTileSide;
+        const PixelRegion area { left, top, std::min(coveredTileSide, width - left),
+            std::min(coveredTileSide, height - top) };
+        if (left < 0 || top < 0 || area.width <= 0 || area.height <= 0)
+            continue;
+        for (int64_t y = area.y; y < area.y + area.height; ++y) {
+            const size_t at = size_t(y * width + area.x);
+            std::memcpy(pixels + at, from.pixels.data() + at, size_t(area.width));
+        }
+        if (banks)
+            for (int64_t y = area.y; y < area.y + area.height; y += format.mode.cellHeight())
+                for (int64_t x = area.x; x < area.x + area.width; x += format.mode.cellWidth()) {
+                    const size_t cell = size_t(format.cellIndex({ x, y }));
+                    cells[cell] = from.attributes.data()[cell];
+                }
+
+        // Every (entry, pixel) write inside the tile, in paintCovered() order:
+        // entries by rows, then columns; an entry writes each of its copies once.
+        writes.clear();
+        for (int64_t k = 0; k < copyCount; ++k)
+            mask.forEachIn(copier.sourceBox(k, area), [&](PixelPoint source, uint16_t bits) {
+                if (isFarFromCanvas(source))
+                    return;
+                copies.clear();
+                copier.appendCopy(source, k, copies);
+                for (const PixelPoint& target : copies)
+                    if (area.contains(target))
+                        writes.push_back({ source, target, bits });
+            });
+        auto order = [](const Write& w) { return std::tuple(w.source.y, w.source.x, w.target.y, w.target.x); };
+        std::ranges::sort(writes, [&](const Write& a, const Write& b) { return order(a) < order(b); });
+        const auto repeats = std::ranges::unique(writes, [&](const Write& a, const Write& b) { return order(a) == order(b); });
+        writes.erase(repeats.begin(), repeats.end());
+        for (const Write& w : writes) {
+            const double c = std::min(double(std::popcount(w.bits)) / sampleCount, 1.0);
+            paintPartly(document, w.target, index, c, settings, colours, pixels, cells);
+        }
     }
     return true;
 }

@@ -102,6 +102,9 @@ public:
     // Calls visit(point, bits) for every present pixel, by rows from the top,
     // left to right within a row.
     template <typename Visit> void forEach(Visit visit) const;
+    // Calls visit(point, bits) for every present pixel inside the region, in
+    // no particular order.
+    template <typename Visit> void forEachIn(const PixelRegion& region, Visit visit) const;
     // One entry per present pixel, in forEach order, with the given index.
     std::vector<CoveredPixel> covered(uint8_t index) const;
 
@@ -184,6 +187,26 @@ template <typename Visit> void CoverageMask::forEach(Visit visit) const
                     if (const uint16_t bits = block->second[size_t(line * 16 + column)])
                         visit(PixelPoint { block->first.second * 16 + column, blockRow * 16 + line }, bits);
         rowStart = rowEnd;
+    }
+}
+
+template <typename Visit> void CoverageMask::forEachIn(const PixelRegion& region, Visit visit) const
+{
+    if (region.width <= 0 || region.height <= 0 || m_blocks.empty())
+        return;
+    const int64_t x1 = region.x + region.width - 1, y1 = region.y + region.height - 1;
+    const BlockKey first = keyOf({ region.x, region.y }), last = keyOf({ x1, y1 });
+    for (int64_t row = first.first; row <= last.first; ++row) {
+        for (auto block = m_blocks.lower_bound({ row, first.second });
+             block != m_blocks.end() && block->first.first == row && block->first.second <= last.second; ++block) {
+            const int64_t left = block->first.second * 16, top = row * 16;
+            const int64_t fromX = std::max(region.x, left) - left, toX = std::min(x1, left + 15) - left;
+            const int64_t fromY = std::max(region.y, top) - top, toY = std::min(y1, top + 15) - top;
+            for (int64_t y = fromY; y <= toY; ++y)
+                for (int64_t x = fromX; x <= toX; ++x)
+                    if (const uint16_t bits = block->second[size_t(y * 16 + x)])
+                        visit(PixelPoint { left + x, top + y }, bits);
+        }
     }
 }
 

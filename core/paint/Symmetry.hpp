@@ -2,6 +2,7 @@
 
 #include "document/CanvasFormat.hpp"
 #include "document/PixelPoint.hpp"
+#include "document/PixelRegion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -94,6 +95,17 @@ public:
     void appendPixels(PixelPoint point, std::vector<PixelPoint>& out) const;
     // Appends the exact copies of `point`, repeats left in.
     void appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const;
+    // The copies one by one: 1 (the point itself) for off, 2 for a mirror, 4
+    // for both axes, the segment count for radial. Copy 0 is the point itself.
+    int64_t copyCount() const;
+    // Appends the pixels of copy `k` (0 ... copyCount() - 1) of `point`: the
+    // exact copy, and for a rotation its hole fillers. Together the copies
+    // give the pixels appendPixels() gives.
+    void appendCopy(PixelPoint point, int64_t k, std::vector<PixelPoint>& out) const;
+    // A box holding every pixel whose copy `k` (as appendCopy() gives it) may
+    // land in `targets`: the mirror or the turn back of the targets, with a
+    // margin for the rounding to whole pixels and for the hole fillers.
+    PixelRegion sourceBox(int64_t k, const PixelRegion& targets) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()

@@ -139,7 +139,7 @@ PaintSettings randomSettings(const StrokeCase& c, Sequence& random)
 }
 
 // Hashes of the document after the last move and over every move.
-std::pair<uint64_t, uint64_t> runStroke(const StrokeCase& c)
+std::pair<uint64_t, uint64_t> runStroke(const StrokeCase& c, bool* check = nullptr)
 {
     Sequence random(c.seed);
     const PixelDocument baseline = randomBaseline(c, random);
@@ -175,6 +175,16 @@ std::pair<uint64_t, uint64_t> runStroke(const StrokeCase& c)
             stamps.push_back({ at, settings.brushSize });
         }
         redraw.draw(document, baseline, stamps, dots, settings);
+        if (check) {
+            // The stroke drawn once, from the segments the redraw kept.
+            CoverageMask mask(settings.antialias);
+            mask.clip(coverageBounds(baseline, settings));
+            for (const CoverageSegment& s : redraw.segments())
+                mask.addStroke(s.from, s.to, s.size, settings.roundBrush);
+            PixelDocument whole = baseline;
+            paintCovered(whole, mask.covered(settings.index), settings);
+            *check = *check && whole == document;
+        }
         const uint64_t hash = documentHash(document);
         every = fnv(every, std::span(reinterpret_cast<const uint8_t*>(&hash), sizeof hash));
     }
@@ -247,7 +257,9 @@ TEST_P(AntialiasedStrokeFixture, EveryMoveMatchesTheRecordedOutput)
     const StrokeCase& c = GetParam();
     const auto found = table.find(c.name);
     ASSERT_NE(found, table.end()) << "no recorded output for " << c.name;
-    const auto [last, every] = runStroke(c);
+    bool drawnOnce = true;
+    const auto [last, every] = runStroke(c, &drawnOnce);
+    EXPECT_TRUE(drawnOnce) << "a move that differs from the stroke drawn once";
     EXPECT_EQ(last, found->second.first) << "the document after the last move";
     EXPECT_EQ(every, found->second.second) << "the documents after each move";
 }
