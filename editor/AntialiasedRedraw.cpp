@@ -11,10 +11,6 @@ namespace pixmoor {
 
 namespace {
 
-// A pencil path's points that lie within this distance of the line through
-// their neighbours are left out.
-constexpr double antialiasedPathTolerance = 0.75;
-
 // Pixels are restored in tiles: a long stroke wandering over the canvas
 // touches few of them, where its bounding box would take most of the canvas.
 constexpr int64_t tileSide = coveredTileSide;
@@ -132,22 +128,6 @@ bool restoreArea(PixelDocument& document, const PixelDocument& baseline, std::sp
     return true;
 }
 
-// The segments of one run of stamps of one size, stamps[first] ... stamps[end − 1],
-// joined to the run before it: the reduced path through their points.
-void appendRunSegments(
-    std::span<const AntialiasedStamp> stamps, size_t first, size_t end, std::vector<CoverageSegment>& segments)
-{
-    const int64_t size = stamps[first].size;
-    std::vector<PixelPoint> run;
-    for (size_t i = first > 0 ? first - 1 : 0; i < end; ++i)
-        run.push_back(stamps[i].point);
-    const std::vector<PixelPoint> path = CoverageMask::simplified(run, antialiasedPathTolerance);
-    if (path.size() == 1)
-        segments.push_back({ path.front(), path.front(), size });
-    for (size_t i = 1; i < path.size(); ++i)
-        segments.push_back({ path[i - 1], path[i], size });
-}
-
 } // namespace
 
 void AntialiasedRedraw::reset()
@@ -160,41 +140,73 @@ void AntialiasedRedraw::forgetDocument()
     m_painted = Painted::unknown;
 }
 
-void AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps, bool dots)
+void AntialiasedRedraw::forgetSegments()
 {
-    // Stamps are only ever added during a stroke; a list that changed otherwise starts over.
-    if (stamps.size() < m_finishedStamps.size()
-        || !std::equal(m_finishedStamps.begin(), m_finishedStamps.end(), stamps.begin())) {
-        m_finishedStamps.clear();
-        m_finishedSegments.clear();
+    m_stampCount = 0;
+    m_finishedStamps = 0;
+    m_finishedSegments = 0;
+    m_segments.clear();
+    m_runPoints.clear();
+    m_reduction.forget();
+}
+
+void AntialiasedRedraw::appendRunSegments(std::span<const AntialiasedStamp> stamps, size_t first, size_t end)
+{
+    if (first != m_runStart || m_runPoints.empty()) {
+        // A new run: its path starts at the last point of the run before it.
+        m_runStart = first;
+        m_runEnd = first > 0 ? first - 1 : 0;
+        m_runPoints.clear();
+        m_reduction.forget();
     }
-    size_t first = m_finishedStamps.size();
+    for (; m_runEnd < end; ++m_runEnd)
+        m_runPoints.push_back(stamps[m_runEnd].point);
+    const std::vector<PixelPoint> path = m_reduction.simplified(m_runPoints);
+    const int64_t size = stamps[first].size;
+    if (path.size() == 1)
+        m_segments.push_back({ path.front(), path.front(), size });
+    for (size_t i = 1; i < path.size(); ++i)
+        m_segments.push_back({ path[i - 1], path[i], size });
+}
+
+size_t AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps, bool dots)
+{
+    // Stamps are only ever added during a stroke; a list that is shorter, or
+    // whose first or last known stamp changed, starts over.
+    if (stamps.size() < m_stampCount
+        || (m_stampCount > 0 && (stamps.front() != m_firstStamp || stamps[m_stampCount - 1] != m_lastStamp)))
+        forgetSegments();
+    const size_t unchanged = m_finishedSegments;
+    // The segments of the last run are worked out again below.
+    m_segments.resize(m_finishedSegments);
     if (dots) {
         // Each stamp is one dot, final as soon as it is made.
-        for (size_t i = first; i < stamps.size(); ++i)
-            m_finishedSegments.push_back({ stamps[i].point, stamps[i].point, stamps[i].size });
-        m_finishedStamps.insert(m_finishedStamps.end(), stamps.begin() + ptrdiff_t(first), stamps.end());
-        m_segments = m_finishedSegments;
-        return;
-    }
-    // A run followed by a run of another size no longer changes; the last one
-    // is reduced again as it grows.
-    std::vector<CoverageSegment> last;
-    while (first < stamps.size()) {
-        size_t end = first;
-        while (end < stamps.size() && stamps[end].size == stamps[first].size)
-            ++end;
-        if (end < stamps.size()) {
-            appendRunSegments(stamps, first, end, m_finishedSegments);
-            m_finishedStamps.insert(
-                m_finishedStamps.end(), stamps.begin() + ptrdiff_t(first), stamps.begin() + ptrdiff_t(end));
-        } else {
-            appendRunSegments(stamps, first, end, last);
+        for (size_t i = m_finishedStamps; i < stamps.size(); ++i)
+            m_segments.push_back({ stamps[i].point, stamps[i].point, stamps[i].size });
+        m_finishedStamps = stamps.size();
+        m_finishedSegments = m_segments.size();
+    } else {
+        // A run followed by a run of another size no longer changes; the last
+        // one is reduced again as it grows.
+        size_t first = m_finishedStamps;
+        while (first < stamps.size()) {
+            size_t end = first;
+            while (end < stamps.size() && stamps[end].size == stamps[first].size)
+                ++end;
+            appendRunSegments(stamps, first, end);
+            if (end < stamps.size()) {
+                m_finishedStamps = end;
+                m_finishedSegments = m_segments.size();
+            }
+            first = end;
         }
-        first = end;
     }
-    m_segments = m_finishedSegments;
-    m_segments.insert(m_segments.end(), last.begin(), last.end());
+    m_stampCount = stamps.size();
+    if (!stamps.empty()) {
+        m_firstStamp = stamps.front();
+        m_lastStamp = stamps.back();
+    }
+    return unchanged;
 }
 
 bool AntialiasedRedraw::isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const
@@ -241,11 +253,10 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
         m_painted = Painted::nothing;
         m_key = key;
         m_coverage.emplace(key.level, key.round, key.clip);
-        m_finishedStamps.clear();
-        m_finishedSegments.clear();
+        forgetSegments();
     }
-    collectSegments(stamps, dots);
-    const std::vector<CoveredPixel> changed = m_coverage->assign(m_segments, settings.index);
+    const size_t unchanged = collectSegments(stamps, dots);
+    const std::vector<CoveredPixel> changed = m_coverage->assign(m_segments, settings.index, unchanged);
 
     // The stamps carry their own brush sizes.
     PaintSettings paintedWith = settings;

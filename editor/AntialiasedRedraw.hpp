@@ -33,6 +33,10 @@ struct AntialiasedStamp {
 // stroke's length.
 class AntialiasedRedraw {
 public:
+    // A pencil path's points that lie within this distance of the line through
+    // their neighbours are left out.
+    static constexpr double antialiasedPathTolerance = 0.75;
+
     // Forgets the stroke. For a new stroke, whose document equals its baseline.
     void reset();
     // The document was changed by something else: the next draw starts from the whole baseline.
@@ -67,9 +71,17 @@ private:
         friend bool operator==(const CoverageKey&, const CoverageKey&) = default;
     };
 
-    // The segments of the stamps: those of the runs that can no longer change
-    // kept, the rest worked out again.
-    void collectSegments(std::span<const AntialiasedStamp> stamps, bool dots);
+    // Makes m_segments the segments of the stamps: those of the runs that can
+    // no longer change kept, the last run's worked out again. Returns how many
+    // leading segments are those of the last call. The stamps must extend the
+    // last call's (a list that is shorter, or whose first or last known stamp
+    // changed, starts over).
+    size_t collectSegments(std::span<const AntialiasedStamp> stamps, bool dots);
+    // Appends the segments of the run of stamps of one size stamps[first] ...
+    // stamps[end − 1], joined to the run before it: the reduced path through
+    // their points.
+    void appendRunSegments(std::span<const AntialiasedStamp> stamps, size_t first, size_t end);
+    void forgetSegments();
     // Puts back the baseline where the document may differ from it. `changed`:
     // the pixels whose coverage changed since the last draw painted the mask.
     void restore(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> changed);
@@ -78,11 +90,21 @@ private:
 
     std::optional<CoverageKey> m_key;
     std::optional<SegmentCoverage> m_coverage;
-    // The stamps whose segments are in m_finishedSegments: runs followed by a
-    // run of another size (every stamp, for dots).
-    std::vector<AntialiasedStamp> m_finishedStamps;
-    std::vector<CoverageSegment> m_finishedSegments;
+    // The stamps seen, with the first and the last of them.
+    size_t m_stampCount = 0;
+    AntialiasedStamp m_firstStamp;
+    AntialiasedStamp m_lastStamp;
+    // The leading stamps and segments of the runs followed by a run of another
+    // size (every stamp, for dots): those segments no longer change.
+    size_t m_finishedStamps = 0;
+    size_t m_finishedSegments = 0;
     std::vector<CoverageSegment> m_segments;
+    // The last run: its first stamp, the stamp after the last one whose point
+    // is in m_runPoints, the points its path goes through, and their reduction.
+    size_t m_runStart = 0;
+    size_t m_runEnd = 0;
+    std::vector<PixelPoint> m_runPoints;
+    GrowingPathReduction m_reduction { antialiasedPathTolerance };
 
     Painted m_painted = Painted::nothing;
     PaintSettings m_paintedWith;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -171,6 +172,32 @@ private:
     // The block last written, and its key: strokes write runs of neighbours.
     Block* m_lastBlock = nullptr;
     BlockKey m_lastKey {};
+};
+
+// CoverageMask::simplified() of a path that only grows, as a stroke's does
+// while the pointer moves. What a range of points reduces to follows from
+// those points alone, so the point that splits each range looked at is kept:
+// reducing the path again after a few more points looks only at the ranges
+// that end at the new points, and walks through the others.
+class GrowingPathReduction {
+public:
+    explicit GrowingPathReduction(double tolerance);
+
+    // simplified(points, tolerance). `points` must begin with the points of
+    // the last call since forget() (a shorter path starts over).
+    std::vector<PixelPoint> simplified(std::span<const PixelPoint> points);
+    // Forgets the kept splits, for a path that changed otherwise.
+    void forget();
+
+private:
+    static constexpr uint32_t noSplit = UINT32_MAX;
+
+    double m_tolerance;
+    // (first << 32 | last) → the point splitting that range, or noSplit.
+    std::unordered_map<uint64_t, uint32_t> m_splits;
+    // The points bounds-checked so far, and whether all lie within the bound.
+    size_t m_measured = 0;
+    bool m_exact = true;
 };
 
 template <typename Visit> void CoverageMask::forEach(Visit visit) const

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <span>
 
 using namespace pixmoor;
 
@@ -179,6 +181,61 @@ TEST(CoverageMask, SimplifyingAVeryLongStrokeNeedsNoDeepStack)
     for (int64_t i = 0; i < 30000; ++i)
         points.push_back({ i, (i % 2) * 3 });
     EXPECT_EQ(CoverageMask::simplified(points, 0.75), points);
+}
+
+// The reduction as its rule reads: recursive, each point's distance to the
+// line through the range's ends worked out in doubles, the first farthest one
+// splitting.
+std::vector<PixelPoint> simplifiedByTheRule(std::span<const PixelPoint> points, double tolerance)
+{
+    if (points.size() < 3)
+        return { points.begin(), points.end() };
+    const PixelPoint a = points.front(), b = points.back();
+    const double abx = double(b.x) - double(a.x), aby = double(b.y) - double(a.y);
+    const double ab = std::hypot(abx, aby);
+    double farthest = -1;
+    size_t at = 0;
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        const double px = double(points[i].x) - double(a.x), py = double(points[i].y) - double(a.y);
+        const double d = ab == 0 ? std::hypot(px, py) : std::abs(aby * px - abx * py) / ab;
+        if (d > farthest) {
+            farthest = d;
+            at = i;
+        }
+    }
+    if (farthest <= tolerance)
+        return { a, b };
+    std::vector<PixelPoint> result = simplifiedByTheRule(points.first(at + 1), tolerance);
+    result.pop_back();
+    const std::vector<PixelPoint> rest = simplifiedByTheRule(points.subspan(at), tolerance);
+    result.insert(result.end(), rest.begin(), rest.end());
+    return result;
+}
+
+// Walks of pixel steps with many equal distances (ties go to the first
+// point), loops back to the start, and points far beyond any canvas.
+TEST(CoverageMask, SimplifiedKeepsThePointsTheRuleKeeps)
+{
+    uint64_t state = 7;
+    auto next = [&](int64_t count) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int64_t((state >> 33) % uint64_t(count));
+    };
+    for (int walk = 0; walk < 300; ++walk) {
+        std::vector<PixelPoint> points { { next(64), next(64) } };
+        const int64_t count = 2 + next(400);
+        const int64_t reach = walk % 10 == 0 ? int64_t(1) << 40 : 1;
+        for (int64_t i = 1; i < count; ++i) {
+            const PixelPoint p = points.back();
+            if (next(50) == 0)
+                points.push_back(points.front());
+            else
+                points.push_back({ p.x + (next(3) - 1) * (next(20) == 0 ? reach : 1), p.y + next(3) - 1 });
+        }
+        for (const double tolerance : { 0.0, 0.75, 2.5 })
+            ASSERT_EQ(CoverageMask::simplified(points, tolerance), simplifiedByTheRule(points, tolerance))
+                << "walk " << walk << ", tolerance " << tolerance;
+    }
 }
 
 TEST(Antialiases, WhichActionsAntialias)
