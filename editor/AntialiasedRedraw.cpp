@@ -262,13 +262,13 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
     PaintSettings paintedWith = settings;
     paintedWith.brushSize = 0;
     if (m_painted == Painted::covered && paintedWith == m_paintedWith) {
-        // Only the pixels whose coverage changed are painted again: each on
-        // its own where pixels do not depend on each other, else the tiles
-        // that their copies (and the cells they write) land in.
+        // Only the pixels whose coverage changed are painted again, where
+        // symmetry is on with their copies and every other write that lands
+        // on those.
         const bool repainted = paintsCoveredPixelsApart(baseline, settings)
             ? repaintCovered(document, baseline, changed, settings)
-            : repaintCoveredTiles(document, baseline, m_coverage->mask(), settings.index,
-                  copiedTiles(changed, settings.symmetry, document.format), settings);
+            : repaintCoveredPixels(document, baseline, m_coverage->mask(), settings.index,
+                  copiedPixels(changed, settings.symmetry, document.format), settings);
         if (repainted) {
             m_drawnPixels = document.frame().pixels.data();
             return;

@@ -358,33 +358,38 @@ bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std:
     return true;
 }
 
-std::vector<PixelPoint> copiedTiles(
+namespace {
+
+// (tile row, tile column, row, column) of a canvas pixel: the order of copiedPixels().
+auto tileOrder(PixelPoint p)
+{
+    return std::tuple(p.y / coveredTileSide, p.x / coveredTileSide, p.y, p.x);
+}
+
+} // namespace
+
+std::vector<PixelPoint> copiedPixels(
     std::span<const CoveredPixel> pixels, const SymmetrySettings& symmetry, const CanvasFormat& format)
 {
     const SymmetryCopier copier(symmetry, format);
     const PixelRegion canvas { 0, 0, format.width, format.height };
-    std::vector<PixelPoint> tiles;
-    std::vector<PixelPoint> copies;
+    std::vector<PixelPoint> copies, result;
     for (const CoveredPixel& entry : pixels) {
         if (isFarFromCanvas(entry.point))
             continue;
         copies.clear();
         copier.appendPixels(entry.point, copies);
-        for (const PixelPoint& p : copies) {
-            if (!canvas.contains(p))
-                continue;
-            const PixelPoint tile { p.x / coveredTileSide, p.y / coveredTileSide };
-            if (tiles.empty() || tiles.back() != tile)
-                tiles.push_back(tile);
-        }
+        for (const PixelPoint& p : copies)
+            if (canvas.contains(p))
+                result.push_back(p);
     }
-    std::ranges::sort(tiles, [](PixelPoint a, PixelPoint b) { return std::pair(a.y, a.x) < std::pair(b.y, b.x); });
-    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
-    return tiles;
+    std::ranges::sort(result, [](PixelPoint a, PixelPoint b) { return tileOrder(a) < tileOrder(b); });
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
 }
 
-bool repaintCoveredTiles(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
-    uint8_t index, std::span<const PixelPoint> tiles, const PaintSettings& settings)
+bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const PixelPoint> targets, const PaintSettings& settings)
 {
     const CanvasFormat& format = document.format;
     const int64_t width = format.width, height = format.height;
@@ -399,7 +404,7 @@ bool repaintCoveredTiles(PixelDocument& document, const PixelDocument& baseline,
             || from.attributes.size() < size_t(format.cellCount())
             || document.frame().attributes.size() < size_t(format.cellCount())))
         return false;
-    if (tiles.empty())
+    if (targets.empty())
         return true;
     const auto [pixels, cells] = frameBuffers(document);
     if (!pixels)
@@ -409,34 +414,69 @@ bool repaintCoveredTiles(PixelDocument& document, const PixelDocument& baseline,
     const int64_t copyCount = copier.copyCount();
     CoveredColours colours(document, settings);
     const double sampleCount = double(mask.offsets().size());
+    static_assert(coveredTileSide == 16);
+    // One write of an entry into a pixel of the tile.
     struct Write {
         PixelPoint source;
-        PixelPoint target;
         uint16_t bits;
+        uint8_t slot; // the pixel: (y - top) × 16 + (x - left)
     };
-    std::vector<Write> writes;
+    std::vector<Write> writes, bySlot;
     std::vector<PixelPoint> copies;
-    for (const PixelPoint& tile : tiles) {
-        const int64_t left = tile.x * coveredTileSide, top = tile.y * coveredTileSide;
-        const PixelRegion area { left, top, std::min(coveredTileSide, width - left),
-            std::min(coveredTileSide, height - top) };
-        if (left < 0 || top < 0 || area.width <= 0 || area.height <= 0)
+    const PixelRegion canvas { 0, 0, width, height };
+    for (size_t begin = 0; begin < targets.size();) {
+        // The targets in one tile, the box around them and which pixels they are.
+        const PixelPoint first = targets[begin];
+        if (!canvas.contains(first)) {
+            ++begin;
             continue;
-        for (int64_t y = area.y; y < area.y + area.height; ++y) {
-            const size_t at = size_t(y * width + area.x);
-            std::memcpy(pixels + at, from.pixels.data() + at, size_t(area.width));
         }
-        if (banks)
-            for (int64_t y = area.y; y < area.y + area.height; y += format.mode.cellHeight())
-                for (int64_t x = area.x; x < area.x + area.width; x += format.mode.cellWidth()) {
+        const int64_t left = first.x / coveredTileSide * coveredTileSide;
+        const int64_t top = first.y / coveredTileSide * coveredTileSide;
+        const PixelRegion tile { left, top, std::min(coveredTileSide, width - left),
+            std::min(coveredTileSide, height - top) };
+        std::array<bool, 256> dirty {};
+        int64_t x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
+        size_t end = begin;
+        for (; end < targets.size() && tile.contains(targets[end]); ++end) {
+            const PixelPoint p = targets[end];
+            dirty[size_t((p.y - top) * coveredTileSide + (p.x - left))] = true;
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        begin = end;
+        PixelRegion area { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
+        if (banks) {
+            // A cell's byte follows from every pixel of it: the whole tile, cells and all.
+            area = tile;
+            dirty.fill(true);
+            for (int64_t y = tile.y; y < tile.y + tile.height; y += format.mode.cellHeight())
+                for (int64_t x = tile.x; x < tile.x + tile.width; x += format.mode.cellWidth()) {
                     const size_t cell = size_t(format.cellIndex({ x, y }));
                     cells[cell] = from.attributes.data()[cell];
                 }
+        }
+        for (int64_t y = area.y; y < area.y + area.height; ++y)
+            for (int64_t x = area.x; x < area.x + area.width; ++x)
+                if (dirty[size_t((y - top) * coveredTileSide + (x - left))]) {
+                    const size_t at = size_t(y * width + x);
+                    pixels[at] = from.pixels.data()[at];
+                }
 
-        // Every (entry, pixel) write inside the tile, in paintCovered() order:
-        // entries by rows, then columns; an entry writes each of its copies once.
+        // Every write into those pixels: an entry writes each of its copies once.
         writes.clear();
-        for (int64_t k = 0; k < copyCount; ++k)
+        std::array<uint32_t, 257> starts {};
+        auto add = [&](PixelPoint source, uint16_t bits, PixelPoint target) {
+            const auto slot = uint8_t((target.y - top) * coveredTileSide + (target.x - left));
+            if (!dirty[slot])
+                return;
+            writes.push_back({ source, bits, slot });
+            ++starts[size_t(slot) + 1];
+        };
+        mask.forEachIn(area, [&](PixelPoint source, uint16_t bits) {
+            if (!isFarFromCanvas(source))
+                add(source, bits, source);
+        });
+        for (int64_t k = 1; k < copyCount; ++k)
             mask.forEachIn(copier.sourceBox(k, area), [&](PixelPoint source, uint16_t bits) {
                 if (isFarFromCanvas(source))
                     return;
@@ -444,15 +484,36 @@ bool repaintCoveredTiles(PixelDocument& document, const PixelDocument& baseline,
                 copier.appendCopy(source, k, copies);
                 for (const PixelPoint& target : copies)
                     if (area.contains(target))
-                        writes.push_back({ source, target, bits });
+                        add(source, bits, target);
             });
-        auto order = [](const Write& w) { return std::tuple(w.source.y, w.source.x, w.target.y, w.target.x); };
-        std::ranges::sort(writes, [&](const Write& a, const Write& b) { return order(a) < order(b); });
-        const auto repeats = std::ranges::unique(writes, [&](const Write& a, const Write& b) { return order(a) == order(b); });
-        writes.erase(repeats.begin(), repeats.end());
-        for (const Write& w : writes) {
-            const double c = std::min(double(std::popcount(w.bits)) / sampleCount, 1.0);
-            paintPartly(document, w.target, index, c, settings, colours, pixels, cells);
+
+        // Each pixel's colour follows from its own byte and the writes into
+        // it (the cell byte every write sets is the same), so the writes are
+        // grouped by pixel and each pixel's are made in paintCovered() order:
+        // entries by rows, then columns.
+        for (size_t slot = 0; slot < 256; ++slot)
+            starts[slot + 1] += starts[slot];
+        bySlot.resize(writes.size());
+        std::array<uint32_t, 256> next {};
+        std::copy_n(starts.begin(), 256, next.begin());
+        for (const Write& w : writes)
+            bySlot[next[w.slot]++] = w;
+        auto before = [](const Write& a, const Write& b) {
+            return std::pair(a.source.y, a.source.x) < std::pair(b.source.y, b.source.x);
+        };
+        for (size_t slot = 0; slot < 256; ++slot) {
+            const auto firstWrite = bySlot.begin() + starts[slot], lastWrite = bySlot.begin() + starts[slot + 1];
+            if (firstWrite == lastWrite)
+                continue;
+            if (lastWrite - firstWrite > 1)
+                std::sort(firstWrite, lastWrite, before);
+            const PixelPoint target { left + int64_t(slot % 16), top + int64_t(slot / 16) };
+            for (auto w = firstWrite; w != lastWrite; ++w) {
+                if (w != firstWrite && !before(*(w - 1), *w))
+                    continue; // the same entry through another copy
+                const double c = std::min(double(std::popcount(w->bits)) / sampleCount, 1.0);
+                paintPartly(document, target, index, c, settings, colours, pixels, cells);
+            }
         }
     }
     return true;
