@@ -360,10 +360,13 @@ bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std:
 
 namespace {
 
-// (tile row, tile column, row, column) of a canvas pixel: the order of copiedPixels().
-auto tileOrder(PixelPoint p)
+// A canvas pixel's place in the order of copiedPixels(): tile row, tile
+// column, then the pixel's row and column within the tile (canvas
+// coordinates are below 2^20).
+uint64_t tileOrder(PixelPoint p)
 {
-    return std::tuple(p.y / coveredTileSide, p.x / coveredTileSide, p.y, p.x);
+    static_assert(coveredTileSide == 16);
+    return uint64_t(p.y >> 4) << 40 | uint64_t(p.x >> 4) << 8 | uint64_t(p.y & 15) << 4 | uint64_t(p.x & 15);
 }
 
 } // namespace
@@ -373,7 +376,8 @@ std::vector<PixelPoint> copiedPixels(
 {
     const SymmetryCopier copier(symmetry, format);
     const PixelRegion canvas { 0, 0, format.width, format.height };
-    std::vector<PixelPoint> copies, result;
+    std::vector<PixelPoint> copies;
+    std::vector<uint64_t> keys;
     for (const CoveredPixel& entry : pixels) {
         if (isFarFromCanvas(entry.point))
             continue;
@@ -381,10 +385,14 @@ std::vector<PixelPoint> copiedPixels(
         copier.appendPixels(entry.point, copies);
         for (const PixelPoint& p : copies)
             if (canvas.contains(p))
-                result.push_back(p);
+                keys.push_back(tileOrder(p));
     }
-    std::ranges::sort(result, [](PixelPoint a, PixelPoint b) { return tileOrder(a) < tileOrder(b); });
-    result.erase(std::unique(result.begin(), result.end()), result.end());
+    std::ranges::sort(keys);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<PixelPoint> result;
+    result.reserve(keys.size());
+    for (const uint64_t key : keys)
+        result.push_back({ int64_t((key >> 8 & 0xFFFFFFFF) << 4 | (key & 15)), int64_t((key >> 40) << 4 | (key >> 4 & 15)) });
     return result;
 }
 
@@ -481,10 +489,9 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
                 if (isFarFromCanvas(source))
                     return;
                 copies.clear();
-                copier.appendCopy(source, k, copies);
+                copier.appendCopyIn(source, k, area, copies);
                 for (const PixelPoint& target : copies)
-                    if (area.contains(target))
-                        add(source, bits, target);
+                    add(source, bits, target);
             });
 
         // Each pixel's colour follows from its own byte and the writes into

@@ -102,6 +102,9 @@ public:
     // exact copy, and for a rotation its hole fillers. Together the copies
     // give the pixels appendPixels() gives.
     void appendCopy(PixelPoint point, int64_t k, std::vector<PixelPoint>& out) const;
+    // The same, but only the pixels inside `region` (a rotation's hole
+    // fillers are looked for only where its window meets the region).
+    void appendCopyIn(PixelPoint point, int64_t k, const PixelRegion& region, std::vector<PixelPoint>& out) const;
     // A box holding every pixel whose copy `k` (as appendCopy() gives it) may
     // land in `targets`: the mirror or the turn back of the targets, with a
     // margin for the rounding to whole pixels and for the hole fillers.
