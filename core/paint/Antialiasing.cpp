@@ -220,6 +220,15 @@ std::pair<uint8_t*, uint8_t*> frameBuffers(PixelDocument& d)
     return { frame.pixels.mutableData(), cells };
 }
 
+// Whether both documents' frames hold the pixels of one canvas size.
+bool framesMatch(const PixelDocument& document, const PixelDocument& baseline)
+{
+    const int64_t width = document.format.width, height = document.format.height;
+    return baseline.format.width == width && baseline.format.height == height
+        && baseline.frame().pixels.size() == size_t(width * height)
+        && document.frame().pixels.size() == size_t(width * height);
+}
+
 } // namespace
 
 bool antialiases(const PixelDocument& document, const PaintSettings& settings)
@@ -334,10 +343,8 @@ bool paintsCoveredPixelsApart(const PixelDocument& document, const PaintSettings
 bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> pixels,
     const PaintSettings& settings)
 {
-    const int64_t width = document.format.width, height = document.format.height;
-    if (baseline.format.width != width || baseline.format.height != height
-        || baseline.frame().pixels.size() != size_t(width * height)
-        || document.frame().pixels.size() != size_t(width * height))
+    const int64_t width = document.format.width;
+    if (!framesMatch(document, baseline))
         return false;
     if (pixels.empty())
         return true;
@@ -403,8 +410,7 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
     const int64_t width = format.width, height = format.height;
     const bool banks = writesBanks(format.mode) && settings.writePaper;
     const Frame& from = baseline.frame();
-    if (baseline.format.width != width || baseline.format.height != height || baseline.format.mode != format.mode
-        || from.pixels.size() != size_t(width * height) || document.frame().pixels.size() != size_t(width * height))
+    if (!framesMatch(document, baseline) || baseline.format.mode != format.mode)
         return false;
     // Cells are restored with the tiles that hold them.
     if (banks
