@@ -436,7 +436,6 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
         uint8_t slot; // the pixel: (y - top) × 16 + (x - left)
     };
     std::vector<Write> writes, bySlot;
-    std::vector<PixelPoint> copies;
     const PixelRegion canvas { 0, 0, width, height };
     for (size_t begin = 0; begin < targets.size();) {
         // The targets in one tile, the box around them and which pixels they are.
@@ -479,25 +478,16 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
         // Every write into those pixels: an entry writes each of its copies once.
         writes.clear();
         std::array<uint32_t, 257> starts {};
-        auto add = [&](PixelPoint source, uint16_t bits, PixelPoint target) {
-            const auto slot = uint8_t((target.y - top) * coveredTileSide + (target.x - left));
-            if (!dirty[slot])
-                return;
-            writes.push_back({ source, bits, slot });
-            ++starts[size_t(slot) + 1];
-        };
-        mask.forEachIn(area, [&](PixelPoint source, uint16_t bits) {
-            if (!isFarFromCanvas(source))
-                add(source, bits, source);
-        });
-        for (int64_t k = 1; k < copyCount; ++k)
+        auto slotOf = [&](PixelPoint p) { return uint8_t((p.y - top) * coveredTileSide + (p.x - left)); };
+        auto isDirty = [&](PixelPoint p) { return dirty[slotOf(p)]; };
+        for (int64_t k = 0; k < copyCount; ++k)
             mask.forEachIn(copier.sourceBox(k, area), [&](PixelPoint source, uint16_t bits) {
                 if (isFarFromCanvas(source))
                     return;
-                copies.clear();
-                copier.appendCopyIn(source, k, area, copies);
-                for (const PixelPoint& target : copies)
-                    add(source, bits, target);
+                copier.visitCopyIn(source, k, area, isDirty, [&](PixelPoint target) {
+                    writes.push_back({ source, bits, slotOf(target) });
+                    ++starts[size_t(slotOf(target)) + 1];
+                });
             });
 
         // Each pixel's colour follows from its own byte and the writes into

@@ -174,60 +174,6 @@ int64_t SymmetryCopier::copyCount() const
     return 1;
 }
 
-void SymmetryCopier::appendCopy(PixelPoint point, int64_t k, std::vector<PixelPoint>& out) const
-{
-    if (k == 0) {
-        out.push_back(point);
-        return;
-    }
-    const double x = double(point.x), y = double(point.y);
-    switch (m_mode) {
-    case SymmetryMode::off: break;
-    case SymmetryMode::leftRight: out.push_back({ roundToPixel(2 * m_cx - x), point.y }); break;
-    case SymmetryMode::topBottom: out.push_back({ point.x, roundToPixel(2 * m_cy - y) }); break;
-    case SymmetryMode::both: {
-        // In visitPoints() order: mirrored in x, in y, in both.
-        const int64_t mx = roundToPixel(2 * m_cx - x), my = roundToPixel(2 * m_cy - y);
-        out.push_back({ k == 2 ? point.x : mx, k == 1 ? point.y : my });
-        break;
-    }
-    case SymmetryMode::radial: {
-        const Rotation& r = m_rotations[size_t(k - 1)];
-        const auto exact = rotated(x, y, r);
-        out.push_back({ roundToPixel(exact.first), roundToPixel(exact.second) });
-        visitHoleFillers(point, r, exact, [&](PixelPoint p) { out.push_back(p); });
-        break;
-    }
-    }
-}
-
-void SymmetryCopier::appendCopyIn(
-    PixelPoint point, int64_t k, const PixelRegion& region, std::vector<PixelPoint>& out) const
-{
-    if (m_mode != SymmetryMode::radial || k == 0) {
-        const size_t from = out.size();
-        appendCopy(point, k, out);
-        out.erase(std::remove_if(out.begin() + ptrdiff_t(from), out.end(),
-                      [&](const PixelPoint& p) { return !region.contains(p); }),
-            out.end());
-        return;
-    }
-    const Rotation& r = m_rotations[size_t(k - 1)];
-    const auto exact = rotated(double(point.x), double(point.y), r);
-    // The window holds the exact copy and every hole filler.
-    const Window w = window(exact, r);
-    const int64_t colFirst = std::max(w.colFirst, region.x), colLast = std::min(w.colLast, region.x + region.width - 1);
-    const int64_t rowFirst = std::max(w.rowFirst, region.y), rowLast = std::min(w.rowLast, region.y + region.height - 1);
-    if (colFirst > colLast || rowFirst > rowLast)
-        return;
-    if (const PixelPoint copy { roundToPixel(exact.first), roundToPixel(exact.second) }; region.contains(copy))
-        out.push_back(copy);
-    for (int64_t row = rowFirst; row <= rowLast; ++row)
-        for (int64_t col = colFirst; col <= colLast; ++col)
-            if (fallsInto(turnedBack(col, row, r), point.x, point.y))
-                out.push_back({ col, row });
-}
-
 PixelRegion SymmetryCopier::sourceBox(int64_t k, const PixelRegion& targets) const
 {
     if (k == 0 || targets.width <= 0 || targets.height <= 0)

@@ -413,8 +413,9 @@ TEST(SymmetrySettings, NonFiniteAndAbsurdCentresPaintNoCopies)
 }
 
 // Repainting a pixel looks its writers up copy by copy: each copy's pixels
-// together are the point's pixels, and every pixel whose copy lands on a
-// target lies in that copy's source box around the target. Checked over a
+// together are the point's pixels, every pixel whose copy lands on a target
+// lies in that copy's source box around the target, and a copy's pixels in a
+// region are those of the copy that lie there. Checked over a
 // block of points for whole, half and quarter centres, wide pixels, and a
 // centre far off the canvas.
 TEST(SymmetryCopier, EachCopyAndItsSourcesAcrossTheCopies)
@@ -436,7 +437,18 @@ TEST(SymmetryCopier, EachCopyAndItsSourcesAcrossTheCopies)
                             std::set<PixelPoint> all;
                             for (int64_t k = 0; k < copier.copyCount(); ++k) {
                                 Points copy;
-                                copier.appendCopy(point, k, copy);
+                                const PixelRegion everywhere { -(int64_t(1) << 30), -(int64_t(1) << 30),
+                                    int64_t(1) << 31, int64_t(1) << 31 };
+                                copier.visitCopyIn(point, k, everywhere, [](PixelPoint) { return true; },
+                                    [&](PixelPoint p) { copy.push_back(p); });
+                                const PixelRegion region { x - 40, y - 30, 70, 50 };
+                                Points inRegion, expectedIn;
+                                copier.visitCopyIn(point, k, region, [](PixelPoint) { return true; },
+                                    [&](PixelPoint p) { inRegion.push_back(p); });
+                                std::ranges::copy_if(copy, std::back_inserter(expectedIn),
+                                    [&](PixelPoint p) { return region.contains(p); });
+                                ASSERT_EQ(std::set<PixelPoint>(inRegion.begin(), inRegion.end()),
+                                    std::set<PixelPoint>(expectedIn.begin(), expectedIn.end()));
                                 for (const PixelPoint& target : copy) {
                                     all.insert(target);
                                     ASSERT_TRUE(copier.sourceBox(k, { target.x, target.y, 1, 1 }).contains(point))
