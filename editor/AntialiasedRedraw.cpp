@@ -231,9 +231,6 @@ void AntialiasedRedraw::restore(
         // coverage just went, with their copies.
         std::vector<CoveredPixel> painted = m_coverage->mask().covered(0);
         painted.insert(painted.end(), changed.begin(), changed.end());
-        std::ranges::sort(painted, [](const CoveredPixel& a, const CoveredPixel& b) {
-            return std::pair(a.point.y, a.point.x) < std::pair(b.point.y, b.point.x);
-        });
         if (restoreArea(document, baseline, paintedArea(painted, m_paintedWith, document.format)))
             return;
     }
