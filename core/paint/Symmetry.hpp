@@ -320,6 +320,12 @@ void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion&
     case SymmetryMode::radial: {
         const Rotation& r = m_rotations[size_t(k - 1)];
         const auto exact = rotated(x, y, r);
+        // Most sources looked at land away from the region: a cheap test first.
+        if (exact.first + r.halfWidth + 1 < double(region.x)
+            || exact.first - r.halfWidth - 1 > double(region.x + region.width - 1)
+            || exact.second + r.halfHeight + 1 < double(region.y)
+            || exact.second - r.halfHeight - 1 > double(region.y + region.height - 1))
+            return;
         // The window holds the exact copy and every hole filler.
         const Window w = window(exact, r);
         const int64_t colFirst = std::max(w.colFirst, region.x);
