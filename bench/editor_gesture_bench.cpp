@@ -7,16 +7,19 @@
 // straight into a document without the model.
 //
 // The antialiased stroke (antialias low, brush size 3) shows the whole stroke
-// drawn from the baseline at every point, but works out again only the
-// segments of its reduced path that changed and repaints only the pixels whose
-// coverage changed; its path is still reduced whole at every point, so its
-// cost grows slowly with its length. Besides the same figures it reports the
-// mean point time of each fifth of the stroke (q1_us ... q5_us), and as
-// baselines the cost of drawing the finished stroke once (whole_us: its
-// coverage and painting, no model) and the plain pencil stroke's median point
-// over the same path (plain_us). The third argument mirrors the stroke left to
-// right: symmetry copies may land on one pixel twice, so the whole stroke is
-// painted again at every point (only its coverage is kept).
+// drawn from the baseline at every point, but works out again only what the
+// new stamps change: the reduction of its path looks again only at the ranges
+// that end at the new points, the coverage only at the segments that changed,
+// and only the pixels whose coverage changed are painted again (with
+// symmetry, the pixels their copies land on, each taking again every write
+// that lands there). So its cost per point must not grow with its length.
+// Besides the same figures it reports the mean point time of each fifth of the
+// stroke (q1_us ... q5_us), and as baselines the cost of drawing the finished
+// stroke once (whole_us: its coverage and painting, no model) and the plain
+// pencil stroke over the same path with the same symmetry, per point: median,
+// 95th percentile, first and last 200 points (plain_us, plain_p95_us,
+// plain_early_us, plain_late_us). The third argument gives the symmetry: 0
+// none, 1 mirrored left to right, 2 radial with 6 segments, 3 radial with 16.
 
 #include "document/PixelDocument.hpp"
 #include "editor/EditorModel.hpp"
@@ -109,16 +112,20 @@ void BM_PencilStroke(benchmark::State& state)
 }
 
 // A model on a blank next320 canvas painting with index 7 and brush size 3,
-// mirrored left to right when `mirrored`.
-std::unique_ptr<EditorModel> strokeModel(int64_t width, int64_t height, AntialiasLevel level, bool mirrored = false)
+// with the symmetry the benchmark's third argument names.
+std::unique_ptr<EditorModel> strokeModel(int64_t width, int64_t height, AntialiasLevel level, int64_t symmetry = 0)
 {
     auto model = std::make_unique<EditorModel>(
         PixelDocument::blank(TargetMode::next320, width, height, false), BrushModeSettings {}, false);
     PaintSettings settings;
     settings.index = 7;
     settings.brushSize = 3;
-    if (mirrored)
+    if (symmetry == 1)
         settings.symmetry.mode = SymmetryMode::leftRight;
+    if (symmetry >= 2) {
+        settings.symmetry.mode = SymmetryMode::radial;
+        settings.symmetry.segments = symmetry == 2 ? 6 : 16;
+    }
     model->setSettings(settings);
     model->setAntialias(level);
     return model;
@@ -143,10 +150,11 @@ void BM_AntialiasedStroke(benchmark::State& state)
     const int64_t width = state.range(0), height = state.range(1);
     const std::vector<PixelPoint> path = strokePath(width, height);
     std::vector<double> times;
-    double whole = 0, plain = 0;
+    double whole = 0;
+    std::vector<double> plain;
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = strokeModel(width, height, AntialiasLevel::low, state.range(2) != 0);
+        auto model = strokeModel(width, height, AntialiasLevel::low, state.range(2));
         state.ResumeTiming();
         times = strokeTimes(*model, path);
 
@@ -163,8 +171,8 @@ void BM_AntialiasedStroke(benchmark::State& state)
         whole = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(document);
         model->endGesture(false);
-        auto plainModel = strokeModel(width, height, AntialiasLevel::none, state.range(2) != 0);
-        plain = percentile(strokeTimes(*plainModel, path), 0.5);
+        auto plainModel = strokeModel(width, height, AntialiasLevel::none, state.range(2));
+        plain = strokeTimes(*plainModel, path);
         plainModel->endGesture(false);
         state.ResumeTiming();
     }
@@ -174,9 +182,12 @@ void BM_AntialiasedStroke(benchmark::State& state)
     state.counters["late_us"] = mean(times, times.size() - 200, times.size());
     const size_t fifth = times.size() / 5;
     for (size_t q = 0; q < 5; ++q)
-        state.counters["q" + std::to_string(q + 1) + "_us"] = mean(times, q * fifth, (q + 1) * fifth);
+        state.counters[std::string { 'q', char('1' + q), '_', 'u', 's' }] = mean(times, q * fifth, (q + 1) * fifth);
     state.counters["whole_us"] = whole;
-    state.counters["plain_us"] = plain;
+    state.counters["plain_us"] = percentile(plain, 0.5);
+    state.counters["plain_p95_us"] = percentile(plain, 0.95);
+    state.counters["plain_early_us"] = mean(plain, 0, 200);
+    state.counters["plain_late_us"] = mean(plain, plain.size() - 200, plain.size());
 }
 
 } // namespace
@@ -187,5 +198,8 @@ BENCHMARK(BM_AntialiasedStroke)
     ->Args({ 256, 192, 0 })
     ->Args({ 4096, 4096, 1 })
     ->Args({ 256, 192, 1 })
+    ->Args({ 4096, 4096, 2 })
+    ->Args({ 256, 192, 2 })
+    ->Args({ 4096, 4096, 3 })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -11,14 +11,9 @@ namespace pixmoor {
 
 namespace {
 
-// A pencil path's points that lie within this distance of the line through
-// their neighbours are left out.
-constexpr double antialiasedPathTolerance = 0.75;
-
-// Pixels are restored in tiles of this many pixels a side: a long stroke
-// wandering over the canvas touches few of them, where its bounding box would
-// take most of the canvas.
-constexpr int64_t tileSide = 16;
+// Pixels are restored in tiles: a long stroke wandering over the canvas
+// touches few of them, where its bounding box would take most of the canvas.
+constexpr int64_t tileSide = coveredTileSide;
 
 // The region held to the canvas.
 PixelRegion clipped(const PixelRegion& r, const CanvasFormat& format)
@@ -133,22 +128,6 @@ bool restoreArea(PixelDocument& document, const PixelDocument& baseline, std::sp
     return true;
 }
 
-// The segments of one run of stamps of one size, stamps[first] ... stamps[end − 1],
-// joined to the run before it: the reduced path through their points.
-void appendRunSegments(
-    std::span<const AntialiasedStamp> stamps, size_t first, size_t end, std::vector<CoverageSegment>& segments)
-{
-    const int64_t size = stamps[first].size;
-    std::vector<PixelPoint> run;
-    for (size_t i = first > 0 ? first - 1 : 0; i < end; ++i)
-        run.push_back(stamps[i].point);
-    const std::vector<PixelPoint> path = CoverageMask::simplified(run, antialiasedPathTolerance);
-    if (path.size() == 1)
-        segments.push_back({ path.front(), path.front(), size });
-    for (size_t i = 1; i < path.size(); ++i)
-        segments.push_back({ path[i - 1], path[i], size });
-}
-
 } // namespace
 
 void AntialiasedRedraw::reset()
@@ -159,44 +138,75 @@ void AntialiasedRedraw::reset()
 void AntialiasedRedraw::forgetDocument()
 {
     m_painted = Painted::unknown;
-    m_area.clear();
 }
 
-void AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps, bool dots)
+void AntialiasedRedraw::forgetSegments()
 {
-    // Stamps are only ever added during a stroke; a list that changed otherwise starts over.
-    if (stamps.size() < m_finishedStamps.size()
-        || !std::equal(m_finishedStamps.begin(), m_finishedStamps.end(), stamps.begin())) {
-        m_finishedStamps.clear();
-        m_finishedSegments.clear();
+    m_stampCount = 0;
+    m_finishedStamps = 0;
+    m_finishedSegments = 0;
+    m_segments.clear();
+    m_runPoints.clear();
+    m_reduction.forget();
+}
+
+void AntialiasedRedraw::appendRunSegments(std::span<const AntialiasedStamp> stamps, size_t first, size_t end)
+{
+    if (first != m_runStart || m_runPoints.empty()) {
+        // A new run: its path starts at the last point of the run before it.
+        m_runStart = first;
+        m_runEnd = first > 0 ? first - 1 : 0;
+        m_runPoints.clear();
+        m_reduction.forget();
     }
-    size_t first = m_finishedStamps.size();
+    for (; m_runEnd < end; ++m_runEnd)
+        m_runPoints.push_back(stamps[m_runEnd].point);
+    const std::vector<PixelPoint> path = m_reduction.simplified(m_runPoints);
+    const int64_t size = stamps[first].size;
+    if (path.size() == 1)
+        m_segments.push_back({ path.front(), path.front(), size });
+    for (size_t i = 1; i < path.size(); ++i)
+        m_segments.push_back({ path[i - 1], path[i], size });
+}
+
+size_t AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stamps, bool dots)
+{
+    // Stamps are only ever added during a stroke; a list that is shorter, or
+    // whose first or last known stamp changed, starts over.
+    if (stamps.size() < m_stampCount
+        || (m_stampCount > 0 && (stamps.front() != m_firstStamp || stamps[m_stampCount - 1] != m_lastStamp)))
+        forgetSegments();
+    const size_t unchanged = m_finishedSegments;
+    // The segments of the last run are worked out again below.
+    m_segments.resize(m_finishedSegments);
     if (dots) {
         // Each stamp is one dot, final as soon as it is made.
-        for (size_t i = first; i < stamps.size(); ++i)
-            m_finishedSegments.push_back({ stamps[i].point, stamps[i].point, stamps[i].size });
-        m_finishedStamps.insert(m_finishedStamps.end(), stamps.begin() + ptrdiff_t(first), stamps.end());
-        m_segments = m_finishedSegments;
-        return;
-    }
-    // A run followed by a run of another size no longer changes; the last one
-    // is reduced again as it grows.
-    std::vector<CoverageSegment> last;
-    while (first < stamps.size()) {
-        size_t end = first;
-        while (end < stamps.size() && stamps[end].size == stamps[first].size)
-            ++end;
-        if (end < stamps.size()) {
-            appendRunSegments(stamps, first, end, m_finishedSegments);
-            m_finishedStamps.insert(
-                m_finishedStamps.end(), stamps.begin() + ptrdiff_t(first), stamps.begin() + ptrdiff_t(end));
-        } else {
-            appendRunSegments(stamps, first, end, last);
+        for (size_t i = m_finishedStamps; i < stamps.size(); ++i)
+            m_segments.push_back({ stamps[i].point, stamps[i].point, stamps[i].size });
+        m_finishedStamps = stamps.size();
+        m_finishedSegments = m_segments.size();
+    } else {
+        // A run followed by a run of another size no longer changes; the last
+        // one is reduced again as it grows.
+        size_t first = m_finishedStamps;
+        while (first < stamps.size()) {
+            size_t end = first;
+            while (end < stamps.size() && stamps[end].size == stamps[first].size)
+                ++end;
+            appendRunSegments(stamps, first, end);
+            if (end < stamps.size()) {
+                m_finishedStamps = end;
+                m_finishedSegments = m_segments.size();
+            }
+            first = end;
         }
-        first = end;
     }
-    m_segments = m_finishedSegments;
-    m_segments.insert(m_segments.end(), last.begin(), last.end());
+    m_stampCount = stamps.size();
+    if (!stamps.empty()) {
+        m_firstStamp = stamps.front();
+        m_lastStamp = stamps.back();
+    }
+    return unchanged;
 }
 
 bool AntialiasedRedraw::isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const
@@ -205,22 +215,25 @@ bool AntialiasedRedraw::isLastDrawn(const PixelDocument& document, const PixelDo
         return false;
     switch (m_painted) {
     case Painted::nothing: return document.frame().pixels.sharesStorageWith(baseline.frame().pixels);
-    case Painted::mask:
-    case Painted::area: return document.frame().pixels.data() == m_drawnPixels;
+    case Painted::covered: return document.frame().pixels.data() == m_drawnPixels;
     case Painted::unknown: break;
     }
     return false;
 }
 
-void AntialiasedRedraw::restore(PixelDocument& document, const PixelDocument& baseline)
+void AntialiasedRedraw::restore(
+    PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> changed)
 {
-    if (m_painted == Painted::mask && m_coverage) {
-        // Painted without symmetry: the mask's own tiles.
-        m_area = paintedArea(m_coverage->mask().covered(0), m_paintedWith, document.format);
-        m_painted = Painted::area;
-    }
-    if (m_painted == Painted::nothing || (m_painted == Painted::area && restoreArea(document, baseline, m_area)))
+    if (m_painted == Painted::nothing)
         return;
+    if (m_painted == Painted::covered && m_coverage) {
+        // What the last draw painted: the pixels covered now, and those whose
+        // coverage just went, with their copies.
+        std::vector<CoveredPixel> painted = m_coverage->mask().covered(0);
+        painted.insert(painted.end(), changed.begin(), changed.end());
+        if (restoreArea(document, baseline, paintedArea(painted, m_paintedWith, document.format)))
+            return;
+    }
     document = baseline;
 }
 
@@ -233,38 +246,37 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
     const CoverageKey key { settings.antialias, settings.roundBrush, coverageBounds(document, settings), dots };
     if (key != m_key) {
         // The document still shows the old coverage: its pixels go back first.
-        restore(document, baseline);
+        restore(document, baseline, {});
         m_painted = Painted::nothing;
         m_key = key;
         m_coverage.emplace(key.level, key.round, key.clip);
-        m_finishedStamps.clear();
-        m_finishedSegments.clear();
+        forgetSegments();
     }
-    collectSegments(stamps, dots);
-    const std::vector<CoveredPixel> changed = m_coverage->assign(m_segments, settings.index);
+    const size_t unchanged = collectSegments(stamps, dots);
+    const std::vector<CoveredPixel> changed = m_coverage->assign(m_segments, settings.index, unchanged);
 
     // The stamps carry their own brush sizes.
     PaintSettings paintedWith = settings;
     paintedWith.brushSize = 0;
-    const bool apart = paintsCoveredPixelsApart(baseline, settings);
-    if (apart && m_painted == Painted::mask && paintedWith == m_paintedWith
-        && repaintCovered(document, baseline, changed, settings)) {
-        m_drawnPixels = document.frame().pixels.data();
-        return;
+    if (m_painted == Painted::covered && paintedWith == m_paintedWith) {
+        // Only the pixels whose coverage changed are painted again, where
+        // symmetry is on with their copies and every other write that lands
+        // on those.
+        const bool repainted = paintsCoveredPixelsApart(baseline, settings)
+            ? repaintCovered(document, baseline, changed, settings)
+            : repaintCoveredPixels(document, baseline, m_coverage->mask(), settings.index,
+                  copiedPixels(changed, settings.symmetry, document.format), settings);
+        if (repainted) {
+            m_drawnPixels = document.frame().pixels.data();
+            return;
+        }
     }
 
     // The whole stroke painted afresh on the baseline.
-    restore(document, baseline);
-    const std::vector<CoveredPixel> covered = m_coverage->mask().covered(settings.index);
-    paintCovered(document, covered, settings);
+    restore(document, baseline, changed);
+    paintCovered(document, m_coverage->mask().covered(settings.index), settings);
     m_paintedWith = std::move(paintedWith);
-    if (apart) {
-        m_painted = Painted::mask;
-        m_area.clear();
-    } else {
-        m_painted = Painted::area;
-        m_area = paintedArea(covered, settings, document.format);
-    }
+    m_painted = Painted::covered;
     m_drawnPixels = document.frame().pixels.data();
 }
 

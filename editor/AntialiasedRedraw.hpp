@@ -25,12 +25,18 @@ struct AntialiasedStamp {
 // as drawing the finished stroke once would leave it. Between draws it keeps
 // what makes the next draw cheap: the reduced paths of the runs that can no
 // longer change, the stroke's coverage segment by segment (so a draw works out
-// only the segments that changed) and what the last draw painted (so a draw
+// only the segments that changed) and what the last draw painted, so a draw
 // repaints only the pixels whose coverage changed, or, where the stroke's
-// pixels depend on each other, only the tiles the last draw painted go back to
-// the baseline before the whole stroke is painted again).
+// pixels depend on each other (symmetry copies landing on one pixel, palette
+// banks written into cells), only the tiles that those pixels' copies land
+// in. A draw costs what the new segment and its copies touch, not the
+// stroke's length.
 class AntialiasedRedraw {
 public:
+    // A pencil path's points that lie within this distance of the line through
+    // their neighbours are left out.
+    static constexpr double antialiasedPathTolerance = 0.75;
+
     // Forgets the stroke. For a new stroke, whose document equals its baseline.
     void reset();
     // The document was changed by something else: the next draw starts from the whole baseline.
@@ -52,8 +58,7 @@ private:
     // What the document holds beside the baseline.
     enum class Painted {
         nothing, // it equals the baseline
-        mask, // the coverage painted with m_paintedWith, every pixel apart
-        area, // the baseline outside m_area
+        covered, // the coverage painted with m_paintedWith
         unknown,
     };
     // What the kept coverage depends on besides the segments.
@@ -66,25 +71,43 @@ private:
         friend bool operator==(const CoverageKey&, const CoverageKey&) = default;
     };
 
-    // The segments of the stamps: those of the runs that can no longer change
-    // kept, the rest worked out again.
-    void collectSegments(std::span<const AntialiasedStamp> stamps, bool dots);
-    // Puts back the baseline where the document may differ from it.
-    void restore(PixelDocument& document, const PixelDocument& baseline);
+    // Makes m_segments the segments of the stamps: those of the runs that can
+    // no longer change kept, the last run's worked out again. Returns how many
+    // leading segments are those of the last call. The stamps must extend the
+    // last call's (a list that is shorter, or whose first or last known stamp
+    // changed, starts over).
+    size_t collectSegments(std::span<const AntialiasedStamp> stamps, bool dots);
+    // Appends the segments of the run of stamps of one size stamps[first] ...
+    // stamps[end − 1], joined to the run before it: the reduced path through
+    // their points.
+    void appendRunSegments(std::span<const AntialiasedStamp> stamps, size_t first, size_t end);
+    void forgetSegments();
+    // Puts back the baseline where the document may differ from it. `changed`:
+    // the pixels whose coverage changed since the last draw painted the mask.
+    void restore(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> changed);
     // Whether the document is still the one the last draw left.
     bool isLastDrawn(const PixelDocument& document, const PixelDocument& baseline) const;
 
     std::optional<CoverageKey> m_key;
     std::optional<SegmentCoverage> m_coverage;
-    // The stamps whose segments are in m_finishedSegments: runs followed by a
-    // run of another size (every stamp, for dots).
-    std::vector<AntialiasedStamp> m_finishedStamps;
-    std::vector<CoverageSegment> m_finishedSegments;
+    // The stamps seen, with the first and the last of them.
+    size_t m_stampCount = 0;
+    AntialiasedStamp m_firstStamp;
+    AntialiasedStamp m_lastStamp;
+    // The leading stamps and segments of the runs followed by a run of another
+    // size (every stamp, for dots): those segments no longer change.
+    size_t m_finishedStamps = 0;
+    size_t m_finishedSegments = 0;
     std::vector<CoverageSegment> m_segments;
+    // The last run: its first stamp, the stamp after the last one whose point
+    // is in m_runPoints, the points its path goes through, and their reduction.
+    size_t m_runStart = 0;
+    size_t m_runEnd = 0;
+    std::vector<PixelPoint> m_runPoints;
+    GrowingPathReduction m_reduction { antialiasedPathTolerance };
 
     Painted m_painted = Painted::nothing;
     PaintSettings m_paintedWith;
-    std::vector<PixelRegion> m_area;
     // The pixel bytes the last draw wrote into, to notice a document replaced since.
     const uint8_t* m_drawnPixels = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -219,6 +220,15 @@ std::pair<uint8_t*, uint8_t*> frameBuffers(PixelDocument& d)
     return { frame.pixels.mutableData(), cells };
 }
 
+// Whether both documents' frames hold the pixels of one canvas size.
+bool framesMatch(const PixelDocument& document, const PixelDocument& baseline)
+{
+    const int64_t width = document.format.width, height = document.format.height;
+    return baseline.format.width == width && baseline.format.height == height
+        && baseline.frame().pixels.size() == size_t(width * height)
+        && document.frame().pixels.size() == size_t(width * height);
+}
+
 } // namespace
 
 bool antialiases(const PixelDocument& document, const PaintSettings& settings)
@@ -333,10 +343,8 @@ bool paintsCoveredPixelsApart(const PixelDocument& document, const PaintSettings
 bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> pixels,
     const PaintSettings& settings)
 {
-    const int64_t width = document.format.width, height = document.format.height;
-    if (baseline.format.width != width || baseline.format.height != height
-        || baseline.frame().pixels.size() != size_t(width * height)
-        || document.frame().pixels.size() != size_t(width * height))
+    const int64_t width = document.format.width;
+    if (!framesMatch(document, baseline))
         return false;
     if (pixels.empty())
         return true;
@@ -353,6 +361,163 @@ bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std:
         frame[at] = before[at];
         if (entry.coverage > 0)
             paintPartly(document, p, entry.index, std::min(entry.coverage, 1.0), settings, colours, frame, cells);
+    }
+    return true;
+}
+
+namespace {
+
+// A canvas pixel's place in the order of copiedPixels(): tile row, tile
+// column, then the pixel's row and column within the tile (canvas
+// coordinates are below 2^20).
+uint64_t tileOrder(PixelPoint p)
+{
+    static_assert(coveredTileSide == 16);
+    return uint64_t(p.y >> 4) << 40 | uint64_t(p.x >> 4) << 8 | uint64_t(p.y & 15) << 4 | uint64_t(p.x & 15);
+}
+
+} // namespace
+
+std::vector<PixelPoint> copiedPixels(
+    std::span<const CoveredPixel> pixels, const SymmetrySettings& symmetry, const CanvasFormat& format)
+{
+    const SymmetryCopier copier(symmetry, format);
+    const PixelRegion canvas { 0, 0, format.width, format.height };
+    std::vector<PixelPoint> copies;
+    std::vector<uint64_t> keys;
+    for (const CoveredPixel& entry : pixels) {
+        if (isFarFromCanvas(entry.point))
+            continue;
+        copies.clear();
+        copier.appendPixels(entry.point, copies);
+        for (const PixelPoint& p : copies)
+            if (canvas.contains(p))
+                keys.push_back(tileOrder(p));
+    }
+    std::ranges::sort(keys);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<PixelPoint> result;
+    result.reserve(keys.size());
+    for (const uint64_t key : keys)
+        result.push_back({ int64_t((key >> 8 & 0xFFFFFFFF) << 4 | (key & 15)), int64_t((key >> 40) << 4 | (key >> 4 & 15)) });
+    return result;
+}
+
+bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const PixelPoint> targets, const PaintSettings& settings)
+{
+    const CanvasFormat& format = document.format;
+    const int64_t width = format.width, height = format.height;
+    const bool banks = writesBanks(format.mode) && settings.writePaper;
+    const Frame& from = baseline.frame();
+    if (!framesMatch(document, baseline) || baseline.format.mode != format.mode)
+        return false;
+    // Cells are restored with the tiles that hold them.
+    if (banks
+        && (coveredTileSide % format.mode.cellWidth() != 0 || coveredTileSide % format.mode.cellHeight() != 0
+            || from.attributes.size() < size_t(format.cellCount())
+            || document.frame().attributes.size() < size_t(format.cellCount())))
+        return false;
+    if (targets.empty())
+        return true;
+    const auto [pixels, cells] = frameBuffers(document);
+    if (!pixels)
+        return false;
+
+    const SymmetryCopier copier(settings.symmetry, format);
+    const int64_t copyCount = copier.copyCount();
+    CoveredColours colours(document, settings);
+    const double sampleCount = double(mask.offsets().size());
+    static_assert(coveredTileSide == 16);
+    // One write of an entry into a pixel of the tile.
+    struct Write {
+        PixelPoint source;
+        uint16_t bits;
+        uint8_t slot; // the pixel: (y - top) × 16 + (x - left)
+    };
+    std::vector<Write> writes, bySlot;
+    const PixelRegion canvas { 0, 0, width, height };
+    for (size_t begin = 0; begin < targets.size();) {
+        // The targets in one tile, the box around them and which pixels they are.
+        const PixelPoint first = targets[begin];
+        if (!canvas.contains(first)) {
+            ++begin;
+            continue;
+        }
+        const int64_t left = first.x / coveredTileSide * coveredTileSide;
+        const int64_t top = first.y / coveredTileSide * coveredTileSide;
+        const PixelRegion tile { left, top, std::min(coveredTileSide, width - left),
+            std::min(coveredTileSide, height - top) };
+        std::array<bool, 256> dirty {};
+        int64_t x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
+        size_t end = begin;
+        for (; end < targets.size() && tile.contains(targets[end]); ++end) {
+            const PixelPoint p = targets[end];
+            dirty[size_t((p.y - top) * coveredTileSide + (p.x - left))] = true;
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        begin = end;
+        PixelRegion area { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
+        if (banks) {
+            // A cell's byte follows from every pixel of it: the whole tile, cells and all.
+            area = tile;
+            dirty.fill(true);
+            for (int64_t y = tile.y; y < tile.y + tile.height; y += format.mode.cellHeight())
+                for (int64_t x = tile.x; x < tile.x + tile.width; x += format.mode.cellWidth()) {
+                    const size_t cell = size_t(format.cellIndex({ x, y }));
+                    cells[cell] = from.attributes.data()[cell];
+                }
+        }
+        for (int64_t y = area.y; y < area.y + area.height; ++y)
+            for (int64_t x = area.x; x < area.x + area.width; ++x)
+                if (dirty[size_t((y - top) * coveredTileSide + (x - left))]) {
+                    const size_t at = size_t(y * width + x);
+                    pixels[at] = from.pixels.data()[at];
+                }
+
+        // Every write into those pixels: an entry writes each of its copies once.
+        writes.clear();
+        std::array<uint32_t, 257> starts {};
+        auto slotOf = [&](PixelPoint p) { return uint8_t((p.y - top) * coveredTileSide + (p.x - left)); };
+        auto isDirty = [&](PixelPoint p) { return dirty[slotOf(p)]; };
+        for (int64_t k = 0; k < copyCount; ++k)
+            mask.forEachIn(copier.sourceBox(k, area), [&](PixelPoint source, uint16_t bits) {
+                if (isFarFromCanvas(source))
+                    return;
+                copier.visitCopyIn(source, k, area, isDirty, [&](PixelPoint target) {
+                    writes.push_back({ source, bits, slotOf(target) });
+                    ++starts[size_t(slotOf(target)) + 1];
+                });
+            });
+
+        // Each pixel's colour follows from its own byte and the writes into
+        // it (the cell byte every write sets is the same), so the writes are
+        // grouped by pixel and each pixel's are made in paintCovered() order:
+        // entries by rows, then columns.
+        for (size_t slot = 0; slot < 256; ++slot)
+            starts[slot + 1] += starts[slot];
+        bySlot.resize(writes.size());
+        std::array<uint32_t, 256> next {};
+        std::copy_n(starts.begin(), 256, next.begin());
+        for (const Write& w : writes)
+            bySlot[next[w.slot]++] = w;
+        auto before = [](const Write& a, const Write& b) {
+            return std::pair(a.source.y, a.source.x) < std::pair(b.source.y, b.source.x);
+        };
+        for (size_t slot = 0; slot < 256; ++slot) {
+            const auto firstWrite = bySlot.begin() + starts[slot], lastWrite = bySlot.begin() + starts[slot + 1];
+            if (firstWrite == lastWrite)
+                continue;
+            if (lastWrite - firstWrite > 1)
+                std::sort(firstWrite, lastWrite, before);
+            const PixelPoint target { left + int64_t(slot % 16), top + int64_t(slot / 16) };
+            for (auto w = firstWrite; w != lastWrite; ++w) {
+                if (w != firstWrite && !before(*(w - 1), *w))
+                    continue; // the same entry through another copy
+                const double c = std::min(double(std::popcount(w->bits)) / sampleCount, 1.0);
+                paintPartly(document, target, index, c, settings, colours, pixels, cells);
+            }
+        }
     }
     return true;
 }

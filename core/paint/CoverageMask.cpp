@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace pixmoor {
 
@@ -193,25 +194,49 @@ void CoverageMask::addStroke(StrokePoint p0, StrokePoint p1, int64_t size, bool 
     }
 }
 
-std::vector<PixelPoint> CoverageMask::simplified(std::span<const PixelPoint> points, double tolerance)
+namespace {
+
+// Within this bound every cross product and squared distance below is an
+// exact integer in int64_t and in double, so comparing those integers picks
+// the same farthest point as comparing the distances (which divide them all
+// by one length, or take their square roots), and is cheaper.
+constexpr int64_t exactBound = int64_t(1) << 24;
+
+bool exactlyMeasured(std::span<const PixelPoint> points)
 {
-    if (points.size() < 3)
-        return { points.begin(), points.end() };
-    // The ends of every range the reduction keeps; ranges still to look at wait
-    // on an explicit stack, so a long stroke cannot exhaust the call stack.
-    std::vector<uint8_t> kept(points.size(), 0);
-    kept.front() = kept.back() = 1;
-    std::vector<std::pair<size_t, size_t>> ranges { { 0, points.size() - 1 } };
-    while (!ranges.empty()) {
-        const auto [first, last] = ranges.back();
-        ranges.pop_back();
-        if (last - first < 2)
-            continue;
-        const PixelPoint a = points[first], b = points[last];
-        const double abx = double(b.x) - double(a.x), aby = double(b.y) - double(a.y);
-        const double ab = std::hypot(abx, aby);
-        double farthest = -1;
-        size_t at = first;
+    return std::ranges::all_of(points, [](const PixelPoint& p) {
+        return p.x > -exactBound && p.x < exactBound && p.y > -exactBound && p.y < exactBound;
+    });
+}
+
+// The interior point of points[first ... last] (last - first ≥ 2) farthest
+// from the line through the ends (from the first end when both are equal),
+// the first of equally far ones; none when it lies within the tolerance.
+std::optional<size_t> farthestPoint(
+    std::span<const PixelPoint> points, size_t first, size_t last, double tolerance, bool exact)
+{
+    const PixelPoint a = points[first], b = points[last];
+    const double abx = double(b.x) - double(a.x), aby = double(b.y) - double(a.y);
+    const double ab = std::hypot(abx, aby);
+    double farthest = -1;
+    size_t at = first;
+    if (exact) {
+        // The largest measure, then the first point that has it.
+        const int64_t ix = b.x - a.x, iy = b.y - a.y;
+        const bool same = ix == 0 && iy == 0;
+        auto measure = [&](const PixelPoint& p) {
+            const int64_t px = p.x - a.x, py = p.y - a.y;
+            return same ? px * px + py * py : std::abs(iy * px - ix * py);
+        };
+        int64_t largest = 0;
+        for (size_t i = first + 1; i < last; ++i)
+            largest = std::max(largest, measure(points[i]));
+        at = first + 1;
+        while (measure(points[at]) != largest)
+            ++at;
+        const double px = double(points[at].x) - double(a.x), py = double(points[at].y) - double(a.y);
+        farthest = same ? std::hypot(px, py) : double(largest) / ab;
+    } else {
         for (size_t i = first + 1; i < last; ++i) {
             const double px = double(points[i].x) - double(a.x), py = double(points[i].y) - double(a.y);
             const double d = ab == 0 ? std::hypot(px, py) : std::abs(aby * px - abx * py) / ab;
@@ -220,17 +245,77 @@ std::vector<PixelPoint> CoverageMask::simplified(std::span<const PixelPoint> poi
                 at = i;
             }
         }
-        if (farthest <= tolerance)
-            continue;
-        kept[at] = 1;
-        ranges.push_back({ at, last });
-        ranges.push_back({ first, at });
     }
-    std::vector<PixelPoint> result;
-    for (size_t i = 0; i < points.size(); ++i)
-        if (kept[i])
-            result.push_back(points[i]);
+    if (farthest <= tolerance)
+        return std::nullopt;
+    return at;
+}
+
+// The reduction of the points, asking split(first, last) for the point that
+// splits each range (none: the range reduces to its ends). Ranges still to
+// look at wait on an explicit stack, so a long stroke cannot exhaust the call
+// stack; the left part of a split is looked at first, so the kept points come
+// out in path order.
+template <typename Split> std::vector<PixelPoint> reduced(std::span<const PixelPoint> points, Split split)
+{
+    if (points.size() < 3)
+        return { points.begin(), points.end() };
+    std::vector<PixelPoint> result { points.front() };
+    std::vector<std::pair<size_t, size_t>> ranges { { 0, points.size() - 1 } };
+    while (!ranges.empty()) {
+        const auto [first, last] = ranges.back();
+        ranges.pop_back();
+        const std::optional<size_t> at = last - first < 2 ? std::nullopt : split(first, last);
+        if (!at) {
+            result.push_back(points[last]);
+            continue;
+        }
+        ranges.push_back({ *at, last });
+        ranges.push_back({ first, *at });
+    }
     return result;
+}
+
+} // namespace
+
+std::vector<PixelPoint> CoverageMask::simplified(std::span<const PixelPoint> points, double tolerance)
+{
+    const bool exact = exactlyMeasured(points);
+    return reduced(
+        points, [&](size_t first, size_t last) { return farthestPoint(points, first, last, tolerance, exact); });
+}
+
+GrowingPathReduction::GrowingPathReduction(double tolerance)
+    : m_tolerance(tolerance)
+{
+}
+
+void GrowingPathReduction::forget()
+{
+    m_splits.clear();
+    m_measured = 0;
+    m_exact = true;
+}
+
+std::vector<PixelPoint> GrowingPathReduction::simplified(std::span<const PixelPoint> points)
+{
+    if (points.size() < m_measured)
+        forget();
+    // Only the new points need the bound check.
+    m_exact = m_exact && exactlyMeasured(points.subspan(m_measured));
+    m_measured = points.size();
+    // Ranges longer than 2^32 points are not kept (no stroke is that long).
+    constexpr size_t keyLimit = size_t(1) << 32;
+    return reduced(points, [&](size_t first, size_t last) {
+        if (last >= keyLimit)
+            return farthestPoint(points, first, last, m_tolerance, m_exact);
+        const uint64_t key = uint64_t(first) << 32 | uint64_t(last);
+        if (const auto found = m_splits.find(key); found != m_splits.end())
+            return found->second == noSplit ? std::nullopt : std::optional<size_t>(found->second);
+        const std::optional<size_t> at = farthestPoint(points, first, last, m_tolerance, m_exact);
+        m_splits.emplace(key, at ? uint32_t(*at) : noSplit);
+        return at;
+    });
 }
 
 } // namespace pixmoor

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <utility>
 #include <vector>
@@ -102,6 +103,9 @@ public:
     // Calls visit(point, bits) for every present pixel, by rows from the top,
     // left to right within a row.
     template <typename Visit> void forEach(Visit visit) const;
+    // Calls visit(point, bits) for every present pixel inside the region, in
+    // no particular order.
+    template <typename Visit> void forEachIn(const PixelRegion& region, Visit visit) const;
     // One entry per present pixel, in forEach order, with the given index.
     std::vector<CoveredPixel> covered(uint8_t index) const;
 
@@ -170,6 +174,32 @@ private:
     BlockKey m_lastKey {};
 };
 
+// CoverageMask::simplified() of a path that only grows, as a stroke's does
+// while the pointer moves. What a range of points reduces to follows from
+// those points alone, so the point that splits each range looked at is kept:
+// reducing the path again after a few more points looks only at the ranges
+// that end at the new points, and walks through the others.
+class GrowingPathReduction {
+public:
+    explicit GrowingPathReduction(double tolerance);
+
+    // simplified(points, tolerance). `points` must begin with the points of
+    // the last call since forget() (a shorter path starts over).
+    std::vector<PixelPoint> simplified(std::span<const PixelPoint> points);
+    // Forgets the kept splits, for a path that changed otherwise.
+    void forget();
+
+private:
+    static constexpr uint32_t noSplit = UINT32_MAX;
+
+    double m_tolerance;
+    // (first << 32 | last) → the point splitting that range, or noSplit.
+    std::unordered_map<uint64_t, uint32_t> m_splits;
+    // The points bounds-checked so far, and whether all lie within the bound.
+    size_t m_measured = 0;
+    bool m_exact = true;
+};
+
 template <typename Visit> void CoverageMask::forEach(Visit visit) const
 {
     auto rowStart = m_blocks.begin();
@@ -184,6 +214,26 @@ template <typename Visit> void CoverageMask::forEach(Visit visit) const
                     if (const uint16_t bits = block->second[size_t(line * 16 + column)])
                         visit(PixelPoint { block->first.second * 16 + column, blockRow * 16 + line }, bits);
         rowStart = rowEnd;
+    }
+}
+
+template <typename Visit> void CoverageMask::forEachIn(const PixelRegion& region, Visit visit) const
+{
+    if (region.width <= 0 || region.height <= 0 || m_blocks.empty())
+        return;
+    const int64_t x1 = region.x + region.width - 1, y1 = region.y + region.height - 1;
+    const BlockKey first = keyOf({ region.x, region.y }), last = keyOf({ x1, y1 });
+    for (int64_t row = first.first; row <= last.first; ++row) {
+        for (auto block = m_blocks.lower_bound({ row, first.second });
+             block != m_blocks.end() && block->first.first == row && block->first.second <= last.second; ++block) {
+            const int64_t left = block->first.second * 16, top = row * 16;
+            const int64_t fromX = std::max(region.x, left) - left, toX = std::min(x1, left + 15) - left;
+            const int64_t fromY = std::max(region.y, top) - top, toY = std::min(y1, top + 15) - top;
+            for (int64_t y = fromY; y <= toY; ++y)
+                for (int64_t x = fromX; x <= toX; ++x)
+                    if (const uint16_t bits = block->second[size_t(y * 16 + x)])
+                        visit(PixelPoint { left + x, top + y }, bits);
+        }
     }
 }
 

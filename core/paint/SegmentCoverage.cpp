@@ -67,12 +67,13 @@ void SegmentCoverage::trim()
     m_unusedBytes = 0;
 }
 
-std::vector<CoveredPixel> SegmentCoverage::assign(std::span<const CoverageSegment> segments, uint8_t index)
+std::vector<CoveredPixel> SegmentCoverage::assign(
+    std::span<const CoverageSegment> segments, uint8_t index, size_t unchanged)
 {
     // A path that grows or changes near its end keeps its start: only what
     // follows the common start is compared, as sorted lists.
     const size_t shorter = std::min(segments.size(), m_segments.size());
-    size_t common = 0;
+    size_t common = std::min(unchanged, shorter);
     while (common < shorter && segments[common] == m_segments[common])
         ++common;
     std::vector<CoverageSegment> coming(segments.begin() + ptrdiff_t(common), segments.end());
@@ -93,7 +94,8 @@ std::vector<CoveredPixel> SegmentCoverage::assign(std::span<const CoverageSegmen
             ++g;
         }
     }
-    m_segments.assign(segments.begin(), segments.end());
+    m_segments.resize(common);
+    m_segments.insert(m_segments.end(), segments.begin() + ptrdiff_t(common), segments.end());
 
     std::ranges::sort(dirty);
     dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());

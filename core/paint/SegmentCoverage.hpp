@@ -50,7 +50,9 @@ public:
     // Makes the mask the union of the segments' coverage (their order and
     // repeats do not matter). Returns every pixel whose sub-samples changed,
     // block by block, with `index` and its new coverage (0: no longer covered).
-    std::vector<CoveredPixel> assign(std::span<const CoverageSegment> segments, uint8_t index);
+    // The first `unchanged` segments are known to be those of the last call
+    // (a path that grows at its end): they are not compared again.
+    std::vector<CoveredPixel> assign(std::span<const CoverageSegment> segments, uint8_t index, size_t unchanged = 0);
 
     const CoverageMask& mask() const { return m_mask; }
     // The number of segments whose coverage is kept, in the path or not.

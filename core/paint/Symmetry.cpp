@@ -162,6 +162,55 @@ void SymmetryCopier::appendPixels(PixelPoint point, std::vector<PixelPoint>& out
     }
 }
 
+int64_t SymmetryCopier::copyCount() const
+{
+    switch (m_mode) {
+    case SymmetryMode::off: return 1;
+    case SymmetryMode::leftRight:
+    case SymmetryMode::topBottom: return 2;
+    case SymmetryMode::both: return 4;
+    case SymmetryMode::radial: return m_rotationCount + 1;
+    }
+    return 1;
+}
+
+PixelRegion SymmetryCopier::sourceBox(int64_t k, const PixelRegion& targets) const
+{
+    if (k == 0 || targets.width <= 0 || targets.height <= 0)
+        return targets;
+    // The exact positions the target box's corners come from, as offsets from
+    // the centre; a source lies within 1.2 pixels of the turn back of one of
+    // its copies (an exact copy is rounded by up to half a pixel on each axis,
+    // stretched to 1.12 pixels across by a half-wide pixel; a hole filler
+    // turns back to within half a pixel of its source).
+    const double left = double(targets.x) - m_cx, right = double(targets.x + targets.width - 1) - m_cx;
+    const double top = double(targets.y) - m_cy, bottom = double(targets.y + targets.height - 1) - m_cy;
+    double lowX = INFINITY, highX = -INFINITY, lowY = INFINITY, highY = -INFINITY;
+    auto take = [&](double bx, double by) {
+        lowX = std::min(lowX, bx), highX = std::max(highX, bx);
+        lowY = std::min(lowY, by), highY = std::max(highY, by);
+    };
+    const bool mirrorsX = m_mode == SymmetryMode::leftRight || (m_mode == SymmetryMode::both && k != 2);
+    const bool mirrorsY = m_mode == SymmetryMode::topBottom || (m_mode == SymmetryMode::both && k != 1);
+    if (m_mode == SymmetryMode::radial) {
+        const Rotation& r = m_rotations[size_t(k - 1)];
+        for (const int64_t row : { targets.y, targets.y + targets.height - 1 })
+            for (const int64_t col : { targets.x, targets.x + targets.width - 1 }) {
+                const auto [bx, by] = turnedBack(col, row, r);
+                take(bx, by);
+            }
+    } else {
+        take(mirrorsX ? -left : left, mirrorsY ? -top : top);
+        take(mirrorsX ? -right : right, mirrorsY ? -bottom : bottom);
+    }
+    constexpr double margin = 2;
+    // Centres lie within 2^20 of the canvas and targets are canvas pixels, so
+    // every value here is far inside int64_t.
+    const int64_t x0 = int64_t(std::floor(m_cx + lowX - margin)), x1 = int64_t(std::ceil(m_cx + highX + margin));
+    const int64_t y0 = int64_t(std::floor(m_cy + lowY - margin)), y1 = int64_t(std::ceil(m_cy + highY + margin));
+    return { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
+}
+
 void SymmetryCopier::appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const
 {
     const double x = double(point.x), y = double(point.y);

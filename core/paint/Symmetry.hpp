@@ -2,6 +2,7 @@
 
 #include "document/CanvasFormat.hpp"
 #include "document/PixelPoint.hpp"
+#include "document/PixelRegion.hpp"
 
 #include <algorithm>
 #include <array>
@@ -94,6 +95,20 @@ public:
     void appendPixels(PixelPoint point, std::vector<PixelPoint>& out) const;
     // Appends the exact copies of `point`, repeats left in.
     void appendPoints(PixelPoint point, std::vector<PixelPoint>& out) const;
+    // The copies one by one: 1 (the point itself) for off, 2 for a mirror, 4
+    // for both axes, the segment count for radial. Copy 0 is the point itself.
+    int64_t copyCount() const;
+    // Hands visit(PixelPoint) the pixels of copy `k` (0 ... copyCount() - 1)
+    // of `point` that lie inside `region` and for which wanted(PixelPoint)
+    // holds: of the exact copy, and for a rotation its hole fillers (looked
+    // for only there). Together the copies give the pixels appendPixels()
+    // gives.
+    template <typename Wanted, typename Visit>
+    void visitCopyIn(PixelPoint point, int64_t k, const PixelRegion& region, Wanted wanted, Visit visit) const;
+    // A box holding every pixel whose copy `k` (as appendCopy() gives it) may
+    // land in `targets`: the mirror or the turn back of the targets, with a
+    // margin for the rounding to whole pixels and for the hole fillers.
+    PixelRegion sourceBox(int64_t k, const PixelRegion& targets) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
     // Appends what appendPairs(point + o, from + o) gives for each of the
@@ -290,6 +305,51 @@ template <typename Visit> void SymmetryCopier::visitPoints(PixelPoint point, Vis
             visit(PixelPoint { roundToPixel(rx), roundToPixel(ry) });
         }
         break;
+    }
+}
+
+template <typename Wanted, typename Visit>
+void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion& region, Wanted wanted, Visit visit) const
+{
+    auto take = [&](PixelPoint p) {
+        if (region.contains(p) && wanted(p))
+            visit(p);
+    };
+    const double x = double(point.x), y = double(point.y);
+    switch (k == 0 ? SymmetryMode::off : m_mode) {
+    case SymmetryMode::off: take(point); break;
+    case SymmetryMode::leftRight: take({ roundToPixel(2 * m_cx - x), point.y }); break;
+    case SymmetryMode::topBottom: take({ point.x, roundToPixel(2 * m_cy - y) }); break;
+    case SymmetryMode::both: {
+        // In visitPoints() order: mirrored in x, in y, in both.
+        const int64_t mx = roundToPixel(2 * m_cx - x), my = roundToPixel(2 * m_cy - y);
+        take({ k == 2 ? point.x : mx, k == 1 ? point.y : my });
+        break;
+    }
+    case SymmetryMode::radial: {
+        const Rotation& r = m_rotations[size_t(k - 1)];
+        const auto exact = rotated(x, y, r);
+        // Most sources looked at land away from the region: a cheap test first.
+        if (exact.first + r.halfWidth + 1 < double(region.x)
+            || exact.first - r.halfWidth - 1 > double(region.x + region.width - 1)
+            || exact.second + r.halfHeight + 1 < double(region.y)
+            || exact.second - r.halfHeight - 1 > double(region.y + region.height - 1))
+            return;
+        // The window holds the exact copy and every hole filler.
+        const Window w = window(exact, r);
+        const int64_t colFirst = std::max(w.colFirst, region.x);
+        const int64_t colLast = std::min(w.colLast, region.x + region.width - 1);
+        const int64_t rowFirst = std::max(w.rowFirst, region.y);
+        const int64_t rowLast = std::min(w.rowLast, region.y + region.height - 1);
+        if (colFirst > colLast || rowFirst > rowLast)
+            return;
+        take({ roundToPixel(exact.first), roundToPixel(exact.second) });
+        for (int64_t row = rowFirst; row <= rowLast; ++row)
+            for (int64_t col = colFirst; col <= colLast; ++col)
+                if (wanted(PixelPoint { col, row }) && fallsInto(turnedBack(col, row, r), point.x, point.y))
+                    visit(PixelPoint { col, row });
+        break;
+    }
     }
 }
 

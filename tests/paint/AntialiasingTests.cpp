@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+#include <span>
 
 using namespace pixmoor;
 
@@ -179,6 +181,61 @@ TEST(CoverageMask, SimplifyingAVeryLongStrokeNeedsNoDeepStack)
     for (int64_t i = 0; i < 30000; ++i)
         points.push_back({ i, (i % 2) * 3 });
     EXPECT_EQ(CoverageMask::simplified(points, 0.75), points);
+}
+
+// The reduction as its rule reads: recursive, each point's distance to the
+// line through the range's ends worked out in doubles, the first farthest one
+// splitting.
+std::vector<PixelPoint> simplifiedByTheRule(std::span<const PixelPoint> points, double tolerance)
+{
+    if (points.size() < 3)
+        return { points.begin(), points.end() };
+    const PixelPoint a = points.front(), b = points.back();
+    const double abx = double(b.x) - double(a.x), aby = double(b.y) - double(a.y);
+    const double ab = std::hypot(abx, aby);
+    double farthest = -1;
+    size_t at = 0;
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        const double px = double(points[i].x) - double(a.x), py = double(points[i].y) - double(a.y);
+        const double d = ab == 0 ? std::hypot(px, py) : std::abs(aby * px - abx * py) / ab;
+        if (d > farthest) {
+            farthest = d;
+            at = i;
+        }
+    }
+    if (farthest <= tolerance)
+        return { a, b };
+    std::vector<PixelPoint> result = simplifiedByTheRule(points.first(at + 1), tolerance);
+    result.pop_back();
+    const std::vector<PixelPoint> rest = simplifiedByTheRule(points.subspan(at), tolerance);
+    result.insert(result.end(), rest.begin(), rest.end());
+    return result;
+}
+
+// Walks of pixel steps with many equal distances (ties go to the first
+// point), loops back to the start, and points far beyond any canvas.
+TEST(CoverageMask, SimplifiedKeepsThePointsTheRuleKeeps)
+{
+    uint64_t state = 7;
+    auto next = [&](int64_t count) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int64_t((state >> 33) % uint64_t(count));
+    };
+    for (int walk = 0; walk < 300; ++walk) {
+        std::vector<PixelPoint> points { { next(64), next(64) } };
+        const int64_t count = 2 + next(400);
+        const int64_t reach = walk % 10 == 0 ? int64_t(1) << 40 : 1;
+        for (int64_t i = 1; i < count; ++i) {
+            const PixelPoint p = points.back();
+            if (next(50) == 0)
+                points.push_back(points.front());
+            else
+                points.push_back({ p.x + (next(3) - 1) * (next(20) == 0 ? reach : 1), p.y + next(3) - 1 });
+        }
+        for (const double tolerance : { 0.0, 0.75, 2.5 })
+            ASSERT_EQ(CoverageMask::simplified(points, tolerance), simplifiedByTheRule(points, tolerance))
+                << "walk " << walk << ", tolerance " << tolerance;
+    }
 }
 
 TEST(Antialiases, WhichActionsAntialias)
@@ -389,3 +446,117 @@ TEST(AntialiasedPainting, EllipseOutlineAndCurveUseCoverage)
     std::set<uint8_t> curveColours(c.pixels().begin(), c.pixels().end());
     EXPECT_GE(curveColours.size(), 3u);
 }
+
+namespace {
+
+// A random walk of pixel steps with returns to earlier points: the kind of
+// path a stroke's stamps make, with many equally far points.
+std::vector<PixelPoint> wanderingPath(uint64_t seed, size_t count)
+{
+    uint64_t state = seed;
+    auto next = [&](int64_t n) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return int64_t((state >> 33) % uint64_t(n));
+    };
+    std::vector<PixelPoint> points { { 50, 50 } };
+    int64_t dx = 1, dy = 0;
+    while (points.size() < count) {
+        if (next(8) == 0)
+            dx = next(3) - 1, dy = next(3) - 1;
+        if (next(100) == 0)
+            points.push_back(points[size_t(next(int64_t(points.size())))]);
+        else
+            points.push_back({ points.back().x + dx, points.back().y + dy });
+    }
+    return points;
+}
+
+} // namespace
+
+// A path reduced again and again as it grows keeps exactly the points that
+// reducing it once keeps; a shorter path starts over.
+TEST(GrowingPathReduction, KeepsWhatReducingTheWholePathKeeps)
+{
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        const std::vector<PixelPoint> path = wanderingPath(seed, 1500);
+        GrowingPathReduction reduction(0.75);
+        for (size_t end = 1; end <= path.size(); end += 1 + seed % 13) {
+            const std::span<const PixelPoint> grown(path.data(), end);
+            ASSERT_EQ(reduction.simplified(grown), CoverageMask::simplified(grown, 0.75)) << seed << ": " << end;
+        }
+        const std::vector<PixelPoint> other = wanderingPath(seed + 100, 300);
+        EXPECT_EQ(reduction.simplified(other), CoverageMask::simplified(other, 0.75));
+    }
+}
+
+namespace {
+
+struct RepaintCase {
+    std::string name;
+    TargetMode mode;
+    SymmetrySettings symmetry;
+    bool writePaper = true;
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Strokes through the symmetry centre, where copies pile onto one another.
+CoverageMask strokesThroughCentre(size_t count, AntialiasLevel level)
+{
+    CoverageMask mask(level);
+    const PixelPoint ends[] { { 20, 20 }, { 44, 40 }, { 30, 50 }, { 33, 31 }, { 10, 45 }, { 50, 12 }, { 31, 30 } };
+    for (size_t i = 1; i < count; ++i)
+        mask.addStroke(ends[i - 1], ends[i], int64_t(2 + i), i % 2 == 0);
+    return mask;
+}
+
+} // namespace
+
+class RepaintCoveredPixels : public ::testing::TestWithParam<RepaintCase> { };
+
+// Repainting the pixels whose copies changed gives what painting the whole
+// new mask on the baseline gives, where copies blend over one another, with
+// strokes both added and taken away.
+TEST_P(RepaintCoveredPixels, GivesWhatPaintingTheWholeMaskGives)
+{
+    const RepaintCase& c = GetParam();
+    PixelDocument baseline = PixelDocument::blank(c.mode, 64, 64, false);
+    std::vector<uint8_t> pixels(baseline.frame().pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t((i * 7 + i / 64) % (c.mode.storesNibbles() ? 16 : 256));
+    baseline.frame().pixels.assign(std::move(pixels));
+    baseline.transparentIndex = 3;
+    PaintSettings settings = antialiased(AntialiasLevel::high);
+    settings.index = 0x2B;
+    settings.symmetry = c.symmetry;
+    settings.writePaper = c.writePaper;
+
+    for (const auto& [before, after] : { std::pair { 4, 7 }, std::pair { 7, 3 } }) {
+        const CoverageMask old = strokesThroughCentre(size_t(before), settings.antialias);
+        const CoverageMask now = strokesThroughCentre(size_t(after), settings.antialias);
+        PixelDocument document = baseline;
+        paintCovered(document, old.covered(settings.index), settings);
+        std::vector<CoveredPixel> changed;
+        for (const CoverageMask* m : { &old, &now })
+            m->forEach([&](PixelPoint p, uint16_t) {
+                if (old.samples(p) != now.samples(p))
+                    changed.push_back({ p, settings.index, now.coverage(p) });
+            });
+        ASSERT_TRUE(repaintCoveredPixels(document, baseline, now, settings.index,
+            copiedPixels(changed, settings.symmetry, document.format), settings));
+        PixelDocument whole = baseline;
+        paintCovered(whole, now.covered(settings.index), settings);
+        EXPECT_EQ(document, whole) << before << " strokes, then " << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Antialiasing, RepaintCoveredPixels,
+    ::testing::Values(RepaintCase { "Plain", TargetMode::next320, {} },
+        RepaintCase { "BothAxesOnAPixel", TargetMode::next320, { SymmetryMode::both, 32.0, 31.0, 6 } },
+        RepaintCase { "Radial16", TargetMode::next320, { SymmetryMode::radial, 32.5, 31.25, 16 } },
+        RepaintCase { "Radial5Banks", TargetMode::sprites4, { SymmetryMode::radial, 31.5, 31.5, 5 } },
+        RepaintCase { "LeftRightBanksKept", TargetMode::tiles4, { SymmetryMode::leftRight, 30.5, {}, 6 }, false }),
+    [](const ::testing::TestParamInfo<RepaintCase>& info) { return info.param.name; });

@@ -411,3 +411,60 @@ TEST(SymmetrySettings, NonFiniteAndAbsurdCentresPaintNoCopies)
         }
     }
 }
+
+// Repainting a pixel looks its writers up copy by copy: each copy's pixels
+// together are the point's pixels, every pixel whose copy lands on a target
+// lies in that copy's source box around the target, and a copy's pixels in a
+// region are those of the copy that lie there. Checked over a
+// block of points for whole, half and quarter centres, wide pixels, and a
+// centre far off the canvas.
+TEST(SymmetryCopier, EachCopyAndItsSourcesAcrossTheCopies)
+{
+    const CanvasFormat next320 { TargetMode::next320, 320, 256, false };
+    const CanvasFormat hiRes { TargetMode::timexHiRes, 512, 192, false };
+    for (const CanvasFormat& format : { next320, hiRes }) {
+        for (SymmetryMode mode : symmetry_mode::allCases) {
+            for (int64_t segments : { 3, 4, 6, 7, 16 }) {
+                for (auto centre : { std::pair { std::optional<double>(), std::optional<double>() },
+                         std::pair { std::optional(100.5), std::optional(77.25) },
+                         std::pair { std::optional(100.0), std::optional(77.0) },
+                         std::pair { std::optional(-900.25), std::optional(40.75) } }) {
+                    const SymmetrySettings s = symmetry(mode, segments, centre.first, centre.second);
+                    const SymmetryCopier copier(s, format);
+                    for (int64_t y = 60; y < 84; ++y)
+                        for (int64_t x = 90; x < 114; ++x) {
+                            const PixelPoint point { x, y };
+                            std::set<PixelPoint> all;
+                            for (int64_t k = 0; k < copier.copyCount(); ++k) {
+                                Points copy;
+                                const PixelRegion everywhere { -(int64_t(1) << 30), -(int64_t(1) << 30),
+                                    int64_t(1) << 31, int64_t(1) << 31 };
+                                copier.visitCopyIn(point, k, everywhere, [](PixelPoint) { return true; },
+                                    [&](PixelPoint p) { copy.push_back(p); });
+                                const PixelRegion region { x - 40, y - 30, 70, 50 };
+                                Points inRegion, expectedIn;
+                                copier.visitCopyIn(point, k, region, [](PixelPoint) { return true; },
+                                    [&](PixelPoint p) { inRegion.push_back(p); });
+                                std::ranges::copy_if(copy, std::back_inserter(expectedIn),
+                                    [&](PixelPoint p) { return region.contains(p); });
+                                ASSERT_EQ(std::set<PixelPoint>(inRegion.begin(), inRegion.end()),
+                                    std::set<PixelPoint>(expectedIn.begin(), expectedIn.end()));
+                                for (const PixelPoint& target : copy) {
+                                    all.insert(target);
+                                    ASSERT_TRUE(copier.sourceBox(k, { target.x, target.y, 1, 1 }).contains(point))
+                                        << symmetry_mode::rawValue(mode) << " copy " << k << " of " << x << "," << y
+                                        << " at " << target.x << "," << target.y;
+                                }
+                            }
+                            const Points pixels = s.pixels(point, format);
+                            ASSERT_EQ(all, std::set<PixelPoint>(pixels.begin(), pixels.end()))
+                                << format.mode.rawValue() << " " << symmetry_mode::rawValue(mode) << " " << segments
+                                << " segments, " << x << "," << y;
+                        }
+                    if (mode != SymmetryMode::radial)
+                        break;
+                }
+            }
+        }
+    }
+}
