@@ -107,6 +107,9 @@ std::vector<ToolbarItem> toolbarItems(TargetMode mode)
 {
     using enum ToolbarItem;
     std::vector<ToolbarItem> items { toolOptions, spacer, symmetry, pixelGrid, cellGrid, frames, assets, paste, clear };
+    // Room for the most the modes add below (2 pattern items, then 5 attribute
+    // items), so the inserts never move the list.
+    items.reserve(items.size() + 7);
     if (mode.patternSize())
         items.insert(items.end(), { tileProperties, previewFlips });
     if (mode.usesAttributes())
