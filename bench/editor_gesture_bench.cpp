@@ -174,7 +174,7 @@ void BM_AntialiasedStroke(benchmark::State& state)
     state.counters["late_us"] = mean(times, times.size() - 200, times.size());
     const size_t fifth = times.size() / 5;
     for (size_t q = 0; q < 5; ++q)
-        state.counters["q" + std::to_string(q + 1) + "_us"] = mean(times, q * fifth, (q + 1) * fifth);
+        state.counters[std::string("q").append(std::to_string(q + 1)).append("_us")] = mean(times, q * fifth, (q + 1) * fifth);
     state.counters["whole_us"] = whole;
     state.counters["plain_us"] = plain;
 }

@@ -358,8 +358,9 @@ TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
     const QSize screen = window->screen()->availableGeometry().size();
     EXPECT_LE(window->width(), std::min(1400, screen.width()));
     EXPECT_LE(window->height(), std::min(900, screen.height()));
-    if (screen.width() >= 1400 && screen.height() >= 900)
+    if (screen.width() >= 1400 && screen.height() >= 900) {
         EXPECT_EQ(window->size(), QSize(1400, 900));
+    }
     delete window;
 
     QSettings().setValue(QStringLiteral("documentWindowSize"), QStringLiteral("{20000, 15000}"));
