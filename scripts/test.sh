@@ -11,9 +11,13 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 options=()
-[ "${CI:-}" = true ] && options+=(-DPIXMOOR_WERROR=ON)
+if [ "${CI:-}" = true ]; then
+  options+=(-DPIXMOOR_WERROR=ON)
+fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMOOR_FUZZ_REPLAY=OFF "${options[@]}"
+# Each test program runs as a few processes (PIXMOOR_TEST_SHARDS), not one a test.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMOOR_FUZZ_REPLAY=OFF -DPIXMOOR_TEST_SHARDS=ON \
+  "${options[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
