@@ -237,7 +237,10 @@ void EditorModel::updateBrushGeometryPreview()
                     return;
                 setBrushGeometryPreview(result);
                 setBrushGeometryBusy(false);
-                setBrushGeometryError(result ? std::nullopt : std::optional(std::string(brushGeometryFailure)));
+                if (result)
+                    setBrushGeometryError(std::nullopt);
+                else
+                    setBrushGeometryError(std::string(brushGeometryFailure));
             };
         });
 }

@@ -1,18 +1,30 @@
 #!/usr/bin/env bash
 # Everything on a fresh Debian 12: packages, configure, build, every test, then
-# the same tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# the tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The long tests on large data run in the release build only, the fuzz corpus
+# replays in the sanitizer build only. With CI=true a compiler warning fails the
+# build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+options=()
+if [ "${CI:-}" = true ]; then
+  options+=(-DPIXMOOR_WERROR=ON)
+fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# Each test program runs as a few processes (PIXMOOR_TEST_SHARDS), not one a test.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMOOR_FUZZ_REPLAY=OFF -DPIXMOOR_TEST_SHARDS=ON \
+  "${options[@]}"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_SANITIZE=ON -DPIXMOOR_BENCH=OFF
+# Line tables (-g1) are all the sanitizers' reports need, and build much faster
+# than full debug information.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_SANITIZE=ON -DPIXMOOR_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${options[@]}"
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

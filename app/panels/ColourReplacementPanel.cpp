@@ -187,8 +187,8 @@ ColourReplacementPanel::ColourReplacementPanel(EditorModel& editor, QWidget* par
     });
     column->addWidget(panel::labelled(QStringLiteral("Scope"), m_scope), 0, Qt::AlignLeft);
 
-    // Replace and With.
-    auto colourRow = [&](const QString& title, Stepper*& stepper, QWidget*& swatch, uint8_t ColourReplacement::*field) {
+    // Replace and With; the steppers show their titles (see showColour).
+    auto colourRow = [&](Stepper*& stepper, QWidget*& swatch, uint8_t ColourReplacement::*field) {
         auto* row = new QWidget;
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -205,8 +205,8 @@ ColourReplacementPanel::ColourReplacementPanel(EditorModel& editor, QWidget* par
         });
         column->addWidget(row);
     };
-    colourRow(QStringLiteral("Replace"), m_source, m_sourceSwatch, &ColourReplacement::source);
-    colourRow(QStringLiteral("With"), m_target, m_targetSwatch, &ColourReplacement::target);
+    colourRow(m_source, m_sourceSwatch, &ColourReplacement::source);
+    colourRow(m_target, m_targetSwatch, &ColourReplacement::target);
 
     // Attribute fields and the mode's note.
     std::vector<SegmentedControl::Item> fields;

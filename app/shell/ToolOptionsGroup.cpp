@@ -48,9 +48,9 @@ std::vector<ToolOption> toolOptions(const EditorModel& editor)
     const PaintTool tool = editor.tool();
     const bool filled = editor.filledShapes();
     if (tool == PaintTool::text)
-        shown.insert(shown.end(), { textSettings, textApply, textCancel });
+        shown = { textSettings, textApply, textCancel };
     else if (tool == PaintTool::airbrush)
-        shown.insert(shown.end(), { paintingMode, spraySettings });
+        shown = { paintingMode, spraySettings };
     else if (toolFills(tool, filled))
         shown.push_back(fillSettings);
     else if (toolUsesPaintMode(tool, filled))

@@ -24,7 +24,8 @@ std::optional<int64_t> wholeNumber(std::string_view text)
         if (c < '0' || c > '9')
             return std::nullopt;
     // Parse with the sign attached so that the int64 minimum is accepted too.
-    std::string signedText = negative ? "-" + std::string(text) : std::string(text);
+    std::string signedText(negative ? "-" : "");
+    signedText += text;
     int64_t value = 0;
     auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
     if (error != std::errc() || end != signedText.data() + signedText.size())

@@ -112,7 +112,7 @@ std::string Project::unusedName(std::string_view base) const
         return std::string(base);
     // At most parts().size() candidates can be taken, so this ends.
     for (uint64_t number = 2;; ++number) {
-        const std::string suffix = " " + std::to_string(number);
+        const std::string suffix = std::string(" ").append(std::to_string(number));
         if (!taken.contains(baseKey + suffix))
             return std::string(base) + suffix;
     }

@@ -3,8 +3,9 @@
 
 Runs the exports test program's sample writer into a fresh temporary folder,
 then validates every .ldtk file it wrote and checks that each tile set's
-picture is beside it. Exit code 77 (a skip) when the schema or the jsonschema
-module is missing outside CI; a failure in CI (CI=true).
+picture is beside it. A missing schema or jsonschema module is a failure:
+the schema is kept in the repository and scripts/install-deps.sh installs
+python3-jsonschema.
 """
 
 import argparse
@@ -15,15 +16,10 @@ import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-
 
 def unavailable(reason):
-    if os.environ.get("CI") == "true":
-        print(f"error: {reason}", file=sys.stderr)
-        return 1
-    print(f"skipped: {reason}")
-    return SKIP
+    print(f"error: {reason}", file=sys.stderr)
+    return 1
 
 
 def main():

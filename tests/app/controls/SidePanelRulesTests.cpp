@@ -77,8 +77,9 @@ TEST(SidePanelRules, ToolOptionsAndTheirHosts)
     };
     for (const auto& [tool, host] : rows) {
         EXPECT_EQ(hasToolOptions(tool), host.has_value()) << tool.rawValue();
-        if (host)
+        if (host) {
             EXPECT_EQ(toolOptionsHost(tool), *host) << tool.rawValue();
+        }
     }
     EXPECT_EQ(hostSize(OptionsHost::fillOptions), (HostSize { 400, 600 }));
     EXPECT_EQ(hostSize(OptionsHost::paintingMode), (HostSize { 400, 730 }));

@@ -74,8 +74,9 @@ TEST(SidePanel, GridShowsToolsInOrderWithTheirSymbolsAndSelection)
         QToolButton* right = fixture.panel.toolButton(order[index + 1]);
         EXPECT_EQ(left->y(), right->y());
         EXPECT_LT(left->x(), right->x());
-        if (index >= 2)
+        if (index >= 2) {
             EXPECT_GT(left->y(), fixture.panel.toolButton(order[index - 2])->y());
+        }
     }
 
     fixture.panel.toolButton(PaintTool::circle)->click();

@@ -106,11 +106,13 @@ TEST_P(ImageImportSheetStart, StartsFromTheStoredChoiceAndThePicture)
     EXPECT_EQ(form.placement, ImagePlacement::fit);
     EXPECT_EQ(form.cut, ImageImportForm::Cut::single);
     EXPECT_EQ(fixture.palette()->isVisible(), row.paletteShown);
-    if (row.paletteShown)
+    if (row.paletteShown) {
         EXPECT_EQ(fixture.palette()->currentText(), QStringLiteral("Spectrum colours"));
+    }
     EXPECT_EQ(fixture.cutSection()->isVisible(), *row.cutTitle != 0);
-    if (*row.cutTitle)
+    if (*row.cutTitle) {
         EXPECT_EQ(fixture.cutSection()->title(), QString::fromLatin1(row.cutTitle));
+    }
     EXPECT_EQ(control<QSpinBox>(fixture.sheet, QStringLiteral("Import width stepper"))->text(),
         QStringLiteral("%1 wide").arg(row.width));
 }

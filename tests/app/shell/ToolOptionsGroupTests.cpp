@@ -121,8 +121,9 @@ TEST(ToolOptionsGroup, EverySymbolHasADrawing)
 {
     for (size_t index = 0; index < toolOptionCount; ++index) {
         const std::string_view symbol = toolOptionSymbol(ToolOption(index));
-        if (!symbol.empty())
+        if (!symbol.empty()) {
             EXPECT_TRUE(icons::exists(symbol)) << symbol;
+        }
     }
 }
 
