@@ -125,8 +125,8 @@ ProjectPart decodedPart(std::string name, PixmoorPNG::Decoded decoded)
 {
     ProjectPart part;
     part.name = std::move(name);
+    part.options = decoded.options.value_or(BrushModeSettings::forMode(decoded.document.format.mode));
     part.document = std::move(decoded.document);
-    part.options = decoded.options.value_or(BrushModeSettings {});
     return part;
 }
 
