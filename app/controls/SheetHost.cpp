@@ -1,8 +1,21 @@
 #include "app/controls/SheetHost.hpp"
 
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace pixmoor {
+
+void confirmWithReturn(QDialog* sheet)
+{
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
+        if (button->isDefault()) {
+            // Setting the flag again is what tells the dialog; setting it unchanged does nothing.
+            button->setDefault(false);
+            button->setDefault(true);
+            return;
+        }
+    }
+}
 
 SheetHost::SheetHost(const QString& title, QWidget* window)
     : QDialog(window)
@@ -18,8 +31,10 @@ void SheetHost::setContent(QWidget* content)
     if (m_content)
         m_content->deleteLater();
     m_content = content;
-    if (content)
+    if (content) {
         layout()->addWidget(content);
+        confirmWithReturn(this);
+    }
 }
 
 void SheetHost::present()

@@ -2,7 +2,17 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace pixmoor {
+
+// Makes the button flagged default inside `sheet` (QPushButton::setDefault)
+// the one Return presses wherever the focus is, Cancel and the other buttons
+// included unless the user moved the focus onto them. Call it once the
+// button is inside the dialog: a button flagged before it had its dialog is
+// unknown to the dialog, which then makes the first button of its focus
+// chain (often Cancel) the default as it shows. Escape rejects any dialog.
+void confirmWithReturn(QDialog* sheet);
 
 // A sheet: a window-modal dialog over the editing window holding one panel.
 // Closing it by any means other than the panel's own buttons (Escape, the

@@ -1,6 +1,7 @@
 #include "app/panels/ImageImportSheet.hpp"
 
 #include "app/controls/SegmentedControl.hpp"
+#include "app/controls/SheetHost.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/MachineControls.hpp"
@@ -266,6 +267,7 @@ void ImageImportSheet::buildControls()
     layout->addStretch(1);
     layout->addWidget(buttons);
     setMinimumWidth(420);
+    confirmWithReturn(this);
 
     connect(m_target, &QComboBox::activated, this, [this](int row) {
         const auto machines = Machine::allCases();

@@ -2,6 +2,7 @@
 
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/controls/SheetHost.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "editor/AtomicFile.hpp"
@@ -282,6 +283,7 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
     layout->addWidget(new QLabel(QStringLiteral("Rename palette")));
     layout->addWidget(field);
     layout->addWidget(buttons);
+    confirmWithReturn(m_rename);
     connect(field, &QLineEdit::textChanged, this, [this](const QString& typed) { m_renamedTo = typed; });
     connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);

@@ -83,6 +83,36 @@ TEST(NewDocumentSheet, OpensOnTheChoiceAndCreatesItOnce)
     EXPECT_FALSE(sheet.isVisible());
 }
 
+// Return confirms from wherever the focus is in the form, Escape cancels.
+TEST(NewDocumentSheet, ReturnCreatesAndEscapeCancels)
+{
+    int calls = 0;
+    NewDocumentChoice created;
+    NewDocumentSheet sheet(NewDocumentChoice::defaultChoice(), {}, [&](const NewDocumentChoice& choice) {
+        ++calls;
+        created = choice;
+    });
+    sheet.show();
+    auto* width = control<QSpinBox>(sheet, "New document width stepper");
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("128"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(created.format.width, 128);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+
+    NewDocumentSheet cancelled(NewDocumentChoice::defaultChoice(), {}, [&](const NewDocumentChoice&) { ++calls; });
+    cancelled.show();
+    auto* target = control<QComboBox>(cancelled, "New document target");
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+    EXPECT_FALSE(cancelled.isVisible());
+}
+
 TEST(NewDocumentSheet, CancelNeverCreates)
 {
     int calls = 0;

@@ -7,6 +7,7 @@
 #include "app/maps/MapToolstrip.hpp"
 #include "app/maps/NewMapSheet.hpp"
 #include "app/maps/TilePalette.hpp"
+#include "app/SheetKeys.hpp"
 
 #include <QComboBox>
 #include <QFile>
@@ -460,6 +461,46 @@ TEST(NewMapSheet, ProposesANameAndRefusesOneOfAnotherCase)
     EXPECT_EQ(created->tilePart, "Ground");
     EXPECT_EQ(created->spritePart, "Sky");
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// Return confirms the new map and the layer's new name; Escape cancels.
+TEST(NewMapSheet, ReturnCreatesAndEscapeCancels)
+{
+    Project project = *Project::fromParts({ patternPart("Ground", TargetMode::tiles4, 32, 32) }, {});
+    std::optional<ProjectMap> created;
+    NewMapSheet sheet([&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
+    sheet.show();
+    auto* name = sheet.findChild<QLineEdit*>("New map name");
+    name->setFocus();
+    name->setText("Forest");
+    testing::pressInSheet(sheet, Qt::Key_Return);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->name, "Forest");
+    EXPECT_FALSE(sheet.isVisible());
+
+    created.reset();
+    NewMapSheet cancelled([&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
+    cancelled.show();
+    testing::pressInSheet(cancelled, Qt::Key_Escape);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(cancelled.isVisible());
+
+    ViewFixture fixture;
+    LayersPanel* panel = fixture.view.layers();
+    panel->startRename(0);
+    ASSERT_NE(panel->renameAlert(), nullptr);
+    auto* field = panel->renameAlert()->findChild<QLineEdit*>("Name");
+    field->setFocus();
+    field->setText("Ground");
+    testing::pressInSheet(*panel->renameAlert(), Qt::Key_Return);
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers[0].name, "Ground");
+    panel->startRename(0);
+    panel->renameAlert()->findChild<QLineEdit*>("Name")->setText("Other");
+    testing::pressInSheet(*panel->renameAlert(), Qt::Key_Escape);
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers[0].name, "Ground");
+    EXPECT_EQ(panel->renaming(), std::nullopt);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "pictures/PictureSamples.hpp"
+#include "app/SheetKeys.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -314,6 +315,25 @@ TEST(ImageImportSheet, ImportHandsOverTheShownDocumentOnce)
     ASSERT_EQ(fixture.imported.size(), 1u);
     EXPECT_EQ(fixture.imported.front(), shown);
     EXPECT_FALSE(fixture.sheet.isVisible());
+}
+
+// Return imports from wherever the focus is; Escape cancels.
+TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
+{
+    SheetFixture fixture(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
+    fixture.runner->finishAll();
+    ASSERT_TRUE(fixture.importButton()->isEnabled());
+    testing::pressInSheet(fixture.sheet, Qt::Key_Return);
+    EXPECT_EQ(fixture.imported.size(), 1u);
+    EXPECT_EQ(fixture.sheet.QDialog::result(), QDialog::Accepted);
+    EXPECT_FALSE(fixture.sheet.isVisible());
+
+    SheetFixture cancelled(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
+    cancelled.runner->finishAll();
+    testing::pressInSheet(cancelled.sheet, Qt::Key_Escape);
+    EXPECT_TRUE(cancelled.imported.empty());
+    EXPECT_EQ(cancelled.sheet.QDialog::result(), QDialog::Rejected);
+    EXPECT_FALSE(cancelled.sheet.isVisible());
 }
 
 TEST(ImageImportSheet, CancelHandsNothingOverAndDropsThePendingConversion)
