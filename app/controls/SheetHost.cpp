@@ -1,7 +1,10 @@
 #include "app/controls/SheetHost.hpp"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -17,6 +20,21 @@ void confirmWithReturn(QDialog* sheet)
     }
 }
 
+int screenRoom(const QWidget* widget)
+{
+    // Room for a title bar above and a little air below.
+    constexpr int margin = 48;
+    const QScreen* screen = widget->window()->screen();
+    return screen ? std::max(120, screen->availableGeometry().height() - margin) : QWIDGETSIZE_MAX;
+}
+
+void resizeSheetWithinScreen(QDialog* sheet, QSize wanted)
+{
+    const QWidget* over = sheet->parentWidget() ? sheet->parentWidget() : sheet;
+    const QSize least = sheet->minimumSizeHint().expandedTo(sheet->minimumSize());
+    sheet->resize(std::max(wanted.width(), least.width()), std::max(std::min(wanted.height(), screenRoom(over)), least.height()));
+}
+
 SheetHost::SheetHost(const QString& title, QWidget* window)
     : QDialog(window)
 {
@@ -28,8 +46,12 @@ SheetHost::SheetHost(const QString& title, QWidget* window)
 
 void SheetHost::setContent(QWidget* content)
 {
-    if (m_content)
+    if (m_content) {
+        // Out of the layout at once, so that the sheet never sizes for both.
+        m_content->hide();
+        layout()->removeWidget(m_content);
         m_content->deleteLater();
+    }
     m_content = content;
     if (content) {
         layout()->addWidget(content);
@@ -39,8 +61,11 @@ void SheetHost::setContent(QWidget* content)
 
 void SheetHost::present()
 {
-    if (!isVisible())
-        open();
+    if (isVisible())
+        return;
+    layout()->activate();
+    resizeSheetWithinScreen(this, sizeHint());
+    open();
 }
 
 void SheetHost::closeQuietly()

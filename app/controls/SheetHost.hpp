@@ -14,6 +14,14 @@ namespace pixmoor {
 // chain (often Cancel) the default as it shows. Escape rejects any dialog.
 void confirmWithReturn(QDialog* sheet);
 
+// The height a window may take on the screen of `widget`'s window: the
+// screen's available height less room for a title bar and a margin.
+int screenRoom(const QWidget* widget);
+// Resizes a sheet to `wanted`, but no taller than screenRoom() of the window
+// it opens over (its content scrolls beyond that) and no smaller than its
+// minimum size.
+void resizeSheetWithinScreen(QDialog* sheet, QSize wanted);
+
 // A sheet: a window-modal dialog over the editing window holding one panel.
 // Closing it by any means other than the panel's own buttons (Escape, the
 // window's close button) emits dismissed(), where the state that showed it is
@@ -27,7 +35,8 @@ public:
     // The content, owned by the sheet; replaces the previous one.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
-    // Shows the sheet window-modally over its window.
+    // Shows the sheet window-modally over its window, sized for its content
+    // within the screen.
     void present();
     // Hides the sheet without emitting dismissed().
     void closeQuietly();

@@ -123,7 +123,7 @@ PalettesPanel::PalettesPanel(
     QDialogButtonBox* buttons = buildSheetFrame(this, QStringLiteral("Palettes"), { current, presets, saved });
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("Palettes done"));
-    resize(600, 680);
+    resizeSheetWithinScreen(this, QSize(600, 680));
 
     connect(saveButton, &QPushButton::clicked, this, &PalettesPanel::saveToLibrary);
     connect(importButton, &QPushButton::clicked, this, &PalettesPanel::importPalette);

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 
@@ -334,6 +336,36 @@ TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
     EXPECT_TRUE(cancelled.imported.empty());
     EXPECT_EQ(cancelled.sheet.QDialog::result(), QDialog::Rejected);
     EXPECT_FALSE(cancelled.sheet.isVisible());
+}
+
+// The tallest form, a sprite mode cut into patterns with its result shown,
+// fits the screen: the sections scroll, the title and buttons stay in view.
+TEST(ImageImportSheet, TheTallestFormFitsTheScreenWithItsButtonsInView)
+{
+    SheetFixture fixture(plainPicture(64, 48, 3), choiceOf(Machine::next, TargetMode::sprites8));
+    fixture.runner->finishAll();
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    fixture.runner->finishAll();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control<QLabel>(fixture.sheet, QStringLiteral("Import patterns"))->isVisible());
+
+    const QRect screen = fixture.sheet.screen()->availableGeometry();
+    EXPECT_LE(fixture.sheet.frameGeometry().height(), screen.height());
+    EXPECT_TRUE(screen.contains(fixture.sheet.frameGeometry())) << fixture.sheet.frameGeometry().y();
+    for (QPushButton* button : { fixture.importButton(), control<QPushButton>(fixture.sheet, QStringLiteral("Import cancel")) }) {
+        const QRect shown(button->mapTo(&fixture.sheet, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(fixture.sheet.rect().contains(shown)) << button->text().toStdString();
+    }
+    // The result at the foot of the sections scrolls into view.
+    auto* patterns = control<QLabel>(fixture.sheet, QStringLiteral("Import patterns"));
+    QScrollArea* sections = nullptr;
+    for (QWidget* up = patterns->parentWidget(); up && !sections; up = up->parentWidget())
+        sections = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(sections, nullptr);
+    sections->ensureWidgetVisible(patterns);
+    const QRect label(patterns->mapTo(sections->viewport(), QPoint(0, 0)), patterns->size());
+    EXPECT_TRUE(sections->viewport()->rect().contains(label));
 }
 
 TEST(ImageImportSheet, CancelHandsNothingOverAndDropsThePendingConversion)
