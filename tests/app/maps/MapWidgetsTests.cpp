@@ -341,6 +341,40 @@ TEST(MapToolstrip, HistoryZoomWidthAndTarget)
     EXPECT_FALSE(fixture.model.showScreenFrame());
 }
 
+// The brightest channel of a button's picture, as the user sees it.
+int brightest(QWidget* button)
+{
+    const QImage shot = button->grab().toImage();
+    int most = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            most = std::max({ most, qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y)) });
+    return most;
+}
+
+// With nothing to undo or redo, on a new map, the history buttons are
+// disabled and look it: their symbols dim like the side panel's.
+TEST(MapToolstrip, HistoryButtonsLookDisabledWithNothingToUndo)
+{
+    ViewFixture fixture;
+    MapToolstrip* strip = fixture.view.toolstrip();
+    auto* undo = strip->control<QToolButton>("Map Undo");
+    auto* redo = strip->control<QToolButton>("Map Redo");
+    auto* zoomIn = strip->control<QToolButton>("Map Zoom in");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    ASSERT_TRUE(zoomIn->isEnabled());
+    // The enabled zoom button beside them shows its symbol at full strength.
+    const int lit = brightest(zoomIn);
+    EXPECT_LT(brightest(undo), lit * 3 / 4);
+    EXPECT_LT(brightest(redo), lit * 3 / 4);
+
+    fixture.model.setTilemapColumns(80);
+    fixture.settle();
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_GE(brightest(undo), lit * 9 / 10);
+}
+
 TEST(MapEditorView, ExportsGoThroughTheChooserAndFailuresShowTheAlert)
 {
     QTemporaryDir dir;
