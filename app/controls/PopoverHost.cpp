@@ -137,9 +137,11 @@ void PopoverHost::place(QWidget* anchor, Placement placement)
     // Beside the anchor the popover keeps its side: only the other axis moves into the window.
     if (placement == Placement::leading) {
         position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-        position.setY(placeAlong(position.y(), size.height(), window.top(), window.bottom() + 1, area.top(), area.bottom() + 1));
+        position.setY(
+            placeAlong(position.y(), size.height(), window.top(), window.bottom() + 1, area.top(), area.bottom() + 1));
     } else {
-        position.setX(placeAlong(position.x(), size.width(), window.left(), window.right() + 1, area.left(), area.right() + 1));
+        position.setX(
+            placeAlong(position.x(), size.width(), window.left(), window.right() + 1, area.left(), area.right() + 1));
         position.setY(std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
     }
     move(position);

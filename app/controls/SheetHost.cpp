@@ -32,7 +32,8 @@ void resizeSheetWithinScreen(QDialog* sheet, QSize wanted)
 {
     const QWidget* over = sheet->parentWidget() ? sheet->parentWidget() : sheet;
     const QSize least = sheet->minimumSizeHint().expandedTo(sheet->minimumSize());
-    sheet->resize(std::max(wanted.width(), least.width()), std::max(std::min(wanted.height(), screenRoom(over)), least.height()));
+    sheet->resize(
+        std::max(wanted.width(), least.width()), std::max(std::min(wanted.height(), screenRoom(over)), least.height()));
 }
 
 SheetHost::SheetHost(const QString& title, QWidget* window)

@@ -190,7 +190,8 @@ TEST(BrushModeSettings, DefaultsForAModeFitItsColours)
         const BrushModeSettings defaults = BrushModeSettings::forMode(mode);
         EXPECT_TRUE(defaults.isValid(format)) << mode.rawValue();
         EXPECT_EQ(defaults.withDefaultRampsFitted(mode), defaults) << mode.rawValue();
-        const ColourRamp fitted = mode == TargetMode::timexHiRes ? ColourRamp { 0, 1, false } : ColourRamp { 0, 7, false };
+        const ColourRamp fitted
+            = mode == TargetMode::timexHiRes ? ColourRamp { 0, 1, false } : ColourRamp { 0, 7, false };
         EXPECT_EQ(defaults.ramps, std::vector<ColourRamp>(ColourRamp::standardCount, fitted)) << mode.rawValue();
         EXPECT_EQ(BrushModeSettings().withDefaultRampsFitted(mode), defaults) << mode.rawValue();
     }

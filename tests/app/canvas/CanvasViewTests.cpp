@@ -521,8 +521,8 @@ TEST_P(CanvasViewZoomedOutGrid, LeavesMostOfThePictureClear)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CanvasViewZoomedOutGrid,
-    ::testing::Values(ZoomedOutGridCase { TargetMode::next320, 0.125 }, ZoomedOutGridCase { TargetMode::spectrum, 0.125 },
-        ZoomedOutGridCase { TargetMode::next320, 0.5 }));
+    ::testing::Values(ZoomedOutGridCase { TargetMode::next320, 0.125 },
+        ZoomedOutGridCase { TargetMode::spectrum, 0.125 }, ZoomedOutGridCase { TargetMode::next320, 0.5 }));
 
 TEST(CanvasRenderer, GridThinningDrawsTheWholeGridOrACoarseGuide)
 {

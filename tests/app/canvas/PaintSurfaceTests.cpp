@@ -136,7 +136,8 @@ TEST(PaintSurface, ModelChangesReachTheViewsOnce)
 void scrollWheel(QWidget* view, QPoint pixels)
 {
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
-    QWheelEvent event(at, view->mapToGlobal(at), pixels, QPoint(), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(
+        at, view->mapToGlobal(at), pixels, QPoint(), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &event);
 }
 

@@ -75,7 +75,8 @@ TEST(SidePanelInEditorView, PopoversOpenBesideTheirControlsInsideTheWindowAndThe
     settle();
     PopoverHost* text = fixture.view.findChild<ToolOptionsGroup*>()->popover(ToolOption::textSettings);
     ASSERT_TRUE(text->isVisible());
-    EXPECT_TRUE(window.contains(text->frameGeometry())) << text->frameGeometry().x() << "," << text->frameGeometry().y();
+    EXPECT_TRUE(window.contains(text->frameGeometry()))
+        << text->frameGeometry().x() << "," << text->frameGeometry().y();
     EXPECT_GT(text->frameGeometry().top(), globalRect(settings).bottom());
     fixture.view.state().setShowText(false);
 

@@ -1,5 +1,6 @@
 #include "MapViewTestSupport.hpp"
 
+#include "app/SheetKeys.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapCanvas.hpp"
@@ -7,7 +8,6 @@
 #include "app/maps/MapToolstrip.hpp"
 #include "app/maps/NewMapSheet.hpp"
 #include "app/maps/TilePalette.hpp"
-#include "app/SheetKeys.hpp"
 
 #include <QComboBox>
 #include <QFile>
@@ -513,7 +513,8 @@ TEST(NewMapSheet, ReturnCreatesAndEscapeCancels)
     EXPECT_FALSE(sheet.isVisible());
 
     created.reset();
-    NewMapSheet cancelled([&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
+    NewMapSheet cancelled(
+        [&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
     cancelled.show();
     testing::pressInSheet(cancelled, Qt::Key_Escape);
     EXPECT_FALSE(created);

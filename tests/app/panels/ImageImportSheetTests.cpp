@@ -1,9 +1,9 @@
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "app/SheetKeys.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "pictures/PictureSamples.hpp"
-#include "app/SheetKeys.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -352,7 +352,8 @@ TEST(ImageImportSheet, TheTallestFormFitsTheScreenWithItsButtonsInView)
     const QRect screen = fixture.sheet.screen()->availableGeometry();
     EXPECT_LE(fixture.sheet.frameGeometry().height(), screen.height());
     EXPECT_TRUE(screen.contains(fixture.sheet.frameGeometry())) << fixture.sheet.frameGeometry().y();
-    for (QPushButton* button : { fixture.importButton(), control<QPushButton>(fixture.sheet, QStringLiteral("Import cancel")) }) {
+    for (QPushButton* button :
+        { fixture.importButton(), control<QPushButton>(fixture.sheet, QStringLiteral("Import cancel")) }) {
         const QRect shown(button->mapTo(&fixture.sheet, QPoint(0, 0)), button->size());
         EXPECT_TRUE(button->isVisible());
         EXPECT_TRUE(fixture.sheet.rect().contains(shown)) << button->text().toStdString();

@@ -1,7 +1,7 @@
 #include "app/panels/PalettesPanel.hpp"
 
-#include "editor/EditorModel.hpp"
 #include "app/SheetKeys.hpp"
+#include "editor/EditorModel.hpp"
 
 #include <QAbstractButton>
 #include <QDir>

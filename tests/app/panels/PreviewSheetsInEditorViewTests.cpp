@@ -1,3 +1,4 @@
+#include "app/SheetKeys.hpp"
 #include "app/panels/BrushTransformPanel.hpp"
 #include "app/panels/ColourReplacementPanel.hpp"
 #include "app/shell/ActiveEditor.hpp"
@@ -8,7 +9,6 @@
 #include "app/shell/EditorView.hpp"
 #include "app/shell/ProjectWindow.hpp"
 #include "editor/EditorTestSupport.hpp"
-#include "app/SheetKeys.hpp"
 
 #include <QAction>
 #include <QApplication>
