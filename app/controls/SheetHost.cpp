@@ -65,7 +65,10 @@ void SheetHost::present()
     if (isVisible())
         return;
     layout()->activate();
-    resizeSheetWithinScreen(this, sizeHint());
+    // A size its owner gave it stands; otherwise it takes its content's.
+    const bool ownSize = testAttribute(Qt::WA_Resized) && !m_fittedToContent;
+    resizeSheetWithinScreen(this, ownSize ? size() : sizeHint());
+    m_fittedToContent = !ownSize;
     open();
 }
 

@@ -36,7 +36,7 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
     // Shows the sheet window-modally over its window, sized for its content
-    // within the screen.
+    // (or at the size its owner gave it) within the screen.
     void present();
     // Hides the sheet without emitting dismissed().
     void closeQuietly();
@@ -50,6 +50,8 @@ protected:
 private:
     QWidget* m_content = nullptr;
     bool m_quiet = false;
+    // The last size was the content's, not one the owner gave.
+    bool m_fittedToContent = false;
 };
 
 } // namespace pixmoor
