@@ -6,7 +6,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -69,9 +68,10 @@ protected:
                 fitNow(m_sheet);
             else if (!m_pending) {
                 m_pending = true;
+                // Bound to the fitter, which dies with its sheet: no call reaches a sheet that is gone.
                 QTimer::singleShot(0, this, [this] {
                     m_pending = false;
-                    if (m_sheet && m_sheet->isVisible())
+                    if (m_sheet->isVisible())
                         fitNow(m_sheet);
                 });
             }
@@ -80,7 +80,8 @@ protected:
     }
 
 private:
-    QPointer<QDialog> m_sheet;
+    // The fitter is the sheet's child, so the sheet outlives it.
+    QDialog* m_sheet;
     bool m_pending = false;
 };
 
