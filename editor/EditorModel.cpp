@@ -175,31 +175,34 @@ CanvasFormat EditorModel::extentFormat() const
 
 void EditorModel::restoreOptions(const BrushModeSettings& options)
 {
-    // The stored options start from their defaults, whatever the part holds.
+    // The stored options start from their defaults, whatever the part holds;
+    // the ramps fitted to the document's colours, so that the defaults are
+    // valid options of this document.
     const PaintSettings defaults;
     PaintSettings settings = m_settings;
     settings.paintMode = defaults.paintMode;
-    settings.colourRamps = defaults.colourRamps;
+    settings.colourRamps = ColourRamp::defaultRamps(rampLimit(m_document.mode()));
     settings.reverseRamp = defaults.reverseRamp;
     settings.perspective = defaults.perspective;
     DrawingHelpers helpers = DrawingHelpers::forMode(m_document.mode());
 
-    if (!options.isValid(extentFormat())) {
+    const BrushModeSettings fitted = options.withDefaultRampsFitted(m_document.mode());
+    if (!fitted.isValid(extentFormat())) {
         setSettings(std::move(settings));
         setDrawingHelpers(std::move(helpers));
         setErrorMessage("Could not restore painting options.");
         return;
     }
-    settings.paintMode = options.mode;
-    settings.colourRamps = options.ramps;
-    settings.reverseRamp = options.reverse;
-    settings.perspective = options.perspective.value_or(defaults.perspective);
+    settings.paintMode = fitted.mode;
+    settings.colourRamps = fitted.ramps;
+    settings.reverseRamp = fitted.reverse;
+    settings.perspective = fitted.perspective.value_or(defaults.perspective);
     setSettings(std::move(settings));
-    setDrawingHelpers(options.helpers.value_or(std::move(helpers)));
+    setDrawingHelpers(fitted.helpers.value_or(std::move(helpers)));
     // Restoring the panels is no change of the options to report.
     m_restoringPanels = true;
-    setShowFrames(options.showFrames == true);
-    setShowAssets(options.showAssets == true);
+    setShowFrames(fitted.showFrames == true);
+    setShowAssets(fitted.showAssets == true);
     m_restoringPanels = false;
 }
 

@@ -139,6 +139,8 @@ struct PixmoorPalette;
     X(pendingStamp, setPendingStamp, bool, false)                                                                      \
     X(pendingEffectSource, setPendingEffectSource, std::optional<PixelPoint>, std::nullopt)                            \
     X(pastePosition, setPastePosition, PixelPoint, PixelPoint())                                                       \
+    /* Counts the pastes: the canvas brings each new floating paste into view */                                       \
+    X(pasteReveals, setPasteReveals, int64_t, 0)                                                                       \
     X(previousDisplay, setPreviousDisplay, PixelPoint, PixelPoint())                                                   \
     /* The window's undo history, buttons, requests and panels */                                                      \
     X(managerCanUndo, setManagerCanUndo, bool, false)                                                                  \

@@ -90,6 +90,9 @@ void EditorModel::paste()
     setPendingStamp(false);
     setPendingPaste(std::move(*decoded));
     placeStamp();
+    // Where the paste lands may lie out of view (the top left of a large
+    // canvas seen elsewhere): the canvas scrolls to it.
+    setPasteReveals(m_pasteReveals + 1);
 }
 
 } // namespace pixmoor

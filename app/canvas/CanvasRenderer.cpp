@@ -24,6 +24,19 @@ CanvasColours CanvasColours::standard()
     };
 }
 
+int64_t gridThinning(int64_t spacing, double scale)
+{
+    if (spacing <= 0 || !(scale > 0))
+        return 1;
+    if (double(spacing) * scale >= minimumGridGap)
+        return 1;
+    int64_t every = 2;
+    // No canvas is wide enough for a second line 8192 pixels on: the doubling stops there.
+    while (double(spacing * every) * scale < thinnedGridGap && spacing * every < 8192)
+        every *= 2;
+    return every;
+}
+
 namespace {
 
 const QColor& opaqueWhite()
@@ -60,12 +73,16 @@ QPen solidPen(const QColor& colour, double width)
 
 // Lines at the columns and rows of the document that are multiples of
 // (stepX, stepY) after (firstX, firstY), within the visible region only: the
-// lines outside it would be clipped away anyway.
+// lines outside it would be clipped away anyway. Where lines would be closer
+// than minimumGridGap points, only every gridThinning()-th of them is drawn,
+// counted from the first, so that a zoomed-out grid never floods the picture.
 QPainterPath gridPath(const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX,
     int64_t stepX, int64_t firstY, int64_t stepY)
 {
     QPainterPath path;
     const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    stepX *= gridThinning(stepX, pw);
+    stepY *= gridThinning(stepY, ph);
     const int64_t width = viewport.canvas.width, height = viewport.canvas.height;
     const auto firstLine = [](int64_t from, int64_t first, int64_t step) {
         return from <= first ? first : first + (from - first + step - 1) / step * step;
@@ -243,7 +260,7 @@ void CanvasRenderer::draw(QPainter& painter) const
             });
     }
     // 2. Pixel grid, from 4 points a pixel.
-    if (grid.showPixels && viewport.verticalScale >= 4)
+    if (grid.showPixels && viewport.verticalScale >= minimumGridGap)
         overlay([&] {
             painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.18), 0.5));
             painter.drawPath(gridPath(rect, viewport, visible, 0, 1, 0, 1));

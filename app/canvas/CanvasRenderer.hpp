@@ -84,6 +84,21 @@ struct CanvasOverlayState {
     friend bool operator==(const CanvasOverlayState&, const CanvasOverlayState&) = default;
 };
 
+// How close, in view points, grid lines are drawn. The pixel grid is left
+// out where its lines would be closer than minimumGridGap (below 4 points a
+// pixel). The attribute and custom drawing grids are drawn whole while their
+// lines are at least minimumGridGap apart; closer than that they are thinned
+// to lines at least thinnedGridGap apart, a coarse guide rather than a tint
+// over the whole picture.
+constexpr double minimumGridGap = 4;
+constexpr double thinnedGridGap = 16;
+// Every how many lines of a grid `spacing` document pixels apart are drawn at
+// `scale` points a pixel: 1 while its lines are at least minimumGridGap
+// points apart, else the smallest power of two that puts the drawn lines at
+// least thinnedGridGap apart (so the drawn lines still fall on the grid's own,
+// counted from its first line).
+int64_t gridThinning(int64_t spacing, double scale);
+
 // Draws one canvas view: the document picture, the onion skins and every
 // overlay that shows the editor's state over the pixels, into any QPainter
 // (a widget's, or an offscreen image's). Built for one drawing pass and

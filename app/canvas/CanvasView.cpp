@@ -116,6 +116,8 @@ CanvasView::CanvasView(std::shared_ptr<EditorModel> editor, CanvasRole role, QWi
     m_sprayTimer.setTimerType(Qt::PreciseTimer);
     m_sprayTimer.setInterval(1000 / sprayRate);
     connect(&m_sprayTimer, &QTimer::timeout, this, &CanvasView::sprayPulse);
+    // Only pastes made while the view is there scroll it.
+    m_lastReveal = m_editor->pasteReveals();
 }
 
 CanvasView::~CanvasView()
@@ -442,6 +444,45 @@ bool CanvasView::event(QEvent* event)
 
 // ---- Write-backs ----------------------------------------------------------------------
 
+void CanvasView::reveal(const PixelRegion& region)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    if (m_role == CanvasRole::detail) {
+        const PixelRegion shown = viewport().visibleRegion();
+        const bool inside = region.x >= shown.x && region.y >= shown.y
+            && region.x + region.width <= shown.x + shown.width && region.y + region.height <= shown.y + shown.height;
+        if (inside)
+            return;
+        // The magnifier moves to the region: its top left when it is larger than the detail.
+        const PixelPoint centre { region.x + std::min(region.width, shown.width) / 2,
+            region.y + std::min(region.height, shown.height) / 2 };
+        QMetaObject::invokeMethod(
+            this, [this, centre] { m_editor->setMagnifierCentre(centre.x, centre.y); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_role != CanvasRole::canvas)
+        return;
+    const CanvasViewport v = viewport();
+    const double left = v.originX + double(region.x) * v.horizontalScale();
+    const double top = v.originY + double(region.y) * v.verticalScale;
+    const double right = left + double(region.width) * v.horizontalScale();
+    const double bottom = top + double(region.height) * v.verticalScale;
+    // The shortest move that shows the region with a margin, its top left
+    // first when it is larger than the view.
+    const auto shift = [](double low, double high, double viewLow, double viewHigh) {
+        if (low >= viewLow && high <= viewHigh)
+            return 0.0;
+        if (high - low > viewHigh - viewLow || low < viewLow)
+            return viewLow - low;
+        return viewHigh - high;
+    };
+    const double margin = std::min({ revealMargin, width() / 4.0, height() / 4.0 });
+    m_offset.x += shift(left, right, margin, width() - margin);
+    m_offset.y += shift(top, bottom, margin, height() - margin);
+    clampOffset();
+}
+
 void CanvasView::syncDetailRegion()
 {
     if (m_role != CanvasRole::detail || width() <= 0 || height() <= 0)
@@ -605,6 +646,11 @@ void CanvasView::refresh()
     } else if (m_lastZoom != m_editor->zoomScale()) {
         zoomTo(m_editor->zoomScale(), QPointF(width() / 2.0, height() / 2.0));
         m_lastZoom = m_editor->zoomScale();
+    }
+    if (m_lastReveal != m_editor->pasteReveals()) {
+        m_lastReveal = m_editor->pasteReveals();
+        if (m_editor->pendingPaste() && m_editor->selection())
+            reveal(*m_editor->selection());
     }
     syncDetailRegion();
     syncFitScale();

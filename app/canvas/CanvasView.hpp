@@ -43,6 +43,8 @@ public:
     static constexpr int sprayRate = 30;
     // View points a scrolled line moves the canvas.
     static constexpr double lineScroll = 10;
+    // View points left between a paste scrolled into view and the view's edge.
+    static constexpr double revealMargin = 16;
 
     CanvasView(std::shared_ptr<EditorModel> editor, CanvasRole role, QWidget* parent = nullptr);
     ~CanvasView() override;
@@ -115,6 +117,9 @@ private:
     enum class PinchPhase { began, changed, ended };
     void handlePinch(PinchPhase phase, double magnification, QPointF anchor);
     void scrollBy(double dx, double dy);
+    // Scrolls the canvas, or moves the magnifier of the detail, the least that
+    // shows `region` (document pixels).
+    void reveal(const PixelRegion& region);
     void wheelZoom(int steps, QPointF anchor);
     void clampOffset();
     double fitScale() const;
@@ -158,6 +163,8 @@ private:
     mutable int64_t m_pixelsSet = 0;
     mutable int64_t m_pixelsSetRevision = -1;
     int64_t m_lastReset = -1;
+    // The model's paste counter as last followed: a newer paste is scrolled into view.
+    int64_t m_lastReveal = 0;
     QTimer m_sprayTimer;
     double m_magnifyStart = 1;
     double m_magnification = 1;

@@ -54,6 +54,7 @@ bool concernsViews(EditorModel::Field field)
     case F::tool:
     case F::pendingPaste:
     case F::pendingStamp:
+    case F::pasteReveals:
     case F::document: return true;
     default: return false;
     }

@@ -173,8 +173,14 @@ void ColourPopup::build()
         buildPaletteContent(body);
     body->addStretch(1);
     scroll->setWidget(bodyWidget);
-    const int height = std::clamp(bodyWidget->sizeHint().height(), 480, 900);
-    setMinimumSize(widthFor(m_target) + scroll->verticalScrollBar()->sizeHint().width(), height);
+    m_preferredHeight = std::clamp(bodyWidget->sizeHint().height(), 480, 900);
+    // Shorter than wanted only where the screen is: the body scrolls.
+    setMinimumSize(widthFor(m_target) + scroll->verticalScrollBar()->sizeHint().width(), 240);
+}
+
+QSize ColourPopup::sizeHint() const
+{
+    return QSize(minimumWidth(), m_preferredHeight);
 }
 
 QWidget* ColourPopup::cellGrid(std::vector<ColourCell*> cells)

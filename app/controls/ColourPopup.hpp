@@ -58,6 +58,9 @@ public:
     ~ColourPopup() override;
 
     ColourTarget target() const { return m_target; }
+    // As tall as the content, between 480 and 900 points; its sheet keeps
+    // it within the screen, where the content scrolls.
+    QSize sizeHint() const override;
     // The parts shown, or null when the target and document have none.
     PaletteIndexGrid* grid() const { return m_grid; }
     ColourSliders* sliders() const { return m_sliders; }
@@ -94,6 +97,7 @@ private:
     ColourRampsEditor* m_rampsEditor = nullptr;
     QAbstractButton* m_done = nullptr;
     QWidget* m_entryOptions = nullptr;
+    int m_preferredHeight = 480;
     std::vector<ColourCell*> m_cells;
     SegmentedControl* m_bankPicker = nullptr;
     QLabel* m_bankText = nullptr;

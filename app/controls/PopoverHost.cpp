@@ -65,7 +65,14 @@ void PopoverHost::fitHeight()
         wanted += m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
                                                  : m_content->sizeHint().height();
     }
-    setFixedHeight(std::clamp(wanted, 40, *m_maxHeight));
+    setFixedHeight(std::clamp(wanted, 40, std::max(40, std::min(*m_maxHeight, screenRoom()))));
+}
+
+int PopoverHost::screenRoom() const
+{
+    const QWidget* anchor = m_shownAnchor ? m_shownAnchor.data() : m_anchor.data();
+    const QScreen* screen = anchor ? anchor->screen() : this->screen();
+    return screen ? screen->availableGeometry().height() - 2 * screenMargin : QWIDGETSIZE_MAX;
 }
 
 bool PopoverHost::eventFilter(QObject* watched, QEvent* event)
@@ -86,6 +93,23 @@ void PopoverHost::showBeside(QWidget* anchor, Placement placement)
     place(anchor, placement);
 }
 
+namespace {
+
+// Where a popover of `size` starts along one axis, wanting to start at
+// `wanted`: inside the window [windowLow, windowHigh) where it fits there,
+// else from the window's start as far as the screen [screenLow, screenHigh)
+// allows, so that it never covers the window's title or leaves the screen.
+int placeAlong(int wanted, int size, int windowLow, int windowHigh, int screenLow, int screenHigh)
+{
+    if (size <= windowHigh - windowLow)
+        wanted = std::clamp(wanted, windowLow, windowHigh - size);
+    else
+        wanted = windowLow;
+    return std::clamp(wanted, screenLow, std::max(screenLow, screenHigh - size));
+}
+
+} // namespace
+
 void PopoverHost::place(QWidget* anchor, Placement placement)
 {
     if (m_content && m_content->layout())
@@ -94,22 +118,31 @@ void PopoverHost::place(QWidget* anchor, Placement placement)
     QSize size(m_width, height());
     if (!m_scroll)
         size = sizeHint().expandedTo(QSize(m_width, 0));
-    QPoint position;
-    QRect screenArea;
-    if (anchor) {
-        const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-        if (placement == Placement::leading)
-            position = QPoint(bounds.left() - size.width() - 4, bounds.center().y() - size.height() / 2);
-        else
-            position = QPoint(bounds.center().x() - size.width() / 2, bounds.bottom() + 4);
-        if (QScreen* screen = anchor->screen())
-            screenArea = screen->availableGeometry();
+    if (!anchor) {
+        move(QPoint());
+        return;
     }
-    if (screenArea.isValid()) {
-        position.setX(std::clamp(
-            position.x(), screenArea.left(), std::max(screenArea.left(), screenArea.right() - size.width())));
-        position.setY(std::clamp(
-            position.y(), screenArea.top(), std::max(screenArea.top(), screenArea.bottom() - size.height())));
+    const QRect bounds(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    QPoint position;
+    if (placement == Placement::leading)
+        position = QPoint(bounds.left() - size.width() - 4, bounds.center().y() - size.height() / 2);
+    else
+        position = QPoint(bounds.center().x() - size.width() / 2, bounds.bottom() + 4);
+    const QScreen* screen = anchor->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(position, size);
+    // The window's inside (its title bar excluded), as far as it is on the screen.
+    QRect window = anchor->window()->geometry().intersected(area);
+    if (window.isEmpty())
+        window = area;
+    // Beside the anchor the popover keeps its side: only the other axis moves into the window.
+    if (placement == Placement::leading) {
+        position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        position.setY(
+            placeAlong(position.y(), size.height(), window.top(), window.bottom() + 1, area.top(), area.bottom() + 1));
+    } else {
+        position.setX(
+            placeAlong(position.x(), size.width(), window.left(), window.right() + 1, area.left(), area.right() + 1));
+        position.setY(std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
     }
     move(position);
 }

@@ -12,9 +12,10 @@ class QVBoxLayout;
 namespace pixmoor {
 
 // A popover: a Qt::Popup frame of a fixed width shown beside the control that
-// opened it. With a maximum height its content sits in a vertical scroll area
-// (indicators always shown) and scrolls when taller; without one it takes the
-// content's height. The platform closes it on a click outside or Escape;
+// opened it, inside the screen. With a maximum height its content sits in a
+// vertical scroll area (indicators always shown) and scrolls when taller than
+// that or than the screen has room for; without one it takes the content's
+// height. The platform closes it on a click outside or Escape;
 // every way of hiding it emits hidden(), which is where its open flag is
 // cleared, so the flag and the frame never disagree.
 class PopoverHost : public QFrame {
@@ -51,7 +52,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Points kept free between the popover and the screen's edges.
+    static constexpr int screenMargin = 8;
+
     void fitHeight();
+    // The height the popover may take on its anchor's screen.
+    int screenRoom() const;
     // Sizes the popover for its content and moves it beside the anchor.
     void place(QWidget* anchor, Placement placement);
 

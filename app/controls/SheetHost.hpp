@@ -2,7 +2,25 @@
 
 #include <QDialog>
 
+class QPushButton;
+
 namespace pixmoor {
+
+// Makes the button flagged default inside `sheet` (QPushButton::setDefault)
+// the one Return presses wherever the focus is, Cancel and the other buttons
+// included unless the user moved the focus onto them. Call it once the
+// button is inside the dialog: a button flagged before it had its dialog is
+// unknown to the dialog, which then makes the first button of its focus
+// chain (often Cancel) the default as it shows. Escape rejects any dialog.
+void confirmWithReturn(QDialog* sheet);
+
+// The height a window may take on the screen of `widget`'s window: the
+// screen's available height less room for a title bar and a margin.
+int screenRoom(const QWidget* widget);
+// Resizes a sheet to `wanted`, but no taller than screenRoom() of the window
+// it opens over (its content scrolls beyond that) and no smaller than its
+// minimum size.
+void resizeSheetWithinScreen(QDialog* sheet, QSize wanted);
 
 // A sheet: a window-modal dialog over the editing window holding one panel.
 // Closing it by any means other than the panel's own buttons (Escape, the
@@ -17,7 +35,8 @@ public:
     // The content, owned by the sheet; replaces the previous one.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
-    // Shows the sheet window-modally over its window.
+    // Shows the sheet window-modally over its window, sized for its content
+    // (or at the size its owner gave it) within the screen.
     void present();
     // Hides the sheet without emitting dismissed().
     void closeQuietly();
@@ -31,6 +50,8 @@ protected:
 private:
     QWidget* m_content = nullptr;
     bool m_quiet = false;
+    // The last size was the content's, not one the owner gave.
+    bool m_fittedToContent = false;
 };
 
 } // namespace pixmoor

@@ -1,5 +1,7 @@
 #include "app/maps/ItemSheet.hpp"
 
+#include "app/controls/SheetHost.hpp"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -75,6 +77,7 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &ItemSheet::saveItem);
     column->addWidget(buttons);
+    confirmWithReturn(this);
     rebuildRows();
 }
 

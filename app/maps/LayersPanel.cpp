@@ -1,5 +1,6 @@
 #include "app/maps/LayersPanel.hpp"
 
+#include "app/controls/SheetHost.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
@@ -253,6 +254,7 @@ void LayersPanel::startRename(int64_t layer)
     rename->setObjectName(QStringLiteral("Rename"));
     rename->setDefault(true);
     form->addRow(buttons);
+    confirmWithReturn(m_rename);
     m_renaming = layer;
     connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace pixmoor {
 
@@ -193,18 +194,24 @@ QIcon mapSymbol(const QString& name, QColor colour)
     const auto found = drawings().find(name);
     if (found == drawings().end())
         return {};
+    // A disabled button shows its symbol dimmed, as the editor's own symbols
+    // do: the style's own disabled form of a light line on a dark tile is no dimmer.
+    QColor dimmed = colour;
+    dimmed.setAlphaF(0.35f);
     QIcon icon;
-    for (const int scale : { 1, 2 }) {
-        QPixmap pixmap(20 * scale, 20 * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        found->second(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
+    for (const auto& [mode, pen] : { std::pair { QIcon::Normal, colour }, std::pair { QIcon::Disabled, dimmed } }) {
+        for (const int scale : { 1, 2 }) {
+            QPixmap pixmap(20 * scale, 20 * scale);
+            pixmap.setDevicePixelRatio(scale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(pen, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            found->second(painter);
+            painter.end();
+            icon.addPixmap(pixmap, mode);
+        }
     }
     return icon;
 }

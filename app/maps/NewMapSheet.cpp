@@ -1,5 +1,6 @@
 #include "app/maps/NewMapSheet.hpp"
 
+#include "app/controls/SheetHost.hpp"
 #include "app/maps/MapViewText.hpp"
 
 #include <QComboBox>
@@ -55,6 +56,7 @@ NewMapSheet::NewMapSheet(
     connect(m_name, &QLineEdit::textChanged, this, &NewMapSheet::updateControls);
     connect(m_tilePart, &QComboBox::currentIndexChanged, this, &NewMapSheet::updateControls);
     form->addRow(buttons);
+    confirmWithReturn(this);
     updateControls();
 }
 

@@ -1,6 +1,7 @@
 #include "app/panels/ImageImportSheet.hpp"
 
 #include "app/controls/SegmentedControl.hpp"
+#include "app/controls/SheetHost.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/MachineControls.hpp"
@@ -150,7 +151,6 @@ void ImageImportSheet::buildControls()
         widget->setObjectName(QString::fromLatin1(identifier));
         widget->setAccessibleName(label);
     };
-    QLabel* heading = sheetHeading(QStringLiteral("Import Image"));
 
     // Picture
     auto* pictureBox = new QGroupBox(QStringLiteral("Picture"));
@@ -249,23 +249,18 @@ void ImageImportSheet::buildControls()
     resultLayout->addLayout(resultForm);
     resultLayout->addWidget(m_message);
 
-    auto* buttons = new QDialogButtonBox;
+    // The sections scroll when the screen is too short for them; the
+    // buttons stay in view below them.
+    QDialogButtonBox* buttons = buildSheetFrame(
+        this, QStringLiteral("Import Image"), { pictureBox, documentBox, placementBox, m_cutBox, resultBox });
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Import cancel"));
     m_import = buttons->addButton(QStringLiteral("Import"), QDialogButtonBox::AcceptRole);
     m_import->setObjectName(QStringLiteral("Import confirm"));
     m_import->setDefault(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading);
-    layout->addWidget(pictureBox);
-    layout->addWidget(documentBox);
-    layout->addWidget(placementBox);
-    layout->addWidget(m_cutBox);
-    layout->addWidget(resultBox);
-    layout->addStretch(1);
-    layout->addWidget(buttons);
     setMinimumWidth(420);
+    confirmWithReturn(this);
+    fitSheetToScreen(this);
 
     connect(m_target, &QComboBox::activated, this, [this](int row) {
         const auto machines = Machine::allCases();

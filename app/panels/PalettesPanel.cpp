@@ -2,6 +2,7 @@
 
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/controls/SheetHost.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "editor/AtomicFile.hpp"
@@ -123,7 +124,7 @@ PalettesPanel::PalettesPanel(
     QDialogButtonBox* buttons = buildSheetFrame(this, QStringLiteral("Palettes"), { current, presets, saved });
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("Palettes done"));
-    resize(600, 680);
+    resizeSheetWithinScreen(this, QSize(600, 680));
 
     connect(saveButton, &QPushButton::clicked, this, &PalettesPanel::saveToLibrary);
     connect(importButton, &QPushButton::clicked, this, &PalettesPanel::importPalette);
@@ -283,6 +284,7 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
     layout->addWidget(new QLabel(QStringLiteral("Rename palette")));
     layout->addWidget(field);
     layout->addWidget(buttons);
+    confirmWithReturn(m_rename);
     connect(field, &QLineEdit::textChanged, this, [this](const QString& typed) { m_renamedTo = typed; });
     connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);

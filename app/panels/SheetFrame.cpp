@@ -1,12 +1,91 @@
 #include "app/panels/SheetFrame.hpp"
 
+#include "app/controls/SheetHost.hpp"
+
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pixmoor {
+
+namespace {
+
+constexpr const char* sectionsName = "Sheet sections";
+
+QScrollArea* sectionsOf(QDialog* sheet)
+{
+    return sheet->findChild<QScrollArea*>(QString::fromLatin1(sectionsName), Qt::FindDirectChildrenOnly);
+}
+
+void fitNow(QDialog* sheet)
+{
+    QScrollArea* scroll = sectionsOf(sheet);
+    QLayout* layout = sheet->layout();
+    if (!scroll || !scroll->widget() || !layout)
+        return;
+    layout->activate();
+    // The whole sheet with the sections at their full height, and a vertical
+    // bar beside them in case they scroll: they never scroll sideways.
+    const QSize whole = layout->sizeHint();
+    const QSize sections = scroll->widget()->sizeHint() + QSize(2, 2) * scroll->frameWidth();
+    const QSize around = whole - scroll->sizeHint();
+    QSize wanted = around + sections;
+    if (wanted.height() > screenRoom(sheet->parentWidget() ? sheet->parentWidget() : sheet))
+        wanted.rwidth() += scroll->verticalScrollBar()->sizeHint().width();
+    wanted.setWidth(std::max(wanted.width(), sheet->isVisible() ? sheet->width() : 0));
+    resizeSheetWithinScreen(sheet, wanted);
+}
+
+// Fits its sheet again, once the layout has settled, whenever the sections
+// ask for a new layout or the sheet shows.
+class SheetFitter : public QObject {
+public:
+    static constexpr const char* name = "Sheet fitter";
+
+    explicit SheetFitter(QDialog* sheet)
+        : QObject(sheet)
+        , m_sheet(sheet)
+    {
+        setObjectName(QString::fromLatin1(name));
+        sheet->installEventFilter(this);
+        if (QScrollArea* scroll = sectionsOf(sheet); scroll && scroll->widget())
+            scroll->widget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((watched == m_sheet && event->type() == QEvent::Show)
+            || (watched != m_sheet && event->type() == QEvent::LayoutRequest)) {
+            if (watched == m_sheet)
+                fitNow(m_sheet);
+            else if (!m_pending) {
+                m_pending = true;
+                // Bound to the fitter, which dies with its sheet: no call reaches a sheet that is gone.
+                QTimer::singleShot(0, this, [this] {
+                    m_pending = false;
+                    if (m_sheet->isVisible())
+                        fitNow(m_sheet);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The fitter is the sheet's child, so the sheet outlives it.
+    QDialog* m_sheet;
+    bool m_pending = false;
+};
+
+} // namespace
 
 QLabel* sheetHeading(const QString& title)
 {
@@ -30,6 +109,7 @@ QDialogButtonBox* buildSheetFrame(QDialog* sheet, const QString& title, std::ini
     scroll->setWidget(content);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setObjectName(QString::fromLatin1(sectionsName));
 
     auto* buttons = new QDialogButtonBox;
     auto* layout = new QVBoxLayout(sheet);
@@ -37,6 +117,13 @@ QDialogButtonBox* buildSheetFrame(QDialog* sheet, const QString& title, std::ini
     layout->addWidget(scroll, 1);
     layout->addWidget(buttons);
     return buttons;
+}
+
+void fitSheetToScreen(QDialog* sheet)
+{
+    fitNow(sheet);
+    if (!sheet->findChild<QObject*>(QString::fromLatin1(SheetFitter::name), Qt::FindDirectChildrenOnly))
+        new SheetFitter(sheet);
 }
 
 } // namespace pixmoor

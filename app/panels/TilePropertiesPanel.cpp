@@ -1,5 +1,6 @@
 #include "app/panels/TilePropertiesPanel.hpp"
 
+#include "app/controls/SheetHost.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -101,7 +102,7 @@ TilePropertiesPanel::TilePropertiesPanel(
         = buildSheetFrame(this, QStringLiteral("Tile Properties"), { m_valueBox, propertiesBox, metatilesBox });
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("Tile properties done"));
-    resize(480, 640);
+    resizeSheetWithinScreen(this, QSize(480, 640));
 
     connect(m_newName, &QLineEdit::textChanged, this, &TilePropertiesPanel::refreshButtons);
     connect(m_newChoices, &QLineEdit::textChanged, this, &TilePropertiesPanel::refreshButtons);

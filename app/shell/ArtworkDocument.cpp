@@ -83,7 +83,7 @@ std::string ArtworkDocument::partBaseName(TargetMode mode)
 
 ProjectPart ArtworkDocument::newPart(std::string name, const PixelDocument& document)
 {
-    return ProjectPart { std::move(name), document, BrushModeSettings(), {}, {} };
+    return ProjectPart { std::move(name), document, BrushModeSettings::forMode(document.format.mode), {}, {} };
 }
 
 ArtworkDocument::ArtworkDocument(PixelDocument document, std::optional<DocumentSetup> setup, QObject* parent)

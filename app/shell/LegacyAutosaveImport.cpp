@@ -73,19 +73,20 @@ std::expected<std::vector<uint8_t>, Failure> readAutosave(const fs::path& path)
 // and fit the document.
 BrushModeSettings optionsFor(const fs::path& path, const PixelDocument& document)
 {
+    const BrushModeSettings defaults = BrushModeSettings::forMode(document.format.mode);
     auto bytes = readAutosave(path);
     if (!bytes)
-        return BrushModeSettings();
+        return defaults;
     const nlohmann::json json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (json.is_discarded())
-        return BrushModeSettings();
+        return defaults;
     try {
-        auto options = json.get<BrushModeSettings>();
+        auto options = json.get<BrushModeSettings>().withDefaultRampsFitted(document.format.mode);
         if (options.isValid(document.format))
             return options;
     } catch (const std::exception&) {
     }
-    return BrushModeSettings();
+    return defaults;
 }
 
 // Documents/<name>.png, or <name> n.png for the first n from 2 that is free.

@@ -1,5 +1,6 @@
 #include "app/shell/NewDocumentSheet.hpp"
 
+#include "app/controls/SheetHost.hpp"
 #include "app/shell/MachineControls.hpp"
 #include "app/shell/PaletteLibrary.hpp"
 #include "formats/PresetPalette.hpp"
@@ -159,6 +160,7 @@ NewDocumentSheet::NewDocumentSheet(
     layout->addStretch(1);
     layout->addWidget(m_buttons);
     setMinimumWidth(380);
+    confirmWithReturn(this);
 
     connect(m_controls.target, &QComboBox::activated, this, [this](int row) {
         m_form.changeMachine(Machine::allCases()[size_t(row)]);

@@ -1,5 +1,7 @@
 #include "app/shell/PanelSheet.hpp"
 
+#include "app/controls/SheetHost.hpp"
+
 #include <QVBoxLayout>
 
 namespace pixmoor {
@@ -26,6 +28,7 @@ void PanelSheet::show(QWidget* parent, const QString& objectName, QWidget* panel
     dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(panel);
+    confirmWithReturn(dialog);
     QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog, dismissed = std::move(dismissed)] {
         // Closed by the user or the system while the model still wants it.
         if (m_dialog != dialog)

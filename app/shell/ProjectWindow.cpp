@@ -1,6 +1,7 @@
 #include "app/shell/ProjectWindow.hpp"
 
 #include "app/controls/IconRegistry.hpp"
+#include "app/controls/SheetHost.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorViewContent.hpp"
@@ -428,6 +429,7 @@ void ProjectWindow::startRename(const ProjectItem& item)
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("Cancel"));
     layout->addWidget(buttons);
+    confirmWithReturn(alert);
     connect(rename, &QPushButton::clicked, alert, [this, alert, field] {
         commitRename(field->text());
         alert->accept();

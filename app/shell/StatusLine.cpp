@@ -7,8 +7,10 @@
 #include "editor/EditorModel.hpp"
 
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -120,37 +122,117 @@ QString baseHint(const EditorModel& editor)
     return QStringLiteral("Click draws · right-click draws background · scroll pans · pinch zooms");
 }
 
+namespace {
+
+// Points between neighbouring texts of the line.
+constexpr int textSpacing = 4;
+
+int fullWidth(const QLabel* label)
+{
+    return label->text().isEmpty() ? 0 : label->sizeHint().width();
+}
+
+} // namespace
+
+QString ElidingLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize ElidingLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(
+        &painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
+}
+
 StatusLine::StatusLine(EditorModel& editor, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)
 {
     setObjectName(QStringLiteral("Status line texts"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    auto label = [this, row](const QString& name) {
-        auto* text = new QLabel(this);
-        text->setObjectName(name);
-        text->setAccessibleName(name);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_mode = new ElidingLabel(this);
+    m_separator = new QLabel(tr("·"), this);
+    m_size = new ElidingLabel(this);
+    m_hints = new ElidingLabel(this);
+    m_base = new ElidingLabel(this);
+    const QStringList names { QStringLiteral("Screen mode"), QStringLiteral("Status separator"),
+        QStringLiteral("Size, zoom and brush"), QStringLiteral("Tool hint"), QStringLiteral("Base hint") };
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        QLabel* text = texts()[size_t(index)];
+        text->setObjectName(names[index]);
+        text->setAccessibleName(names[index]);
         text->setFont(panel::captionFont(text->font()));
-        row->addWidget(text);
-        return text;
-    };
-    m_mode = label(QStringLiteral("Screen mode"));
-    m_separator = label(QStringLiteral("Status separator"));
-    m_separator->setText(tr("·"));
-    m_size = label(QStringLiteral("Size, zoom and brush"));
-    row->addStretch(1);
-    m_hints = label(QStringLiteral("Tool hint"));
-    row->addStretch(1);
-    m_base = label(QStringLiteral("Base hint"));
-    // The hints give way before the mode and size texts do.
-    m_hints->setMinimumWidth(1);
-    m_base->setMinimumWidth(1);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
 
     connect(&editor, &EditorModel::changed, this, &StatusLine::sync);
     connect(&editor.antialiasPreference(), &AntialiasPreference::levelChanged, this, &StatusLine::sync);
     sync();
+}
+
+QSize StatusLine::sizeHint() const
+{
+    int width = 0;
+    int height = 0;
+    for (const QLabel* text : texts()) {
+        width += fullWidth(text) + textSpacing;
+        height = std::max(height, text->sizeHint().height());
+    }
+    return QSize(width, height);
+}
+
+QSize StatusLine::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
+
+void StatusLine::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void StatusLine::arrange()
+{
+    const int width = this->width();
+    const int height = this->height();
+    // What each text gets, taken from what is left by the texts that give way later.
+    int left = width;
+    const auto take = [&left](int wanted) {
+        const int given = std::clamp(wanted, 0, std::max(0, left));
+        left -= given;
+        return given;
+    };
+    const int separator = fullWidth(m_separator);
+    const int sizeWidth = take(fullWidth(m_size));
+    const int separatorWidth = take(separator + 2 * textSpacing) > 2 * textSpacing ? separator : 0;
+    const int modeWidth = take(fullWidth(m_mode));
+    const int hintsWidth = take(m_hints->text().isEmpty() ? 0 : fullWidth(m_hints) + 2 * textSpacing);
+    const int baseWidth = take(fullWidth(m_base));
+
+    // Mode, separator and size from the left; the base hint at the right; the
+    // tool hints in the middle of the room between them.
+    int x = 0;
+    m_mode->setGeometry(x, 0, modeWidth, height);
+    x += modeWidth + (modeWidth > 0 ? textSpacing : 0);
+    m_separator->setGeometry(x, 0, separatorWidth, height);
+    m_separator->setVisible(separatorWidth > 0);
+    x += separatorWidth + (separatorWidth > 0 ? textSpacing : 0);
+    const int sizeShown = std::min(sizeWidth, std::max(0, width - x));
+    m_size->setGeometry(x, 0, sizeShown, height);
+    const int leftEnd = x + sizeShown;
+    const int baseShown = std::min(baseWidth, std::max(0, width - leftEnd));
+    m_base->setGeometry(width - baseShown, 0, baseShown, height);
+    const int room = width - baseShown - leftEnd;
+    const int hintsShown = std::clamp(hintsWidth - 2 * textSpacing, 0, std::max(0, room - 2 * textSpacing));
+    m_hints->setGeometry(leftEnd + (room - hintsShown) / 2, 0, hintsShown, height);
 }
 
 void showAsSecondary(QLabel* label, const QPalette& base)
@@ -167,7 +249,7 @@ void StatusLine::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     // The labels follow the window's colours, which arrive once the line is placed.
     if (event->type() == QEvent::PaletteChange)
-        for (QLabel* text : { m_mode, m_separator, m_size, m_hints, m_base })
+        for (QLabel* text : texts())
             showAsSecondary(text, palette());
 }
 
@@ -180,6 +262,8 @@ void StatusLine::sync()
         hints.push_back(hint);
     m_hints->setText(hints.join(QStringLiteral(" · ")));
     m_base->setText(baseHint(m_editor));
+    updateGeometry();
+    arrange();
 }
 
 } // namespace pixmoor

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <vector>
-
-class QLabel;
 
 namespace pixmoor {
 
@@ -27,8 +27,25 @@ QString baseHint(const EditorModel& editor);
 // `base` (the palette its parent passes on) at 60 % opacity.
 void showAsSecondary(QLabel* label, const QPalette& base);
 
+// A one-line label that shows as much of its text as its width holds, ending
+// in "…" where it cuts it short; text() stays the whole text. It asks for
+// the whole text's width but makes do with none.
+class ElidingLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString shownText READ shownText)
+public:
+    using QLabel::QLabel;
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The line itself: the mode's title, "·", the size text, the hints joined by
-// " · " between two flexible spaces, and the base hint.
+// " · " between two flexible spaces, and the base hint. Where the line is too
+// narrow for all of it, its texts elide, never overlap: the base hint gives
+// way first, then the tool hints, then the mode's title, the size text last.
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
@@ -40,15 +57,24 @@ public:
     QLabel* baseHintLabel() const { return m_base; }
     void sync();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Gives each text its width, by the order in which they give way.
+    void arrange();
+    // The five texts in the line's order.
+    std::array<QLabel*, 5> texts() const { return { m_mode, m_separator, m_size, m_hints, m_base }; }
+
     EditorModel& m_editor;
-    QLabel* m_mode = nullptr;
-    QLabel* m_size = nullptr;
-    QLabel* m_hints = nullptr;
-    QLabel* m_base = nullptr;
+    ElidingLabel* m_mode = nullptr;
+    ElidingLabel* m_size = nullptr;
+    ElidingLabel* m_hints = nullptr;
+    ElidingLabel* m_base = nullptr;
     QLabel* m_separator = nullptr;
 };
 

@@ -127,7 +127,7 @@ ProjectPart decodedPart(std::string name, const PixmoorPNG::Decoded& decoded)
     ProjectPart part;
     part.name = std::move(name);
     part.document = decoded.document;
-    part.options = decoded.options.value_or(BrushModeSettings {});
+    part.options = decoded.options.value_or(BrushModeSettings::forMode(decoded.document.format.mode));
     return part;
 }
 

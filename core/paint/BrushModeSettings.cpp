@@ -16,6 +16,24 @@ constexpr size_t maxStoredRamps = 256;
 
 } // namespace
 
+BrushModeSettings BrushModeSettings::forMode(TargetMode mode)
+{
+    BrushModeSettings options;
+    options.ramps = ColourRamp::defaultRamps(rampLimit(mode));
+    return options;
+}
+
+BrushModeSettings BrushModeSettings::withDefaultRampsFitted(TargetMode mode) const
+{
+    BrushModeSettings fitted = *this;
+    const ColourRamp unfitted = ColourRamp::defaultRamps().front();
+    const ColourRamp fitting = ColourRamp::defaultRamps(rampLimit(mode)).front();
+    for (ColourRamp& ramp : fitted.ramps)
+        if (ramp == unfitted)
+            ramp = fitting;
+    return fitted;
+}
+
 bool BrushModeSettings::isValid(const CanvasFormat& format) const
 {
     if (ramps.size() != ColourRamp::standardCount)

@@ -26,6 +26,15 @@ struct BrushModeSettings {
     std::optional<bool> showFrames;
     std::optional<bool> showAssets;
 
+    // The default options of a new part in `mode`: as a default-made value,
+    // with the ramps fitted to the mode's colours so that they are valid for it.
+    static BrushModeSettings forMode(TargetMode mode);
+
+    // These options with every ramp that is the unfitted default (0...7,
+    // disabled) fitted to `mode`, as earlier versions stored for modes of
+    // fewer than eight colours; any other ramp is left as it is.
+    BrushModeSettings withDefaultRampsFitted(TargetMode mode) const;
+
     // Exactly six ramps with both ends below the mode's ramp limit (enabled or
     // not), valid perspective and helpers valid for the format.
     bool isValid(const CanvasFormat& format) const;

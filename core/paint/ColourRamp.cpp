@@ -11,6 +11,12 @@ std::vector<ColourRamp> ColourRamp::defaultRamps()
     return std::vector<ColourRamp>(standardCount, ColourRamp { 0, 7, false });
 }
 
+std::vector<ColourRamp> ColourRamp::defaultRamps(int64_t limit)
+{
+    const auto last = static_cast<uint8_t>(std::clamp<int64_t>(limit - 1, 0, 7));
+    return std::vector<ColourRamp>(standardCount, ColourRamp { 0, last, false });
+}
+
 std::vector<uint8_t> ColourRamp::colours(int64_t limit) const
 {
     if (!enabled || first >= limit || last >= limit)

@@ -34,6 +34,9 @@ struct ColourRamp {
 
     // The six default ramps: 0...7, all disabled.
     static std::vector<ColourRamp> defaultRamps();
+    // The six default ramps fitted to `limit` colours (rampLimit of a mode):
+    // 0...7, or 0 to the last colour where there are fewer, all disabled.
+    static std::vector<ColourRamp> defaultRamps(int64_t limit);
 
     // The run's colours from `first` to `last`; empty when disabled or when either
     // end is at or above `limit` (such a ramp is treated as empty, never clamped).

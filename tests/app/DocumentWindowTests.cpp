@@ -9,6 +9,7 @@
 #include "app/shell/ProjectWindow.hpp"
 #include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
+#include "formats/PixmoorPNG.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -411,6 +412,83 @@ TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
     EXPECT_TRUE(window->prompt()->text().contains(QStringLiteral("could not be saved")));
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(window->filePath().isEmpty());
+}
+
+// The texts of the error alerts that the part editors of a window show.
+std::vector<std::string> errorAlerts(const QWidget& window)
+{
+    std::vector<std::string> texts;
+    for (const QMessageBox* alert : window.findChildren<QMessageBox*>(QStringLiteral("Error alert")))
+        if (alert->isVisible())
+            texts.push_back((alert->text() + u' ' + alert->informativeText()).toStdString());
+    return texts;
+}
+
+// Timex Hi-Res has two colours: its new documents must not open with options
+// it refuses, neither when made nor when saved and opened again, while options
+// that are really damaged still raise the alert.
+TEST_F(DocumentWindowTest, TimexHiResDocumentsOpenWithoutAFalseAlert)
+{
+    NewDocumentChoice hiRes;
+    hiRes.machine = Machine::timex;
+    hiRes.format = CanvasFormat(TargetMode::timexHiRes, 512, 192, true);
+    QSettings settings;
+    hiRes.save(settings);
+
+    DocumentWindow* window = m_app.newWindow();
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    // The window behind the sheet already shows the stored mode: no alert there either.
+    QTest::qWait(20);
+    EXPECT_EQ(errorAlerts(*window), std::vector<std::string>());
+    QTest::mouseClick(
+        window->setupSheet()->findChild<QPushButton*>(QStringLiteral("New document create")), Qt::LeftButton);
+    QTest::qWait(20);
+    const ProjectPart& part = window->artwork().project().parts().front();
+    ASSERT_EQ(part.document.format.mode, TargetMode::timexHiRes);
+    EXPECT_TRUE(part.options.isValid(part.document.format));
+    const auto editor = window->partEditors().editor(window->artwork().currentID(), window->artwork());
+    EXPECT_FALSE(editor->errorMessage());
+    EXPECT_EQ(errorAlerts(*window), std::vector<std::string>());
+
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    const QString file = path("HiRes.pixmoor");
+    window->saveTo(file);
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    delete window;
+
+    // A document PNG as earlier versions wrote it (the unfitted 0...7 default
+    // ramps) opens quietly too; one with an enabled ramp beyond the two colours does not.
+    const auto writePNG = [&](const char* name, ColourRamp ramp) {
+        BrushModeSettings options;
+        options.ramps.front() = ramp;
+        const auto bytes = PixmoorPNG::encode(PixelDocument(TargetMode::timexHiRes), options);
+        EXPECT_TRUE(bytes.has_value());
+        QFile out(path(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes->data()), qint64(bytes->size()));
+        return path(name);
+    };
+    const struct {
+        QString file;
+        bool alert;
+    } cases[] = {
+        { file, false },
+        { writePNG("Old.png", ColourRamp { 0, 7, false }), false },
+        { writePNG("Damaged.png", ColourRamp { 0, 5, true }), true },
+    };
+    for (const auto& [opened, alert] : cases) {
+        QSignalSpy done(&m_app, &PixmoorApp::opened);
+        m_app.openFile(opened);
+        ASSERT_TRUE(waitFor([&] { return done.count() == 1; })) << opened.toStdString();
+        DocumentWindow* reopened = m_app.windowFor(opened);
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(waitFor([&] { return errorAlerts(*reopened).size() == (alert ? 1u : 0u); }))
+            << opened.toStdString();
+        if (alert) {
+            EXPECT_NE(errorAlerts(*reopened).front().find("Could not restore painting options."), std::string::npos);
+        }
+        delete reopened;
+    }
 }
 
 TEST_F(DocumentWindowTest, UnreadableFileGetsNoWindow)

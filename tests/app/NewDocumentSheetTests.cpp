@@ -60,15 +60,22 @@ PixmoorPalette libraryPalette(int64_t colours, int64_t shade)
     return palette;
 }
 
-TEST(NewDocumentSheet, OpensOnTheChoiceAndCreatesItOnce)
-{
+// A shown sheet on the default choice that counts what it creates.
+struct CreatingSheet {
+    CreatingSheet() { sheet.show(); }
+
     int calls = 0;
     NewDocumentChoice created;
-    NewDocumentSheet sheet(NewDocumentChoice::defaultChoice(), {}, [&](const NewDocumentChoice& choice) {
-        ++calls;
-        created = choice;
-    });
-    sheet.show();
+    NewDocumentSheet sheet { NewDocumentChoice::defaultChoice(), {}, [this](const NewDocumentChoice& choice) {
+                                ++calls;
+                                created = choice;
+                            } };
+};
+
+TEST(NewDocumentSheet, OpensOnTheChoiceAndCreatesItOnce)
+{
+    CreatingSheet shown;
+    auto& [calls, created, sheet] = shown;
     EXPECT_EQ(control<QComboBox>(sheet, "New document target")->currentText(), QStringLiteral("ZX Spectrum"));
     EXPECT_EQ(control<QSpinBox>(sheet, "New document width stepper")->text(), QStringLiteral("256 wide"));
     EXPECT_EQ(control<QSpinBox>(sheet, "New document height stepper")->text(), QStringLiteral("192 high"));
@@ -81,6 +88,30 @@ TEST(NewDocumentSheet, OpensOnTheChoiceAndCreatesItOnce)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(created, NewDocumentChoice::defaultChoice());
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// Return confirms from wherever the focus is in the form, Escape cancels.
+TEST(NewDocumentSheet, ReturnCreatesAndEscapeCancels)
+{
+    CreatingSheet shown;
+    auto& [calls, created, sheet] = shown;
+    auto* width = control<QSpinBox>(sheet, "New document width stepper");
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("128"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(created.format.width, 128);
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_FALSE(sheet.isVisible());
+
+    CreatingSheet cancelled;
+    auto* target = control<QComboBox>(cancelled.sheet, "New document target");
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_EQ(cancelled.calls, 0);
+    EXPECT_EQ(cancelled.sheet.result(), QDialog::Rejected);
+    EXPECT_FALSE(cancelled.sheet.isVisible());
 }
 
 TEST(NewDocumentSheet, CancelNeverCreates)

@@ -235,6 +235,7 @@ TEST_P(BadClipboardPayload, IsIgnoredWithoutAMessage)
     EXPECT_EQ(model->selection(), (PixelRegion { 2, 2, 3, 3 }));
     EXPECT_FALSE(model->errorMessage());
     EXPECT_EQ(model->revision(), revision);
+    EXPECT_EQ(model->pasteReveals(), 0);
 }
 
 std::string withKey(std::string_view key, nlohmann::json value)
@@ -330,6 +331,8 @@ TEST(EditorClipboard, PasteReplacesWhatFloatedAndDropsTheDrafts)
     auto model = makeModel(PixelDocument(TargetMode::next320), {}, environment);
     putOnClipboard(environment, smallSelection(TargetMode::next320));
     model->paste();
+    // Each paste asks the canvas to bring it into view, the same one again too.
+    EXPECT_EQ(model->pasteReveals(), 1);
     const PixelSelection other = *copyRegion(patterned(TargetMode::next320), { 4, 4, 3, 2 });
     putOnClipboard(environment, other);
     model->setPendingText(PixelPoint { 50, 50 });
@@ -339,6 +342,7 @@ TEST(EditorClipboard, PasteReplacesWhatFloatedAndDropsTheDrafts)
     EXPECT_FALSE(model->pendingText());
     EXPECT_FALSE(model->pathDraft());
     EXPECT_FALSE(model->pendingStamp());
+    EXPECT_EQ(model->pasteReveals(), 2);
 }
 
 TEST(EditorClipboard, PasteIsRefusedDuringAStrokeASelectionGestureAndPlayback)

@@ -181,6 +181,31 @@ TEST(BrushModeSettings, ValidityFollowsTheModesRampLimit)
     EXPECT_FALSE(settings.isValid(CanvasFormat(TargetMode::next320, 320, 256, false)));
 }
 
+// The defaults of a new part are valid in every mode, Timex Hi-Res with its two
+// colours included; old unfitted defaults are fitted, other ramps are kept.
+TEST(BrushModeSettings, DefaultsForAModeFitItsColours)
+{
+    for (const TargetMode mode : TargetMode::allCases()) {
+        const CanvasFormat format(mode, mode.width(), mode.height(), false);
+        const BrushModeSettings defaults = BrushModeSettings::forMode(mode);
+        EXPECT_TRUE(defaults.isValid(format)) << mode.rawValue();
+        EXPECT_EQ(defaults.withDefaultRampsFitted(mode), defaults) << mode.rawValue();
+        const ColourRamp fitted
+            = mode == TargetMode::timexHiRes ? ColourRamp { 0, 1, false } : ColourRamp { 0, 7, false };
+        EXPECT_EQ(defaults.ramps, std::vector<ColourRamp>(ColourRamp::standardCount, fitted)) << mode.rawValue();
+        EXPECT_EQ(BrushModeSettings().withDefaultRampsFitted(mode), defaults) << mode.rawValue();
+    }
+
+    BrushModeSettings stored;
+    stored.ramps[1] = { 0, 7, true };
+    stored.ramps[2] = { 1, 0, false };
+    const BrushModeSettings fitted = stored.withDefaultRampsFitted(TargetMode::timexHiRes);
+    EXPECT_EQ(fitted.ramps[0], (ColourRamp { 0, 1, false }));
+    EXPECT_EQ(fitted.ramps[1], (ColourRamp { 0, 7, true }));
+    EXPECT_EQ(fitted.ramps[2], (ColourRamp { 1, 0, false }));
+    EXPECT_FALSE(fitted.isValid(CanvasFormat(TargetMode::timexHiRes, 512, 192, true)));
+}
+
 TEST(PerspectiveSettings, RangesAreInclusiveAndRejectNonFiniteValues)
 {
     EXPECT_TRUE(PerspectiveSettings {}.isValid());

@@ -485,6 +485,63 @@ TEST(CanvasViewZoom, FixedZoomKeepsScaleAndOffsetAcrossResizes)
 
 // ---- Cursor, accessibility and the picture -------------------------------------------------------------
 
+// A zoomed-out 4096 × 4096 canvas with its grids on still shows its picture:
+// the drawing grid and the attribute grid are thinned to a coarse guide
+// instead of covering every point.
+struct ZoomedOutGridCase {
+    TargetMode mode;
+    double zoom;
+};
+
+class CanvasViewZoomedOutGrid : public ::testing::TestWithParam<ZoomedOutGridCase> { };
+
+TEST_P(CanvasViewZoomedOutGrid, LeavesMostOfThePictureClear)
+{
+    const auto [mode, zoom] = GetParam();
+    ViewSetup s(blank(mode, 4096, 4096), QSize(640, 480), zoom);
+    DrawingHelpers helpers = DrawingHelpers::forMode(mode);
+    helpers.grid.showCustom = true;
+    helpers.grid.showAttributes = true;
+    helpers.grid.spacingX = helpers.grid.spacingY = 8;
+    s.editor->setDrawingHelpers(helpers);
+    s.view->refresh();
+    const QImage shot = s.view->grab().toImage();
+    const QRect drawn = s.view->drawingRect().toAlignedRect().intersected(shot.rect());
+    ASSERT_GT(drawn.width() * drawn.height(), 10000);
+    // The blank picture is black; a grid line tints what it crosses.
+    int64_t tinted = 0;
+    for (int y = drawn.top(); y <= drawn.bottom(); ++y)
+        for (int x = drawn.left(); x <= drawn.right(); ++x)
+            tinted += std::max({ qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y)) });
+    // The mean brightness over the canvas: a grid over every point lights it
+    // as much as its colour's alpha does (over a third), a guide a little.
+    const double light = double(tinted) / 255.0 / double(drawn.width() * drawn.height());
+    EXPECT_LT(light, 0.12) << mode.rawValue();
+    EXPECT_GT(light, 0.01) << mode.rawValue(); // the grid is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CanvasViewZoomedOutGrid,
+    ::testing::Values(ZoomedOutGridCase { TargetMode::next320, 0.125 },
+        ZoomedOutGridCase { TargetMode::spectrum, 0.125 }, ZoomedOutGridCase { TargetMode::next320, 0.5 }));
+
+TEST(CanvasRenderer, GridThinningDrawsTheWholeGridOrACoarseGuide)
+{
+    struct Case {
+        int64_t spacing;
+        double scale;
+        int64_t every;
+    };
+    for (const auto [spacing, scale, every] : { Case { 8, 3, 1 }, Case { 8, 0.5, 1 }, Case { 8, 0.25, 8 },
+             Case { 8, 0.125, 16 }, Case { 1, 4, 1 }, Case { 1, 3.9, 8 }, Case { 3, 1, 8 }, Case { 1, 0.01, 2048 },
+             Case { 256, 0.001, 32 }, Case { 0, 1, 1 }, Case { 8, 0, 1 } }) {
+        EXPECT_EQ(gridThinning(spacing, scale), every) << spacing << " at " << scale;
+        if (every > 1 && spacing * every < 8192) {
+            EXPECT_GE(double(spacing * every) * scale, thinnedGridGap);
+            EXPECT_LT(double(spacing * every / 2) * scale, thinnedGridGap);
+        }
+    }
+}
+
 TEST(CanvasViewDisplay, CursorFollowsToolAndPlacement)
 {
     ViewSetup s(blank(TargetMode::next320, 32, 24), QSize(200, 160), 4.0);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,74 @@ TEST(PaintSurface, ModelChangesReachTheViewsOnce)
     editor->setZoomScale(2.0);
     QApplication::processEvents();
     EXPECT_EQ(view->shownScale(), 2);
+}
+
+void scrollWheel(QWidget* view, QPoint pixels)
+{
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent event(
+        at, view->mapToGlobal(at), pixels, QPoint(), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &event);
+}
+
+// The view area, in document pixels, that a canvas view shows.
+QRectF shownPixels(const CanvasView& view)
+{
+    const CanvasViewport v = view.viewport();
+    return QRectF(-v.originX / v.horizontalScale(), -v.originY / v.verticalScale, view.width() / v.horizontalScale(),
+        view.height() / v.verticalScale);
+}
+
+// A paste lands at the top left of a large canvas (no selection to land on):
+// the canvas scrolls to it, or the magnifier moves to it, so that it can be seen.
+TEST(PaintSurface, APasteOutOfViewIsScrolledIntoView)
+{
+    auto editor = makeEditor(blank(TargetMode::next320, 4096, 4096));
+    editor->setSelection(PixelRegion { 2000, 2000, 74, 58 });
+    editor->copySelection();
+    editor->deselect();
+    editor->setZoomScale(4.0);
+    PaintSurface surface(editor);
+    surface.resize(800, 600);
+    surface.show();
+    QApplication::processEvents();
+    CanvasView* view = surface.canvasView();
+    ASSERT_NE(view, nullptr);
+    // The user scrolls away from the top left.
+    for (int step = 0; step < 20; ++step)
+        scrollWheel(view, QPoint(-400, -400));
+    QApplication::processEvents();
+    const QRectF pasted(0, 0, 74, 58);
+    ASSERT_FALSE(shownPixels(*view).intersects(pasted));
+
+    editor->paste();
+    ASSERT_TRUE(editor->pendingPaste());
+    ASSERT_EQ(editor->selection(), (PixelRegion { 0, 0, 74, 58 }));
+    QApplication::processEvents();
+    EXPECT_TRUE(shownPixels(*view).contains(pasted)) << shownPixels(*view).x() << "," << shownPixels(*view).y();
+    EXPECT_EQ(view->shownScale(), 4.0);
+
+    // Scrolled away again, dragging what floats is the user's business: only
+    // a new paste scrolls.
+    scrollWheel(view, QPoint(-400, -400));
+    QApplication::processEvents();
+    EXPECT_FALSE(shownPixels(*view).contains(pasted));
+    editor->paste();
+    QApplication::processEvents();
+    EXPECT_TRUE(shownPixels(*view).contains(pasted));
+
+    // With the magnifier on, the detail moves to the paste (its top left,
+    // where the paste is larger than what the detail shows).
+    editor->setMagnifierEnabled(true);
+    QApplication::processEvents();
+    editor->setMagnifierCentre(3000, 3000);
+    QApplication::processEvents();
+    editor->paste();
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
+    const PixelRegion region = editor->magnifierRegion();
+    EXPECT_TRUE(region.x <= 0 && region.y <= 0 && region.width > 0 && region.height > 0)
+        << region.x << "," << region.y << " " << region.width << "×" << region.height;
 }
 
 } // namespace

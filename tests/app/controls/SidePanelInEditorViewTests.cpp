@@ -5,9 +5,11 @@
 #include "app/controls/SheetHost.hpp"
 #include "app/controls/SidePanel.hpp"
 #include "app/shell/EditorView.hpp"
+#include "app/shell/ToolOptionsGroup.hpp"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -22,11 +24,11 @@ void settle()
 }
 
 struct ViewFixture {
-    ViewFixture()
-        : editor(EditorModel::makeShared(PixelDocument(TargetMode::spectrum), BrushModeSettings(), false))
+    explicit ViewFixture(TargetMode mode = TargetMode::spectrum, QRect geometry = QRect(0, 0, 1000, 700))
+        : editor(EditorModel::makeShared(PixelDocument(mode), BrushModeSettings::forMode(mode), false))
         , view(editor)
     {
-        view.resize(1000, 700);
+        view.setGeometry(geometry);
         view.show();
         settle();
         panel = view.sidePanel()->findChild<SidePanel*>();
@@ -36,6 +38,65 @@ struct ViewFixture {
     EditorView view;
     SidePanel* panel = nullptr;
 };
+
+QRect globalRect(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// In a window away from the screen's corner, each popover opens beside the
+// control that opened it, inside the window where it fits and always inside
+// the screen, and is never taller than the screen; so does the colour sheet.
+TEST(SidePanelInEditorView, PopoversOpenBesideTheirControlsInsideTheWindowAndTheScreen)
+{
+    ViewFixture fixture(TargetMode::next320, QRect(60, 40, 720, 560));
+    const QRect screen = fixture.view.screen()->availableGeometry();
+    const QRect window = fixture.view.geometry();
+    ASSERT_TRUE(screen.contains(window));
+
+    QToolButton* brush = fixture.panel->brushButton();
+    brush->click();
+    settle();
+    PopoverHost* brushes = fixture.panel->brushPopover();
+    ASSERT_TRUE(brushes->isVisible());
+    EXPECT_TRUE(screen.contains(brushes->frameGeometry()));
+    EXPECT_LE(brushes->frameGeometry().right(), globalRect(brush).left());
+    EXPECT_GE(brushes->frameGeometry().top(), window.top());
+    fixture.view.state().setShowBrushes(false);
+
+    fixture.editor->selectTool(PaintTool::text);
+    settle();
+    QToolButton* settings = nullptr;
+    for (QToolButton* button : fixture.view.findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("Text settings") && button->isVisible())
+            settings = button;
+    ASSERT_NE(settings, nullptr);
+    settings->click();
+    settle();
+    PopoverHost* text = fixture.view.findChild<ToolOptionsGroup*>()->popover(ToolOption::textSettings);
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_TRUE(window.contains(text->frameGeometry()))
+        << text->frameGeometry().x() << "," << text->frameGeometry().y();
+    EXPECT_GT(text->frameGeometry().top(), globalRect(settings).bottom());
+    fixture.view.state().setShowText(false);
+
+    // Taller than the screen would allow: it scrolls instead.
+    fixture.panel->frontWell()->click();
+    settle();
+    SheetHost* colours = fixture.panel->colourSheet();
+    ASSERT_TRUE(colours->isVisible());
+    EXPECT_LE(colours->frameGeometry().height(), screen.height());
+    fixture.view.state().setColourPopup(std::nullopt);
+
+    PopoverHost tall(300, 5000, &fixture.view);
+    auto* content = new QWidget;
+    content->setMinimumHeight(3000);
+    tall.setContent(content);
+    tall.showBeside(brush, PopoverHost::Placement::leading);
+    EXPECT_TRUE(screen.contains(tall.frameGeometry()));
+    EXPECT_LE(tall.frameGeometry().right(), globalRect(brush).left());
+    tall.hide();
+}
 
 TEST(SidePanelInEditorView, FitsTheColumnAndOpensThroughTheWindowsState)
 {

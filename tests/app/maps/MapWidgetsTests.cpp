@@ -1,5 +1,6 @@
 #include "MapViewTestSupport.hpp"
 
+#include "app/SheetKeys.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapCanvas.hpp"
@@ -340,6 +341,40 @@ TEST(MapToolstrip, HistoryZoomWidthAndTarget)
     EXPECT_FALSE(fixture.model.showScreenFrame());
 }
 
+// The brightest channel of a button's picture, as the user sees it.
+int brightest(QWidget* button)
+{
+    const QImage shot = button->grab().toImage();
+    int most = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            most = std::max({ most, qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y)) });
+    return most;
+}
+
+// With nothing to undo or redo, on a new map, the history buttons are
+// disabled and look it: their symbols dim like the side panel's.
+TEST(MapToolstrip, HistoryButtonsLookDisabledWithNothingToUndo)
+{
+    ViewFixture fixture;
+    MapToolstrip* strip = fixture.view.toolstrip();
+    auto* undo = strip->control<QToolButton>("Map Undo");
+    auto* redo = strip->control<QToolButton>("Map Redo");
+    auto* zoomIn = strip->control<QToolButton>("Map Zoom in");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    ASSERT_TRUE(zoomIn->isEnabled());
+    // The enabled zoom button beside them shows its symbol at full strength.
+    const int lit = brightest(zoomIn);
+    EXPECT_LT(brightest(undo), lit * 3 / 4);
+    EXPECT_LT(brightest(redo), lit * 3 / 4);
+
+    fixture.model.setTilemapColumns(80);
+    fixture.settle();
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_GE(brightest(undo), lit * 9 / 10);
+}
+
 TEST(MapEditorView, ExportsGoThroughTheChooserAndFailuresShowTheAlert)
 {
     QTemporaryDir dir;
@@ -409,6 +444,30 @@ TEST(ItemSheet, EditsACopyAndSavesTrimmedProperties)
     EXPECT_FALSE(saved);
 }
 
+// Return saves from the field being typed in; Escape cancels.
+TEST(ItemSheet, ReturnSavesAndEscapeCancels)
+{
+    MapItem item;
+    item.name = "Door";
+    std::optional<MapItem> saved;
+    ItemSheet sheet(item, [&](MapItem edited) { saved = std::move(edited); });
+    sheet.show();
+    auto* name = sheet.findChild<QLineEdit*>("Item name");
+    name->setFocus();
+    name->setText("Gate");
+    testing::pressInSheet(sheet, Qt::Key_Return);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "Gate");
+
+    saved.reset();
+    ItemSheet cancelled(item, [&](MapItem edited) { saved = std::move(edited); });
+    cancelled.show();
+    cancelled.findChild<QLineEdit*>("Item name")->setFocus();
+    testing::pressInSheet(cancelled, Qt::Key_Escape);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(cancelled.isVisible());
+}
+
 TEST(MapEditorView, EditItemOpensTheSheetThatSavesOneStep)
 {
     ViewFixture fixture(layeredMap({ Kind::objects }));
@@ -460,6 +519,47 @@ TEST(NewMapSheet, ProposesANameAndRefusesOneOfAnotherCase)
     EXPECT_EQ(created->tilePart, "Ground");
     EXPECT_EQ(created->spritePart, "Sky");
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// Return confirms the new map and the layer's new name; Escape cancels.
+TEST(NewMapSheet, ReturnCreatesAndEscapeCancels)
+{
+    Project project = *Project::fromParts({ patternPart("Ground", TargetMode::tiles4, 32, 32) }, {});
+    std::optional<ProjectMap> created;
+    NewMapSheet sheet([&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
+    sheet.show();
+    auto* name = sheet.findChild<QLineEdit*>("New map name");
+    name->setFocus();
+    name->setText("Forest");
+    testing::pressInSheet(sheet, Qt::Key_Return);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->name, "Forest");
+    EXPECT_FALSE(sheet.isVisible());
+
+    created.reset();
+    NewMapSheet cancelled(
+        [&]() -> const Project& { return project; }, [&](ProjectMap map) { created = std::move(map); });
+    cancelled.show();
+    testing::pressInSheet(cancelled, Qt::Key_Escape);
+    EXPECT_FALSE(created);
+    EXPECT_FALSE(cancelled.isVisible());
+
+    ViewFixture fixture;
+    LayersPanel* panel = fixture.view.layers();
+    panel->startRename(0);
+    ASSERT_NE(panel->renameAlert(), nullptr);
+    auto* field = panel->renameAlert()->findChild<QLineEdit*>("Name");
+    field->setFocus();
+    field->setText("Ground");
+    testing::pressInSheet(*panel->renameAlert(), Qt::Key_Return);
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers[0].name, "Ground");
+    panel->startRename(0);
+    panel->renameAlert()->findChild<QLineEdit*>("Name")->setText("Other");
+    testing::pressInSheet(*panel->renameAlert(), Qt::Key_Escape);
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers[0].name, "Ground");
+    EXPECT_EQ(panel->renaming(), std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "app/SheetKeys.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "pictures/PictureSamples.hpp"
@@ -9,6 +10,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 
@@ -316,6 +319,56 @@ TEST(ImageImportSheet, ImportHandsOverTheShownDocumentOnce)
     ASSERT_EQ(fixture.imported.size(), 1u);
     EXPECT_EQ(fixture.imported.front(), shown);
     EXPECT_FALSE(fixture.sheet.isVisible());
+}
+
+// Return imports from wherever the focus is; Escape cancels.
+TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
+{
+    SheetFixture fixture(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
+    fixture.runner->finishAll();
+    ASSERT_TRUE(fixture.importButton()->isEnabled());
+    testing::pressInSheet(fixture.sheet, Qt::Key_Return);
+    EXPECT_EQ(fixture.imported.size(), 1u);
+    EXPECT_EQ(fixture.sheet.QDialog::result(), QDialog::Accepted);
+    EXPECT_FALSE(fixture.sheet.isVisible());
+
+    SheetFixture cancelled(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
+    cancelled.runner->finishAll();
+    testing::pressInSheet(cancelled.sheet, Qt::Key_Escape);
+    EXPECT_TRUE(cancelled.imported.empty());
+    EXPECT_EQ(cancelled.sheet.QDialog::result(), QDialog::Rejected);
+    EXPECT_FALSE(cancelled.sheet.isVisible());
+}
+
+// The tallest form, a sprite mode cut into patterns with its result shown,
+// fits the screen: the sections scroll, the title and buttons stay in view.
+TEST(ImageImportSheet, TheTallestFormFitsTheScreenWithItsButtonsInView)
+{
+    SheetFixture fixture(plainPicture(64, 48, 3), choiceOf(Machine::next, TargetMode::sprites8));
+    fixture.runner->finishAll();
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    fixture.runner->finishAll();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control<QLabel>(fixture.sheet, QStringLiteral("Import patterns"))->isVisible());
+
+    const QRect screen = fixture.sheet.screen()->availableGeometry();
+    EXPECT_LE(fixture.sheet.frameGeometry().height(), screen.height());
+    EXPECT_TRUE(screen.contains(fixture.sheet.frameGeometry())) << fixture.sheet.frameGeometry().y();
+    for (QPushButton* button :
+        { fixture.importButton(), control<QPushButton>(fixture.sheet, QStringLiteral("Import cancel")) }) {
+        const QRect shown(button->mapTo(&fixture.sheet, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(fixture.sheet.rect().contains(shown)) << button->text().toStdString();
+    }
+    // The result at the foot of the sections scrolls into view.
+    auto* patterns = control<QLabel>(fixture.sheet, QStringLiteral("Import patterns"));
+    QScrollArea* sections = nullptr;
+    for (QWidget* up = patterns->parentWidget(); up && !sections; up = up->parentWidget())
+        sections = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(sections, nullptr);
+    sections->ensureWidgetVisible(patterns);
+    const QRect label(patterns->mapTo(sections->viewport(), QPoint(0, 0)), patterns->size());
+    EXPECT_TRUE(sections->viewport()->rect().contains(label));
 }
 
 TEST(ImageImportSheet, CancelHandsNothingOverAndDropsThePendingConversion)

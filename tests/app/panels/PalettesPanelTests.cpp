@@ -1,5 +1,6 @@
 #include "app/panels/PalettesPanel.hpp"
 
+#include "app/SheetKeys.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAbstractButton>
@@ -206,6 +207,32 @@ TEST(PalettesPanel, SaveToLibraryWithAnEmptyNameAndManageTheRows)
     EXPECT_TRUE(fixture.libraryNames().isEmpty());
     EXPECT_NE(fixture.panel.findChild<QLabel*>(QStringLiteral("No saved palettes")), nullptr);
     EXPECT_EQ(fixture.panel.failureAlert(), nullptr);
+}
+
+TEST(PalettesPanel, ReturnConfirmsTheRenameAndEscapeCancelsIt)
+{
+    PanelFixture fixture(documentWith(TargetMode::next640));
+    auto* name = fixture.panel.findChild<QLineEdit*>(QStringLiteral("Palette name"));
+    QTest::keyClicks(name, QStringLiteral("Sunset"));
+    fixture.button(QStringLiteral("Save to Library"))->click();
+    ASSERT_TRUE(fixture.libraryNames().contains(QStringLiteral("Sunset")));
+
+    fixture.button(QStringLiteral("Rename Sunset"))->click();
+    QDialog* alert = fixture.panel.renameAlert();
+    ASSERT_NE(alert, nullptr);
+    auto* field = alert->findChild<QLineEdit*>(QStringLiteral("Rename name"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("Dusk"));
+    testing::pressInSheet(*alert, Qt::Key_Return);
+    EXPECT_EQ(fixture.libraryNames(), (QStringList { QStringLiteral("Dusk") }));
+
+    fixture.button(QStringLiteral("Rename Dusk"))->click();
+    alert = fixture.panel.renameAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->findChild<QLineEdit*>(QStringLiteral("Rename name"))->setText(QStringLiteral("Dawn"));
+    testing::pressInSheet(*alert, Qt::Key_Escape);
+    EXPECT_EQ(fixture.libraryNames(), (QStringList { QStringLiteral("Dusk") }));
 }
 
 TEST(PalettesPanel, ImportSavesAndLoadsWhatFits)

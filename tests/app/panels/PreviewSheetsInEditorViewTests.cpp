@@ -1,3 +1,4 @@
+#include "app/SheetKeys.hpp"
 #include "app/panels/BrushTransformPanel.hpp"
 #include "app/panels/ColourReplacementPanel.hpp"
 #include "app/shell/ActiveEditor.hpp"
@@ -83,6 +84,35 @@ TEST_F(PreviewSheets, ReplaceColoursOpensItsSheetAndAppliesThroughTheModel)
     EXPECT_NE(m_model->document(), before);
     m_model->undo();
     EXPECT_EQ(m_model->document(), before);
+}
+
+// The panels' Apply buttons are their sheets' default: Return applies.
+TEST_F(PreviewSheets, ReturnAppliesTheReplacementAndHelpersSheets)
+{
+    m_model->beginColourReplacement();
+    settle();
+    QDialog* sheet = m_view->sheet(EditorView::Sheet::colourReplacement);
+    ASSERT_NE(sheet, nullptr);
+    m_runner.runAll();
+    const PixelDocument before = m_model->document();
+    testing::pressInSheet(*sheet, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m_view->sheet(EditorView::Sheet::colourReplacement), nullptr);
+    EXPECT_NE(m_model->document(), before);
+
+    m_model->openDrawingHelpers();
+    settle();
+    sheet = m_view->findChild<QDialog*>(QStringLiteral("drawingHelpersSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(m_model->helpersDraft());
+    DrawingHelpers draft = *m_model->helpersDraft();
+    draft.grid.showPixels = !draft.grid.showPixels;
+    m_model->setHelpersDraft(draft);
+    testing::pressInSheet(*sheet, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(m_model->helpersDraft());
+    EXPECT_EQ(m_model->drawingHelpers(), draft);
 }
 
 TEST_F(PreviewSheets, DismissingTheReplacementSheetDropsTheDraftAndItsTask)

@@ -1,6 +1,7 @@
 #include "app/shell/StatusLine.hpp"
 #include "editor/EditorModel.hpp"
 
+#include <QApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,53 @@ TEST(StatusLineWidget, ShowsTheComputedTextsAndFollowsTheModel)
     EXPECT_EQ(line.baseHintLabel()->text(), QString::fromUtf8(drawsBase));
     editor->setZoomScale(8.0);
     EXPECT_EQ(line.sizeLabel()->text(), QStringLiteral("256 × 192 · 8:1 · 1 px"));
+}
+
+// What a label of the line shows: its elided text where it elides, else its text.
+QString shown(const QLabel* label)
+{
+    const QVariant elided = label->property("shownText");
+    return elided.isValid() ? elided.toString() : label->text();
+}
+
+// In a narrow window the parts of the line give way by eliding their texts
+// (the tool hints and the base hint before the mode and size), never by
+// overlapping or cutting a text off unmarked.
+TEST(StatusLineWidget, NarrowLinesElideTheirPartsWithoutOverlap)
+{
+    auto editor = statusModel(TargetMode::next320);
+    editor->setTool(PaintTool::rectangle);
+    StatusLine line(*editor);
+    line.show();
+    for (const int width : { 1200, 760, 520, 300, 160, 40 }) {
+        line.resize(width, 28);
+        QApplication::processEvents();
+        const QList<QLabel*> labels = line.findChildren<QLabel*>();
+        std::vector<QRect> taken;
+        for (const QLabel* label : labels) {
+            if (!label->isVisible() || shown(label).isEmpty())
+                continue;
+            const QRect area = label->geometry();
+            EXPECT_GE(area.left(), 0) << width;
+            EXPECT_LE(area.right(), width - 1) << width << " " << label->objectName().toStdString();
+            for (const QRect& other : taken)
+                EXPECT_FALSE(area.intersects(other)) << width << " " << label->objectName().toStdString();
+            taken.push_back(area);
+            const QString text = shown(label);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width())
+                << width << " " << text.toStdString();
+            if (text != label->text()) {
+                EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+            }
+        }
+        if (width >= 1200) {
+            for (const QLabel* label : labels)
+                EXPECT_EQ(shown(label), label->text());
+        }
+        if (width == 520) {
+            EXPECT_EQ(shown(line.sizeLabel()), line.sizeLabel()->text());
+        }
+    }
 }
 
 } // namespace
