@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,7 +42,7 @@ TileProperty property(TileProperty::Kind kind, int64_t choices, std::vector<int6
 
 std::string fixture(const std::string& name)
 {
-    std::ifstream file(std::string(PIXMOOR_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream file(std::filesystem::path(PIXMOOR_FIXTURES) / name, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

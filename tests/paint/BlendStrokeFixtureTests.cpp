@@ -152,7 +152,7 @@ StrokeResult strokeResult(const BlendCase& c, size_t number)
 std::map<size_t, uint64_t> readFixture()
 {
     std::map<size_t, uint64_t> hashes;
-    std::ifstream file(std::string(PIXMOOR_FIXTURES) + "/blend_strokes.txt");
+    std::ifstream file(PIXMOOR_FIXTURES "/blend_strokes.txt");
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#')
