@@ -9,6 +9,11 @@
 // - BM_PlainFrame: a repaint with nothing changed, beside BM_FillFrame, a
 //   1400 × 900 picture filled once: what a frame costs at the least.
 // Every frame must stay well under 16 ms.
+// - BM_FillUndoRedoFrame: on a map whose cells are all one tile, a flood fill
+//   of the whole map through the window's model, its undo and its redo on the
+//   window's stack, each followed by the window's refresh and one repaint
+//   (fill_ms, undo_ms, redo_ms), beside BM_CopyMapCells, one plain copy of the
+//   map's cells as a vector. "peak MiB" is the process's resident peak so far.
 //
 // With PIXMOOR_MAP_SHOT set to a file name, the program first saves a picture
 // of the window there.
@@ -29,13 +34,16 @@
 #include <QScrollBar>
 #include <QUndoStack>
 
+#include <chrono>
+#include <sys/resource.h>
+
 using namespace pixmoor;
 
 namespace {
 
 constexpr int64_t side = 1024;
 
-Project filledProject()
+Project filledProject(bool uniform = false)
 {
     ProjectPart tiles;
     tiles.name = "Tiles";
@@ -52,7 +60,7 @@ Project filledProject()
     ProjectMap map("World", side, side, "Tiles", "Sprites");
     for (int64_t row = 0; row < side; ++row)
         for (int64_t column = 0; column < side; ++column)
-            map.setEntry(*TileEntry::make((column / 3 + row / 2 * 5) % 128, 0), 0, column, row);
+            map.setEntry(*TileEntry::make(uniform ? 1 : (column / 3 + row / 2 * 5) % 128, 0), 0, column, row);
     map.layers.emplace_back("Solid", MapLayer::Kind::values, side, side);
     for (int64_t cell = 0; cell < side * 4; cell += 3)
         (*map.layers[1].values)[size_t(cell * 37 % (side * side))] = cell % 9;
@@ -66,8 +74,8 @@ Project filledProject()
 using bench::application;
 
 struct Window {
-    Window()
-        : document(filledProject())
+    explicit Window(bool uniform = false)
+        : document(filledProject(uniform))
         , maps(document)
         , manager(new QUndoStackManager(&stack))
         , model(maps, document.mapIDs().front())
@@ -142,6 +150,67 @@ void BM_ZoomFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+double peakMiB()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_CopyMapCells(benchmark::State& state)
+{
+    application();
+    const Project project = filledProject(true);
+    const std::vector<std::optional<TileEntry>> cells = project.maps().front().layers.front().cells->vector();
+    for (auto _ : state) {
+        std::vector<std::optional<TileEntry>> copy = cells;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyMapCells)->Unit(benchmark::kMillisecond);
+
+void BM_FillUndoRedoFrame(benchmark::State& state)
+{
+    application();
+    Window window(true);
+    window.model.setTool(MapEditorModel::Tool::fill);
+    // What the user sees after each step: the queued refresh, then a repaint.
+    const auto show = [&] {
+        QCoreApplication::processEvents();
+        window.frame();
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double fill = 0, undo = 0, redo = 0;
+    int64_t round = 0;
+    for (auto _ : state) {
+        // Each fill covers the whole map, flipping every cell's tile.
+        window.model.setBrush(TileBrush(*TileEntry::make(2 + round++ % 2, 0)));
+        const auto start = Clock::now();
+        window.model.dragBegan(5, 5);
+        window.model.dragEnded(5, 5);
+        show();
+        const auto filled = Clock::now();
+        window.model.undo();
+        show();
+        const auto undone = Clock::now();
+        window.model.redo();
+        show();
+        const auto redone = Clock::now();
+        fill += milliseconds(filled - start);
+        undo += milliseconds(undone - filled);
+        redo += milliseconds(redone - undone);
+    }
+    const double rounds = double(state.iterations());
+    state.counters["fill_ms"] = fill / rounds;
+    state.counters["undo_ms"] = undo / rounds;
+    state.counters["redo_ms"] = redo / rounds;
+    state.counters["steps"] = double(window.stack.count());
+    state.counters["peak MiB"] = peakMiB();
+}
+BENCHMARK(BM_FillUndoRedoFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
