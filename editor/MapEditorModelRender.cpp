@@ -6,6 +6,8 @@
 #include "maps/MapRenderer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 namespace pixmoor {
 
@@ -62,6 +64,29 @@ bool markChangedCells(const ProjectMap& before, const ProjectMap& after, std::ve
     return true;
 }
 
+// A picture of the map whose pixels all read as zero (transparent), made of
+// fresh pages that take memory only where blocks are drawn: a canvas that
+// shows a corner of a large map holds that corner. Null for a tile document
+// without patterns, a map without cells, or a picture past
+// MapRenderer::maxImageBytes.
+QImage blankPicture(const ProjectMap& map, const PixelDocument& tiles)
+{
+    const std::optional<int64_t> cell = tiles.format.mode.patternSize();
+    constexpr int64_t largest = std::numeric_limits<int>::max() / 4;
+    if (!cell || *cell < 1 || map.width < 1 || map.height < 1 || map.width > largest / *cell
+        || map.height > largest / *cell)
+        return {};
+    const int64_t width = map.width * *cell;
+    const int64_t height = map.height * *cell;
+    if (uint64_t(width) * uint64_t(height) * 4 > MapRenderer::maxImageBytes)
+        return {};
+    void* bytes = std::calloc(size_t(width * height), 4);
+    if (!bytes)
+        return {};
+    return QImage(static_cast<uchar*>(bytes), int(width), int(height), qsizetype(width) * 4,
+        QImage::Format_RGBA8888_Premultiplied, [](void* info) { std::free(info); }, bytes);
+}
+
 } // namespace
 
 // The canvas asks for the picture on every paint. A redraw with the project
@@ -99,18 +124,11 @@ QImage MapEditorModel::renderedImage(std::optional<MapRegion> needed)
                 || !markChangedCells(m_rendered->map, *map, stale))
                 std::fill(stale.begin(), stale.end(), true);
         } else {
-            // A single layer is never dimmed.
-            const std::optional<int64_t> active
-                = map->layers.size() >= 2 ? std::optional(m_activeLayer) : std::nullopt;
-            QImage image;
-            if (auto bytes = MapRenderer::rgba(*map, tiles->document, active)) {
-                const int64_t cell = cellSize();
-                image = imageFromRGBA(std::move(*bytes), map->width * cell, map->height * cell);
-            }
+            // Every block is stale until it is asked for.
             if (!m_rendered)
                 m_rendered = std::make_unique<Rendered>();
-            m_rendered->image = image;
-            m_rendered->stale.assign(size_t(blocksFor(map->width) * blocksFor(map->height)), false);
+            m_rendered->image = blankPicture(*map, tiles->document);
+            m_rendered->stale.assign(size_t(blocksFor(map->width) * blocksFor(map->height)), true);
         }
         m_rendered->map = *map;
         m_rendered->tiles = tiles->document;
@@ -129,6 +147,7 @@ QImage MapEditorModel::renderedImage(std::optional<MapRegion> needed)
     const int64_t firstRow = std::clamp<int64_t>(wanted.row, 0, map->height) / blockCells;
     const int64_t lastColumn = blocksFor(std::clamp<int64_t>(wanted.column + wanted.width, 0, map->width));
     const int64_t lastRow = blocksFor(std::clamp<int64_t>(wanted.row + wanted.height, 0, map->height));
+    // A single layer is never dimmed.
     const std::optional<int64_t> active = map->layers.size() >= 2 ? std::optional(m_activeLayer) : std::nullopt;
     auto& stale = m_rendered->stale;
     std::span<uint8_t> bytes;
