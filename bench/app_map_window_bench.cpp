@@ -11,8 +11,8 @@
 // Every frame must stay well under 16 ms.
 // - BM_FillUndoRedoFrame: on a map whose cells are all one tile, a flood fill
 //   of the whole map through the window's model, its undo and its redo on the
-//   window's stack, each followed by the window's refresh and one repaint
-//   (fill_ms, undo_ms, redo_ms), beside BM_CopyMapCells, one plain copy of the
+//   window's stack, each followed by the window's queued refresh and one
+//   repaint of the canvas (fill_ms, undo_ms, redo_ms), beside BM_CopyMapCells, one plain copy of the
 //   map's cells as a vector. "peak MiB" is the process's resident peak so far.
 //
 // With PIXMOOR_MAP_SHOT set to a file name, the program first saves a picture
@@ -151,6 +151,17 @@ void BM_ZoomFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
+// Counts the paint events of the widget it watches.
+struct PaintCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int64_t count = 0;
+};
+
 double peakMiB()
 {
     rusage usage {};
@@ -177,9 +188,15 @@ void BM_FillUndoRedoFrame(benchmark::State& state)
     Window window(true);
     window.model.setTool(MapEditorModel::Tool::fill);
     // What the user sees after each step: the queued refresh, then a repaint.
+    // The window's own queued refresh and the repaint it asks for; a repaint
+    // here only when the events brought none, so that each step is one paint.
+    PaintCounter paints;
+    window.canvas()->surface()->installEventFilter(&paints);
     const auto show = [&] {
+        const int64_t before = paints.count;
         QCoreApplication::processEvents();
-        window.frame();
+        if (paints.count == before)
+            window.frame();
     };
     using Clock = std::chrono::steady_clock;
     const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -208,6 +225,7 @@ void BM_FillUndoRedoFrame(benchmark::State& state)
     state.counters["undo_ms"] = undo / rounds;
     state.counters["redo_ms"] = redo / rounds;
     state.counters["steps"] = double(window.stack.count());
+    state.counters["paints/step"] = double(paints.count) / (3 * rounds);
     state.counters["peak MiB"] = peakMiB();
 }
 BENCHMARK(BM_FillUndoRedoFrame)->Unit(benchmark::kMillisecond);
