@@ -19,6 +19,7 @@
 // of the window there.
 
 #include "BenchApplication.hpp"
+#include "MapBenchSupport.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -34,8 +35,6 @@
 #include <QScrollBar>
 #include <QUndoStack>
 
-#include <chrono>
-#include <sys/resource.h>
 
 using namespace pixmoor;
 
@@ -162,23 +161,10 @@ struct PaintCounter : QObject {
     int64_t count = 0;
 };
 
-double peakMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void BM_CopyMapCells(benchmark::State& state)
 {
     application();
-    const Project project = filledProject(true);
-    const std::vector<std::optional<TileEntry>> cells = project.maps().front().layers.front().cells->vector();
-    for (auto _ : state) {
-        std::vector<std::optional<TileEntry>> copy = cells;
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copyMapCells(state, filledProject(true).maps().front());
 }
 BENCHMARK(BM_CopyMapCells)->Unit(benchmark::kMillisecond);
 
@@ -186,8 +172,6 @@ void BM_FillUndoRedoFrame(benchmark::State& state)
 {
     application();
     Window window(true);
-    window.model.setTool(MapEditorModel::Tool::fill);
-    // What the user sees after each step: the queued refresh, then a repaint.
     // The window's own queued refresh and the repaint it asks for; a repaint
     // here only when the events brought none, so that each step is one paint.
     PaintCounter paints;
@@ -198,35 +182,13 @@ void BM_FillUndoRedoFrame(benchmark::State& state)
         if (paints.count == before)
             window.frame();
     };
-    using Clock = std::chrono::steady_clock;
-    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double fill = 0, undo = 0, redo = 0;
-    int64_t round = 0;
-    for (auto _ : state) {
-        // Each fill covers the whole map, flipping every cell's tile.
-        window.model.setBrush(TileBrush(*TileEntry::make(2 + round++ % 2, 0)));
-        const auto start = Clock::now();
-        window.model.dragBegan(5, 5);
-        window.model.dragEnded(5, 5);
-        show();
-        const auto filled = Clock::now();
-        window.model.undo();
-        show();
-        const auto undone = Clock::now();
-        window.model.redo();
-        show();
-        const auto redone = Clock::now();
-        fill += milliseconds(filled - start);
-        undo += milliseconds(undone - filled);
-        redo += milliseconds(redone - undone);
-    }
+    // Each fill covers the whole map, flipping every cell's tile.
+    bench::fillUndoRedo(
+        state, window.model, [](int64_t round) { return *TileEntry::make(2 + round % 2, 0); }, show);
     const double rounds = double(state.iterations());
-    state.counters["fill_ms"] = fill / rounds;
-    state.counters["undo_ms"] = undo / rounds;
-    state.counters["redo_ms"] = redo / rounds;
     state.counters["steps"] = double(window.stack.count());
     state.counters["paints/step"] = double(paints.count) / (3 * rounds);
-    state.counters["peak MiB"] = peakMiB();
+    state.counters["peak MiB"] = bench::peakMiB();
 }
 BENCHMARK(BM_FillUndoRedoFrame)->Unit(benchmark::kMillisecond);
 
