@@ -9,11 +9,17 @@
 // - BM_PlainFrame: a repaint with nothing changed, beside BM_FillFrame, a
 //   1400 × 900 picture filled once: what a frame costs at the least.
 // Every frame must stay well under 16 ms.
+// - BM_FillUndoRedoFrame: on a map whose cells are all one tile, a flood fill
+//   of the whole map through the window's model, its undo and its redo on the
+//   window's stack, each followed by the window's queued refresh and one
+//   repaint of the canvas (fill_ms, undo_ms, redo_ms), beside BM_CopyMapCells, one plain copy of the
+//   map's cells as a vector. "peak MiB" is the process's resident peak so far.
 //
 // With PIXMOOR_MAP_SHOT set to a file name, the program first saves a picture
 // of the window there.
 
 #include "BenchApplication.hpp"
+#include "MapBenchSupport.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -29,13 +35,14 @@
 #include <QScrollBar>
 #include <QUndoStack>
 
+
 using namespace pixmoor;
 
 namespace {
 
 constexpr int64_t side = 1024;
 
-Project filledProject()
+Project filledProject(bool uniform = false)
 {
     ProjectPart tiles;
     tiles.name = "Tiles";
@@ -52,7 +59,7 @@ Project filledProject()
     ProjectMap map("World", side, side, "Tiles", "Sprites");
     for (int64_t row = 0; row < side; ++row)
         for (int64_t column = 0; column < side; ++column)
-            map.setEntry(*TileEntry::make((column / 3 + row / 2 * 5) % 128, 0), 0, column, row);
+            map.setEntry(*TileEntry::make(uniform ? 1 : (column / 3 + row / 2 * 5) % 128, 0), 0, column, row);
     map.layers.emplace_back("Solid", MapLayer::Kind::values, side, side);
     for (int64_t cell = 0; cell < side * 4; cell += 3)
         (*map.layers[1].values)[size_t(cell * 37 % (side * side))] = cell % 9;
@@ -66,8 +73,8 @@ Project filledProject()
 using bench::application;
 
 struct Window {
-    Window()
-        : document(filledProject())
+    explicit Window(bool uniform = false)
+        : document(filledProject(uniform))
         , maps(document)
         , manager(new QUndoStackManager(&stack))
         , model(maps, document.mapIDs().front())
@@ -142,6 +149,48 @@ void BM_ZoomFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
+
+// Counts the paint events of the widget it watches.
+struct PaintCounter : QObject {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int64_t count = 0;
+};
+
+void BM_CopyMapCells(benchmark::State& state)
+{
+    application();
+    bench::copyMapCells(state, filledProject(true).maps().front());
+}
+BENCHMARK(BM_CopyMapCells)->Unit(benchmark::kMillisecond);
+
+void BM_FillUndoRedoFrame(benchmark::State& state)
+{
+    application();
+    Window window(true);
+    // The window's own queued refresh and the repaint it asks for; a repaint
+    // here only when the events brought none, so that each step is one paint.
+    PaintCounter paints;
+    window.canvas()->surface()->installEventFilter(&paints);
+    const auto show = [&] {
+        const int64_t before = paints.count;
+        QCoreApplication::processEvents();
+        if (paints.count == before)
+            window.frame();
+    };
+    // Each fill covers the whole map, flipping every cell's tile.
+    bench::fillUndoRedo(
+        state, window.model, [](int64_t round) { return *TileEntry::make(2 + round % 2, 0); }, show);
+    const double rounds = double(state.iterations());
+    state.counters["steps"] = double(window.stack.count());
+    state.counters["paints/step"] = double(paints.count) / (3 * rounds);
+    state.counters["peak MiB"] = bench::peakMiB();
+}
+BENCHMARK(BM_FillUndoRedoFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

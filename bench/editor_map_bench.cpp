@@ -15,6 +15,7 @@
 //   fill_ms includes the snapshot the step keeps.
 
 #include "../tests/editor/MapEditorTestSupport.hpp"
+#include "MapBenchSupport.hpp"
 
 #include "maps/MapPainting.hpp"
 
@@ -22,7 +23,6 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
 #include <malloc.h>
 
 using namespace pixmoor;
@@ -124,13 +124,7 @@ BENCHMARK(BM_StampDragChanged)->Unit(benchmark::kMillisecond);
 
 void BM_CopyMapCells(benchmark::State& state)
 {
-    const ProjectMap map = twentyPartProject().maps().front();
-    const std::vector<std::optional<TileEntry>> cells = map.layers.front().cells->vector();
-    for (auto _ : state) {
-        std::vector<std::optional<TileEntry>> copy = cells;
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
+    bench::copyMapCells(state, twentyPartProject().maps().front());
 }
 BENCHMARK(BM_CopyMapCells)->Unit(benchmark::kMillisecond);
 
@@ -152,31 +146,9 @@ void BM_FillUndoRedo(benchmark::State& state)
     QUndoStack stack;
     MapEditorModel model(document, document.mapIDs.front());
     model.setUndoManager(new QUndoStackManager(&stack));
-    model.setTool(MapEditorModel::Tool::fill);
-    using Clock = std::chrono::steady_clock;
-    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double fill = 0, undo = 0, redo = 0;
-    int64_t round = 0;
-    for (auto _ : state) {
-        // Every fill covers the whole map: the first turns it from empty to
-        // tile 1, and each next one (after undo and redo) flips the tile.
-        model.setBrush(TileBrush(tile(1 + round++ % 2)));
-        const auto start = Clock::now();
-        model.dragBegan(5, 5);
-        model.dragEnded(5, 5);
-        const auto filled = Clock::now();
-        model.undo();
-        const auto undone = Clock::now();
-        model.redo();
-        const auto redone = Clock::now();
-        fill += milliseconds(filled - start);
-        undo += milliseconds(undone - filled);
-        redo += milliseconds(redone - undone);
-    }
-    const double rounds = double(state.iterations());
-    state.counters["fill_ms"] = fill / rounds;
-    state.counters["undo_ms"] = undo / rounds;
-    state.counters["redo_ms"] = redo / rounds;
+    // Every fill covers the whole map: the first turns it from empty to tile
+    // 1, and each next one (after undo and redo) flips the tile.
+    bench::fillUndoRedo(state, model, [](int64_t round) { return tile(1 + round % 2); }, [] {});
     state.counters["steps"] = double(stack.count());
 }
 BENCHMARK(BM_FillUndoRedo)->Unit(benchmark::kMillisecond);

@@ -5,12 +5,13 @@
 // orientation, palette or blending. "s/cell" is the time per map cell and
 // layer; "image MiB" the picture the renderer allocates (its only allocation
 // that grows with the map) and "peak MiB" the process's resident peak so far.
+#include "MapBenchSupport.hpp"
+
 #include "document/PixelDocument.hpp"
 #include "maps/MapRenderer.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstring>
 
@@ -46,20 +47,13 @@ ProjectMap mapOf(int64_t side, int64_t layers)
     return map;
 }
 
-double peakMiB()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 void counters(benchmark::State& state, int64_t side, int64_t layers, int64_t imageBytes)
 {
     // Seconds per cell and layer (printed with an SI prefix: 91n is 91 ns).
     state.counters["s/cell"] = benchmark::Counter(double(side * side * layers) * double(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["image MiB"] = double(imageBytes) / (1024.0 * 1024.0);
-    state.counters["peak MiB"] = peakMiB();
+    state.counters["peak MiB"] = bench::peakMiB();
 }
 
 TargetMode modeOf(int64_t cell)

@@ -266,8 +266,10 @@ public:
     // last picture is kept and given again (the same image, see
     // QImage::cacheKey) until the map, the tile part's document or the active
     // layer changes. A null image without a map, a tile part with patterns, or
-    // for a map too large to draw.
-    QImage renderedImage();
+    // for a map too large to draw. With `needed`, only those cells are sure to
+    // be drawn as the map is now; the rest may still show an earlier state,
+    // drawn again when asked for.
+    QImage renderedImage(std::optional<MapRegion> needed = std::nullopt);
     // Pattern `pattern` of a part in a pattern mode, cut from the part's
     // picture, which is kept per part name until the part's document changes.
     // A null image for a part without patterns or a number outside them.
@@ -343,6 +345,9 @@ private:
         int64_t active = 0;
         QImage image;
         std::optional<uint64_t> changeCount;
+        // Per block of cells (see MapEditorModelRender.cpp), row by row:
+        // whether the picture there is older than `map`.
+        std::vector<bool> stale;
     };
     std::unique_ptr<Rendered> m_rendered;
     // The picture of each part by name, with the document it was made from.

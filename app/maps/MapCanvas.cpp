@@ -104,7 +104,15 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
     // 8192 × 8192 pixels is touched, and the painter only copies the frame.
     // Premultiplied colours over the black ground are the colours themselves.
     const QRect shownPoints = exposed.toAlignedRect().intersected(QRect(0, 0, int(width), int(height)));
-    const QImage image = m_editor.renderedImage();
+    // Only the cells behind the shown points need drawing as they are now.
+    const auto shownCells = [&](int from, int to, int64_t count) {
+        const int64_t first = std::clamp<int64_t>(int64_t(std::floor(from / scale)) / c, 0, count - 1);
+        const int64_t last = std::clamp<int64_t>(int64_t(std::floor(to / scale)) / c, first, count - 1);
+        return std::pair(first, last - first + 1);
+    };
+    const auto [neededColumn, neededWidth] = shownCells(shownPoints.left(), shownPoints.right(), current->width);
+    const auto [neededRow, neededHeight] = shownCells(shownPoints.top(), shownPoints.bottom(), current->height);
+    const QImage image = m_editor.renderedImage(MapRegion { neededColumn, neededRow, neededWidth, neededHeight });
     if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied) {
         painter.fillRect(shownPoints, Qt::black);
     } else {

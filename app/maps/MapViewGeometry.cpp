@@ -44,7 +44,11 @@ int64_t placedTiles(const ProjectMap& map)
         = std::ranges::find_if(map.layers, [](const MapLayer& layer) { return layer.kind == MapLayer::Kind::tiles; });
     if (layer == map.layers.end() || !layer->cells)
         return 0;
-    return std::ranges::count_if(*layer->cells, [](const auto& cell) { return cell.has_value(); });
+    int64_t placed = 0;
+    layer->cells->forEachLeaf([&](const auto& leaf) {
+        placed += std::ranges::count_if(leaf, [](const auto& cell) { return cell.has_value(); });
+    });
+    return placed;
 }
 
 std::pair<int64_t, int64_t> visibleCells(double from, double points, double step, int64_t count)

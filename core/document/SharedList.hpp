@@ -284,6 +284,14 @@ public:
         return equal;
     }
 
+    // Calls visit(const std::vector<T>&) with each leaf's elements in order:
+    // a whole-list read without a walk from the root per element.
+    template <class Visit> void forEachLeaf(Visit visit) const
+    {
+        if (m_root)
+            visitLeaves(*m_root, m_levels, visit);
+    }
+
 private:
     static size_t childAt(size_t index, unsigned level)
     {
@@ -315,11 +323,6 @@ private:
         return true;
     }
 
-    template <class Visit> void forEachLeaf(Visit visit) const
-    {
-        if (m_root)
-            visitLeaves(*m_root, m_levels, visit);
-    }
     template <class Visit> static void visitLeaves(const Node& node, unsigned level, Visit& visit)
     {
         if (level == 0) {

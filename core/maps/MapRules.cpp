@@ -55,21 +55,25 @@ void tilemapBreaches(const ProjectMap& map, const PixelDocument* tiles, std::vec
         const auto* cells = mapcells::cellsOf(map, int64_t(layer));
         if (!cells)
             continue;
-        for (size_t index = 0; index < cells->size(); ++index) {
-            const auto& entry = (*cells)[index];
-            if (!entry)
-                continue;
-            const int64_t tile = entry->tile();
-            auto& tileRank = rank[size_t(tile)];
-            if (tileRank < 0)
-                tileRank = distinct++;
-            largest = std::max(largest, tile);
-            const MapCell cell { int64_t(layer), int64_t(index) % map.width, int64_t(index) / map.width };
-            if (tile >= limit)
-                numbered.push_back(cell);
-            if (tileRank >= limit)
-                overflow.push_back(cell);
-        }
+        // Leaf by leaf: a large map is read without a lookup per cell.
+        int64_t index = -1;
+        cells->forEachLeaf([&](const auto& leaf) {
+            for (const auto& entry : leaf) {
+                ++index;
+                if (!entry)
+                    continue;
+                const int64_t tile = entry->tile();
+                auto& tileRank = rank[size_t(tile)];
+                if (tileRank < 0)
+                    tileRank = distinct++;
+                largest = std::max(largest, tile);
+                const MapCell cell { int64_t(layer), index % map.width, index / map.width };
+                if (tile >= limit)
+                    numbered.push_back(cell);
+                if (tileRank >= limit)
+                    overflow.push_back(cell);
+            }
+        });
     }
     if (distinct > limit)
         out.push_back({ "The map uses " + decimal(int64_t(distinct)) + " different tiles; the Next tilemap holds "

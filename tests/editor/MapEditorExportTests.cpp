@@ -344,6 +344,59 @@ TEST(MapRenderCache, ChangedCellsDrawAsAFullRenderWouldAndLeaveHeldPicturesAlone
     EXPECT_EQ(held, heldCopy);
 }
 
+// A map of several blocks of cells: a fill, its undo and redo, each looked at
+// through a corner of the map only (as a canvas shows it), then the active
+// layer and the tile document changed; the corner and then the whole picture
+// must each match a fresh render, and a picture handed out never changes.
+TEST(MapRenderCache, StaleBlocksDrawWhenAskedForAndMatchAFreshRender)
+{
+    MapFixture fixture(TargetMode::tiles4, 100, 70, { Kind::tiles });
+    Project project = fixture.document.project();
+    project.setDocument(patternedPart("Tiles", 5).document, 1);
+    fixture.document.replaceProject(project);
+    ProjectMap map = fixture.map();
+    for (int64_t row = 0; row < 70; ++row)
+        for (int64_t column = 0; column < 100; ++column) {
+            map.setEntry(tile(column < 60 ? 1 : (column + row) % 128), 0, column, row);
+            if ((column * 7 + row) % 5 == 0)
+                map.setEntry(tile((column * row) % 128), 1, column, row);
+        }
+    fixture.setMap(map);
+    MapEditorModel& model = fixture.model;
+    const QImage held = model.renderedImage();
+    const QImage heldCopy = held.copy();
+
+    const auto fresh = [&] {
+        const auto bytes = *MapRenderer::rgba(fixture.map(), model.tilePart()->document, model.activeLayer());
+        return imageFromRGBA(bytes, 100 * 8, 70 * 8);
+    };
+    const MapRegion corner { 40, 30, 30, 20 };
+    const QRect cornerPixels(40 * 8, 30 * 8, 30 * 8, 20 * 8);
+    const auto check = [&](const char* name) {
+        SCOPED_TRACE(name);
+        const QImage expected = fresh();
+        EXPECT_EQ(model.renderedImage(corner).copy(cornerPixels), expected.copy(cornerPixels));
+        EXPECT_EQ(model.renderedImage(), expected);
+    };
+    model.setTool(MapEditorModel::Tool::fill);
+    // Tile 2 draws differently from tile 1 in this pattern (tile 9 would not).
+    model.setBrush(TileBrush(tile(2)));
+    fixture.drag({ { 5, 5 } });
+    ASSERT_EQ(fixture.cell(59, 69), tile(2));
+    check("fill");
+    model.undo();
+    check("undo");
+    model.redo();
+    check("redo");
+    model.setActiveLayer(1);
+    check("active layer");
+    project = fixture.document.project();
+    project.setDocument(patternedPart("Tiles", 8).document, 1);
+    fixture.document.replaceProject(project);
+    check("tile document");
+    EXPECT_EQ(held, heldCopy);
+}
+
 TEST(MapRenderCache, TwoLayersDimTheInactiveOne)
 {
     MapFixture fixture(TargetMode::tiles4, 2, 1, { Kind::tiles });

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +130,75 @@ TEST(MapCanvas, AClickIsOneDragOfOneCell)
     EXPECT_EQ(fixture.map().entry(0, 2, 0), cellTile(5));
     EXPECT_EQ(fixture.stack.count(), 1);
     EXPECT_EQ(fixture.stack.undoText(), "Map Edit");
+}
+
+// On a map far larger than the window, the canvas after a fill, its undo and
+// its redo (each followed by scrolling about) shows at every place what a
+// fresh window on the same map shows.
+TEST(MapCanvas, AfterFillUndoAndRedoShowsWhatAFreshWindowShows)
+{
+    ProjectPart tiles = patternPart("Tiles", TargetMode::tiles4, 128, 64);
+    std::vector<uint8_t> pixels(tiles.document.pixels().size());
+    for (size_t index = 0; index < pixels.size(); ++index)
+        pixels[index] = uint8_t((index % 128 / 8 + index / 128 / 8 * 3 + index % 5) % 16);
+    tiles.document.setPixels(SharedBytes(std::move(pixels)));
+    ProjectMap map = plainMap("Level 1", 300, 200);
+    map.layers.emplace_back("Over", Kind::tiles, 300, 200);
+    for (int64_t row = 0; row < 200; ++row)
+        for (int64_t column = 0; column < 300; ++column) {
+            map.setEntry(cellTile(column < 250 ? 1 : (column + row) % 128), 0, column, row);
+            if ((column * 7 + row) % 11 == 0)
+                map.setEntry(cellTile((column * row) % 128), 1, column, row);
+        }
+    MapWindowFixture fixture(map, { tiles, patternPart("Sprites", TargetMode::sprites8, 64, 64) });
+    MapEditorView view(fixture.model);
+    view.resize(1200, 800);
+    view.show();
+    view.refreshNow();
+
+    const auto settle = [](MapEditorView& window) {
+        QCoreApplication::processEvents();
+        window.refreshNow();
+    };
+    // What the canvas shows scrolled to a share of its range.
+    const auto shown = [&](MapEditorView& window, double across, double down) {
+        settle(window);
+        QScrollBar* horizontal = window.canvas()->horizontalScrollBar();
+        QScrollBar* vertical = window.canvas()->verticalScrollBar();
+        horizontal->setValue(int(across * horizontal->maximum()));
+        vertical->setValue(int(down * vertical->maximum()));
+        return window.canvas()->viewport()->grab().toImage();
+    };
+    const std::vector<std::pair<double, double>> places { { 0, 0 }, { 0.5, 0.4 }, { 0.8, 0.1 }, { 1, 1 } };
+    const auto matchesFreshWindow = [&](const char* name) {
+        SCOPED_TRACE(name);
+        MapEditorModel model(fixture.maps, fixture.model.id());
+        model.setActiveLayer(fixture.model.activeLayer());
+        MapEditorView fresh(model);
+        fresh.resize(1200, 800);
+        fresh.show();
+        fresh.refreshNow();
+        for (const auto& [across, down] : places) {
+            SCOPED_TRACE(across);
+            const QImage now = shown(view, across, down);
+            EXPECT_EQ(now, shown(fresh, across, down));
+        }
+        // Back to the corner the next step starts in.
+        shown(view, 0, 0);
+    };
+
+    fixture.model.setTool(Tool::fill);
+    fixture.model.setBrush(TileBrush(cellTile(9)));
+    shown(view, 0, 0);
+    QTest::mouseClick(view.canvas()->surface(), Qt::LeftButton, {}, QPoint(MapCanvas::inset + 50, MapCanvas::inset + 10));
+    ASSERT_EQ(fixture.map().entry(0, 249, 199), cellTile(9));
+    matchesFreshWindow("fill");
+    fixture.stack.undo();
+    ASSERT_EQ(fixture.map().entry(0, 249, 199), cellTile(1));
+    matchesFreshWindow("undo");
+    fixture.stack.redo();
+    ASSERT_EQ(fixture.map().entry(0, 249, 199), cellTile(9));
+    matchesFreshWindow("redo");
 }
 
 TEST(MapCanvas, DragsReachTheModelPastTheEdges)
