@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs one:
 #   bash scripts/fuzz.sh TARGET [seconds]     (default 60 seconds)
 #   bash scripts/fuzz.sh --list               (the targets, one a line)
-# (clang 16 is needed for std::expected with this standard library.)
+# (clang 16 is the first clang whose std::expected this standard library takes.)
 # The fuzz build stops at the first undefined behaviour as well as at the first
 # memory error, symbolizes crash stacks to file and line, and defines
 # FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, under which readers skip checksum
@@ -41,7 +41,7 @@ symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMOOR_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++-16 \
-  "-DCMAKE_CXX_FLAGS=-D__cpp_concepts=202002L -Wno-macro-redefined -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 cmake --build build-fuzz -j "$(nproc)" --target "$target"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
 export ASAN_SYMBOLIZER_PATH=$symbolizer

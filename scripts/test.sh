@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Everything on a fresh Debian 12: packages, configure, build, every test, then
-# the tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Everything on a fresh Debian 12: packages, configure, build with g++, every
+# test, then the tests again in a clang build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 # The long tests on large data run in the release build only, the fuzz corpus
 # replays in the sanitizer build only. With CI=true a compiler warning fails the
 # build.
@@ -21,10 +22,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMOOR_FUZZ_REPLAY=OF
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Line tables (-g1) are all the sanitizers' reports need, and build much faster
-# than full debug information.
+# The sanitizer build is clang's: it builds in less than half g++'s time at -O0
+# with the sanitizers, and a second compiler checks the code too. Line tables
+# (-g1) are all the sanitizers' reports need.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_SANITIZE=ON -DPIXMOOR_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${options[@]}"
+  -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${options[@]}"
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer ASAN_OPTIONS=detect_leaks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -48,7 +48,7 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
         *title = new QLabel;
         const QString prefix = axis == 0 ? QStringLiteral("X: ") : QStringLiteral("Y: ");
         const auto show
-            = [label = *title, prefix, value](int64_t now) { label->setText(prefix + QString::number(now)); };
+            = [label = *title, prefix](int64_t now) { label->setText(prefix + QString::number(now)); };
         show(*value);
         connect(stepper, &QSpinBox::valueChanged, this, [value, show](int now) {
             *value = now;

@@ -496,7 +496,7 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
         // Marks the exact copy of the stamp pixel with offsets (u, v).
         auto mark = [&](double u, double v) {
             const auto [X, Y] = rotatedOffsets(u, v, r);
-            tie |= nearTie(X) | nearTie(Y);
+            tie |= (int(nearTie(X)) | int(nearTie(Y))) != 0; // both tested, without a branch
             // The box lies within 2^42 of the origin, so the rounding needs no clamping.
             markAt(uint64_t(roundNear(X) - box.colFirst), uint64_t(roundNear(Y) - box.rowFirst));
         };
@@ -558,8 +558,11 @@ bool SymmetryCopier::radialStampRuns(PixelPoint point, std::span<const PixelPoin
                 const double fx = mx + 0.5, fy = my + 0.5;
                 const int64_t sx = int64_t(fx), sy = int64_t(fy); // floor where both are positive
                 const size_t run = size_t(std::clamp<int64_t>(sy, -1, rows.height) + 1);
-                const bool inside = (fx >= 0) & (fy >= 0) & (sx >= rows.left[run]) & (sx <= rows.right[run]);
-                const bool near = (std::abs(mx - double(sx)) <= tolerance) & (std::abs(my - double(sy)) <= tolerance);
+                // Without branches: every comparison is made.
+                const bool inside
+                    = (int(fx >= 0) & int(fy >= 0) & int(sx >= rows.left[run]) & int(sx <= rows.right[run])) != 0;
+                const bool near
+                    = (int(std::abs(mx - double(sx)) <= tolerance) & int(std::abs(my - double(sy)) <= tolerance)) != 0;
                 flagRow[j] |= uint8_t(inside & near);
                 between |= inside & !near;
                 // Close to a half on either axis: near a pixel's edge or the tolerance.

@@ -151,9 +151,9 @@ TEST_F(ArtworkDocumentFiles, PngKeepsTheFirstPartAndOpensAsOnePartProject)
 
 TEST_F(ArtworkDocumentFiles, OnlyTheLastExtensionLeavesTheName)
 {
-    ArtworkDocument saved(PixelDocument(TargetMode::loRes));
+    ArtworkDocument saved{PixelDocument(TargetMode::loRes)};
     ASSERT_FALSE(save(saved, path("a.b.png"), DocumentContentType::png()));
-    ArtworkDocument opened(PixelDocument(TargetMode::loRes));
+    ArtworkDocument opened{PixelDocument(TargetMode::loRes)};
     ASSERT_FALSE(open(opened, path("a.b.png")));
     EXPECT_EQ(opened.project().parts()[0].name, "a.b");
 }
@@ -163,7 +163,7 @@ TEST_F(ArtworkDocumentFiles, BytesDecideTheFormatNotTheName)
     // A project file saved under a PNG name still opens whole.
     ArtworkDocument saved(richProject());
     ASSERT_FALSE(save(saved, path("odd.png"), DocumentContentType::document()));
-    ArtworkDocument opened(PixelDocument(TargetMode::loRes));
+    ArtworkDocument opened{PixelDocument(TargetMode::loRes)};
     ASSERT_FALSE(open(opened, path("odd.png")));
     EXPECT_EQ(opened.project(), saved.project());
 }
@@ -228,7 +228,7 @@ TEST_F(ArtworkDocumentFiles, FailedWriteLeavesTheOldFileAndReportsIt)
     kept.close();
 
     // nextLayer2 has no PNG form: the encoder refuses before anything is written.
-    ArtworkDocument legacy(PixelDocument(TargetMode::nextLayer2));
+    ArtworkDocument legacy{PixelDocument(TargetMode::nextLayer2)};
     const auto refused = save(legacy, path("keep.pixmoor"), DocumentContentType::png());
     ASSERT_TRUE(refused);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -277,7 +277,7 @@ TEST_F(ArtworkDocumentFiles, SaveMarksCleanOnlyWhenNothingChangedMeanwhile)
     EXPECT_FALSE(stack.isClean());
 
     // The file holds the snapshot taken when saving began.
-    ArtworkDocument reread(PixelDocument(TargetMode::spectrum));
+    ArtworkDocument reread{PixelDocument(TargetMode::spectrum)};
     ASSERT_FALSE(open(reread, path("b.pixmoor")));
     EXPECT_EQ(reread.project().parts()[1].name, "Heroine");
 }

@@ -99,7 +99,7 @@ TEST(ProjectOperations, RefusedOperationsLeaveTheDocumentAsItWas)
     document.setMap(ProjectMap("M", 4, 4, "Nope", {}), document.mapIDs()[0]);
     EXPECT_EQ(document.layout(), before);
 
-    ArtworkDocument single(PixelDocument(TargetMode::spectrum));
+    ArtworkDocument single{PixelDocument(TargetMode::spectrum)};
     EXPECT_EQ(single.removePart(single.currentID()).error(), ProjectError::empty());
 }
 

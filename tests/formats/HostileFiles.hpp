@@ -21,6 +21,20 @@
 #include <utility>
 #include <vector>
 
+// 1 where AddressSanitizer is built in (g++ and clang say so differently): its
+// shadow memory and quarantine count as the process's resident memory, so
+// memory bounds say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define PIXMOOR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIXMOOR_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef PIXMOOR_ADDRESS_SANITIZER
+#define PIXMOOR_ADDRESS_SANITIZER 0
+#endif
+
 namespace hostile {
 
 using Bytes = std::vector<uint8_t>;

@@ -13,11 +13,7 @@ using namespace pixmoor;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool measuresMemory = false; // the sanitizer's shadow and quarantine count as resident
-#else
-constexpr bool measuresMemory = true;
-#endif
+constexpr bool measuresMemory = !PIXMOOR_ADDRESS_SANITIZER;
 
 // What each program may use above where it stood, for a file of a few KiB.
 constexpr uint64_t memoryBound = 64 * hostile::MiB;

@@ -207,7 +207,7 @@ TEST(ColourReplacementPanel, SelectionScopeNeedsARegionAndFieldsEditTheDraft)
         return items->item(1);
     };
     {
-        ReplacementFixture f(PixelDocument(TargetMode::spectrum));
+        ReplacementFixture f{PixelDocument(TargetMode::spectrum)};
         f.open();
         EXPECT_EQ(f.panel->scopePicker()->itemText(0), QStringLiteral("Canvas"));
         EXPECT_EQ(f.panel->scopePicker()->itemText(1), QStringLiteral("Selection"));
@@ -218,7 +218,7 @@ TEST(ColourReplacementPanel, SelectionScopeNeedsARegionAndFieldsEditTheDraft)
         EXPECT_EQ(f.model->replacementDraft()->fields, ReplacementFields::paper);
         EXPECT_EQ(f.runner.jobs.size(), jobs + 1);
     }
-    ReplacementFixture f(PixelDocument(TargetMode::spectrum));
+    ReplacementFixture f{PixelDocument(TargetMode::spectrum)};
     f.model->setSelection(PixelRegion { 8, 8, 16, 16 });
     f.open();
     EXPECT_TRUE(selectionItem(*f.panel)->isEnabled());
@@ -248,7 +248,7 @@ TEST(ColourReplacementPanel, PicturesUseTheDocumentsOwnColoursAndAspect)
     EXPECT_NE(expected, plain->colourTable[plain->pixelIndex(128, 96)]);
 
     // Half-width pixels: a 512 × 192 Hi-Res screen is drawn 4 : 3.
-    ReplacementFixture hiRes(PixelDocument(TargetMode::timexHiRes));
+    ReplacementFixture hiRes{PixelDocument(TargetMode::timexHiRes)};
     hiRes.open();
     const QImage& wide = hiRes.panel->before()->scaled();
     ASSERT_FALSE(wide.isNull());
