@@ -408,36 +408,6 @@ private:
     std::array<std::array<int, 3>, 256> m_gridPoint {};
 };
 
-// Drops every pair whose target an earlier pair already has (targets inside
-// the canvas). The pairs' order carries no meaning beyond that: each target is
-// written once, from the values read before any write.
-void keepFirstOfEachTarget(std::vector<SymmetryPair>& pairs)
-{
-    if (pairs.size() < 2)
-        return;
-    int64_t left = pairs.front().target.x, right = left, top = pairs.front().target.y, bottom = top;
-    for (const SymmetryPair& p : pairs) {
-        left = std::min(left, p.target.x);
-        right = std::max(right, p.target.x);
-        top = std::min(top, p.target.y);
-        bottom = std::max(bottom, p.target.y);
-    }
-    // One bit a pixel of the targets' box (at most a canvas, 4096 × 4096).
-    const int64_t boxWidth = right - left + 1;
-    std::vector<uint64_t> seen(size_t((boxWidth * (bottom - top + 1) + 63) / 64));
-    size_t kept = 0;
-    for (const SymmetryPair& p : pairs) {
-        const auto bit = uint64_t((p.target.y - top) * boxWidth + (p.target.x - left));
-        uint64_t& word = seen[bit / 64];
-        const uint64_t mask = uint64_t(1) << (bit % 64);
-        if (word & mask)
-            continue;
-        word |= mask;
-        pairs[kept++] = p;
-    }
-    pairs.resize(kept);
-}
-
 // Each footprint pixel of the stamp paired with the pixel under the previous
 // stamp it takes its value from, symmetry copies included; targets inside the
 // canvas only, each once (its first source kept).
@@ -448,6 +418,7 @@ std::vector<SymmetryPair> footprintPairs(
     const PixelDocument& document, PixelPoint point, PixelPoint previous, const PaintSettings& settings)
 {
     const SymmetryCopier copier(settings.symmetry, document.format);
+    const PixelRegion canvas { 0, 0, document.width(), document.height() };
     std::vector<SymmetryPair> pairs;
     if (settings.customBrush) {
         const PixelBrush& brush = *settings.customBrush;
@@ -458,12 +429,10 @@ std::vector<SymmetryPair> footprintPairs(
             for (int64_t c = 0; c < brush.width; ++c)
                 if (brush.includesPixel(c, r) && !brush.isTransparent(c, r))
                     shape.push_back({ c, r });
-        copier.appendStampPairs(brush.origin(point), brush.origin(previous), shape, pairs);
+        copier.appendStampPairs(brush.origin(point), brush.origin(previous), shape, canvas, pairs);
     } else {
-        copier.appendStampPairs(point, previous, settings.footprint(), pairs);
+        copier.appendStampPairs(point, previous, settings.footprint(), canvas, pairs);
     }
-    std::erase_if(pairs, [&](const SymmetryPair& p) { return !document.contains(p.target); });
-    keepFirstOfEachTarget(pairs);
     return pairs;
 }
 
