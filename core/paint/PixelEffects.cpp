@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <numeric>
 
 namespace pixmoor {
 
@@ -52,6 +53,17 @@ double squaredDistance(const Levels& a, const Levels& b)
     return dr * dr + dg * dg + db * db;
 }
 
+// A colour's RGB levels where they are whole numbers 0...7.
+using GridPoint = std::array<int8_t, 3>;
+
+// A colour on the level grid: its levels, and its place in the 8 × 8 × 8 grid
+// laid out as the 15 × 15 × 15 table of doubled levels, so that the place of
+// the mean of two colours in that table is the sum of theirs.
+struct GridColour {
+    GridPoint level {};
+    int16_t place = 0;
+};
+
 // The nearest-colour search over one candidate list whose colours all have
 // whole levels 0...7, as a lookup in the 8 × 8 × 8 level grid instead of a pass
 // over every candidate. It gives exactly what the pass gives: the mixes it is
@@ -62,26 +74,29 @@ double squaredDistance(const Levels& a, const Levels& b)
 // candidate at that distance.
 class NearestIndex {
 public:
-    NearestIndex(const std::vector<uint8_t>& colours, const std::vector<std::array<int, 3>>& points)
+    // `grid`: every colour 0...255 on the level grid; those of `colours` lie on it.
+    NearestIndex(const std::vector<uint8_t>& colours, const std::array<GridColour, 256>& grid)
     {
         m_first.fill(-1);
         for (size_t position = 0; position < colours.size(); ++position) {
             const uint8_t c = colours[position];
-            const size_t cell = cellOf(points[position]);
+            const size_t cell = cellOf(grid[c].level);
             if (m_first[cell] < 0) {
                 m_first[cell] = int16_t(position);
                 m_colour[cell] = c;
             }
             m_listed[c] = true;
-            m_point[c] = points[position];
+            m_point[c] = grid[c].level;
         }
     }
+
+    static int16_t placeOf(const GridPoint& level) { return int16_t(level[0] * 225 + level[1] * 15 + level[2]); }
 
     // Whether `target` is a mean of two whole levels 0...7 (what blend asks).
     static bool answers(const Levels& target)
     {
         for (double level : target)
-            if (level < 0 || level > 7 || level * 2 != std::floor(level * 2))
+            if (!(level >= 0 && level <= 7) || level * 2 != double(int(level * 2)))
                 return false;
         return true;
     }
@@ -94,26 +109,46 @@ public:
     // nearest() of a target given in doubled levels 0...14.
     uint8_t nearestDoubled(const std::array<int, 3>& doubled, uint8_t current) const
     {
-        Found& found = m_found[size_t(doubled[0] * 225 + doubled[1] * 15 + doubled[2])];
-        if (found.distance < 0)
-            found = search(doubled);
-        if (m_listed[current]) {
-            const auto& p = m_point[current];
+        const Found found = foundAt(doubled[0] * 225 + doubled[1] * 15 + doubled[2]);
+        if (found.colour != current && m_listed[current]) {
+            const GridPoint& p = m_point[current];
             if (squared(p[0], doubled[0]) + squared(p[1], doubled[1]) + squared(p[2], doubled[2]) == found.distance)
                 return current;
         }
         return found.colour;
     }
 
+    // nearestDoubled() of the mean of two grid colours, `current` being the first.
+    uint8_t nearestToMean(const GridColour& a, const GridColour& b, uint8_t current) const
+    {
+        const Found found = foundAt(a.place + b.place);
+        if (found.colour == current || !m_listed[current])
+            return found.colour;
+        // The current colour lies half the way from a to b off the mean on
+        // each channel, so in doubled levels the whole way.
+        const int dr = a.level[0] - b.level[0], dg = a.level[1] - b.level[1], db = a.level[2] - b.level[2];
+        return dr * dr + dg * dg + db * db == found.distance ? current : found.colour;
+    }
+
 private:
     struct Found {
-        int distance = -1; // four times the squared distance; -1: not searched yet
+        int16_t distance = -1; // four times the squared distance, at most 3 × 14²; -1: not searched yet
         uint8_t colour = 0;
     };
 
+    // What search() finds for the target at a place of the table, searched once.
+    Found foundAt(int place) const
+    {
+        Found& found = m_found[size_t(place)];
+        if (found.distance < 0)
+            found = search({ place / 225, place / 15 % 15, place % 15 });
+        return found;
+    }
+
     // The nearest candidate to a target in doubled levels 0...14, the first in
-    // the list among equals.
-    Found search(const std::array<int, 3>& doubled) const
+    // the list among equals. Kept out of line: the lookups that need no search
+    // are the many.
+    [[gnu::noinline]] Found search(const std::array<int, 3>& doubled) const
     {
         // Level points in order of their distance from the target: the first
         // one held sets the distance, and the others at that distance only
@@ -136,7 +171,7 @@ private:
                 best = m_colour[cell];
             }
         }
-        return { bestDistance, best };
+        return { int16_t(bestDistance), best };
     }
 
     // A step from a target to a level point, in doubled levels: even steps on
@@ -166,7 +201,7 @@ private:
         return steps;
     }
 
-    static size_t cellOf(const std::array<int, 3>& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
+    static size_t cellOf(const GridPoint& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
     static int squared(int level, int doubledTarget)
     {
         const int d = level * 2 - doubledTarget;
@@ -176,7 +211,7 @@ private:
     std::array<int16_t, 512> m_first; // the first list position at each level point, -1 for none
     std::array<uint8_t, 512> m_colour {}; // the colour at that position
     std::array<bool, 256> m_listed {};
-    std::array<std::array<int, 3>, 256> m_point {};
+    std::array<GridPoint, 256> m_point {};
     // What search() found for each target, 15 × 15 × 15 doubled levels.
     mutable std::array<Found, 15 * 15 * 15> m_found {};
 };
@@ -194,23 +229,27 @@ public:
         for (uint8_t c : m_ramp)
             m_inRamp[c] = true;
         if (document.mode().storesNibbles()) {
-            for (int bank = 0; bank < 16; ++bank)
-                for (int i = 0; i < 16; ++i)
-                    m_bankColours[size_t(bank)].push_back(uint8_t(bank * 16 + i));
+            for (size_t bank = 0; bank < 16; ++bank) {
+                m_bankColours[bank].resize(16);
+                std::iota(m_bankColours[bank].begin(), m_bankColours[bank].end(), uint8_t(bank * 16));
+            }
         } else if (!m_attributes) {
-            const size_t count = std::min<size_t>(document.palette.size(), 256);
-            for (size_t i = 0; i < count; ++i)
-                m_wholePalette.push_back(uint8_t(i));
+            m_wholePalette.resize(std::min<size_t>(document.palette.size(), 256));
+            std::iota(m_wholePalette.begin(), m_wholePalette.end(), uint8_t(0));
         }
-        m_plainIndices = !m_attributes && !document.mode().storesNibbles();
+        m_nibbles = document.mode().storesNibbles();
+        m_plainIndices = !m_attributes && !m_nibbles;
         m_pixels = document.pixels().data();
         m_width = document.width();
         if (!m_attributes)
             for (size_t c = 0; c < 256; ++c) {
                 const Levels l = levels(uint8_t(c));
-                m_onGrid[c] = NearestIndex::answers(l) && l[0] == std::floor(l[0]) && l[1] == std::floor(l[1])
-                    && l[2] == std::floor(l[2]);
-                m_gridPoint[c] = { int(l[0]), int(l[1]), int(l[2]) };
+                m_onGrid[c] = true;
+                for (size_t k = 0; k < 3; ++k) {
+                    m_onGrid[c] = m_onGrid[c] && l[k] >= 0 && l[k] <= 7 && l[k] == double(int(l[k]));
+                    m_grid[c].level[k] = m_onGrid[c] ? int8_t(l[k]) : int8_t(0);
+                }
+                m_grid[c].place = NearestIndex::placeOf(m_grid[c].level);
             }
         // The ramp-limited lists, once for the whole stamp rather than per pixel.
         if (!m_ramp.empty()) {
@@ -218,12 +257,15 @@ public:
             for (size_t bank = 0; bank < m_bankColours.size(); ++bank)
                 m_rampBankColours[bank] = limitedToRamp(m_bankColours[bank]);
         }
+        for (size_t c = 0; c < 256; ++c)
+            m_blendable[c] = m_ramp.empty() || m_inRamp[m_attributes ? c & 7 : c];
     }
 
     bool attributes() const { return m_attributes; }
-    const std::vector<uint8_t>& ramp() const { return m_ramp; }
-    // Whether `colour` is on the ramp (attribute modes: colour numbers 0...7).
-    bool inRamp(uint8_t colour) const { return m_inRamp[colour]; }
+    // Whether blending may take a pixel of this colour index (as colourIndex()
+    // gives it): there is no ramp, or its colour (the colour number in the
+    // attribute modes) is on the ramp.
+    bool blendable(uint8_t colour) const { return m_blendable[colour]; }
 
     // The pixel's value as the effects compare and write it: the ink bit in the
     // attribute modes, the colour index otherwise.
@@ -250,7 +292,7 @@ public:
     // whole palette otherwise.
     const std::vector<uint8_t>& candidates(PixelPoint p) const
     {
-        if (!m_document.mode().storesNibbles())
+        if (!m_nibbles)
             return m_wholePalette;
         return m_bankColours[m_document.cellPaletteOffset(p.x, p.y) & 15];
     }
@@ -260,7 +302,7 @@ public:
     {
         if (m_ramp.empty())
             return candidates(p);
-        if (!m_document.mode().storesNibbles())
+        if (!m_nibbles)
             return m_rampWholePalette;
         return m_rampBankColours[m_document.cellPaletteOffset(p.x, p.y) & 15];
     }
@@ -321,8 +363,8 @@ public:
             if (colours.empty())
                 return 0;
             if (const NearestIndex* index = indexFor(colours)) {
-                const auto& a = m_gridPoint[targetColour];
-                const auto& b = m_gridPoint[sourceColour];
+                const GridPoint& a = m_grid[targetColour].level;
+                const GridPoint& b = m_grid[sourceColour].level;
                 return index->nearestDoubled({ a[0] + b[0], a[1] + b[1], a[2] + b[2] }, current);
             }
         }
@@ -330,6 +372,27 @@ public:
         const Levels mean { (a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2 };
         static const std::vector<uint8_t> noCandidates;
         return rendered(mean, t, current, m_attributes ? noCandidates : rampCandidates(t));
+    }
+
+    // The modes whose pixel bytes are the colour indices, where every pixel
+    // has the same candidates: their index, or null when it has none or they
+    // do not all lie on the grid.
+    bool plainIndices() const { return m_plainIndices; }
+    const NearestIndex* plainIndex() const
+    {
+        const std::vector<uint8_t>& colours = m_ramp.empty() ? m_wholePalette : m_rampWholePalette;
+        return colours.empty() ? nullptr : indexFor(colours);
+    }
+
+    // blended() of a pixel in those modes, its value being its colour; that
+    // colour where blending may not take either of the two.
+    uint8_t blendedIndex(const NearestIndex* index, uint8_t target, uint8_t source, PixelPoint t) const
+    {
+        if (!m_blendable[target] || !m_blendable[source])
+            return target;
+        if (index && m_onGrid[target] && m_onGrid[source])
+            return index->nearestToMean(m_grid[target], m_grid[source], target);
+        return blended(target, source, t, target);
     }
 
     // The new value for a mixed colour: nearest or dithered.
@@ -356,20 +419,8 @@ private:
             if (list == &colours)
                 return index ? &*index : nullptr;
         std::optional<NearestIndex> index;
-        std::vector<std::array<int, 3>> points;
-        points.reserve(colours.size());
-        bool onGrid = true;
-        for (uint8_t c : colours) {
-            const Levels l = levels(c);
-            std::array<int, 3> point {};
-            for (size_t k = 0; k < 3; ++k) {
-                onGrid = onGrid && l[k] >= 0 && l[k] <= 7 && l[k] == std::floor(l[k]);
-                point[k] = onGrid ? int(l[k]) : 0;
-            }
-            points.push_back(point);
-        }
-        if (onGrid)
-            index.emplace(colours, points);
+        if (!m_attributes && std::ranges::all_of(colours, [&](uint8_t c) { return m_onGrid[c]; }))
+            index.emplace(colours, m_grid);
         m_indices.emplace_back(&colours, std::move(index));
         return m_indices.back().second ? &*m_indices.back().second : nullptr;
     }
@@ -381,6 +432,7 @@ private:
         for (uint8_t c : all)
             listed[c] = true;
         std::vector<uint8_t> result;
+        result.reserve(m_ramp.size());
         for (uint8_t c : m_ramp)
             if (listed[c])
                 result.push_back(c);
@@ -399,13 +451,15 @@ private:
     mutable std::deque<std::pair<const std::vector<uint8_t>*, std::optional<NearestIndex>>> m_indices;
     mutable const std::vector<uint8_t>* m_lastList = nullptr;
     mutable const NearestIndex* m_lastIndex = nullptr;
+    bool m_nibbles = false;
     // Modes whose pixel bytes are the colour indices: the bytes, for reading them directly.
     bool m_plainIndices = false;
     const uint8_t* m_pixels = nullptr;
     int64_t m_width = 0;
     // The whole levels of each colour index, where they lie on the 0...7 grid.
     std::array<bool, 256> m_onGrid {};
-    std::array<std::array<int, 3>, 256> m_gridPoint {};
+    std::array<GridColour, 256> m_grid {};
+    std::array<bool, 256> m_blendable {};
 };
 
 // Each footprint pixel of the stamp paired with the pixel under the previous
@@ -481,47 +535,61 @@ void applyPixelEffect(
         PixelPoint target;
         uint8_t value;
     };
+    const std::vector<SymmetryPair> pairs = footprintPairs(document, point, previous, settings);
     std::vector<Write> writes;
-    // The attribute modes dither between the cell's two colours instead.
-    const std::vector<uint8_t> noCandidates;
-    for (const SymmetryPair& pair : footprintPairs(document, point, previous, settings)) {
-        const PixelPoint t = pair.target, s = pair.source;
-        const uint8_t current = reader.value(t);
-        uint8_t next = current;
-        switch (mode) {
-        case BrushPaintMode::smear:
-            if (!document.contains(s))
+    writes.reserve(pairs.size());
+    if (mode == BrushPaintMode::blend && reader.plainIndices()) {
+        // Every pixel byte is a colour index with the same candidates.
+        const NearestIndex* index = reader.plainIndex();
+        for (const SymmetryPair& pair : pairs) {
+            if (!document.contains(pair.source))
                 continue;
-            next = reader.value(s);
-            break;
-        case BrushPaintMode::blend: {
-            if (!document.contains(s))
-                continue;
-            const uint8_t targetColour = reader.colourIndex(t), sourceColour = reader.colourIndex(s);
-            if (!reader.ramp().empty()) {
-                auto inRamp = [&](uint8_t colour) { return reader.inRamp(attributes ? uint8_t(colour & 7) : colour); };
-                if (!inRamp(targetColour) || !inRamp(sourceColour))
+            const uint8_t target = reader.colourIndex(pair.target);
+            const uint8_t next = reader.blendedIndex(index, target, reader.colourIndex(pair.source), pair.target);
+            if (next != target)
+                writes.push_back({ pair.target, next });
+        }
+    } else {
+        // The attribute modes dither between the cell's two colours instead.
+        const std::vector<uint8_t> noCandidates;
+        for (const SymmetryPair& pair : pairs) {
+            const PixelPoint t = pair.target, s = pair.source;
+            const uint8_t current = reader.value(t);
+            uint8_t next = current;
+            switch (mode) {
+            case BrushPaintMode::smear:
+                if (!document.contains(s))
+                    continue;
+                next = reader.value(s);
+                break;
+            case BrushPaintMode::blend: {
+                if (!document.contains(s))
+                    continue;
+                // Outside the attribute modes the value is the colour index.
+                const uint8_t targetColour = attributes ? reader.colourIndex(t) : current;
+                const uint8_t sourceColour = reader.colourIndex(s);
+                if (!reader.blendable(targetColour) || !reader.blendable(sourceColour))
+                    continue;
+                next = reader.blended(targetColour, sourceColour, t, current);
+                break;
+            }
+            case BrushPaintMode::smooth:
+                // Ramps do not limit smoothing: every colour of the target's bank counts.
+                next = reader.rendered(
+                    smoothedLevels(document, reader, t), t, current, attributes ? noCandidates : reader.candidates(t));
+                break;
+            default: continue;
+            }
+            if (attributes) {
+                // Under a one-sided write switch the other kind of pixel is protected.
+                const bool mayBecomeInk = settings.writeInk || !settings.writePaper;
+                const bool mayBecomePaper = settings.writePaper || !settings.writeInk;
+                if ((next == 1 && !mayBecomeInk) || (next == 0 && !mayBecomePaper))
                     continue;
             }
-            next = reader.blended(targetColour, sourceColour, t, current);
-            break;
+            if (next != current)
+                writes.push_back({ t, next });
         }
-        case BrushPaintMode::smooth:
-            // Ramps do not limit smoothing: every colour of the target's bank counts.
-            next = reader.rendered(
-                smoothedLevels(document, reader, t), t, current, attributes ? noCandidates : reader.candidates(t));
-            break;
-        default: continue;
-        }
-        if (attributes) {
-            // Under a one-sided write switch the other kind of pixel is protected.
-            const bool mayBecomeInk = settings.writeInk || !settings.writePaper;
-            const bool mayBecomePaper = settings.writePaper || !settings.writeInk;
-            if ((next == 1 && !mayBecomeInk) || (next == 0 && !mayBecomePaper))
-                continue;
-        }
-        if (next != current)
-            writes.push_back({ t, next });
     }
     if (writes.empty())
         return;

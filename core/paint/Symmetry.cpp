@@ -377,23 +377,53 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
     for (size_t i = 0; i < offsets.size(); ++i)
         claim(grids[0], point.x + offsets[i].x, point.y + offsets[i].y, int32_t(i));
 
-    // Where each rotation takes each offset: the exact positions of the point
-    // and of the previous point, for the sources.
+    // A target's source is the previous point's copy moved by the target's
+    // own rounding: round(QX + column - X) with (X, Y) the exact copy of the
+    // point and (QX, QY) that of the previous point. QX - X is the turned
+    // step from the point to the previous one, the same for every offset but
+    // for rounding far below 1e-8 (the positions lie within 2^23 of the origin
+    // when both points lie within 2^20), so unless the step lies within 1e-6
+    // of a half on either axis each source is its target moved by the step
+    // rounded: `shifts`. The stamp itself is moved by the step exactly.
+    // Otherwise the exact positions of each offset are kept: `turned`.
+    struct Shift {
+        bool exact = false;
+        int64_t x = 0, y = 0;
+    };
+    std::array<Shift, SymmetrySettings::maxSegments> shifts {};
+    shifts[0] = { true, from.x - point.x, from.y - point.y };
+    constexpr int64_t near = int64_t(1) << 20;
+    const bool nearOrigin = std::max({ std::abs(point.x), std::abs(point.y), std::abs(from.x), std::abs(from.y) }) <= near;
+    auto nearHalf = [](double v) {
+        const double fraction = std::abs(v - double(int64_t(v)));
+        return std::abs(fraction - 0.5) < 1e-6;
+    };
     struct Turned {
         double X, Y, QX, QY;
     };
-    std::vector<Turned> turned(size_t(m_rotationCount) * offsets.size());
+    std::vector<Turned> turned;
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Grid& grid = grids[size_t(k + 1)];
         if (grid.width == 0)
             continue;
         const Rotation& r = m_rotations[size_t(k)];
-        Turned* turnedHere = turned.data() + size_t(k) * offsets.size();
-        for (size_t i = 0; i < offsets.size(); ++i) {
-            const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
-            const auto [QX, QY] = rotated(double(from.x + offsets[i].x), double(from.y + offsets[i].y), r);
-            turnedHere[i] = { X, Y, QX, QY };
-            claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
+        const auto [PX, PY] = rotated(double(point.x), double(point.y), r);
+        const auto [FX, FY] = rotated(double(from.x), double(from.y), r);
+        if (nearOrigin && !nearHalf(FX - PX) && !nearHalf(FY - PY)) {
+            shifts[size_t(k + 1)] = { true, symmetry_detail::roundNear(FX - PX), symmetry_detail::roundNear(FY - PY) };
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
+                claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
+            }
+        } else {
+            turned.resize(size_t(m_rotationCount) * offsets.size());
+            Turned* turnedHere = turned.data() + size_t(k) * offsets.size();
+            for (size_t i = 0; i < offsets.size(); ++i) {
+                const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
+                const auto [QX, QY] = rotated(double(from.x + offsets[i].x), double(from.y + offsets[i].y), r);
+                turnedHere[i] = { X, Y, QX, QY };
+                claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
+            }
         }
         // A hole filler turns back into its source pixel, which then is the
         // pixel nearest to where it turns back to (fallsInto() allows under
@@ -477,7 +507,8 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 && a.rowFirst <= b.rowLast && b.rowFirst <= a.rowLast)
                 rivals[rivalCount++] = d;
         }
-        const Turned* turnedHere = c > 0 ? turned.data() + size_t(c - 1) * offsets.size() : nullptr;
+        const Shift shift = shifts[size_t(c)];
+        const Turned* turnedHere = shift.exact ? nullptr : turned.data() + size_t(c - 1) * offsets.size();
         for (int64_t row = grid.cut.rowFirst; row <= grid.cut.rowLast; ++row) {
             const int32_t* claimRow = claims.data() + grid.cell(grid.cut.colFirst, row);
             for (int64_t col = grid.cut.colFirst; col <= grid.cut.colLast; ++col) {
@@ -494,8 +525,8 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 }
                 if (taken)
                     continue;
-                if (!turnedHere) {
-                    out.push_back({ { col, row }, { from.x + offsets[size_t(i)].x, from.y + offsets[size_t(i)].y } });
+                if (shift.exact) {
+                    out.push_back({ { col, row }, { col + shift.x, row + shift.y } });
                     continue;
                 }
                 const Turned& t = turnedHere[i];
