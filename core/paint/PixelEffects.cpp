@@ -12,6 +12,7 @@
 #include <deque>
 #include <limits>
 #include <numeric>
+#include <span>
 
 namespace pixmoor {
 
@@ -56,12 +57,21 @@ double squaredDistance(const Levels& a, const Levels& b)
 // A colour's RGB levels where they are whole numbers 0...7.
 using GridPoint = std::array<int8_t, 3>;
 
-// A colour on the level grid: its levels, and its place in the 8 × 8 × 8 grid
-// laid out as the 15 × 15 × 15 table of doubled levels, so that the place of
-// the mean of two colours in that table is the sum of theirs.
+// What blending needs to know of a colour index: whether it lies on the level
+// grid, its levels there and its place in the 8 × 8 × 8 grid laid out as the
+// 15 × 15 × 15 table of doubled levels (so that the place of the mean of two
+// colours in that table is the sum of theirs), and whether blending may take it.
 struct GridColour {
     GridPoint level {};
     int16_t place = 0;
+    bool onGrid = false;
+    bool blendable = false;
+};
+
+// A pixel's new value.
+struct PixelWrite {
+    PixelPoint target;
+    uint8_t value;
 };
 
 // The nearest-colour search over one candidate list whose colours all have
@@ -119,7 +129,7 @@ public:
     }
 
     // nearestDoubled() of the mean of two grid colours, `current` being the first.
-    uint8_t nearestToMean(const GridColour& a, const GridColour& b, uint8_t current) const
+    [[gnu::always_inline]] uint8_t nearestToMean(const GridColour& a, const GridColour& b, uint8_t current) const
     {
         const Found found = foundAt(a.place + b.place);
         if (found.colour == current || !m_listed[current])
@@ -137,7 +147,7 @@ private:
     };
 
     // What search() finds for the target at a place of the table, searched once.
-    Found foundAt(int place) const
+    [[gnu::always_inline]] Found foundAt(int place) const
     {
         Found& found = m_found[size_t(place)];
         if (found.distance < 0)
@@ -244,10 +254,10 @@ public:
         if (!m_attributes)
             for (size_t c = 0; c < 256; ++c) {
                 const Levels l = levels(uint8_t(c));
-                m_onGrid[c] = true;
+                m_grid[c].onGrid = true;
                 for (size_t k = 0; k < 3; ++k) {
-                    m_onGrid[c] = m_onGrid[c] && l[k] >= 0 && l[k] <= 7 && l[k] == double(int(l[k]));
-                    m_grid[c].level[k] = m_onGrid[c] ? int8_t(l[k]) : int8_t(0);
+                    m_grid[c].onGrid = m_grid[c].onGrid && l[k] >= 0 && l[k] <= 7 && l[k] == double(int(l[k]));
+                    m_grid[c].level[k] = m_grid[c].onGrid ? int8_t(l[k]) : int8_t(0);
                 }
                 m_grid[c].place = NearestIndex::placeOf(m_grid[c].level);
             }
@@ -258,14 +268,14 @@ public:
                 m_rampBankColours[bank] = limitedToRamp(m_bankColours[bank]);
         }
         for (size_t c = 0; c < 256; ++c)
-            m_blendable[c] = m_ramp.empty() || m_inRamp[m_attributes ? c & 7 : c];
+            m_grid[c].blendable = m_ramp.empty() || m_inRamp[m_attributes ? c & 7 : c];
     }
 
     bool attributes() const { return m_attributes; }
     // Whether blending may take a pixel of this colour index (as colourIndex()
     // gives it): there is no ramp, or its colour (the colour number in the
     // attribute modes) is on the ramp.
-    bool blendable(uint8_t colour) const { return m_blendable[colour]; }
+    bool blendable(uint8_t colour) const { return m_grid[colour].blendable; }
 
     // The pixel's value as the effects compare and write it: the ink bit in the
     // attribute modes, the colour index otherwise.
@@ -358,7 +368,7 @@ public:
     // rendering of the mean of their colours.
     uint8_t blended(uint8_t targetColour, uint8_t sourceColour, PixelPoint t, uint8_t current) const
     {
-        if (!m_attributes && m_onGrid[targetColour] && m_onGrid[sourceColour]) {
+        if (!m_attributes && m_grid[targetColour].onGrid && m_grid[sourceColour].onGrid) {
             const std::vector<uint8_t>& colours = rampCandidates(t);
             if (colours.empty())
                 return 0;
@@ -375,24 +385,31 @@ public:
     }
 
     // The modes whose pixel bytes are the colour indices, where every pixel
-    // has the same candidates: their index, or null when it has none or they
-    // do not all lie on the grid.
+    // has the same candidates.
     bool plainIndices() const { return m_plainIndices; }
-    const NearestIndex* plainIndex() const
-    {
-        const std::vector<uint8_t>& colours = m_ramp.empty() ? m_wholePalette : m_rampWholePalette;
-        return colours.empty() ? nullptr : indexFor(colours);
-    }
 
-    // blended() of a pixel in those modes, its value being its colour; that
-    // colour where blending may not take either of the two.
-    uint8_t blendedIndex(const NearestIndex* index, uint8_t target, uint8_t source, PixelPoint t) const
+    // Blending in those modes: appends the new value of each pair's target
+    // that blending changes (the pairs' targets lie on the canvas).
+    void blendIndices(std::span<const SymmetryPair> pairs, std::vector<PixelWrite>& writes) const
     {
-        if (!m_blendable[target] || !m_blendable[source])
-            return target;
-        if (index && m_onGrid[target] && m_onGrid[source])
-            return index->nearestToMean(m_grid[target], m_grid[source], target);
-        return blended(target, source, t, target);
+        // The candidates' index, or null when there are none or they do not all lie on the grid.
+        const std::vector<uint8_t>& colours = m_ramp.empty() ? m_wholePalette : m_rampWholePalette;
+        const NearestIndex* index = colours.empty() ? nullptr : indexFor(colours);
+        const auto width = uint64_t(m_width), height = uint64_t(m_document.height());
+        for (const SymmetryPair& pair : pairs) {
+            const PixelPoint t = pair.target, s = pair.source;
+            if (uint64_t(s.x) >= width || uint64_t(s.y) >= height)
+                continue;
+            const uint8_t target = m_pixels[t.y * m_width + t.x], source = m_pixels[s.y * m_width + s.x];
+            const GridColour& a = m_grid[target];
+            const GridColour& b = m_grid[source];
+            if (!a.blendable || !b.blendable)
+                continue;
+            const uint8_t next = index && a.onGrid && b.onGrid ? index->nearestToMean(a, b, target)
+                                                               : blended(target, source, t, target);
+            if (next != target)
+                writes.push_back({ t, next });
+        }
     }
 
     // The new value for a mixed colour: nearest or dithered.
@@ -419,7 +436,7 @@ private:
             if (list == &colours)
                 return index ? &*index : nullptr;
         std::optional<NearestIndex> index;
-        if (!m_attributes && std::ranges::all_of(colours, [&](uint8_t c) { return m_onGrid[c]; }))
+        if (!m_attributes && std::ranges::all_of(colours, [&](uint8_t c) { return m_grid[c].onGrid; }))
             index.emplace(colours, m_grid);
         m_indices.emplace_back(&colours, std::move(index));
         return m_indices.back().second ? &*m_indices.back().second : nullptr;
@@ -457,9 +474,7 @@ private:
     const uint8_t* m_pixels = nullptr;
     int64_t m_width = 0;
     // The whole levels of each colour index, where they lie on the 0...7 grid.
-    std::array<bool, 256> m_onGrid {};
     std::array<GridColour, 256> m_grid {};
-    std::array<bool, 256> m_blendable {};
 };
 
 // Each footprint pixel of the stamp paired with the pixel under the previous
@@ -531,24 +546,11 @@ void applyPixelEffect(
     const EffectReader reader(document, settings);
     const bool attributes = reader.attributes();
 
-    struct Write {
-        PixelPoint target;
-        uint8_t value;
-    };
     const std::vector<SymmetryPair> pairs = footprintPairs(document, point, previous, settings);
-    std::vector<Write> writes;
+    std::vector<PixelWrite> writes;
     writes.reserve(pairs.size());
     if (mode == BrushPaintMode::blend && reader.plainIndices()) {
-        // Every pixel byte is a colour index with the same candidates.
-        const NearestIndex* index = reader.plainIndex();
-        for (const SymmetryPair& pair : pairs) {
-            if (!document.contains(pair.source))
-                continue;
-            const uint8_t target = reader.colourIndex(pair.target);
-            const uint8_t next = reader.blendedIndex(index, target, reader.colourIndex(pair.source), pair.target);
-            if (next != target)
-                writes.push_back({ pair.target, next });
-        }
+        reader.blendIndices(pairs, writes);
     } else {
         // The attribute modes dither between the cell's two colours instead.
         const std::vector<uint8_t> noCandidates;
@@ -597,7 +599,7 @@ void applyPixelEffect(
     const bool nibbles = document.mode().storesNibbles();
     const int64_t width = document.width();
     uint8_t* pixels = document.frame().pixels.mutableData();
-    for (const Write& w : writes)
+    for (const PixelWrite& w : writes)
         pixels[w.target.y * width + w.target.x] = nibbles ? uint8_t(w.value & 15) : w.value;
 }
 

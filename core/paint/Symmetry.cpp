@@ -343,11 +343,12 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
     constexpr int32_t unclaimed = std::numeric_limits<int32_t>::max();
     struct Grid {
         Window cut; // empty when colFirst > colLast or rowFirst > rowLast
-        int64_t width = 0;
+        int64_t width = 0; // 0 when empty
+        int64_t height = 0;
         size_t start = 0;
         bool holds(int64_t col, int64_t row) const
         {
-            return col >= cut.colFirst && col <= cut.colLast && row >= cut.rowFirst && row <= cut.rowLast;
+            return uint64_t(col - cut.colFirst) < uint64_t(width) && uint64_t(row - cut.rowFirst) < uint64_t(height);
         }
         size_t cell(int64_t col, int64_t row) const
         {
@@ -364,7 +365,8 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
         grid.start = cells;
         if (grid.cut.colFirst <= grid.cut.colLast && grid.cut.rowFirst <= grid.cut.rowLast) {
             grid.width = grid.cut.colLast - grid.cut.colFirst + 1;
-            cells += size_t(grid.width * (grid.cut.rowLast - grid.cut.rowFirst + 1));
+            grid.height = grid.cut.rowLast - grid.cut.rowFirst + 1;
+            cells += size_t(grid.width * grid.height);
         }
     }
     std::vector<int32_t> claims(cells, unclaimed);
@@ -382,16 +384,16 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
     // point and (QX, QY) that of the previous point. QX - X is the turned
     // step from the point to the previous one, the same for every offset but
     // for rounding far below 1e-8 (the positions lie within 2^23 of the origin
-    // when both points lie within 2^20), so unless the step lies within 1e-6
-    // of a half on either axis each source is its target moved by the step
-    // rounded: `shifts`. The stamp itself is moved by the step exactly.
-    // Otherwise the exact positions of each offset are kept: `turned`.
+    // when both points lie within 2^20), so on an axis where the step does
+    // not lie within 1e-6 of a half each source is its target moved by the
+    // step rounded: `shifts`. The stamp itself is moved by the step exactly.
+    // On the other axes the exact positions of each offset are kept: `turned`.
     struct Shift {
-        bool exact = false;
+        bool alongX = false, alongY = false; // whether the axis is moved by x or y
         int64_t x = 0, y = 0;
     };
     std::array<Shift, SymmetrySettings::maxSegments> shifts {};
-    shifts[0] = { true, from.x - point.x, from.y - point.y };
+    shifts[0] = { true, true, from.x - point.x, from.y - point.y };
     constexpr int64_t near = int64_t(1) << 20;
     const bool nearOrigin = std::max({ std::abs(point.x), std::abs(point.y), std::abs(from.x), std::abs(from.y) }) <= near;
     auto nearHalf = [](double v) {
@@ -409,8 +411,10 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
         const Rotation& r = m_rotations[size_t(k)];
         const auto [PX, PY] = rotated(double(point.x), double(point.y), r);
         const auto [FX, FY] = rotated(double(from.x), double(from.y), r);
-        if (nearOrigin && !nearHalf(FX - PX) && !nearHalf(FY - PY)) {
-            shifts[size_t(k + 1)] = { true, symmetry_detail::roundNear(FX - PX), symmetry_detail::roundNear(FY - PY) };
+        Shift& shift = shifts[size_t(k + 1)];
+        shift = { nearOrigin && !nearHalf(FX - PX), nearOrigin && !nearHalf(FY - PY),
+            symmetry_detail::roundNear(FX - PX), symmetry_detail::roundNear(FY - PY) };
+        if (shift.alongX && shift.alongY) {
             for (size_t i = 0; i < offsets.size(); ++i) {
                 const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
                 claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
@@ -508,7 +512,8 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 rivals[rivalCount++] = d;
         }
         const Shift shift = shifts[size_t(c)];
-        const Turned* turnedHere = shift.exact ? nullptr : turned.data() + size_t(c - 1) * offsets.size();
+        const Turned* turnedHere
+            = shift.alongX && shift.alongY ? nullptr : turned.data() + size_t(c - 1) * offsets.size();
         for (int64_t row = grid.cut.rowFirst; row <= grid.cut.rowLast; ++row) {
             const int32_t* claimRow = claims.data() + grid.cell(grid.cut.colFirst, row);
             for (int64_t col = grid.cut.colFirst; col <= grid.cut.colLast; ++col) {
@@ -525,14 +530,14 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 }
                 if (taken)
                     continue;
-                if (shift.exact) {
+                if (!turnedHere) {
                     out.push_back({ { col, row }, { col + shift.x, row + shift.y } });
                     continue;
                 }
                 const Turned& t = turnedHere[i];
                 out.push_back({ { col, row },
-                    { symmetry_detail::roundNear(t.QX + double(col) - t.X),
-                        symmetry_detail::roundNear(t.QY + double(row) - t.Y) } });
+                    { shift.alongX ? col + shift.x : symmetry_detail::roundNear(t.QX + double(col) - t.X),
+                        shift.alongY ? row + shift.y : symmetry_detail::roundNear(t.QY + double(row) - t.Y) } });
             }
         }
     }
