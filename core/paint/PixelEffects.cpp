@@ -87,14 +87,12 @@ public:
     // `grid`: every colour 0...255 on the level grid; those of `colours` lie on it.
     NearestIndex(const std::vector<uint8_t>& colours, const std::array<GridColour, 256>& grid)
     {
-        m_first.fill(-1);
-        for (size_t position = 0; position < colours.size(); ++position) {
+        m_first.fill(none);
+        for (size_t position = 0; position < colours.size() && position < 256; ++position) {
             const uint8_t c = colours[position];
-            const size_t cell = cellOf(grid[c].level);
-            if (m_first[cell] < 0) {
-                m_first[cell] = int16_t(position);
-                m_colour[cell] = c;
-            }
+            int16_t& first = m_first[size_t(cellOf(grid[c].level[0], grid[c].level[1], grid[c].level[2]))];
+            first = std::min(first, int16_t(position));
+            m_colours[position] = c;
             m_listed[c] = true;
             m_point[c] = grid[c].level;
         }
@@ -162,37 +160,38 @@ private:
     {
         // Level points in order of their distance from the target: the first
         // one held sets the distance, and the others at that distance only
-        // compete for the earliest list position.
+        // compete for the earliest list position. The table's margins hold
+        // no colour, so the steps need no bounds.
         int bestDistance = std::numeric_limits<int>::max();
-        int bestPosition = std::numeric_limits<int>::max();
-        uint8_t best = 0;
+        int bestPosition = none;
         const size_t parity = size_t((doubled[0] & 1) << 2 | (doubled[1] & 1) << 1 | (doubled[2] & 1));
+        const int16_t* from = m_first.data() + cellOf(doubled[0] >> 1, doubled[1] >> 1, doubled[2] >> 1);
         for (const Step& step : stepsByDistance()[parity]) {
             if (step.distance > bestDistance)
                 break;
-            const int r = doubled[0] + step.red, g = doubled[1] + step.green, b = doubled[2] + step.blue;
-            if (r < 0 || g < 0 || b < 0 || r > 14 || g > 14 || b > 14)
-                continue;
-            const size_t cell = size_t((r / 2) * 64 + (g / 2) * 8 + b / 2);
-            const int position = m_first[cell];
-            if (position >= 0 && position < bestPosition) {
+            const int position = from[step.offset];
+            if (position < bestPosition) {
                 bestDistance = step.distance;
                 bestPosition = position;
-                best = m_colour[cell];
             }
         }
-        return { int16_t(bestDistance), best };
+        if (bestPosition == none)
+            return {};
+        return { int16_t(bestDistance), m_colours[size_t(bestPosition)] };
     }
 
     // A step from a target to a level point, in doubled levels: even steps on
-    // the channels where the target is even, odd ones where it is odd.
+    // the channels where the target is even, odd ones where it is odd. As the
+    // step from the level point at half the target (rounded down) to that
+    // point in the table (`offset`), with its squared length.
     struct Step {
-        int8_t red, green, blue;
+        int offset;
         int distance;
     };
 
     // For each parity of the target's three channels, every step that can
-    // reach a level point (-14...14 on each channel), nearest first.
+    // reach a level point (-14...14 on each channel, -15...15 from an odd
+    // channel), nearest first.
     static const std::array<std::vector<Step>, 8>& stepsByDistance()
     {
         static const std::array<std::vector<Step>, 8> steps = [] {
@@ -203,7 +202,8 @@ private:
                 for (int r = -14 - pr; r <= 14 + pr; r += 2)
                     for (int g = -14 - pg; g <= 14 + pg; g += 2)
                         for (int b = -14 - pb; b <= 14 + pb; b += 2)
-                            list.push_back({ int8_t(r), int8_t(g), int8_t(b), r * r + g * g + b * b });
+                            list.push_back({ cellOf((r + pr) / 2, (g + pg) / 2, (b + pb) / 2) - cellOf(0, 0, 0),
+                                r * r + g * g + b * b });
                 std::ranges::stable_sort(list, {}, &Step::distance);
             }
             return all;
@@ -211,15 +211,23 @@ private:
         return steps;
     }
 
-    static size_t cellOf(const GridPoint& point) { return size_t(point[0] * 64 + point[1] * 8 + point[2]); }
+    // The table of level points reaches 7 beyond the grid on each side:
+    // every step from a target lands in it.
+    static constexpr int margin = 7, side = 8 + 2 * margin;
+    static constexpr int cellOf(int red, int green, int blue)
+    {
+        return ((red + margin) * side + green + margin) * side + blue + margin;
+    }
     static int squared(int level, int doubledTarget)
     {
         const int d = level * 2 - doubledTarget;
         return d * d;
     }
 
-    std::array<int16_t, 512> m_first; // the first list position at each level point, -1 for none
-    std::array<uint8_t, 512> m_colour {}; // the colour at that position
+    static constexpr int16_t none = std::numeric_limits<int16_t>::max();
+    // The first list position at each level point, `none` for none.
+    std::array<int16_t, side * side * side> m_first;
+    std::array<uint8_t, 256> m_colours {}; // the colour at each list position
     std::array<bool, 256> m_listed {};
     std::array<GridPoint, 256> m_point {};
     // What search() found for each target, 15 × 15 × 15 doubled levels.
