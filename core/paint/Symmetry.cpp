@@ -403,6 +403,14 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
     struct Turned {
         double X, Y, QX, QY;
     };
+    // Fixed point for the hole fillers' scan: 40 fraction bits, and a margin
+    // of 1e-6 of a pixel on either side of a pixel's edge.
+    constexpr int fixedBits = 40;
+    constexpr double fixedUnit = double(int64_t(1) << fixedBits);
+    constexpr int64_t fixedFraction = (int64_t(1) << fixedBits) - 1, fixedHalf = int64_t(1) << (fixedBits - 1);
+    constexpr auto fixedMargin = int64_t(1e-6 * fixedUnit);
+    constexpr auto fixedInside = uint64_t(fixedFraction + 1 - 2 * fixedMargin);
+    auto toFixed = [&](double v) { return int64_t(v * fixedUnit + (v < 0 ? -0.5 : 0.5)); };
     std::vector<Turned> turned;
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Grid& grid = grids[size_t(k + 1)];
@@ -437,6 +445,7 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
         // margin far beyond the arithmetic's rounding.
         const Window& box = boxes[size_t(k + 1)];
         const double stepX = r.cosine, stepY = -m_aspect * r.sine;
+        const int64_t fixedStepX = toFixed(stepX), fixedStepY = toFixed(stepY);
         const double maskLeft = double(point.x + minX) - m_cx, maskTop = double(point.y + minY) - m_cy;
         for (int64_t row = grid.cut.rowFirst; row <= grid.cut.rowLast; ++row) {
             const auto start = turnedBack(box.colFirst, row, r);
@@ -459,22 +468,20 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 continue;
             const double startX = start.first - maskLeft, startY = start.second - maskTop;
             int32_t* claimRow = claims.data() + grid.cell(box.colFirst, row);
-            for (int64_t j = int64_t(first); j <= int64_t(last); ++j) {
-                // The turned-back position in mask pixels, stepped along the
-                // row: off by far less than `margin` from what turnedBack()
-                // gives. Within the margin of a pixel's edge only the exact
-                // position decides (as appendPairs() would).
-                constexpr double margin = 1e-6;
-                const double fx = startX + double(j) * stepX, fy = startY + double(j) * stepY;
-                // Truncated, these are the nearest whole positions wherever
-                // they lie under half a pixel away (a negative position never
-                // does, which then is left to the checks below), at a
-                // fraction of std::floor's cost.
-                int64_t mx = int64_t(fx + 0.5), my = int64_t(fy + 0.5);
-                const double ex = std::abs(fx - double(mx)), ey = std::abs(fy - double(my));
-                if (ex > 0.5 + margin || ey > 0.5 + margin)
-                    continue;
-                if (ex >= 0.5 - margin || ey >= 0.5 - margin) {
+            // The turned-back position in mask pixels plus a half, stepped
+            // along the row in fixed point (40 fraction bits, so that the
+            // whole part is the nearest mask pixel): off by far less than
+            // `margin` from what turnedBack() gives along any box's row (under
+            // 2^16 steps, positions within 2^20). Within the margin of a
+            // pixel's edge only the exact position decides (as appendPairs()
+            // would).
+            const int64_t jFirst = int64_t(first), jLast = int64_t(last);
+            int64_t fx = toFixed(startX) + fixedHalf + jFirst * fixedStepX;
+            int64_t fy = toFixed(startY) + fixedHalf + jFirst * fixedStepY;
+            for (int64_t j = jFirst; j <= jLast; ++j, fx += fixedStepX, fy += fixedStepY) {
+                int64_t mx = fx >> fixedBits, my = fy >> fixedBits;
+                if (uint64_t((fx & fixedFraction) - fixedMargin) > fixedInside
+                    || uint64_t((fy & fixedFraction) - fixedMargin) > fixedInside) {
                     const auto back = turnedBack(box.colFirst + j, row, r);
                     // The box lies within 2^42 of the origin (as in visitStampPixels()).
                     const int64_t sx = symmetry_detail::roundNear(back.first + m_cx);
@@ -483,7 +490,7 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                         continue;
                     mx = sx - point.x - minX, my = sy - point.y - minY;
                 }
-                if (mx < 0 || my < 0 || mx >= maskWidth || my >= maskHeight)
+                if (uint64_t(mx) >= uint64_t(maskWidth) || uint64_t(my) >= uint64_t(maskHeight))
                     continue;
                 // Turning back to under half a pixel from the source puts the
                 // pixel inside the turned source's half extents, so inside the
