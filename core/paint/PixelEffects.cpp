@@ -443,11 +443,11 @@ private:
         for (const auto& [list, index] : m_indices)
             if (list == &colours)
                 return index ? &*index : nullptr;
-        std::optional<NearestIndex> index;
+        // Made in place: an index is tens of kilobytes.
+        std::optional<NearestIndex>& index = m_indices.emplace_back(&colours, std::nullopt).second;
         if (!m_attributes && std::ranges::all_of(colours, [&](uint8_t c) { return m_grid[c].onGrid; }))
             index.emplace(colours, m_grid);
-        m_indices.emplace_back(&colours, std::move(index));
-        return m_indices.back().second ? &*m_indices.back().second : nullptr;
+        return index ? &*index : nullptr;
     }
 
     // The ramp's colours that are among `all`, in ramp order.
