@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <span>
 
@@ -68,9 +69,9 @@ struct GridColour {
     bool blendable = false;
 };
 
-// A pixel's new value.
+// A pixel's new value, the pixel given by its place in the frame's bytes.
 struct PixelWrite {
-    PixelPoint target;
+    int64_t position;
     uint8_t value;
 };
 
@@ -130,12 +131,13 @@ public:
     [[gnu::always_inline]] uint8_t nearestToMean(const GridColour& a, const GridColour& b, uint8_t current) const
     {
         const Found found = foundAt(a.place + b.place);
-        if (found.colour == current || !m_listed[current])
-            return found.colour;
         // The current colour lies half the way from a to b off the mean on
-        // each channel, so in doubled levels the whole way.
+        // each channel, so in doubled levels the whole way. Worked out
+        // whether needed or not: a choice without branches (which the random
+        // colours of a canvas would mispredict) is cheaper.
         const int dr = a.level[0] - b.level[0], dg = a.level[1] - b.level[1], db = a.level[2] - b.level[2];
-        return dr * dr + dg * dg + db * db == found.distance ? current : found.colour;
+        const bool tie = m_listed[current] & (dr * dr + dg * dg + db * db == found.distance);
+        return tie ? current : found.colour;
     }
 
 private:
@@ -396,28 +398,34 @@ public:
     // has the same candidates.
     bool plainIndices() const { return m_plainIndices; }
 
-    // Blending in those modes: appends the new value of each pair's target
-    // that blending changes (the pairs' targets lie on the canvas).
-    void blendIndices(std::span<const SymmetryPair> pairs, std::vector<PixelWrite>& writes) const
+    // Blending in those modes: the new value of each pair's target that
+    // blending changes (the pairs' targets lie on the canvas), in `writes`
+    // (one slot a pair); returns their number.
+    size_t blendIndices(std::span<const SymmetryPair> pairs, PixelWrite* writes) const
     {
         // The candidates' index, or null when there are none or they do not all lie on the grid.
         const std::vector<uint8_t>& colours = m_ramp.empty() ? m_wholePalette : m_rampWholePalette;
         const NearestIndex* index = colours.empty() ? nullptr : indexFor(colours);
         const auto width = uint64_t(m_width), height = uint64_t(m_document.height());
+        // A slot is kept (the count moved on) only where the value changes,
+        // without a branch on that.
+        size_t count = 0;
         for (const SymmetryPair& pair : pairs) {
             const PixelPoint t = pair.target, s = pair.source;
             if (uint64_t(s.x) >= width || uint64_t(s.y) >= height)
                 continue;
-            const uint8_t target = m_pixels[t.y * m_width + t.x], source = m_pixels[s.y * m_width + s.x];
+            const int64_t position = t.y * m_width + t.x;
+            const uint8_t target = m_pixels[position], source = m_pixels[s.y * m_width + s.x];
             const GridColour& a = m_grid[target];
             const GridColour& b = m_grid[source];
             if (!a.blendable || !b.blendable)
                 continue;
             const uint8_t next = index && a.onGrid && b.onGrid ? index->nearestToMean(a, b, target)
                                                                : blended(target, source, t, target);
-            if (next != target)
-                writes.push_back({ t, next });
+            writes[count] = { position, next };
+            count += next != target;
         }
+        return count;
     }
 
     // The new value for a mixed colour: nearest or dithered.
@@ -555,10 +563,12 @@ void applyPixelEffect(
     const bool attributes = reader.attributes();
 
     const std::vector<SymmetryPair> pairs = footprintPairs(document, point, previous, settings);
-    std::vector<PixelWrite> writes;
-    writes.reserve(pairs.size());
+    // A slot for each pair, left uninitialised: at most one write a pair.
+    const auto writes = std::make_unique_for_overwrite<PixelWrite[]>(pairs.size());
+    size_t count = 0;
+    const int64_t width = document.width();
     if (mode == BrushPaintMode::blend && reader.plainIndices()) {
-        reader.blendIndices(pairs, writes);
+        count = reader.blendIndices(pairs, writes.get());
     } else {
         // The attribute modes dither between the cell's two colours instead.
         const std::vector<uint8_t> noCandidates;
@@ -598,17 +608,16 @@ void applyPixelEffect(
                     continue;
             }
             if (next != current)
-                writes.push_back({ t, next });
+                writes[count++] = { t.y * width + t.x, next };
         }
     }
-    if (writes.empty())
+    if (count == 0)
         return;
 
     const bool nibbles = document.mode().storesNibbles();
-    const int64_t width = document.width();
     uint8_t* pixels = document.frame().pixels.mutableData();
-    for (const PixelWrite& w : writes)
-        pixels[w.target.y * width + w.target.x] = nibbles ? uint8_t(w.value & 15) : w.value;
+    for (size_t n = 0; n < count; ++n)
+        pixels[writes[n].position] = nibbles ? uint8_t(writes[n].value & 15) : writes[n].value;
 }
 
 } // namespace pixmoor
