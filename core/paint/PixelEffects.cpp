@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -88,7 +89,9 @@ public:
     // `grid`: every colour 0...255 on the level grid; those of `colours` lie on it.
     NearestIndex(const std::vector<uint8_t>& colours, const std::array<GridColour, 256>& grid)
     {
-        m_first.fill(none);
+        std::memset(m_first.data(), noneByte, sizeof m_first);
+        // Every byte set: a distance of -1, not searched yet.
+        std::memset(m_found.data(), 0xFF, sizeof m_found);
         for (size_t position = 0; position < colours.size() && position < 256; ++position) {
             const uint8_t c = colours[position];
             int16_t& first = m_first[size_t(cellOf(grid[c].level[0], grid[c].level[1], grid[c].level[2]))];
@@ -142,8 +145,8 @@ public:
 
 private:
     struct Found {
-        int16_t distance = -1; // four times the squared distance, at most 3 × 14²; -1: not searched yet
-        uint8_t colour = 0;
+        int16_t distance; // four times the squared distance, at most 3 × 14²; -1: not searched yet
+        uint8_t colour;
     };
 
     // What search() finds for the target at a place of the table, searched once.
@@ -178,7 +181,7 @@ private:
             }
         }
         if (bestPosition == none)
-            return {};
+            return { -1, 0 };
         return { int16_t(bestDistance), m_colours[size_t(bestPosition)] };
     }
 
@@ -226,14 +229,16 @@ private:
         return d * d;
     }
 
-    static constexpr int16_t none = std::numeric_limits<int16_t>::max();
+    // Above every list position, and two equal bytes, for memset().
+    static constexpr uint8_t noneByte = 0x7F;
+    static constexpr int16_t none = noneByte * 0x101;
     // The first list position at each level point, `none` for none.
     std::array<int16_t, side * side * side> m_first;
     std::array<uint8_t, 256> m_colours {}; // the colour at each list position
     std::array<bool, 256> m_listed {};
     std::array<GridPoint, 256> m_point {};
     // What search() found for each target, 15 × 15 × 15 doubled levels.
-    mutable std::array<Found, 15 * 15 * 15> m_found {};
+    mutable std::array<Found, 15 * 15 * 15> m_found;
 };
 
 // Reads what the effects need from the document before anything is written.
@@ -498,28 +503,62 @@ private:
 // canvas only, each once (its first source kept).
 // With a custom brush the footprint is its shape: its pixels inside its mask
 // and not transparent, placed by its origin at the point and at the previous
-// point; a brush that cannot paint this document gives none.
-std::vector<SymmetryPair> footprintPairs(
-    const PixelDocument& document, PixelPoint point, PixelPoint previous, const PaintSettings& settings)
+// point; a brush that cannot paint this document gives none. The pairs are
+// handed to take(std::span<const SymmetryPair>) a few at a time.
+template <typename Take>
+void visitFootprintPairs(
+    const PixelDocument& document, PixelPoint point, PixelPoint previous, const PaintSettings& settings, Take take)
 {
     const SymmetryCopier copier(settings.symmetry, document.format);
     const PixelRegion canvas { 0, 0, document.width(), document.height() };
-    std::vector<SymmetryPair> pairs;
+    const SymmetryCopier::PairSink sink { &take, [](void* context, std::span<const SymmetryPair> pairs) {
+                                             (*static_cast<Take*>(context))(pairs);
+                                         } };
     if (settings.customBrush) {
         const PixelBrush& brush = *settings.customBrush;
         if (!brush.isValid() || !brush.isCompatible(document.mode()))
-            return {};
+            return;
         std::vector<PixelPoint> shape;
         for (int64_t r = 0; r < brush.height; ++r)
             for (int64_t c = 0; c < brush.width; ++c)
                 if (brush.includesPixel(c, r) && !brush.isTransparent(c, r))
                     shape.push_back({ c, r });
-        copier.appendStampPairs(brush.origin(point), brush.origin(previous), shape, canvas, pairs);
+        copier.visitStampPairs(brush.origin(point), brush.origin(previous), shape, canvas, sink);
     } else {
-        copier.appendStampPairs(point, previous, settings.footprint(), canvas, pairs);
+        copier.visitStampPairs(point, previous, settings.footprint(), canvas, sink);
     }
-    return pairs;
 }
+
+// The new values of a stamp, at most one a pair: slots left uninitialised
+// (they are written before they are read), grown as pairs come.
+class PixelWrites {
+public:
+    explicit PixelWrites(size_t capacity)
+        : m_slots(std::make_unique_for_overwrite<PixelWrite[]>(capacity))
+        , m_capacity(capacity)
+    {
+    }
+
+    // Room for `more` writes past the kept ones.
+    PixelWrite* room(size_t more)
+    {
+        if (m_count + more > m_capacity) {
+            m_capacity = std::max(m_capacity * 2, m_count + more);
+            auto grown = std::make_unique_for_overwrite<PixelWrite[]>(m_capacity);
+            std::copy_n(m_slots.get(), m_count, grown.get());
+            m_slots = std::move(grown);
+        }
+        return m_slots.get() + m_count;
+    }
+    // Keeps `written` more writes, made in room().
+    void keep(size_t written) { m_count += written; }
+    std::span<const PixelWrite> kept() const { return { m_slots.get(), m_count }; }
+
+private:
+    std::unique_ptr<PixelWrite[]> m_slots;
+    size_t m_capacity;
+    size_t m_count = 0;
+};
 
 // The weighted mean of the levels around p: weight (2 - |dx|·a)(2 - |dy|) over
 // rows -1...1 and columns -m...m (m = 2 for half-width pixels, so the kernel
@@ -562,16 +601,18 @@ void applyPixelEffect(
     const EffectReader reader(document, settings);
     const bool attributes = reader.attributes();
 
-    const std::vector<SymmetryPair> pairs = footprintPairs(document, point, previous, settings);
-    // A slot for each pair, left uninitialised: at most one write a pair.
-    const auto writes = std::make_unique_for_overwrite<PixelWrite[]>(pairs.size());
-    size_t count = 0;
+    // Room for the plain brush's pixels and their copies: enough unless hole fillers or custom brushes add more.
+    PixelWrites writes(settings.footprint().size() * size_t(SymmetryCopier(settings.symmetry, document.format).copyCount()));
     const int64_t width = document.width();
-    if (mode == BrushPaintMode::blend && reader.plainIndices()) {
-        count = reader.blendIndices(pairs, writes.get());
-    } else {
-        // The attribute modes dither between the cell's two colours instead.
-        const std::vector<uint8_t> noCandidates;
+    // The attribute modes dither between the cell's two colours instead.
+    const std::vector<uint8_t> noCandidates;
+    visitFootprintPairs(document, point, previous, settings, [&](std::span<const SymmetryPair> pairs) {
+        PixelWrite* slots = writes.room(pairs.size());
+        if (mode == BrushPaintMode::blend && reader.plainIndices()) {
+            writes.keep(reader.blendIndices(pairs, slots));
+            return;
+        }
+        size_t count = 0;
         for (const SymmetryPair& pair : pairs) {
             const PixelPoint t = pair.target, s = pair.source;
             const uint8_t current = reader.value(t);
@@ -608,16 +649,17 @@ void applyPixelEffect(
                     continue;
             }
             if (next != current)
-                writes[count++] = { t.y * width + t.x, next };
+                slots[count++] = { t.y * width + t.x, next };
         }
-    }
-    if (count == 0)
+        writes.keep(count);
+    });
+    if (writes.kept().empty())
         return;
 
     const bool nibbles = document.mode().storesNibbles();
     uint8_t* pixels = document.frame().pixels.mutableData();
-    for (size_t n = 0; n < count; ++n)
-        pixels[writes[n].position] = nibbles ? uint8_t(writes[n].value & 15) : writes[n].value;
+    for (const PixelWrite& w : writes.kept())
+        pixels[w.position] = nibbles ? uint8_t(w.value & 15) : w.value;
 }
 
 } // namespace pixmoor

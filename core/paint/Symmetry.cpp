@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <tuple>
 
 namespace pixmoor {
 
@@ -291,11 +293,23 @@ void keepFirstOfEachTarget(std::vector<SymmetryPair>& out, size_t base, const Pi
 void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets,
     const PixelRegion& targets, std::vector<SymmetryPair>& out) const
 {
+    visitStampPairs(point, from, offsets, targets,
+        { &out, [](void* list, std::span<const SymmetryPair> pairs) {
+             auto& to = *static_cast<std::vector<SymmetryPair>*>(list);
+             to.insert(to.end(), pairs.begin(), pairs.end());
+         } });
+}
+
+void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets,
+    const PixelRegion& targets, PairSink sink) const
+{
     auto onePointAtATime = [&] {
-        const size_t base = out.size();
+        std::vector<SymmetryPair> out;
         for (const PixelPoint& o : offsets)
             appendPairs({ point.x + o.x, point.y + o.y }, { from.x + o.x, from.y + o.y }, out);
-        keepFirstOfEachTarget(out, base, targets);
+        keepFirstOfEachTarget(out, 0, targets);
+        if (!out.empty())
+            sink.take(sink.context, out);
     };
     // Points beyond 2^40 (which paint() never hands over) keep the plain way,
     // so that every position below lies within 2^44 of the origin, where
@@ -400,8 +414,9 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
         const double fraction = std::abs(v - double(int64_t(v)));
         return std::abs(fraction - 0.5) < 1e-6;
     };
+    // An exact copy's coordinate on one axis, of the point and of the previous point.
     struct Turned {
-        double X, Y, QX, QY;
+        double point, from;
     };
     // Fixed point for the hole fillers' scan: 40 fraction bits, and a margin
     // of 1e-6 of a pixel on either side of a pixel's edge.
@@ -411,7 +426,8 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
     constexpr auto fixedMargin = int64_t(1e-6 * fixedUnit);
     constexpr auto fixedInside = uint64_t(fixedFraction + 1 - 2 * fixedMargin);
     auto toFixed = [&](double v) { return int64_t(v * fixedUnit + (v < 0 ? -0.5 : 0.5)); };
-    std::vector<Turned> turned;
+    // One slot an offset and rotation, made on first use and filled for the rotations that need it.
+    std::unique_ptr<Turned[]> turnedX, turnedY;
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Grid& grid = grids[size_t(k + 1)];
         if (grid.width == 0)
@@ -428,12 +444,24 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
             }
         } else {
-            turned.resize(size_t(m_rotationCount) * offsets.size());
-            Turned* turnedHere = turned.data() + size_t(k) * offsets.size();
+            // Only the axes that are not shifted keep their coordinates.
+            Turned* alongX = nullptr;
+            Turned* alongY = nullptr;
+            for (auto [along, turned, shifted] : { std::tuple(&alongX, &turnedX, shift.alongX),
+                     std::tuple(&alongY, &turnedY, shift.alongY) }) {
+                if (shifted)
+                    continue;
+                if (!*turned)
+                    *turned = std::make_unique_for_overwrite<Turned[]>(size_t(m_rotationCount) * offsets.size());
+                *along = turned->get() + size_t(k) * offsets.size();
+            }
             for (size_t i = 0; i < offsets.size(); ++i) {
                 const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
-                const auto [QX, QY] = rotated(double(from.x + offsets[i].x), double(from.y + offsets[i].y), r);
-                turnedHere[i] = { X, Y, QX, QY };
+                const double fromX = double(from.x + offsets[i].x), fromY = double(from.y + offsets[i].y);
+                if (alongX)
+                    alongX[i] = { X, rotated(fromX, fromY, r).first };
+                if (alongY)
+                    alongY[i] = { Y, rotated(fromX, fromY, r).second };
                 claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
             }
         }
@@ -502,7 +530,16 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
         }
     }
 
-    out.reserve(out.size() + std::min(cells, offsets.size() * size_t(copies + 1)));
+    // The pairs go out a piece at a time from a small buffer.
+    std::array<SymmetryPair, 64> piece;
+    size_t pieceSize = 0;
+    auto give = [&](SymmetryPair pair) {
+        piece[pieceSize++] = pair;
+        if (pieceSize == piece.size()) {
+            sink.take(sink.context, piece);
+            pieceSize = 0;
+        }
+    };
     // Each claimed cell gives its pair, unless a copy whose box overlaps this
     // one's claimed the same target first.
     for (int64_t c = 0; c < copies; ++c) {
@@ -519,8 +556,8 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 rivals[rivalCount++] = d;
         }
         const Shift shift = shifts[size_t(c)];
-        const Turned* turnedHere
-            = shift.alongX && shift.alongY ? nullptr : turned.data() + size_t(c - 1) * offsets.size();
+        const Turned* alongX = shift.alongX ? nullptr : turnedX.get() + size_t(c - 1) * offsets.size();
+        const Turned* alongY = shift.alongY ? nullptr : turnedY.get() + size_t(c - 1) * offsets.size();
         for (int64_t row = grid.cut.rowFirst; row <= grid.cut.rowLast; ++row) {
             const int32_t* claimRow = claims.data() + grid.cell(grid.cut.colFirst, row);
             for (int64_t col = grid.cut.colFirst; col <= grid.cut.colLast; ++col) {
@@ -537,17 +574,15 @@ void SymmetryCopier::appendStampPairs(PixelPoint point, PixelPoint from, std::sp
                 }
                 if (taken)
                     continue;
-                if (!turnedHere) {
-                    out.push_back({ { col, row }, { col + shift.x, row + shift.y } });
-                    continue;
-                }
-                const Turned& t = turnedHere[i];
-                out.push_back({ { col, row },
-                    { shift.alongX ? col + shift.x : symmetry_detail::roundNear(t.QX + double(col) - t.X),
-                        shift.alongY ? row + shift.y : symmetry_detail::roundNear(t.QY + double(row) - t.Y) } });
+                give({ { col, row },
+                    { alongX ? symmetry_detail::roundNear(alongX[i].from + double(col) - alongX[i].point) : col + shift.x,
+                        alongY ? symmetry_detail::roundNear(alongY[i].from + double(row) - alongY[i].point)
+                               : row + shift.y } });
             }
         }
     }
+    if (pieceSize > 0)
+        sink.take(sink.context, std::span(piece).first(pieceSize));
 }
 
 void SymmetryCopier::appendStampPixels(

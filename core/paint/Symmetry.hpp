@@ -120,6 +120,15 @@ public:
     // earliest offset winning, instead of being listed and sorted.
     void appendStampPairs(PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets,
         const PixelRegion& targets, std::vector<SymmetryPair>& out) const;
+    // Where visitStampPairs() hands its pairs, a few at a time.
+    struct PairSink {
+        void* context;
+        void (*take)(void* context, std::span<const SymmetryPair> pairs);
+    };
+    // The pairs appendStampPairs() gives, handed to `sink` in pieces instead
+    // of listed, so that a painter can use them while they are at hand.
+    void visitStampPairs(PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets,
+        const PixelRegion& targets, PairSink sink) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()
     // gives for some pixel point + offset, in no particular order and with
     // repeats (as visitStampRuns() gives them).
