@@ -385,8 +385,9 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
     }
     std::vector<int32_t> claims(cells, unclaimed);
     auto claim = [&](const Grid& grid, int64_t col, int64_t row, int32_t i) {
-        if (grid.holds(col, row)) {
-            int32_t& held = claims[grid.cell(col, row)];
+        const auto x = uint64_t(col - grid.cut.colFirst), y = uint64_t(row - grid.cut.rowFirst);
+        if (x < uint64_t(grid.width) && y < uint64_t(grid.height)) {
+            int32_t& held = claims[grid.start + y * uint64_t(grid.width) + x];
             held = std::min(held, i);
         }
     };
@@ -401,7 +402,8 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
     // when both points lie within 2^20), so on an axis where the step does
     // not lie within 1e-6 of a half each source is its target moved by the
     // step rounded: `shifts`. The stamp itself is moved by the step exactly.
-    // On the other axes the exact positions of each offset are kept: `turned`.
+    // On the other axes the exact positions of each offset are kept:
+    // `turnedX`, `turnedY`.
     struct Shift {
         bool alongX = false, alongY = false; // whether the axis is moved by x or y
         int64_t x = 0, y = 0;
@@ -495,7 +497,6 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
             if (!(first <= last))
                 continue;
             const double startX = start.first - maskLeft, startY = start.second - maskTop;
-            int32_t* claimRow = claims.data() + grid.cell(box.colFirst, row);
             // The turned-back position in mask pixels plus a half, stepped
             // along the row in fixed point (40 fraction bits, so that the
             // whole part is the nearest mask pixel): off by far less than
@@ -506,7 +507,8 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
             const int64_t jFirst = int64_t(first), jLast = int64_t(last);
             int64_t fx = toFixed(startX) + fixedHalf + jFirst * fixedStepX;
             int64_t fy = toFixed(startY) + fixedHalf + jFirst * fixedStepY;
-            for (int64_t j = jFirst; j <= jLast; ++j, fx += fixedStepX, fy += fixedStepY) {
+            int32_t* held = claims.data() + grid.cell(box.colFirst + jFirst, row);
+            for (int64_t j = jFirst; j <= jLast; ++j, fx += fixedStepX, fy += fixedStepY, ++held) {
                 int64_t mx = fx >> fixedBits, my = fy >> fixedBits;
                 if (uint64_t((fx & fixedFraction) - fixedMargin) > fixedInside
                     || uint64_t((fy & fixedFraction) - fixedMargin) > fixedInside) {
@@ -525,7 +527,7 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
                 // window appendPairs() looks at: no need to work that out.
                 const int32_t i = offsetAt[size_t(my * maskWidth + mx)];
                 if (i >= 0)
-                    claimRow[j] = std::min(claimRow[j], i);
+                    *held = std::min(*held, i);
             }
         }
     }
