@@ -430,6 +430,15 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
     auto toFixed = [&](double v) { return int64_t(v * fixedUnit + (v < 0 ? -0.5 : 0.5)); };
     // One slot an offset and rotation, made on first use and filled for the rotations that need it.
     std::unique_ptr<Turned[]> turnedX, turnedY;
+    // Each offset at the point and at the previous point, as rotatedOffsets()
+    // takes them (offsets from the centre in display units), for every rotation.
+    struct Centred {
+        double u, v, fromU, fromV;
+    };
+    const auto centred = std::make_unique_for_overwrite<Centred[]>(offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i)
+        centred[i] = { (double(point.x + offsets[i].x) - m_cx) * m_aspect, double(point.y + offsets[i].y) - m_cy,
+            (double(from.x + offsets[i].x) - m_cx) * m_aspect, double(from.y + offsets[i].y) - m_cy };
     for (int64_t k = 0; k < m_rotationCount; ++k) {
         const Grid& grid = grids[size_t(k + 1)];
         if (grid.width == 0)
@@ -442,7 +451,7 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
             symmetry_detail::roundNear(FX - PX), symmetry_detail::roundNear(FY - PY) };
         if (shift.alongX && shift.alongY) {
             for (size_t i = 0; i < offsets.size(); ++i) {
-                const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
+                const auto [X, Y] = rotatedOffsets(centred[i].u, centred[i].v, r);
                 claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
             }
         } else {
@@ -458,12 +467,12 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
                 *along = turned->get() + size_t(k) * offsets.size();
             }
             for (size_t i = 0; i < offsets.size(); ++i) {
-                const auto [X, Y] = rotated(double(point.x + offsets[i].x), double(point.y + offsets[i].y), r);
-                const double fromX = double(from.x + offsets[i].x), fromY = double(from.y + offsets[i].y);
+                const Centred& c = centred[i];
+                const auto [X, Y] = rotatedOffsets(c.u, c.v, r);
                 if (alongX)
-                    alongX[i] = { X, rotated(fromX, fromY, r).first };
+                    alongX[i] = { X, rotatedOffsets(c.fromU, c.fromV, r).first };
                 if (alongY)
-                    alongY[i] = { Y, rotated(fromX, fromY, r).second };
+                    alongY[i] = { Y, rotatedOffsets(c.fromU, c.fromV, r).second };
                 claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
             }
         }
