@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <tuple>
+#include <type_traits>
 
 namespace pixmoor {
 
@@ -449,33 +450,37 @@ void SymmetryCopier::visitStampPairs(PixelPoint point, PixelPoint from, std::spa
         Shift& shift = shifts[size_t(k + 1)];
         shift = { nearOrigin && !nearHalf(FX - PX), nearOrigin && !nearHalf(FY - PY),
             symmetry_detail::roundNear(FX - PX), symmetry_detail::roundNear(FY - PY) };
-        if (shift.alongX && shift.alongY) {
-            for (size_t i = 0; i < offsets.size(); ++i) {
-                const auto [X, Y] = rotatedOffsets(centred[i].u, centred[i].v, r);
-                claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
-            }
-        } else {
-            // Only the axes that are not shifted keep their coordinates.
-            Turned* alongX = nullptr;
-            Turned* alongY = nullptr;
-            for (auto [along, turned, shifted] : { std::tuple(&alongX, &turnedX, shift.alongX),
-                     std::tuple(&alongY, &turnedY, shift.alongY) }) {
-                if (shifted)
-                    continue;
-                if (!*turned)
-                    *turned = std::make_unique_for_overwrite<Turned[]>(size_t(m_rotationCount) * offsets.size());
-                *along = turned->get() + size_t(k) * offsets.size();
-            }
+        // Only the axes that are not shifted keep their coordinates.
+        Turned* alongX = nullptr;
+        Turned* alongY = nullptr;
+        for (auto [along, turned, shifted] :
+            { std::tuple(&alongX, &turnedX, shift.alongX), std::tuple(&alongY, &turnedY, shift.alongY) }) {
+            if (shifted)
+                continue;
+            if (!*turned)
+                *turned = std::make_unique_for_overwrite<Turned[]>(size_t(m_rotationCount) * offsets.size());
+            *along = turned->get() + size_t(k) * offsets.size();
+        }
+        // The exact copies, with a loop for each choice of kept axes.
+        auto claimCopies = [&](auto keepX, auto keepY) {
             for (size_t i = 0; i < offsets.size(); ++i) {
                 const Centred& c = centred[i];
                 const auto [X, Y] = rotatedOffsets(c.u, c.v, r);
-                if (alongX)
+                if constexpr (keepX)
                     alongX[i] = { X, rotatedOffsets(c.fromU, c.fromV, r).first };
-                if (alongY)
+                if constexpr (keepY)
                     alongY[i] = { Y, rotatedOffsets(c.fromU, c.fromV, r).second };
                 claim(grid, symmetry_detail::roundNear(X), symmetry_detail::roundNear(Y), int32_t(i));
             }
-        }
+        };
+        if (alongX && alongY)
+            claimCopies(std::true_type {}, std::true_type {});
+        else if (alongX)
+            claimCopies(std::true_type {}, std::false_type {});
+        else if (alongY)
+            claimCopies(std::false_type {}, std::true_type {});
+        else
+            claimCopies(std::false_type {}, std::false_type {});
         // A hole filler turns back into its source pixel, which then is the
         // pixel nearest to where it turns back to (fallsInto() allows under
         // half a pixel).
