@@ -70,9 +70,10 @@ struct GridColour {
     bool blendable = false;
 };
 
-// A pixel's new value, the pixel given by its place in the frame's bytes.
+// A pixel's new value, the pixel given by its place in the frame's bytes
+// (canvases are at most 4096 × 4096 pixels).
 struct PixelWrite {
-    int64_t position;
+    uint32_t position;
     uint8_t value;
 };
 
@@ -423,11 +424,12 @@ public:
             const uint8_t target = m_pixels[position], source = m_pixels[s.y * m_width + s.x];
             const GridColour& a = m_grid[target];
             const GridColour& b = m_grid[source];
-            if (!a.blendable || !b.blendable)
+            // Both tests on both colours at once, without a branch between them.
+            if (!(a.blendable & b.blendable))
                 continue;
-            const uint8_t next = index && a.onGrid && b.onGrid ? index->nearestToMean(a, b, target)
-                                                               : blended(target, source, t, target);
-            writes[count] = { position, next };
+            const uint8_t next = index && (a.onGrid & b.onGrid) ? index->nearestToMean(a, b, target)
+                                                                : blended(target, source, t, target);
+            writes[count] = { uint32_t(position), next };
             count += next != target;
         }
         return count;
@@ -649,7 +651,7 @@ void applyPixelEffect(
                     continue;
             }
             if (next != current)
-                slots[count++] = { t.y * width + t.x, next };
+                slots[count++] = { uint32_t(t.y * width + t.x), next };
         }
         writes.keep(count);
     });
