@@ -472,6 +472,8 @@ private:
         for (uint8_t c : all)
             listed[c] = true;
         std::vector<uint8_t> result;
+        if (all.empty())
+            return result;
         result.reserve(m_ramp.size());
         for (uint8_t c : m_ramp)
             if (listed[c])
