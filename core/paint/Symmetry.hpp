@@ -111,15 +111,24 @@ public:
     PixelRegion sourceBox(int64_t k, const PixelRegion& targets) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
-    // Appends what appendPairs(point + o, from + o) gives for each of the
-    // offsets o in turn, in the same order, but without the hole fillers that
-    // repeat their rotation's exact copy (the same pair again), so that the
-    // first pair of each target is the same in both lists. In
-    // radial mode each rotation's hole fillers come from one scan of the
-    // turned stamp's box (each pixel turned back once) instead of a window
-    // around every pixel's copy.
-    void appendStampPairs(
-        PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets, std::vector<SymmetryPair>& out) const;
+    // Appends the first pair of each target inside `targets` among what
+    // appendPairs(point + o, from + o) gives for each of the offsets o in
+    // turn: each such target once, in no particular order. In radial mode each
+    // rotation's hole fillers come from one scan of the turned stamp's box
+    // (each pixel turned back once) instead of a window around every pixel's
+    // copy, and every copy's targets are claimed in a grid over its box, the
+    // earliest offset winning, instead of being listed and sorted.
+    void appendStampPairs(PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets,
+        const PixelRegion& targets, std::vector<SymmetryPair>& out) const;
+    // Where visitStampPairs() hands its pairs, a few at a time.
+    struct PairSink {
+        void* context;
+        void (*take)(void* context, std::span<const SymmetryPair> pairs);
+    };
+    // The pairs appendStampPairs() gives, handed to `sink` in pieces instead
+    // of listed, so that a painter can use them while they are at hand.
+    void visitStampPairs(PixelPoint point, PixelPoint from, std::span<const PixelPoint> offsets,
+        const PixelRegion& targets, PairSink sink) const;
     // Appends the copies of a whole brush stamp: every pixel that appendPixels()
     // gives for some pixel point + offset, in no particular order and with
     // repeats (as visitStampRuns() gives them).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -11,24 +12,32 @@ using namespace pixmoor;
 
 namespace {
 
-// The first pair of each target, in list order: what the pixel effects use.
-std::vector<SymmetryPair> firstOfEachTarget(const std::vector<SymmetryPair>& pairs)
+// The first pair of each target inside `region`, in list order: what the
+// pixel effects use.
+std::vector<SymmetryPair> firstOfEachTarget(const std::vector<SymmetryPair>& pairs, const PixelRegion& region)
 {
     std::vector<SymmetryPair> first;
     std::set<std::pair<int64_t, int64_t>> seen;
     for (const SymmetryPair& p : pairs)
-        if (seen.insert({ p.target.x, p.target.y }).second)
+        if (region.contains(p.target) && seen.insert({ p.target.x, p.target.y }).second)
             first.push_back(p);
     return first;
 }
 
+std::vector<SymmetryPair> sortedByTarget(std::vector<SymmetryPair> pairs)
+{
+    std::ranges::sort(pairs, {}, [](const SymmetryPair& p) { return std::pair(p.target.y, p.target.x); });
+    return pairs;
+}
+
 } // namespace
 
-// The stamp-wide pairs give the per-point pairs' first pair of each target, in
-// the same order: radial copies with any segment count, centre and pixel
-// aspect, and stamps near the centre, where copies overlap and turned pixels
-// land between two sources.
-TEST(SymmetryStampPairs, AreThePerPointPairsInOrder)
+// The stamp-wide pairs are the per-point pairs' first pair of each target
+// inside the region: radial copies with any segment count, centre and pixel
+// aspect, stamps near the centre, where copies overlap and turned pixels land
+// between two sources, and regions that cut the copies (a canvas, or a part of
+// one), or hold none of them.
+TEST(SymmetryStampPairs, AreThePerPointPairsFirstOfEachTarget)
 {
     std::mt19937 random(11);
     const CanvasFormat formats[] = { CanvasFormat(TargetMode::next320, 320, 256, false),
@@ -51,15 +60,17 @@ TEST(SymmetryStampPairs, AreThePerPointPairsInOrder)
         const auto [cx, cy] = symmetry.centre(format);
         const PixelPoint point { int64_t(cx) + int64_t(random() % 41) - 20, int64_t(cy) + int64_t(random() % 41) - 20 };
         const PixelPoint from { point.x + int64_t(random() % 9) - 4, point.y + int64_t(random() % 9) - 4 };
+        PixelRegion region { 0, 0, format.width, format.height };
+        if (trial % 4 == 1) // a part of the canvas, which may miss every copy
+            region = { point.x + int64_t(random() % 61) - 30, point.y + int64_t(random() % 61) - 30,
+                int64_t(random() % 50), int64_t(random() % 50) };
 
         const SymmetryCopier copier(symmetry, format);
         std::vector<SymmetryPair> expected, stamped;
         for (const PixelPoint& o : offsets)
             copier.appendPairs({ point.x + o.x, point.y + o.y }, { from.x + o.x, from.y + o.y }, expected);
-        copier.appendStampPairs(point, from, offsets, stamped);
-        // Only repeats are left out, so every stamped pair is listed per point.
-        ASSERT_LE(stamped.size(), expected.size());
-        ASSERT_EQ(firstOfEachTarget(stamped), firstOfEachTarget(expected))
+        copier.appendStampPairs(point, from, offsets, region, stamped);
+        ASSERT_EQ(sortedByTarget(stamped), sortedByTarget(firstOfEachTarget(expected, region)))
             << "trial " << trial << ", " << symmetry.segments << " segments, size " << brush.brushSize;
     }
 }
