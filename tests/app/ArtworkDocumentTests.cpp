@@ -1,4 +1,5 @@
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,10 +14,7 @@
 namespace pixmoor {
 namespace {
 
-ProjectPart part(std::string name, TargetMode mode)
-{
-    return ProjectPart { std::move(name), PixelDocument(mode), BrushModeSettings(), {}, {} };
-}
+using pixmoor::support::part;
 
 // Parts Title (screen), Hero (sprites) and Ground (tiles); maps Level 1 and Level 2 on them.
 Project richProject()

@@ -1,4 +1,5 @@
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QUndoStack>
 
@@ -9,10 +10,7 @@
 namespace pixmoor {
 namespace {
 
-ProjectPart part(std::string name, TargetMode mode)
-{
-    return ProjectPart { std::move(name), PixelDocument(mode), BrushModeSettings(), {}, {} };
-}
+using pixmoor::support::part;
 
 Project projectOf(std::vector<ProjectPart> parts, std::vector<ProjectMap> maps = {})
 {
@@ -21,13 +19,7 @@ Project projectOf(std::vector<ProjectPart> parts, std::vector<ProjectMap> maps =
     return *project;
 }
 
-std::vector<std::string> partNames(const ArtworkDocument& document)
-{
-    std::vector<std::string> names;
-    for (const ProjectPart& p : document.project().parts())
-        names.push_back(p.name);
-    return names;
-}
+using pixmoor::support::partNames;
 
 // Screen A, sprites B, screen C, tiles T, and map M on T and B.
 Project sampleProject()

@@ -1,4 +1,5 @@
 #include "app/shell/SaveConfirmation.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,10 +11,7 @@
 namespace pixmoor {
 namespace {
 
-ProjectPart part(std::string name, TargetMode mode)
-{
-    return ProjectPart { std::move(name), PixelDocument(mode), BrushModeSettings(), {}, {} };
-}
+using pixmoor::support::part;
 
 // Clicks the warning's button titled `title` once it is up; records what it said.
 void answerWarning(const QString& title, QString* shown)

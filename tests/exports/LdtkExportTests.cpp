@@ -2,6 +2,7 @@
 #include "formats/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
+#include "exports/ExportsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,18 +17,12 @@ using Error = MapExport::ExportError;
 
 namespace {
 
-TileEntry entry(int64_t tile, bool mirrorX = false, bool mirrorY = false, bool rotate = false)
+TileEntry ldtkEntry(int64_t tile, bool mirrorX = false, bool mirrorY = false, bool rotate = false)
 {
     return TileEntry::make(tile, 0, mirrorX, mirrorY, rotate, false).value();
 }
 
-ProjectPart part(std::string name, TargetMode mode, int64_t width, int64_t height)
-{
-    ProjectPart out;
-    out.name = std::move(name);
-    out.document = PixelDocument::blank(mode, width, height, true);
-    return out;
-}
+using pixmoor::support::part;
 
 // A tiles4 part of 64 × 32 pixels: 8 columns and 4 rows of 8-pixel tiles.
 ProjectPart tilePart()
@@ -162,9 +157,9 @@ TEST(LdtkExport, LayersTopFirstWithUidsInThatOrder)
 TEST(LdtkExport, GridTilesPlaceAndFlipTheirTiles)
 {
     ProjectMap map("M", 10, 3, "Tiles", std::nullopt);
-    map.setEntry(entry(13), 0, 2, 1);
-    map.setEntry(entry(13, true, true), 0, 3, 2);
-    map.setEntry(entry(1, true), 0, 0, 0);
+    map.setEntry(ldtkEntry(13), 0, 2, 1);
+    map.setEntry(ldtkEntry(13, true, true), 0, 3, 2);
+    map.setEntry(ldtkEntry(1, true), 0, 0, 0);
     auto document = project(map, tilePart());
     const json& tiles = level(document)["layerInstances"][0]["gridTiles"];
     ASSERT_EQ(tiles.size(), 3u);
@@ -315,15 +310,15 @@ TEST(LdtkExport, TileCustomDataFromProperties)
 TEST(LdtkExport, RefusesRotatedCells)
 {
     ProjectMap map("Castle", 3, 1, "Tiles", std::nullopt);
-    map.setEntry(entry(1, true), 0, 0, 0); // flipped left to right only
+    map.setEntry(ldtkEntry(1, true), 0, 0, 0); // flipped left to right only
     EXPECT_EQ(MapExport::ldtkRefusal(map), std::nullopt);
 
     map.layers.emplace_back("Hidden", MapLayer::Kind::tiles, 3, 1);
     map.layers[1].visible = false;
-    map.setEntry(entry(1, true, false, true), 1, 2, 0); // the diagonal flip rotates
+    map.setEntry(ldtkEntry(1, true, false, true), 1, 2, 0); // the diagonal flip rotates
     EXPECT_EQ(MapExport::ldtkRefusal(map),
         "Castle cannot be exported to LDtk. LDtk does not rotate tiles, and 1 cell is rotated.");
-    map.setEntry(entry(2, false, false, true), 0, 1, 0);
+    map.setEntry(ldtkEntry(2, false, false, true), 0, 1, 0);
     EXPECT_EQ(MapExport::ldtkRefusal(map),
         "Castle cannot be exported to LDtk. LDtk does not rotate tiles, and 2 cells are rotated.");
     // The export itself does not look.
@@ -415,13 +410,13 @@ TEST(LdtkExport, RefusesTilesAndGraphicsPastTheirPatterns)
     const auto sprites = part("Sprites", TargetMode::sprites8, 64, 16); // 4 patterns
     ProjectMap map("Level 1", 4, 2, "Tiles", "Sprites");
     map.layers[0].name = "Ground";
-    map.setEntry(entry(31), 0, 0, 0);
+    map.setEntry(ldtkEntry(31), 0, 0, 0);
     map.layers.push_back(itemsLayer("Things", MapLayer::Kind::objects, { item("door", "Door", 31, 3, 4) }));
     map.layers.push_back(itemsLayer("Actors", MapLayer::Kind::sprites, { item("hero", "", 3, 5, 6) }));
     EXPECT_TRUE(exported(map, tilePart(), &sprites));
 
-    map.setEntry(entry(32), 0, 1, 1);
-    map.setEntry(entry(40), 0, 3, 1);
+    map.setEntry(ldtkEntry(32), 0, 1, 1);
+    map.setEntry(ldtkEntry(40), 0, 3, 1);
     auto refused = exported(map, tilePart(), &sprites);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, Error::Kind::tilePastPatterns);
@@ -616,8 +611,8 @@ TEST(LdtkSamples, WriteForSchemaCheck)
     const auto screenSprites = part("Screen", TargetMode::nextLayer2, 64, 32);
 
     ProjectMap every("Every kind", 6, 4, "Tiles", "Sprites");
-    every.setEntry(entry(3), 0, 0, 0);
-    every.setEntry(entry(5, true, true), 0, 5, 3);
+    every.setEntry(ldtkEntry(3), 0, 0, 0);
+    every.setEntry(ldtkEntry(5, true, true), 0, 5, 3);
     every.layers.emplace_back("Ground", MapLayer::Kind::values, 6, 4);
     every.layers[1].property = "ground";
     every.layers[1].values->at(2) = 2;

@@ -1,6 +1,7 @@
 #include "exports/TiledExport.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
+#include "exports/ExportsTestSupport.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -12,15 +13,9 @@ using Error = MapExport::ExportError;
 
 namespace {
 
-ProjectPart part(std::string name, TargetMode mode, int64_t width, int64_t height)
-{
-    ProjectPart result;
-    result.name = std::move(name);
-    result.document = PixelDocument::blank(mode, width, height, true);
-    return result;
-}
+using pixmoor::support::part;
 
-TileEntry entry(int64_t tile, TileOrientation orientation = TileOrientation::normal)
+TileEntry turned(int64_t tile, TileOrientation orientation = TileOrientation::normal)
 {
     TileEntry result = TileEntry::make(tile).value();
     result.setOrientation(orientation);
@@ -76,7 +71,7 @@ TEST(TiledFlags, EveryOrientation)
 TEST(TiledExport, RotatedCellAndTileSet)
 {
     ProjectMap map("Level", 4, 3, "Tiles", std::nullopt);
-    map.setEntry(entry(5, TileOrientation::rotate90), 0, 2, 1);
+    map.setEntry(turned(5, TileOrientation::rotate90), 0, 2, 1);
     const auto files = MapExport::tiled(map, part("Tiles", TargetMode::tiles4, 128, 64), nullptr);
     ASSERT_TRUE(files);
     EXPECT_EQ(names(*files), (std::vector<std::string> { "Level.tmj", "Tiles.png" }));
@@ -106,8 +101,8 @@ TEST(TiledExport, RotatedCellAndTileSet)
     EXPECT_LT(text.find("\"compressionlevel\""), text.find("\"height\""));
     EXPECT_NE(text.find("\n  \"infinite\": false"), std::string::npos);
 
-    map.setEntry(entry(5, TileOrientation::flipAntiDiagonal), 0, 0, 0);
-    map.setEntry(entry(5, TileOrientation::rotate180), 0, 1, 0);
+    map.setEntry(turned(5, TileOrientation::flipAntiDiagonal), 0, 0, 0);
+    map.setEntry(turned(5, TileOrientation::rotate180), 0, 1, 0);
     const Json flipped = mapJson(*MapExport::tiled(map, part("Tiles", TargetMode::tiles4, 128, 64), nullptr));
     EXPECT_EQ(flipped["layers"][0]["data"][0], 6u | 0xE0000000u);
     EXPECT_EQ(flipped["layers"][0]["data"][1], 6u | 0xC0000000u);
@@ -248,12 +243,12 @@ TEST(TiledExport, RefusesWhatItCannotShow)
 
     // Tile 2 of a part of two patterns would land in the next set, or in none.
     const auto tiles = part("Tiles", TargetMode::tiles4, 16, 8);
-    map.setEntry(entry(1), 0, 0, 0);
+    map.setEntry(turned(1), 0, 0, 0);
     EXPECT_TRUE(MapExport::tiled(map, tiles, nullptr));
-    map.setEntry(entry(2), 0, 1, 0);
+    map.setEntry(turned(2), 0, 1, 0);
     EXPECT_EQ(MapExport::tiled(map, tiles, nullptr).error(),
         (Error { Error::Kind::tilePastPatterns, 2, 1, 0, 2, "Level 1", "Tiles", {} }));
-    map.setEntry(entry(1), 0, 1, 0);
+    map.setEntry(turned(1), 0, 1, 0);
 
     // Sprite graphics past the sprite part's patterns.
     const auto sprites = part("Sprites", TargetMode::sprites8, 32, 16);

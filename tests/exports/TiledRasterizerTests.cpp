@@ -170,7 +170,7 @@ Picture rendered(const ProjectMap& map, const ProjectPart& tiles)
     return { map.width * cell, map.height * cell, rgba.value_or(std::vector<uint8_t>()) };
 }
 
-TileEntry entry(int64_t tile, TileOrientation orientation, int64_t offset = 0)
+TileEntry rasterEntry(int64_t tile, TileOrientation orientation, int64_t offset = 0)
 {
     TileEntry result = TileEntry::make(tile, offset).value();
     result.setOrientation(orientation);
@@ -266,10 +266,10 @@ TEST_P(TiledRasterizer, TilesLayersInEveryOrientationAndBank)
             // upper layer's cells take other offsets.
             const int64_t offset = row < 2 ? bankOf(tiles.document, over) : (row * 3 + column) % 16;
             if (row < 5)
-                map.setEntry(entry(under, orientation, bankOf(tiles.document, under)), 0, column, row);
+                map.setEntry(rasterEntry(under, orientation, bankOf(tiles.document, under)), 0, column, row);
             if ((row + column) % 3 != 0)
-                map.setEntry(entry(over, orientation, offset), 1, column, row);
-            map.setEntry(entry(count - 1, TileOrientation::normal, (column + 5) % 16), 2, column, row);
+                map.setEntry(rasterEntry(over, orientation, offset), 1, column, row);
+            map.setEntry(rasterEntry(count - 1, TileOrientation::normal, (column + 5) % 16), 2, column, row);
         }
 
     const auto files = MapExport::tiled(map, tiles, nullptr);
@@ -313,7 +313,7 @@ TEST(TiledRasterizerSprites, SpriteItemsBesideEightPixelTiles)
         for (int64_t row = 0; row < 4; ++row)
             for (int64_t column = 0; column < 6; ++column) {
                 const int64_t tile = (row * 6 + column) % 8;
-                map.setEntry(entry(tile, TileOrientation::normal, bankOf(tiles.document, tile)), 0, column, row);
+                map.setEntry(rasterEntry(tile, TileOrientation::normal, bankOf(tiles.document, tile)), 0, column, row);
             }
         MapLayer layer("Enemies", MapLayer::Kind::sprites, 0, 0);
         layer.items = std::vector<MapItem> {

@@ -1,6 +1,7 @@
 #include "formats/PaletteFileFormat.hpp"
 
 #include "formats/PalettePrinting.hpp"
+#include "formats/FormatsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ using Colour = PixmoorPalette::Colour;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(std::string_view text)
-{
-    return { text.begin(), text.end() };
-}
+using pixmoor::support::bytesOf;
 
 std::string textOf(const std::vector<uint8_t>& bytes)
 {

@@ -4,6 +4,7 @@
 #include "formats/HostileFiles.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
+#include "formats/FormatsTestSupport.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -44,10 +45,7 @@ void put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
         out[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
 }
 
-std::vector<uint8_t> be32(uint32_t v)
-{
-    return { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
-}
+using pixmoor::support::be32;
 
 // A written file taken apart for editing: its chunks, the inflated private
 // payload and the inflated raw image rows. rebuilt() puts it back together

@@ -3,6 +3,7 @@
 #include "DocumentSamples.hpp"
 #include "formats/PixmoorPalette.hpp"
 #include "formats/ScreenFile.hpp"
+#include "formats/FormatsTestSupport.hpp"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -60,10 +61,7 @@ Written write(const PixelDocument& document, const BrushModeSettings& options = 
     return w;
 }
 
-std::vector<uint8_t> be32(uint32_t v)
-{
-    return { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
-}
+using pixmoor::support::be32;
 
 PixelDocument withFrames(PixelDocument document, int frames)
 {

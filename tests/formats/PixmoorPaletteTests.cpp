@@ -1,4 +1,5 @@
 #include "formats/PixmoorPalette.hpp"
+#include "formats/FormatsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,10 +16,7 @@ using Colour = PixmoorPalette::Colour;
 
 namespace {
 
-std::vector<uint8_t> bytesOf(std::string_view text)
-{
-    return { text.begin(), text.end() };
-}
+using pixmoor::support::bytesOf;
 
 std::expected<PixmoorPalette, Error> readText(std::string_view text)
 {

@@ -2,6 +2,7 @@
 #include "formats/ZipArchive.hpp"
 
 #include "DocumentSamples.hpp"
+#include "formats/FormatsTestSupport.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -19,25 +20,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(std::string_view text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-ProjectPart part(std::string name, TargetMode mode = TargetMode::spectrum)
-{
-    ProjectPart result;
-    result.name = std::move(name);
-    result.document = PixelDocument(mode);
-    return result;
-}
-
-Project project(std::vector<ProjectPart> parts, std::vector<ProjectMap> maps = {})
-{
-    auto result = Project::fromParts(std::move(parts), std::move(maps));
-    EXPECT_TRUE(result.has_value());
-    return *result;
-}
+using pixmoor::support::bytesOf;
+using pixmoor::support::part;
+using pixmoor::support::project;
 
 Bytes encoded(const Project& project)
 {

@@ -2,6 +2,7 @@
 #include "formats/ProjectNames.hpp"
 
 #include "document/Json.hpp"
+#include "formats/FormatsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,13 +17,7 @@ namespace {
 const std::string precomposedE = "\xC3\x89";
 const std::string decomposedE = "E\xCC\x81";
 
-ProjectPart part(std::string name, TargetMode mode = TargetMode::spectrum)
-{
-    ProjectPart result;
-    result.name = std::move(name);
-    result.document = PixelDocument(mode);
-    return result;
-}
+using pixmoor::support::part;
 
 ProjectMap map(std::string name, std::optional<std::string> tilePart = {}, std::optional<std::string> spritePart = {})
 {
@@ -42,12 +37,7 @@ ProjectMap invalidMap(std::string name)
     return result;
 }
 
-Project project(std::vector<ProjectPart> parts, std::vector<ProjectMap> maps = {})
-{
-    auto result = Project::fromParts(std::move(parts), std::move(maps));
-    EXPECT_TRUE(result.has_value());
-    return *result;
-}
+using pixmoor::support::project;
 
 std::vector<std::string> partNames(const Project& project)
 {

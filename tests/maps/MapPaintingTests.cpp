@@ -1,5 +1,6 @@
 #include "maps/MapPainting.hpp"
 #include "maps/ProjectMap.hpp"
+#include "maps/MapsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ using namespace pixmoor;
 
 namespace {
 
-TileEntry tile(int64_t number)
-{
-    return TileEntry::make(number).value();
-}
+using pixmoor::support::tile;
 
 // The tile numbers of a layer, row by row; -1 for an empty cell.
 std::vector<int64_t> tiles(const ProjectMap& map, int64_t layer = 0)

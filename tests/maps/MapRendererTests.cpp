@@ -1,6 +1,7 @@
 #include "document/PixelDocument.hpp"
 #include "maps/MapRenderer.hpp"
 #include "maps/ProjectMap.hpp"
+#include "maps/MapsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,7 @@ std::vector<uint8_t> render(const ProjectMap& map, const PixelDocument& tiles, s
     return image.value_or(std::vector<uint8_t>());
 }
 
-TileEntry tile(int64_t number, int64_t offset = 0)
-{
-    return TileEntry::make(number, offset).value();
-}
+using pixmoor::support::tile;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "document/PixelDocument.hpp"
 #include "maps/MapRules.hpp"
 #include "maps/ProjectMap.hpp"
+#include "maps/MapsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ using namespace pixmoor;
 
 namespace {
 
-TileEntry tile(int64_t number)
-{
-    return TileEntry::make(number).value();
-}
+using pixmoor::support::tile;
 
 // A one-row map whose cells hold the given tiles.
 ProjectMap rowOf(std::vector<int64_t> tiles)

@@ -2,6 +2,7 @@
 #include "maps/Metatile.hpp"
 #include "maps/TileBrush.hpp"
 #include "maps/TileOrientation.hpp"
+#include "maps/MapsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ Grid drawn(const Grid& grid, TileOrientation orientation)
     return result;
 }
 
-TileEntry tile(int64_t number)
-{
-    return TileEntry::make(number).value();
-}
+using pixmoor::support::tile;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
 #include "maps/ValueLayers.hpp"
+#include "maps/MapsTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ using namespace pixmoor;
 
 namespace {
 
-TileEntry tile(int64_t number)
-{
-    return TileEntry::make(number).value();
-}
+using pixmoor::support::tile;
 
 // A map of one tiles layer "Ground" and a values layer "V" over it.
 ProjectMap valuesMap(int64_t width, int64_t height)

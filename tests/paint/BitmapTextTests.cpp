@@ -4,6 +4,7 @@
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
 #include "paint/Shapes.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,7 @@ std::string repeated(std::string_view piece, size_t times)
     return text;
 }
 
-Points painted(const PixelDocument& d, uint8_t background = 0)
-{
-    Points points;
-    for (int64_t i = 0; i < int64_t(d.pixels().size()); ++i)
-        if (d.pixels()[size_t(i)] != background)
-            points.push_back({ i % d.width(), i / d.width() });
-    return points;
-}
+using pixmoor::support::painted;
 
 Points sorted(Points points)
 {
@@ -56,10 +50,7 @@ Points sorted(Points points)
     return points;
 }
 
-uint8_t pixelAt(const PixelDocument& d, PixelPoint p)
-{
-    return d.pixels()[size_t(p.y * d.width() + p.x)];
-}
+using pixmoor::support::pixelAt;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "paint/ColourReplacement.hpp"
 
 #include "document/PixelDocument.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,8 @@ using namespace pixmoor;
 
 namespace {
 
-void setPixel(PixelDocument& d, int64_t x, int64_t y, uint8_t value)
-{
-    d.frame().pixels.set(size_t(y * d.width() + x), value);
-}
-
-uint8_t pixelAt(const PixelDocument& d, int64_t x, int64_t y)
-{
-    return d.pixels()[size_t(y * d.width() + x)];
-}
+using pixmoor::support::setPixel;
+using pixmoor::support::pixelAt;
 
 void setCell(PixelDocument& d, int64_t x, int64_t y, uint8_t value)
 {

@@ -4,6 +4,7 @@
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ using Points = std::vector<PixelPoint>;
 
 namespace {
 
-PixelDocument document(TargetMode mode, int64_t width, int64_t height, bool halfWidth = false)
-{
-    return PixelDocument::blank(mode, width, height, halfWidth);
-}
+using pixmoor::support::document;
 
 // The points whose stored pixel byte differs from `background`, row-major.
 Points changedPixels(const PixelDocument& d, uint8_t background = 0)
@@ -32,10 +30,7 @@ Points changedPixels(const PixelDocument& d, uint8_t background = 0)
     return points;
 }
 
-uint8_t pixelAt(const PixelDocument& d, PixelPoint p)
-{
-    return d.pixels()[size_t(p.y * d.width() + p.x)];
-}
+using pixmoor::support::pixelAt;
 
 uint8_t cellAt(const PixelDocument& d, PixelPoint p)
 {

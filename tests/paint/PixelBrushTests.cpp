@@ -6,6 +6,7 @@
 #include "paint/Painting.hpp"
 #include "paint/PixelBrush.hpp"
 #include "paint/PixelSelection.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,10 +18,7 @@ using Points = std::vector<PixelPoint>;
 
 namespace {
 
-uint8_t pixelAt(const PixelDocument& d, int64_t x, int64_t y)
-{
-    return d.pixels()[size_t(y * d.width() + x)];
-}
+using pixmoor::support::pixelAt;
 
 // A brush of the mode made from a selection filled by f(x, y), with the mode's
 // blank palette and cells of `cell`.

@@ -3,6 +3,7 @@
 #include "paint/PaintSettings.hpp"
 #include "paint/Painting.hpp"
 #include "paint/PixelEffects.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,8 @@ PaintSettings withRamps(std::vector<ColourRamp> ramps, bool reverse = false)
     return s;
 }
 
-void setPixel(PixelDocument& d, int64_t x, int64_t y, uint8_t value)
-{
-    d.frame().pixels.set(size_t(y * d.width() + x), value);
-}
-
-uint8_t pixelAt(const PixelDocument& d, int64_t x, int64_t y)
-{
-    return d.pixels()[size_t(y * d.width() + x)];
-}
+using pixmoor::support::setPixel;
+using pixmoor::support::pixelAt;
 
 PaintSettings effect(BrushPaintMode mode, int64_t size = 1)
 {

@@ -170,24 +170,24 @@ PixelDocument patterned(PixelDocument d)
     return d;
 }
 
-struct RepaintCase {
+struct CoverageRepaintCase {
     std::string name;
     PixelDocument baseline;
     std::function<void(PaintSettings&)> adjust;
 };
 
-void PrintTo(const RepaintCase& c, std::ostream* os)
+void PrintTo(const CoverageRepaintCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class RepaintCovered : public testing::TestWithParam<RepaintCase> { };
+class RepaintCovered : public testing::TestWithParam<CoverageRepaintCase> { };
 
 // Repainting the changed pixels of a painted stroke gives what painting the
 // new stroke on the baseline gives.
 TEST_P(RepaintCovered, ChangedPixelsGiveTheNewStrokeOnTheBaseline)
 {
-    const RepaintCase& rc = GetParam();
+    const CoverageRepaintCase& rc = GetParam();
     PaintSettings settings;
     settings.antialias = AntialiasLevel::high;
     settings.index = 0x23;
@@ -210,13 +210,13 @@ TEST_P(RepaintCovered, ChangedPixelsGiveTheNewStrokeOnTheBaseline)
 }
 
 INSTANTIATE_TEST_SUITE_P(PaintCovered, RepaintCovered,
-    testing::Values(RepaintCase { "Next320", patterned(PixelDocument::blank(TargetMode::next320, 48, 40, false)) },
-        RepaintCase { "Next640HalfWidth", patterned(PixelDocument::blank(TargetMode::next640, 48, 40, true)) },
-        RepaintCase { "LoRes16", patterned(PixelDocument::blank(TargetMode::loRes16, 48, 40, false)) },
+    testing::Values(CoverageRepaintCase { "Next320", patterned(PixelDocument::blank(TargetMode::next320, 48, 40, false)) },
+        CoverageRepaintCase { "Next640HalfWidth", patterned(PixelDocument::blank(TargetMode::next640, 48, 40, true)) },
+        CoverageRepaintCase { "LoRes16", patterned(PixelDocument::blank(TargetMode::loRes16, 48, 40, false)) },
         // Without PAPER written the cells keep their banks, which the pixels read.
-        RepaintCase { "Sprites4InkOnly", patterned(PixelDocument::blank(TargetMode::sprites4, 48, 48, false)),
+        CoverageRepaintCase { "Sprites4InkOnly", patterned(PixelDocument::blank(TargetMode::sprites4, 48, 48, false)),
             [](PaintSettings& s) { s.writePaper = false; } }),
-    [](const testing::TestParamInfo<RepaintCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CoverageRepaintCase>& info) { return info.param.name; });
 
 TEST(PaintCovered, WhichSettingsPaintPixelsApart)
 {

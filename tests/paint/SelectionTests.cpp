@@ -3,6 +3,7 @@
 #include "document/PixelRegion.hpp"
 #include "paint/PixelSelection.hpp"
 #include "paint/Selection.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,15 +19,8 @@ PixelDocument documentOf(TargetMode mode, int64_t width, int64_t height)
     return PixelDocument::blank(mode, width, height, false);
 }
 
-void setPixel(PixelDocument& d, int64_t x, int64_t y, uint8_t value)
-{
-    d.frame().pixels.set(size_t(y * d.width() + x), value);
-}
-
-uint8_t pixelAt(const PixelDocument& d, int64_t x, int64_t y)
-{
-    return d.pixels()[size_t(y * d.width() + x)];
-}
+using pixmoor::support::setPixel;
+using pixmoor::support::pixelAt;
 
 // A selection of the mode filled by f(i, j), with the mode's blank palette.
 template <class F> PixelSelection selectionOf(TargetMode mode, int64_t width, int64_t height, F f)

@@ -4,6 +4,7 @@
 #include "paint/Painting.hpp"
 #include "paint/PathDraft.hpp"
 #include "paint/Shapes.hpp"
+#include "paint/PaintTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,14 @@ using Points = std::vector<PixelPoint>;
 
 namespace {
 
-PixelDocument document(TargetMode mode, int64_t width, int64_t height, bool halfWidth = false)
-{
-    return PixelDocument::blank(mode, width, height, halfWidth);
-}
+using pixmoor::support::document;
 
 PixelDocument next320(int64_t size = 32)
 {
     return document(TargetMode::next320, size, size);
 }
 
-// The painted pixels (stored byte not 0), row-major.
-Points painted(const PixelDocument& d)
-{
-    Points points;
-    for (int64_t i = 0; i < int64_t(d.pixels().size()); ++i)
-        if (d.pixels()[size_t(i)] != 0)
-            points.push_back({ i % d.width(), i / d.width() });
-    return points;
-}
+using pixmoor::support::painted;
 
 // The number of painted pixels in each row that has any, top to bottom.
 std::vector<int64_t> rowCounts(const PixelDocument& d)
@@ -60,10 +50,7 @@ std::pair<PixelPoint, PixelPoint> bounds(const PixelDocument& d)
     return { lo, hi };
 }
 
-uint8_t pixelAt(const PixelDocument& d, PixelPoint p)
-{
-    return d.pixels()[size_t(p.y * d.width() + p.x)];
-}
+using pixmoor::support::pixelAt;
 
 Points filledEllipse(PixelPoint from, PixelPoint to)
 {

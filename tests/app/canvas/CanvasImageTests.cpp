@@ -1,6 +1,7 @@
 #include "app/canvas/CanvasImage.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/PixelDocument.hpp"
+#include "app/canvas/CanvasTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ DocumentImage pictureOf(const PixelDocument& document)
     return image(document).value();
 }
 
-void setPixel(PixelDocument& document, int64_t x, int64_t y, uint8_t value)
-{
-    document.frame().pixels.set(size_t(y * document.width() + x), value);
-}
+using canvas_testing::setPixel;
 
 TEST(CanvasImage, CopiesTheRegionAskedForAndReportsWhatChanged)
 {

@@ -6,6 +6,7 @@
 #include "app/controls/SidePanel.hpp"
 #include "app/shell/EditorView.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,11 +18,7 @@
 namespace pixmoor {
 namespace {
 
-void settle()
-{
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
-}
+using pixmoor::support::settle;
 
 struct ViewFixture {
     explicit ViewFixture(TargetMode mode = TargetMode::spectrum, QRect geometry = QRect(0, 0, 1000, 700))

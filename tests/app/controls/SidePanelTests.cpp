@@ -21,8 +21,8 @@ using testing::controlsModel;
 using testing::sendMouse;
 
 // A side panel over a model, with long-press clocks the test fires.
-struct PanelFixture {
-    explicit PanelFixture(TargetMode mode = TargetMode::spectrum)
+struct SidePanelFixture {
+    explicit SidePanelFixture(TargetMode mode = TargetMode::spectrum)
         : editor(controlsModel(mode))
         , panel(*editor, view, nullptr, timers.factory())
     {
@@ -30,7 +30,7 @@ struct PanelFixture {
         panel.move(600, 0);
         panel.show();
     }
-    ~PanelFixture()
+    ~SidePanelFixture()
     {
         view.setToolOptions(std::nullopt);
         view.setShowBrushes(false);
@@ -59,7 +59,7 @@ struct PanelFixture {
 
 TEST(SidePanel, GridShowsToolsInOrderWithTheirSymbolsAndSelection)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     for (PaintTool tool : toolOrder()) {
         QToolButton* button = fixture.panel.toolButton(tool);
         ASSERT_NE(button, nullptr);
@@ -89,7 +89,7 @@ TEST(SidePanel, GridShowsToolsInOrderWithTheirSymbolsAndSelection)
 
 TEST(SidePanel, LongPressSelectsAndOpensBeforeRelease)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     QToolButton* button = fixture.panel.toolButton(PaintTool::ellipse);
     sendMouse(button, QEvent::MouseButtonPress, Qt::LeftButton, fixture.centre(PaintTool::ellipse));
     testing::ManualPressTimer* timer = fixture.timer(PaintTool::ellipse);
@@ -112,7 +112,7 @@ TEST(SidePanel, LongPressSelectsAndOpensBeforeRelease)
 
 TEST(SidePanel, MovingElevenPixelsOrReleasingEarlyOpensNothing)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     QToolButton* button = fixture.panel.toolButton(PaintTool::line);
     const QPoint start = fixture.centre(PaintTool::line) - QPoint(5, 0);
     testing::ManualPressTimer* timer = fixture.timer(PaintTool::line);
@@ -136,7 +136,7 @@ TEST(SidePanel, MovingElevenPixelsOrReleasingEarlyOpensNothing)
 
 TEST(SidePanel, RightClickOpensAtOnceAndToolsWithoutOptionsOpenNothing)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     sendMouse(fixture.panel.toolButton(PaintTool::fill), QEvent::MouseButtonPress, Qt::RightButton,
         fixture.centre(PaintTool::fill));
     EXPECT_EQ(fixture.editor->tool(), PaintTool::fill);
@@ -156,7 +156,7 @@ TEST(SidePanel, RightClickOpensAtOnceAndToolsWithoutOptionsOpenNothing)
 
 TEST(SidePanel, NothingChangesDuringAGesture)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     fixture.editor->beginGesture(4, 4, false);
     ASSERT_TRUE(fixture.editor->gestureInProgress());
     QToolButton* button = fixture.panel.toolButton(PaintTool::curve);
@@ -173,7 +173,7 @@ TEST(SidePanel, NothingChangesDuringAGesture)
 
 TEST(SidePanel, FilledShapesSwitchOnlyTheShapeIcons)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     std::map<PaintTool::Value, qint64> before;
     for (PaintTool tool : toolOrder())
         before[tool.value()] = fixture.panel.toolButton(tool)->icon().cacheKey();
@@ -187,7 +187,7 @@ TEST(SidePanel, FilledShapesSwitchOnlyTheShapeIcons)
 
 TEST(SidePanel, BrushButtonAndItsPopover)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     QToolButton* brush = fixture.panel.brushButton();
     EXPECT_EQ(brush->accessibleName(), "Brush size and shape");
     EXPECT_EQ(brush->text(), "1 px");
@@ -208,7 +208,7 @@ TEST(SidePanel, BrushButtonAndItsPopover)
 
 TEST(SidePanel, ViewButtonsEnableAndRun)
 {
-    PanelFixture fixture;
+    SidePanelFixture fixture;
     QToolButton* undo = fixture.panel.viewButton(ViewButton::undo);
     EXPECT_FALSE(undo->isEnabled());
     fixture.editor->beginGesture(2, 2, false);
@@ -228,7 +228,7 @@ TEST(SidePanel, ViewButtonsEnableAndRun)
 
 TEST(SidePanel, WellsOpenTheColourPopupAndSwap)
 {
-    PanelFixture fixture(TargetMode::next320);
+    SidePanelFixture fixture(TargetMode::next320);
     fixture.editor->setForegroundColour(5);
     EXPECT_EQ(fixture.panel.frontWell()->accessibleName(), "Choose 5 colour");
     EXPECT_EQ(fixture.panel.backWell()->accessibleName(), "Choose background 0 colour");

@@ -112,7 +112,7 @@ TEST(MapViewText, ItemRowsSortByKeyAndSaveTrimmed)
     }
 }
 
-Project projectOf(std::vector<ProjectPart> parts, std::vector<std::string> maps)
+Project mapProjectOf(std::vector<ProjectPart> parts, std::vector<std::string> maps)
 {
     std::vector<ProjectMap> list;
     for (auto& name : maps)
@@ -122,7 +122,7 @@ Project projectOf(std::vector<ProjectPart> parts, std::vector<std::string> maps)
 
 TEST(MapViewText, NewMapProposalsAndTheCreateCheck)
 {
-    const Project project = projectOf(
+    const Project project = mapProjectOf(
         { patternPart("Sky", TargetMode::sprites8, 32, 32), patternPart("Ground", TargetMode::tiles4, 32, 32),
             patternPart("Cave", TargetMode::tiles4, 32, 32), patternPart("Title", TargetMode::spectrum, 256, 192) },
         { "Map 1", "Castle" });
@@ -130,8 +130,8 @@ TEST(MapViewText, NewMapProposalsAndTheCreateCheck)
     EXPECT_EQ(tilePartChoices(project), (std::vector<QString> { "Sky", "Ground", "Cave" }));
     EXPECT_EQ(spritePartChoices(project), (std::vector<QString> { "Sky" }));
     EXPECT_EQ(initialTilePart(project), "Ground");
-    EXPECT_EQ(initialTilePart(projectOf({ patternPart("Sprites", TargetMode::sprites4, 32, 32) }, {})), "Sprites");
-    EXPECT_EQ(initialTilePart(projectOf({ patternPart("Title", TargetMode::spectrum, 256, 192) }, {})), "");
+    EXPECT_EQ(initialTilePart(mapProjectOf({ patternPart("Sprites", TargetMode::sprites4, 32, 32) }, {})), "Sprites");
+    EXPECT_EQ(initialTilePart(mapProjectOf({ patternPart("Title", TargetMode::spectrum, 256, 192) }, {})), "");
 
     struct Case {
         const char* name;

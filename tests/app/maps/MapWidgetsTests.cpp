@@ -44,8 +44,8 @@ ProjectMap layeredMap(std::vector<Kind> extra, std::string name = "Level 1")
 }
 
 // A shown view of the fixture's model whose exports go where the test says.
-struct ViewFixture : MapWindowFixture {
-    explicit ViewFixture(ProjectMap map = plainMap())
+struct MapViewFixture : MapWindowFixture {
+    explicit MapViewFixture(ProjectMap map = plainMap())
         : MapWindowFixture(std::move(map))
         , view(model)
     {
@@ -87,7 +87,7 @@ TEST(MapEditorView, AScreenTilePartShowsThePlaceholder)
 
 TEST(MapEditorView, StatusLineAndBreachBoxFollowTheMap)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     fixture.model.setTool(Tool::fill);
     fixture.settle();
     EXPECT_EQ(fixture.view.statusText()->text(), QStringLiteral("Level 1 · 40 × 24 tiles from Tiles"));
@@ -115,7 +115,7 @@ TEST(MapEditorView, StatusLineAndBreachBoxFollowTheMap)
 
 TEST(MapCanvas, AClickIsOneDragOfOneCell)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     QWidget* surface = fixture.view.canvas()->surface();
     const QPoint at(MapCanvas::inset + 50, MapCanvas::inset + 10);
     fixture.model.setTool(Tool::select);
@@ -203,7 +203,7 @@ TEST(MapCanvas, AfterFillUndoAndRedoShowsWhatAFreshWindowShows)
 
 TEST(MapCanvas, DragsReachTheModelPastTheEdges)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     fixture.model.setScale(2);
     fixture.settle();
     QWidget* surface = fixture.view.canvas()->surface();
@@ -224,7 +224,7 @@ TEST(MapCanvas, DragsReachTheModelPastTheEdges)
 
 TEST(TilePalette, ADragHandsTheModelItsPatterns)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     TilePalette* palette = fixture.view.tilePalette();
     QWidget* grid = palette->grid();
     EXPECT_EQ(grid->size(), QSize(128, 64));
@@ -246,7 +246,7 @@ TEST(TilePalette, ADragHandsTheModelItsPatterns)
 
 TEST(TilePalette, ShowsTheSpritePartOnASpritesLayerAndMetatileButtons)
 {
-    ViewFixture fixture(layeredMap({ Kind::objects, Kind::sprites }));
+    MapViewFixture fixture(layeredMap({ Kind::objects, Kind::sprites }));
     EXPECT_EQ(fixture.view.tilePalette()->part()->name, "Tiles");
     fixture.model.setActiveLayer(2);
     fixture.settle();
@@ -272,7 +272,7 @@ TEST(TilePalette, ShowsTheSpritePartOnASpritesLayerAndMetatileButtons)
 
 TEST(LayersPanel, ListsTheLastLayerFirstAndCallsTheModel)
 {
-    ViewFixture fixture(layeredMap({ Kind::values, Kind::objects }));
+    MapViewFixture fixture(layeredMap({ Kind::values, Kind::objects }));
     LayersPanel* panel = fixture.view.layers();
     QListWidget* list = panel->list();
     ASSERT_EQ(list->count(), 3);
@@ -321,7 +321,7 @@ TEST(LayersPanel, ListsTheLastLayerFirstAndCallsTheModel)
 
 TEST(LayersPanel, DeleteNeedsTwoLayersAndTheAddMenuOffersEveryKind)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     LayersPanel* panel = fixture.view.layers();
     EXPECT_FALSE(panel->contextMenu(0)->actions().at(1)->isEnabled());
     QStringList offered;
@@ -341,7 +341,7 @@ TEST(LayersPanel, DeleteNeedsTwoLayersAndTheAddMenuOffersEveryKind)
 
 TEST(MapToolstrip, ControlsFollowTheActiveLayerAndTool)
 {
-    ViewFixture fixture(layeredMap({ Kind::values, Kind::objects }));
+    MapViewFixture fixture(layeredMap({ Kind::values, Kind::objects }));
     MapToolstrip* strip = fixture.view.toolstrip();
     const auto shown = [&](const QString& identifier) {
         QWidget* widget = strip->findChild<QWidget*>(identifier);
@@ -380,7 +380,7 @@ TEST(MapToolstrip, ControlsFollowTheActiveLayerAndTool)
 
 TEST(MapToolstrip, HistoryZoomWidthAndTarget)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     MapToolstrip* strip = fixture.view.toolstrip();
     auto* undo = strip->control<QToolButton>("Map Undo");
     EXPECT_FALSE(undo->isEnabled());
@@ -426,7 +426,7 @@ int brightest(QWidget* button)
 // disabled and look it: their symbols dim like the side panel's.
 TEST(MapToolstrip, HistoryButtonsLookDisabledWithNothingToUndo)
 {
-    ViewFixture fixture;
+    MapViewFixture fixture;
     MapToolstrip* strip = fixture.view.toolstrip();
     auto* undo = strip->control<QToolButton>("Map Undo");
     auto* redo = strip->control<QToolButton>("Map Redo");
@@ -448,7 +448,7 @@ TEST(MapToolstrip, HistoryButtonsLookDisabledWithNothingToUndo)
 TEST(MapEditorView, ExportsGoThroughTheChooserAndFailuresShowTheAlert)
 {
     QTemporaryDir dir;
-    ViewFixture fixture;
+    MapViewFixture fixture;
     QToolButton* exporter = fixture.view.toolstrip()->control<QToolButton>("Map export");
     ASSERT_EQ(exporter->menu()->actions().size(), 7);
 
@@ -540,7 +540,7 @@ TEST(ItemSheet, ReturnSavesAndEscapeCancels)
 
 TEST(MapEditorView, EditItemOpensTheSheetThatSavesOneStep)
 {
-    ViewFixture fixture(layeredMap({ Kind::objects }));
+    MapViewFixture fixture(layeredMap({ Kind::objects }));
     fixture.model.setActiveLayer(1);
     fixture.model.setPointer({ 20, 20 });
     fixture.model.dragBegan(2, 2);
@@ -614,7 +614,7 @@ TEST(NewMapSheet, ReturnCreatesAndEscapeCancels)
     EXPECT_FALSE(created);
     EXPECT_FALSE(cancelled.isVisible());
 
-    ViewFixture fixture;
+    MapViewFixture fixture;
     LayersPanel* panel = fixture.view.layers();
     panel->startRename(0);
     ASSERT_NE(panel->renameAlert(), nullptr);

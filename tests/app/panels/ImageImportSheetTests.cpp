@@ -27,7 +27,7 @@ template <typename Widget> Widget* control(const QWidget& sheet, const QString& 
     return found;
 }
 
-void pick(QComboBox* box, const QString& text)
+void pickEntry(QComboBox* box, const QString& text)
 {
     const int row = box->findText(text);
     ASSERT_GE(row, 0) << text.toStdString();
@@ -60,8 +60,8 @@ std::shared_ptr<const SourceImage> plainPicture(int64_t width, int64_t height, i
 }
 
 // A sheet over a picture whose conversions wait for the test.
-struct SheetFixture {
-    explicit SheetFixture(std::shared_ptr<const SourceImage> picture, NewDocumentChoice choice = {})
+struct ImportSheetFixture {
+    explicit ImportSheetFixture(std::shared_ptr<const SourceImage> picture, NewDocumentChoice choice = {})
         : runner(std::make_shared<ManualRunner>())
         , sheet(
               std::move(picture), choice, [this](const PixelDocument& document) { imported.push_back(document); },
@@ -96,7 +96,7 @@ class ImageImportSheetStart : public ::testing::TestWithParam<StartCase> { };
 TEST_P(ImageImportSheetStart, StartsFromTheStoredChoiceAndThePicture)
 {
     const StartCase& row = GetParam();
-    SheetFixture fixture(plainPicture(row.pictureWidth, row.pictureHeight), row.choice);
+    ImportSheetFixture fixture(plainPicture(row.pictureWidth, row.pictureHeight), row.choice);
     const ImageImportForm& form = fixture.sheet.form();
     EXPECT_EQ(control<QComboBox>(fixture.sheet, QStringLiteral("Import target"))->currentText(),
         QString::fromLatin1(row.machine));
@@ -147,30 +147,30 @@ QAbstractButton* segment(const QWidget& sheet, const char* picker, const char* t
 
 TEST(ImageImportSheet, MachineAndModeChangesKeepTheFormTogether)
 {
-    SheetFixture fixture(plainPicture(40, 20), choiceOf(Machine::next, TargetMode::spectrum));
+    ImportSheetFixture fixture(plainPicture(40, 20), choiceOf(Machine::next, TargetMode::spectrum));
     auto* target = control<QComboBox>(fixture.sheet, QStringLiteral("Import target"));
     auto* mode = control<QComboBox>(fixture.sheet, QStringLiteral("Import mode"));
     const ImageImportForm& form = fixture.sheet.form();
 
     // ULA+ is kept while a mode without the choice is shown.
-    pick(fixture.palette(), QStringLiteral("ULA+ (64 colours)"));
+    pickEntry(fixture.palette(), QStringLiteral("ULA+ (64 colours)"));
     EXPECT_TRUE(form.ulaPlus);
-    pick(mode, QStringLiteral("Layer 2 256 colours · 320×256"));
+    pickEntry(mode, QStringLiteral("Layer 2 256 colours · 320×256"));
     EXPECT_FALSE(fixture.palette()->isVisible());
     EXPECT_TRUE(form.ulaPlus);
     EXPECT_TRUE(form.settings().ulaPlus);
-    pick(mode, QStringLiteral("ULA · 256×192, 8×8 attributes"));
+    pickEntry(mode, QStringLiteral("ULA · 256×192, 8×8 attributes"));
     EXPECT_TRUE(fixture.palette()->isVisible());
     EXPECT_EQ(fixture.palette()->currentText(), QStringLiteral("ULA+ (64 colours)"));
 
     // Sprites cut into patterns, then the Timex: spectrum, 8 × 8, single, ULA+ off.
-    pick(mode, QStringLiteral("4-bit sprites · 16×16 patterns"));
+    pickEntry(mode, QStringLiteral("4-bit sprites · 16×16 patterns"));
     EXPECT_EQ(form.width, 48);
     EXPECT_EQ(form.height, 32);
     QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
     EXPECT_EQ(form.cut, ImageImportForm::Cut::patterns);
     EXPECT_EQ(form.settings().cut, ImportCut::sprites(16, 16, SheetLayout::oneAsset));
-    pick(target, QStringLiteral("Timex"));
+    pickEntry(target, QStringLiteral("Timex"));
     EXPECT_EQ(form.mode, TargetMode::spectrum);
     EXPECT_EQ(form.width, 40);
     EXPECT_EQ(form.height, 24);
@@ -181,20 +181,20 @@ TEST(ImageImportSheet, MachineAndModeChangesKeepTheFormTogether)
     EXPECT_FALSE(fixture.palette()->isVisible());
     EXPECT_FALSE(fixture.cutSection()->isVisible());
 
-    pick(target, QStringLiteral("ZX Spectrum"));
+    pickEntry(target, QStringLiteral("ZX Spectrum"));
     EXPECT_EQ(items(mode), QStringList { QStringLiteral("ULA · 256×192, 8×8 attributes") });
     EXPECT_TRUE(fixture.palette()->isVisible());
 }
 
 TEST(ImageImportSheet, PatternSectionDiffersBetweenTilesAndSprites)
 {
-    SheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
+    ImportSheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
     QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
     auto* layout = control<QComboBox>(fixture.sheet, QStringLiteral("Import layout"));
     EXPECT_EQ(fixture.cutSection()->title(), QStringLiteral("Tiles"));
     EXPECT_TRUE(control<QSpinBox>(fixture.sheet, QStringLiteral("Import cell width stepper"))->isVisible());
     EXPECT_FALSE(layout->isVisible());
-    pick(control<QComboBox>(fixture.sheet, QStringLiteral("Import mode")),
+    pickEntry(control<QComboBox>(fixture.sheet, QStringLiteral("Import mode")),
         QStringLiteral("8-bit sprites · 16×16 patterns"));
     // A new mode starts as a single image again only outside the pattern modes.
     EXPECT_EQ(fixture.sheet.form().cut, ImageImportForm::Cut::patterns);
@@ -215,7 +215,7 @@ class ImageImportSheetSteppers : public ::testing::TestWithParam<StepperCase> { 
 TEST_P(ImageImportSheetSteppers, RangesFollowTheModeAndTheCanvas)
 {
     const StepperCase& row = GetParam();
-    SheetFixture fixture(plainPicture(row.pictureWidth, 16), choiceOf(Machine::next, row.mode));
+    ImportSheetFixture fixture(plainPicture(row.pictureWidth, 16), choiceOf(Machine::next, row.mode));
     if (fixture.sheet.form().hasCutSection())
         QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
     auto* box = control<QSpinBox>(fixture.sheet, QString::fromLatin1(row.stepper));
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImageImportSheetSteppers,
 
 TEST(ImageImportSheet, ACellSizeThatDoesNotDivideTheCanvasShowsTheRule)
 {
-    SheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
+    ImportSheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
     fixture.runner->finishAll();
     ASSERT_TRUE(fixture.sheet.result());
     EXPECT_TRUE(fixture.importButton()->isEnabled());
@@ -266,7 +266,7 @@ TEST(ImageImportSheet, ACellSizeThatDoesNotDivideTheCanvasShowsTheRule)
 
 TEST(ImageImportSheet, StaleConversionsAreStoppedAndTheLastOneWins)
 {
-    SheetFixture fixture(plainPicture(64, 32), choiceOf(Machine::next, TargetMode::next320));
+    ImportSheetFixture fixture(plainPicture(64, 32), choiceOf(Machine::next, TargetMode::next320));
     auto* width = control<QSpinBox>(fixture.sheet, QStringLiteral("Import width stepper"));
     width->stepUp();
     width->stepUp();
@@ -301,7 +301,7 @@ TEST(ImageImportSheet, StaleConversionsAreStoppedAndTheLastOneWins)
 
 TEST(ImageImportSheet, ImportHandsOverTheShownDocumentOnce)
 {
-    SheetFixture fixture(plainPicture(32, 16, 3), choiceOf(Machine::next, TargetMode::sprites4));
+    ImportSheetFixture fixture(plainPicture(32, 16, 3), choiceOf(Machine::next, TargetMode::sprites4));
     EXPECT_FALSE(fixture.importButton()->isEnabled());
     fixture.runner->finishAll();
     ASSERT_TRUE(fixture.importButton()->isEnabled());
@@ -324,7 +324,7 @@ TEST(ImageImportSheet, ImportHandsOverTheShownDocumentOnce)
 // Return imports from wherever the focus is; Escape cancels.
 TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
 {
-    SheetFixture fixture(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
+    ImportSheetFixture fixture(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
     fixture.runner->finishAll();
     ASSERT_TRUE(fixture.importButton()->isEnabled());
     testing::pressInSheet(fixture.sheet, Qt::Key_Return);
@@ -332,7 +332,7 @@ TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
     EXPECT_EQ(fixture.sheet.QDialog::result(), QDialog::Accepted);
     EXPECT_FALSE(fixture.sheet.isVisible());
 
-    SheetFixture cancelled(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
+    ImportSheetFixture cancelled(plainPicture(32, 16), choiceOf(Machine::next, TargetMode::sprites4));
     cancelled.runner->finishAll();
     testing::pressInSheet(cancelled.sheet, Qt::Key_Escape);
     EXPECT_TRUE(cancelled.imported.empty());
@@ -344,7 +344,7 @@ TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
 // fits the screen: the sections scroll, the title and buttons stay in view.
 TEST(ImageImportSheet, TheTallestFormFitsTheScreenWithItsButtonsInView)
 {
-    SheetFixture fixture(plainPicture(64, 48, 3), choiceOf(Machine::next, TargetMode::sprites8));
+    ImportSheetFixture fixture(plainPicture(64, 48, 3), choiceOf(Machine::next, TargetMode::sprites8));
     fixture.runner->finishAll();
     QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
     fixture.runner->finishAll();
@@ -373,7 +373,7 @@ TEST(ImageImportSheet, TheTallestFormFitsTheScreenWithItsButtonsInView)
 
 TEST(ImageImportSheet, CancelHandsNothingOverAndDropsThePendingConversion)
 {
-    SheetFixture fixture(plainPicture(32, 16));
+    ImportSheetFixture fixture(plainPicture(32, 16));
     QTest::mouseClick(control<QPushButton>(fixture.sheet, QStringLiteral("Import cancel")), Qt::LeftButton);
     EXPECT_FALSE(fixture.sheet.isVisible());
     EXPECT_TRUE(fixture.runner->stopRequested(0));
@@ -384,7 +384,7 @@ TEST(ImageImportSheet, CancelHandsNothingOverAndDropsThePendingConversion)
 
 TEST(ImageImportSheet, PreviewShowsHalfWidthPixelsAtTheirAspect)
 {
-    SheetFixture fixture(plainPicture(80, 50), choiceOf(Machine::timex, TargetMode::timexHiRes));
+    ImportSheetFixture fixture(plainPicture(80, 50), choiceOf(Machine::timex, TargetMode::timexHiRes));
     fixture.runner->finishAll();
     ASSERT_TRUE(fixture.sheet.result());
     EXPECT_EQ(fixture.sheet.result()->document.format.width, 160);

@@ -39,8 +39,8 @@ PixelDocument documentWith(TargetMode mode, bool ulaPlus = false)
 
 // A panel over an editor of `document` and a library in a folder of this run,
 // with file choosers that answer what the test put in `nextPath`.
-struct PanelFixture {
-    explicit PanelFixture(PixelDocument document)
+struct PalettesFixture {
+    explicit PalettesFixture(PixelDocument document)
         : editor(std::move(document), BrushModeSettings(), false)
         , library(folder.filePath(QStringLiteral("Palettes")))
         , panel(
@@ -86,19 +86,19 @@ QByteArray bytesOf(const std::vector<uint8_t>& bytes)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
-struct PresetCase {
+struct PalettePresetCase {
     const char* name;
     TargetMode mode;
     bool ulaPlus;
     int64_t count;
 };
 
-class PalettesPanelPresets : public ::testing::TestWithParam<PresetCase> { };
+class PalettesPanelPresets : public ::testing::TestWithParam<PalettePresetCase> { };
 
 TEST_P(PalettesPanelPresets, ListsThePresetsThatFitTheReplaceableCount)
 {
-    const PresetCase& row = GetParam();
-    PanelFixture fixture(documentWith(row.mode, row.ulaPlus));
+    const PalettePresetCase& row = GetParam();
+    PalettesFixture fixture(documentWith(row.mode, row.ulaPlus));
     ASSERT_EQ(fixture.editor.document().replaceablePaletteCount(), row.count);
     for (const PresetPalette preset : PresetPalette::fitting(256)) {
         const QString name = QString::fromUtf8(preset.name().data(), qsizetype(preset.name().size()));
@@ -108,14 +108,14 @@ TEST_P(PalettesPanelPresets, ListsThePresetsThatFitTheReplaceableCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PalettesPanelPresets,
-    ::testing::Values(PresetCase { "sixteen", TargetMode::next640, false, 16 },
-        PresetCase { "ulaPlus", TargetMode::spectrum, true, 64 },
-        PresetCase { "full", TargetMode::next320, false, 256 }),
+    ::testing::Values(PalettePresetCase { "sixteen", TargetMode::next640, false, 16 },
+        PalettePresetCase { "ulaPlus", TargetMode::spectrum, true, 64 },
+        PalettePresetCase { "full", TargetMode::next320, false, 256 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PalettesPanel, AFourColourPresetShowsItsOwnCountAndLoadsPadded)
 {
-    PanelFixture fixture(documentWith(TargetMode::next640));
+    PalettesFixture fixture(documentWith(TargetMode::next640));
     QPushButton* load = fixture.button(QStringLiteral("Load Game Boy"));
     ASSERT_NE(load, nullptr);
     QWidget* row = load->parentWidget();
@@ -132,7 +132,7 @@ TEST(PalettesPanel, AFourColourPresetShowsItsOwnCountAndLoadsPadded)
 
 TEST(PalettesPanel, ARefusedLoadKeepsTheSheetOpen)
 {
-    PanelFixture fixture(documentWith(TargetMode::spectrum));
+    PalettesFixture fixture(documentWith(TargetMode::spectrum));
     const PixelDocument before = fixture.editor.document();
     QPushButton* load = fixture.button(QStringLiteral("Load Game Boy"));
     ASSERT_NE(load, nullptr);
@@ -155,7 +155,7 @@ class PalettesPanelLibraryLoad : public ::testing::TestWithParam<LibraryLoadCase
 TEST_P(PalettesPanelLibraryLoad, LoadIsEnabledOnlyForFittingEntries)
 {
     const LibraryLoadCase& row = GetParam();
-    PanelFixture fixture(documentWith(row.mode, row.ulaPlus));
+    PalettesFixture fixture(documentWith(row.mode, row.ulaPlus));
     for (const int64_t colours : { 16, 40, 64, 256 })
         ASSERT_TRUE(fixture.library.save(shades(colours), QStringLiteral("Has %1").arg(colours)));
     for (const int64_t colours : { 16, 40, 64, 256 }) {
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, PalettesPanelLibraryLoad,
 
 TEST(PalettesPanel, SaveToLibraryWithAnEmptyNameAndManageTheRows)
 {
-    PanelFixture fixture(documentWith(TargetMode::next640));
+    PalettesFixture fixture(documentWith(TargetMode::next640));
     EXPECT_NE(fixture.panel.findChild<QLabel*>(QStringLiteral("No saved palettes")), nullptr);
     fixture.button(QStringLiteral("Save to Library"))->click();
     fixture.button(QStringLiteral("Save to Library"))->click();
@@ -211,7 +211,7 @@ TEST(PalettesPanel, SaveToLibraryWithAnEmptyNameAndManageTheRows)
 
 TEST(PalettesPanel, ReturnConfirmsTheRenameAndEscapeCancelsIt)
 {
-    PanelFixture fixture(documentWith(TargetMode::next640));
+    PalettesFixture fixture(documentWith(TargetMode::next640));
     auto* name = fixture.panel.findChild<QLineEdit*>(QStringLiteral("Palette name"));
     QTest::keyClicks(name, QStringLiteral("Sunset"));
     fixture.button(QStringLiteral("Save to Library"))->click();
@@ -237,7 +237,7 @@ TEST(PalettesPanel, ReturnConfirmsTheRenameAndEscapeCancelsIt)
 
 TEST(PalettesPanel, ImportSavesAndLoadsWhatFits)
 {
-    PanelFixture fixture(documentWith(TargetMode::next640));
+    PalettesFixture fixture(documentWith(TargetMode::next640));
     // An upper-case extension is read; a file without a name inside is saved under its base name.
     const auto gpl = PaletteFileFormat(PaletteFileFormat::gpl).write(shades(16));
     ASSERT_TRUE(gpl);
@@ -269,7 +269,7 @@ class PalettesPanelImportFailures : public ::testing::TestWithParam<ImportFailur
 TEST_P(PalettesPanelImportFailures, ShowsThePaletteAlertAndSavesNothing)
 {
     const ImportFailureCase& row = GetParam();
-    PanelFixture fixture(documentWith(TargetMode::next640));
+    PalettesFixture fixture(documentWith(TargetMode::next640));
     fixture.nextPath = fixture.write(QString::fromLatin1(row.file), row.bytes);
     fixture.button(QStringLiteral("Import Palette File"))->click();
     ASSERT_NE(fixture.panel.failureAlert(), nullptr);
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Files, PalettesPanelImportFailures,
 
 TEST(PalettesPanel, ExportWritesTheChosenFormatOrSaysWhyNot)
 {
-    PanelFixture fixture(documentWith(TargetMode::next640));
+    PalettesFixture fixture(documentWith(TargetMode::next640));
     auto* menu = fixture.panel.findChild<QMenu*>(QStringLiteral("Export formats"));
     ASSERT_NE(menu, nullptr);
     QStringList titles;
@@ -323,7 +323,7 @@ TEST(PalettesPanel, ExportWritesTheChosenFormatOrSaysWhyNot)
 
 TEST(PalettesPanel, DoneClosesThroughTheModel)
 {
-    PanelFixture fixture(documentWith(TargetMode::next320));
+    PalettesFixture fixture(documentWith(TargetMode::next320));
     QTest::mouseClick(fixture.button(QStringLiteral("Palettes done")), Qt::LeftButton);
     EXPECT_FALSE(fixture.editor.showPalettes());
     EXPECT_FALSE(fixture.panel.isVisible());

@@ -6,6 +6,7 @@
 #include "app/shell/EditorView.hpp"
 #include "editor/EditorTestSupport.hpp"
 #include "paint/PerspectiveProjection.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,11 +31,7 @@ using Slider = PerspectivePanel::Slider;
 using Step = PerspectivePanel::Step;
 using Toggle = PerspectivePanel::Toggle;
 
-void settle()
-{
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
-}
+using pixmoor::support::settle;
 
 // A next320 document of the given size with a 4 × 2 brush picked up from its
 // top-left corner (colour 7 on the first row), the active custom brush.

@@ -9,6 +9,7 @@
 #include "app/shell/EditorView.hpp"
 #include "app/shell/ProjectWindow.hpp"
 #include "editor/EditorTestSupport.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +25,7 @@ namespace {
 using testing::ManualPreviewRunner;
 using testing::TestEnvironment;
 
-void settle()
-{
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
-}
+using pixmoor::support::settle;
 
 // An editing window over a next320 canvas with some colour 7, its previews
 // run by hand.

@@ -28,8 +28,8 @@ PixelDocument tileSheet(TargetMode mode = TargetMode::tiles4, int64_t width = 12
 }
 
 // A one-part window document, the part's editor and the window's undo stack.
-struct SheetFixture {
-    explicit SheetFixture(PixelDocument document = tileSheet(), bool withStack = true)
+struct TilePropertiesFixture {
+    explicit TilePropertiesFixture(PixelDocument document = tileSheet(), bool withStack = true)
         : artwork(document)
         , editor(document, BrushModeSettings(), false)
         , panel(artwork, artwork.partIDs().front(), editor, withStack ? &stack : nullptr)
@@ -83,7 +83,7 @@ class TilePropertiesSelection : public ::testing::TestWithParam<SelectionCase> {
 TEST_P(TilePropertiesSelection, TheSelectionTouchesWholeCells)
 {
     const SelectionCase& row = GetParam();
-    SheetFixture fixture(tileSheet(row.mode, 128, 64));
+    TilePropertiesFixture fixture(tileSheet(row.mode, 128, 64));
     fixture.editor.setSelection(row.selection);
     const TileNumbers selected = fixture.panel.selectedTiles();
     EXPECT_EQ(selected.numbers, row.tiles);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Selections, TilePropertiesSelection,
 
 TEST(TilePropertiesPanel, SaysWhatToDoWithoutSelectionOrProperties)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     EXPECT_TRUE(
         fixture.valuesSay(QStringLiteral("Select tiles on the canvas with the Select tool to set their values.")));
     fixture.control<QLineEdit>(QStringLiteral("Metatile name"))->setText(QStringLiteral("Door"));
@@ -128,7 +128,7 @@ class TilePropertiesAdd : public ::testing::TestWithParam<AddCase> { };
 TEST_P(TilePropertiesAdd, AddPropertyIsAllowedForANewNameAndEnoughChoices)
 {
     const AddCase& row = GetParam();
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     fixture.addProperty(TileProperty("Solid", TileProperty::Kind::flag));
     auto* kind = fixture.control<QComboBox>(QStringLiteral("New property kind"));
     EXPECT_EQ(kind->currentText(), QStringLiteral("Choice"));
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TilePropertiesAdd,
 
 TEST(TilePropertiesPanel, AddedPropertiesAreTrimmedAndDropChoicesOfOtherKinds)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     auto* kind = fixture.control<QComboBox>(QStringLiteral("New property kind"));
     auto* name = fixture.control<QLineEdit>(QStringLiteral("New property name"));
     auto* choices = fixture.control<QLineEdit>(QStringLiteral("New property choices"));
@@ -173,7 +173,7 @@ TEST(TilePropertiesPanel, AddedPropertiesAreTrimmedAndDropChoicesOfOtherKinds)
 
 TEST(TilePropertiesPanel, AFlagOnMixedTilesShowsOffAndSetsThemAllInOneStep)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     TileProperty solid("Solid", TileProperty::Kind::flag);
     solid.setValue(1, std::vector<int64_t> { 0, 1 });
     fixture.addProperty(solid);
@@ -201,7 +201,7 @@ TEST(TilePropertiesPanel, AFlagOnMixedTilesShowsOffAndSetsThemAllInOneStep)
 
 TEST(TilePropertiesPanel, AChoiceOnMixedTilesOffersMixedUntilTheyAgree)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     TileProperty ground("Ground", TileProperty::Kind::choice, { "grass", "sand", "water" });
     ground.setValue(2, std::vector<int64_t> { 1 });
     fixture.addProperty(ground);
@@ -219,7 +219,7 @@ TEST(TilePropertiesPanel, AChoiceOnMixedTilesOffersMixedUntilTheyAgree)
 
 TEST(TilePropertiesPanel, ANumberOnMixedTilesReadsMixedAndStepsFromZero)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     TileProperty depth("Depth", TileProperty::Kind::number);
     depth.setValue(9, std::vector<int64_t> { 0 });
     fixture.addProperty(depth);
@@ -237,7 +237,7 @@ TEST(TilePropertiesPanel, ANumberOnMixedTilesReadsMixedAndStepsFromZero)
 
 TEST(TilePropertiesPanel, MetatilesAreSavedFromTheSelectionAndDeletedUndoably)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     fixture.select(4, 4, 8, 8);
     fixture.control<QLineEdit>(QStringLiteral("Metatile name"))->setText(QStringLiteral(" Door "));
     QTest::mouseClick(fixture.control<QPushButton>(QStringLiteral("Save metatile")), Qt::LeftButton);
@@ -269,7 +269,7 @@ TEST(TilePropertiesPanel, MetatilesAreSavedFromTheSelectionAndDeletedUndoably)
 
 TEST(TilePropertiesPanel, ChangesApplyWithoutAnUndoStack)
 {
-    SheetFixture fixture(tileSheet(), false);
+    TilePropertiesFixture fixture(tileSheet(), false);
     fixture.addProperty(TileProperty("Solid", TileProperty::Kind::flag));
     fixture.control<QPushButton>(QStringLiteral("Delete property 0"))->click();
     EXPECT_TRUE(fixture.part().properties.empty());
@@ -278,7 +278,7 @@ TEST(TilePropertiesPanel, ChangesApplyWithoutAnUndoStack)
 
 TEST(TilePropertiesPanel, DoneClosesAndClearsTheRequest)
 {
-    SheetFixture fixture;
+    TilePropertiesFixture fixture;
     QTest::mouseClick(fixture.control<QPushButton>(QStringLiteral("Tile properties done")), Qt::LeftButton);
     EXPECT_FALSE(fixture.panel.isVisible());
     EXPECT_FALSE(fixture.editor.showTileProperties());

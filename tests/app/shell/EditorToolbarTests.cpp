@@ -30,13 +30,7 @@ std::unique_ptr<EditorModel> toolbarModel(TargetMode mode)
     return std::make_unique<EditorModel>(PixelDocument(mode), BrushModeSettings(), false);
 }
 
-QStringList identifiers(const std::vector<ToolbarItem>& items)
-{
-    QStringList names;
-    for (ToolbarItem item : items)
-        names.push_back(item == ToolbarItem::spacer ? QStringLiteral("|") : toolbarItemIdentifier(item));
-    return names;
-}
+using pixmoor::testing::identifiers;
 
 const QStringList commonItems { "tool-options", "|", "symmetry", "pixel-grid", "cell-grid", "frames", "assets", "paste",
     "clear" };

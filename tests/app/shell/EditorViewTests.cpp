@@ -2,6 +2,7 @@
 #include "app/shell/PartExporter.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/ScreenFile.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,13 +25,7 @@
 namespace pixmoor {
 namespace {
 
-// Runs the view's queued work (presentations open after the change that asked
-// for them; export results arrive as queued calls).
-void settle()
-{
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
-}
+using pixmoor::support::settle;
 
 class EditorViewTest : public ::testing::Test {
 protected:

@@ -54,7 +54,7 @@ protected:
     fs::path m_archive;
 };
 
-struct ModeCase {
+struct LegacyModeCase {
     std::string name;
     std::string autosave;
     TargetMode source;
@@ -62,7 +62,7 @@ struct ModeCase {
     std::string document;
 };
 
-class LegacyModes : public LegacyImportTest, public ::testing::WithParamInterface<ModeCase> { };
+class LegacyModes : public LegacyImportTest, public ::testing::WithParamInterface<LegacyModeCase> { };
 
 TEST_P(LegacyModes, BecomeDocumentsAndMoveToTheArchive)
 {
@@ -78,13 +78,13 @@ TEST_P(LegacyModes, BecomeDocumentsAndMoveToTheArchive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Autosaves, LegacyModes,
-    ::testing::Values(ModeCase { "spectrum", "spectrum.json", TargetMode::spectrum, TargetMode::spectrum,
+    ::testing::Values(LegacyModeCase { "spectrum", "spectrum.json", TargetMode::spectrum, TargetMode::spectrum,
                           "Imported ZX Spectrum.png" },
-        ModeCase {
+        LegacyModeCase {
             "next320", "next320.json", TargetMode::next320, TargetMode::next320, "Imported Next 256 Colour.png" },
-        ModeCase { "layer2Fallback", "nextLayer2.json", TargetMode::nextLayer2, TargetMode::next320,
+        LegacyModeCase { "layer2Fallback", "nextLayer2.json", TargetMode::nextLayer2, TargetMode::next320,
             "Imported Next 256 Colour.png" },
-        ModeCase {
+        LegacyModeCase {
             "next640", "next640.json", TargetMode::next640, TargetMode::next640, "Imported Next 16 Colour.png" }),
     [](const auto& info) { return info.param.name; });
 

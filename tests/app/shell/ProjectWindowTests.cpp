@@ -9,6 +9,7 @@
 #include "editor/EditorModel.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +33,7 @@ namespace pixmoor {
 namespace {
 
 // Runs queued work and deletes what was let go of later.
-void settle()
+void settleAndDelete()
 {
     for (int round = 0; round < 5; ++round) {
         QApplication::processEvents();
@@ -40,13 +41,10 @@ void settle()
     }
 }
 
-ProjectPart part(std::string name, TargetMode mode)
-{
-    return ProjectPart { std::move(name), PixelDocument(mode), BrushModeSettings(), {}, {} };
-}
+using pixmoor::support::part;
 
 // Screen A, sprites B, screen C, tiles T, and map M on T and B.
-Project sampleProject()
+Project windowProject()
 {
     return Project::fromParts({ part("A", TargetMode::spectrum), part("B", TargetMode::sprites8),
                                   part("C", TargetMode::next320), part("T", TargetMode::tiles4) },
@@ -54,20 +52,14 @@ Project sampleProject()
         .value();
 }
 
-std::vector<std::string> partNames(const ArtworkDocument& artwork)
-{
-    std::vector<std::string> names;
-    for (const ProjectPart& p : artwork.project().parts())
-        names.push_back(p.name);
-    return names;
-}
+using pixmoor::support::partNames;
 
 class ProjectWindowTest : public ::testing::Test {
 public:
     void SetUp() override
     {
         QSettings().clear();
-        open(sampleProject());
+        open(windowProject());
     }
     void TearDown() override
     {
@@ -84,7 +76,7 @@ public:
         m_window = std::make_unique<ProjectWindow>(*m_artwork, m_undo.get(), m_manager);
         m_window->resize(1200, 800);
         m_window->show();
-        settle();
+        settleAndDelete();
     }
 
     QUuid id(size_t index) const { return m_artwork->partIDs()[index]; }
@@ -142,7 +134,7 @@ TEST_F(ProjectWindowTest, AddPartThroughTheToolbarUsesTheSheetsChoiceAsOneStep)
     auto* button = qobject_cast<QToolButton*>(m_window->sidebarToolbar()->widgetForAction(m_window->addPartAction()));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    settle();
+    settleAndDelete();
     NewDocumentSheet* sheet = m_window->addPartSheet();
     ASSERT_NE(sheet, nullptr);
     auto* target = sheet->findChild<QComboBox*>(QStringLiteral("New document target"));
@@ -154,7 +146,7 @@ TEST_F(ProjectWindowTest, AddPartThroughTheToolbarUsesTheSheetsChoiceAsOneStep)
     mode->setCurrentIndex(sprites);
     emit mode->activated(sprites);
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("New document create")), Qt::LeftButton);
-    settle();
+    settleAndDelete();
 
     EXPECT_EQ(partNames(*m_artwork), (std::vector<std::string> { "A", "B", "C", "T", "Sprites" }));
     EXPECT_EQ(m_artwork->project().parts().back().document.format.mode, TargetMode::sprites4);
@@ -168,20 +160,20 @@ TEST_F(ProjectWindowTest, AddPartThroughTheToolbarUsesTheSheetsChoiceAsOneStep)
     EXPECT_EQ(partNames(*m_artwork), (std::vector<std::string> { "A", "B", "C", "T" }));
 }
 
-struct StepCase {
+struct WindowStepCase {
     const char* name;
     std::function<void(ProjectWindowTest&, ProjectWindow&)> act;
     QString actionName;
     std::vector<std::string> parts;
 };
 
-class ProjectWindowSteps : public ProjectWindowTest, public ::testing::WithParamInterface<StepCase> { };
+class ProjectWindowSteps : public ProjectWindowTest, public ::testing::WithParamInterface<WindowStepCase> { };
 
 TEST_P(ProjectWindowSteps, AreOneUndoStepWithTheirName)
 {
     const Project before = m_artwork->project();
     GetParam().act(*this, *m_window);
-    settle();
+    settleAndDelete();
     EXPECT_EQ(partNames(*m_artwork), GetParam().parts);
     ASSERT_EQ(m_undo->count(), 1);
     EXPECT_EQ(m_undo->undoText(), GetParam().actionName);
@@ -192,7 +184,7 @@ TEST_P(ProjectWindowSteps, AreOneUndoStepWithTheirName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sidebar, ProjectWindowSteps,
-    ::testing::Values(StepCase { "RenamePart",
+    ::testing::Values(WindowStepCase { "RenamePart",
                           [](ProjectWindowTest& test, ProjectWindow& window) {
                               test.menuItem(ProjectItem::part(test.id(0)), QStringLiteral("Rename…"))->trigger();
                               auto* field = window.renameAlert()->findChild<QLineEdit*>(QStringLiteral("Name"));
@@ -202,22 +194,22 @@ INSTANTIATE_TEST_SUITE_P(Sidebar, ProjectWindowSteps,
                                   Qt::LeftButton);
                           },
                           QStringLiteral("Rename Part"), { "Title", "B", "C", "T" } },
-        StepCase { "MoveDown",
+        WindowStepCase { "MoveDown",
             [](ProjectWindowTest& test, ProjectWindow&) {
                 test.menuItem(ProjectItem::part(test.id(0)), QStringLiteral("Move Down"))->trigger();
             },
             QStringLiteral("Move Part"), { "C", "B", "A", "T" } },
-        StepCase { "MoveUp",
+        WindowStepCase { "MoveUp",
             [](ProjectWindowTest& test, ProjectWindow&) {
                 test.menuItem(ProjectItem::part(test.id(2)), QStringLiteral("Move Up"))->trigger();
             },
             QStringLiteral("Move Part"), { "C", "B", "A", "T" } },
-        StepCase { "DeletePart",
+        WindowStepCase { "DeletePart",
             [](ProjectWindowTest& test, ProjectWindow&) {
                 test.menuItem(ProjectItem::part(test.id(2)), QStringLiteral("Delete"))->trigger();
             },
             QStringLiteral("Delete Part"), { "A", "B", "T" } },
-        StepCase { "DeleteMap",
+        WindowStepCase { "DeleteMap",
             [](ProjectWindowTest& test, ProjectWindow&) {
                 test.menuItem(ProjectItem::map(test.m_artwork->mapIDs()[0]), QStringLiteral("Delete"))->trigger();
             },
@@ -251,14 +243,14 @@ TEST_P(ProjectWindowProblems, ShowTheAlertAndChangeNothing)
         GetParam().prepare(*this);
     const Project before = m_artwork->project();
     GetParam().act(*this, *m_window);
-    settle();
+    settleAndDelete();
     ASSERT_NE(m_window->problemAlert(), nullptr);
     EXPECT_TRUE(m_window->problemAlert()->isVisible());
     EXPECT_EQ(m_window->problemAlert()->text(), GetParam().text);
     EXPECT_EQ(m_artwork->project(), before);
     EXPECT_EQ(m_undo->count(), 0);
     QTest::mouseClick(m_window->problemAlert()->button(QMessageBox::Ok), Qt::LeftButton);
-    settle();
+    settleAndDelete();
     EXPECT_EQ(m_window->problemAlert(), nullptr);
 }
 
@@ -312,12 +304,12 @@ TEST_F(ProjectWindowTest, AddedMapIsShownAndItsUndoShowsThePartAgain)
     m_window->addMap(ProjectMap("Level", 3, 3, "T", std::nullopt));
     ASSERT_TRUE(m_artwork->currentMapID());
     EXPECT_EQ(m_undo->undoText(), QStringLiteral("Add Map"));
-    settle();
+    settleAndDelete();
     EXPECT_NE(m_window->mapEditorPlace(), nullptr);
     EXPECT_EQ(m_window->partEditor(), nullptr);
     EXPECT_EQ(m_window->sidebar()->currentItem()->text(0), QStringLiteral("Level"));
     m_undo->undo();
-    settle();
+    settleAndDelete();
     EXPECT_FALSE(m_artwork->currentMapID());
     ASSERT_NE(m_window->partEditor(), nullptr);
     EXPECT_EQ(m_window->partEditor()->id(), m_artwork->currentID());
@@ -326,7 +318,7 @@ TEST_F(ProjectWindowTest, AddedMapIsShownAndItsUndoShowsThePartAgain)
 TEST_F(ProjectWindowTest, TheMapEditorEditsThroughTheWindowsHistory)
 {
     m_window->addMap(ProjectMap("Level", 3, 3, "T", std::nullopt));
-    settle();
+    settleAndDelete();
     auto* view = m_window->mapEditorPlace()->findChild<MapEditorView*>();
     ASSERT_NE(view, nullptr);
     view->editor().setTilemapColumns(80);
@@ -345,7 +337,7 @@ TEST_F(ProjectWindowTest, ChoosingARowSelectsThePartOrMap)
     list->setCurrentItem(row(QStringLiteral("C")));
     EXPECT_FALSE(m_artwork->currentMapID());
     EXPECT_EQ(m_artwork->currentID(), id(2));
-    settle();
+    settleAndDelete();
     EXPECT_EQ(m_window->partEditor()->id(), id(2));
     // A section heading is no selection: the highlight stays on the part.
     list->setCurrentItem(row(QStringLiteral("Tiles")));
@@ -355,11 +347,11 @@ TEST_F(ProjectWindowTest, ChoosingARowSelectsThePartOrMap)
 TEST_F(ProjectWindowTest, ALoadSetsTheSidebarAgain)
 {
     m_window->setSidebarShown(false);
-    m_artwork->apply(sampleProject());
-    settle();
+    m_artwork->apply(windowProject());
+    settleAndDelete();
     EXPECT_TRUE(m_window->sidebarShown());
     m_artwork->apply(Project(part("One", TargetMode::spectrum)));
-    settle();
+    settleAndDelete();
     EXPECT_FALSE(m_window->sidebarShown());
 }
 
@@ -382,10 +374,10 @@ TEST_F(ProjectWindowTest, PartEditorWritesTheModelsChangesIntoTheProject)
 
     // The model's undo step, taken while a map is shown, brings its part back.
     m_artwork->setCurrentMapID(m_artwork->mapIDs()[0]);
-    settle();
+    settleAndDelete();
     EXPECT_EQ(ActiveEditor::shared().editor(), nullptr);
     m_undo->undo(); // showFrames is no step; the stroke is
-    settle();
+    settleAndDelete();
     EXPECT_FALSE(m_artwork->currentMapID());
     EXPECT_EQ(m_artwork->currentID(), id(0));
     EXPECT_EQ(m_artwork->project().parts()[0].document, PixelDocument(TargetMode::spectrum));
@@ -396,7 +388,7 @@ TEST_F(ProjectWindowTest, AChangeForAPartNoLongerThereIsRefusedWithAMessage)
     const auto model = m_window->partEditor()->sharedEditor();
     const QUuid gone = id(0);
     ASSERT_TRUE(m_artwork->removePart(gone));
-    settle();
+    settleAndDelete();
     const Project before = m_artwork->project();
     ASSERT_TRUE(model->onDocumentChange());
     model->onDocumentChange()();
@@ -408,7 +400,7 @@ TEST_F(ProjectWindowTest, AChangeForAPartNoLongerThereIsRefusedWithAMessage)
 TEST_F(ProjectWindowTest, TheTilePropertiesSheetShowsWhileAskedForAndEditsThroughTheWindowsHistory)
 {
     m_artwork->selectPart(id(3));
-    settle();
+    settleAndDelete();
     const auto model = m_window->partEditor()->sharedEditor();
     auto shownSheets = [this] {
         int shown = 0;
@@ -418,7 +410,7 @@ TEST_F(ProjectWindowTest, TheTilePropertiesSheetShowsWhileAskedForAndEditsThroug
     };
     EXPECT_EQ(shownSheets(), 0);
     model->setShowTileProperties(true);
-    settle();
+    settleAndDelete();
     ASSERT_EQ(shownSheets(), 1);
     auto* panel = m_window->findChild<TilePropertiesPanel*>();
     auto* kind = panel->findChild<QComboBox*>(QStringLiteral("New property kind"));
@@ -428,24 +420,24 @@ TEST_F(ProjectWindowTest, TheTilePropertiesSheetShowsWhileAskedForAndEditsThroug
     ASSERT_EQ(m_artwork->project().parts()[3].properties.size(), 1u);
     EXPECT_EQ(m_undo->undoText(), QStringLiteral("Add Property"));
     QTest::mouseClick(panel->findChild<QPushButton*>(QStringLiteral("Tile properties done")), Qt::LeftButton);
-    settle();
+    settleAndDelete();
     EXPECT_FALSE(model->showTileProperties());
     EXPECT_EQ(shownSheets(), 0);
 
     // The part editor goes while its sheet is open; back on the part, the next
     // request opens the sheet again.
     model->setShowTileProperties(true);
-    settle();
+    settleAndDelete();
     ASSERT_EQ(shownSheets(), 1);
     m_artwork->selectPart(id(0));
-    settle();
+    settleAndDelete();
     EXPECT_EQ(shownSheets(), 0);
     m_artwork->selectPart(id(3));
-    settle();
+    settleAndDelete();
     ASSERT_EQ(m_window->partEditor()->sharedEditor(), model);
     EXPECT_EQ(shownSheets(), 0);
     model->setShowTileProperties(true);
-    settle();
+    settleAndDelete();
     EXPECT_EQ(shownSheets(), 1);
 }
 
@@ -453,13 +445,13 @@ TEST_F(ProjectWindowTest, SelectingAnotherPartMakesItsModelTheActiveOne)
 {
     const auto first = m_window->partEditor()->sharedEditor();
     m_artwork->selectPart(id(2));
-    settle();
+    settleAndDelete();
     const auto second = m_window->partEditor()->sharedEditor();
     EXPECT_NE(first, second);
     EXPECT_EQ(ActiveEditor::shared().editor(), second);
     // Back to the first part: the same model, reconnected.
     m_artwork->selectPart(id(0));
-    settle();
+    settleAndDelete();
     EXPECT_EQ(m_window->partEditor()->sharedEditor(), first);
     EXPECT_EQ(ActiveEditor::shared().editor(), first);
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "app/shell/EditorToolbar.hpp"
+
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace pixmoor::testing {
 
@@ -20,6 +24,15 @@ inline int lightestPixel(QWidget& widget, const QRect& area = QRect(QPoint(0, 0)
         for (int x = 0; x < image.width(); ++x)
             lightest = std::max(lightest, QColor(image.pixel(x, y)).lightness());
     return lightest;
+}
+
+// The items' identifiers in order, "|" for a spacer.
+inline QStringList identifiers(const std::vector<ToolbarItem>& items)
+{
+    QStringList names;
+    for (ToolbarItem item : items)
+        names.push_back(item == ToolbarItem::spacer ? QStringLiteral("|") : toolbarItemIdentifier(item));
+    return names;
 }
 
 } // namespace pixmoor::testing

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(StatusLine, ToolHintTable,
             selectsBase }),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SizeCase {
+struct StatusSizeCase {
     const char* name;
     std::optional<double> zoom;
     double fit;
@@ -156,11 +156,11 @@ struct SizeCase {
     const char* text;
 };
 
-class SizeTextTable : public ::testing::TestWithParam<SizeCase> { };
+class SizeTextTable : public ::testing::TestWithParam<StatusSizeCase> { };
 
 TEST_P(SizeTextTable, SizeZoomAndBrush)
 {
-    const SizeCase& row = GetParam();
+    const StatusSizeCase& row = GetParam();
     auto editor = statusModel(TargetMode::spectrum);
     editor->setZoomScale(row.zoom);
     editor->setCanvasFit(row.fit);
@@ -169,9 +169,9 @@ TEST_P(SizeTextTable, SizeZoomAndBrush)
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusLine, SizeTextTable,
-    ::testing::Values(SizeCase { "fittedAt3point2", std::nullopt, 3.2, 1, "256 × 192 · 3:1 · 1 px" },
-        SizeCase { "quarterZoom", 0.25, 3.2, 4, "256 × 192 · 1:4 · 4 px" },
-        SizeCase { "zoomHalfRoundsAway", 2.5, 1.0, 16, "256 × 192 · 3:1 · 16 px" }),
+    ::testing::Values(StatusSizeCase { "fittedAt3point2", std::nullopt, 3.2, 1, "256 × 192 · 3:1 · 1 px" },
+        StatusSizeCase { "quarterZoom", 0.25, 3.2, 4, "256 × 192 · 1:4 · 4 px" },
+        StatusSizeCase { "zoomHalfRoundsAway", 2.5, 1.0, 16, "256 × 192 · 3:1 · 16 px" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatusLineWidget, ShowsTheComputedTextsAndFollowsTheModel)

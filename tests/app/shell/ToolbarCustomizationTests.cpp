@@ -3,6 +3,7 @@
 #include "app/shell/EditorToolbar.hpp"
 #include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
+#include "app/shell/ShellTestSupport.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -23,13 +24,7 @@
 namespace pixmoor {
 namespace {
 
-QStringList identifiers(const std::vector<ToolbarItem>& items)
-{
-    QStringList names;
-    for (ToolbarItem item : items)
-        names.push_back(item == ToolbarItem::spacer ? QStringLiteral("|") : toolbarItemIdentifier(item));
-    return names;
-}
+using pixmoor::testing::identifiers;
 
 QString itemsKey()
 {
