@@ -264,8 +264,7 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
         // on those.
         const bool repainted = paintsCoveredPixelsApart(baseline, settings)
             ? repaintCovered(document, baseline, changed, settings)
-            : repaintCoveredPixels(document, baseline, m_coverage->mask(), settings.index,
-                  copiedPixels(changed, settings.symmetry, document.format), settings);
+            : repaintCoveredCopies(document, baseline, m_coverage->mask(), settings.index, changed, settings);
         if (repainted) {
             m_drawnPixels = document.frame().pixels.data();
             return;

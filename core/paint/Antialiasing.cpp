@@ -376,12 +376,12 @@ uint64_t tileOrder(PixelPoint p)
     return uint64_t(p.y >> 4) << 40 | uint64_t(p.x >> 4) << 8 | uint64_t(p.y & 15) << 4 | uint64_t(p.x & 15);
 }
 
-} // namespace
-
+// The canvas pixels that are a symmetry copy (the pixel itself included) of
+// one of the given pixels, by tiles (rows of tiles, then columns), within a
+// tile by rows, then columns; each once.
 std::vector<PixelPoint> copiedPixels(
-    std::span<const CoveredPixel> pixels, const SymmetrySettings& symmetry, const CanvasFormat& format)
+    std::span<const CoveredPixel> pixels, const SymmetryCopier& copier, const CanvasFormat& format)
 {
-    const SymmetryCopier copier(symmetry, format);
     const PixelRegion canvas { 0, 0, format.width, format.height };
     std::vector<PixelPoint> copies;
     std::vector<uint64_t> keys;
@@ -403,28 +403,17 @@ std::vector<PixelPoint> copiedPixels(
     return result;
 }
 
-bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
-    uint8_t index, std::span<const PixelPoint> targets, const PaintSettings& settings)
+// repaintCoveredCopies() where the stroke writes palette banks into cells: the
+// given canvas pixels (ordered as copiedPixels() gives them) are repainted
+// tile by tile, each whole tile with its cells, since a cell's byte follows
+// from every pixel of it. `pixels` and `cells` are the document's frame buffers.
+void repaintTiles(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask, uint8_t index,
+    std::span<const PixelPoint> targets, const PaintSettings& settings, const SymmetryCopier& copier,
+    uint8_t* pixels, uint8_t* cells)
 {
     const CanvasFormat& format = document.format;
     const int64_t width = format.width, height = format.height;
-    const bool banks = writesBanks(format.mode) && settings.writePaper;
     const Frame& from = baseline.frame();
-    if (!framesMatch(document, baseline) || baseline.format.mode != format.mode)
-        return false;
-    // Cells are restored with the tiles that hold them.
-    if (banks
-        && (coveredTileSide % format.mode.cellWidth() != 0 || coveredTileSide % format.mode.cellHeight() != 0
-            || from.attributes.size() < size_t(format.cellCount())
-            || document.frame().attributes.size() < size_t(format.cellCount())))
-        return false;
-    if (targets.empty())
-        return true;
-    const auto [pixels, cells] = frameBuffers(document);
-    if (!pixels)
-        return false;
-
-    const SymmetryCopier copier(settings.symmetry, format);
     const int64_t copyCount = copier.copyCount();
     CoveredColours colours(document, settings);
     const double sampleCount = double(mask.offsets().size());
@@ -438,7 +427,6 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
     std::vector<Write> writes, bySlot;
     const PixelRegion canvas { 0, 0, width, height };
     for (size_t begin = 0; begin < targets.size();) {
-        // The targets in one tile, the box around them and which pixels they are.
         const PixelPoint first = targets[begin];
         if (!canvas.contains(first)) {
             ++begin;
@@ -448,52 +436,38 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
         const int64_t top = first.y / coveredTileSide * coveredTileSide;
         const PixelRegion tile { left, top, std::min(coveredTileSide, width - left),
             std::min(coveredTileSide, height - top) };
-        std::array<bool, 256> dirty {};
-        int64_t x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
-        size_t end = begin;
-        for (; end < targets.size() && tile.contains(targets[end]); ++end) {
-            const PixelPoint p = targets[end];
-            dirty[size_t((p.y - top) * coveredTileSide + (p.x - left))] = true;
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        while (begin < targets.size() && tile.contains(targets[begin]))
+            ++begin;
+        for (int64_t y = tile.y; y < tile.y + tile.height; y += format.mode.cellHeight())
+            for (int64_t x = tile.x; x < tile.x + tile.width; x += format.mode.cellWidth()) {
+                const size_t cell = size_t(format.cellIndex({ x, y }));
+                cells[cell] = from.attributes.data()[cell];
+            }
+        for (int64_t y = tile.y; y < tile.y + tile.height; ++y) {
+            const size_t at = size_t(y * width + tile.x);
+            std::memcpy(pixels + at, from.pixels.data() + at, size_t(tile.width));
         }
-        begin = end;
-        PixelRegion area { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
-        if (banks) {
-            // A cell's byte follows from every pixel of it: the whole tile, cells and all.
-            area = tile;
-            dirty.fill(true);
-            for (int64_t y = tile.y; y < tile.y + tile.height; y += format.mode.cellHeight())
-                for (int64_t x = tile.x; x < tile.x + tile.width; x += format.mode.cellWidth()) {
-                    const size_t cell = size_t(format.cellIndex({ x, y }));
-                    cells[cell] = from.attributes.data()[cell];
-                }
-        }
-        for (int64_t y = area.y; y < area.y + area.height; ++y)
-            for (int64_t x = area.x; x < area.x + area.width; ++x)
-                if (dirty[size_t((y - top) * coveredTileSide + (x - left))]) {
-                    const size_t at = size_t(y * width + x);
-                    pixels[at] = from.pixels.data()[at];
-                }
 
-        // Every write into those pixels: an entry writes each of its copies once.
+        // Every write into the tile: an entry writes each of its copies once.
         writes.clear();
         std::array<uint32_t, 257> starts {};
         auto slotOf = [&](PixelPoint p) { return uint8_t((p.y - top) * coveredTileSide + (p.x - left)); };
-        auto isDirty = [&](PixelPoint p) { return dirty[slotOf(p)]; };
         for (int64_t k = 0; k < copyCount; ++k)
-            mask.forEachIn(copier.sourceBox(k, area), [&](PixelPoint source, uint16_t bits) {
+            mask.forEachIn(copier.sourceBox(k, tile), [&](PixelPoint source, uint16_t bits) {
                 if (isFarFromCanvas(source))
                     return;
-                copier.visitCopyIn(source, k, area, isDirty, [&](PixelPoint target) {
-                    writes.push_back({ source, bits, slotOf(target) });
-                    ++starts[size_t(slotOf(target)) + 1];
-                });
+                copier.visitCopyIn(
+                    source, k, tile, [](PixelPoint) { return true; },
+                    [&](PixelPoint target) {
+                        writes.push_back({ source, bits, slotOf(target) });
+                        ++starts[size_t(slotOf(target)) + 1];
+                    });
             });
 
-        // Each pixel's colour follows from its own byte and the writes into
-        // it (the cell byte every write sets is the same), so the writes are
-        // grouped by pixel and each pixel's are made in paintCovered() order:
-        // entries by rows, then columns.
+        // The cell byte every write into a cell sets is the same, so each
+        // pixel's colour follows from its own byte and the writes into it:
+        // the writes are grouped by pixel and each pixel's are made in
+        // paintCovered() order, entries by rows, then columns.
         for (size_t slot = 0; slot < 256; ++slot)
             starts[slot + 1] += starts[slot];
         bySlot.resize(writes.size());
@@ -519,6 +493,270 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
             }
         }
     }
+}
+
+// An open-addressed table from 64-bit keys to values, for the many lookups of
+// one repaint (canvas pixels, mask blocks) where a std::map would cost more
+// than the work looked up.
+template <typename Value> class KeyTable {
+public:
+    // Room for `count` keys without growing.
+    void reserve(size_t count)
+    {
+        if (count * 2 > m_keys.size())
+            resize(std::bit_ceil(count * 2));
+    }
+
+    // The key's value; null when the key is not there.
+    const Value* find(uint64_t key) const
+    {
+        if (m_keys.empty())
+            return nullptr;
+        for (size_t at = home(key);; at = (at + 1) & (m_keys.size() - 1)) {
+            if (m_keys[at] == key)
+                return &m_values[at];
+            if (m_keys[at] == empty)
+                return nullptr;
+        }
+    }
+
+    // Adds the key (not `empty`) with the value; the value already there when
+    // the key is. Whether it was added.
+    std::pair<const Value*, bool> insert(uint64_t key, const Value& value)
+    {
+        if ((m_count + 1) * 2 > m_keys.size())
+            resize(std::max<size_t>(64, m_keys.size() * 2));
+        size_t at = home(key);
+        for (; m_keys[at] != empty; at = (at + 1) & (m_keys.size() - 1))
+            if (m_keys[at] == key)
+                return { &m_values[at], false };
+        m_keys[at] = key;
+        m_values[at] = value;
+        ++m_count;
+        return { &m_values[at], true };
+    }
+
+    // A key no caller uses: canvas positions and packed block rows and columns are far below it.
+    static constexpr uint64_t empty = UINT64_MAX;
+
+private:
+    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
+    void resize(size_t capacity)
+    {
+        std::vector<uint64_t> keys = std::move(m_keys);
+        std::vector<Value> values = std::move(m_values);
+        m_shift = 64 - std::countr_zero(capacity);
+        m_keys.assign(capacity, empty);
+        m_values.assign(capacity, Value {});
+        m_count = 0;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != empty)
+                insert(keys[i], values[i]);
+    }
+
+    std::vector<uint64_t> m_keys;
+    std::vector<Value> m_values;
+    size_t m_count = 0;
+    int m_shift = 64;
+};
+
+// The copy k with copy j = copy m ∘ copy k: the turns (mirrors) form a group.
+int64_t composedCopy(SymmetryMode mode, int64_t copyCount, int64_t j, int64_t m)
+{
+    switch (mode) {
+    case SymmetryMode::off: return 0;
+    case SymmetryMode::radial: return ((j - m) % copyCount + copyCount) % copyCount;
+    case SymmetryMode::leftRight:
+    case SymmetryMode::topBottom:
+    case SymmetryMode::both: return j ^ m; // copy 3 mirrors in both axes: copy 1 then copy 2
+    }
+    return 0;
+}
+
+// repaintCoveredCopies() where each pixel's colour follows from its own byte
+// and the writes into it (no palette banks written into cells), so only the
+// pixels that the changed pixels' copies land on are painted again.
+// `pixels` and `cells` are the document's frame buffers.
+void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const CoveredPixel> changed, const PaintSettings& settings,
+    const SymmetryCopier& copier, uint8_t* pixels, uint8_t* cells)
+{
+    const int64_t width = document.format.width;
+    const PixelRegion canvas { 0, 0, width, document.format.height };
+    const SymmetryMode mode = settings.symmetry.mode;
+    const int64_t copyCount = copier.copyCount();
+
+    // The mask's blocks as looked up, absent ones too.
+    KeyTable<const CoverageMask::Block*> blocks;
+    auto blockAt = [&](int64_t row, int64_t column) {
+        // Block rows and columns lie far inside ±2^30.
+        const uint64_t key = uint64_t(row + (int64_t(1) << 30)) << 32 | uint64_t(column + (int64_t(1) << 30));
+        if (const auto* found = blocks.find(key))
+            return *found;
+        return *blocks.insert(key, mask.block(row, column)).first;
+    };
+
+    // Every copy of a pixel lies within 0.71 display units (a pixel is 1 tall
+    // and 1 or 1/2 wide) of where the exact turn or mirror takes it. So when
+    // copy j of a changed pixel c and copy k of a source s land on one pixel,
+    // turning back by k and on by j (one more copy m, the group being closed)
+    // takes s to within 1.42 display units of where copy m takes c exactly,
+    // and so within 2.13 display units, 4.3 pixels across, of c's exact copy
+    // m. A source that writes a target through copy k therefore lies in a
+    // mask block within `reach` of that exact copy: for each changed pixel,
+    // the copies m with such blocks, and for each target the copies k to look
+    // through.
+    constexpr int64_t reach = 6;
+    struct Target {
+        uint64_t position;
+        uint32_t through; // bit k: copy k may bring writes
+    };
+    std::vector<Target> targets;
+    KeyTable<uint32_t> seen;
+    seen.reserve(changed.size() * size_t(copyCount) * 2);
+    std::vector<PixelPoint> exact;
+    // Per exact copy, the blocks looked at last and whether the mask has any:
+    // neighbouring changed pixels mostly look at the same ones.
+    struct Near {
+        std::array<int64_t, 4> box { 1, 0, 1, 0 };
+        bool present = false;
+    };
+    std::vector<Near> nearCopy(static_cast<size_t>(copyCount));
+    for (const CoveredPixel& entry : changed) {
+        const PixelPoint c = entry.point;
+        if (isFarFromCanvas(c))
+            continue;
+        exact.clear();
+        copier.appendPoints(c, exact);
+        uint32_t nearCopies = 0; // bit m: source blocks near c's exact copy m
+        for (size_t m = 0; m < exact.size() && m < nearCopy.size(); ++m) {
+            const PixelPoint q = exact[m];
+            const std::array<int64_t, 4> box { (q.y - reach) >> 4, (q.y + reach) >> 4, (q.x - reach) >> 4,
+                (q.x + reach) >> 4 };
+            Near& n = nearCopy[m];
+            if (box != n.box) {
+                n.box = box;
+                n.present = false;
+                for (int64_t row = box[0]; row <= box[1] && !n.present; ++row)
+                    for (int64_t column = box[2]; column <= box[3] && !n.present; ++column)
+                        n.present = blockAt(row, column) != nullptr;
+            }
+            if (n.present)
+                nearCopies |= 1u << m;
+        }
+        for (int64_t j = 0; j < copyCount; ++j) {
+            uint32_t through = 0;
+            for (uint32_t left = nearCopies; left != 0; left &= left - 1)
+                through |= 1u << composedCopy(mode, copyCount, j, std::countr_zero(left));
+            // A hole filler is often the exact copy (visited first) again.
+            PixelPoint first { -1, -1 };
+            copier.visitCopyIn(
+                c, j, canvas, [](PixelPoint) { return true; },
+                [&](PixelPoint p) {
+                    if (p == first)
+                        return;
+                    if (first.x < 0)
+                        first = p;
+                    const uint64_t position = uint64_t(p.y * width + p.x);
+                    if (seen.insert(position, uint32_t(targets.size())).second)
+                        targets.push_back({ position, through });
+                });
+        }
+    }
+
+    // Each target goes back to the baseline and takes its writes in
+    // paintCovered() order: entries by rows, then columns, each once.
+    struct Write {
+        PixelPoint source;
+        uint16_t bits;
+    };
+    std::vector<Write> writes;
+    auto before = [](const Write& a, const Write& b) {
+        return std::pair(a.source.y, a.source.x) < std::pair(b.source.y, b.source.x);
+    };
+    CoveredColours colours(document, settings);
+    const double sampleCount = double(mask.offsets().size());
+    const uint8_t* from = baseline.frame().pixels.data();
+    // The block looked at last: a target's sources mostly share one.
+    int64_t lastRow = 0, lastColumn = 0;
+    const CoverageMask::Block* lastBlock = blockAt(0, 0);
+    // Targets lie all over a large canvas: their bytes are fetched a few
+    // targets ahead, so that waiting for memory overlaps the work.
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < std::min(ahead, targets.size()); ++i) {
+        __builtin_prefetch(from + targets[i].position);
+        __builtin_prefetch(pixels + targets[i].position, 1);
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        if (i + ahead < targets.size()) {
+            __builtin_prefetch(from + targets[i + ahead].position);
+            __builtin_prefetch(pixels + targets[i + ahead].position, 1);
+        }
+        const PixelPoint target { int64_t(t.position % uint64_t(width)), int64_t(t.position / uint64_t(width)) };
+        writes.clear();
+        for (int64_t k = 0; k < copyCount; ++k) {
+            if (!(t.through >> k & 1))
+                continue;
+            uint16_t bits = 0;
+            copier.visitSourcesOf(
+                k, target,
+                [&](PixelPoint source) {
+                    bits = 0;
+                    if (isFarFromCanvas(source))
+                        return false;
+                    const int64_t row = source.y >> 4, column = source.x >> 4;
+                    if (row != lastRow || column != lastColumn) {
+                        lastRow = row;
+                        lastColumn = column;
+                        lastBlock = blockAt(row, column);
+                    }
+                    if (lastBlock)
+                        bits = (*lastBlock)[size_t((source.y & 15) * 16 + (source.x & 15))];
+                    return bits != 0;
+                },
+                [&](PixelPoint source) { writes.push_back({ source, bits }); });
+        }
+        pixels[t.position] = from[t.position];
+        if (writes.size() > 1)
+            std::ranges::sort(writes, before);
+        for (size_t w = 0; w < writes.size(); ++w) {
+            if (w > 0 && !before(writes[w - 1], writes[w]))
+                continue; // the same entry through another copy
+            const double c = std::min(double(std::popcount(writes[w].bits)) / sampleCount, 1.0);
+            paintPartly(document, target, index, c, settings, colours, pixels, cells);
+        }
+    }
+}
+
+} // namespace
+
+bool repaintCoveredCopies(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const CoveredPixel> changed, const PaintSettings& settings)
+{
+    const CanvasFormat& format = document.format;
+    const bool banks = writesBanks(format.mode) && settings.writePaper;
+    const Frame& from = baseline.frame();
+    if (!framesMatch(document, baseline) || baseline.format.mode != format.mode)
+        return false;
+    // Cells are restored with the tiles that hold them.
+    if (banks
+        && (coveredTileSide % format.mode.cellWidth() != 0 || coveredTileSide % format.mode.cellHeight() != 0
+            || from.attributes.size() < size_t(format.cellCount())
+            || document.frame().attributes.size() < size_t(format.cellCount())))
+        return false;
+    if (changed.empty())
+        return true;
+    const auto [pixels, cells] = frameBuffers(document);
+    if (!pixels)
+        return false;
+    const SymmetryCopier copier(settings.symmetry, format);
+    if (banks)
+        repaintTiles(document, baseline, mask, index, copiedPixels(changed, copier, format), settings, copier, pixels,
+            cells);
+    else
+        repaintCopiesApart(document, baseline, mask, index, changed, settings, copier, pixels, cells);
     return true;
 }
 

@@ -109,6 +109,14 @@ public:
     // land in `targets`: the mirror or the turn back of the targets, with a
     // margin for the rounding to whole pixels and for the hole fillers.
     PixelRegion sourceBox(int64_t k, const PixelRegion& targets) const;
+    // Hands visit(PixelPoint source) every pixel whose copy `k` (as
+    // visitCopyIn() gives it) lands on `target` and for which has(PixelPoint)
+    // holds, each once. Only the few pixels around the mirror or turn back of
+    // the target are looked at: a pixel rounds to its exact copy from within
+    // half a pixel, which turns back to within the rotation's half extents,
+    // and a hole filler turns back to within half a pixel of its source.
+    template <typename Has, typename Visit>
+    void visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit visit) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
     // Appends what appendPairs(point + o, from + o) gives for each of the
@@ -351,6 +359,63 @@ void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion&
         break;
     }
     }
+}
+
+template <typename Has, typename Visit>
+void SymmetryCopier::visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit visit) const
+{
+    if (k == 0 || m_mode == SymmetryMode::off) {
+        if (has(target))
+            visit(target);
+        return;
+    }
+    // Room for the rounding of the arithmetic, far below a pixel.
+    constexpr double slack = 1e-6;
+    if (m_mode != SymmetryMode::radial) {
+        // A mirror: the exact copy alone, from within half a pixel of the mirrored target.
+        const bool mirrorsX = m_mode == SymmetryMode::leftRight || (m_mode == SymmetryMode::both && k != 2);
+        const bool mirrorsY = m_mode == SymmetryMode::topBottom || (m_mode == SymmetryMode::both && k != 1);
+        const double backX = 2 * m_cx - double(target.x), backY = 2 * m_cy - double(target.y);
+        const int64_t x0 = mirrorsX ? int64_t(std::floor(backX - 0.5 - slack)) : target.x;
+        const int64_t x1 = mirrorsX ? int64_t(std::ceil(backX + 0.5 + slack)) : target.x;
+        const int64_t y0 = mirrorsY ? int64_t(std::floor(backY - 0.5 - slack)) : target.y;
+        const int64_t y1 = mirrorsY ? int64_t(std::ceil(backY + 0.5 + slack)) : target.y;
+        const PixelRegion spot { target.x, target.y, 1, 1 };
+        for (int64_t y = y0; y <= y1; ++y)
+            for (int64_t x = x0; x <= x1; ++x) {
+                const PixelPoint source { x, y };
+                bool lands = false;
+                if (has(source))
+                    visitCopyIn(source, k, spot, [](PixelPoint) { return true; }, [&](PixelPoint) { lands = true; });
+                if (lands)
+                    visit(source);
+            }
+        return;
+    }
+    const Rotation& r = m_rotations[size_t(k - 1)];
+    const auto back = turnedBack(target.x, target.y, r);
+    const double backX = m_cx + back.first, backY = m_cy + back.second;
+    const double reachX = std::max(r.halfWidth, 0.5) + slack, reachY = std::max(r.halfHeight, 0.5) + slack;
+    const int64_t x0 = int64_t(std::floor(backX - reachX)), x1 = int64_t(std::ceil(backX + reachX));
+    const int64_t y0 = int64_t(std::floor(backY - reachY)), y1 = int64_t(std::ceil(backY + reachY));
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x) {
+            const PixelPoint source { x, y };
+            if (!has(source))
+                continue;
+            // visitCopyIn(): the exact copy, or a hole filler in the window
+            // round the exact copy whose centre turns back into the source.
+            const auto exact = rotated(double(x), double(y), r);
+            if (roundToPixel(exact.first) == target.x && roundToPixel(exact.second) == target.y) {
+                visit(source);
+                continue;
+            }
+            if (!fallsInto(back, x, y))
+                continue;
+            const Window w = window(exact, r);
+            if (w.colFirst <= target.x && target.x <= w.colLast && w.rowFirst <= target.y && target.y <= w.rowLast)
+                visit(source);
+        }
 }
 
 namespace symmetry_detail {

@@ -496,6 +496,7 @@ struct RepaintCase {
     TargetMode mode;
     SymmetrySettings symmetry;
     bool writePaper = true;
+    bool halfWidth = false;
 };
 
 void PrintTo(const RepaintCase& c, std::ostream* os)
@@ -523,7 +524,7 @@ class RepaintCoveredPixels : public ::testing::TestWithParam<RepaintCase> { };
 TEST_P(RepaintCoveredPixels, GivesWhatPaintingTheWholeMaskGives)
 {
     const RepaintCase& c = GetParam();
-    PixelDocument baseline = PixelDocument::blank(c.mode, 64, 64, false);
+    PixelDocument baseline = PixelDocument::blank(c.mode, 64, 64, c.halfWidth);
     std::vector<uint8_t> pixels(baseline.frame().pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t((i * 7 + i / 64) % (c.mode.storesNibbles() ? 16 : 256));
@@ -545,8 +546,7 @@ TEST_P(RepaintCoveredPixels, GivesWhatPaintingTheWholeMaskGives)
                 if (old.samples(p) != now.samples(p))
                     changed.push_back({ p, settings.index, now.coverage(p) });
             });
-        ASSERT_TRUE(repaintCoveredPixels(document, baseline, now, settings.index,
-            copiedPixels(changed, settings.symmetry, document.format), settings));
+        ASSERT_TRUE(repaintCoveredCopies(document, baseline, now, settings.index, changed, settings));
         PixelDocument whole = baseline;
         paintCovered(whole, now.covered(settings.index), settings);
         EXPECT_EQ(document, whole) << before << " strokes, then " << after;
@@ -557,6 +557,9 @@ INSTANTIATE_TEST_SUITE_P(Antialiasing, RepaintCoveredPixels,
     ::testing::Values(RepaintCase { "Plain", TargetMode::next320, {} },
         RepaintCase { "BothAxesOnAPixel", TargetMode::next320, { SymmetryMode::both, 32.0, 31.0, 6 } },
         RepaintCase { "Radial16", TargetMode::next320, { SymmetryMode::radial, 32.5, 31.25, 16 } },
+        RepaintCase { "Radial7HalfWide", TargetMode::next640, { SymmetryMode::radial, 30.75, 33.5, 7 }, true, true },
+        RepaintCase { "Radial16CentreOffCanvas", TargetMode::next320, { SymmetryMode::radial, 70.25, -3.5, 16 } },
+        RepaintCase { "TopBottomHalfWide", TargetMode::next640, { SymmetryMode::topBottom, {}, 29.5, 6 }, true, true },
         RepaintCase { "Radial5Banks", TargetMode::sprites4, { SymmetryMode::radial, 31.5, 31.5, 5 } },
         RepaintCase { "LeftRightBanksKept", TargetMode::tiles4, { SymmetryMode::leftRight, 30.5, {}, 6 }, false }),
     [](const ::testing::TestParamInfo<RepaintCase>& info) { return info.param.name; });
