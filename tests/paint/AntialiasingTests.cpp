@@ -10,6 +10,9 @@
 #include <cmath>
 #include <set>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace pixmoor;
 
@@ -486,6 +489,40 @@ TEST(GrowingPathReduction, KeepsWhatReducingTheWholePathKeeps)
         }
         const std::vector<PixelPoint> other = wanderingPath(seed + 100, 300);
         EXPECT_EQ(reduction.simplified(other), CoverageMask::simplified(other, 0.75));
+    }
+}
+
+// Paths whose points lie at equal distances from many lines (zigzags, runs
+// back and forth along a line, square spirals, points on a circle) and one
+// long walk: the point that splits each range is the first of the farthest,
+// as reducing the whole path once finds it.
+TEST(GrowingPathReduction, KeepsTheFirstOfEquallyFarPoints)
+{
+    std::vector<std::pair<std::string, std::vector<PixelPoint>>> paths;
+    std::vector<PixelPoint> zigzag, line, spiral, circle;
+    for (int64_t i = 0; i < 900; ++i) {
+        zigzag.push_back({ i, (i / 3) % 2 * 2 });
+        line.push_back({ (i / 200) % 2 == 0 ? i % 200 : 200 - i % 200, 7 });
+        circle.push_back({ int64_t(std::lround(300 * std::cos(double(i) / 40))), int64_t(std::lround(300 * std::sin(double(i) / 40))) });
+    }
+    PixelPoint at { 0, 0 };
+    for (int64_t leg = 1; spiral.size() < 900; ++leg)
+        for (int64_t step = 0; step < leg * 4 && spiral.size() < 900; ++step) {
+            const int64_t side = step / leg;
+            at = { at.x + (side == 0) - (side == 2), at.y + (side == 1) - (side == 3) };
+            spiral.push_back(at);
+        }
+    paths.push_back({ "zigzag", zigzag });
+    paths.push_back({ "line", line });
+    paths.push_back({ "spiral", spiral });
+    paths.push_back({ "circle", circle });
+    paths.push_back({ "long walk", wanderingPath(7, 6000) });
+    for (const auto& [name, path] : paths) {
+        GrowingPathReduction reduction(0.75);
+        for (size_t end = 1; end <= path.size(); end += 1 + end / 40) {
+            const std::span<const PixelPoint> grown(path.data(), end);
+            ASSERT_EQ(reduction.simplified(grown), CoverageMask::simplified(grown, 0.75)) << name << ": " << end;
+        }
     }
 }
 
