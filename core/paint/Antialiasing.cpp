@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace pixmoor {
@@ -132,12 +133,19 @@ public:
         const uint8_t old = d.colourIndex(p);
         const uint8_t bank = d.format.mode.storesNibbles() ? uint8_t(d.cellPaletteOffset(p.x, p.y) & 15) : 0;
         const int64_t level = int64_t(std::round(c * 64));
-        const auto key = std::tuple { colour, old, bank, level };
-        if (const auto found = m_results.find(key); found != m_results.end())
+        // The key packs colour, old colour, bank and level (0 ... 64) into 31 bits.
+        const uint32_t key = uint32_t(colour) << 23 | uint32_t(old) << 15 | uint32_t(bank) << 7 | uint32_t(level);
+        Result& slot = m_results[(key * 0x9E3779B1u) >> (32 - resultBits)];
+        if (slot.key == key)
+            return slot.colour;
+        if (const auto found = m_moreResults.find(key); found != m_moreResults.end()) {
+            slot = { key, found->second };
             return found->second;
+        }
         const uint8_t best
             = m_palette.nearest(candidatesFor(colour, bank), old, m_palette.blend(m_palette.channels(colour), old, c));
-        m_results.emplace(key, best);
+        m_moreResults.emplace(key, best);
+        slot = { key, best };
         return best;
     }
 
@@ -161,7 +169,15 @@ private:
     const PaintSettings& m_settings;
     BankColours m_palette;
     std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> m_candidates;
-    std::map<std::tuple<uint8_t, uint8_t, uint8_t, int64_t>, uint8_t> m_results;
+    // The results: the last one in each slot of a small table, all of them
+    // in the map (looked up only when the slot holds another key).
+    static constexpr int resultBits = 10;
+    struct Result {
+        uint32_t key = UINT32_MAX;
+        uint8_t colour = 0;
+    };
+    std::array<Result, size_t(1) << resultBits> m_results {};
+    std::unordered_map<uint32_t, uint8_t> m_moreResults;
 };
 
 // Whether the pixel shows transparency: its stored byte is the document's

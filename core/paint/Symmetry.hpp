@@ -352,10 +352,24 @@ void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion&
         if (colFirst > colLast || rowFirst > rowLast)
             return;
         take({ roundToPixel(exact.first), roundToPixel(exact.second) });
-        for (int64_t row = rowFirst; row <= rowLast; ++row)
-            for (int64_t col = colFirst; col <= colLast; ++col)
-                if (wanted(PixelPoint { col, row }) && fallsInto(turnedBack(col, row, r), point.x, point.y))
+        // turnedBack() and fallsInto() with the same arithmetic, each row's and
+        // column's products worked out once (visit() may write memory the
+        // compiler cannot tell apart from the rotation's).
+        const double cosine = r.cosine, sine = r.sine, aspect = m_aspect, inverseAspect = m_inverseAspect;
+        const double cx = m_cx, cy = m_cy;
+        const double sourceX = x - cx, sourceY = y - cy;
+        constexpr double tolerance = 0.499999999;
+        for (int64_t row = rowFirst; row <= rowLast; ++row) {
+            const double dy = double(row) - cy;
+            const double rowSine = dy * sine, rowCosine = dy * cosine;
+            for (int64_t col = colFirst; col <= colLast; ++col) {
+                const double h = aspect * (double(col) - cx);
+                const double backX = (rowSine + h * cosine) * inverseAspect, backY = rowCosine - h * sine;
+                if (std::abs(backX - sourceX) <= tolerance && std::abs(backY - sourceY) <= tolerance
+                    && wanted(PixelPoint { col, row }))
                     visit(PixelPoint { col, row });
+            }
+        }
         break;
     }
     }
