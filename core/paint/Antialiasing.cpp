@@ -625,7 +625,7 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
     // through.
     constexpr int64_t reach = 6;
     struct Target {
-        uint64_t position;
+        PixelPoint point;
         uint32_t through; // bit k: copy k may bring writes
     };
     std::vector<Target> targets;
@@ -676,7 +676,7 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
                         first = p;
                     const uint64_t position = uint64_t(p.y * width + p.x);
                     if (seen.insert(position, uint32_t(targets.size())).second)
-                        targets.push_back({ position, through });
+                        targets.push_back({ p, through });
                 });
         }
     }
@@ -701,16 +701,18 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
     // targets ahead, so that waiting for memory overlaps the work.
     constexpr size_t ahead = 8;
     for (size_t i = 0; i < std::min(ahead, targets.size()); ++i) {
-        __builtin_prefetch(from + targets[i].position);
-        __builtin_prefetch(pixels + targets[i].position, 1);
+        const size_t at = size_t(targets[i].point.y * width + targets[i].point.x);
+        __builtin_prefetch(from + at);
+        __builtin_prefetch(pixels + at, 1);
     }
     for (size_t i = 0; i < targets.size(); ++i) {
         const Target& t = targets[i];
         if (i + ahead < targets.size()) {
-            __builtin_prefetch(from + targets[i + ahead].position);
-            __builtin_prefetch(pixels + targets[i + ahead].position, 1);
+            const size_t at = size_t(targets[i + ahead].point.y * width + targets[i + ahead].point.x);
+            __builtin_prefetch(from + at);
+            __builtin_prefetch(pixels + at, 1);
         }
-        const PixelPoint target { int64_t(t.position % uint64_t(width)), int64_t(t.position / uint64_t(width)) };
+        const PixelPoint target = t.point;
         writes.clear();
         for (int64_t k = 0; k < copyCount; ++k) {
             if (!(t.through >> k & 1))
@@ -734,7 +736,8 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
                 },
                 [&](PixelPoint source) { writes.push_back({ source, bits }); });
         }
-        pixels[t.position] = from[t.position];
+        const size_t at = size_t(target.y * width + target.x);
+        pixels[at] = from[at];
         if (writes.size() > 1)
             std::ranges::sort(writes, before);
         for (size_t w = 0; w < writes.size(); ++w) {

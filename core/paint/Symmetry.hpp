@@ -410,8 +410,8 @@ void SymmetryCopier::visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit
     const auto back = turnedBack(target.x, target.y, r);
     const double backX = m_cx + back.first, backY = m_cy + back.second;
     const double reachX = std::max(r.halfWidth, 0.5) + slack, reachY = std::max(r.halfHeight, 0.5) + slack;
-    const int64_t x0 = int64_t(std::floor(backX - reachX)), x1 = int64_t(std::ceil(backX + reachX));
-    const int64_t y0 = int64_t(std::floor(backY - reachY)), y1 = int64_t(std::ceil(backY + reachY));
+    const int64_t x0 = symmetry_detail::floorToPixel(backX - reachX), x1 = symmetry_detail::ceilToPixel(backX + reachX);
+    const int64_t y0 = symmetry_detail::floorToPixel(backY - reachY), y1 = symmetry_detail::ceilToPixel(backY + reachY);
     for (int64_t y = y0; y <= y1; ++y)
         for (int64_t x = x0; x <= x1; ++x) {
             const PixelPoint source { x, y };
