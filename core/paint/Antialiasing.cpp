@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -511,68 +512,70 @@ void repaintTiles(PixelDocument& document, const PixelDocument& baseline, const 
     }
 }
 
-// An open-addressed table from 64-bit keys to values, for the many lookups of
-// one repaint (canvas pixels, mask blocks) where a std::map would cost more
-// than the work looked up.
-template <typename Value> class KeyTable {
+// An open-addressed table from keys to values, for the many lookups of one
+// repaint (canvas pixels, mask blocks) where a std::map would cost more than
+// the work looked up. Keys and values lie side by side: one cache line a lookup.
+template <typename Key, typename Value> class KeyTable {
 public:
+    // A key no caller uses: canvas positions and packed block rows and
+    // columns are far below it.
+    static constexpr Key empty = std::numeric_limits<Key>::max();
+
     // Room for `count` keys without growing.
     void reserve(size_t count)
     {
-        if (count * 2 > m_keys.size())
+        if (count * 2 > m_entries.size())
             resize(std::bit_ceil(count * 2));
     }
 
     // The key's value; null when the key is not there.
-    const Value* find(uint64_t key) const
+    const Value* find(Key key) const
     {
-        if (m_keys.empty())
+        if (m_entries.empty())
             return nullptr;
-        for (size_t at = home(key);; at = (at + 1) & (m_keys.size() - 1)) {
-            if (m_keys[at] == key)
-                return &m_values[at];
-            if (m_keys[at] == empty)
+        for (size_t at = home(key);; at = (at + 1) & (m_entries.size() - 1)) {
+            if (m_entries[at].key == key)
+                return &m_entries[at].value;
+            if (m_entries[at].key == empty)
                 return nullptr;
         }
     }
 
     // Adds the key (not `empty`) with the value; the value already there when
     // the key is. Whether it was added.
-    std::pair<const Value*, bool> insert(uint64_t key, const Value& value)
+    std::pair<const Value*, bool> insert(Key key, const Value& value)
     {
-        if ((m_count + 1) * 2 > m_keys.size())
-            resize(std::max<size_t>(64, m_keys.size() * 2));
+        if ((m_count + 1) * 2 > m_entries.size())
+            resize(std::max<size_t>(64, m_entries.size() * 2));
         size_t at = home(key);
-        for (; m_keys[at] != empty; at = (at + 1) & (m_keys.size() - 1))
-            if (m_keys[at] == key)
-                return { &m_values[at], false };
-        m_keys[at] = key;
-        m_values[at] = value;
+        for (; m_entries[at].key != empty; at = (at + 1) & (m_entries.size() - 1))
+            if (m_entries[at].key == key)
+                return { &m_entries[at].value, false };
+        m_entries[at] = { key, value };
         ++m_count;
-        return { &m_values[at], true };
+        return { &m_entries[at].value, true };
     }
 
-    // A key no caller uses: canvas positions and packed block rows and columns are far below it.
-    static constexpr uint64_t empty = UINT64_MAX;
-
 private:
-    size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    struct Entry {
+        Key key = empty;
+        Value value {};
+    };
+
+    size_t home(Key key) const { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
     void resize(size_t capacity)
     {
-        std::vector<uint64_t> keys = std::move(m_keys);
-        std::vector<Value> values = std::move(m_values);
+        std::vector<Entry> entries(capacity);
+        std::swap(entries, m_entries);
         m_shift = 64 - std::countr_zero(capacity);
-        m_keys.assign(capacity, empty);
-        m_values.assign(capacity, Value {});
         m_count = 0;
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] != empty)
-                insert(keys[i], values[i]);
+        for (const Entry& e : entries)
+            if (e.key != empty)
+                insert(e.key, e.value);
     }
 
-    std::vector<uint64_t> m_keys;
-    std::vector<Value> m_values;
+    std::vector<Entry> m_entries;
     size_t m_count = 0;
     int m_shift = 64;
 };
@@ -604,7 +607,7 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
     const int64_t copyCount = copier.copyCount();
 
     // The mask's blocks as looked up, absent ones too.
-    KeyTable<const CoverageMask::Block*> blocks;
+    KeyTable<uint64_t, const CoverageMask::Block*> blocks;
     auto blockAt = [&](int64_t row, int64_t column) {
         // Block rows and columns lie far inside ±2^30.
         const uint64_t key = uint64_t(row + (int64_t(1) << 30)) << 32 | uint64_t(column + (int64_t(1) << 30));
@@ -629,7 +632,7 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
         uint32_t through; // bit k: copy k may bring writes
     };
     std::vector<Target> targets;
-    KeyTable<uint32_t> seen;
+    KeyTable<uint32_t, uint32_t> seen;
     seen.reserve(changed.size() * size_t(copyCount) * 2);
     std::vector<PixelPoint> exact;
     // Per exact copy, the blocks looked at last and whether the mask has any:
@@ -639,13 +642,14 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
         bool present = false;
     };
     std::vector<Near> nearCopy(static_cast<size_t>(copyCount));
-    for (const CoveredPixel& entry : changed) {
-        const PixelPoint c = entry.point;
+    // Per changed pixel, bit m: the mask has blocks near its exact copy m.
+    std::vector<uint32_t> nearCopies(changed.size(), 0);
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const PixelPoint c = changed[i].point;
         if (isFarFromCanvas(c))
             continue;
         exact.clear();
         copier.appendPoints(c, exact);
-        uint32_t nearCopies = 0; // bit m: source blocks near c's exact copy m
         for (size_t m = 0; m < exact.size() && m < nearCopy.size(); ++m) {
             const PixelPoint q = exact[m];
             const std::array<int64_t, 4> box { (q.y - reach) >> 4, (q.y + reach) >> 4, (q.x - reach) >> 4,
@@ -659,11 +663,17 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
                         n.present = blockAt(row, column) != nullptr;
             }
             if (n.present)
-                nearCopies |= 1u << m;
+                nearCopies[i] |= 1u << m;
         }
-        for (int64_t j = 0; j < copyCount; ++j) {
+    }
+    // Copy by copy, so that neighbouring targets follow one another.
+    for (int64_t j = 0; j < copyCount; ++j)
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const PixelPoint c = changed[i].point;
+            if (isFarFromCanvas(c))
+                continue;
             uint32_t through = 0;
-            for (uint32_t left = nearCopies; left != 0; left &= left - 1)
+            for (uint32_t left = nearCopies[i]; left != 0; left &= left - 1)
                 through |= 1u << composedCopy(mode, copyCount, j, std::countr_zero(left));
             // A hole filler is often the exact copy (visited first) again.
             PixelPoint first { -1, -1 };
@@ -674,12 +684,11 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
                         return;
                     if (first.x < 0)
                         first = p;
-                    const uint64_t position = uint64_t(p.y * width + p.x);
+                    const uint32_t position = uint32_t(p.y * width + p.x);
                     if (seen.insert(position, uint32_t(targets.size())).second)
                         targets.push_back({ p, through });
                 });
         }
-    }
 
     // Each target goes back to the baseline and takes its writes in
     // paintCovered() order: entries by rows, then columns, each once.
@@ -771,7 +780,8 @@ bool repaintCoveredCopies(PixelDocument& document, const PixelDocument& baseline
     if (!pixels)
         return false;
     const SymmetryCopier copier(settings.symmetry, format);
-    if (banks)
+    // The quick way keys canvas pixels by 32-bit positions.
+    if (banks || format.width * format.height >= int64_t(UINT32_MAX))
         repaintTiles(document, baseline, mask, index, copiedPixels(changed, copier, format), settings, copier, pixels,
             cells);
     else

@@ -390,10 +390,10 @@ void SymmetryCopier::visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit
         const bool mirrorsX = m_mode == SymmetryMode::leftRight || (m_mode == SymmetryMode::both && k != 2);
         const bool mirrorsY = m_mode == SymmetryMode::topBottom || (m_mode == SymmetryMode::both && k != 1);
         const double backX = 2 * m_cx - double(target.x), backY = 2 * m_cy - double(target.y);
-        const int64_t x0 = mirrorsX ? int64_t(std::floor(backX - 0.5 - slack)) : target.x;
-        const int64_t x1 = mirrorsX ? int64_t(std::ceil(backX + 0.5 + slack)) : target.x;
-        const int64_t y0 = mirrorsY ? int64_t(std::floor(backY - 0.5 - slack)) : target.y;
-        const int64_t y1 = mirrorsY ? int64_t(std::ceil(backY + 0.5 + slack)) : target.y;
+        const int64_t x0 = mirrorsX ? int64_t(std::ceil(backX - 0.5 - slack)) : target.x;
+        const int64_t x1 = mirrorsX ? int64_t(std::floor(backX + 0.5 + slack)) : target.x;
+        const int64_t y0 = mirrorsY ? int64_t(std::ceil(backY - 0.5 - slack)) : target.y;
+        const int64_t y1 = mirrorsY ? int64_t(std::floor(backY + 0.5 + slack)) : target.y;
         const PixelRegion spot { target.x, target.y, 1, 1 };
         for (int64_t y = y0; y <= y1; ++y)
             for (int64_t x = x0; x <= x1; ++x) {
@@ -410,8 +410,9 @@ void SymmetryCopier::visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit
     const auto back = turnedBack(target.x, target.y, r);
     const double backX = m_cx + back.first, backY = m_cy + back.second;
     const double reachX = std::max(r.halfWidth, 0.5) + slack, reachY = std::max(r.halfHeight, 0.5) + slack;
-    const int64_t x0 = symmetry_detail::floorToPixel(backX - reachX), x1 = symmetry_detail::ceilToPixel(backX + reachX);
-    const int64_t y0 = symmetry_detail::floorToPixel(backY - reachY), y1 = symmetry_detail::ceilToPixel(backY + reachY);
+    // The whole pixels within reach: from the ceiling of the lowest to the floor of the highest.
+    const int64_t x0 = symmetry_detail::ceilToPixel(backX - reachX), x1 = symmetry_detail::floorToPixel(backX + reachX);
+    const int64_t y0 = symmetry_detail::ceilToPixel(backY - reachY), y1 = symmetry_detail::floorToPixel(backY + reachY);
     for (int64_t y = y0; y <= y1; ++y)
         for (int64_t x = x0; x <= x1; ++x) {
             const PixelPoint source { x, y };
