@@ -183,6 +183,11 @@ private:
     template <typename Visit> void visitPoints(PixelPoint point, Visit visit) const;
     // The pixels around an exact rotated point that may turn back into its source.
     Window window(std::pair<double, double> exact, const Rotation& r) const;
+    // The same, only the whole pixels within the rotation's half extents (at
+    // least half a pixel) of the exact point, where the exact copy and every
+    // pixel turning back to within half a pixel of the source lie: fewer
+    // pixels, the same hole fillers.
+    Window tightWindow(std::pair<double, double> exact, const Rotation& r) const;
     // The box holding every copy, under one rotation, of the stamp pixels
     // point + (minX … maxX, minY … maxY): the windows around its turned corners.
     Window turnedBox(PixelPoint point, int64_t minX, int64_t maxX, int64_t minY, int64_t maxY, const Rotation& r) const;
@@ -260,6 +265,16 @@ inline SymmetryCopier::Window SymmetryCopier::window(std::pair<double, double> e
     const auto [X, Y] = exact;
     return { floorToPixel(X - r.halfWidth), ceilToPixel(X + r.halfWidth), floorToPixel(Y - r.halfHeight),
         ceilToPixel(Y + r.halfHeight) };
+}
+
+inline SymmetryCopier::Window SymmetryCopier::tightWindow(std::pair<double, double> exact, const Rotation& r) const
+{
+    using namespace symmetry_detail;
+    // Room for the rounding of the arithmetic, far below a pixel.
+    constexpr double slack = 1e-6;
+    const double reachX = std::max(r.halfWidth, 0.5) + slack, reachY = std::max(r.halfHeight, 0.5) + slack;
+    const auto [X, Y] = exact;
+    return { ceilToPixel(X - reachX), floorToPixel(X + reachX), ceilToPixel(Y - reachY), floorToPixel(Y + reachY) };
 }
 
 inline SymmetryCopier::Window SymmetryCopier::turnedBox(
@@ -344,7 +359,7 @@ void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion&
             || exact.second - r.halfHeight - 1 > double(region.y + region.height - 1))
             return;
         // The window holds the exact copy and every hole filler.
-        const Window w = window(exact, r);
+        const Window w = tightWindow(exact, r);
         const int64_t colFirst = std::max(w.colFirst, region.x);
         const int64_t colLast = std::min(w.colLast, region.x + region.width - 1);
         const int64_t rowFirst = std::max(w.rowFirst, region.y);
@@ -427,7 +442,7 @@ void SymmetryCopier::visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit
             }
             if (!fallsInto(back, x, y))
                 continue;
-            const Window w = window(exact, r);
+            const Window w = tightWindow(exact, r);
             if (w.colFirst <= target.x && target.x <= w.colLast && w.rowFirst <= target.y && target.y <= w.rowLast)
                 visit(source);
         }
