@@ -606,15 +606,26 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
     const SymmetryMode mode = settings.symmetry.mode;
     const int64_t copyCount = copier.copyCount();
 
-    // The mask's blocks as looked up, absent ones too.
-    KeyTable<uint64_t, const CoverageMask::Block*> blocks;
-    auto blockAt = [&](int64_t row, int64_t column) {
+    // The mask's blocks as looked up, absent ones too, with which of their
+    // 4 × 4 squares hold a covered pixel (bit 4 × square row + square column).
+    struct Looked {
+        const CoverageMask::Block* block = nullptr;
+        uint16_t squares = 0;
+    };
+    KeyTable<uint64_t, Looked> blocks;
+    auto lookedAt = [&](int64_t row, int64_t column) {
         // Block rows and columns lie far inside ±2^30.
         const uint64_t key = uint64_t(row + (int64_t(1) << 30)) << 32 | uint64_t(column + (int64_t(1) << 30));
         if (const auto* found = blocks.find(key))
             return *found;
-        return *blocks.insert(key, mask.block(row, column)).first;
+        Looked looked { mask.block(row, column), 0 };
+        if (looked.block)
+            for (size_t slot = 0; slot < looked.block->size(); ++slot)
+                if ((*looked.block)[slot] != 0)
+                    looked.squares = uint16_t(looked.squares | 1u << (slot / 64 * 4 + slot % 16 / 4));
+        return *blocks.insert(key, looked).first;
     };
+    auto blockAt = [&](int64_t row, int64_t column) { return lookedAt(row, column).block; };
 
     // Every copy of a pixel lies within 0.71 display units (a pixel is 1 tall
     // and 1 or 1/2 wide) of where the exact turn or mirror takes it. So when
@@ -623,9 +634,9 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
     // takes s to within 1.42 display units of where copy m takes c exactly,
     // and so within 2.13 display units, 4.3 pixels across, of c's exact copy
     // m. A source that writes a target through copy k therefore lies in a
-    // mask block within `reach` of that exact copy: for each changed pixel,
-    // the copies m with such blocks, and for each target the copies k to look
-    // through.
+    // 4 × 4 square of the mask within `reach` of that exact copy: for each
+    // changed pixel, the copies m with covered pixels in such squares, and for
+    // each target the copies k to look through.
     constexpr int64_t reach = 6;
     struct Target {
         PixelPoint point;
@@ -642,7 +653,7 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
         bool present = false;
     };
     std::vector<Near> nearCopy(static_cast<size_t>(copyCount));
-    // Per changed pixel, bit m: the mask has blocks near its exact copy m.
+    // Per changed pixel, bit m: the mask has covered pixels near its exact copy m.
     std::vector<uint32_t> nearCopies(changed.size(), 0);
     for (size_t i = 0; i < changed.size(); ++i) {
         const PixelPoint c = changed[i].point;
@@ -652,15 +663,24 @@ void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, 
         copier.appendPoints(c, exact);
         for (size_t m = 0; m < exact.size() && m < nearCopy.size(); ++m) {
             const PixelPoint q = exact[m];
-            const std::array<int64_t, 4> box { (q.y - reach) >> 4, (q.y + reach) >> 4, (q.x - reach) >> 4,
-                (q.x + reach) >> 4 };
+            // The 4 × 4 squares within reach.
+            const std::array<int64_t, 4> box { (q.y - reach) >> 2, (q.y + reach) >> 2, (q.x - reach) >> 2,
+                (q.x + reach) >> 2 };
             Near& n = nearCopy[m];
             if (box != n.box) {
                 n.box = box;
                 n.present = false;
-                for (int64_t row = box[0]; row <= box[1] && !n.present; ++row)
-                    for (int64_t column = box[2]; column <= box[3] && !n.present; ++column)
-                        n.present = blockAt(row, column) != nullptr;
+                for (int64_t row = box[0] >> 2; row <= box[1] >> 2 && !n.present; ++row)
+                    for (int64_t column = box[2] >> 2; column <= box[3] >> 2 && !n.present; ++column) {
+                        const Looked looked = lookedAt(row, column);
+                        if (!looked.block)
+                            continue;
+                        uint16_t within = 0;
+                        for (int64_t y = std::max(box[0], row * 4); y <= std::min(box[1], row * 4 + 3); ++y)
+                            for (int64_t x = std::max(box[2], column * 4); x <= std::min(box[3], column * 4 + 3); ++x)
+                                within = uint16_t(within | 1u << ((y - row * 4) * 4 + (x - column * 4)));
+                        n.present = (looked.squares & within) != 0;
+                    }
             }
             if (n.present)
                 nearCopies[i] |= 1u << m;
