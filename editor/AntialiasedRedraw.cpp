@@ -189,8 +189,12 @@ size_t AntialiasedRedraw::collectSegments(std::span<const AntialiasedStamp> stam
         // A run followed by a run of another size no longer changes; the last
         // one is reduced again as it grows.
         size_t first = m_finishedStamps;
+        // The stamps the last call saw from there on share the last run's
+        // size: only the new ones are looked at.
+        size_t seen = std::max(m_stampCount, first);
         while (first < stamps.size()) {
-            size_t end = first;
+            size_t end = std::max(first, seen);
+            seen = 0;
             while (end < stamps.size() && stamps[end].size == stamps[first].size)
                 ++end;
             appendRunSegments(stamps, first, end);
@@ -264,8 +268,7 @@ void AntialiasedRedraw::draw(PixelDocument& document, const PixelDocument& basel
         // on those.
         const bool repainted = paintsCoveredPixelsApart(baseline, settings)
             ? repaintCovered(document, baseline, changed, settings)
-            : repaintCoveredPixels(document, baseline, m_coverage->mask(), settings.index,
-                  copiedPixels(changed, settings.symmetry, document.format), settings);
+            : repaintCoveredCopies(document, baseline, m_coverage->mask(), settings.index, changed, settings);
         if (repainted) {
             m_drawnPixels = document.frame().pixels.data();
             return;

@@ -26,11 +26,10 @@ struct AntialiasedStamp {
 // what makes the next draw cheap: the reduced paths of the runs that can no
 // longer change, the stroke's coverage segment by segment (so a draw works out
 // only the segments that changed) and what the last draw painted, so a draw
-// repaints only the pixels whose coverage changed, or, where the stroke's
-// pixels depend on each other (symmetry copies landing on one pixel, palette
-// banks written into cells), only the tiles that those pixels' copies land
-// in. A draw costs what the new segment and its copies touch, not the
-// stroke's length.
+// repaints only the pixels whose coverage changed, or, under symmetry (where
+// copies land on one pixel), only the pixels those pixels' copies land on
+// (where palette banks are written into cells, their whole tiles). A draw
+// costs what the new segment and its copies touch, not the stroke's length.
 class AntialiasedRedraw {
 public:
     // A pencil path's points that lie within this distance of the line through

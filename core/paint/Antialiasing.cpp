@@ -14,8 +14,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace pixmoor {
@@ -132,12 +134,19 @@ public:
         const uint8_t old = d.colourIndex(p);
         const uint8_t bank = d.format.mode.storesNibbles() ? uint8_t(d.cellPaletteOffset(p.x, p.y) & 15) : 0;
         const int64_t level = int64_t(std::round(c * 64));
-        const auto key = std::tuple { colour, old, bank, level };
-        if (const auto found = m_results.find(key); found != m_results.end())
+        // The key packs colour, old colour, bank and level (0 ... 64) into 31 bits.
+        const uint32_t key = uint32_t(colour) << 23 | uint32_t(old) << 15 | uint32_t(bank) << 7 | uint32_t(level);
+        Result& slot = m_results[(key * 0x9E3779B1u) >> (32 - resultBits)];
+        if (slot.key == key)
+            return slot.colour;
+        if (const auto found = m_moreResults.find(key); found != m_moreResults.end()) {
+            slot = { key, found->second };
             return found->second;
+        }
         const uint8_t best
             = m_palette.nearest(candidatesFor(colour, bank), old, m_palette.blend(m_palette.channels(colour), old, c));
-        m_results.emplace(key, best);
+        m_moreResults.emplace(key, best);
+        slot = { key, best };
         return best;
     }
 
@@ -161,7 +170,15 @@ private:
     const PaintSettings& m_settings;
     BankColours m_palette;
     std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> m_candidates;
-    std::map<std::tuple<uint8_t, uint8_t, uint8_t, int64_t>, uint8_t> m_results;
+    // The results: the last one in each slot of a small table, all of them
+    // in the map (looked up only when the slot holds another key).
+    static constexpr int resultBits = 10;
+    struct Result {
+        uint32_t key = UINT32_MAX;
+        uint8_t colour = 0;
+    };
+    std::array<Result, size_t(1) << resultBits> m_results {};
+    std::unordered_map<uint32_t, uint8_t> m_moreResults;
 };
 
 // Whether the pixel shows transparency: its stored byte is the document's
@@ -376,12 +393,12 @@ uint64_t tileOrder(PixelPoint p)
     return uint64_t(p.y >> 4) << 40 | uint64_t(p.x >> 4) << 8 | uint64_t(p.y & 15) << 4 | uint64_t(p.x & 15);
 }
 
-} // namespace
-
+// The canvas pixels that are a symmetry copy (the pixel itself included) of
+// one of the given pixels, by tiles (rows of tiles, then columns), within a
+// tile by rows, then columns; each once.
 std::vector<PixelPoint> copiedPixels(
-    std::span<const CoveredPixel> pixels, const SymmetrySettings& symmetry, const CanvasFormat& format)
+    std::span<const CoveredPixel> pixels, const SymmetryCopier& copier, const CanvasFormat& format)
 {
-    const SymmetryCopier copier(symmetry, format);
     const PixelRegion canvas { 0, 0, format.width, format.height };
     std::vector<PixelPoint> copies;
     std::vector<uint64_t> keys;
@@ -403,28 +420,17 @@ std::vector<PixelPoint> copiedPixels(
     return result;
 }
 
-bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
-    uint8_t index, std::span<const PixelPoint> targets, const PaintSettings& settings)
+// repaintCoveredCopies() where the stroke writes palette banks into cells: the
+// given canvas pixels (ordered as copiedPixels() gives them) are repainted
+// tile by tile, each whole tile with its cells, since a cell's byte follows
+// from every pixel of it. `pixels` and `cells` are the document's frame buffers.
+void repaintTiles(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask, uint8_t index,
+    std::span<const PixelPoint> targets, const PaintSettings& settings, const SymmetryCopier& copier,
+    uint8_t* pixels, uint8_t* cells)
 {
     const CanvasFormat& format = document.format;
     const int64_t width = format.width, height = format.height;
-    const bool banks = writesBanks(format.mode) && settings.writePaper;
     const Frame& from = baseline.frame();
-    if (!framesMatch(document, baseline) || baseline.format.mode != format.mode)
-        return false;
-    // Cells are restored with the tiles that hold them.
-    if (banks
-        && (coveredTileSide % format.mode.cellWidth() != 0 || coveredTileSide % format.mode.cellHeight() != 0
-            || from.attributes.size() < size_t(format.cellCount())
-            || document.frame().attributes.size() < size_t(format.cellCount())))
-        return false;
-    if (targets.empty())
-        return true;
-    const auto [pixels, cells] = frameBuffers(document);
-    if (!pixels)
-        return false;
-
-    const SymmetryCopier copier(settings.symmetry, format);
     const int64_t copyCount = copier.copyCount();
     CoveredColours colours(document, settings);
     const double sampleCount = double(mask.offsets().size());
@@ -438,7 +444,6 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
     std::vector<Write> writes, bySlot;
     const PixelRegion canvas { 0, 0, width, height };
     for (size_t begin = 0; begin < targets.size();) {
-        // The targets in one tile, the box around them and which pixels they are.
         const PixelPoint first = targets[begin];
         if (!canvas.contains(first)) {
             ++begin;
@@ -448,52 +453,38 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
         const int64_t top = first.y / coveredTileSide * coveredTileSide;
         const PixelRegion tile { left, top, std::min(coveredTileSide, width - left),
             std::min(coveredTileSide, height - top) };
-        std::array<bool, 256> dirty {};
-        int64_t x0 = first.x, x1 = first.x, y0 = first.y, y1 = first.y;
-        size_t end = begin;
-        for (; end < targets.size() && tile.contains(targets[end]); ++end) {
-            const PixelPoint p = targets[end];
-            dirty[size_t((p.y - top) * coveredTileSide + (p.x - left))] = true;
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        while (begin < targets.size() && tile.contains(targets[begin]))
+            ++begin;
+        for (int64_t y = tile.y; y < tile.y + tile.height; y += format.mode.cellHeight())
+            for (int64_t x = tile.x; x < tile.x + tile.width; x += format.mode.cellWidth()) {
+                const size_t cell = size_t(format.cellIndex({ x, y }));
+                cells[cell] = from.attributes.data()[cell];
+            }
+        for (int64_t y = tile.y; y < tile.y + tile.height; ++y) {
+            const size_t at = size_t(y * width + tile.x);
+            std::memcpy(pixels + at, from.pixels.data() + at, size_t(tile.width));
         }
-        begin = end;
-        PixelRegion area { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
-        if (banks) {
-            // A cell's byte follows from every pixel of it: the whole tile, cells and all.
-            area = tile;
-            dirty.fill(true);
-            for (int64_t y = tile.y; y < tile.y + tile.height; y += format.mode.cellHeight())
-                for (int64_t x = tile.x; x < tile.x + tile.width; x += format.mode.cellWidth()) {
-                    const size_t cell = size_t(format.cellIndex({ x, y }));
-                    cells[cell] = from.attributes.data()[cell];
-                }
-        }
-        for (int64_t y = area.y; y < area.y + area.height; ++y)
-            for (int64_t x = area.x; x < area.x + area.width; ++x)
-                if (dirty[size_t((y - top) * coveredTileSide + (x - left))]) {
-                    const size_t at = size_t(y * width + x);
-                    pixels[at] = from.pixels.data()[at];
-                }
 
-        // Every write into those pixels: an entry writes each of its copies once.
+        // Every write into the tile: an entry writes each of its copies once.
         writes.clear();
         std::array<uint32_t, 257> starts {};
         auto slotOf = [&](PixelPoint p) { return uint8_t((p.y - top) * coveredTileSide + (p.x - left)); };
-        auto isDirty = [&](PixelPoint p) { return dirty[slotOf(p)]; };
         for (int64_t k = 0; k < copyCount; ++k)
-            mask.forEachIn(copier.sourceBox(k, area), [&](PixelPoint source, uint16_t bits) {
+            mask.forEachIn(copier.sourceBox(k, tile), [&](PixelPoint source, uint16_t bits) {
                 if (isFarFromCanvas(source))
                     return;
-                copier.visitCopyIn(source, k, area, isDirty, [&](PixelPoint target) {
-                    writes.push_back({ source, bits, slotOf(target) });
-                    ++starts[size_t(slotOf(target)) + 1];
-                });
+                copier.visitCopyIn(
+                    source, k, tile, [](PixelPoint) { return true; },
+                    [&](PixelPoint target) {
+                        writes.push_back({ source, bits, slotOf(target) });
+                        ++starts[size_t(slotOf(target)) + 1];
+                    });
             });
 
-        // Each pixel's colour follows from its own byte and the writes into
-        // it (the cell byte every write sets is the same), so the writes are
-        // grouped by pixel and each pixel's are made in paintCovered() order:
-        // entries by rows, then columns.
+        // The cell byte every write into a cell sets is the same, so each
+        // pixel's colour follows from its own byte and the writes into it:
+        // the writes are grouped by pixel and each pixel's are made in
+        // paintCovered() order, entries by rows, then columns.
         for (size_t slot = 0; slot < 256; ++slot)
             starts[slot + 1] += starts[slot];
         bySlot.resize(writes.size());
@@ -519,6 +510,302 @@ bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline
             }
         }
     }
+}
+
+// An open-addressed table from keys to values, for the many lookups of one
+// repaint (canvas pixels, mask blocks) where a std::map would cost more than
+// the work looked up. Keys and values lie side by side: one cache line a lookup.
+template <typename Key, typename Value> class KeyTable {
+public:
+    // A key no caller uses: canvas positions and packed block rows and
+    // columns are far below it.
+    static constexpr Key empty = std::numeric_limits<Key>::max();
+
+    // Room for `count` keys without growing.
+    void reserve(size_t count)
+    {
+        if (count * 2 > m_entries.size())
+            resize(std::bit_ceil(count * 2));
+    }
+
+    // The key's value; null when the key is not there.
+    const Value* find(Key key) const
+    {
+        if (m_entries.empty())
+            return nullptr;
+        for (size_t at = home(key);; at = (at + 1) & (m_entries.size() - 1)) {
+            if (m_entries[at].key == key)
+                return &m_entries[at].value;
+            if (m_entries[at].key == empty)
+                return nullptr;
+        }
+    }
+
+    // Adds the key (not `empty`) with the value; the value already there when
+    // the key is. Whether it was added.
+    std::pair<const Value*, bool> insert(Key key, const Value& value)
+    {
+        if ((m_count + 1) * 2 > m_entries.size())
+            resize(std::max<size_t>(64, m_entries.size() * 2));
+        size_t at = home(key);
+        for (; m_entries[at].key != empty; at = (at + 1) & (m_entries.size() - 1))
+            if (m_entries[at].key == key)
+                return { &m_entries[at].value, false };
+        m_entries[at] = { key, value };
+        ++m_count;
+        return { &m_entries[at].value, true };
+    }
+
+private:
+    struct Entry {
+        Key key = empty;
+        Value value {};
+    };
+
+    size_t home(Key key) const { return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
+    void resize(size_t capacity)
+    {
+        std::vector<Entry> entries(capacity);
+        std::swap(entries, m_entries);
+        m_shift = 64 - std::countr_zero(capacity);
+        m_count = 0;
+        for (const Entry& e : entries)
+            if (e.key != empty)
+                insert(e.key, e.value);
+    }
+
+    std::vector<Entry> m_entries;
+    size_t m_count = 0;
+    int m_shift = 64;
+};
+
+// The copy k with copy j = copy m ∘ copy k: the turns (mirrors) form a group.
+int64_t composedCopy(SymmetryMode mode, int64_t copyCount, int64_t j, int64_t m)
+{
+    switch (mode) {
+    case SymmetryMode::off: return 0;
+    case SymmetryMode::radial: return ((j - m) % copyCount + copyCount) % copyCount;
+    case SymmetryMode::leftRight:
+    case SymmetryMode::topBottom:
+    case SymmetryMode::both: return j ^ m; // copy 3 mirrors in both axes: copy 1 then copy 2
+    }
+    return 0;
+}
+
+// repaintCoveredCopies() where each pixel's colour follows from its own byte
+// and the writes into it (no palette banks written into cells), so only the
+// pixels that the changed pixels' copies land on are painted again.
+// `pixels` and `cells` are the document's frame buffers.
+void repaintCopiesApart(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const CoveredPixel> changed, const PaintSettings& settings,
+    const SymmetryCopier& copier, uint8_t* pixels, uint8_t* cells)
+{
+    const int64_t width = document.format.width;
+    const PixelRegion canvas { 0, 0, width, document.format.height };
+    const SymmetryMode mode = settings.symmetry.mode;
+    const int64_t copyCount = copier.copyCount();
+
+    // The mask's blocks as looked up, absent ones too, with which of their
+    // 4 × 4 squares hold a covered pixel (bit 4 × square row + square column).
+    struct Looked {
+        const CoverageMask::Block* block = nullptr;
+        uint16_t squares = 0;
+    };
+    KeyTable<uint64_t, Looked> blocks;
+    auto lookedAt = [&](int64_t row, int64_t column) {
+        // Block rows and columns lie far inside ±2^30.
+        const uint64_t key = uint64_t(row + (int64_t(1) << 30)) << 32 | uint64_t(column + (int64_t(1) << 30));
+        if (const auto* found = blocks.find(key))
+            return *found;
+        Looked looked { mask.block(row, column), 0 };
+        if (looked.block)
+            for (size_t slot = 0; slot < looked.block->size(); ++slot)
+                if ((*looked.block)[slot] != 0)
+                    looked.squares = uint16_t(looked.squares | 1u << (slot / 64 * 4 + slot % 16 / 4));
+        return *blocks.insert(key, looked).first;
+    };
+    auto blockAt = [&](int64_t row, int64_t column) { return lookedAt(row, column).block; };
+
+    // Every copy of a pixel lies within 0.71 display units (a pixel is 1 tall
+    // and 1 or 1/2 wide) of where the exact turn or mirror takes it. So when
+    // copy j of a changed pixel c and copy k of a source s land on one pixel,
+    // turning back by k and on by j (one more copy m, the group being closed)
+    // takes s to within 1.42 display units of where copy m takes c exactly,
+    // and so within 2.13 display units, 4.3 pixels across, of c's exact copy
+    // m. A source that writes a target through copy k therefore lies in a
+    // 4 × 4 square of the mask within `reach` of that exact copy: for each
+    // changed pixel, the copies m with covered pixels in such squares, and for
+    // each target the copies k to look through.
+    constexpr int64_t reach = 6;
+    struct Target {
+        PixelPoint point;
+        uint32_t through; // bit k: copy k may bring writes
+    };
+    std::vector<Target> targets;
+    KeyTable<uint32_t, uint32_t> seen;
+    seen.reserve(changed.size() * size_t(copyCount) * 2);
+    std::vector<PixelPoint> exact;
+    // Per exact copy, the blocks looked at last and whether the mask has any:
+    // neighbouring changed pixels mostly look at the same ones.
+    struct Near {
+        std::array<int64_t, 4> box { 1, 0, 1, 0 };
+        bool present = false;
+    };
+    std::vector<Near> nearCopy(static_cast<size_t>(copyCount));
+    // Per changed pixel, bit m: the mask has covered pixels near its exact copy m.
+    std::vector<uint32_t> nearCopies(changed.size(), 0);
+    for (size_t i = 0; i < changed.size(); ++i) {
+        const PixelPoint c = changed[i].point;
+        if (isFarFromCanvas(c))
+            continue;
+        exact.clear();
+        copier.appendPoints(c, exact);
+        for (size_t m = 0; m < exact.size() && m < nearCopy.size(); ++m) {
+            const PixelPoint q = exact[m];
+            // The 4 × 4 squares within reach.
+            const std::array<int64_t, 4> box { (q.y - reach) >> 2, (q.y + reach) >> 2, (q.x - reach) >> 2,
+                (q.x + reach) >> 2 };
+            Near& n = nearCopy[m];
+            if (box != n.box) {
+                n.box = box;
+                n.present = false;
+                for (int64_t row = box[0] >> 2; row <= box[1] >> 2 && !n.present; ++row)
+                    for (int64_t column = box[2] >> 2; column <= box[3] >> 2 && !n.present; ++column) {
+                        const Looked looked = lookedAt(row, column);
+                        if (!looked.block)
+                            continue;
+                        uint16_t within = 0;
+                        for (int64_t y = std::max(box[0], row * 4); y <= std::min(box[1], row * 4 + 3); ++y)
+                            for (int64_t x = std::max(box[2], column * 4); x <= std::min(box[3], column * 4 + 3); ++x)
+                                within = uint16_t(within | 1u << ((y - row * 4) * 4 + (x - column * 4)));
+                        n.present = (looked.squares & within) != 0;
+                    }
+            }
+            if (n.present)
+                nearCopies[i] |= 1u << m;
+        }
+    }
+    // Copy by copy, so that neighbouring targets follow one another.
+    for (int64_t j = 0; j < copyCount; ++j)
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const PixelPoint c = changed[i].point;
+            if (isFarFromCanvas(c))
+                continue;
+            uint32_t through = 0;
+            for (uint32_t left = nearCopies[i]; left != 0; left &= left - 1)
+                through |= 1u << composedCopy(mode, copyCount, j, std::countr_zero(left));
+            // A hole filler is often the exact copy (visited first) again.
+            PixelPoint first { -1, -1 };
+            copier.visitCopyIn(
+                c, j, canvas, [](PixelPoint) { return true; },
+                [&](PixelPoint p) {
+                    if (p == first)
+                        return;
+                    if (first.x < 0)
+                        first = p;
+                    const uint32_t position = uint32_t(p.y * width + p.x);
+                    if (seen.insert(position, uint32_t(targets.size())).second)
+                        targets.push_back({ p, through });
+                });
+        }
+
+    // Each target goes back to the baseline and takes its writes in
+    // paintCovered() order: entries by rows, then columns, each once.
+    struct Write {
+        PixelPoint source;
+        uint16_t bits;
+    };
+    std::vector<Write> writes;
+    auto before = [](const Write& a, const Write& b) {
+        return std::pair(a.source.y, a.source.x) < std::pair(b.source.y, b.source.x);
+    };
+    CoveredColours colours(document, settings);
+    const double sampleCount = double(mask.offsets().size());
+    const uint8_t* from = baseline.frame().pixels.data();
+    // The block looked at last: a target's sources mostly share one.
+    int64_t lastRow = 0, lastColumn = 0;
+    const CoverageMask::Block* lastBlock = blockAt(0, 0);
+    // Targets lie all over a large canvas: their bytes are fetched a few
+    // targets ahead, so that waiting for memory overlaps the work.
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < std::min(ahead, targets.size()); ++i) {
+        const size_t at = size_t(targets[i].point.y * width + targets[i].point.x);
+        __builtin_prefetch(from + at);
+        __builtin_prefetch(pixels + at, 1);
+    }
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const Target& t = targets[i];
+        if (i + ahead < targets.size()) {
+            const size_t at = size_t(targets[i + ahead].point.y * width + targets[i + ahead].point.x);
+            __builtin_prefetch(from + at);
+            __builtin_prefetch(pixels + at, 1);
+        }
+        const PixelPoint target = t.point;
+        writes.clear();
+        for (int64_t k = 0; k < copyCount; ++k) {
+            if (!(t.through >> k & 1))
+                continue;
+            uint16_t bits = 0;
+            copier.visitSourcesOf(
+                k, target,
+                [&](PixelPoint source) {
+                    bits = 0;
+                    if (isFarFromCanvas(source))
+                        return false;
+                    const int64_t row = source.y >> 4, column = source.x >> 4;
+                    if (row != lastRow || column != lastColumn) {
+                        lastRow = row;
+                        lastColumn = column;
+                        lastBlock = blockAt(row, column);
+                    }
+                    if (lastBlock)
+                        bits = (*lastBlock)[size_t((source.y & 15) * 16 + (source.x & 15))];
+                    return bits != 0;
+                },
+                [&](PixelPoint source) { writes.push_back({ source, bits }); });
+        }
+        const size_t at = size_t(target.y * width + target.x);
+        pixels[at] = from[at];
+        if (writes.size() > 1)
+            std::ranges::sort(writes, before);
+        for (size_t w = 0; w < writes.size(); ++w) {
+            if (w > 0 && !before(writes[w - 1], writes[w]))
+                continue; // the same entry through another copy
+            const double c = std::min(double(std::popcount(writes[w].bits)) / sampleCount, 1.0);
+            paintPartly(document, target, index, c, settings, colours, pixels, cells);
+        }
+    }
+}
+
+} // namespace
+
+bool repaintCoveredCopies(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const CoveredPixel> changed, const PaintSettings& settings)
+{
+    const CanvasFormat& format = document.format;
+    const bool banks = writesBanks(format.mode) && settings.writePaper;
+    const Frame& from = baseline.frame();
+    if (!framesMatch(document, baseline) || baseline.format.mode != format.mode)
+        return false;
+    // Cells are restored with the tiles that hold them.
+    if (banks
+        && (coveredTileSide % format.mode.cellWidth() != 0 || coveredTileSide % format.mode.cellHeight() != 0
+            || from.attributes.size() < size_t(format.cellCount())
+            || document.frame().attributes.size() < size_t(format.cellCount())))
+        return false;
+    if (changed.empty())
+        return true;
+    const auto [pixels, cells] = frameBuffers(document);
+    if (!pixels)
+        return false;
+    const SymmetryCopier copier(settings.symmetry, format);
+    // The quick way keys canvas pixels by 32-bit positions.
+    if (banks || format.width * format.height >= int64_t(UINT32_MAX))
+        repaintTiles(document, baseline, mask, index, copiedPixels(changed, copier, format), settings, copier, pixels,
+            cells);
+    else
+        repaintCopiesApart(document, baseline, mask, index, changed, settings, copier, pixels, cells);
     return true;
 }
 

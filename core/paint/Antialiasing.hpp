@@ -67,29 +67,25 @@ bool paintsCoveredPixelsApart(const PixelDocument& document, const PaintSettings
 bool repaintCovered(PixelDocument& document, const PixelDocument& baseline, std::span<const CoveredPixel> pixels,
     const PaintSettings& settings);
 
-// Pixels are repainted tile by tile, squares of this many pixels a side, tile
-// (i, j) holding the pixels 16i ... 16i + 15 across and 16j ... 16j + 15 down.
+// Pixels are repainted tile by tile where a stroke writes palette banks into
+// cells: squares of this many pixels a side, tile (i, j) holding the pixels
+// 16i ... 16i + 15 across and 16j ... 16j + 15 down.
 constexpr int64_t coveredTileSide = 16;
 
-// The canvas pixels that are a symmetry copy (the pixel itself included) of
-// one of the given pixels, by tiles (rows of tiles, then columns), within a
-// tile by rows, then columns; each once.
-std::vector<PixelPoint> copiedPixels(
-    std::span<const CoveredPixel> pixels, const SymmetrySettings& symmetry, const CanvasFormat& format);
-
 // For a document that is `baseline` with paintCovered() of some mask's
-// covered(index) and the settings done on it: makes the given canvas pixels
-// (ordered as copiedPixels() gives them) what paintCovered() of `mask` now
-// makes them. Each goes back to the baseline and takes again every write that
-// paintCovered() of the whole mask makes into it, in the same order, so that
-// copies landing on one pixel blend as they do there; where a stroke writes
-// palette banks into cells (sprites4 and tiles4), the whole tile of each pixel
-// with its cells. The other pixels are left as they are: the given ones must
-// hold every pixel written for an entry whose coverage changed
-// (copiedPixels() of those entries). False, and nothing painted, when the two
-// frames do not match their format.
-bool repaintCoveredPixels(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
-    uint8_t index, std::span<const PixelPoint> pixels, const PaintSettings& settings);
+// covered(index) and the settings done on it, where `changed` holds every
+// pixel whose entry differs between that mask and `mask` (their coverage
+// does not matter): makes the document what paintCovered() of
+// `mask.covered(index)` makes of the baseline. Every canvas pixel that a
+// changed pixel's symmetry copies (the pixel itself included) land on goes
+// back to the baseline and takes again every write that paintCovered() makes
+// into it, in the same order, so that copies landing on one pixel blend as
+// they do there; where a stroke writes palette banks into cells (sprites4 and
+// tiles4), the whole tile of each such pixel with its cells. The work follows
+// the changed pixels and their copies, not the mask. False, and nothing
+// painted, when the two frames do not match their format.
+bool repaintCoveredCopies(PixelDocument& document, const PixelDocument& baseline, const CoverageMask& mask,
+    uint8_t index, std::span<const CoveredPixel> changed, const PaintSettings& settings);
 
 // A filled shape with antialiased edges: the inside pixels and the mask's
 // pixels are filled with the fill settings, then every pixel (or symmetry

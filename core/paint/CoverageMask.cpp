@@ -293,29 +293,218 @@ GrowingPathReduction::GrowingPathReduction(double tolerance)
 void GrowingPathReduction::forget()
 {
     m_splits.clear();
+    m_reductions.clear();
+    m_hulls.clear();
     m_measured = 0;
     m_exact = true;
+}
+
+namespace {
+
+// The hull chains of points sorted by x then y, repeats removed (Andrew's
+// monotone chain).
+void buildChains(const std::vector<PixelPoint>& sorted, std::vector<PixelPoint>& lower, std::vector<PixelPoint>& upper)
+{
+    auto cross = [](const PixelPoint& o, const PixelPoint& a, const PixelPoint& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    lower.clear();
+    upper.clear();
+    for (const PixelPoint& p : sorted) {
+        while (lower.size() >= 2 && cross(lower[lower.size() - 2], lower.back(), p) <= 0)
+            lower.pop_back();
+        lower.push_back(p);
+    }
+    for (auto p = sorted.rbegin(); p != sorted.rend(); ++p) {
+        while (upper.size() >= 2 && cross(upper[upper.size() - 2], upper.back(), *p) <= 0)
+            upper.pop_back();
+        upper.push_back(*p);
+    }
+}
+
+// The largest of u × x + v × y over a chain of a convex polygon: along it the
+// edges turn one way through at most half a turn, so the change of the value
+// from corner to corner goes from rising to falling at most once (then the
+// largest lies where it stops rising), or else the largest is at an end.
+int64_t chainLargest(const std::vector<PixelPoint>& chain, int64_t u, int64_t v)
+{
+    auto value = [&](size_t i) { return u * chain[i].x + v * chain[i].y; };
+    const size_t edges = chain.size() - 1;
+    if (edges == 0)
+        return value(0);
+    if (value(1) > value(0) && value(edges) < value(edges - 1)) {
+        size_t lo = 0, hi = edges - 1; // the first edge that does not rise
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (value(mid + 1) > value(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return value(lo);
+    }
+    return std::max(value(0), value(edges));
+}
+
+} // namespace
+
+const GrowingPathReduction::Hull& GrowingPathReduction::hullAt(
+    std::span<const PixelPoint> points, int level, size_t index) const
+{
+    if (m_hulls.size() <= size_t(level))
+        m_hulls.resize(size_t(level) + 1);
+    std::vector<Hull>& row = m_hulls[size_t(level)];
+    if (row.size() <= index)
+        row.resize(index + 1);
+    Hull& hull = row[index];
+    if (!hull.lower.empty())
+        return hull;
+    std::vector<PixelPoint> corners;
+    if (level == leafLevel + 1) {
+        const size_t begin = index << level;
+        corners.assign(points.begin() + ptrdiff_t(begin), points.begin() + ptrdiff_t(begin + (size_t(1) << level)));
+    } else {
+        for (const size_t child : { 2 * index, 2 * index + 1 }) {
+            const Hull& h = hullAt(points, level - 1, child);
+            corners.insert(corners.end(), h.lower.begin(), h.lower.end());
+            corners.insert(corners.end(), h.upper.begin(), h.upper.end());
+        }
+    }
+    std::ranges::sort(corners, [](const PixelPoint& a, const PixelPoint& b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); });
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    buildChains(corners, hull.lower, hull.upper);
+    return hull;
+}
+
+void GrowingPathReduction::extent(std::span<const PixelPoint> points, int level, size_t index, size_t lo, size_t hi,
+    int64_t u, int64_t v, Extent& out) const
+{
+    const size_t nodeLo = index << level, nodeHi = nodeLo + (size_t(1) << level) - 1;
+    if (nodeHi < lo || nodeLo > hi)
+        return;
+    if (level <= leafLevel) {
+        for (size_t i = std::max(lo, nodeLo); i <= std::min(hi, nodeHi); ++i) {
+            const int64_t g = u * points[i].x + v * points[i].y;
+            out.low = std::min(out.low, g);
+            out.high = std::max(out.high, g);
+        }
+        return;
+    }
+    if (lo <= nodeLo && nodeHi <= hi) {
+        const Hull& h = hullAt(points, level, index);
+        out.high = std::max({ out.high, chainLargest(h.lower, u, v), chainLargest(h.upper, u, v) });
+        out.low = std::min({ out.low, -chainLargest(h.lower, -u, -v), -chainLargest(h.upper, -u, -v) });
+        return;
+    }
+    extent(points, level - 1, 2 * index, lo, hi, u, v, out);
+    extent(points, level - 1, 2 * index + 1, lo, hi, u, v, out);
+}
+
+std::optional<size_t> GrowingPathReduction::firstReaching(std::span<const PixelPoint> points, int level, size_t index,
+    size_t lo, size_t hi, int64_t u, int64_t v, int64_t base, int64_t largest) const
+{
+    const size_t nodeLo = index << level, nodeHi = nodeLo + (size_t(1) << level) - 1;
+    if (nodeHi < lo || nodeLo > hi)
+        return std::nullopt;
+    if (level <= leafLevel) {
+        for (size_t i = std::max(lo, nodeLo); i <= std::min(hi, nodeHi); ++i)
+            if (std::abs(u * points[i].x + v * points[i].y - base) == largest)
+                return i;
+        return std::nullopt;
+    }
+    if (lo <= nodeLo && nodeHi <= hi) {
+        Extent e;
+        extent(points, level, index, lo, hi, u, v, e);
+        if (std::max(e.high - base, base - e.low) < largest)
+            return std::nullopt;
+    }
+    if (const auto found = firstReaching(points, level - 1, 2 * index, lo, hi, u, v, base, largest))
+        return found;
+    return firstReaching(points, level - 1, 2 * index + 1, lo, hi, u, v, base, largest);
+}
+
+std::optional<size_t> GrowingPathReduction::farthestByHulls(
+    std::span<const PixelPoint> points, size_t first, size_t last) const
+{
+    // The measure of farthestPoint(): |iy × px − ix × py| with p taken from
+    // the first end, that is |g(p) − g(a)| for g = iy × x − ix × y.
+    const PixelPoint a = points[first], b = points[last];
+    const int64_t u = b.y - a.y, v = -(b.x - a.x);
+    const int64_t base = u * a.x + v * a.y;
+    int top = leafLevel + 1;
+    while ((size_t(1) << top) < points.size())
+        ++top;
+    Extent e;
+    extent(points, top, 0, first + 1, last - 1, u, v, e);
+    const int64_t largest = std::max(e.high - base, base - e.low);
+    const double ab = std::hypot(double(b.x) - double(a.x), double(b.y) - double(a.y));
+    if (double(largest) / ab <= m_tolerance)
+        return std::nullopt;
+    return firstReaching(points, top, 0, first + 1, last - 1, u, v, base, largest);
+}
+
+std::optional<size_t> GrowingPathReduction::split(std::span<const PixelPoint> points, size_t first, size_t last)
+{
+    const uint64_t key = uint64_t(first) << 32 | uint64_t(last);
+    if (const auto found = m_splits.find(key); found != m_splits.end())
+        return found->second == noSplit ? std::nullopt : std::optional<size_t>(found->second);
+    // Long ranges of exactly measured points whose ends differ go by the hulls.
+    constexpr size_t longRange = size_t(1) << (leafLevel + 2);
+    const std::optional<size_t> at = m_exact && last - first > longRange && points[first] != points[last]
+        ? farthestByHulls(points, first, last)
+        : farthestPoint(points, first, last, m_tolerance, m_exact);
+    m_splits.emplace(key, at ? uint32_t(*at) : noSplit);
+    return at;
 }
 
 std::vector<PixelPoint> GrowingPathReduction::simplified(std::span<const PixelPoint> points)
 {
     if (points.size() < m_measured)
         forget();
+    // Ranges of 2^32 points or more are not kept (no stroke is that long).
+    if (points.size() >= size_t(1) << 32) {
+        forget();
+        return CoverageMask::simplified(points, m_tolerance);
+    }
     // Only the new points need the bound check.
     m_exact = m_exact && exactlyMeasured(points.subspan(m_measured));
     m_measured = points.size();
-    // Ranges longer than 2^32 points are not kept (no stroke is that long).
-    constexpr size_t keyLimit = size_t(1) << 32;
-    return reduced(points, [&](size_t first, size_t last) {
-        if (last >= keyLimit)
-            return farthestPoint(points, first, last, m_tolerance, m_exact);
-        const uint64_t key = uint64_t(first) << 32 | uint64_t(last);
-        if (const auto found = m_splits.find(key); found != m_splits.end())
-            return found->second == noSplit ? std::nullopt : std::optional<size_t>(found->second);
-        const std::optional<size_t> at = farthestPoint(points, first, last, m_tolerance, m_exact);
-        m_splits.emplace(key, at ? uint32_t(*at) : noSplit);
-        return at;
-    });
+    if (points.size() < 3)
+        return { points.begin(), points.end() };
+
+    // The ranges that end at the last point: each is split, and the range
+    // before its split (which no later point changes) reduces as it did last
+    // time; the one after it is the next range.
+    std::vector<PixelPoint> result { points.front() };
+    std::unordered_map<uint64_t, std::vector<PixelPoint>> reductions;
+    const size_t last = points.size() - 1;
+    size_t first = 0;
+    while (true) {
+        const std::optional<size_t> at = last - first < 2 ? std::nullopt : split(points, first, last);
+        if (!at) {
+            result.push_back(points[last]);
+            break;
+        }
+        const uint64_t key = uint64_t(first) << 32 | uint64_t(*at);
+        std::vector<PixelPoint> before;
+        if (const auto found = m_reductions.find(key); found != m_reductions.end()) {
+            before = std::move(found->second);
+        } else {
+            const std::span<const PixelPoint> range = points.subspan(first, *at - first + 1);
+            const std::vector<PixelPoint> all = reduced(range, [&](size_t from, size_t to) -> std::optional<size_t> {
+                const std::optional<size_t> within = split(points, first + from, first + to);
+                return within ? std::optional<size_t>(*within - first) : std::nullopt;
+            });
+            // Its first point is the last one already in the result.
+            if (all.size() > 1)
+                before.assign(all.begin() + 1, all.end());
+        }
+        result.insert(result.end(), before.begin(), before.end());
+        reductions.emplace(key, std::move(before));
+        first = *at;
+    }
+    m_reductions = std::move(reductions);
+    return result;
 }
 
 } // namespace pixmoor

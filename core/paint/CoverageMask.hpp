@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <span>
 #include <utility>
@@ -176,9 +177,13 @@ private:
 
 // CoverageMask::simplified() of a path that only grows, as a stroke's does
 // while the pointer moves. What a range of points reduces to follows from
-// those points alone, so the point that splits each range looked at is kept:
-// reducing the path again after a few more points looks only at the ranges
-// that end at the new points, and walks through the others.
+// those points alone, so the point that splits each range looked at is kept,
+// and so is the reduction of each range that ends where a range ending at the
+// last point is split: reducing the path again after a few more points looks
+// only at the ranges that end at the new points. The point farthest from the
+// line through a long range's ends is found among the corners of the convex
+// hulls of aligned runs of points, kept as the path grows, so the cost of a
+// new point does not grow with the path's length.
 class GrowingPathReduction {
 public:
     explicit GrowingPathReduction(double tolerance);
@@ -191,10 +196,41 @@ public:
 
 private:
     static constexpr uint32_t noSplit = UINT32_MAX;
+    // Runs of 2^level points with level up to this are looked at point by point.
+    static constexpr int leafLevel = 5;
+
+    // The convex hull of a run of points: its lower and upper chains, each by
+    // x then y, without points on an edge.
+    struct Hull {
+        std::vector<PixelPoint> lower;
+        std::vector<PixelPoint> upper;
+    };
+    // The smallest and largest of u × x + v × y over some points.
+    struct Extent {
+        int64_t low = INT64_MAX;
+        int64_t high = INT64_MIN;
+    };
+
+    // The point splitting points[first ... last], worked out or kept.
+    std::optional<size_t> split(std::span<const PixelPoint> points, size_t first, size_t last);
+    // farthestPoint() of the points by the hulls, for exactly measured points
+    // whose ends differ.
+    std::optional<size_t> farthestByHulls(std::span<const PixelPoint> points, size_t first, size_t last) const;
+    // The hull of points[index × 2^level ...] (2^level points, all present).
+    const Hull& hullAt(std::span<const PixelPoint> points, int level, size_t index) const;
+    void extent(std::span<const PixelPoint> points, int level, size_t index, size_t lo, size_t hi, int64_t u,
+        int64_t v, Extent& out) const;
+    std::optional<size_t> firstReaching(std::span<const PixelPoint> points, int level, size_t index, size_t lo,
+        size_t hi, int64_t u, int64_t v, int64_t base, int64_t largest) const;
 
     double m_tolerance;
     // (first << 32 | last) → the point splitting that range, or noSplit.
     std::unordered_map<uint64_t, uint32_t> m_splits;
+    // (first << 32 | split) → the points that range reduces to, after its
+    // first: the ranges before the splits of the last call's ranges that end at its last point.
+    std::unordered_map<uint64_t, std::vector<PixelPoint>> m_reductions;
+    // Per level, the hulls of the runs worked out so far (empty: not yet).
+    mutable std::vector<std::vector<Hull>> m_hulls;
     // The points bounds-checked so far, and whether all lie within the bound.
     size_t m_measured = 0;
     bool m_exact = true;

@@ -109,6 +109,14 @@ public:
     // land in `targets`: the mirror or the turn back of the targets, with a
     // margin for the rounding to whole pixels and for the hole fillers.
     PixelRegion sourceBox(int64_t k, const PixelRegion& targets) const;
+    // Hands visit(PixelPoint source) every pixel whose copy `k` (as
+    // visitCopyIn() gives it) lands on `target` and for which has(PixelPoint)
+    // holds, each once. Only the few pixels around the mirror or turn back of
+    // the target are looked at: a pixel rounds to its exact copy from within
+    // half a pixel, which turns back to within the rotation's half extents,
+    // and a hole filler turns back to within half a pixel of its source.
+    template <typename Has, typename Visit>
+    void visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit visit) const;
     // Appends the target pairs of one point for pixelPairs(), repeats left in.
     void appendPairs(PixelPoint point, PixelPoint from, std::vector<SymmetryPair>& out) const;
     // Appends the first pair of each target inside `targets` among what
@@ -184,6 +192,11 @@ private:
     template <typename Visit> void visitPoints(PixelPoint point, Visit visit) const;
     // The pixels around an exact rotated point that may turn back into its source.
     Window window(std::pair<double, double> exact, const Rotation& r) const;
+    // The same, only the whole pixels within the rotation's half extents (at
+    // least half a pixel) of the exact point, where the exact copy and every
+    // pixel turning back to within half a pixel of the source lie: fewer
+    // pixels, the same hole fillers.
+    Window tightWindow(std::pair<double, double> exact, const Rotation& r) const;
     // The box holding every copy, under one rotation, of the stamp pixels
     // point + (minX … maxX, minY … maxY): the windows around its turned corners.
     Window turnedBox(PixelPoint point, int64_t minX, int64_t maxX, int64_t minY, int64_t maxY, const Rotation& r) const;
@@ -261,6 +274,16 @@ inline SymmetryCopier::Window SymmetryCopier::window(std::pair<double, double> e
     const auto [X, Y] = exact;
     return { floorToPixel(X - r.halfWidth), ceilToPixel(X + r.halfWidth), floorToPixel(Y - r.halfHeight),
         ceilToPixel(Y + r.halfHeight) };
+}
+
+inline SymmetryCopier::Window SymmetryCopier::tightWindow(std::pair<double, double> exact, const Rotation& r) const
+{
+    using namespace symmetry_detail;
+    // Room for the rounding of the arithmetic, far below a pixel.
+    constexpr double slack = 1e-6;
+    const double reachX = std::max(r.halfWidth, 0.5) + slack, reachY = std::max(r.halfHeight, 0.5) + slack;
+    const auto [X, Y] = exact;
+    return { ceilToPixel(X - reachX), floorToPixel(X + reachX), ceilToPixel(Y - reachY), floorToPixel(Y + reachY) };
 }
 
 inline SymmetryCopier::Window SymmetryCopier::turnedBox(
@@ -345,7 +368,7 @@ void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion&
             || exact.second - r.halfHeight - 1 > double(region.y + region.height - 1))
             return;
         // The window holds the exact copy and every hole filler.
-        const Window w = window(exact, r);
+        const Window w = tightWindow(exact, r);
         const int64_t colFirst = std::max(w.colFirst, region.x);
         const int64_t colLast = std::min(w.colLast, region.x + region.width - 1);
         const int64_t rowFirst = std::max(w.rowFirst, region.y);
@@ -353,13 +376,85 @@ void SymmetryCopier::visitCopyIn(PixelPoint point, int64_t k, const PixelRegion&
         if (colFirst > colLast || rowFirst > rowLast)
             return;
         take({ roundToPixel(exact.first), roundToPixel(exact.second) });
-        for (int64_t row = rowFirst; row <= rowLast; ++row)
-            for (int64_t col = colFirst; col <= colLast; ++col)
-                if (wanted(PixelPoint { col, row }) && fallsInto(turnedBack(col, row, r), point.x, point.y))
+        // turnedBack() and fallsInto() with the same arithmetic, each row's and
+        // column's products worked out once (visit() may write memory the
+        // compiler cannot tell apart from the rotation's).
+        const double cosine = r.cosine, sine = r.sine, aspect = m_aspect, inverseAspect = m_inverseAspect;
+        const double cx = m_cx, cy = m_cy;
+        const double sourceX = x - cx, sourceY = y - cy;
+        constexpr double tolerance = 0.499999999;
+        for (int64_t row = rowFirst; row <= rowLast; ++row) {
+            const double dy = double(row) - cy;
+            const double rowSine = dy * sine, rowCosine = dy * cosine;
+            for (int64_t col = colFirst; col <= colLast; ++col) {
+                const double h = aspect * (double(col) - cx);
+                const double backX = (rowSine + h * cosine) * inverseAspect, backY = rowCosine - h * sine;
+                if (std::abs(backX - sourceX) <= tolerance && std::abs(backY - sourceY) <= tolerance
+                    && wanted(PixelPoint { col, row }))
                     visit(PixelPoint { col, row });
+            }
+        }
         break;
     }
     }
+}
+
+template <typename Has, typename Visit>
+void SymmetryCopier::visitSourcesOf(int64_t k, PixelPoint target, Has has, Visit visit) const
+{
+    if (k == 0 || m_mode == SymmetryMode::off) {
+        if (has(target))
+            visit(target);
+        return;
+    }
+    // Room for the rounding of the arithmetic, far below a pixel.
+    constexpr double slack = 1e-6;
+    if (m_mode != SymmetryMode::radial) {
+        // A mirror: the exact copy alone, from within half a pixel of the mirrored target.
+        const bool mirrorsX = m_mode == SymmetryMode::leftRight || (m_mode == SymmetryMode::both && k != 2);
+        const bool mirrorsY = m_mode == SymmetryMode::topBottom || (m_mode == SymmetryMode::both && k != 1);
+        const double backX = 2 * m_cx - double(target.x), backY = 2 * m_cy - double(target.y);
+        const int64_t x0 = mirrorsX ? int64_t(std::ceil(backX - 0.5 - slack)) : target.x;
+        const int64_t x1 = mirrorsX ? int64_t(std::floor(backX + 0.5 + slack)) : target.x;
+        const int64_t y0 = mirrorsY ? int64_t(std::ceil(backY - 0.5 - slack)) : target.y;
+        const int64_t y1 = mirrorsY ? int64_t(std::floor(backY + 0.5 + slack)) : target.y;
+        const PixelRegion spot { target.x, target.y, 1, 1 };
+        for (int64_t y = y0; y <= y1; ++y)
+            for (int64_t x = x0; x <= x1; ++x) {
+                const PixelPoint source { x, y };
+                bool lands = false;
+                if (has(source))
+                    visitCopyIn(source, k, spot, [](PixelPoint) { return true; }, [&](PixelPoint) { lands = true; });
+                if (lands)
+                    visit(source);
+            }
+        return;
+    }
+    const Rotation& r = m_rotations[size_t(k - 1)];
+    const auto back = turnedBack(target.x, target.y, r);
+    const double backX = m_cx + back.first, backY = m_cy + back.second;
+    const double reachX = std::max(r.halfWidth, 0.5) + slack, reachY = std::max(r.halfHeight, 0.5) + slack;
+    // The whole pixels within reach: from the ceiling of the lowest to the floor of the highest.
+    const int64_t x0 = symmetry_detail::ceilToPixel(backX - reachX), x1 = symmetry_detail::floorToPixel(backX + reachX);
+    const int64_t y0 = symmetry_detail::ceilToPixel(backY - reachY), y1 = symmetry_detail::floorToPixel(backY + reachY);
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x) {
+            const PixelPoint source { x, y };
+            if (!has(source))
+                continue;
+            // visitCopyIn(): the exact copy, or a hole filler in the window
+            // round the exact copy whose centre turns back into the source.
+            const auto exact = rotated(double(x), double(y), r);
+            if (roundToPixel(exact.first) == target.x && roundToPixel(exact.second) == target.y) {
+                visit(source);
+                continue;
+            }
+            if (!fallsInto(back, x, y))
+                continue;
+            const Window w = tightWindow(exact, r);
+            if (w.colFirst <= target.x && target.x <= w.colLast && w.rowFirst <= target.y && target.y <= w.rowLast)
+                visit(source);
+        }
 }
 
 namespace symmetry_detail {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <set>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace pixmoor;
 
@@ -489,6 +492,40 @@ TEST(GrowingPathReduction, KeepsWhatReducingTheWholePathKeeps)
     }
 }
 
+// Paths whose points lie at equal distances from many lines (zigzags, runs
+// back and forth along a line, square spirals, points on a circle) and one
+// long walk: the point that splits each range is the first of the farthest,
+// as reducing the whole path once finds it.
+TEST(GrowingPathReduction, KeepsTheFirstOfEquallyFarPoints)
+{
+    std::vector<std::pair<std::string, std::vector<PixelPoint>>> paths;
+    std::vector<PixelPoint> zigzag, line, spiral, circle;
+    for (int64_t i = 0; i < 900; ++i) {
+        zigzag.push_back({ i, (i / 3) % 2 * 2 });
+        line.push_back({ (i / 200) % 2 == 0 ? i % 200 : 200 - i % 200, 7 });
+        circle.push_back({ int64_t(std::lround(300 * std::cos(double(i) / 40))), int64_t(std::lround(300 * std::sin(double(i) / 40))) });
+    }
+    PixelPoint at { 0, 0 };
+    for (int64_t leg = 1; spiral.size() < 900; ++leg)
+        for (int64_t step = 0; step < leg * 4 && spiral.size() < 900; ++step) {
+            const int64_t side = step / leg;
+            at = { at.x + (side == 0) - (side == 2), at.y + (side == 1) - (side == 3) };
+            spiral.push_back(at);
+        }
+    paths.push_back({ "zigzag", zigzag });
+    paths.push_back({ "line", line });
+    paths.push_back({ "spiral", spiral });
+    paths.push_back({ "circle", circle });
+    paths.push_back({ "long walk", wanderingPath(7, 6000) });
+    for (const auto& [name, path] : paths) {
+        GrowingPathReduction reduction(0.75);
+        for (size_t end = 1; end <= path.size(); end += 1 + end / 40) {
+            const std::span<const PixelPoint> grown(path.data(), end);
+            ASSERT_EQ(reduction.simplified(grown), CoverageMask::simplified(grown, 0.75)) << name << ": " << end;
+        }
+    }
+}
+
 namespace {
 
 struct RepaintCase {
@@ -496,6 +533,7 @@ struct RepaintCase {
     TargetMode mode;
     SymmetrySettings symmetry;
     bool writePaper = true;
+    bool halfWidth = false;
 };
 
 void PrintTo(const RepaintCase& c, std::ostream* os)
@@ -523,7 +561,7 @@ class RepaintCoveredPixels : public ::testing::TestWithParam<RepaintCase> { };
 TEST_P(RepaintCoveredPixels, GivesWhatPaintingTheWholeMaskGives)
 {
     const RepaintCase& c = GetParam();
-    PixelDocument baseline = PixelDocument::blank(c.mode, 64, 64, false);
+    PixelDocument baseline = PixelDocument::blank(c.mode, 64, 64, c.halfWidth);
     std::vector<uint8_t> pixels(baseline.frame().pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = uint8_t((i * 7 + i / 64) % (c.mode.storesNibbles() ? 16 : 256));
@@ -545,8 +583,7 @@ TEST_P(RepaintCoveredPixels, GivesWhatPaintingTheWholeMaskGives)
                 if (old.samples(p) != now.samples(p))
                     changed.push_back({ p, settings.index, now.coverage(p) });
             });
-        ASSERT_TRUE(repaintCoveredPixels(document, baseline, now, settings.index,
-            copiedPixels(changed, settings.symmetry, document.format), settings));
+        ASSERT_TRUE(repaintCoveredCopies(document, baseline, now, settings.index, changed, settings));
         PixelDocument whole = baseline;
         paintCovered(whole, now.covered(settings.index), settings);
         EXPECT_EQ(document, whole) << before << " strokes, then " << after;
@@ -557,6 +594,9 @@ INSTANTIATE_TEST_SUITE_P(Antialiasing, RepaintCoveredPixels,
     ::testing::Values(RepaintCase { "Plain", TargetMode::next320, {} },
         RepaintCase { "BothAxesOnAPixel", TargetMode::next320, { SymmetryMode::both, 32.0, 31.0, 6 } },
         RepaintCase { "Radial16", TargetMode::next320, { SymmetryMode::radial, 32.5, 31.25, 16 } },
+        RepaintCase { "Radial7HalfWide", TargetMode::next640, { SymmetryMode::radial, 30.75, 33.5, 7 }, true, true },
+        RepaintCase { "Radial16CentreOffCanvas", TargetMode::next320, { SymmetryMode::radial, 70.25, -3.5, 16 } },
+        RepaintCase { "TopBottomHalfWide", TargetMode::next640, { SymmetryMode::topBottom, {}, 29.5, 6 }, true, true },
         RepaintCase { "Radial5Banks", TargetMode::sprites4, { SymmetryMode::radial, 31.5, 31.5, 5 } },
         RepaintCase { "LeftRightBanksKept", TargetMode::tiles4, { SymmetryMode::leftRight, 30.5, {}, 6 }, false }),
     [](const ::testing::TestParamInfo<RepaintCase>& info) { return info.param.name; });

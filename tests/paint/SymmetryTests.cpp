@@ -414,8 +414,9 @@ TEST(SymmetrySettings, NonFiniteAndAbsurdCentresPaintNoCopies)
 
 // Repainting a pixel looks its writers up copy by copy: each copy's pixels
 // together are the point's pixels, every pixel whose copy lands on a target
-// lies in that copy's source box around the target, and a copy's pixels in a
-// region are those of the copy that lie there. Checked over a
+// lies in that copy's source box around the target and is found among the
+// target's sources (each once, all of them landing there), and a copy's
+// pixels in a region are those of the copy that lie there. Checked over a
 // block of points for whole, half and quarter centres, wide pixels, and a
 // centre far off the canvas.
 TEST(SymmetryCopier, EachCopyAndItsSourcesAcrossTheCopies)
@@ -454,6 +455,20 @@ TEST(SymmetryCopier, EachCopyAndItsSourcesAcrossTheCopies)
                                     ASSERT_TRUE(copier.sourceBox(k, { target.x, target.y, 1, 1 }).contains(point))
                                         << symmetry_mode::rawValue(mode) << " copy " << k << " of " << x << "," << y
                                         << " at " << target.x << "," << target.y;
+                                    // The sources found for the target: the point among them, and
+                                    // only pixels whose copy lands there.
+                                    Points sources;
+                                    copier.visitSourcesOf(k, target, [](PixelPoint) { return true; },
+                                        [&](PixelPoint source) { sources.push_back(source); });
+                                    ASSERT_TRUE(std::ranges::count(sources, point) == 1)
+                                        << symmetry_mode::rawValue(mode) << " copy " << k << " of " << x << "," << y
+                                        << " at " << target.x << "," << target.y;
+                                    for (const PixelPoint& source : sources) {
+                                        bool lands = false;
+                                        copier.visitCopyIn(source, k, { target.x, target.y, 1, 1 },
+                                            [](PixelPoint) { return true; }, [&](PixelPoint) { lands = true; });
+                                        ASSERT_TRUE(lands) << "copy " << k << " of " << source.x << "," << source.y;
+                                    }
                                 }
                             }
                             const Points pixels = s.pixels(point, format);
