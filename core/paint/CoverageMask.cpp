@@ -16,8 +16,16 @@ CoverageMask::CoverageMask(AntialiasLevel level)
 
 uint16_t CoverageMask::samples(PixelPoint point) const
 {
-    const auto block = m_blocks.find(keyOf(point));
-    return block == m_blocks.end() ? 0 : block->second[slotOf(point)];
+    const auto block = m_index.find(keyOf(point));
+    return block == m_index.end() ? 0 : (*block->second)[slotOf(point)];
+}
+
+void CoverageMask::reindex()
+{
+    m_index.clear();
+    m_index.reserve(m_blocks.size());
+    for (auto& [key, block] : m_blocks)
+        m_index.emplace(key, &block);
 }
 
 int64_t CoverageMask::pixelCount() const
@@ -38,18 +46,26 @@ std::vector<CoveredPixel> CoverageMask::covered(uint8_t index) const
 
 const CoverageMask::Block* CoverageMask::block(int64_t row, int64_t column) const
 {
-    const auto found = m_blocks.find({ row, column });
-    return found == m_blocks.end() ? nullptr : &found->second;
+    const auto found = m_index.find({ row, column });
+    return found == m_index.end() ? nullptr : found->second;
 }
 
 void CoverageMask::setBlock(int64_t row, int64_t column, const Block& entries)
 {
     // The write cache may point at the block replaced or erased.
     m_lastBlock = nullptr;
-    if (std::ranges::all_of(entries, [](uint16_t bits) { return bits == 0; }))
-        m_blocks.erase({ row, column });
-    else
-        m_blocks.insert_or_assign({ row, column }, entries);
+    const BlockKey key { row, column };
+    const auto found = m_index.find(key);
+    if (std::ranges::all_of(entries, [](uint16_t bits) { return bits == 0; })) {
+        if (found != m_index.end()) {
+            m_index.erase(found);
+            m_blocks.erase(key);
+        }
+    } else if (found != m_index.end()) {
+        *found->second = entries;
+    } else {
+        m_index.emplace(key, &m_blocks.insert_or_assign(key, entries).first->second);
+    }
 }
 
 CoverageMask::Block& CoverageMask::blockAt(PixelPoint point)
@@ -57,9 +73,14 @@ CoverageMask::Block& CoverageMask::blockAt(PixelPoint point)
     const BlockKey key = keyOf(point);
     if (m_lastBlock && key == m_lastKey)
         return *m_lastBlock;
-    auto [block, added] = m_blocks.try_emplace(key);
-    if (added)
-        block->second.fill(0);
+    if (const auto found = m_index.find(key); found != m_index.end()) {
+        m_lastKey = key;
+        m_lastBlock = found->second;
+        return *m_lastBlock;
+    }
+    auto block = m_blocks.try_emplace(key).first;
+    block->second.fill(0);
+    m_index.emplace(key, &block->second);
     m_lastKey = key;
     m_lastBlock = &block->second;
     return block->second;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -57,13 +58,17 @@ public:
         , m_blocks(other.m_blocks)
         , m_clip(other.m_clip)
     {
+        reindex();
     }
     CoverageMask(CoverageMask&& other) noexcept
         : m_level(other.m_level)
         , m_offsets(std::move(other.m_offsets))
         , m_blocks(std::move(other.m_blocks))
+        , m_index(std::move(other.m_index))
         , m_clip(other.m_clip)
     {
+        other.m_blocks.clear();
+        other.m_index.clear();
         other.m_lastBlock = nullptr;
     }
     CoverageMask& operator=(const CoverageMask& other)
@@ -74,6 +79,7 @@ public:
             m_blocks = other.m_blocks;
             m_clip = other.m_clip;
             m_lastBlock = nullptr;
+            reindex();
         }
         return *this;
     }
@@ -83,8 +89,11 @@ public:
             m_level = other.m_level;
             m_offsets = std::move(other.m_offsets);
             m_blocks = std::move(other.m_blocks);
+            m_index = std::move(other.m_index);
             m_clip = other.m_clip;
             m_lastBlock = nullptr;
+            other.m_blocks.clear();
+            other.m_index.clear();
             other.m_lastBlock = nullptr;
         }
         return *this;
@@ -159,13 +168,25 @@ private:
     // (block row, block column): ordered by rows, then columns.
     using BlockKey = std::pair<int64_t, int64_t>;
 
+    struct BlockKeyHash {
+        size_t operator()(const BlockKey& key) const
+        {
+            return std::hash<uint64_t> {}((uint64_t(key.first) * 0x9E3779B97F4A7C15u) ^ uint64_t(key.second));
+        }
+    };
+
     static BlockKey keyOf(PixelPoint p) { return { p.y >> 4, p.x >> 4 }; }
+    // Makes m_index point at the blocks of m_blocks.
+    void reindex();
     static size_t slotOf(PixelPoint p) { return size_t((p.y & 15) * 16 + (p.x & 15)); }
     Block& blockAt(PixelPoint point);
 
     AntialiasLevel m_level;
     std::vector<SampleOffset> m_offsets;
     std::map<BlockKey, Block> m_blocks;
+    // Every block of m_blocks by its key: a lookup costs the same however
+    // many blocks a long stroke has made (the map keeps the blocks' order).
+    std::unordered_map<BlockKey, Block*, BlockKeyHash> m_index;
     // Inclusive pixel bounds of what is recorded.
     struct Clip {
         int64_t minX = INT64_MIN, minY = INT64_MIN, maxX = INT64_MAX, maxY = INT64_MAX;

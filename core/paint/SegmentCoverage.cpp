@@ -110,14 +110,25 @@ std::vector<CoveredPixel> SegmentCoverage::assign(
             if (touching->second.empty())
                 m_touching.erase(touching);
         }
-        const CoverageMask::Block* before = m_mask.block(key.first, key.second);
-        for (size_t slot = 0; slot < entries.size(); ++slot) {
-            if (entries[slot] == (before ? (*before)[slot] : 0))
+        static constexpr CoverageMask::Block none {};
+        const CoverageMask::Block* found = m_mask.block(key.first, key.second);
+        const CoverageMask::Block& before = found ? *found : none;
+        // Most of a block is as it was: rows are compared whole first.
+        bool same = true;
+        for (size_t row = 0; row < 256; row += 16) {
+            if (std::equal(entries.begin() + ptrdiff_t(row), entries.begin() + ptrdiff_t(row + 16),
+                    before.begin() + ptrdiff_t(row)))
                 continue;
-            const PixelPoint point { key.second * 16 + int64_t(slot % 16), key.first * 16 + int64_t(slot / 16) };
-            changed.push_back({ point, index, double(std::popcount(entries[slot])) / sampleCount });
+            same = false;
+            for (size_t slot = row; slot < row + 16; ++slot) {
+                if (entries[slot] == before[slot])
+                    continue;
+                const PixelPoint point { key.second * 16 + int64_t(slot % 16), key.first * 16 + int64_t(slot / 16) };
+                changed.push_back({ point, index, double(std::popcount(entries[slot])) / sampleCount });
+            }
         }
-        m_mask.setBlock(key.first, key.second, entries);
+        if (!same)
+            m_mask.setBlock(key.first, key.second, entries);
     }
     trim();
     return changed;

@@ -7,7 +7,8 @@
 
 #include <compare>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <unordered_map>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -60,6 +61,23 @@ public:
 
 private:
     using BlockKey = std::pair<int64_t, int64_t>; // (block row, block column)
+    // Hashes for the tables below: their lookups cost the same however long
+    // the stroke has grown.
+    struct BlockKeyHash {
+        size_t operator()(const BlockKey& key) const
+        {
+            return std::hash<uint64_t> {}((uint64_t(key.first) * 0x9E3779B97F4A7C15u) ^ uint64_t(key.second));
+        }
+    };
+    struct SegmentHash {
+        size_t operator()(const CoverageSegment& s) const
+        {
+            uint64_t h = uint64_t(s.size);
+            for (const int64_t v : { s.from.x, s.from.y, s.to.x, s.to.y })
+                h = (h ^ uint64_t(v)) * 0x100000001B3u + 0x9E3779B97F4A7C15u;
+            return std::hash<uint64_t> {}(h);
+        }
+    };
     // One segment's coverage, block by block, and how often the path holds it.
     struct Kept {
         std::vector<std::pair<BlockKey, CoverageMask::Block>> blocks;
@@ -77,9 +95,10 @@ private:
     PixelRegion m_clip;
     int64_t m_keptLimit;
     int64_t m_unusedBytes = 0;
-    std::map<CoverageSegment, Kept> m_kept;
+    // Entries stay where they are while the table grows: m_touching points into them.
+    std::unordered_map<CoverageSegment, Kept, SegmentHash> m_kept;
     // For every block: the blocks of the path's segments that touch it, once a use.
-    std::map<BlockKey, std::vector<const CoverageMask::Block*>> m_touching;
+    std::unordered_map<BlockKey, std::vector<const CoverageMask::Block*>, BlockKeyHash> m_touching;
     // The path as last assigned.
     std::vector<CoverageSegment> m_segments;
     CoverageMask m_mask;
