@@ -33,13 +33,19 @@ SegmentCoverage::Kept& SegmentCoverage::kept(const CoverageSegment& segment)
         own.addStroke(segment.from, segment.to, segment.size, m_round);
         own.forEachBlock([&](int64_t row, int64_t column, const CoverageMask::Block& block) {
             entry->second.blocks.push_back({ { row, column }, block });
+            uint16_t rows = 0;
+            for (size_t line = 0; line < 16; ++line)
+                if (std::ranges::any_of(block.begin() + ptrdiff_t(line * 16), block.begin() + ptrdiff_t(line * 16 + 16),
+                        [](uint16_t bits) { return bits != 0; }))
+                    rows = uint16_t(rows | 1u << line);
+            entry->second.rows.push_back(rows);
         });
         m_unusedBytes += bytesOf(entry->second.blocks.size());
     }
     return entry->second;
 }
 
-void SegmentCoverage::count(const CoverageSegment& segment, int delta, std::vector<BlockKey>& dirty)
+void SegmentCoverage::count(const CoverageSegment& segment, int delta, std::vector<Dirty>& dirty)
 {
     Kept& k = kept(segment);
     const int64_t bytes = bytesOf(k.blocks.size());
@@ -47,7 +53,8 @@ void SegmentCoverage::count(const CoverageSegment& segment, int delta, std::vect
         m_unusedBytes -= bytes;
     if (delta < 0 && --k.uses == 0)
         m_unusedBytes += bytes;
-    for (const auto& [key, block] : k.blocks) {
+    for (size_t b = 0; b < k.blocks.size(); ++b) {
+        const auto& [key, block] = k.blocks[b];
         std::vector<const CoverageMask::Block*>& touching = m_touching[key];
         if (delta > 0) {
             touching.push_back(&block);
@@ -55,7 +62,7 @@ void SegmentCoverage::count(const CoverageSegment& segment, int delta, std::vect
             *found = touching.back();
             touching.pop_back();
         }
-        dirty.push_back(key);
+        dirty.push_back({ key, k.rows[b] });
     }
 }
 
@@ -81,7 +88,7 @@ std::vector<CoveredPixel> SegmentCoverage::assign(
     std::ranges::sort(coming);
     std::ranges::sort(going);
 
-    std::vector<BlockKey> dirty;
+    std::vector<Dirty> dirty;
     size_t c = 0, g = 0;
     while (c < coming.size() || g < going.size()) {
         if (g == going.size() || (c < coming.size() && coming[c] < going[g])) {
@@ -97,25 +104,40 @@ std::vector<CoveredPixel> SegmentCoverage::assign(
     m_segments.resize(common);
     m_segments.insert(m_segments.end(), segments.begin() + ptrdiff_t(common), segments.end());
 
-    std::ranges::sort(dirty);
-    dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    // One entry a block, with the rows of every change to it.
+    std::ranges::sort(dirty, [](const Dirty& a, const Dirty& b) { return a.key < b.key; });
+    size_t merged = 0;
+    for (size_t d = 0; d < dirty.size(); ++d) {
+        if (merged > 0 && dirty[merged - 1].key == dirty[d].key)
+            dirty[merged - 1].rows = uint16_t(dirty[merged - 1].rows | dirty[d].rows);
+        else
+            dirty[merged++] = dirty[d];
+    }
+    dirty.resize(merged);
     std::vector<CoveredPixel> changed;
     const double sampleCount = double(m_mask.offsets().size());
-    for (const BlockKey& key : dirty) {
-        CoverageMask::Block entries {};
-        if (const auto touching = m_touching.find(key); touching != m_touching.end()) {
-            for (const CoverageMask::Block* block : touching->second)
-                for (size_t slot = 0; slot < entries.size(); ++slot)
-                    entries[slot] = uint16_t(entries[slot] | (*block)[slot]);
-            if (touching->second.empty())
-                m_touching.erase(touching);
-        }
+    for (const auto& [key, rows] : dirty) {
         static constexpr CoverageMask::Block none {};
         const CoverageMask::Block* found = m_mask.block(key.first, key.second);
         const CoverageMask::Block& before = found ? *found : none;
-        // Most of a block is as it was: rows are compared whole first.
+        // The rows that no segment which came or went covers hold the union
+        // of the others' coverage already: only the changed rows are redone.
+        CoverageMask::Block entries = before;
+        for (uint32_t left = rows; left != 0; left &= left - 1)
+            std::fill_n(entries.begin() + std::countr_zero(left) * 16, 16, uint16_t(0));
+        if (const auto touching = m_touching.find(key); touching != m_touching.end()) {
+            for (const CoverageMask::Block* block : touching->second)
+                for (uint32_t left = rows; left != 0; left &= left - 1) {
+                    const size_t row = size_t(std::countr_zero(left)) * 16;
+                    for (size_t slot = row; slot < row + 16; ++slot)
+                        entries[slot] = uint16_t(entries[slot] | (*block)[slot]);
+                }
+            if (touching->second.empty())
+                m_touching.erase(touching);
+        }
         bool same = true;
-        for (size_t row = 0; row < 256; row += 16) {
+        for (uint32_t left = rows; left != 0; left &= left - 1) {
+            const size_t row = size_t(std::countr_zero(left)) * 16;
             if (std::equal(entries.begin() + ptrdiff_t(row), entries.begin() + ptrdiff_t(row + 16),
                     before.begin() + ptrdiff_t(row)))
                 continue;

@@ -81,12 +81,19 @@ private:
     // One segment's coverage, block by block, and how often the path holds it.
     struct Kept {
         std::vector<std::pair<BlockKey, CoverageMask::Block>> blocks;
+        // Per block, the rows (bit r: row r) where the segment covers anything.
+        std::vector<uint16_t> rows;
         int64_t uses = 0;
     };
 
     Kept& kept(const CoverageSegment& segment);
     // Adds (+1) or removes (−1) one use of the segment, noting the blocks it touches.
-    void count(const CoverageSegment& segment, int delta, std::vector<BlockKey>& dirty);
+    // A block that a change touches, and the rows of it that may change.
+    struct Dirty {
+        BlockKey key;
+        uint16_t rows = 0;
+    };
+    void count(const CoverageSegment& segment, int delta, std::vector<Dirty>& dirty);
     // Drops the coverage of unused segments once it passes the limit.
     void trim();
 
