@@ -467,14 +467,14 @@ std::optional<size_t> GrowingPathReduction::farthestByHulls(
 std::optional<size_t> GrowingPathReduction::split(std::span<const PixelPoint> points, size_t first, size_t last)
 {
     const uint64_t key = uint64_t(first) << 32 | uint64_t(last);
-    if (const auto found = m_splits.find(key); found != m_splits.end())
-        return found->second == noSplit ? std::nullopt : std::optional<size_t>(found->second);
+    if (const uint32_t* found = m_splits.find(key))
+        return *found == noSplit ? std::nullopt : std::optional<size_t>(*found);
     // Long ranges of exactly measured points whose ends differ go by the hulls.
     constexpr size_t longRange = size_t(1) << (leafLevel + 2);
     const std::optional<size_t> at = m_exact && last - first > longRange && points[first] != points[last]
         ? farthestByHulls(points, first, last)
         : farthestPoint(points, first, last, m_tolerance, m_exact);
-    m_splits.emplace(key, at ? uint32_t(*at) : noSplit);
+    m_splits.insert(key, at ? uint32_t(*at) : noSplit);
     return at;
 }
 

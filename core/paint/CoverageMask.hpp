@@ -3,6 +3,7 @@
 #include "document/PixelPoint.hpp"
 #include "document/PixelRegion.hpp"
 #include "paint/AntialiasLevel.hpp"
+#include "paint/KeyTable.hpp"
 
 #include <algorithm>
 #include <array>
@@ -246,7 +247,7 @@ private:
 
     double m_tolerance;
     // (first << 32 | last) → the point splitting that range, or noSplit.
-    std::unordered_map<uint64_t, uint32_t> m_splits;
+    KeyTable<uint64_t, uint32_t> m_splits;
     // (first << 32 | split) → the points that range reduces to, after its
     // first: the ranges before the splits of the last call's ranges that end at its last point.
     std::unordered_map<uint64_t, std::vector<PixelPoint>> m_reductions;
