@@ -34,8 +34,9 @@ for name in $(targets); do [ "$name" = "$target" ] && known=yes; done
 [ "$known" = yes ] || { echo "unknown fuzz target: $target" >&2; usage; }
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "seconds must be a positive whole number: $seconds" >&2; exit 2; }
 
-# llvm-16 brings the llvm-symbolizer that matches clang 16.
-bash scripts/install-deps.sh clang-16 libclang-rt-16-dev llvm-16
+# The package list holds clang 16, its sanitizer runtimes and llvm-16, whose
+# llvm-symbolizer matches it.
+bash scripts/install-deps.sh
 symbolizer=/usr/lib/llvm-16/bin/llvm-symbolizer
 [ -x "$symbolizer" ] || { echo "no llvm-symbolizer at $symbolizer" >&2; exit 1; }
 
