@@ -4,56 +4,56 @@
 
 namespace pixmoor {
 
-namespace {
-const std::vector<uint8_t>& emptyVector()
+SharedBytes::SharedBytes(LargeBytes bytes)
+    : m_bytes(SharedBox<LargeBytes>::make(std::move(bytes)))
 {
-    static const std::vector<uint8_t> empty;
-    return empty;
 }
-} // namespace
 
-SharedBytes::SharedBytes(std::vector<uint8_t> bytes)
-    : m_bytes(std::make_shared<std::vector<uint8_t>>(std::move(bytes)))
+SharedBytes::SharedBytes(const std::vector<uint8_t>& bytes)
+    : m_bytes(SharedBox<LargeBytes>::make(bytes.begin(), bytes.end()))
 {
 }
 
 SharedBytes::SharedBytes(size_t count, uint8_t value)
-    : m_bytes(std::make_shared<std::vector<uint8_t>>(count, value))
+    : m_bytes(SharedBox<LargeBytes>::make(count, value))
 {
 }
 
 SharedBytes::SharedBytes(std::initializer_list<uint8_t> bytes)
-    : m_bytes(std::make_shared<std::vector<uint8_t>>(bytes))
+    : m_bytes(SharedBox<LargeBytes>::make(bytes))
 {
 }
 
 SharedBytes::SharedBytes(std::span<const uint8_t> bytes)
-    : m_bytes(std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end()))
+    : m_bytes(SharedBox<LargeBytes>::make(bytes.begin(), bytes.end()))
 {
 }
 
-const std::vector<uint8_t>& SharedBytes::vector() const
+std::vector<uint8_t> SharedBytes::vector() const
 {
-    return m_bytes ? *m_bytes : emptyVector();
+    return std::vector<uint8_t>(begin(), end());
 }
 
 uint8_t* SharedBytes::mutableData()
 {
     if (!m_bytes)
-        m_bytes = std::make_shared<std::vector<uint8_t>>();
-    else if (m_bytes.use_count() > 1)
-        m_bytes = std::make_shared<std::vector<uint8_t>>(*m_bytes);
-    return m_bytes->data();
+        m_bytes = SharedBox<LargeBytes>::make();
+    return m_bytes.mutableValue().data();
 }
 
-void SharedBytes::assign(std::vector<uint8_t> bytes)
+void SharedBytes::assign(LargeBytes bytes)
 {
-    m_bytes = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    m_bytes = SharedBox<LargeBytes>::make(std::move(bytes));
+}
+
+void SharedBytes::assign(const std::vector<uint8_t>& bytes)
+{
+    m_bytes = SharedBox<LargeBytes>::make(bytes.begin(), bytes.end());
 }
 
 void SharedBytes::assign(size_t count, uint8_t value)
 {
-    m_bytes = std::make_shared<std::vector<uint8_t>>(count, value);
+    m_bytes = SharedBox<LargeBytes>::make(count, value);
 }
 
 bool operator==(const SharedBytes& a, const SharedBytes& b)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "document/LargeBuffer.hpp"
+#include "document/SharedBox.hpp"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -12,11 +14,14 @@ namespace pixmoor {
 // Copying costs one reference count; the first write through a copy that still
 // shares its storage detaches it (one copy of the bytes), later writes are free.
 // This is what keeps whole-document snapshots (undo steps, background previews)
-// down to the frames that really changed.
+// down to the frames that really changed. The bytes live in LargeBytes, so
+// that big frames can be backed by huge pages and reuse freed buffers.
 class SharedBytes {
 public:
     SharedBytes() = default;
-    SharedBytes(std::vector<uint8_t> bytes);
+    SharedBytes(LargeBytes bytes);
+    // Copies the bytes (a std::vector's storage cannot be taken over).
+    SharedBytes(const std::vector<uint8_t>& bytes);
     SharedBytes(size_t count, uint8_t value);
     SharedBytes(std::initializer_list<uint8_t> bytes);
     SharedBytes(std::span<const uint8_t> bytes);
@@ -28,7 +33,8 @@ public:
     const uint8_t* begin() const { return data(); }
     const uint8_t* end() const { return data() + size(); }
     std::span<const uint8_t> span() const { return {data(), size()}; }
-    const std::vector<uint8_t>& vector() const;
+    // The bytes as a plain vector (a copy).
+    std::vector<uint8_t> vector() const;
 
     // Write access. Detaches from other copies first; call it once per operation
     // and write through the returned pointer or span.
@@ -36,7 +42,8 @@ public:
     std::span<uint8_t> mutableSpan() { return {mutableData(), size()}; }
     void set(size_t index, uint8_t value) { mutableData()[index] = value; }
     // Replaces the contents (no detach copy of the old bytes is made).
-    void assign(std::vector<uint8_t> bytes);
+    void assign(LargeBytes bytes);
+    void assign(const std::vector<uint8_t>& bytes);
     void assign(size_t count, uint8_t value);
 
     // True when both values share one storage (so they are equal without a look at the bytes).
@@ -45,9 +52,7 @@ public:
     friend bool operator==(const SharedBytes& a, const SharedBytes& b);
 
 private:
-    explicit SharedBytes(std::shared_ptr<std::vector<uint8_t>> bytes) : m_bytes(std::move(bytes)) {}
-
-    std::shared_ptr<std::vector<uint8_t>> m_bytes;
+    SharedBox<LargeBytes> m_bytes;
 };
 
 } // namespace pixmoor

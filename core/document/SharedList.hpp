@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/SharedBox.hpp"
+
 #include <compare>
 #include <cstddef>
 #include <initializer_list>
@@ -31,7 +33,7 @@ namespace pixmoor {
 template <class T, unsigned LeafBits, unsigned BranchBits> class SharedList {
     struct Node {
         std::vector<T> elements; // leaves
-        std::vector<std::shared_ptr<Node>> children; // branches
+        std::vector<SharedBox<Node>> children; // branches
     };
 
     template <bool Constant> class Iterator {
@@ -173,24 +175,24 @@ public:
     void push_back(T value)
     {
         if (!m_root) {
-            m_root = std::make_shared<Node>();
-            m_root->elements.push_back(std::move(value));
+            m_root = SharedBox<Node>::make();
+            own(m_root).elements.push_back(std::move(value));
             m_size = 1;
             m_levels = 0;
             return;
         }
         // A full tree grows a level: the old root becomes the new root's first child.
         if (m_size == capacity()) {
-            auto root = std::make_shared<Node>();
-            root->children.push_back(std::move(m_root));
-            m_root = std::move(root);
+            Node root;
+            root.children.push_back(std::move(m_root));
+            m_root = SharedBox<Node>::make(std::move(root));
             ++m_levels;
         }
         Node* node = &own(m_root);
         for (unsigned level = m_levels; level > 0; --level) {
             const size_t child = childAt(m_size, level);
             if (child == node->children.size())
-                node->children.push_back(std::make_shared<Node>());
+                node->children.push_back(SharedBox<Node>::make());
             node = &own(node->children[child]);
         }
         node->elements.push_back(std::move(value));
@@ -300,12 +302,7 @@ private:
     size_t capacity() const { return size_t(1) << (LeafBits + BranchBits * m_levels); }
 
     // The node, made this list's own first when another list shares it.
-    static Node& own(std::shared_ptr<Node>& node)
-    {
-        if (node.use_count() > 1)
-            node = std::make_shared<Node>(*node);
-        return *node;
-    }
+    static Node& own(SharedBox<Node>& node) { return node.mutableValue(); }
 
     static bool equalNodes(const Node* a, const Node* b)
     {
@@ -334,7 +331,7 @@ private:
     }
 
     // Stacks the leaves into full branches until one root is left.
-    void stack(std::vector<std::shared_ptr<Node>> level, size_t size)
+    void stack(std::vector<SharedBox<Node>> level, size_t size)
     {
         m_size = size;
         m_levels = 0;
@@ -343,13 +340,13 @@ private:
             return;
         constexpr size_t width = size_t(1) << BranchBits;
         while (level.size() > 1) {
-            std::vector<std::shared_ptr<Node>> parents;
+            std::vector<SharedBox<Node>> parents;
             for (size_t first = 0; first < level.size(); first += width) {
-                auto branch = std::make_shared<Node>();
+                Node branch;
                 const size_t last = std::min(level.size(), first + width);
-                branch->children.assign(std::make_move_iterator(level.begin() + std::ptrdiff_t(first)),
+                branch.children.assign(std::make_move_iterator(level.begin() + std::ptrdiff_t(first)),
                     std::make_move_iterator(level.begin() + std::ptrdiff_t(last)));
-                parents.push_back(std::move(branch));
+                parents.push_back(SharedBox<Node>::make(std::move(branch)));
             }
             level = std::move(parents);
             ++m_levels;
@@ -359,29 +356,30 @@ private:
 
     void build(std::vector<T> elements)
     {
-        std::vector<std::shared_ptr<Node>> leaves;
+        std::vector<SharedBox<Node>> leaves;
         for (size_t first = 0; first < elements.size(); first += leafSize) {
-            auto leaf = std::make_shared<Node>();
+            Node leaf;
             const size_t last = std::min(elements.size(), first + leafSize);
-            leaf->elements.assign(std::make_move_iterator(elements.begin() + std::ptrdiff_t(first)),
+            leaf.elements.assign(std::make_move_iterator(elements.begin() + std::ptrdiff_t(first)),
                 std::make_move_iterator(elements.begin() + std::ptrdiff_t(last)));
-            leaves.push_back(std::move(leaf));
+            leaves.push_back(SharedBox<Node>::make(std::move(leaf)));
         }
         stack(std::move(leaves), elements.size());
     }
 
     void fill(size_t count, const T& value)
     {
-        std::vector<std::shared_ptr<Node>> leaves;
-        std::shared_ptr<Node> full;
+        std::vector<SharedBox<Node>> leaves;
+        SharedBox<Node> full;
         for (size_t first = 0; first < count; first += leafSize) {
             const size_t length = std::min(count - first, leafSize);
             if (length == leafSize && full) {
                 leaves.push_back(full);
                 continue;
             }
-            auto leaf = std::make_shared<Node>();
-            leaf->elements.assign(length, value);
+            Node node;
+            node.elements.assign(length, value);
+            auto leaf = SharedBox<Node>::make(std::move(node));
             if (length == leafSize)
                 full = leaf;
             leaves.push_back(std::move(leaf));
@@ -389,7 +387,7 @@ private:
         stack(std::move(leaves), count);
     }
 
-    std::shared_ptr<Node> m_root;
+    SharedBox<Node> m_root;
     size_t m_size = 0;
     unsigned m_levels = 0; // branch levels above the leaves
 };
