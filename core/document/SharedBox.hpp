@@ -2,9 +2,62 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
+
 namespace pixmoor {
+
+// The reference counts of copy-on-write storage (SharedBox, SharedList's nodes).
+namespace sharedCount {
+
+// True while the process has one thread: the counts then need no atomic
+// read-modify-write (as libstdc++'s shared_ptr does). Once a second thread
+// has started it stays false, and starting that thread ordered everything before.
+inline bool singleThreaded()
+{
+#if __has_include(<sys/single_threaded.h>)
+    return __libc_single_threaded != 0;
+#else
+    return false;
+#endif
+}
+
+inline void add(std::atomic<uint32_t>& count)
+{
+    if (singleThreaded())
+        count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    else
+        count.fetch_add(1, std::memory_order_relaxed);
+}
+
+// True when `count` is its storage's only reference, so that the storage may
+// be written in place: the acquire load pairs with drop()'s release, so every
+// read of the former owners, on any thread, happened before.
+inline bool isOnly(const std::atomic<uint32_t>& count)
+{
+    return count.load(std::memory_order_acquire) == 1;
+}
+
+// Drops a reference; true when it was the last one (the storage is then to be destroyed).
+inline bool drop(std::atomic<uint32_t>& count)
+{
+    // The only owner needs no subtraction: nobody else can reach the count.
+    if (isOnly(count))
+        return true;
+    if (singleThreaded()) {
+        count.store(count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        return false;
+    }
+    // Release: this owner's reads happen before the next owner's writes;
+    // acquire: the last owner destroys the storage after the others' reads.
+    return count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+} // namespace sharedCount
 
 // A value on the heap shared by reference count between the copies of a
 // copy-on-write type (SharedBytes, SharedList's nodes).
@@ -24,7 +77,7 @@ public:
         : m_box(other.m_box)
     {
         if (m_box)
-            m_box->references.fetch_add(1, std::memory_order_relaxed);
+            sharedCount::add(m_box->references);
     }
     SharedBox(SharedBox&& other) noexcept
         : m_box(std::exchange(other.m_box, nullptr))
@@ -59,7 +112,7 @@ public:
 
     // True when this is the box's only owner, so that it may write in place:
     // every read of former owners on any thread happened before this returns.
-    bool isOnlyOwner() const { return m_box->references.load(std::memory_order_acquire) == 1; }
+    bool isOnlyOwner() const { return sharedCount::isOnly(m_box->references); }
 
     // The value for writing: a copy of this box's own first when it is shared.
     T& mutableValue()
@@ -84,14 +137,13 @@ private:
             : value(std::forward<Arguments>(arguments)...)
         {
         }
-        std::atomic<size_t> references { 1 };
+        std::atomic<uint32_t> references { 1 };
         T value;
     };
 
     void release() noexcept
     {
-        // The acquire half orders the destruction after the other owners' reads.
-        if (m_box && m_box->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        if (m_box && sharedCount::drop(m_box->references))
             delete m_box;
     }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace pixmoor {
 // Copying costs one reference count; the first write through a copy that still
 // shares its storage detaches it (one copy of the bytes), later writes are free.
 // This is what keeps whole-document snapshots (undo steps, background previews)
-// down to the frames that really changed. The bytes live in LargeBytes, so
-// that big frames can be backed by huge pages and reuse freed buffers.
+// down to the frames that really changed. The bytes are large-buffer memory
+// (LargeBuffer.hpp), so that big frames can be backed by huge pages and reuse
+// freed buffers; a LargeBytes handed over is kept as it is, without a copy.
 class SharedBytes {
 public:
     SharedBytes() = default;
@@ -26,10 +28,10 @@ public:
     SharedBytes(std::initializer_list<uint8_t> bytes);
     SharedBytes(std::span<const uint8_t> bytes);
 
-    size_t size() const { return m_bytes ? m_bytes->size() : 0; }
+    size_t size() const { return m_bytes ? m_bytes->count : 0; }
     bool empty() const { return size() == 0; }
-    const uint8_t* data() const { return m_bytes ? m_bytes->data() : nullptr; }
-    uint8_t operator[](size_t index) const { return (*m_bytes)[index]; }
+    const uint8_t* data() const { return m_bytes ? m_bytes->bytes : nullptr; }
+    uint8_t operator[](size_t index) const { return m_bytes->bytes[index]; }
     const uint8_t* begin() const { return data(); }
     const uint8_t* end() const { return data() + size(); }
     std::span<const uint8_t> span() const { return {data(), size()}; }
@@ -52,7 +54,23 @@ public:
     friend bool operator==(const SharedBytes& a, const SharedBytes& b);
 
 private:
-    SharedBox<LargeBytes> m_bytes;
+    // The bytes: a LargeBytes handed over, or a block of their own.
+    struct Block {
+        explicit Block(LargeBytes adopt);
+        explicit Block(size_t size);
+        Block(const Block& other);
+        Block& operator=(const Block&) = delete;
+        ~Block();
+
+        LargeBytes adopted;
+        uint8_t* bytes = nullptr;
+        size_t count = 0;
+        bool ownsBytes = false;
+    };
+
+    static SharedBytes withSize(size_t count);
+
+    SharedBox<Block> m_bytes;
 };
 
 } // namespace pixmoor

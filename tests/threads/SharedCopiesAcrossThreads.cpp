@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -66,14 +68,23 @@ void pixelBuffer()
 void largePixelBuffer()
 {
     SharedBytes pixels(size_t(4) << 20, 3);
-    readCopyElsewhere(pixels, sumOf, [](SharedBytes& bytes) { bytes.set(12345, 1); });
+    readCopyElsewhere(pixels, sumOf, [](SharedBytes& bytes) {
+        // The bytes the worker read last: ThreadSanitizer keeps a bounded
+        // history of each thread's accesses and reports a race only where it
+        // still holds the earlier one.
+        uint8_t* data = bytes.mutableData();
+        for (size_t i = bytes.size() - 4096; i < bytes.size(); ++i)
+            data[i] = 1;
+    });
 }
 
+// Reads every frame by index, then the list's nodes leaf by leaf.
 uint64_t sumOfFrames(const FrameList& frames)
 {
     uint64_t sum = 0;
     for (const Frame& frame : frames)
         sum += sumOf(frame.pixels) + frame.attributes[0];
+    frames.forEachLeaf([&](std::span<const Frame> leaf) { sum += leaf.size(); });
     return sum;
 }
 
@@ -99,7 +110,7 @@ void frameListPixels()
 
 void frameListGrowth()
 {
-    FrameList frames = animation(20);
+    FrameList frames = animation(18);
     readCopyElsewhere(frames, sumOfFrames, [](FrameList& list) {
         list.push_back(frameOf(1024, 1));
         list.back().pixels.set(0, 4);
@@ -119,7 +130,8 @@ void framePixels()
 
 } // namespace
 
-int main()
+// With an argument, runs only the cases whose name holds it.
+int main(int argc, char** argv)
 {
     const std::pair<const char*, void (*)()> cases[] = {
         { "pixel buffer", pixelBuffer },
@@ -130,6 +142,8 @@ int main()
         { "frame pixels", framePixels },
     };
     for (const auto& [name, run] : cases) {
+        if (argc > 1 && !std::strstr(name, argv[1]))
+            continue;
         std::printf("%s\n", name);
         std::fflush(stdout);
         run();
