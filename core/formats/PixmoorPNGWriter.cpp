@@ -218,7 +218,7 @@ int bitDepth(const PixelDocument& document)
 }
 
 std::expected<std::vector<uint8_t>, EncodingError> encode(
-    const PixelDocument& document, const BrushModeSettings& options)
+    const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit)
 {
     const TargetMode mode = document.mode();
     const auto code = modeCode(mode);
@@ -229,7 +229,10 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const int depth = bitDepth(document);
     const int64_t width = sheetWidth(document), height = sheetHeight(document);
     if (width > maxSheetSide || height > maxSheetSide)
-        return std::unexpected(EncodingError::tooLarge());
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::sheetSide, uint64_t(maxSheetSide)));
+    // What the reader under the same limit would refuse is not encoded.
+    if (documentBytes(document) > documentLimit)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::documents, documentLimit));
 
     std::vector<uint8_t> out(signature.begin(), signature.end());
     std::vector<uint8_t> body;
@@ -283,8 +286,9 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const std::string optionsText = encodeCompact(options);
     payload.insert(payload.end(), optionsText.begin(), optionsText.end());
     // What the reader would refuse to inflate is not written.
-    if (payload.size() > payloadLimit(mode, uint64_t(width), uint64_t(height)))
-        return std::unexpected(EncodingError::tooLarge());
+    const uint64_t payloadBound = payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit);
+    if (payload.size() > payloadBound)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::privateData, payloadBound));
 
     auto packedPayload = deflated(payload);
     if (!packedPayload)
