@@ -58,6 +58,11 @@ struct EncodingError {
 // does not change it.
 std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options);
+// The same bytes handed to `output` in order, a piece at a time (the image data
+// in chunks of at most 1 MiB, compressed on every core as it is laid out), so
+// that the file is never held whole. compressionFailed when `output` refuses.
+std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
+    const std::function<bool(std::span<const uint8_t>)>& output);
 
 // ---- Reading ----------------------------------------------------------------
 

@@ -175,9 +175,9 @@ TEST(ParallelDeflate, PiecesSmallerThanTheWindow)
 TEST(ParallelDeflate, SizeStaysCloseToOneStream)
 {
     for (const Content content : { Content::picture, Content::zeros, Content::noise }) {
-        const Bytes input = contentBytes(content, size_t(6) << 20);
+        const Bytes input = contentBytes(content, size_t(2) << 20);
         ParallelDeflate::Settings settings;
-        settings.pieceSize = size_t(1) << 20;
+        settings.pieceSize = size_t(256) << 10;
         const Bytes parallel = deflatedInSteps(input, settings);
         Bytes single(compressBound(uLong(input.size())));
         uLongf length = single.size();
