@@ -82,6 +82,12 @@ struct EncodingError {
 // encoded.
 std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit = defaultDocumentLimit);
+// The same bytes handed to `output` in order, a piece at a time (the image data
+// in chunks of at most 1 MiB, compressed on every core as it is laid out), so
+// that the file is never held whole. compressionFailed when `output` refuses;
+// tooLarge, before anything is handed out, as above.
+std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit);
 
 // ---- Reading ----------------------------------------------------------------
 

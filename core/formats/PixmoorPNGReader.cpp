@@ -17,6 +17,8 @@
 
 #include <zlib.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -224,6 +226,24 @@ private:
     int64_t m_next = 1;
 };
 
+// Asks the system to back the 2 MiB pages that lie wholly inside a block
+// with huge pages, before the block is first written: a frame buffer of a
+// large canvas is then one fault every 2 MiB instead of one every 4 KiB
+// (fresh memory costs 6–10 ms a MiB in 4 KiB pages).
+void adviseHugePages(const void* block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 // Where a frame's pixels sit in the sheet.
 struct FrameRecord {
     size_t asset;
@@ -340,6 +360,7 @@ private:
     {
         const uint64_t ahead = std::min(uint64_t(layout.width * layout.height), m_reserveBudget);
         buffer.reserve(size_t(ahead));
+        adviseHugePages(buffer.data(), buffer.capacity());
         m_reserveBudget -= ahead;
     }
 
