@@ -65,9 +65,12 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
         preview = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value();
         thumbnail = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value();
     });
-    // All three reads together, in the optimised build.
+    // All three reads together, in the optimised build: about a second at
+    // most on an idle machine (hostile_files_bench has the figures); the bound
+    // leaves room for a loaded one, and catches reading what the file claims
+    // (tens of seconds).
     if (measuresMemory) {
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
     EXPECT_EQ(editor, c.opens);
     EXPECT_EQ(preview, c.shown);
