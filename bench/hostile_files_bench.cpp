@@ -71,7 +71,7 @@ void BM_Editor_Crafted(benchmark::State& state)
     state.SetLabel(c.name);
     editor(state, c.bytes, c.opens);
 }
-BENCHMARK(BM_Editor_Crafted)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Editor_Crafted)->DenseRange(0, int64_t(hostile::craftedCount) - 1)->Unit(benchmark::kMillisecond);
 
 void BM_Thumbnailer_Crafted(benchmark::State& state)
 {
@@ -79,6 +79,6 @@ void BM_Thumbnailer_Crafted(benchmark::State& state)
     state.SetLabel(c.name);
     thumbnailer(state, c.bytes, c.shown);
 }
-BENCHMARK(BM_Thumbnailer_Crafted)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnailer_Crafted)->DenseRange(0, int64_t(hostile::craftedCount) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

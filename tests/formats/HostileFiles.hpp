@@ -14,6 +14,7 @@
 #include "formats/ZipArchive.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -199,10 +200,10 @@ inline Bytes inProject(const Bytes& png)
     return projectFile({ { "screens/a.png", png } }, manifestNaming("screens/a.png", 1));
 }
 
-// A project whose one part entry is `png` followed by `tail` zero bytes,
-// deflated as one stream (zlib packs a GiB of zeros into about a MiB), with
-// a manifest naming it: an archive built by hand, since the entry is never
-// held whole.
+// A project whose one part entry is `png` followed by `tail` zero bytes (whole
+// MiBs, one at least), deflated as one stream (a GiB of zeros packs into
+// about a MiB), with a manifest naming it: an archive built by hand, since the
+// entry is never held whole.
 inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
 {
     Bytes packed(64 * 1024);
@@ -217,21 +218,25 @@ inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
             stream.avail_out = uInt(packed.size());
             deflate(&stream, flush);
             out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
-        } while (stream.avail_in > 0 || (flush == Z_FINISH && stream.avail_out == 0));
+        } while (stream.avail_in > 0 || stream.avail_out == 0);
     };
-    feed(png.data(), png.size(), Z_NO_FLUSH);
+    // Each MiB of zeros after a full flush refers to nothing before it, so its
+    // blocks are the same bytes every time: deflated once, repeated.
+    feed(png.data(), png.size(), Z_FULL_FLUSH);
     const Bytes zeros(1 << 20, 0);
     uLong crc = crc32(0, png.data(), uInt(png.size()));
     const uLong zerosCrc = crc32(0, zeros.data(), uInt(zeros.size()));
-    for (uint64_t left = tail; left > 0;) {
-        const size_t piece = size_t(std::min<uint64_t>(left, zeros.size()));
-        feed(zeros.data(), piece, Z_NO_FLUSH);
-        crc = piece == zeros.size() ? crc32_combine(crc, zerosCrc, z_off_t(piece))
-                                    : crc32_combine(crc, crc32(0, zeros.data(), uInt(piece)), z_off_t(piece));
-        left -= piece;
+    const size_t before = out.size();
+    feed(zeros.data(), zeros.size(), Z_FULL_FLUSH);
+    const Bytes block(out.begin() + ptrdiff_t(before), out.end());
+    crc = crc32_combine(crc, zerosCrc, z_off_t(zeros.size()));
+    for (uint64_t done = zeros.size(); done < tail; done += zeros.size()) {
+        out.insert(out.end(), block.begin(), block.end());
+        crc = crc32_combine(crc, zerosCrc, z_off_t(zeros.size()));
     }
     feed(nullptr, 0, Z_FINISH);
     deflateEnd(&stream);
+    tail = std::max<uint64_t>(tail, zeros.size()) / zeros.size() * zeros.size();
 
     const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
     struct Entry {
@@ -306,6 +311,12 @@ struct Case {
     bool opens = false;
     bool shown = false;
 };
+
+// The names of the crafted files, in craftedFiles() order, known without
+// making them.
+inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
+    "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt" };
+inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
 inline std::vector<Case> craftedFiles()

@@ -3,6 +3,7 @@
 // in bounded memory.
 #include "formats/HostileFiles.hpp"
 #include "formats/Project.hpp"
+#include "formats/ZipArchive.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -27,7 +28,7 @@ const std::vector<hostile::Case>& cases()
 
 std::string nameOf(const testing::TestParamInfo<size_t>& info)
 {
-    return cases()[info.param].name;
+    return hostile::craftedNames[info.param];
 }
 
 } // namespace
@@ -42,8 +43,21 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     EXPECT_EQ(length, 100000u);
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 100000, [](uint8_t b) { return b == 0; }));
 
+    ASSERT_EQ(cases().size(), hostile::craftedCount);
+    for (size_t i = 0; i < cases().size(); ++i)
+        EXPECT_EQ(cases()[i].name, hostile::craftedNames[i]);
     for (const auto& c : cases())
         EXPECT_LT(c.bytes.size(), (c.name.ends_with("PNG") ? 8 * hostile::MiB : 2 * hostile::MiB)) << c.name;
+
+    // The zero tail is a real entry of the PNG and that many zeros, its CRC
+    // right.
+    const hostile::Bytes png = hostile::smallDocumentPNG();
+    const hostile::Bytes tailed = hostile::pngWithZeroTail(png, 4 * hostile::MiB);
+    auto archive = ZipReader::open(tailed, UINT64_MAX);
+    ASSERT_TRUE(archive);
+    hostile::Bytes expected = png;
+    expected.resize(png.size() + 4 * hostile::MiB, 0);
+    EXPECT_EQ(archive->read("screens/a.png", UINT64_MAX), expected);
 
     // The repeated document is a valid one of 256 MiB as the reader counts it.
     const auto once = Project::decoded(hostile::repeatedEntries(1), "");
@@ -100,4 +114,4 @@ TEST(HostileFiles, OneDocumentNamedTwiceIsDecodedOnce)
         ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::documents, PixmoorPNG::defaultDocumentLimit) });
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, cases().size()), nameOf);
+INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, hostile::craftedCount), nameOf);

@@ -3,6 +3,7 @@
 
 #include "DocumentSamples.hpp"
 #include "formats/FormatsTestSupport.hpp"
+#include "formats/HostileFiles.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -589,11 +590,7 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     // a few hundred KiB): the part is read up to IEND, fast and in little
     // memory, and what follows is never inflated.
     const Bytes png = pngOf(PixelDocument(TargetMode::sprites8));
-    Bytes padded = png;
-    padded.resize(png.size() + (256 << 20), 0);
-    const std::string manifest = R"({"format": 1, "parts": [{"name": "A", "file": "p"}]})";
-    const Bytes archive = zipOf({ { "p", padded }, { "project.json", bytesOf(manifest) } });
-    padded = {};
+    const Bytes archive = hostile::pngWithZeroTail(png, 256 << 20);
     EXPECT_LT(archive.size(), 1u << 20);
     const auto start = std::chrono::steady_clock::now();
     auto read = Project::decoded(archive, "");
@@ -604,10 +601,9 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
 
     // A PNG that never ends is read no further than its header lets it reach.
-    Bytes endless(png.begin(), png.end() - 12); // without IEND
-    endless.resize(endless.size() + (64 << 20), 0);
-    const Bytes unended = zipOf({ { "p", endless }, { "project.json", bytesOf(manifest) } });
-    EXPECT_EQ(Project::decoded(unended, "").error(), readError(ProjectError::missingPart("A")));
+    const Bytes endless(png.begin(), png.end() - 12); // without IEND
+    EXPECT_EQ(Project::decoded(hostile::pngWithZeroTail(endless, 64 << 20), "").error(),
+        readError(ProjectError::missingPart("A")));
 }
 
 TEST(ProjectFile, EachLimitFailsWithItsOwnErrorWhenReading)
