@@ -1,5 +1,6 @@
 // Crafted files of a few KiB that stand for gigabytes (a header bomb, a private
-// data bomb, one document named by fifteen parts, a manifest of 100,000 parts),
+// data bomb, one document named by seventeen parts, a manifest of 100,000
+// parts, a small document followed by a GiB of zeros in its entry),
 // read as the editor reads them (the whole project) and as the thumbnailer
 // reads them (the first part's first frame). Beside them, the same readers on
 // an honest project of one 256 × 192 screen: every refusal should cost about
@@ -68,16 +69,16 @@ void BM_Editor_Crafted(benchmark::State& state)
 {
     const hostile::Case& c = crafted()[size_t(state.range(0))];
     state.SetLabel(c.name);
-    editor(state, c.bytes, false);
+    editor(state, c.bytes, c.opens);
 }
-BENCHMARK(BM_Editor_Crafted)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Editor_Crafted)->DenseRange(0, int64_t(hostile::craftedCount) - 1)->Unit(benchmark::kMillisecond);
 
 void BM_Thumbnailer_Crafted(benchmark::State& state)
 {
     const hostile::Case& c = crafted()[size_t(state.range(0))];
     state.SetLabel(c.name);
-    thumbnailer(state, c.bytes, false);
+    thumbnailer(state, c.bytes, c.shown);
 }
-BENCHMARK(BM_Thumbnailer_Crafted)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnailer_Crafted)->DenseRange(0, int64_t(hostile::craftedCount) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

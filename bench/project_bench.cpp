@@ -1,18 +1,34 @@
-// Reading the largest kind of project a user makes: one next320 part of
-// 4096 × 4096 pixels with 65 blank frames (over a GiB of pixels from a file of
-// a few KiB). Beside it, zlib alone streaming the same image stream through a
-// row buffer: the part of the work no bounded-memory reader can skip (every
-// pixel byte has to be produced once). Each figure is run warm (memory reused
-// from the iteration before) and cold (fresh memory every iteration).
+// Opening and saving the largest kind of project a user makes: one next320
+// part of 4096 × 4096 pixels with 65 distinct frames (over a GiB of pixels),
+// each frame a dithered picture with a little noise, as drawn art compresses.
+// Beside each figure, from the same run and on the same image bytes:
+//  - opening: zlib's streaming inflate of the part's image stream through a
+//    row buffer (every pixel byte has to be produced once), and a memset of
+//    fresh memory the size of the document (every page of the opened document
+//    has to be touched once);
+//  - saving: compress2 at level 9 of the image rows (what one thread of zlib
+//    takes for the same stream), and the same memset.
+// Opening runs warm (memory reused from the iteration before) and cold (fresh
+// memory every iteration).
+//
+// With PIXMOOR_PROJECT_BENCH_RUN=save:FILE or open:FILE the program instead
+// saves the project to FILE as the editor does (or opens FILE), prints the
+// seconds it took and ends, so that `/usr/bin/time -v` shows the peak memory
+// of one save or one open.
 #include "FreshMemory.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/Project.hpp"
+#include "formats/ZipArchive.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <malloc.h>
 #include <stdexcept>
 #include <string>
@@ -22,34 +38,81 @@ using namespace pixmoor;
 
 namespace {
 
+constexpr int64_t side = 4096;
+constexpr int64_t frameCount = 65;
+
+// Ordered dithering between two shades of a slow gradient that drifts from
+// frame to frame, and one pixel in 24 of noise: long matches are rare and
+// short ones common, as in pixel art, and no two frames are alike.
+void paint(Frame& frame, uint32_t seed)
+{
+    static constexpr uint8_t bayer[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
+    uint8_t* px = frame.pixels.mutableData();
+    uint32_t state = seed * 2654435761u + 1;
+    for (int64_t y = 0; y < side; ++y)
+        for (int64_t x = 0; x < side; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int64_t level = (x * 3 + y * 2 + int64_t(seed) * 37) % (16 * 48);
+            const uint8_t shade = uint8_t(level / 16 + (level % 16 > bayer[y & 3][x & 3] ? 1 : 0));
+            px[y * side + x] = state % 24 == 0 ? uint8_t(state >> 24) : uint8_t(shade + (y / 512) * 24);
+        }
+}
+
 struct Sample {
+    Project project { ProjectPart {} };
     std::vector<uint8_t> file;
-    std::vector<uint8_t> imageStream; // the part PNG's IDAT body
+    std::vector<uint8_t> imageStream; // the part PNG's image data (all IDAT bodies)
     uint64_t rowBytes = 0; // what it inflates to
+    uint64_t documentBytes = 0;
 };
+
+Project sampleProject()
+{
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, true);
+    paint(document.frame(), 0);
+    for (uint32_t f = 1; f < frameCount; ++f) {
+        document.addFrame(true);
+        paint(document.frame(), f);
+    }
+    ProjectPart part;
+    part.name = "Animation";
+    part.document = std::move(document);
+    return Project(std::move(part));
+}
 
 const Sample& sample()
 {
     static const Sample s = [] {
-        PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
-        while (document.asset().frames.size() < 65)
-            document.addFrame(true);
-        ProjectPart part;
-        part.name = "Animation";
-        part.document = std::move(document);
         Sample result;
-        result.file = Project(std::move(part)).encoded().value();
-        const auto png = PixmoorPNG::encode(Project::decoded(result.file, "").value().parts()[0].document, {}).value();
+        result.project = sampleProject();
+        result.file = result.project.encoded().value();
+        const auto& document = result.project.parts()[0].document;
+        const auto png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
         // temporary expected would read it after it is destroyed.
         const auto chunks = PixmoorPNG::chunks(png).value();
         for (const auto& chunk : chunks)
             if (chunk.type == "IDAT")
-                result.imageStream.assign(chunk.body.begin(), chunk.body.end());
-        result.rowBytes = (4096 * 65 + 1) * 4096;
+                result.imageStream.insert(result.imageStream.end(), chunk.body.begin(), chunk.body.end());
+        result.rowBytes = (side * frameCount + 1) * side;
+        result.documentBytes = PixmoorPNG::documentBytes(document);
         return result;
     }();
     return s;
+}
+
+// The image rows the part's PNG compresses (filter byte 0, then the row), made
+// only for the compress2 baseline.
+std::vector<uint8_t> imageRows(const Sample& s)
+{
+    std::vector<uint8_t> rows(size_t(s.rowBytes));
+    uLongf length = rows.size();
+    if (uncompress(rows.data(), &length, s.imageStream.data(), uLong(s.imageStream.size())) != Z_OK
+        || length != rows.size())
+        throw std::runtime_error("image stream does not inflate");
+    return rows;
 }
 
 // The process's peak resident memory is set back to what it holds now (Linux
@@ -70,7 +133,15 @@ double peakMemoryMiB()
     return 0;
 }
 
-void readProject(benchmark::State& state, bool cold)
+void setCounters(benchmark::State& state, const Sample& s, double before)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rowBytes));
+    state.counters["fileMiB"] = double(s.file.size()) / 1048576.0;
+    // What the figure adds at its peak to the memory the process held before.
+    state.counters["peakMiB"] = peakMemoryMiB() - before;
+}
+
+void openProject(benchmark::State& state, bool cold)
 {
     const Sample& s = sample();
     malloc_trim(0);
@@ -84,29 +155,18 @@ void readProject(benchmark::State& state, bool cold)
             state.SkipWithError("project does not read");
         benchmark::DoNotOptimize(project);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rowBytes));
-    state.counters["fileBytes"] = double(s.file.size());
-    // What reading adds at its peak to the memory the process held before.
-    state.counters["peakMiB"] = peakMemoryMiB() - before;
+    setCounters(state, s, before);
 }
 
 // Baseline: zlib's streaming inflate of the part's image stream, one image row
 // at a time into a buffer of one row (the reader holds two), as a reader that
-// keeps memory bounded has to run it. Cold runs take a fresh buffer each time.
-void inflateImageStream(benchmark::State& state, bool cold)
+// keeps memory bounded has to run it.
+void inflateImageStream(benchmark::State& state)
 {
     const Sample& s = sample();
-    const size_t stride = 4096 * 65 + 1;
-    std::vector<uint8_t> warm(stride);
+    const size_t stride = side * frameCount + 1;
+    std::vector<uint8_t> row(stride);
     for (auto _ : state) {
-        if (cold)
-            freshMemory(state);
-        std::vector<uint8_t> fresh;
-        uint8_t* row = warm.data();
-        if (cold) {
-            fresh.resize(stride);
-            row = fresh.data();
-        }
         z_stream stream {};
         inflateInit(&stream);
         stream.next_in = const_cast<Bytef*>(s.imageStream.data());
@@ -114,22 +174,157 @@ void inflateImageStream(benchmark::State& state, bool cold)
         uint64_t produced = 0;
         int status = Z_OK;
         while (status == Z_OK) {
-            stream.next_out = row;
+            stream.next_out = row.data();
             stream.avail_out = uInt(stride);
             status = inflate(&stream, Z_NO_FLUSH);
             produced += stride - stream.avail_out;
-            benchmark::DoNotOptimize(row);
+            benchmark::DoNotOptimize(row.data());
         }
         inflateEnd(&stream);
         if (status != Z_STREAM_END || produced != s.rowBytes)
             state.SkipWithError("stream does not inflate");
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rowBytes));
+    setCounters(state, s, peakMemoryMiB());
 }
+
+// Baseline: every page of a document-sized block of memory the process has not
+// touched yet, written once.
+void memsetFreshMemory(benchmark::State& state)
+{
+    const Sample& s = sample();
+    for (auto _ : state) {
+        freshMemory(state);
+        auto* block = static_cast<uint8_t*>(std::malloc(size_t(s.documentBytes)));
+        std::memset(block, 1, size_t(s.documentBytes));
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+    setCounters(state, s, peakMemoryMiB());
+}
+
+void saveProject(benchmark::State& state)
+{
+    const Sample& s = sample();
+    malloc_trim(0);
+    resetPeakMemory();
+    const double before = peakMemoryMiB();
+    for (auto _ : state) {
+        auto bytes = s.project.encoded();
+        if (!bytes)
+            state.SkipWithError("project does not save");
+        benchmark::DoNotOptimize(bytes);
+    }
+    setCounters(state, s, before);
+}
+
+// Baseline: zlib alone on one thread, compress2 at level 9 of the image rows.
+void compressImageRows(benchmark::State& state)
+{
+    const Sample& s = sample();
+    const std::vector<uint8_t> rows = imageRows(s);
+    std::vector<uint8_t> out(compressBound(uLong(rows.size())));
+    for (auto _ : state) {
+        uLongf length = out.size();
+        if (compress2(out.data(), &length, rows.data(), uLong(rows.size()), 9) != Z_OK)
+            state.SkipWithError("compress2 failed");
+        benchmark::DoNotOptimize(out.data());
+        state.counters["streamMiB"] = double(length) / 1048576.0;
+    }
+    setCounters(state, s, peakMemoryMiB());
+}
+
+// ---- One save or one open, for /usr/bin/time -v ---------------------------------
+
+std::vector<uint8_t> fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+bool sameFrames(const PixelDocument& a, const PixelDocument& b)
+{
+    if (a.assets.size() != b.assets.size())
+        return false;
+    for (size_t i = 0; i < a.assets.size(); ++i) {
+        const auto &x = a.assets[i].frames, &y = b.assets[i].frames;
+        if (x.size() != y.size())
+            return false;
+        for (size_t f = 0; f < x.size(); ++f)
+            if (x[f].pixels != y[f].pixels || x[f].attributes != y[f].attributes)
+                return false;
+    }
+    return true;
+}
+
+[[noreturn]] void runOnce(const std::string& what)
+{
+    const auto colon = what.find(':');
+    const std::string action = what.substr(0, colon), path = what.substr(colon + 1);
+    int status = 1;
+    if (action == "save") {
+        const Project project = sampleProject();
+        const auto start = std::chrono::steady_clock::now();
+        auto bytes = project.encoded();
+        if (bytes) {
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+            status = 0;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("save: %.3f s\n", took.count());
+    } else if (action == "encode") {
+        // The part's document PNG alone, in memory.
+        const Project project = sampleProject();
+        const auto start = std::chrono::steady_clock::now();
+        const auto& part = project.parts()[0];
+        auto bytes = PixmoorPNG::encode(part.document, part.options);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        status = bytes ? 0 : 1;
+        std::printf("encode: %.3f s, %.1f MiB\n", took.count(), bytes ? double(bytes->size()) / 1048576.0 : 0.0);
+    } else if (action == "steps") {
+        // Where opening spends its time: the archive entry, then the PNG.
+        const auto bytes = fileBytes(path);
+        auto start = std::chrono::steady_clock::now();
+        auto archive = ZipReader::open(bytes, UINT64_MAX);
+        auto png = archive->read("screens/Animation.png", UINT64_MAX);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("entry: %.3f s\n", took.count());
+        start = std::chrono::steady_clock::now();
+        auto decoded = PixmoorPNG::decode(*png);
+        took = std::chrono::steady_clock::now() - start;
+        std::printf("decode: %.3f s\n", took.count());
+        status = decoded ? 0 : 1;
+    } else if (action == "open") {
+        const auto start = std::chrono::steady_clock::now();
+        const auto bytes = fileBytes(path);
+        auto project = Project::decoded(bytes, "");
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        status = project ? 0 : 1;
+        std::printf("open: %.3f s%s\n", took.count(), project ? "" : " (failed)");
+        if (project && !sameFrames(project->parts()[0].document, sampleProject().parts()[0].document)) {
+            std::printf("open: the frames read differ from the ones saved\n");
+            status = 1;
+        }
+    }
+    std::fflush(stdout);
+    std::_Exit(status);
+}
+
+// Before the benchmark library starts: a single run does its work and ends.
+const bool runDone = [] {
+    if (const char* what = std::getenv("PIXMOOR_PROJECT_BENCH_RUN"))
+        runOnce(what);
+    return false;
+}();
 
 } // namespace
 
-BENCHMARK_CAPTURE(readProject, next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(inflateImageStream, baseline_zlib_streaming, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(readProject, cold_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(inflateImageStream, cold_baseline_zlib_streaming, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openProject, next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openProject, cold_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(inflateImageStream)->Name("baseline_zlib_inflate_same_image")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(memsetFreshMemory)->Name("baseline_memset_fresh_document")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(saveProject)->Name("saveProject/next320_4096x4096x65")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(compressImageRows)->Name("baseline_compress2_level9_same_image")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include "editor/AtomicFile.hpp"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -16,8 +17,15 @@ std::expected<void, QString> writeFileAtomically(const QString& path, QByteArray
     // or a size limit is reported with the system's reason. Through Qt's
     // buffer, a small file would only fail when the buffer is flushed at
     // commit(), which then renames the incomplete file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // Qt refuses an existing file it may not replace with words of its own
+        // ("Existing file … is not writable"); the system says why (a
+        // read-only file system, no permission), as it does for a new file.
+        const QByteArray native = QFile::encodeName(path);
+        if (::access(native.constData(), W_OK) != 0 && errno != ENOENT)
+            return std::unexpected(QString::fromStdString(std::generic_category().message(errno)));
         return std::unexpected(file.errorString());
+    }
     auto fail = [&file](const QString& reason) -> std::expected<void, QString> {
         file.cancelWriting();
         return std::unexpected(reason);

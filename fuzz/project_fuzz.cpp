@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto written = project->encoded(limits);
     if (!written) {
         const auto* error = std::get_if<pixmoor::ProjectError>(&written.error());
-        if (error && error->kind == pixmoor::ProjectError::Kind::tooLarge)
+        using Limit = pixmoor::ProjectError::Limit;
+        if (error && error->kind == pixmoor::ProjectError::Kind::tooLarge
+            && (error->limit == Limit::manifest || error->limit == Limit::maps))
             return 0;
         std::abort();
     }

@@ -2,6 +2,7 @@
 // payload (asset table, mode data, palette section, painting options).
 #include "formats/PixmoorPNG.hpp"
 
+#include "formats/ParallelDeflate.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 #include "formats/ScreenFile.hpp"
@@ -13,6 +14,8 @@ namespace pixmoor::PixmoorPNG {
 namespace {
 
 constexpr std::string_view defaultAssetName = "Asset 1";
+// The compressed image data is split into chunks of this many bytes.
+constexpr size_t imageChunkSize = size_t(1) << 20;
 
 // A copy of the document in which asset `index` is current at its own size, so
 // that per-frame colour rules (cell sizes, ULA+, banks) read that asset.
@@ -119,39 +122,50 @@ std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& doc
     return {};
 }
 
-// The raw image data: per sheet row a filter byte 0, then the row's indices
-// (packed two a byte, left one high, at depth 4); right of a band's frames 0.
-std::vector<uint8_t> imageRows(const PixelDocument& document, int depth)
+// The raw image data, handed to `write` row by row: per sheet row a filter
+// byte 0, then the row's indices (packed two a byte, left one high, at depth
+// 4); right of a band's frames 0. Only one row is ever held.
+bool writeImageRows(const PixelDocument& document, int depth, const std::function<bool(std::span<const uint8_t>)>& write)
 {
     const int64_t width = sheetWidth(document);
-    const int64_t rowBytes = depth == 8 ? width : (width + 1) / 2;
-    std::vector<uint8_t> out;
-    out.reserve(size_t((rowBytes + 1) * sheetHeight(document)));
-    std::vector<uint8_t> row(static_cast<size_t>(width));
+    const size_t rowBytes = size_t(depth == 8 ? width : (width + 1) / 2);
+    // The filter byte, then the packed row (depth 4) or the padding (depth 8).
+    std::vector<uint8_t> row(1 + rowBytes, 0);
     std::vector<SharedBytes> indices;
     PixelDocument view = document;
     for (size_t a = 0; a < document.assets.size(); ++a) {
         showAsset(view, a);
         const Asset& asset = document.assets[a];
+        const size_t w = size_t(asset.width);
         indices.clear();
         for (const Frame& frame : asset.frames)
             indices.push_back(view.colourIndices(frame));
         for (int64_t y = 0; y < asset.height; ++y) {
-            std::fill(row.begin(), row.end(), uint8_t(0));
-            for (size_t f = 0; f < indices.size(); ++f)
-                std::copy_n(indices[f].data() + y * asset.width, asset.width, row.begin() + int64_t(f) * asset.width);
-            out.push_back(0);
+            const size_t at = size_t(y) * w;
             if (depth == 8) {
-                out.insert(out.end(), row.begin(), row.end());
-            } else {
-                for (int64_t x = 0; x < width; x += 2) {
-                    const uint8_t right = x + 1 < width ? row[size_t(x + 1)] : 0;
-                    out.push_back(uint8_t(row[size_t(x)] << 4 | (right & 15)));
-                }
+                // The frames' rows go out as they are, without a copy here.
+                if (!write(std::span(row).first(1)))
+                    return false;
+                for (const SharedBytes& frame : indices)
+                    if (!write(frame.span().subspan(at, w)))
+                        return false;
+                const size_t used = indices.size() * w;
+                if (used < rowBytes && !write(std::span(row).subspan(1 + used, rowBytes - used)))
+                    return false;
+                continue;
             }
+            uint8_t* packed = row.data() + 1;
+            std::fill(packed, packed + rowBytes, uint8_t(0));
+            for (size_t f = 0; f < indices.size(); ++f) {
+                const uint8_t* px = indices[f].data() + at;
+                for (size_t x = 0, column = f * w; x < w; ++x, ++column)
+                    packed[column / 2] |= uint8_t(column % 2 == 0 ? px[x] << 4 : px[x] & 15);
+            }
+            if (!write(row))
+                return false;
         }
     }
-    return out;
+    return true;
 }
 
 } // namespace
@@ -217,8 +231,8 @@ int bitDepth(const PixelDocument& document)
     return paletteEntryCount(document) <= 16 ? 4 : 8;
 }
 
-std::expected<std::vector<uint8_t>, EncodingError> encode(
-    const PixelDocument& document, const BrushModeSettings& options)
+std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit)
 {
     const TargetMode mode = document.mode();
     const auto code = modeCode(mode);
@@ -229,7 +243,10 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const int depth = bitDepth(document);
     const int64_t width = sheetWidth(document), height = sheetHeight(document);
     if (width > maxSheetSide || height > maxSheetSide)
-        return std::unexpected(EncodingError::tooLarge());
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::sheetSide, uint64_t(maxSheetSide)));
+    // What the reader under the same limit would refuse is not encoded.
+    if (documentBytes(document) > documentLimit)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::documents, documentLimit));
 
     std::vector<uint8_t> out(signature.begin(), signature.end());
     std::vector<uint8_t> body;
@@ -283,10 +300,11 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const std::string optionsText = encodeCompact(options);
     payload.insert(payload.end(), optionsText.begin(), optionsText.end());
     // What the reader would refuse to inflate is not written.
-    if (payload.size() > payloadLimit(mode, uint64_t(width), uint64_t(height)))
-        return std::unexpected(EncodingError::tooLarge());
+    const uint64_t payloadBound = payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit);
+    if (payload.size() > payloadBound)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::privateData, payloadBound));
 
-    auto packedPayload = deflated(payload);
+    auto packedPayload = ParallelDeflate::zlibStream(payload);
     if (!packedPayload)
         return std::unexpected(EncodingError::compressionFailed());
     payload = {};
@@ -295,11 +313,54 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     packedPayload = std::nullopt;
     appendChunk(privateChunkType, body, out);
 
-    auto packedImage = deflated(imageRows(document, depth));
-    if (!packedImage)
+    if (!output(out))
         return std::unexpected(EncodingError::compressionFailed());
-    appendChunk("IDAT", *packedImage, out);
-    appendChunk("IEND", {}, out);
+    out = {};
+
+    // The image data, compressed on every core as it is laid out, goes out in
+    // IDAT chunks of up to imageChunkSize bytes.
+    std::vector<uint8_t> chunk;
+    chunk.reserve(imageChunkSize);
+    std::vector<uint8_t> framed;
+    auto emitChunk = [&] {
+        framed.clear();
+        appendChunk("IDAT", chunk, framed);
+        chunk.clear();
+        return output(framed);
+    };
+    ParallelDeflate deflater([&](std::span<const uint8_t> bytes) {
+        while (!bytes.empty()) {
+            const size_t taken = std::min(bytes.size(), imageChunkSize - chunk.size());
+            chunk.insert(chunk.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
+            bytes = bytes.subspan(taken);
+            if (chunk.size() == imageChunkSize && !emitChunk())
+                return false;
+        }
+        return true;
+    });
+    if (!writeImageRows(document, depth, [&](std::span<const uint8_t> bytes) { return deflater.write(bytes); })
+        || !deflater.finish() || (!chunk.empty() && !emitChunk()))
+        return std::unexpected(EncodingError::compressionFailed());
+    framed.clear();
+    appendChunk("IEND", {}, framed);
+    if (!output(framed))
+        return std::unexpected(EncodingError::compressionFailed());
+    return {};
+}
+
+std::expected<std::vector<uint8_t>, EncodingError> encode(
+    const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit)
+{
+    std::vector<uint8_t> out;
+    auto written = encode(
+        document, options,
+        [&out](std::span<const uint8_t> bytes) {
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        documentLimit);
+    if (!written)
+        return std::unexpected(written.error());
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/PartExporter.hpp"
 #include "app/AppTestSupport.hpp"
 
 #include <QCoreApplication>
@@ -190,6 +191,41 @@ TEST(DocumentContentTypes, ChooseTheBytesByType)
     EXPECT_EQ(DocumentContentType::writableContentTypes(), DocumentContentType::readableContentTypes());
     EXPECT_EQ(DocumentContentType::forPath(QStringLiteral("/x/Title.PNG")), DocumentContentType::png());
     EXPECT_EQ(DocumentContentType::forPath(QStringLiteral("/x/Title.pixmoor")), DocumentContentType::document());
+}
+
+TEST(DocumentContentTypes, APastTheLimitDocumentIsNotWrittenAndTheMessageNamesTheLimit)
+{
+    // 256 frames of 4096 × 4096 sharing one buffer: more than the 4 GiB a
+    // document may hold, at no cost here. Save (as a project or a PNG) and
+    // Export PNG refuse it before writing anything, and say which limit.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
+    document.asset().frames.resize(256, document.frame());
+    ProjectPart big;
+    big.name = "Big";
+    big.document = document;
+    const Project project(big);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("big.png"));
+    const QString limit = QStringLiteral("more than 4 GiB");
+    for (const auto& type : { DocumentContentType::document(), DocumentContentType::png() }) {
+        const auto written = writeDocument(project, target, type);
+        ASSERT_FALSE(written);
+        const QString text = description(written.error());
+        EXPECT_TRUE(text.contains(limit)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("not saved"))) << text.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+    }
+
+    PartExporter exporter(nullptr);
+    exporter.setRunner([](std::function<void()> work) { work(); });
+    std::optional<std::optional<QString>> outcome;
+    QObject::connect(&exporter, &PartExporter::finished,
+        [&](const QString&, const std::optional<QString>& error) { outcome = error; });
+    exporter.write(DocumentExport::png, document, {}, target);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_TRUE((*outcome)->contains(limit)) << (*outcome)->toStdString();
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 TEST(DocumentContentTypes, SaveDialogOffersTheProjectFileFirst)

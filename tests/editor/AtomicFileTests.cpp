@@ -9,8 +9,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <system_error>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 using namespace pixmoor;
@@ -45,7 +49,60 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+// A small file system of its own at a fresh folder, which can be made
+// read-only: permission bits do not stop root, a read-only file system does.
+// Needs the right to mount (root, as the tests run in CI).
+class OwnFileSystem {
+public:
+    OwnFileSystem()
+    {
+        m_mounted = ::mount("pixmoor-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=1m") == 0;
+        m_error = errno;
+    }
+    ~OwnFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    int error() const { return m_error; }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(m_dir.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
+            == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
 } // namespace
+
+TEST(AtomicFile, OnAReadOnlyFileSystemTheSystemsReasonIsGiven)
+{
+    // Over an existing file and as a new one alike: "Read-only file system",
+    // not Qt's "Existing file … is not writable".
+    OwnFileSystem system;
+    if (!system.mounted()) {
+        if (std::getenv("CI"))
+            FAIL() << "cannot mount a file system: " << std::generic_category().message(system.error());
+        GTEST_SKIP() << "cannot mount a file system: " << std::generic_category().message(system.error());
+    }
+    const QString existing = system.filePath("doc.pixmoor");
+    ASSERT_TRUE(writeFileAtomically(existing, "old"));
+    ASSERT_TRUE(system.makeReadOnly());
+    const QString reason = QString::fromStdString(std::generic_category().message(EROFS));
+    const auto over = writeFileAtomically(existing, "new");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), reason);
+    EXPECT_EQ(contents(existing), "old");
+    const auto fresh = writeFileAtomically(system.filePath("new.pixmoor"), "new");
+    ASSERT_FALSE(fresh);
+    EXPECT_EQ(fresh.error(), reason);
+}
 
 TEST(AtomicFile, WritesTheWholeFileAndLeavesNothingBeside)
 {

@@ -3,10 +3,12 @@
 // in bounded memory.
 #include "formats/HostileFiles.hpp"
 #include "formats/Project.hpp"
+#include "formats/ZipArchive.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <variant>
 
 using namespace pixmoor;
@@ -26,7 +28,7 @@ const std::vector<hostile::Case>& cases()
 
 std::string nameOf(const testing::TestParamInfo<size_t>& info)
 {
-    return cases()[info.param].name;
+    return hostile::craftedNames[info.param];
 }
 
 } // namespace
@@ -41,8 +43,21 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     EXPECT_EQ(length, 100000u);
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 100000, [](uint8_t b) { return b == 0; }));
 
+    ASSERT_EQ(cases().size(), hostile::craftedCount);
+    for (size_t i = 0; i < cases().size(); ++i)
+        EXPECT_EQ(cases()[i].name, hostile::craftedNames[i]);
     for (const auto& c : cases())
-        EXPECT_LT(c.bytes.size(), (c.name.ends_with("PNG") ? 8 * hostile::MiB : 512 * 1024)) << c.name;
+        EXPECT_LT(c.bytes.size(), (c.name.ends_with("PNG") ? 8 * hostile::MiB : 2 * hostile::MiB)) << c.name;
+
+    // The zero tail is a real entry of the PNG and that many zeros, its CRC
+    // right.
+    const hostile::Bytes png = hostile::smallDocumentPNG();
+    const hostile::Bytes tailed = hostile::pngWithZeroTail(png, 4 * hostile::MiB);
+    auto archive = ZipReader::open(tailed, UINT64_MAX);
+    ASSERT_TRUE(archive);
+    hostile::Bytes expected = png;
+    expected.resize(png.size() + 4 * hostile::MiB, 0);
+    EXPECT_EQ(archive->read("screens/a.png", UINT64_MAX), expected);
 
     // The repeated document is a valid one of 256 MiB as the reader counts it.
     const auto once = Project::decoded(hostile::repeatedEntries(1), "");
@@ -58,14 +73,22 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     // thumbnailer read it (the first part's first asset or frame).
     const hostile::Case& c = cases()[GetParam()];
     std::optional<bool> editor, preview, thumbnail;
+    const auto start = std::chrono::steady_clock::now();
     const auto growth = hostile::residentGrowth([&] {
         editor = Project::decoded(c.bytes, "Crafted").has_value();
         preview = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value();
         thumbnail = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value();
     });
-    EXPECT_EQ(editor, false);
-    EXPECT_EQ(preview, false);
-    EXPECT_EQ(thumbnail, false);
+    // All three reads together, in the optimised build: about a second at
+    // most on an idle machine (hostile_files_bench has the figures); the bound
+    // leaves room for a loaded one, and catches reading what the file claims
+    // (tens of seconds).
+    if (measuresMemory) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    EXPECT_EQ(editor, c.opens);
+    EXPECT_EQ(preview, c.shown);
+    EXPECT_EQ(thumbnail, c.shown);
     if (measuresMemory && growth) {
         EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
     }
@@ -85,9 +108,10 @@ TEST(HostileFiles, OneDocumentNamedTwiceIsDecodedOnce)
     if (measuresMemory && growth) {
         EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
     }
-    // Fifteen of them pass the limit, and are refused before any is decoded.
-    EXPECT_EQ(
-        Project::decoded(hostile::repeatedEntries(15), "").error(), ProjectReadError { ProjectError::unreadable() });
+    // Seventeen of them pass the limit, and are refused before any is decoded,
+    // naming it.
+    EXPECT_EQ(Project::decoded(hostile::repeatedEntries(17), "").error(),
+        ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::documents, PixmoorPNG::defaultDocumentLimit) });
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, 6), nameOf);
+INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, hostile::craftedCount), nameOf);

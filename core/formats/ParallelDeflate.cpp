@@ -1,0 +1,366 @@
+#include "formats/ParallelDeflate.hpp"
+
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <stop_token>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace pixmoor {
+
+namespace {
+
+// Deflate's window: a piece may refer back this far into the input before it.
+constexpr size_t windowSize = 32768;
+// Each piece is handed to zlib in one call, which counts in uInt.
+constexpr size_t largestPiece = size_t(64) << 20;
+
+// One deflate state, made once for each thread and reset for every piece, so
+// that its tables are allocated and touched once.
+class Compressor {
+public:
+    explicit Compressor(int level)
+    {
+        m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Compressor()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    // Deflates `data` after `dictionary` into `out` (resized to what was
+    // written), ending with a sync flush, or ending the stream when `last`.
+    bool compress(std::span<const uint8_t> dictionary, std::span<const uint8_t> data, bool last,
+        std::vector<uint8_t>& out)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return false;
+        if (!dictionary.empty()
+            && deflateSetDictionary(&m_stream, dictionary.data(), uInt(dictionary.size())) != Z_OK)
+            return false;
+        // Room for the worst case and the flush marker; grown if ever short.
+        out.resize(size_t(deflateBound(&m_stream, uLong(data.size()))) + 64);
+        m_stream.next_in = const_cast<Bytef*>(data.data());
+        m_stream.avail_in = uInt(data.size());
+        size_t written = 0;
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        while (true) {
+            m_stream.next_out = out.data() + written;
+            m_stream.avail_out = uInt(out.size() - written);
+            const int status = deflate(&m_stream, flush);
+            written = out.size() - m_stream.avail_out;
+            if (status == Z_STREAM_ERROR)
+                return false;
+            if (last ? status == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out > 0))
+                break;
+            out.resize(out.size() * 2);
+        }
+        out.resize(written);
+        return true;
+    }
+
+private:
+    z_stream m_stream {};
+    bool m_ready = false;
+};
+
+uint32_t adlerOf(std::span<const uint8_t> bytes)
+{
+    return bytes.empty() ? 1 : isal_adler32(1, bytes.data(), bytes.size());
+}
+
+uint32_t crcOf(std::span<const uint8_t> bytes)
+{
+    return bytes.empty() ? 0 : crc32_gzip_refl(0, bytes.data(), bytes.size());
+}
+
+// The two header bytes zlib writes for a level (window 32 KiB, no dictionary).
+std::array<uint8_t, 2> zlibHeader(int level)
+{
+    const unsigned levelFlags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | levelFlags << 6;
+    header += 31 - header % 31;
+    return { uint8_t(header >> 8), uint8_t(header) };
+}
+
+} // namespace
+
+struct ParallelDeflate::State {
+    enum class Stage : uint8_t { free, filling, queued, done };
+
+    struct Piece {
+        std::vector<uint8_t> input; // the dictionary, then the piece's data
+        size_t dictionary = 0;
+        std::vector<uint8_t> output;
+        uint32_t check = 0;
+        bool last = false;
+        bool failed = false;
+        Stage stage = Stage::free;
+
+        std::span<const uint8_t> data() const { return std::span(input).subspan(dictionary); }
+    };
+
+    std::function<bool(std::span<const uint8_t>)> output;
+    Settings settings;
+    unsigned threads = 1;
+
+    // Pieces in flight, by sequence number modulo their count.
+    std::vector<Piece> pieces;
+    uint64_t filling = 0; // sequence number of the piece being filled
+    uint64_t emitted = 0; // sequence number of the next piece to write out
+    bool started = false; // the piece `filling` has been set up
+    std::vector<uint8_t> window; // the last input bytes before the piece being filled
+
+    uint32_t check = 0;
+    uint64_t in = 0;
+    uint64_t out = 0;
+    bool failed = false;
+    bool finished = false;
+
+    std::mutex mutex;
+    std::condition_variable_any workReady;
+    std::condition_variable pieceDone;
+    std::deque<uint64_t> queue;
+    std::vector<std::jthread> workers;
+    std::optional<Compressor> inlineCompressor;
+
+    Piece& piece(uint64_t sequence) { return pieces[size_t(sequence % pieces.size())]; }
+
+    void compress(Compressor& compressor, Piece& p) const
+    {
+        const auto data = p.data();
+        p.check = settings.wrapper == Wrapper::zlib ? adlerOf(data) : crcOf(data);
+        p.failed = !compressor.compress(std::span(p.input).first(p.dictionary), data, p.last, p.output);
+    }
+
+    void work(std::stop_token stop)
+    {
+        Compressor compressor(settings.level);
+        while (true) {
+            uint64_t sequence = 0;
+            {
+                std::unique_lock lock(mutex);
+                if (!workReady.wait(lock, stop, [&] { return !queue.empty(); }))
+                    return;
+                sequence = queue.front();
+                queue.pop_front();
+            }
+            Piece& p = piece(sequence);
+            compress(compressor, p);
+            {
+                std::lock_guard lock(mutex);
+                p.stage = Stage::done;
+            }
+            pieceDone.notify_all();
+        }
+    }
+
+    // Writes out finished pieces in order; with `waitFor`, first waits until
+    // the piece of that sequence number (and every one before it) is out.
+    bool emit(std::optional<uint64_t> waitFor)
+    {
+        while (emitted < filling + (finished ? 1 : 0)) {
+            Piece& p = piece(emitted);
+            {
+                std::unique_lock lock(mutex);
+                if (waitFor && emitted <= *waitFor)
+                    pieceDone.wait(lock, [&] { return p.stage == Stage::done; });
+                else if (p.stage != Stage::done)
+                    return !failed;
+            }
+            if (p.failed)
+                failed = true;
+            if (!failed) {
+                const uint64_t length = p.data().size();
+                if (settings.wrapper == Wrapper::zlib)
+                    check = emitted == 0 ? p.check : uint32_t(adler32_combine(check, p.check, z_off_t(length)));
+                else
+                    check = emitted == 0 ? p.check : uint32_t(crc32_combine(check, p.check, z_off_t(length)));
+                out += p.output.size();
+                if (!output(p.output))
+                    failed = true;
+            }
+            p.stage = Stage::free;
+            ++emitted;
+        }
+        return !failed;
+    }
+
+    // Sets up the piece `filling`: waits for its slot, gives it its dictionary.
+    bool start()
+    {
+        if (filling >= pieces.size() && !emit(filling - pieces.size()))
+            return false;
+        Piece& p = piece(filling);
+        p.input.reserve(windowSize + settings.pieceSize);
+        p.input.assign(window.begin(), window.end());
+        p.dictionary = window.size();
+        p.last = false;
+        p.failed = false;
+        p.stage = Stage::filling;
+        started = true;
+        return true;
+    }
+
+    // Hands the piece being filled on: compressed here when it is the only
+    // one or there is one thread, else queued for the workers.
+    bool submit(bool last)
+    {
+        Piece& p = piece(filling);
+        p.last = last;
+        // The window the next piece starts from: the last 32 KiB so far.
+        const auto data = p.data();
+        if (data.size() >= windowSize) {
+            window.assign(data.end() - windowSize, data.end());
+        } else {
+            const size_t keep = std::min(window.size(), windowSize - data.size());
+            window.erase(window.begin(), window.end() - ptrdiff_t(keep));
+            window.insert(window.end(), data.begin(), data.end());
+        }
+        started = false;
+        if (workers.empty() && (threads == 1 || (last && filling == 0))) {
+            if (!inlineCompressor)
+                inlineCompressor.emplace(settings.level);
+            compress(*inlineCompressor, p);
+            p.stage = Stage::done;
+        } else {
+            if (workers.empty())
+                for (unsigned t = 0; t < threads; ++t)
+                    workers.emplace_back([this](std::stop_token stop) { work(stop); });
+            {
+                std::lock_guard lock(mutex);
+                p.stage = Stage::queued;
+                queue.push_back(filling);
+            }
+            workReady.notify_one();
+        }
+        if (last)
+            finished = true;
+        else
+            ++filling;
+        return emit(std::nullopt);
+    }
+
+    ~State()
+    {
+        for (auto& worker : workers)
+            worker.request_stop();
+        workReady.notify_all();
+        workers.clear(); // joins
+    }
+};
+
+ParallelDeflate::ParallelDeflate(std::function<bool(std::span<const uint8_t>)> output)
+    : ParallelDeflate(std::move(output), Settings {})
+{
+}
+
+ParallelDeflate::ParallelDeflate(std::function<bool(std::span<const uint8_t>)> output, const Settings& settings)
+    : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    s.output = std::move(output);
+    s.settings = settings;
+    s.settings.level = std::clamp(settings.level, 0, 9);
+    s.settings.pieceSize = std::clamp<size_t>(settings.pieceSize, 1, largestPiece);
+    s.threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    s.pieces.resize(size_t(s.threads) * 2);
+    if (s.settings.wrapper == Wrapper::zlib) {
+        const auto header = zlibHeader(s.settings.level);
+        s.out = header.size();
+        s.failed = !s.output(header);
+    }
+}
+
+ParallelDeflate::~ParallelDeflate() = default;
+
+bool ParallelDeflate::write(std::span<const uint8_t> bytes)
+{
+    State& s = *m_state;
+    if (s.finished)
+        s.failed = true;
+    while (!s.failed && !bytes.empty()) {
+        if (!s.started && !s.start())
+            return false;
+        State::Piece& p = s.piece(s.filling);
+        const size_t room = s.settings.pieceSize - p.data().size();
+        if (room == 0) {
+            // Full: the piece goes only now that more input follows, so that
+            // the last piece of the stream is never an empty one.
+            if (!s.submit(false))
+                return false;
+            continue;
+        }
+        const size_t taken = std::min(room, bytes.size());
+        p.input.insert(p.input.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
+        s.in += taken;
+        bytes = bytes.subspan(taken);
+    }
+    return !s.failed;
+}
+
+bool ParallelDeflate::finish()
+{
+    State& s = *m_state;
+    if (s.failed || s.finished)
+        return false;
+    if (!s.started && !s.start())
+        return false;
+    if (!s.submit(true) || !s.emit(s.filling))
+        return false;
+    if (s.settings.wrapper == Wrapper::zlib) {
+        const uint8_t trailer[4] = { uint8_t(s.check >> 24), uint8_t(s.check >> 16), uint8_t(s.check >> 8),
+            uint8_t(s.check) };
+        s.out += sizeof trailer;
+        if (!s.output(trailer))
+            s.failed = true;
+    }
+    return !s.failed;
+}
+
+uint32_t ParallelDeflate::crc32() const
+{
+    return m_state->check;
+}
+
+uint64_t ParallelDeflate::bytesIn() const
+{
+    return m_state->in;
+}
+
+uint64_t ParallelDeflate::bytesOut() const
+{
+    return m_state->out;
+}
+
+std::optional<std::vector<uint8_t>> ParallelDeflate::zlibStream(std::span<const uint8_t> bytes)
+{
+    return zlibStream(bytes, Settings {});
+}
+
+std::optional<std::vector<uint8_t>> ParallelDeflate::zlibStream(std::span<const uint8_t> bytes, const Settings& settings)
+{
+    std::vector<uint8_t> out;
+    Settings zlib = settings;
+    zlib.wrapper = Wrapper::zlib;
+    ParallelDeflate deflater(
+        [&out](std::span<const uint8_t> piece) {
+            out.insert(out.end(), piece.begin(), piece.end());
+            return true;
+        },
+        zlib);
+    if (!deflater.write(bytes) || !deflater.finish())
+        return std::nullopt;
+    return out;
+}
+
+} // namespace pixmoor

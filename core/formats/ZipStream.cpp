@@ -1,0 +1,252 @@
+#include "formats/ZipStream.hpp"
+
+#include "formats/ParallelDeflate.hpp"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr uint32_t localHeaderSignature = 0x04034b50;
+constexpr uint32_t descriptorSignature = 0x08074b50;
+constexpr uint32_t centralHeaderSignature = 0x02014b50;
+constexpr uint32_t endSignature = 0x06054b50;
+constexpr uint32_t end64Signature = 0x06064b50;
+constexpr uint32_t end64LocatorSignature = 0x07064b50;
+// Sizes and CRC in a descriptor after the data (bit 3), names in UTF-8 (bit 11).
+constexpr uint16_t entryFlags = 0x0808;
+constexpr uint16_t deflateMethod = 8;
+constexpr uint16_t plainVersion = 20;
+constexpr uint16_t zip64Version = 45;
+// Made on a Unix system; a regular file, rw-r--r--.
+constexpr uint16_t madeByUnix = 3 << 8;
+constexpr uint32_t regularFileAttributes = uint32_t(0100644) << 16;
+constexpr uint64_t no32 = 0xFFFFFFFF;
+
+void put16(std::vector<uint8_t>& out, uint64_t value)
+{
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint64_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16 & 0xFFFF);
+}
+
+void put64(std::vector<uint8_t>& out, uint64_t value)
+{
+    put32(out, value & no32);
+    put32(out, value >> 32);
+}
+
+// The MS-DOS time and date of the local time now, as ZIP stores them.
+std::pair<uint16_t, uint16_t> dosTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    if (local.tm_year < 80)
+        return { 0, uint16_t(1 << 5 | 1) }; // 1980-01-01, the earliest date there is
+    const auto time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    const auto date = uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    return { time, date };
+}
+
+struct Entry {
+    std::string path;
+    uint64_t offset = 0; // of the local header
+    uint32_t crc = 0;
+    uint64_t deflated = 0;
+    uint64_t inflated = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+} // namespace
+
+struct ZipStreamWriter::State {
+    std::function<bool(std::span<const uint8_t>)> output;
+    uint64_t written = 0;
+    bool failed = false;
+    bool finished = false;
+    std::vector<Entry> entries;
+    std::unordered_set<std::string> paths;
+    std::optional<ParallelDeflate> deflater; // of the open entry
+    uint64_t entryBytes = 0;
+
+    bool emit(std::span<const uint8_t> bytes)
+    {
+        if (failed)
+            return false;
+        if (!output(bytes))
+            failed = true;
+        written += bytes.size();
+        return !failed;
+    }
+};
+
+ZipStreamWriter::ZipStreamWriter(std::function<bool(std::span<const uint8_t>)> output)
+    : m_state(std::make_unique<State>())
+{
+    m_state->output = std::move(output);
+}
+
+ZipStreamWriter::~ZipStreamWriter() = default;
+
+bool ZipStreamWriter::begin(std::string_view path)
+{
+    State& s = *m_state;
+    if (s.failed || s.finished || s.deflater || path.find('\0') != std::string_view::npos || path.size() > 0xFFFF
+        || s.paths.contains(std::string(path)))
+        return false;
+    s.paths.emplace(path);
+    Entry entry;
+    entry.path = std::string(path);
+    entry.offset = s.written;
+    std::tie(entry.time, entry.date) = dosTimeNow();
+
+    std::vector<uint8_t> header;
+    put32(header, localHeaderSignature);
+    put16(header, plainVersion);
+    put16(header, entryFlags);
+    put16(header, deflateMethod);
+    put16(header, entry.time);
+    put16(header, entry.date);
+    put32(header, 0); // CRC-32 and sizes: in the descriptor
+    put32(header, 0);
+    put32(header, 0);
+    put16(header, entry.path.size());
+    put16(header, 0);
+    header.insert(header.end(), entry.path.begin(), entry.path.end());
+    s.entries.push_back(std::move(entry));
+    s.entryBytes = 0;
+    if (!s.emit(header))
+        return false;
+
+    ParallelDeflate::Settings settings;
+    settings.wrapper = ParallelDeflate::Wrapper::raw;
+    s.deflater.emplace([&s](std::span<const uint8_t> bytes) { return s.emit(bytes); }, settings);
+    return true;
+}
+
+bool ZipStreamWriter::write(std::span<const uint8_t> bytes)
+{
+    State& s = *m_state;
+    if (!s.deflater || s.failed)
+        return false;
+    s.entryBytes += bytes.size();
+    if (!s.deflater->write(bytes))
+        s.failed = true;
+    return !s.failed;
+}
+
+bool ZipStreamWriter::end()
+{
+    State& s = *m_state;
+    if (!s.deflater || s.failed)
+        return false;
+    Entry& entry = s.entries.back();
+    const bool finished = s.deflater->finish();
+    entry.crc = s.deflater->crc32();
+    entry.inflated = s.deflater->bytesIn();
+    entry.deflated = s.deflater->bytesOut();
+    s.deflater.reset();
+    if (!finished || entry.inflated >= no32 || entry.deflated >= no32) {
+        s.failed = true;
+        return false;
+    }
+    std::vector<uint8_t> descriptor;
+    put32(descriptor, descriptorSignature);
+    put32(descriptor, entry.crc);
+    put32(descriptor, entry.deflated);
+    put32(descriptor, entry.inflated);
+    return s.emit(descriptor);
+}
+
+bool ZipStreamWriter::add(std::string_view path, std::span<const uint8_t> content)
+{
+    return begin(path) && write(content) && end();
+}
+
+bool ZipStreamWriter::finish()
+{
+    State& s = *m_state;
+    if (s.failed || s.finished || s.deflater)
+        return false;
+    s.finished = true;
+    const uint64_t directoryStart = s.written;
+    std::vector<uint8_t> record;
+    for (const Entry& entry : s.entries) {
+        record.clear();
+        const bool farOffset = entry.offset >= no32;
+        put32(record, centralHeaderSignature);
+        put16(record, madeByUnix | (farOffset ? zip64Version : plainVersion));
+        put16(record, farOffset ? zip64Version : plainVersion);
+        put16(record, entryFlags);
+        put16(record, deflateMethod);
+        put16(record, entry.time);
+        put16(record, entry.date);
+        put32(record, entry.crc);
+        put32(record, entry.deflated);
+        put32(record, entry.inflated);
+        put16(record, entry.path.size());
+        put16(record, farOffset ? 12 : 0); // the ZIP64 field below
+        put16(record, 0); // comment
+        put16(record, 0); // disk
+        put16(record, 0); // internal attributes
+        put32(record, regularFileAttributes);
+        put32(record, farOffset ? no32 : entry.offset);
+        record.insert(record.end(), entry.path.begin(), entry.path.end());
+        if (farOffset) {
+            put16(record, 0x0001); // ZIP64 extended information: the offset alone
+            put16(record, 8);
+            put64(record, entry.offset);
+        }
+        if (!s.emit(record))
+            return false;
+    }
+    const uint64_t directorySize = s.written - directoryStart;
+    const uint64_t count = s.entries.size();
+    record.clear();
+    const bool zip64 = directoryStart >= no32 || directorySize >= no32 || count >= 0xFFFF;
+    if (zip64) {
+        const uint64_t end64Offset = s.written;
+        put32(record, end64Signature);
+        put64(record, 44); // the size of the rest of this record
+        put16(record, madeByUnix | zip64Version);
+        put16(record, zip64Version);
+        put32(record, 0); // this disk
+        put32(record, 0); // the directory's disk
+        put64(record, count);
+        put64(record, count);
+        put64(record, directorySize);
+        put64(record, directoryStart);
+        put32(record, end64LocatorSignature);
+        put32(record, 0);
+        put64(record, end64Offset);
+        put32(record, 1); // disks
+    }
+    put32(record, endSignature);
+    put16(record, 0);
+    put16(record, 0);
+    put16(record, zip64 ? 0xFFFF : count);
+    put16(record, zip64 ? 0xFFFF : count);
+    put32(record, zip64 ? no32 : directorySize);
+    put32(record, zip64 ? no32 : directoryStart);
+    put16(record, 0); // comment
+    return s.emit(record);
+}
+
+uint64_t ZipStreamWriter::entryBytes() const
+{
+    return m_state->entryBytes;
+}
+
+} // namespace pixmoor

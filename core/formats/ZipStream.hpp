@@ -1,0 +1,54 @@
+#pragma once
+
+// Writing a ZIP archive front to back into any output (a file being written,
+// a buffer), without holding it: each entry's bytes are deflated on every core
+// as they arrive (ParallelDeflate) and go out at once. Entries are plain files,
+// deflated at the highest level, dated now, in the order added, with UTF-8
+// names; since their CRC-32 and sizes are known only at their end, these follow
+// each entry's data in a data descriptor, and the central directory at the end
+// holds them too (with ZIP64 fields once the archive passes 4 GiB). Any reader
+// of ZIP archives reads the result.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace pixmoor {
+
+class ParallelDeflate;
+
+class ZipStreamWriter {
+public:
+    // The archive's bytes go to `output` in order; it returns false to stop
+    // with a failure.
+    explicit ZipStreamWriter(std::function<bool(std::span<const uint8_t>)> output);
+    ~ZipStreamWriter();
+    ZipStreamWriter(const ZipStreamWriter&) = delete;
+    ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;
+
+    // Starts an entry; its content follows through write() until end(). False
+    // when the path is already present or holds a NUL byte, an entry is still
+    // open, or the writer has failed.
+    bool begin(std::string_view path);
+    // More of the open entry's content.
+    bool write(std::span<const uint8_t> bytes);
+    // Ends the open entry. An entry may hold less than 4 GiB, inflated and
+    // deflated; a larger one fails.
+    bool end();
+    // begin(), write() and end() of a whole entry.
+    bool add(std::string_view path, std::span<const uint8_t> content);
+    // Writes the central directory; nothing may be added after it. False when
+    // anything before failed.
+    bool finish();
+
+    // The content bytes of the open entry so far (or of the last one ended).
+    uint64_t entryBytes() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,213 @@
+#include "formats/ParallelDeflate.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+using namespace pixmoor;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class Content : uint8_t { zeros, picture, noise };
+
+std::string contentName(Content content)
+{
+    switch (content) {
+    case Content::zeros: return "zeros";
+    case Content::picture: return "picture";
+    case Content::noise: return "noise";
+    }
+    return {};
+}
+
+// Bytes that compress as the named kind of data does.
+Bytes contentBytes(Content content, size_t size)
+{
+    Bytes bytes(size);
+    std::mt19937 rng(uint32_t(size) * 31 + uint32_t(content));
+    for (size_t i = 0; i < size; ++i) {
+        if (content == Content::noise)
+            bytes[i] = uint8_t(rng());
+        else if (content == Content::picture)
+            bytes[i] = rng() % 11 == 0 ? uint8_t(rng()) : uint8_t((i / 7 + i / 1000) % 40);
+    }
+    return bytes;
+}
+
+// Inflates with plain zlib (windowBits 15: zlib wrapper, -15: raw deflate),
+// feeding the stream in small steps; throws unless it ends exactly at its end.
+Bytes inflatedWithZlib(const Bytes& stream, int windowBits)
+{
+    z_stream z {};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        throw std::runtime_error("inflateInit2");
+    Bytes out;
+    uint8_t buffer[7000];
+    size_t at = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const size_t step = std::min<size_t>(stream.size() - at, 5000);
+        z.next_in = const_cast<Bytef*>(stream.data() + at);
+        z.avail_in = uInt(step);
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        status = inflate(&z, Z_NO_FLUSH);
+        at += step - z.avail_in;
+        out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        if (status == Z_BUF_ERROR && step == 0)
+            break; // no input left and nothing more to give
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            inflateEnd(&z);
+            throw std::runtime_error("inflate failed: " + std::to_string(status));
+        }
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("stream ended early");
+    if (at != stream.size())
+        throw std::runtime_error("bytes after the stream");
+    return out;
+}
+
+// Writes the input in uneven steps, as writers do.
+Bytes deflatedInSteps(const Bytes& input, const ParallelDeflate::Settings& settings, uint32_t* crc = nullptr)
+{
+    Bytes out;
+    ParallelDeflate deflater(
+        [&out](std::span<const uint8_t> piece) {
+            out.insert(out.end(), piece.begin(), piece.end());
+            return true;
+        },
+        settings);
+    size_t at = 0, step = 1;
+    while (at < input.size()) {
+        const size_t n = std::min(step, input.size() - at);
+        EXPECT_TRUE(deflater.write(std::span(input).subspan(at, n)));
+        at += n;
+        step = step * 3 + 1;
+    }
+    EXPECT_TRUE(deflater.finish());
+    EXPECT_EQ(deflater.bytesIn(), input.size());
+    EXPECT_EQ(deflater.bytesOut(), out.size());
+    if (crc)
+        *crc = deflater.crc32();
+    return out;
+}
+
+constexpr size_t testPiece = 40000; // more than deflate's window
+
+struct Case {
+    size_t size;
+    Content content;
+    unsigned threads;
+};
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    return std::to_string(info.param.size) + "_" + contentName(info.param.content) + "_"
+        + std::to_string(info.param.threads) + "threads";
+}
+
+class ParallelDeflateSizes : public testing::TestWithParam<Case> { };
+
+TEST_P(ParallelDeflateSizes, ZlibStreamInflatesToTheInput)
+{
+    const Case c = GetParam();
+    const Bytes input = contentBytes(c.content, c.size);
+    ParallelDeflate::Settings settings;
+    settings.pieceSize = testPiece;
+    settings.threads = c.threads;
+    const Bytes stream = deflatedInSteps(input, settings);
+    ASSERT_GE(stream.size(), 2u);
+    EXPECT_EQ(stream[0], 0x78);
+    EXPECT_EQ(stream[1], 0xDA); // the header compress2 writes at level 9
+    EXPECT_EQ(inflatedWithZlib(stream, 15), input);
+    // uncompress agrees, and so does the Adler-32 trailer zlib checks.
+    Bytes again(input.size() + 1);
+    uLongf length = again.size();
+    ASSERT_EQ(uncompress(again.data(), &length, stream.data(), uLong(stream.size())), Z_OK);
+    again.resize(length);
+    EXPECT_EQ(again, input);
+}
+
+TEST_P(ParallelDeflateSizes, RawStreamInflatesToTheInputWithItsCRC)
+{
+    const Case c = GetParam();
+    const Bytes input = contentBytes(c.content, c.size);
+    ParallelDeflate::Settings settings;
+    settings.wrapper = ParallelDeflate::Wrapper::raw;
+    settings.pieceSize = testPiece;
+    settings.threads = c.threads;
+    uint32_t crc = 0;
+    const Bytes stream = deflatedInSteps(input, settings, &crc);
+    EXPECT_EQ(inflatedWithZlib(stream, -15), input);
+    EXPECT_EQ(crc, uint32_t(::crc32(0, input.data(), uInt(input.size()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundPieces, ParallelDeflateSizes,
+    testing::Values(Case { 0, Content::picture, 4 }, Case { 1, Content::picture, 4 },
+        Case { testPiece - 1, Content::picture, 4 }, Case { testPiece, Content::picture, 4 },
+        Case { testPiece + 1, Content::picture, 4 }, Case { testPiece * 7 + 123, Content::picture, 4 },
+        Case { testPiece * 7 + 123, Content::picture, 1 }, Case { testPiece * 7 + 123, Content::zeros, 3 },
+        Case { testPiece * 5, Content::noise, 3 }, Case { testPiece * 40, Content::picture, 2 }),
+    caseName);
+
+// Pieces smaller than deflate's window take their dictionary from several
+// pieces before them.
+TEST(ParallelDeflate, PiecesSmallerThanTheWindow)
+{
+    const Bytes input = contentBytes(Content::picture, 100000);
+    for (const size_t piece : { size_t(1), size_t(1000), size_t(32767), size_t(32768) }) {
+        ParallelDeflate::Settings settings;
+        settings.pieceSize = piece;
+        settings.threads = 3;
+        const Bytes part(input.begin(), input.begin() + (piece == 1 ? 3000 : 100000));
+        EXPECT_EQ(inflatedWithZlib(deflatedInSteps(part, settings), 15), part) << piece;
+    }
+}
+
+// Matches reach back over the cuts: a stream of pieces is close to zlib's
+// single stream at the same level.
+TEST(ParallelDeflate, SizeStaysCloseToOneStream)
+{
+    for (const Content content : { Content::picture, Content::zeros, Content::noise }) {
+        const Bytes input = contentBytes(content, size_t(2) << 20);
+        ParallelDeflate::Settings settings;
+        settings.pieceSize = size_t(256) << 10;
+        const Bytes parallel = deflatedInSteps(input, settings);
+        Bytes single(compressBound(uLong(input.size())));
+        uLongf length = single.size();
+        ASSERT_EQ(compress2(single.data(), &length, input.data(), uLong(input.size()), 9), Z_OK);
+        EXPECT_LE(double(parallel.size()), double(length) * 1.01 + 64) << contentName(content);
+        EXPECT_EQ(inflatedWithZlib(parallel, 15), input);
+    }
+}
+
+// A refusing output stops the stream, and the failure is reported.
+TEST(ParallelDeflate, OutputFailureStops)
+{
+    const Bytes input = contentBytes(Content::noise, testPiece * 6);
+    int calls = 0;
+    ParallelDeflate::Settings settings;
+    settings.pieceSize = testPiece;
+    settings.threads = 2;
+    ParallelDeflate deflater([&calls](std::span<const uint8_t>) { return ++calls < 3; }, settings);
+    deflater.write(input);
+    EXPECT_FALSE(deflater.finish());
+    EXPECT_FALSE(deflater.write(input));
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(ParallelDeflate, WholeBufferHelper)
+{
+    const Bytes input = contentBytes(Content::picture, 300000);
+    auto stream = ParallelDeflate::zlibStream(input);
+    ASSERT_TRUE(stream.has_value());
+    EXPECT_EQ(inflatedWithZlib(*stream, 15), input);
+}
+
+} // namespace

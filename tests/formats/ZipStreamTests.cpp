@@ -1,0 +1,141 @@
+#include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+
+using namespace pixmoor;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries)
+{
+    Bytes archive;
+    ZipStreamWriter writer([&archive](std::span<const uint8_t> bytes) {
+        archive.insert(archive.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    for (const auto& [path, content] : entries) {
+        EXPECT_TRUE(writer.begin(path)) << path;
+        // In uneven steps, as the document writer hands them over.
+        size_t at = 0, step = 7;
+        while (at < content.size()) {
+            const size_t n = std::min(step, content.size() - at);
+            EXPECT_TRUE(writer.write(std::span(content).subspan(at, n)));
+            at += n;
+            step = step * 5 + 3;
+        }
+        EXPECT_EQ(writer.entryBytes(), content.size());
+        EXPECT_TRUE(writer.end()) << path;
+    }
+    EXPECT_TRUE(writer.finish());
+    return archive;
+}
+
+Bytes noiseBytes(size_t size)
+{
+    Bytes bytes(size);
+    std::mt19937 rng(7);
+    for (auto& b : bytes)
+        b = uint8_t(rng());
+    return bytes;
+}
+
+TEST(ZipStream, EntriesReadBackWithLibzipInOrder)
+{
+    Bytes picture(3 << 20);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = uint8_t(i % 251 < 200 ? i / 4096 : i * 7);
+    const std::vector<std::pair<std::string, Bytes>> entries {
+        { "screens/Big ★.png", picture },
+        { "empty.json", {} },
+        { "one", { 42 } },
+        { "noise/bytes.bin", noiseBytes((1 << 20) + 17) },
+        { "project.json", Bytes(1000, '{') },
+    };
+    const Bytes archive = streamedArchive(entries);
+
+    // libzip sees the entries, their names, order, sizes and CRCs.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+    ASSERT_NE(source, nullptr);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(zip, nullptr) << zip_error_strerror(&error);
+    ASSERT_EQ(zip_get_num_entries(zip, 0), zip_int64_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
+        EXPECT_EQ(std::string(stat.name), entries[i].first);
+        EXPECT_EQ(stat.size, entries[i].second.size());
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+        const auto& content = entries[i].second;
+        EXPECT_EQ(stat.crc, uint32_t(crc32(0, content.data(), uInt(content.size()))));
+    }
+    zip_close(zip);
+    zip_error_fini(&error);
+
+    // The project reader's archive reader takes every entry, CRC checked.
+    auto reader = ZipReader::open(archive, UINT64_MAX);
+    ASSERT_TRUE(reader.has_value());
+    for (const auto& [path, content] : entries) {
+        auto read = reader->read(path, UINT64_MAX);
+        ASSERT_TRUE(read.has_value()) << path;
+        EXPECT_EQ(*read, content) << path;
+    }
+}
+
+// The highest level on each piece: the entries are as small as one deflate
+// stream at level 9 makes them, give or take a few bytes a piece.
+TEST(ZipStream, EntriesAreDeflatedAtTheHighestLevel)
+{
+    Bytes text;
+    for (int i = 0; text.size() < (2 << 20); ++i) {
+        const std::string line = "{\"tile\": " + std::to_string(i % 977) + ", \"flags\": [1, 0, 1]},\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    const Bytes archive = streamedArchive({ { "maps/level.json", text } });
+    Bytes single(compressBound(uLong(text.size())));
+    uLongf length = single.size();
+    ASSERT_EQ(compress2(single.data(), &length, text.data(), uLong(text.size()), 9), Z_OK);
+    EXPECT_LE(double(archive.size()), double(length) * 1.01 + 200);
+}
+
+TEST(ZipStream, RefusesWhatLibzipWouldRefuse)
+{
+    Bytes archive;
+    ZipStreamWriter writer([&archive](std::span<const uint8_t> bytes) {
+        archive.insert(archive.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    EXPECT_FALSE(writer.begin(std::string_view("a\0b", 3)));
+    EXPECT_FALSE(writer.write(Bytes { 1 })); // no entry open
+    EXPECT_TRUE(writer.begin("a"));
+    EXPECT_FALSE(writer.begin("b")); // "a" still open
+    EXPECT_TRUE(writer.end());
+    EXPECT_FALSE(writer.add("a", Bytes { 1 })); // present already
+    EXPECT_TRUE(writer.finish());
+    EXPECT_FALSE(writer.add("c", Bytes { 1 }));
+    auto reader = ZipReader::open(archive, UINT64_MAX);
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_EQ(reader->read("a", 10).value(), Bytes {});
+}
+
+TEST(ZipStream, OutputFailureFailsTheWriter)
+{
+    int calls = 0;
+    ZipStreamWriter writer([&calls](std::span<const uint8_t>) { return ++calls < 2; });
+    EXPECT_TRUE(writer.begin("a"));
+    const Bytes content = noiseBytes(5 << 20);
+    writer.write(content);
+    EXPECT_FALSE(writer.end());
+    EXPECT_FALSE(writer.finish());
+}
+
+} // namespace
