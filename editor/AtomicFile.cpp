@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <unistd.h>
@@ -34,6 +35,68 @@ std::expected<void, QString> writeFileAtomically(const QString& path, QByteArray
     // new file replaces the old one.
     if (::fsync(file.handle()) != 0)
         return fail(QString::fromStdString(std::generic_category().message(errno)));
+    if (!file.commit())
+        return std::unexpected(file.errorString());
+    return {};
+}
+
+std::expected<void, QString> writeFileAtomically(
+    const QString& path, const std::function<bool(const ByteWriter& write)>& produce)
+{
+    QSaveFile file(path);
+    // Unbuffered, for the reasons above; the pieces are gathered here instead,
+    // so that small ones do not cost a system call each.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return std::unexpected(file.errorString());
+    constexpr qsizetype bufferSize = qsizetype(1) << 20;
+    QByteArray buffer;
+    buffer.reserve(bufferSize);
+    std::optional<QString> failure;
+    auto flush = [&] {
+        for (qsizetype written = 0; written < buffer.size();) {
+            const qint64 count = file.write(buffer.constData() + written, buffer.size() - written);
+            if (count <= 0) {
+                failure = file.errorString();
+                return false;
+            }
+            written += qsizetype(count);
+        }
+        buffer.clear();
+        return true;
+    };
+    const ByteWriter write = [&](std::span<const uint8_t> bytes) {
+        if (failure)
+            return false;
+        if (buffer.size() + qsizetype(bytes.size()) > bufferSize && !flush())
+            return false;
+        if (qsizetype(bytes.size()) >= bufferSize) {
+            // Large pieces go out as they are.
+            for (size_t written = 0; written < bytes.size();) {
+                const qint64 count = file.write(reinterpret_cast<const char*>(bytes.data()) + written,
+                    qint64(bytes.size() - written));
+                if (count <= 0) {
+                    failure = file.errorString();
+                    return false;
+                }
+                written += size_t(count);
+            }
+            return true;
+        }
+        buffer.append(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        return true;
+    };
+    const bool made = produce(write);
+    if (made && !failure)
+        flush();
+    if (!made || failure) {
+        file.cancelWriting();
+        return std::unexpected(failure.value_or(QString()));
+    }
+    if (::fsync(file.handle()) != 0) {
+        const QString reason = QString::fromStdString(std::generic_category().message(errno));
+        file.cancelWriting();
+        return std::unexpected(reason);
+    }
     if (!file.commit())
         return std::unexpected(file.errorString());
     return {};

@@ -9,11 +9,13 @@
 #include "document/Json.hpp"
 #include "formats/ProjectNames.hpp"
 #include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -131,8 +133,11 @@ ProjectPart decodedPart(std::string name, const PixmoorPNG::Decoded& decoded)
     return part;
 }
 
-std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
-    const Project& project, const ProjectFileLimits& limits)
+// Writes the archive front to back into `output`: each part's document PNG is
+// made, compressed and written as it goes, never held whole. On a failure the
+// output has received part of an archive, which the caller discards.
+std::expected<void, ProjectWriteError> writeArchive(
+    const Project& project, const ProjectFileLimits& limits, const std::function<bool(std::span<const uint8_t>)>& output)
 {
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
     auto tooLarge
@@ -155,18 +160,32 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
     auto fits = [&](uint64_t size, uint64_t limit) {
         return size <= limit && !__builtin_add_overflow(entries, size, &entries) && entries <= limits.archive;
     };
-    ZipWriter writer;
+    bool outputFailed = false;
+    ZipStreamWriter writer([&](std::span<const uint8_t> bytes) {
+        outputFailed = outputFailed || !output(bytes);
+        return !outputFailed;
+    });
     PathTable paths;
 
     nlohmann::json partEntries = nlohmann::json::array();
     for (const ProjectPart& part : project.parts()) {
         std::string path = paths.path(folder(part.kind()), part.name, "png");
-        auto png = PixmoorPNG::encode(part.document, part.options);
+        if (!writer.begin(path))
+            return unreadable;
+        // The PNG's size is known once it is written: writing stops as soon
+        // as it passes the part's limit.
+        bool pastLimit = false;
+        auto png = PixmoorPNG::encode(part.document, part.options, [&](std::span<const uint8_t> bytes) {
+            pastLimit = writer.entryBytes() + bytes.size() > limits.part;
+            return !pastLimit && writer.write(bytes);
+        });
+        if (pastLimit || (png && !fits(writer.entryBytes(), limits.part)))
+            return tooLarge(part.name);
+        if (outputFailed)
+            return unreadable;
         if (!png)
             return std::unexpected(ProjectWriteError { png.error() });
-        if (!fits(png->size(), limits.part))
-            return tooLarge(part.name);
-        if (!writer.add(path, std::move(*png)))
+        if (!writer.end())
             return unreadable;
         nlohmann::json entry = entryJson(part.name, path);
         if (!part.properties.empty())
@@ -182,7 +201,7 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
         if (!fits(text.size(), limits.map))
             return tooLarge(map.name);
-        if (!writer.add(path, std::vector<uint8_t>(text.begin(), text.end())))
+        if (!writer.add(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
             return unreadable;
         mapEntries.push_back(entryJson(map.name, path));
     }
@@ -196,13 +215,10 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
     const std::string text = manifest.dump(2);
     if (!fits(text.size(), limits.manifest))
         return tooLarge({});
-    if (!writer.add(manifestPath, std::vector<uint8_t>(text.begin(), text.end())))
+    if (!writer.add(manifestPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        || !writer.finish())
         return unreadable;
-
-    auto bytes = writer.finish();
-    if (!bytes)
-        return unreadable;
-    return std::move(*bytes);
+    return {};
 }
 
 // Counts the entries of the root object's "parts" and "maps" arrays without
@@ -416,8 +432,23 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
 
 std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
 {
+    std::vector<uint8_t> bytes;
+    auto written = write(
+        [&bytes](std::span<const uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        },
+        limits);
+    if (!written)
+        return std::unexpected(written.error());
+    return bytes;
+}
+
+std::expected<void, ProjectWriteError> Project::write(
+    const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits) const
+{
     try {
-        return writeArchive(*this, limits);
+        return writeArchive(*this, limits, output);
     } catch (const nlohmann::json::exception&) {
         // The JSON writer refuses a string that is not UTF-8.
         return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
