@@ -1,5 +1,6 @@
 #include "editor/AtomicFile.hpp"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -10,6 +11,22 @@
 
 namespace pixmoor {
 
+namespace {
+
+// Why the temporary file for `path` could not be made. Qt refuses an existing
+// file it may not replace with words of its own ("Existing file … is not
+// writable"); the system says why (a read-only file system, no permission), as
+// it does for a new file.
+QString openFailure(const QSaveFile& file, const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::access(native.constData(), W_OK) != 0 && errno != ENOENT)
+        return QString::fromStdString(std::generic_category().message(errno));
+    return file.errorString();
+}
+
+} // namespace
+
 std::expected<void, QString> writeFileAtomically(const QString& path, QByteArrayView bytes)
 {
     QSaveFile file(path);
@@ -18,7 +35,7 @@ std::expected<void, QString> writeFileAtomically(const QString& path, QByteArray
     // buffer, a small file would only fail when the buffer is flushed at
     // commit(), which then renames the incomplete file over the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return std::unexpected(file.errorString());
+        return std::unexpected(openFailure(file, path));
     auto fail = [&file](const QString& reason) -> std::expected<void, QString> {
         file.cancelWriting();
         return std::unexpected(reason);
@@ -47,7 +64,7 @@ std::expected<void, QString> writeFileAtomically(
     // Unbuffered, for the reasons above; the pieces are gathered here instead,
     // so that small ones do not cost a system call each.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return std::unexpected(file.errorString());
+        return std::unexpected(openFailure(file, path));
     constexpr qsizetype bufferSize = qsizetype(1) << 20;
     QByteArray buffer;
     buffer.reserve(bufferSize);

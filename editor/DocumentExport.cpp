@@ -1,6 +1,7 @@
 #include "editor/DocumentExport.hpp"
 
 #include "editor/EditorModel.hpp"
+#include "formats/DocumentFile.hpp"
 #include "formats/PatternFile.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "formats/ScreenFile.hpp"
@@ -87,18 +88,31 @@ std::string_view DocumentExport::menuTitle() const
 std::optional<std::vector<uint8_t>> DocumentExport::bytes(
     const PixelDocument& document, const BrushModeSettings& options) const
 {
+    auto made = file(document, options);
+    if (!made)
+        return std::nullopt;
+    return std::move(*made);
+}
+
+std::expected<std::vector<uint8_t>, std::string> DocumentExport::file(
+    const PixelDocument& document, const BrushModeSettings& options) const
+{
+    std::optional<std::vector<uint8_t>> made;
     switch (m_value) {
     case png: {
-        auto encoded = PixmoorPNG::encode(document, options);
+        // Held to the limit the document reader opens.
+        auto encoded = PixmoorPNG::encode(document, options, PixmoorPNG::defaultDocumentLimit);
         if (!encoded)
-            return std::nullopt;
+            return std::unexpected(description(encoded.error()));
         return std::move(*encoded);
     }
-    case screen: return screenDump(document);
-    case tiles: return PatternFile::tiles(document);
-    case sprites: return PatternFile::sprites(document);
+    case screen: made = screenDump(document); break;
+    case tiles: made = PatternFile::tiles(document); break;
+    case sprites: made = PatternFile::sprites(document); break;
     }
-    return std::nullopt;
+    if (!made)
+        return std::unexpected(std::string("The document has no data in this form."));
+    return std::move(*made);
 }
 
 std::optional<std::vector<uint8_t>> DocumentExport::exportedFile(const EditorModel& model) const

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,11 @@ public:
     // The file's bytes for the document (the PNG with `options` as its
     // painting options); none when the kind does not apply or the encoder failed.
     std::optional<std::vector<uint8_t>> bytes(const PixelDocument& document, const BrushModeSettings& options) const;
+    // The same, or why there are none in the user's words: the PNG encoder's
+    // reason (a document past what Pixmoor opens again is not written), or
+    // that the document has no data in this form.
+    std::expected<std::vector<uint8_t>, std::string> file(
+        const PixelDocument& document, const BrushModeSettings& options) const;
     // The same from the model's current document and painting options.
     std::optional<std::vector<uint8_t>> exportedFile(const EditorModel& model) const;
 

@@ -33,11 +33,24 @@ PreviewContent previewContent(const PixelDocument& document, std::stop_token sto
     if (content.first.assets.empty())
         return content;
     const int64_t count = int64_t(content.first.frames().size());
+    // A frame that shares its buffers with the frame before (a repeat, as an
+    // animation's held frames are) shares its picture too.
+    const Frame* previous = nullptr;
     for (int64_t index = 0; index < count && !stop.stop_requested(); ++index) {
+        const Frame& current = content.first.frames()[size_t(index)];
+        if (previous && !content.images.empty() && current.pixels.sharesStorageWith(previous->pixels)
+            && current.attributes.sharesStorageWith(previous->attributes)) {
+            content.images.push_back(content.images.back());
+            continue;
+        }
         PixelDocument frame = content.first;
         frame.selectFrame(index);
-        if (auto picture = frameImage(frame))
+        if (auto picture = frameImage(frame)) {
             content.images.push_back(std::move(*picture));
+            previous = &current;
+        } else {
+            previous = nullptr;
+        }
     }
     return content;
 }

@@ -82,14 +82,18 @@ QString description(const DocumentWriteError& error)
             using Cause = std::decay_t<decltype(cause)>;
             if constexpr (std::is_same_v<Cause, QString>)
                 return QStringLiteral("The file could not be written: %1").arg(cause);
-            else if constexpr (std::is_same_v<Cause, ProjectError>)
-                return QString::fromStdString(description(cause));
-            else if (cause.kind == PixmoorPNG::EncodingError::Kind::unsupportedMode)
-                return QStringLiteral("This screen mode cannot be saved as a PNG document.");
-            else if (cause.kind == PixmoorPNG::EncodingError::Kind::invalidPalette)
-                return QStringLiteral("The document's palette could not be written.");
-            else
-                return QStringLiteral("The document could not be compressed.");
+            else if constexpr (std::is_same_v<Cause, ProjectError>) {
+                // A project past a limit is not written, so that no file is
+                // made that would not open again.
+                const QString text = QString::fromStdString(description(cause));
+                return cause.kind == ProjectError::Kind::tooLarge ? QStringLiteral("The project was not saved. ") + text
+                                                                   : text;
+            } else {
+                const QString text = QString::fromStdString(description(cause));
+                return cause.kind == PixmoorPNG::EncodingError::Kind::tooLarge
+                    ? QStringLiteral("The document was not saved. ") + text
+                    : text;
+            }
         },
         error.cause);
 }

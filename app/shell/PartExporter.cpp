@@ -18,9 +18,9 @@ std::optional<QString> writeExport(
     DocumentExport kind, const PixelDocument& document, const BrushModeSettings& options, const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    const auto bytes = kind.bytes(document, options);
+    const auto bytes = kind.file(document, options);
     if (!bytes)
-        return PartExporter::failureText(name, QStringLiteral("The document has no data in this form."));
+        return PartExporter::failureText(name, QString::fromStdString(bytes.error()));
     if (auto written = writeFileAtomically(path, *bytes); !written)
         return PartExporter::failureText(name, written.error());
     return std::nullopt;

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +21,6 @@ struct Closer {
 FileReadError systemError(int code)
 {
     return { FileReadError::Kind::unreadable, std::generic_category().message(code), 0 };
-}
-
-std::string mebibytes(uint64_t bytes)
-{
-    const uint64_t whole = bytes / (1024 * 1024);
-    return whole * 1024 * 1024 == bytes ? std::to_string(whole) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 } // namespace
@@ -66,13 +62,62 @@ std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::file
     }
 }
 
-std::expected<Project, DocumentFileError> readDocumentFile(
-    const std::filesystem::path& path, std::string_view name, uint64_t limit)
+std::expected<MappedFile, FileReadError> MappedFile::open(const std::filesystem::path& path)
 {
-    auto bytes = readFileBytes(path, limit);
-    if (!bytes)
-        return std::unexpected(DocumentFileError { bytes.error() });
-    auto project = Project::decoded(*bytes, name);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return std::unexpected(systemError(errno));
+    const std::unique_ptr<const int, Closer> closer(&descriptor);
+    struct stat status { };
+    if (::fstat(descriptor, &status) != 0)
+        return std::unexpected(systemError(errno));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(FileReadError { FileReadError::Kind::notAFile, {}, 0 });
+    MappedFile file;
+    if (status.st_size <= 0)
+        return file;
+    if (uint64_t(status.st_size) > SIZE_MAX)
+        return std::unexpected(systemError(EFBIG));
+    void* data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (data == MAP_FAILED)
+        return std::unexpected(systemError(errno));
+    // Read front to back, mostly.
+    ::madvise(data, size_t(status.st_size), MADV_SEQUENTIAL);
+    file.m_data = static_cast<const uint8_t*>(data);
+    file.m_size = size_t(status.st_size);
+    return file;
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_size(std::exchange(other.m_size, 0))
+{
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
+{
+    if (this != &other) {
+        if (m_data)
+            ::munmap(const_cast<uint8_t*>(m_data), m_size);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile()
+{
+    if (m_data)
+        ::munmap(const_cast<uint8_t*>(m_data), m_size);
+}
+
+std::expected<Project, DocumentFileError> readDocumentFile(
+    const std::filesystem::path& path, std::string_view name, const ProjectFileLimits& limits)
+{
+    auto file = MappedFile::open(path);
+    if (!file)
+        return std::unexpected(DocumentFileError { file.error() });
+    auto project = Project::decoded(file->bytes(), name, limits);
     if (!project)
         return std::unexpected(
             std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(project.error())));
@@ -80,12 +125,12 @@ std::expected<Project, DocumentFileError> readDocumentFile(
 }
 
 std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
-    const std::filesystem::path& path, PixmoorPNG::Extent extent, const ProjectFileLimits& limits, uint64_t limit)
+    const std::filesystem::path& path, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
 {
-    auto bytes = readFileBytes(path, limit);
-    if (!bytes)
-        return std::unexpected(DocumentFileError { bytes.error() });
-    auto decoded = Project::decodedFirstPart(*bytes, extent, limits);
+    auto file = MappedFile::open(path);
+    if (!file)
+        return std::unexpected(DocumentFileError { file.error() });
+    auto decoded = Project::decodedFirstPart(file->bytes(), extent, limits);
     if (!decoded)
         return std::unexpected(
             std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(decoded.error())));
@@ -98,7 +143,7 @@ std::string description(const FileReadError& error)
     case FileReadError::Kind::unreadable: return "The file could not be read (" + error.reason + ").";
     case FileReadError::Kind::notAFile: return "This is not a file but a folder or a device.";
     case FileReadError::Kind::tooLarge:
-        return "The file is larger than " + mebibytes(error.limit) + ", too large for a Pixmoor document.";
+        return "The file is larger than " + PixmoorPNG::sizeText(error.limit) + ", too large for a Pixmoor document.";
     }
     return {};
 }
@@ -116,10 +161,49 @@ std::string description(const ProjectError& error)
     case Kind::emptyName: return "A part needs a name.";
     case Kind::duplicateName: return "Another part or map has that name.";
     case Kind::unreadable: return "The file is not a Pixmoor document or project, or it is damaged.";
+    case Kind::tooLarge: {
+        using Limit = ProjectError::Limit;
+        const std::string size = PixmoorPNG::sizeText(error.amount);
+        const std::string count = PixmoorPNG::countText(error.amount);
+        switch (error.limit) {
+        case Limit::documents:
+            return "The documents of the project together hold more than " + size + ", more than Pixmoor opens.";
+        case Limit::manifest:
+            return "The project's list of parts, with their tile properties and metatiles, needs more than " + size
+                + ", more than Pixmoor opens.";
+        case Limit::maps: return "The maps of the project together need more than " + size + ", more than Pixmoor opens.";
+        case Limit::partCount: return "The project has more parts than Pixmoor opens (at most " + count + ").";
+        case Limit::mapCount: return "The project has more maps than Pixmoor opens (at most " + count + ").";
+        case Limit::none: break;
+        }
+        return "The project is larger than Pixmoor opens.";
+    }
+    }
+    return {};
+}
+
+std::string description(const PixmoorPNG::EncodingError& error)
+{
+    using Kind = PixmoorPNG::EncodingError::Kind;
+    using Limit = PixmoorPNG::EncodingError::Limit;
+    switch (error.kind) {
+    case Kind::unsupportedMode: return "This screen mode cannot be saved as a PNG document.";
+    case Kind::invalidPalette: return "The document's palette could not be written.";
+    case Kind::compressionFailed: return "The document could not be compressed.";
     case Kind::tooLarge:
-        if (error.name.empty())
-            return "The project is too large to save: its documents together pass the size Pixmoor can open again.";
-        return "The part or map \u201C" + error.name + "\u201D is too large to save: Pixmoor could not open it again.";
+        switch (error.limit) {
+        case Limit::documents:
+            return "The document holds more than " + PixmoorPNG::sizeText(error.amount)
+                + " of frames, more than Pixmoor opens.";
+        case Limit::sheetSide:
+            return "The document's frames side by side, or its assets one above the other, pass "
+                + PixmoorPNG::countText(error.amount) + " pixels, more than a PNG holds.";
+        case Limit::privateData:
+            return "The document's asset names, palette and painting options need more than "
+                + PixmoorPNG::sizeText(error.amount) + ", more than Pixmoor opens.";
+        case Limit::none: break;
+        }
+        return "The document is larger than Pixmoor opens.";
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -39,27 +40,45 @@ struct FileReadError {
 // reader's or the document PNG reader's.
 using DocumentFileError = std::variant<FileReadError, ProjectError, PixmoorPNG::DecodingError>;
 
-// Far above any document the editor writes (its largest canvas, 4096 × 4096,
-// stays a few MiB compressed), far below what would strain a desktop's memory.
-inline constexpr uint64_t documentFileLimit = 256ull * 1024 * 1024;
-
 // The whole file, refused before anything is allocated when the file is
 // longer than `limit` (also when it grows past it while being read).
 std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::filesystem::path& path, uint64_t limit);
 
-// The file read and decoded by Project::decoded: a document PNG becomes a
-// one-part project called `name`.
+// A regular file's bytes mapped into memory, read only: pages are read from
+// the file as they are touched, and cost no memory of the program's own.
+// Nothing limits the file's size; what its contents declare is checked by the
+// readers.
+class MappedFile {
+public:
+    static std::expected<MappedFile, FileReadError> open(const std::filesystem::path& path);
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const uint8_t> bytes() const { return { m_data, m_size }; }
+
+private:
+    MappedFile() = default;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// The file mapped and decoded by Project::decoded under `limits`: a document
+// PNG becomes a one-part project called `name`.
 std::expected<Project, DocumentFileError> readDocumentFile(
-    const std::filesystem::path& path, std::string_view name = {}, uint64_t limit = documentFileLimit);
+    const std::filesystem::path& path, std::string_view name = {}, const ProjectFileLimits& limits = {});
 
-// The document of the file's first part, decoded only to `extent` and
-// under `limits` (Project::decodedFirstPart): what the thumbnailer and the
-// preview read, so that a file standing for a huge project costs them no more
-// than its first frame or asset.
+// The document of the file's first part, decoded only to `extent`
+// (Project::decodedFirstPart): what the thumbnailer and the preview read, so
+// that a file standing for a huge project costs them no more than its first
+// frame or asset.
 std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(const std::filesystem::path& path,
-    PixmoorPNG::Extent extent, const ProjectFileLimits& limits = ProjectFileLimits::viewer(),
-    uint64_t limit = documentFileLimit);
+    PixmoorPNG::Extent extent, const ProjectFileLimits& limits = ProjectFileLimits::viewer());
 
+// Why a document PNG could not be written, as the user reads it.
+std::string description(const PixmoorPNG::EncodingError& error);
 // The sentences shown to the user.
 std::string description(const FileReadError& error);
 std::string description(const ProjectError& error);

@@ -24,6 +24,11 @@ namespace pixmoor::PixmoorPNG {
 
 // ---- Writing ----------------------------------------------------------------
 
+// The most a document may count (documentBytes) where the caller gives no
+// limit, and the most the documents of a project may count together
+// (ProjectFileLimits::documents): 255 frames of 4096 × 4096.
+inline constexpr uint64_t defaultDocumentLimit = uint64_t(4) << 30;
+
 struct EncodingError {
     enum class Kind : uint8_t {
         // The mode has no mode code (the legacy nextLayer2 only).
@@ -33,36 +38,56 @@ struct EncodingError {
         // The palette section could not be written because the document's
         // palette is not a valid palette (a valid document never has one).
         invalidPalette,
-        // The sheet would be wider or taller than a PNG can say (2^31 - 1
-        // pixels: frames × width of an asset, or the sum of asset heights), or
-        // the private data would pass what the reader inflates (payloadLimit).
+        // The document passes a limit of the reader (`limit` names it), so
+        // it would not open again.
         tooLarge,
+    };
+    // Which limit a tooLarge document passes.
+    enum class Limit : uint8_t {
+        none,
+        // The sheet would be wider or taller than a PNG can say (maxSheetSide
+        // pixels: frames × width of an asset, or the sum of asset heights).
+        sheetSide,
+        // The private data (asset names, palette, options) would pass what
+        // the reader inflates (payloadLimit).
+        privateData,
+        // The document would count more than the reader's document limit
+        // (documentBytes).
+        documents,
     };
 
     Kind kind = Kind::compressionFailed;
     // The refused mode (unsupportedMode only).
     TargetMode mode;
+    // The limit passed and its value (tooLarge only).
+    Limit limit = Limit::none;
+    uint64_t amount = 0;
 
     static EncodingError unsupportedMode(TargetMode mode) { return { Kind::unsupportedMode, mode }; }
     static EncodingError compressionFailed() { return { Kind::compressionFailed, {} }; }
     static EncodingError invalidPalette() { return { Kind::invalidPalette, {} }; }
-    static EncodingError tooLarge() { return { Kind::tooLarge, {} }; }
+    static EncodingError tooLarge(Limit limit, uint64_t amount) { return { Kind::tooLarge, {}, limit, amount }; }
 
     friend bool operator==(const EncodingError& a, const EncodingError& b)
     {
-        return a.kind == b.kind && (a.kind != Kind::unsupportedMode || a.mode == b.mode);
+        return a.kind == b.kind && (a.kind != Kind::unsupportedMode || a.mode == b.mode) && a.limit == b.limit
+            && a.amount == b.amount;
     }
 };
 
 // The bytes of the document file. Reads the document (which must be valid) and
 // does not change it.
+// A document that counts more than `documentLimit` (documentBytes), and so
+// would not open under that limit, fails with tooLarge before anything is
+// encoded.
 std::expected<std::vector<uint8_t>, EncodingError> encode(
-    const PixelDocument& document, const BrushModeSettings& options);
+    const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit = defaultDocumentLimit);
 // The same bytes handed to `output` in order, a piece at a time (the image data
 // in chunks of at most 1 MiB, compressed on every core as it is laid out), so
-// that the file is never held whole. compressionFailed when `output` refuses.
+// that the file is never held whole. compressionFailed when `output` refuses;
+// tooLarge, before anything is handed out, as above.
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
-    const std::function<bool(std::span<const uint8_t>)>& output);
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit);
 
 // ---- Reading ----------------------------------------------------------------
 
@@ -78,7 +103,7 @@ struct DecodingError {
         modeMismatch,
         pixelMismatch,
         // The document the headers declare holds more bytes than the caller
-        // allowed (only from decode with a limit).
+        // allowed (`limit`).
         tooLarge,
     };
 
@@ -88,6 +113,8 @@ struct DecodingError {
     std::string chunk;
     // The file's format number (newerVersion).
     uint8_t format = 0;
+    // The limit passed, in bytes as documentBytes() counts them (tooLarge).
+    uint64_t limit = 0;
 
     static DecodingError damagedChunk(std::string_view chunk) { return { Kind::damagedChunk, std::string(chunk), 0 }; }
     static DecodingError missingChunk(std::string_view chunk) { return { Kind::missingChunk, std::string(chunk), 0 }; }
@@ -98,7 +125,7 @@ struct DecodingError {
     static DecodingError noPixmoorData() { return { Kind::noPixmoorData, {}, 0 }; }
     static DecodingError modeMismatch() { return { Kind::modeMismatch, {}, 0 }; }
     static DecodingError pixelMismatch() { return { Kind::pixelMismatch, {}, 0 }; }
-    static DecodingError tooLarge() { return { Kind::tooLarge, {}, 0 }; }
+    static DecodingError tooLarge(uint64_t limit) { return { Kind::tooLarge, {}, 0, limit }; }
 
     // The sentence shown to the user.
     std::string description() const;
@@ -107,6 +134,12 @@ struct DecodingError {
 };
 
 std::string description(const DecodingError& error);
+
+// A size as the program's messages say it: "4 GiB", "320 MiB", "12 KiB" when
+// it is a whole number of those, else "1,234,567 bytes".
+std::string sizeText(uint64_t bytes);
+// A count with its thousands grouped: "65,536".
+std::string countText(uint64_t count);
 
 // One asset entry of the private chunk's asset table.
 struct AssetLayout {
@@ -139,10 +172,6 @@ enum class Extent : uint8_t {
     firstAsset,
     firstFrame,
 };
-
-// The most a document may count (documentBytes) where the caller gives no
-// limit: what a project on a desktop needs, with room to spare.
-inline constexpr uint64_t defaultDocumentLimit = uint64_t(2) << 30;
 
 // Decodes a document file. Never fails with anything but a DecodingError.
 // A file whose headers (the image size and the asset table) declare a document

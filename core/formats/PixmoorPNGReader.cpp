@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -635,7 +636,8 @@ std::string DecodingError::description() const
     case Kind::noPixmoorData: return "The file was not saved by Pixmoor.";
     case Kind::modeMismatch: return "The file's Pixmoor data does not match its image size.";
     case Kind::pixelMismatch: return "The file's image was changed outside Pixmoor.";
-    case Kind::tooLarge: return "The document is too large to open.";
+    case Kind::tooLarge:
+        return "The document holds more than " + sizeText(limit) + " of frames, more than Pixmoor opens.";
     }
     return {};
 }
@@ -643,6 +645,28 @@ std::string DecodingError::description() const
 std::string description(const DecodingError& error)
 {
     return error.description();
+}
+
+std::string countText(uint64_t count)
+{
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (size_t at = 0; at < digits.size(); ++at) {
+        if (at > 0 && (digits.size() - at) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[at]);
+    }
+    return grouped;
+}
+
+std::string sizeText(uint64_t bytes)
+{
+    constexpr std::pair<uint64_t, const char*> units[] = { { 1ull << 30, " GiB" }, { 1ull << 20, " MiB" },
+        { 1ull << 10, " KiB" } };
+    for (const auto& [unit, name] : units)
+        if (bytes >= unit && bytes % unit == 0)
+            return countText(bytes / unit) + name;
+    return countText(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 uint64_t payloadLimit(std::optional<TargetMode> mode, uint64_t width, uint64_t height, uint64_t documentLimit)
@@ -863,7 +887,7 @@ std::optional<DecodingError> refusedSheet(
     if (mode && format == 3 && height > CanvasFormat::maxSize)
         return DecodingError::modeMismatch();
     if (uint64_t(std::max(width, height)) > documentLimit - std::min(documentLimit, documentAllowance))
-        return DecodingError::tooLarge();
+        return DecodingError::tooLarge(documentLimit);
     return std::nullopt;
 }
 
@@ -882,6 +906,219 @@ struct Prepared {
     std::vector<AssetLayout> layouts;
     uint64_t declared = 0;
 };
+
+uint64_t saturatedSum(uint64_t a, uint64_t b)
+{
+    uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+uint64_t saturatedProduct(uint64_t a, uint64_t b)
+{
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Follows the asset table at the front of the private payload while it
+// inflates, with the checks the reader makes of it, so that inflating stops
+// as soon as the table is refused or declares more than the limit, and once
+// the table is whole, at what its frames can carry: a stream that inflates
+// to a gigabyte of zeros is refused after a few bytes of them.
+class TableScan {
+public:
+    enum class State : uint8_t { table, body, refused, overLimit };
+
+    TableScan(uint8_t format, std::optional<TargetMode> mode, int64_t width, int64_t height, uint64_t limit,
+        uint64_t cap)
+        : m_format(format)
+        , m_mode(mode)
+        , m_width(width)
+        , m_height(height)
+        , m_limit(limit)
+        , m_cap(cap)
+    {
+        if (!mode) {
+            m_state = State::body; // refused after the table, whatever it holds
+        } else if (format <= 2) {
+            asset(width, height, 1);
+            finish(0);
+        }
+    }
+
+    State state() const { return m_state; }
+    // The most bytes the payload may hold.
+    uint64_t cap() const { return m_cap; }
+
+    void scan(std::span<const uint8_t> bytes)
+    {
+        if (m_state != State::table)
+            return;
+        if (m_format == 3) {
+            if (bytes.size() < 13)
+                return;
+            const uint64_t frames = readUInt32(bytes.data());
+            if (frames < 2 || readUInt32(bytes.data() + 4) == 0 || readUInt32(bytes.data() + 8) == 0
+                || !loop_mode::fromRawValue(bytes[12])) {
+                m_state = State::refused;
+                return;
+            }
+            if (uint64_t(m_width) % frames == 0)
+                asset(int64_t(uint64_t(m_width) / frames), m_height, frames);
+            else
+                m_exact = false;
+            finish(13);
+            return;
+        }
+        if (m_at == 0) {
+            if (bytes.size() < 4)
+                return;
+            m_left = readUInt32(bytes.data());
+            if (m_left == 0) {
+                m_state = State::refused;
+                return;
+            }
+            m_at = 4;
+        }
+        while (m_left > 0) {
+            if (bytes.size() - m_at < 4)
+                return;
+            const uint64_t nameLength = readUInt32(bytes.data() + m_at);
+            if (bytes.size() - m_at < nameLength + 25)
+                return;
+            const uint8_t* entry = bytes.data() + m_at + 4;
+            const uint8_t* fields = entry + nameLength;
+            const uint64_t frames = readUInt32(fields + 8);
+            if (nameLength == 0 || !isValidUTF8({ entry, size_t(nameLength) }) || frames == 0
+                || readUInt32(fields + 12) == 0 || readUInt32(fields + 16) == 0
+                || !loop_mode::fromRawValue(fields[20])) {
+                m_state = State::refused;
+                return;
+            }
+            asset(readUInt32(fields), readUInt32(fields + 4), frames);
+            if (m_declared > m_limit) {
+                m_state = State::overLimit;
+                return;
+            }
+            m_at += nameLength + 25;
+            --m_left;
+        }
+        finish(m_at);
+    }
+
+private:
+    // One asset of the table: its frames counted as the document will count
+    // them, and the mode data they carry.
+    void asset(int64_t width, int64_t height, uint64_t frames)
+    {
+        const TargetMode mode = *m_mode;
+        if (!CanvasFormat(mode, width, height, true).isValid()) {
+            // Refused once the table is read; until then it counts at least its pixels.
+            m_exact = false;
+            m_declared = saturatedSum(m_declared, saturatedProduct(frames, uint64_t(width * height)));
+            return;
+        }
+        m_declared = saturatedSum(m_declared, saturatedProduct(frames, frameBytes(mode, width, height)));
+        const uint64_t cells = uint64_t(CanvasFormat(mode, width, height, true).cellCount());
+        uint64_t perFrame = 0;
+        if (mode == TargetMode::sprites4 || mode == TargetMode::tiles4) {
+            perFrame = cells;
+        } else if (mode == TargetMode::spectrum || mode == TargetMode::timexHiColour) {
+            const bool screen = mode == TargetMode::spectrum && width == 256 && height == 192;
+            perFrame = (screen ? uint64_t(ScreenFile::bitmapSize) : uint64_t(height * (width / 8))) + cells;
+        }
+        m_modeData = saturatedSum(m_modeData, saturatedProduct(frames, perFrame));
+    }
+
+    void finish(uint64_t tableEnd)
+    {
+        m_state = State::body;
+        if (!m_exact)
+            return;
+        // The mode's fixed bytes (a setting, or the tiles' legacy section), then
+        // the palette section and the options, which the base limit covers.
+        const uint64_t fixed = 2 + uint64_t(legacyTileMarkers[1]) * 64;
+        const uint64_t exact = saturatedSum(saturatedSum(tableEnd, m_modeData), fixed + basePayloadLimit);
+        m_cap = std::min(m_cap, exact);
+    }
+
+    uint8_t m_format;
+    std::optional<TargetMode> m_mode;
+    int64_t m_width;
+    int64_t m_height;
+    uint64_t m_limit;
+    uint64_t m_cap;
+    State m_state = State::table;
+    bool m_exact = true;
+    uint64_t m_at = 0;
+    uint64_t m_left = 0;
+    uint64_t m_declared = documentAllowance;
+    uint64_t m_modeData = 0;
+};
+
+struct PayloadRead {
+    // None when the stream is damaged or holds more than the table allows.
+    std::optional<InflatedBytes> bytes;
+    // The table declares a document past the limit.
+    bool overLimit = false;
+};
+
+// The private payload, inflated no further than its asset table lets it
+// reach (see TableScan). A table refused part way is handed back as far as it
+// arrived, for the reader to refuse it where it fails.
+PayloadRead inflatedPayload(std::span<const uint8_t> stream, uint8_t format, std::optional<TargetMode> mode,
+    int64_t width, int64_t height, uint64_t documentLimit)
+{
+    TableScan table(format, mode, width, height, documentLimit,
+        payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit));
+    // The buffer grows with what really arrives, from 64 times the compressed
+    // size (address space, not memory, until inflate writes it).
+    uint64_t capacity = std::min<uint64_t>(table.cap(),
+        std::max<uint64_t>(1024, stream.size() > UINT64_MAX / 64 ? UINT64_MAX : uint64_t(stream.size()) * 64));
+    auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
+    if (!buffer)
+        return {};
+    uint64_t produced = 0;
+    const InflateSink sink {
+        [&]() -> std::span<uint8_t> {
+            if (table.state() == TableScan::State::refused || table.state() == TableScan::State::overLimit)
+                return {};
+            if (produced == capacity) {
+                if (capacity >= table.cap())
+                    return {};
+                const uint64_t grown = std::min<uint64_t>(table.cap(), capacity * 2);
+                auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
+                if (!moved)
+                    return {};
+                buffer = moved;
+                capacity = grown;
+            }
+            // Small pieces while the table is being read, so that it is
+            // checked before much more arrives.
+            const uint64_t piece = table.state() == TableScan::State::table ? std::min<uint64_t>(capacity - produced, 1 << 16)
+                                                                            : capacity - produced;
+            return { buffer + produced, size_t(piece) };
+        },
+        [&](size_t count) {
+            produced += count;
+            table.scan({ buffer, size_t(produced) });
+            return produced <= table.cap();
+        },
+    };
+    const std::span<const uint8_t> pieces[] = { stream };
+    const bool whole = inflateStream(pieces, sink);
+    PayloadRead read;
+    if (table.state() == TableScan::State::overLimit) {
+        std::free(buffer);
+        read.overLimit = true;
+        return read;
+    }
+    if (!whole && table.state() != TableScan::State::refused) {
+        std::free(buffer);
+        return read;
+    }
+    read.bytes = InflatedBytes(buffer, size_t(produced));
+    return read;
+}
 
 std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, uint64_t documentLimit)
 {
@@ -917,11 +1154,12 @@ std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, u
     const auto mode = modeFromCode(code);
     if (auto refused = refusedSheet(mode, format, width, height, documentLimit))
         return Failure(*refused);
-    auto payload
-        = inflated(privateChunk->body.subspan(2), payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit));
-    if (!payload)
+    auto payload = inflatedPayload(privateChunk->body.subspan(2), format, mode, width, height, documentLimit);
+    if (payload.overLimit)
+        return Failure(DecodingError::tooLarge(documentLimit));
+    if (!payload.bytes)
         return damagedPrivateChunk();
-    prepared.payload = std::move(*payload);
+    prepared.payload = std::move(*payload.bytes);
     prepared.cursor = Cursor(prepared.payload.span());
 
     auto layouts = assetLayouts(prepared.cursor, format, width, height);
@@ -955,7 +1193,7 @@ std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, u
             declared = UINT64_MAX;
     }
     if (declared > documentLimit)
-        return Failure(DecodingError::tooLarge());
+        return Failure(DecodingError::tooLarge(documentLimit));
 
     prepared.width = width;
     prepared.height = height;

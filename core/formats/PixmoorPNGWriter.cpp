@@ -232,7 +232,7 @@ int bitDepth(const PixelDocument& document)
 }
 
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
-    const std::function<bool(std::span<const uint8_t>)>& output)
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit)
 {
     const TargetMode mode = document.mode();
     const auto code = modeCode(mode);
@@ -243,7 +243,10 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     const int depth = bitDepth(document);
     const int64_t width = sheetWidth(document), height = sheetHeight(document);
     if (width > maxSheetSide || height > maxSheetSide)
-        return std::unexpected(EncodingError::tooLarge());
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::sheetSide, uint64_t(maxSheetSide)));
+    // What the reader under the same limit would refuse is not encoded.
+    if (documentBytes(document) > documentLimit)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::documents, documentLimit));
 
     std::vector<uint8_t> out(signature.begin(), signature.end());
     std::vector<uint8_t> body;
@@ -297,8 +300,9 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     const std::string optionsText = encodeCompact(options);
     payload.insert(payload.end(), optionsText.begin(), optionsText.end());
     // What the reader would refuse to inflate is not written.
-    if (payload.size() > payloadLimit(mode, uint64_t(width), uint64_t(height)))
-        return std::unexpected(EncodingError::tooLarge());
+    const uint64_t payloadBound = payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit);
+    if (payload.size() > payloadBound)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::privateData, payloadBound));
 
     auto packedPayload = ParallelDeflate::zlibStream(payload);
     if (!packedPayload)
@@ -345,13 +349,16 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
 }
 
 std::expected<std::vector<uint8_t>, EncodingError> encode(
-    const PixelDocument& document, const BrushModeSettings& options)
+    const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit)
 {
     std::vector<uint8_t> out;
-    auto written = encode(document, options, [&out](std::span<const uint8_t> bytes) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        return true;
-    });
+    auto written = encode(
+        document, options,
+        [&out](std::span<const uint8_t> bytes) {
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        documentLimit);
     if (!written)
         return std::unexpected(written.error());
     return out;

@@ -20,10 +20,10 @@ namespace pixmoor {
 // application words these; the core holds no texts for them. Payload by kind:
 // `name` is the part name a map uses or the part whose file is unreadable
 // (missingPart), the map's name (invalidMap), the name of the first map that
-// uses the part (partInUse), or the part or map whose entry would pass its
-// limit (tooLarge; empty when the documents together pass theirs); `format` is
-// the file's format number (unsupportedFormat). Unused payload fields stay
-// empty / 0, so `==` is exact.
+// uses the part (partInUse); `format` is the file's format number
+// (unsupportedFormat); `limit` and `amount` name the limit a project passes
+// and its value (tooLarge). Unused payload fields stay empty / 0, so `==` is
+// exact.
 struct ProjectError {
     enum class Kind : uint8_t {
         missingPart,
@@ -34,14 +34,26 @@ struct ProjectError {
         emptyName,
         duplicateName,
         unreadable,
-        // Writing only: the file would pass a limit of the reader
-        // (ProjectFileLimits), so it would not open again.
+        // The project passes one of ProjectFileLimits: a file the reader
+        // refuses for it, or a project the writer does not write because it
+        // would not open again.
         tooLarge,
+    };
+    // Which of ProjectFileLimits a project passes (tooLarge only).
+    enum class Limit : uint8_t {
+        none,
+        documents,
+        manifest,
+        maps,
+        partCount,
+        mapCount,
     };
 
     Kind kind = Kind::unreadable;
     std::string name;
     int64_t format = 0;
+    Limit limit = Limit::none;
+    uint64_t amount = 0;
 
     static ProjectError missingPart(std::string part) { return { Kind::missingPart, std::move(part), 0 }; }
     static ProjectError unsupportedFormat(int64_t number) { return { Kind::unsupportedFormat, {}, number }; }
@@ -51,60 +63,52 @@ struct ProjectError {
     static ProjectError emptyName() { return { Kind::emptyName, {}, 0 }; }
     static ProjectError duplicateName() { return { Kind::duplicateName, {}, 0 }; }
     static ProjectError unreadable() { return { Kind::unreadable, {}, 0 }; }
-    static ProjectError tooLarge(std::string name = {}) { return { Kind::tooLarge, std::move(name), 0 }; }
+    static ProjectError tooLarge(Limit limit, uint64_t amount) { return { Kind::tooLarge, {}, 0, limit, amount }; }
 
     friend bool operator==(const ProjectError&, const ProjectError&) = default;
 };
 
-// How much a project file may unpack to when read, and so how large a project
-// may be written: the writer refuses (tooLarge) what the reader with the same
-// limits would refuse, before anything is written. Entries are outside input:
-// a deflated entry can claim any size and inflate a thousandfold, a small
-// document PNG can stand for a large blank canvas, and a manifest can name one
-// entry any number of times, so every stage is bounded.
+// The limits of a project file: what the reader refuses, and so what the
+// writers (Project::encoded, and PixmoorPNG::encode for a document PNG) refuse
+// to write, with the same numbers, so that whatever is written opens again.
+// They stop crafted files, never honest ones: each bounds what the program
+// holds once the file is read, never the bytes of the file or of an entry as
+// such (a part's PNG is read only up to its end, and only as far as its own
+// headers say it can reach). A deflated entry can inflate a thousandfold and a
+// small document PNG can stand for a large blank canvas, so what a file
+// declares is checked against these before it is decoded.
 //
-// What remains a limit is the memory the decoded documents hold together: 2 GiB
-// as PixmoorPNG::documentBytes counts it (128 frames of 4096 × 4096 pixels, far
-// more than a project for these machines needs, and room for the largest
-// animations users have saved). Every part's PNG is sized
-// from its own headers (canvas sizes and frame counts) and the sizes of all
-// parts are added, a part named twice counting twice, before any image data is
-// inflated. The other limits sit above anything a project within that limit
-// writes: a part's PNG is at most about 1.13 times its counted bytes plus its
-// palette and options. A map's JSON is bounded by its own entry limit; the
-// cells it may hold are bounded by ProjectMap::maxCells.
+// - documents: the decoded part documents together, as PixmoorPNG::documentBytes
+//   counts them (pixel and cell bytes, and an allowance a frame and a
+//   document), a part named twice counting twice. Every part's PNG is sized
+//   from its headers (canvas sizes and frame counts) and the parts added up
+//   before any image data is inflated. 4 GiB: 255 frames of 4096 × 4096.
+// - manifest: the manifest's text and the values it decodes to (the parts'
+//   names, tile properties and metatiles), counted before the manifest is
+//   decoded: its bytes, and for every value what the decoded value costs.
+//   4 GiB: over 500 tile properties set on every pattern of the largest tile
+//   part.
+// - maps: the maps' texts and the values they decode to, all maps together,
+//   counted the same way. 16 GiB.
+// - partCount, mapCount: entries of the manifest's "parts" and "maps", each of
+//   which costs memory of its own whatever it holds; far above what a
+//   project window can show (65,536 each).
+// Every earlier version's limits (4 GiB of documents, a manifest of 16 MiB,
+// maps of 64 MiB) sit within these.
 struct ProjectFileLimits {
     static constexpr uint64_t MiB = 1024 * 1024;
     static constexpr uint64_t GiB = 1024 * MiB;
-    // Inflated bytes of the manifest, of one part's PNG, of one map's JSON,
-    // and of all entries read together (each entry is read once, however often
-    // the manifest names it).
-    uint64_t manifest = 4 * MiB;
-    uint64_t part = 2560 * MiB;
-    uint64_t map = 64 * MiB;
-    uint64_t archive = 4 * GiB;
-    // All decoded part documents together, as PixmoorPNG::documentBytes
-    // counts them (pixel and cell bytes, and an allowance per frame and per
-    // document).
     uint64_t documents = PixmoorPNG::defaultDocumentLimit;
-    // Entries of the manifest's "parts" and of its "maps", counted before the
-    // manifest is decoded.
-    uint64_t parts = 1024;
-    uint64_t maps = 1024;
+    uint64_t manifest = 4 * GiB;
+    uint64_t maps = 16 * GiB;
+    uint64_t partCount = 65536;
+    uint64_t mapCount = 65536;
 
     // What the programs that only show a file's first part (the preview and
-    // the thumbnailer) read: the manifest as the editor does, then one part's
-    // PNG whose document counts at most 256 MiB, so that reaching its first
-    // frame inflates at most that much.
-    static ProjectFileLimits viewer()
-    {
-        ProjectFileLimits limits;
-        limits.documents = 256 * MiB;
-        limits.part = 320 * MiB;
-        limits.map = 0;
-        limits.archive = limits.manifest + limits.part;
-        return limits;
-    }
+    // the thumbnailer) read: the file must be one the editor opens, so the
+    // limits are the editor's; they decode only the first asset or frame of
+    // the first part, and read no map.
+    static ProjectFileLimits viewer() { return {}; }
 };
 
 // Failures of reading a project file: the project's own, or the document PNG
@@ -191,9 +195,9 @@ public:
     // ---- Project file (ProjectFile.cpp) -------------------------------------
     // The bytes of a project file: a ZIP archive of one document PNG per part,
     // one JSON per map and the manifest "project.json". A project that the
-    // reader with the same limits would refuse for its size fails with
-    // tooLarge: the documents' total is checked before anything is encoded,
-    // each entry as soon as it is made.
+    // reader with the same limits would refuse fails with tooLarge naming the
+    // limit: the counts and the documents' total are checked before anything
+    // is encoded, the maps and the manifest as they are made.
     std::expected<std::vector<uint8_t>, ProjectWriteError> encoded(const ProjectFileLimits& limits = {}) const;
     // The same bytes handed to `output` in order as they are made (each part's
     // PNG compressed on every core while it is laid out), so that neither the
@@ -204,11 +208,11 @@ public:
         const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits = {}) const;
     // A project from the bytes of a project file, or of a document PNG, which
     // becomes a one-part project called `name` (unused for project files).
-    // A project file that unpacks past the limits fails as its entry would if
-    // it were damaged: unreadable for the manifest (and for the decoded
-    // documents' total), missingPart for a part, invalidMap for a map. A
-    // document PNG past the documents limit fails with the PNG reader's
-    // tooLarge. Running out of memory gives unreadable.
+    // A project file past the limits fails with tooLarge naming the limit,
+    // before the documents or maps past it are decoded; a document PNG past
+    // the documents limit fails with the PNG reader's tooLarge. A part's PNG
+    // is read up to its IEND chunk and no further. Running out of memory
+    // gives unreadable.
     static std::expected<Project, ProjectReadError> decoded(
         std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits = {});
     // The document of the first part of a project file, or of a document PNG,

@@ -7,6 +7,7 @@
 #include "formats/Project.hpp"
 
 #include "document/Json.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
 #include "formats/ProjectNames.hpp"
 #include "formats/ZipArchive.hpp"
 #include "formats/ZipStream.hpp"
@@ -133,19 +134,238 @@ ProjectPart decodedPart(std::string name, const PixmoorPNG::Decoded& decoded)
     return part;
 }
 
+// ---- Limits ------------------------------------------------------------------------
+
+// What a JSON text costs once decoded, as the limits count it: its bytes, a
+// value slot for every value, a node and a string for every key, and the
+// characters of every string too long to sit in its own slot. Counted with a
+// SAX pass that builds nothing and stops as soon as the cost passes the budget
+// or the root object's "parts" or "maps" name more entries than allowed.
+// The most entries the root object's "parts" and "maps" may hold.
+struct EntryCounts {
+    uint64_t parts = UINT64_MAX;
+    uint64_t maps = UINT64_MAX;
+};
+
+class JsonCost : public nlohmann::json_sax<nlohmann::json> {
+public:
+    static constexpr uint64_t valueCost = 16;
+    static constexpr uint64_t keyCost = 80;
+    static constexpr uint64_t shortString = 15;
+
+    enum class Verdict : uint8_t { fits, notJson, overBudget, tooManyParts, tooManyMaps };
+
+    static Verdict of(std::span<const uint8_t> text, uint64_t& budget, EntryCounts counts = {})
+    {
+        if (text.size() > budget)
+            return Verdict::overBudget;
+        JsonCost cost(budget - text.size(), counts);
+        const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &cost);
+        if (cost.m_verdict != Verdict::fits)
+            return cost.m_verdict;
+        if (!parsed)
+            return Verdict::notJson;
+        budget -= text.size() + cost.m_spent;
+        return Verdict::fits;
+    }
+
+    bool null() override { return spend(valueCost); }
+    bool boolean(bool) override { return spend(valueCost); }
+    bool number_integer(number_integer_t) override { return spend(valueCost); }
+    bool number_unsigned(number_unsigned_t) override { return spend(valueCost); }
+    bool number_float(number_float_t, const string_t&) override { return spend(valueCost); }
+    bool string(string_t& value) override { return spend(valueCost + longPart(value)); }
+    bool binary(binary_t& value) override { return spend(valueCost + value.size()); }
+    bool start_object(std::size_t) override { return open() && spend(valueCost); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth == 1)
+            m_list = m_key == "parts" ? &m_parts : m_key == "maps" ? &m_maps : nullptr;
+        return open() && spend(valueCost);
+    }
+    bool end_array() override
+    {
+        if (m_depth == 2)
+            m_list = nullptr;
+        return close();
+    }
+    bool key(string_t& value) override
+    {
+        if (m_depth == 1)
+            m_key = value;
+        return spend(keyCost + longPart(value));
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    JsonCost(uint64_t budget, EntryCounts counts)
+        : m_budget(budget)
+        , m_counts(counts)
+    {
+    }
+
+    static uint64_t longPart(const string_t& value) { return value.size() > shortString ? value.size() : 0; }
+
+    bool spend(uint64_t cost)
+    {
+        if (__builtin_add_overflow(m_spent, cost, &m_spent) || m_spent > m_budget) {
+            m_verdict = Verdict::overBudget;
+            return false;
+        }
+        return true;
+    }
+    // An entry is an object directly inside one of the two lists.
+    bool open()
+    {
+        if (m_depth == 2 && m_list) {
+            ++*m_list;
+            if (m_parts > m_counts.parts)
+                m_verdict = Verdict::tooManyParts;
+            else if (m_maps > m_counts.maps)
+                m_verdict = Verdict::tooManyMaps;
+            if (m_verdict != Verdict::fits)
+                return false;
+        }
+        ++m_depth;
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+
+    uint64_t m_budget;
+    EntryCounts m_counts;
+    uint64_t m_spent = 0;
+    Verdict m_verdict = Verdict::fits;
+    int64_t m_depth = 0;
+    std::string m_key;
+    uint64_t* m_list = nullptr;
+    uint64_t m_parts = 0;
+    uint64_t m_maps = 0;
+};
+
+ProjectError limitPassed(ProjectError::Limit limit, const ProjectFileLimits& limits)
+{
+    using Limit = ProjectError::Limit;
+    switch (limit) {
+    case Limit::documents: return ProjectError::tooLarge(limit, limits.documents);
+    case Limit::manifest: return ProjectError::tooLarge(limit, limits.manifest);
+    case Limit::maps: return ProjectError::tooLarge(limit, limits.maps);
+    case Limit::partCount: return ProjectError::tooLarge(limit, limits.partCount);
+    case Limit::mapCount: return ProjectError::tooLarge(limit, limits.mapCount);
+    case Limit::none: break;
+    }
+    return ProjectError::unreadable();
+}
+
+// The manifest's text against the limits, as both the writer and the reader
+// count it: none when it fits.
+std::optional<ProjectError> refusedManifest(std::span<const uint8_t> text, const ProjectFileLimits& limits)
+{
+    using Limit = ProjectError::Limit;
+    uint64_t budget = limits.manifest;
+    switch (JsonCost::of(text, budget, { limits.partCount, limits.mapCount })) {
+    case JsonCost::Verdict::fits: return std::nullopt;
+    case JsonCost::Verdict::notJson: return ProjectError::unreadable();
+    case JsonCost::Verdict::overBudget: return limitPassed(Limit::manifest, limits);
+    case JsonCost::Verdict::tooManyParts: return limitPassed(Limit::partCount, limits);
+    case JsonCost::Verdict::tooManyMaps: return limitPassed(Limit::mapCount, limits);
+    }
+    return ProjectError::unreadable();
+}
+
+// The most bytes a document PNG whose header says `width` × `height` at
+// `depth` can hold as the writer makes it, under the documents limit: the
+// image data at most as large as the rows it deflates (with room for any
+// split into chunks), the private data at most what the reader inflates, and
+// room for the small chunks and anything another program added.
+uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documents)
+{
+    constexpr uint64_t slack = 16 * ProjectFileLimits::MiB;
+    const uint64_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
+    uint64_t raw = 0;
+    if (__builtin_mul_overflow(rowBytes + 1, height, &raw))
+        return UINT64_MAX;
+    const uint64_t payload = PixmoorPNG::payloadLimit(std::nullopt, width, height, documents);
+    uint64_t bound = raw + raw / 64;
+    if (__builtin_add_overflow(bound, payload + payload / 64, &bound) || __builtin_add_overflow(bound, slack, &bound))
+        return UINT64_MAX;
+    return bound;
+}
+
+// Where a part's document PNG ends inside its entry: at the end of its IEND
+// chunk, so that nothing after it is inflated, and never past what its header
+// lets it hold. Follows the chunks as they arrive.
+class PngEnd {
+public:
+    explicit PngEnd(uint64_t documents)
+        : m_documents(documents)
+    {
+    }
+
+    std::expected<std::optional<uint64_t>, ZipReader::Failure> operator()(std::span<const uint8_t> content)
+    {
+        if (m_next == 0) {
+            if (content.size() < pngSignature.size())
+                return std::nullopt;
+            // Not a PNG: what arrived is enough for the reader to say so.
+            if (!std::ranges::equal(content.first(pngSignature.size()), pngSignature))
+                return uint64_t(content.size());
+            m_next = pngSignature.size();
+        }
+        while (m_next <= content.size() && content.size() - m_next >= 8) {
+            const uint64_t length = PixmoorPNG::readUInt32(content.data() + m_next);
+            const auto type = content.subspan(size_t(m_next) + 4, 4);
+            const uint64_t end = m_next + 12 + length;
+            if (std::ranges::equal(type, std::string_view("IEND")))
+                return end;
+            if (std::ranges::equal(type, std::string_view("IHDR")) && length == 13 && !m_headed) {
+                if (content.size() - m_next < 8 + 13)
+                    break;
+                const uint8_t* body = content.data() + m_next + 8;
+                m_bound = pngBound(PixmoorPNG::readUInt32(body), PixmoorPNG::readUInt32(body + 4), body[8], m_documents);
+                m_headed = true;
+            }
+            m_next = end;
+        }
+        if (content.size() > m_bound)
+            return std::unexpected(ZipReader::Failure::tooLarge);
+        return std::nullopt;
+    }
+
+private:
+    uint64_t m_documents;
+    uint64_t m_next = 0;
+    bool m_headed = false;
+    // Until a header says more: room for the chunks before it.
+    uint64_t m_bound = 16 * ProjectFileLimits::MiB;
+};
+
+// A part's document PNG out of the archive, read up to its end.
+std::expected<std::vector<uint8_t>, ZipReader::Failure> readPng(
+    ZipReader& archive, const std::string& path, const ProjectFileLimits& limits)
+{
+    return archive.read(path, UINT64_MAX, PngEnd(limits.documents));
+}
+
 // Writes the archive front to back into `output`: each part's document PNG is
 // made, compressed and written as it goes, never held whole. On a failure the
 // output has received part of an archive, which the caller discards.
 std::expected<void, ProjectWriteError> writeArchive(
     const Project& project, const ProjectFileLimits& limits, const std::function<bool(std::span<const uint8_t>)>& output)
 {
+    using Limit = ProjectError::Limit;
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
-    auto tooLarge
-        = [](std::string name) { return std::unexpected(ProjectWriteError { ProjectError::tooLarge(name) }); };
+    auto tooLarge = [&](Limit limit) { return std::unexpected(ProjectWriteError { limitPassed(limit, limits) }); };
 
     // More parts or maps than the reader takes: nothing is encoded.
-    if (project.parts().size() > limits.parts || project.maps().size() > limits.maps)
-        return tooLarge({});
+    if (project.parts().size() > limits.partCount)
+        return tooLarge(Limit::partCount);
+    if (project.maps().size() > limits.mapCount)
+        return tooLarge(Limit::mapCount);
 
     // The documents' total first: it is known without encoding anything.
     uint64_t documents = 0;
@@ -153,13 +373,8 @@ std::expected<void, ProjectWriteError> writeArchive(
         if (__builtin_add_overflow(documents, PixmoorPNG::documentBytes(part.document), &documents))
             documents = UINT64_MAX;
     if (documents > limits.documents)
-        return tooLarge({});
+        return tooLarge(Limit::documents);
 
-    // Every entry is read once: their sizes add up as the reader counts them.
-    uint64_t entries = 0;
-    auto fits = [&](uint64_t size, uint64_t limit) {
-        return size <= limit && !__builtin_add_overflow(entries, size, &entries) && entries <= limits.archive;
-    };
     bool outputFailed = false;
     ZipStreamWriter writer([&](std::span<const uint8_t> bytes) {
         outputFailed = outputFailed || !output(bytes);
@@ -172,15 +387,9 @@ std::expected<void, ProjectWriteError> writeArchive(
         std::string path = paths.path(folder(part.kind()), part.name, "png");
         if (!writer.begin(path))
             return unreadable;
-        // The PNG's size is known once it is written: writing stops as soon
-        // as it passes the part's limit.
-        bool pastLimit = false;
-        auto png = PixmoorPNG::encode(part.document, part.options, [&](std::span<const uint8_t> bytes) {
-            pastLimit = writer.entryBytes() + bytes.size() > limits.part;
-            return !pastLimit && writer.write(bytes);
-        });
-        if (pastLimit || (png && !fits(writer.entryBytes(), limits.part)))
-            return tooLarge(part.name);
+        auto png = PixmoorPNG::encode(
+            part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },
+            limits.documents);
         if (outputFailed)
             return unreadable;
         if (!png)
@@ -195,13 +404,16 @@ std::expected<void, ProjectWriteError> writeArchive(
         partEntries.push_back(std::move(entry));
     }
 
+    // The maps together, each counted as the reader counts it.
+    uint64_t mapBudget = limits.maps;
     nlohmann::json mapEntries = nlohmann::json::array();
     for (const ProjectMap& map : project.maps()) {
         std::string path = paths.path("maps", map.name, "json");
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
-        if (!fits(text.size(), limits.map))
-            return tooLarge(map.name);
-        if (!writer.add(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+        std::vector<uint8_t> bytes(text.begin(), text.end());
+        if (JsonCost::of(bytes, mapBudget) != JsonCost::Verdict::fits)
+            return tooLarge(Limit::maps);
+        if (!writer.add(path, bytes))
             return unreadable;
         mapEntries.push_back(entryJson(map.name, path));
     }
@@ -213,79 +425,17 @@ std::expected<void, ProjectWriteError> writeArchive(
         manifest["maps"] = std::move(mapEntries);
     // Keys come out sorted; two-space indentation.
     const std::string text = manifest.dump(2);
-    if (!fits(text.size(), limits.manifest))
-        return tooLarge({});
-    if (!writer.add(manifestPath, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
-        || !writer.finish())
+    manifest = nullptr;
+    std::vector<uint8_t> manifestBytes(text.begin(), text.end());
+    if (auto refused = refusedManifest(manifestBytes, limits))
+        return std::unexpected(ProjectWriteError { *refused });
+    if (!writer.add(manifestPath, manifestBytes) || !writer.finish())
         return unreadable;
     return {};
 }
 
-// Counts the entries of the root object's "parts" and "maps" arrays without
-// building the manifest, and stops as soon as either passes its limit: a
-// manifest of a few MiB can name hundreds of thousands of parts, each costing
-// far more once decoded than its text does.
-class EntryCounter : public nlohmann::json_sax<nlohmann::json> {
-public:
-    explicit EntryCounter(const ProjectFileLimits& limits)
-        : m_limits(limits)
-    {
-    }
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return open(); }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override
-    {
-        if (m_depth == 1)
-            m_list = m_key == "parts" ? &m_parts : m_key == "maps" ? &m_maps : nullptr;
-        return open();
-    }
-    bool end_array() override
-    {
-        if (m_depth == 2)
-            m_list = nullptr;
-        return close();
-    }
-    bool key(string_t& value) override
-    {
-        if (m_depth == 1)
-            m_key = value;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    // An entry is an object directly inside one of the two lists.
-    bool open()
-    {
-        if (m_depth == 2 && m_list)
-            ++*m_list;
-        ++m_depth;
-        return m_parts <= m_limits.parts && m_maps <= m_limits.maps;
-    }
-    bool close()
-    {
-        --m_depth;
-        return true;
-    }
-
-    const ProjectFileLimits& m_limits;
-    int64_t m_depth = 0;
-    std::string m_key;
-    uint64_t* m_list = nullptr;
-    uint64_t m_parts = 0;
-    uint64_t m_maps = 0;
-};
-
-// The archive opened and its manifest read, counted and decoded; unreadable
-// or unsupportedFormat.
+// The archive opened and its manifest read, counted and decoded; unreadable,
+// tooLarge or unsupportedFormat.
 struct OpenedArchive {
     ZipReader archive;
     Manifest manifest;
@@ -293,15 +443,16 @@ struct OpenedArchive {
 
 std::expected<OpenedArchive, ProjectError> openArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
 {
-    auto archive = ZipReader::open(data, limits.archive);
+    auto archive = ZipReader::open(data, UINT64_MAX);
     if (!archive)
         return std::unexpected(ProjectError::unreadable());
     auto bytes = archive->read(manifestPath, limits.manifest);
+    if (!bytes && bytes.error() == ZipReader::Failure::tooLarge)
+        return std::unexpected(limitPassed(ProjectError::Limit::manifest, limits));
     if (!bytes)
         return std::unexpected(ProjectError::unreadable());
-    EntryCounter counter(limits);
-    if (!nlohmann::json::sax_parse(bytes->begin(), bytes->end(), &counter))
-        return std::unexpected(ProjectError::unreadable());
+    if (auto refused = refusedManifest(*bytes, limits))
+        return std::unexpected(*refused);
     auto manifest = decodeJson<Manifest>(std::span<const uint8_t>(*bytes));
     if (!manifest)
         return std::unexpected(ProjectError::unreadable());
@@ -322,6 +473,7 @@ struct PartFile {
 std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
 {
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
+    const ProjectError documentsPassed = limitPassed(ProjectError::Limit::documents, limits);
 
     auto opened = openArchive(data, limits);
     if (!opened)
@@ -333,7 +485,7 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     auto file = [&](const std::string& path) -> PartFile& {
         auto found = files.find(path);
         if (found == files.end())
-            found = files.emplace(path, PartFile { archive->read(path, limits.part), {}, {} }).first;
+            found = files.emplace(path, PartFile { readPng(*archive, path, limits), {}, {} }).first;
         return found->second;
     };
 
@@ -348,13 +500,13 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
         if (!part.declared) {
             auto bytes = PixmoorPNG::declaredBytes(*part.png, limits.documents);
             if (!bytes && bytes.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
-                return fail(ProjectError::unreadable());
+                return fail(documentsPassed);
             if (!bytes)
                 break;
             part.declared = *bytes;
         }
         if (__builtin_add_overflow(declared, *part.declared, &declared) || declared > limits.documents)
-            return fail(ProjectError::unreadable());
+            return fail(documentsPassed);
     }
 
     std::vector<ProjectPart> parts;
@@ -367,7 +519,7 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
             auto decoded = PixmoorPNG::decode(*part.png, limits.documents);
             if (!decoded) {
                 if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
-                    return fail(ProjectError::unreadable());
+                    return fail(documentsPassed);
                 return std::unexpected(ProjectReadError { decoded.error() });
             }
             part.decoded = std::move(*decoded);
@@ -381,12 +533,26 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     }
     files.clear();
 
+    // The maps together are held to their budget, each counted before it is
+    // decoded. The writer gives every map an entry of its own: an entry named
+    // by a second map is not read again.
+    uint64_t mapBudget = limits.maps;
+    std::unordered_set<std::string> mapFiles;
     std::vector<ProjectMap> maps;
     maps.reserve(manifest->maps.size());
     for (ManifestMap& entry : manifest->maps) {
-        auto bytes = archive->read(entry.file, limits.map);
+        if (!mapFiles.insert(entry.file).second)
+            return fail(ProjectError::invalidMap(entry.name));
+        auto bytes = archive->read(entry.file, mapBudget);
+        if (!bytes && bytes.error() == ZipReader::Failure::tooLarge)
+            return fail(limitPassed(ProjectError::Limit::maps, limits));
         if (!bytes)
             return fail(ProjectError::invalidMap(entry.name));
+        switch (JsonCost::of(*bytes, mapBudget)) {
+        case JsonCost::Verdict::fits: break;
+        case JsonCost::Verdict::overBudget: return fail(limitPassed(ProjectError::Limit::maps, limits));
+        default: return fail(ProjectError::invalidMap(entry.name));
+        }
         auto map = decodeJson<ProjectMap>(std::span<const uint8_t>(*bytes));
         if (!map)
             return fail(ProjectError::invalidMap(entry.name));
@@ -417,14 +583,17 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
         if (opened->manifest.parts.empty())
             return fail(ProjectError::empty());
         const ManifestPart& first = opened->manifest.parts.front();
-        auto bytes = opened->archive.read(first.file, limits.part);
+        auto bytes = readPng(opened->archive, first.file, limits);
         if (!bytes)
             return fail(ProjectError::missingPart(first.name));
         png = std::move(*bytes);
     }
     auto decoded = PixmoorPNG::decode(png ? std::span<const uint8_t>(*png) : data, limits.documents, extent);
-    if (!decoded)
+    if (!decoded) {
+        if (png && decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+            return fail(limitPassed(ProjectError::Limit::documents, limits));
         return std::unexpected(ProjectReadError { decoded.error() });
+    }
     return std::move(*decoded);
 }
 

@@ -134,6 +134,12 @@ std::optional<ZipReader> ZipReader::open(std::span<const uint8_t> bytes, uint64_
 
 std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::string_view path, uint64_t limit)
 {
+    return read(path, limit, {});
+}
+
+std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
+    std::string_view path, uint64_t limit, const EntryEnd& end)
+{
     // A NUL would end the path early and name another entry.
     if (path.find('\0') != std::string_view::npos)
         return std::unexpected(Failure::missing);
@@ -162,6 +168,7 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::str
         content.reserve(std::min(stat.size, initialReserve));
     std::array<uint8_t, chunkSize> chunk;
     std::optional<Failure> failure;
+    bool stopped = false;
     for (;;) {
         // Never ask for more than one byte past what is allowed: that byte is
         // enough to know the entry is too large.
@@ -179,8 +186,24 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::str
             break;
         }
         content.insert(content.end(), chunk.begin(), chunk.begin() + n);
+        if (end) {
+            const auto length = end(content);
+            if (!length) {
+                failure = length.error();
+                break;
+            }
+            // Where the entry itself ends there, the read goes on to its end
+            // (no more bytes), which verifies the CRC.
+            const bool entryEndsThere = (stat.valid & ZIP_STAT_SIZE) && stat.size == content.size();
+            if (*length && **length <= content.size() && !(**length == content.size() && entryEndsThere)) {
+                content.resize(size_t(**length));
+                stopped = true;
+                break;
+            }
+        }
     }
-    if (zip_fclose(file) != 0 && !failure)
+    // An entry left before its end has no CRC to compare yet.
+    if (zip_fclose(file) != 0 && !failure && !stopped)
         failure = Failure::damaged;
     if (failure)
         return std::unexpected(*failure);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -63,6 +64,17 @@ public:
 
     // The inflated bytes of the entry at exactly `path`, at most `limit` of them.
     std::expected<std::vector<uint8_t>, Failure> read(std::string_view path, uint64_t limit);
+
+    // Where an entry read by `read(path, limit, end)` ends, asked with all of
+    // its bytes so far each time more arrive: its length once the bytes tell
+    // it (the read stops there, keeps that many bytes and inflates nothing
+    // past them), none to read on, or a failure that ends the read.
+    using EntryEnd = std::function<std::expected<std::optional<uint64_t>, Failure>(std::span<const uint8_t>)>;
+    // The entry read only as far as `end` says it reaches (and at most `limit`
+    // bytes): a file inside the entry that says where it ends costs no more
+    // than that, whatever follows it. An entry read to its end has its CRC-32
+    // and size verified; one cut short is checked by the caller.
+    std::expected<std::vector<uint8_t>, Failure> read(std::string_view path, uint64_t limit, const EntryEnd& end);
 
 private:
     struct Close {

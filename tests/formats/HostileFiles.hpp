@@ -13,6 +13,7 @@
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/ZipArchive.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 // 1 where AddressSanitizer is built in (g++ and clang say so differently): its
 // shadow memory and quarantine count as the process's resident memory, so
@@ -196,9 +199,112 @@ inline Bytes inProject(const Bytes& png)
     return projectFile({ { "screens/a.png", png } }, manifestNaming("screens/a.png", 1));
 }
 
+// A project whose one part entry is `png` followed by `tail` zero bytes,
+// deflated as one stream (zlib packs a GiB of zeros into about a MiB), with
+// a manifest naming it: an archive built by hand, since the entry is never
+// held whole.
+inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
+{
+    Bytes packed(64 * 1024);
+    Bytes out;
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    auto feed = [&](const uint8_t* data, size_t size, int flush) {
+        stream.next_in = const_cast<uint8_t*>(data);
+        stream.avail_in = uInt(size);
+        do {
+            stream.next_out = packed.data();
+            stream.avail_out = uInt(packed.size());
+            deflate(&stream, flush);
+            out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
+        } while (stream.avail_in > 0 || (flush == Z_FINISH && stream.avail_out == 0));
+    };
+    feed(png.data(), png.size(), Z_NO_FLUSH);
+    const Bytes zeros(1 << 20, 0);
+    uLong crc = crc32(0, png.data(), uInt(png.size()));
+    const uLong zerosCrc = crc32(0, zeros.data(), uInt(zeros.size()));
+    for (uint64_t left = tail; left > 0;) {
+        const size_t piece = size_t(std::min<uint64_t>(left, zeros.size()));
+        feed(zeros.data(), piece, Z_NO_FLUSH);
+        crc = piece == zeros.size() ? crc32_combine(crc, zerosCrc, z_off_t(piece))
+                                    : crc32_combine(crc, crc32(0, zeros.data(), uInt(piece)), z_off_t(piece));
+        left -= piece;
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+
+    const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
+    struct Entry {
+        std::string name;
+        uint16_t method;
+        uint32_t crc;
+        uint64_t packedSize;
+        uint64_t size;
+        uint32_t offset;
+    };
+    Bytes zip;
+    auto u16 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8) }); };
+    auto u32 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) }); };
+    auto header = [&](const Entry& e, bool central) {
+        u32(central ? 0x02014b50 : 0x04034b50);
+        if (central)
+            u16(20);
+        u16(20); // version needed
+        u16(0); // flags
+        u16(e.method);
+        u16(0); // time
+        u16(0x21); // 1980-01-01
+        u32(e.crc);
+        u32(uint32_t(e.packedSize));
+        u32(uint32_t(e.size));
+        u16(uint16_t(e.name.size()));
+        u16(0); // extra
+        if (central) {
+            u16(0); // comment
+            u16(0); // disk
+            u16(0); // internal attributes
+            u32(0); // external attributes
+            u32(e.offset);
+        }
+        zip.insert(zip.end(), e.name.begin(), e.name.end());
+    };
+    std::vector<Entry> entries;
+    entries.push_back({ "screens/a.png", 8, uint32_t(crc), out.size(), png.size() + tail, 0 });
+    header(entries.back(), false);
+    zip.insert(zip.end(), out.begin(), out.end());
+    entries.push_back({ "project.json", 0,
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(manifest.data()), uInt(manifest.size()))), manifest.size(),
+        manifest.size(), uint32_t(zip.size()) });
+    header(entries.back(), false);
+    zip.insert(zip.end(), manifest.begin(), manifest.end());
+    const auto directory = uint32_t(zip.size());
+    for (const Entry& e : entries)
+        header(e, true);
+    const auto directorySize = uint32_t(zip.size() - directory);
+    u32(0x06054b50);
+    u16(0);
+    u16(0);
+    u16(uint16_t(entries.size()));
+    u16(uint16_t(entries.size()));
+    u32(directorySize);
+    u32(directory);
+    u16(0);
+    return zip;
+}
+
+// The smallest document PNG the writer makes: one sprites8 frame.
+inline Bytes smallDocumentPNG()
+{
+    return pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::sprites8), {}).value();
+}
+
 struct Case {
     std::string name;
     Bytes bytes;
+    // Whether the file is a valid one that opens (only cheaply) in the
+    // editor, and in the programs that show its first part.
+    bool opens = false;
+    bool shown = false;
 };
 
 // Every crafted file, as the programs get them.
@@ -209,8 +315,11 @@ inline std::vector<Case> craftedFiles()
         { "HeaderBombProject", inProject(headerBombPNG()) },
         { "PayloadBombPNG", payloadBombPNG() },
         { "PayloadBombProject", inProject(payloadBombPNG()) },
-        { "RepeatedEntries", repeatedEntries(15) },
+        // Past the editor's limit together, while the first part alone is
+        // what the viewers show.
+        { "RepeatedEntries", repeatedEntries(17), false, true },
         { "HugeManifest", hugeManifest() },
+        { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true },
     };
 }
 

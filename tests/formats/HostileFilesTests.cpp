@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <variant>
 
 using namespace pixmoor;
@@ -42,7 +43,7 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 100000, [](uint8_t b) { return b == 0; }));
 
     for (const auto& c : cases())
-        EXPECT_LT(c.bytes.size(), (c.name.ends_with("PNG") ? 8 * hostile::MiB : 512 * 1024)) << c.name;
+        EXPECT_LT(c.bytes.size(), (c.name.ends_with("PNG") ? 8 * hostile::MiB : 2 * hostile::MiB)) << c.name;
 
     // The repeated document is a valid one of 256 MiB as the reader counts it.
     const auto once = Project::decoded(hostile::repeatedEntries(1), "");
@@ -58,14 +59,19 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     // thumbnailer read it (the first part's first asset or frame).
     const hostile::Case& c = cases()[GetParam()];
     std::optional<bool> editor, preview, thumbnail;
+    const auto start = std::chrono::steady_clock::now();
     const auto growth = hostile::residentGrowth([&] {
         editor = Project::decoded(c.bytes, "Crafted").has_value();
         preview = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value();
         thumbnail = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value();
     });
-    EXPECT_EQ(editor, false);
-    EXPECT_EQ(preview, false);
-    EXPECT_EQ(thumbnail, false);
+    // All three reads together, in the optimised build.
+    if (measuresMemory) {
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    EXPECT_EQ(editor, c.opens);
+    EXPECT_EQ(preview, c.shown);
+    EXPECT_EQ(thumbnail, c.shown);
     if (measuresMemory && growth) {
         EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
     }
@@ -85,9 +91,10 @@ TEST(HostileFiles, OneDocumentNamedTwiceIsDecodedOnce)
     if (measuresMemory && growth) {
         EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
     }
-    // Fifteen of them pass the limit, and are refused before any is decoded.
-    EXPECT_EQ(
-        Project::decoded(hostile::repeatedEntries(15), "").error(), ProjectReadError { ProjectError::unreadable() });
+    // Seventeen of them pass the limit, and are refused before any is decoded,
+    // naming it.
+    EXPECT_EQ(Project::decoded(hostile::repeatedEntries(17), "").error(),
+        ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::documents, PixmoorPNG::defaultDocumentLimit) });
 }
 
-INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, 6), nameOf);
+INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, cases().size()), nameOf);

@@ -260,8 +260,8 @@ TEST(PixmoorPNGReader, DeclaredDocumentSizeIsCheckedBeforeTheImageData)
 
     auto png = encoded(document);
     ASSERT_TRUE(PixmoorPNG::decode(png, bytes));
-    EXPECT_EQ(PixmoorPNG::decode(png, bytes - 1).error(), DecodingError::tooLarge());
-    EXPECT_FALSE(DecodingError::tooLarge().description().empty());
+    EXPECT_EQ(PixmoorPNG::decode(png, bytes - 1).error(), DecodingError::tooLarge(bytes - 1));
+    EXPECT_FALSE(DecodingError::tooLarge(bytes - 1).description().empty());
 
     // Refused from the headers: a damaged image stream behind them is never reached.
     auto chunks = rawChunks(png);
@@ -269,7 +269,7 @@ TEST(PixmoorPNGReader, DeclaredDocumentSizeIsCheckedBeforeTheImageData)
         if (chunk.type == "IDAT")
             chunk.body.assign(8, 0);
     const auto damaged = assemble(chunks);
-    EXPECT_EQ(PixmoorPNG::decode(damaged, bytes - 1).error(), DecodingError::tooLarge());
+    EXPECT_EQ(PixmoorPNG::decode(damaged, bytes - 1).error(), DecodingError::tooLarge(bytes - 1));
     EXPECT_EQ(PixmoorPNG::decode(damaged, bytes).error(), DecodingError::damagedChunk("IDAT"));
 }
 

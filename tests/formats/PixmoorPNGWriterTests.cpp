@@ -254,14 +254,18 @@ TEST(PixmoorPNGWriter, RefusesWhatThePngCannotHoldOrTheReaderWouldRefuse)
     // pixels wide, one more than the header can say.
     PixelDocument wide = PixelDocument::blank(TargetMode::next320, 4096, 1, true);
     wide.asset().frames.resize(524288, wide.frame());
-    EXPECT_EQ(PixmoorPNG::encode(wide, {}).error(), PixmoorPNG::EncodingError::tooLarge());
+    using Limit = PixmoorPNG::EncodingError::Limit;
+    EXPECT_EQ(PixmoorPNG::encode(wide, {}).error(),
+        PixmoorPNG::EncodingError::tooLarge(Limit::sheetSide, uint64_t(PixmoorPNG::maxSheetSide)));
     wide.asset().frames.resize(524287);
     EXPECT_EQ(PixmoorPNG::sheetWidth(wide), PixmoorPNG::maxSheetSide - 4095);
 
     // A name longer than the private data's allowance for a one-pixel sheet.
     PixelDocument named = PixelDocument::blank(TargetMode::next320, 1, 1, true);
     named.renameAsset(std::string(PixmoorPNG::basePayloadLimit, 'n'));
-    EXPECT_EQ(PixmoorPNG::encode(named, {}).error(), PixmoorPNG::EncodingError::tooLarge());
+    EXPECT_EQ(PixmoorPNG::encode(named, {}).error(),
+        PixmoorPNG::EncodingError::tooLarge(
+            Limit::privateData, PixmoorPNG::payloadLimit(TargetMode::next320, 1, 1, PixmoorPNG::defaultDocumentLimit)));
     named.renameAsset(std::string(PixmoorPNG::basePayloadLimit / 2, 'n'));
     auto png = PixmoorPNG::encode(named, {});
     ASSERT_TRUE(png);

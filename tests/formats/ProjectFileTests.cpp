@@ -445,8 +445,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadFailures,
             R"({"format": 1, "parts": [{"name": "Hero", "file": "a"}, {"name": "HERO", "file": "a"}]})",
             { { "a", "PNG" } }, ProjectError::duplicateName() },
         ReadFailureCase { "maps differing in case",
-            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "m"}, {"name": "m", "file": "m"}]})",
-            { { "a", "PNG" }, { "m", validMap } }, ProjectError::duplicateName() },
+            R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "m"}, {"name": "m", "file": "n"}]})",
+            { { "a", "PNG" }, { "m", validMap }, { "n", validMap } }, ProjectError::duplicateName() },
         ReadFailureCase { "missing map file",
             R"({"format": 1, "parts": [{"name": "A", "file": "a"}], "maps": [{"name": "M", "file": "nothing"}]})",
             { { "a", "PNG" } }, ProjectError::invalidMap("M") },
@@ -500,6 +500,17 @@ TEST(ProjectFile, DamagedEntriesAreCaught)
 
 // ---- Hostile archives -----------------------------------------------------------
 
+namespace {
+
+using Limit = ProjectError::Limit;
+
+ProjectReadError passed(Limit limit, uint64_t amount)
+{
+    return readError(ProjectError::tooLarge(limit, amount));
+}
+
+} // namespace
+
 TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
 {
     // 4 MiB of zeros deflate to about 4 KiB.
@@ -507,13 +518,13 @@ TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
     Bytes archive = zipOf({ { "project.json", zeros } });
     ProjectFileLimits limits;
     limits.manifest = 1 << 20;
-    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), passed(Limit::manifest, 1 << 20));
 
     // The same with the declared sizes forged to look small: the read still
     // stops once the limit is passed.
     patchField(archive, localHeader, 22, 100);
     patchField(archive, centralHeader, 24, 100);
-    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), passed(Limit::manifest, 1 << 20));
 }
 
 TEST(ZipReader, InflatesNoMoreThanEachLimitAllows)
@@ -544,41 +555,91 @@ TEST(ZipReader, InflatesNoMoreThanEachLimitAllows)
     EXPECT_NE(result.error(), ZipReader::Failure::missing);
 }
 
-TEST(ProjectFile, EachEntryFailsWithItsOwnErrorPastItsLimit)
+TEST(ZipReader, AStreamingReadStopsWhereTheEntrySaysItEnds)
+{
+    const Bytes content(1 << 20, 3);
+    const Bytes archive = zipOf({ { "e", content } });
+    auto reader = ZipReader::open(archive, UINT64_MAX);
+    ASSERT_TRUE(reader);
+    uint64_t asked = 0;
+    auto read = reader->read("e", UINT64_MAX, [&](std::span<const uint8_t> so) {
+        ++asked;
+        return std::expected<std::optional<uint64_t>, ZipReader::Failure>(
+            so.size() >= 1000 ? std::optional<uint64_t>(1000) : std::nullopt);
+    });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, Bytes(1000, 3));
+    EXPECT_EQ(asked, 1u); // the first piece was enough: nothing more was inflated
+    // A failure from the caller ends the read with it.
+    auto refused = reader->read("e", UINT64_MAX, [](std::span<const uint8_t>) {
+        return std::expected<std::optional<uint64_t>, ZipReader::Failure>(
+            std::unexpected(ZipReader::Failure::tooLarge));
+    });
+    EXPECT_EQ(refused.error(), ZipReader::Failure::tooLarge);
+    // Read to its end, the entry is whole and checked.
+    EXPECT_EQ(reader->read("e", UINT64_MAX, [](std::span<const uint8_t>) {
+        return std::expected<std::optional<uint64_t>, ZipReader::Failure>(std::nullopt);
+    }),
+        content);
+}
+
+TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
+{
+    // A valid document PNG followed by 256 MiB of zeros in its entry (a file of
+    // a few hundred KiB): the part is read up to IEND, fast and in little
+    // memory, and what follows is never inflated.
+    const Bytes png = pngOf(PixelDocument(TargetMode::sprites8));
+    Bytes padded = png;
+    padded.resize(png.size() + (256 << 20), 0);
+    const std::string manifest = R"({"format": 1, "parts": [{"name": "A", "file": "p"}]})";
+    const Bytes archive = zipOf({ { "p", padded }, { "project.json", bytesOf(manifest) } });
+    padded = {};
+    EXPECT_LT(archive.size(), 1u << 20);
+    const auto start = std::chrono::steady_clock::now();
+    auto read = Project::decoded(archive, "");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].document, PixmoorPNG::decode(png)->document);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
+
+    // A PNG that never ends is read no further than its header lets it reach.
+    Bytes endless(png.begin(), png.end() - 12); // without IEND
+    endless.resize(endless.size() + (64 << 20), 0);
+    const Bytes unended = zipOf({ { "p", endless }, { "project.json", bytesOf(manifest) } });
+    EXPECT_EQ(Project::decoded(unended, "").error(), readError(ProjectError::missingPart("A")));
+}
+
+TEST(ProjectFile, EachLimitFailsWithItsOwnErrorWhenReading)
 {
     const Bytes png = pngOf(PixelDocument(TargetMode::tiles4));
-    const Bytes zeros(1 << 20, 0);
-    const std::string twoParts = R"({"format": 1, "parts": [{"name": "A", "file": "p"}, {"name": "B", "file": "p"}]})";
+    const ProjectMap map("M", 4, 4, "A", std::nullopt);
+    const std::string mapText = nlohmann::json(map).dump();
     const std::string withMap
         = R"({"format": 1, "parts": [{"name": "A", "file": "p"}], "maps": [{"name": "M", "file": "m"}]})";
-    auto read = [&](const std::string& manifest, std::vector<std::pair<std::string, Bytes>> entries,
-                    ProjectFileLimits limits) {
-        entries.emplace_back("project.json", bytesOf(manifest));
-        return Project::decoded(zipOf(entries), "", limits);
+    auto read = [&](const std::string& manifest, ProjectFileLimits limits) {
+        return Project::decoded(
+            zipOf({ { "p", png }, { "m", bytesOf(mapText) }, { "project.json", bytesOf(manifest) } }), "", limits);
     };
     ProjectFileLimits limits;
-    EXPECT_TRUE(read(twoParts, { { "p", png } }, limits));
+    EXPECT_TRUE(read(withMap, limits));
 
-    limits.part = png.size() - 1;
-    EXPECT_EQ(read(twoParts, { { "p", png } }, limits).error(), readError(ProjectError::missingPart("A")));
-
-    // An entry named twice is read once; a second entry passes the archive's total.
-    limits = {};
-    limits.archive = twoParts.size() + png.size() + 10;
-    EXPECT_TRUE(read(twoParts, { { "p", png } }, limits));
-    const std::string twoFiles = R"({"format": 1, "parts": [{"name": "A", "file": "p"}, {"name": "B", "file": "q"}]})";
-    limits.archive = twoFiles.size() + png.size() + 10;
-    EXPECT_EQ(
-        read(twoFiles, { { "p", png }, { "q", png } }, limits).error(), readError(ProjectError::missingPart("B")));
-
-    limits = {};
-    limits.map = zeros.size() - 1;
-    EXPECT_EQ(
-        read(withMap, { { "p", png }, { "m", zeros } }, limits).error(), readError(ProjectError::invalidMap("M")));
+    limits.maps = mapText.size() - 1; // the text alone passes it
+    EXPECT_EQ(read(withMap, limits).error(), passed(Limit::maps, limits.maps));
+    limits.maps = mapText.size() + 16; // the text fits, its values do not
+    EXPECT_EQ(read(withMap, limits).error(), passed(Limit::maps, limits.maps));
 
     limits = {};
     limits.manifest = withMap.size() - 1;
-    EXPECT_EQ(read(withMap, { { "p", png }, { "m", zeros } }, limits).error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(read(withMap, limits).error(), passed(Limit::manifest, limits.manifest));
+    limits.manifest = withMap.size() + 16;
+    EXPECT_EQ(read(withMap, limits).error(), passed(Limit::manifest, limits.manifest));
+
+    // Two maps naming one entry: the writer never makes that, and the entry is
+    // not read twice.
+    const std::string twice = R"({"format": 1, "parts": [{"name": "A", "file": "p"}],
+        "maps": [{"name": "M", "file": "m"}, {"name": "N", "file": "m"}]})";
+    EXPECT_EQ(read(twice, {}).error(), readError(ProjectError::invalidMap("N")));
 }
 
 TEST(ProjectFile, ManyReferencesToOneSmallPngCannotExhaustMemory)
@@ -595,7 +656,7 @@ TEST(ProjectFile, ManyReferencesToOneSmallPngCannotExhaustMemory)
     Bytes archive = zipOf({ { "p", png }, { "project.json", bytesOf(manifest) } });
     ProjectFileLimits limits;
     limits.documents = 8 * ProjectFileLimits::MiB;
-    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), passed(Limit::documents, limits.documents));
     limits.documents = 32 * ProjectFileLimits::MiB;
     EXPECT_TRUE(Project::decoded(archive, "", limits));
 
@@ -608,7 +669,7 @@ TEST(ProjectFile, ManyReferencesToOneSmallPngCannotExhaustMemory)
     manifest += "]}";
     limits.documents = ProjectFileLimits::MiB;
     EXPECT_EQ(Project::decoded(zipOf({ { "p", tiny }, { "project.json", bytesOf(manifest) } }), "", limits).error(),
-        readError(ProjectError::unreadable()));
+        passed(Limit::documents, limits.documents));
 }
 
 // ---- Size limits: what is written opens again ----------------------------------------
@@ -629,33 +690,49 @@ PixelDocument afterPng(const PixelDocument& document)
     return PixmoorPNG::decode(pngOf(document)).value().document;
 }
 
-} // namespace
-
-TEST(ProjectFile, AnimationOf65FramesOf4096By4096ReopensAndALargerOneIsNotWritten)
+// An animation of `frames` frames of 4096 × 4096 next320 pixels that share
+// their buffers but the last, which differs in one pixel: a document of GiBs
+// that costs two frames of memory.
+PixelDocument largeAnimation(size_t frames)
 {
-    // Over a GiB of pixels in a file of a few KiB: the reader admits it
-    // because the writer does. Under a limit one byte short of what it counts,
-    // the writer refuses before encoding anything.
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
     document.frame().pixels.set(4096 * 4095 + 17, 200);
-    while (document.asset().frames.size() < 65)
+    while (document.asset().frames.size() < frames - 1)
         document.addFrame(false);
     document.addFrame(true);
-    ASSERT_GT(PixmoorPNG::documentBytes(document), 1024 * ProjectFileLimits::MiB);
+    return document;
+}
+
+} // namespace
+
+TEST(ProjectFile, AnimationOf128FramesOf4096By4096ReopensAndALargerOneIsNotWritten)
+{
+    // Over 2 GiB of pixels in a file of a few KiB, as a project and as a
+    // document PNG: both readers admit it because the writers do.
+    const PixelDocument document = largeAnimation(128);
+    ASSERT_GT(PixmoorPNG::documentBytes(document), 2 * ProjectFileLimits::GiB);
     const Project original(partOf("Animation", document));
     const Bytes bytes = encoded(original);
-    EXPECT_LT(bytes.size(), 64u * 1024);
+    EXPECT_LT(bytes.size(), 256u * 1024);
     auto read = Project::decoded(bytes, "");
     ASSERT_TRUE(read) << (std::holds_alternative<ProjectError>(read.error()) ? "project error" : "PNG error");
     const PixelDocument& got = read->parts()[0].document;
-    ASSERT_EQ(got.asset().frames.size(), 66u);
-    EXPECT_EQ(got.asset().frames[64], document.asset().frames[64]);
-    EXPECT_EQ(got.asset().frames[65], document.asset().frames[65]);
-    EXPECT_EQ(got, afterPng(document));
+    ASSERT_EQ(got.asset().frames.size(), 128u);
+    EXPECT_EQ(got.asset().frames[126], document.asset().frames[126]);
+    EXPECT_EQ(got.asset().frames[127], document.asset().frames[127]);
+    const Bytes png = pngOf(document);
+    ASSERT_FALSE(png.empty());
+    EXPECT_EQ(Project::decoded(png, "Animation")->parts()[0].document, got);
 
-    ProjectFileLimits limits;
-    limits.documents = PixmoorPNG::documentBytes(document) - 1;
-    EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { ProjectError::tooLarge() });
+    // Past the documents limit neither writer writes anything, and each says
+    // which limit the document passes.
+    const PixelDocument larger = largeAnimation(256);
+    ASSERT_GT(PixmoorPNG::documentBytes(larger), PixmoorPNG::defaultDocumentLimit);
+    EXPECT_EQ(Project(partOf("Animation", larger)).encoded().error(),
+        ProjectWriteError { ProjectError::tooLarge(Limit::documents, PixmoorPNG::defaultDocumentLimit) });
+    EXPECT_EQ(PixmoorPNG::encode(larger, {}).error(),
+        PixmoorPNG::EncodingError::tooLarge(
+            PixmoorPNG::EncodingError::Limit::documents, PixmoorPNG::defaultDocumentLimit));
 }
 
 class ProjectSizeLimits : public testing::TestWithParam<TargetMode> { };
@@ -682,68 +759,24 @@ TEST_P(ProjectSizeLimits, TheLargestProjectWithinTheLimitsReopensAndALargerOneIs
     EXPECT_EQ(read->parts()[1].document, afterPng(second));
 
     limits.documents -= 1;
-    EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { ProjectError::tooLarge() });
-    EXPECT_EQ(Project::decoded(*bytes, "", limits).error(), readError(ProjectError::unreadable()));
+    EXPECT_EQ(original.encoded(limits).error(),
+        ProjectWriteError { ProjectError::tooLarge(Limit::documents, limits.documents) });
+    EXPECT_EQ(Project::decoded(*bytes, "", limits).error(), passed(Limit::documents, limits.documents));
 
-    // A document PNG on its own is held to the same limit, with its reader's error.
+    // A document PNG on its own is held to the same limit by its writer and
+    // its reader, with their errors.
     limits.documents = PixmoorPNG::documentBytes(first);
+    EXPECT_TRUE(PixmoorPNG::encode(first, {}, limits.documents));
     EXPECT_TRUE(Project::decoded(pngOf(first), "Alone", limits));
     limits.documents -= 1;
+    EXPECT_EQ(PixmoorPNG::encode(first, {}, limits.documents).error(),
+        PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::documents, limits.documents));
     EXPECT_EQ(Project::decoded(pngOf(first), "Alone", limits).error(),
-        ProjectReadError { PixmoorPNG::DecodingError::tooLarge() });
+        ProjectReadError { PixmoorPNG::DecodingError::tooLarge(limits.documents) });
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProjectSizeLimits, testing::ValuesIn(samples::writableModes()),
     [](const testing::TestParamInfo<TargetMode>& info) { return std::string(info.param.rawValue()); });
-
-TEST(ProjectFile, EachEntryTheReaderWouldRefuseIsRefusedWhenWriting)
-{
-    std::mt19937 rng(8);
-    ProjectMap level("Level", 40, 30, "Tiles", std::nullopt);
-    const Project original = project({ partOf("Screen", samples::randomDocument(TargetMode::next320, rng)),
-                                         partOf("Tiles", samples::randomDocument(TargetMode::tiles4, rng)) },
-        { level });
-    const Bytes bytes = encoded(original);
-    const uint64_t screen = entry(bytes, "screens/Screen.png").size();
-    const uint64_t tiles = entry(bytes, "tiles/Tiles.png").size();
-    const uint64_t map = entry(bytes, "maps/Level.json").size();
-    const uint64_t manifest = entry(bytes, "project.json").size();
-    const std::string larger = screen > tiles ? "Screen" : "Tiles";
-
-    // Every limit at exactly what the project needs: written and read.
-    ProjectFileLimits exact;
-    exact.part = std::max(screen, tiles);
-    exact.map = map;
-    exact.manifest = manifest;
-    exact.archive = screen + tiles + map + manifest;
-    exact.documents = PixmoorPNG::documentBytes(original.parts()[0].document)
-        + PixmoorPNG::documentBytes(original.parts()[1].document);
-    auto written = original.encoded(exact);
-    ASSERT_TRUE(written);
-    EXPECT_TRUE(Project::decoded(*written, "", exact));
-
-    // Each one a byte short: the writer refuses, naming the entry that passes
-    // it, and the reader refuses the file written before.
-    struct Short {
-        uint64_t ProjectFileLimits::*limit;
-        ProjectError written;
-        ProjectReadError read;
-    };
-    const std::vector<Short> cases {
-        { &ProjectFileLimits::part, ProjectError::tooLarge(larger), readError(ProjectError::missingPart(larger)) },
-        { &ProjectFileLimits::map, ProjectError::tooLarge("Level"), readError(ProjectError::invalidMap("Level")) },
-        { &ProjectFileLimits::manifest, ProjectError::tooLarge(), readError(ProjectError::unreadable()) },
-        // Written last, the manifest passes the total; read first, the map does.
-        { &ProjectFileLimits::archive, ProjectError::tooLarge(), readError(ProjectError::invalidMap("Level")) },
-        { &ProjectFileLimits::documents, ProjectError::tooLarge(), readError(ProjectError::unreadable()) },
-    };
-    for (const Short& c : cases) {
-        ProjectFileLimits limits = exact;
-        limits.*c.limit -= 1;
-        EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { c.written });
-        EXPECT_EQ(Project::decoded(*written, "", limits).error(), c.read);
-    }
-}
 
 TEST(ProjectFile, TheFirstPartAloneIsReadForTheViewers)
 {
@@ -782,34 +815,4 @@ TEST(ProjectFile, TheFirstPartAloneIsReadForTheViewers)
     EXPECT_EQ(firstFails("[]", {}), readError(ProjectError::unreadable()));
 }
 
-TEST(ProjectFile, ManifestsNamingMorePartsOrMapsThanTheLimitAreRefusedBeforeDecoding)
-{
-    const Bytes png = pngOf(PixelDocument(TargetMode::sprites8));
-    ProjectFileLimits limits;
-    limits.parts = 3;
-    limits.maps = 2;
-    auto manifest = [](int parts, int maps) {
-        std::string text = R"({"format": 1, "maps": [)";
-        for (int i = 0; i < maps; ++i)
-            text.append(i ? "," : "").append(R"({"name": "M)").append(std::to_string(i)).append(R"(", "file": "m"})");
-        text.append(R"(], "parts": [)");
-        for (int i = 0; i < parts; ++i)
-            text.append(i ? "," : "").append(R"({"name": "P)").append(std::to_string(i)).append(R"(", "file": "p"})");
-        return bytesOf(text.append("]}"));
-    };
-    const ProjectMap map("Map", 2, 2, std::nullopt, std::nullopt);
-    const std::string mapText = nlohmann::json(map).dump();
-    auto read = [&](int parts, int maps) {
-        return Project::decoded(
-            zipOf({ { "p", png }, { "m", bytesOf(mapText) }, { "project.json", manifest(parts, maps) } }), "", limits);
-    };
-    EXPECT_TRUE(read(3, 2));
-    EXPECT_EQ(read(4, 0).error(), readError(ProjectError::unreadable()));
-    EXPECT_EQ(read(1, 3).error(), readError(ProjectError::unreadable()));
 
-    // The writer refuses what would not open again.
-    std::vector<ProjectPart> parts;
-    for (int i = 0; i < 4; ++i)
-        parts.push_back(partOf("P" + std::to_string(i), PixelDocument(TargetMode::sprites8)));
-    EXPECT_EQ(project(parts).encoded(limits).error(), ProjectWriteError { ProjectError::tooLarge() });
-}

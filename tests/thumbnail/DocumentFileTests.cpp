@@ -32,26 +32,33 @@ TEST(DocumentFile, ReadsAProjectFile)
     EXPECT_EQ(project->parts().size(), 2u);
 }
 
-TEST(DocumentFile, RefusesFilesLongerThanTheLimitBeforeReadingThem)
+TEST(DocumentFile, ReadsBytesUpToALimitAndMapsDocumentsWhole)
 {
     samples::Folder folder;
     const std::string path = folder.write("big.png", samples::Bytes(1001, 0));
     EXPECT_EQ(readFileBytes(path, 1000).error(), (FileReadError { FileReadError::Kind::tooLarge, {}, 1000 }));
     EXPECT_EQ(readFileBytes(path, 1001)->size(), 1001u);
-    EXPECT_EQ(description(readDocumentFile(path, "", 1000).error()),
-        "The file is larger than 1000 bytes, too large for a Pixmoor document.");
-    EXPECT_EQ(description(FileReadError { FileReadError::Kind::tooLarge, {}, documentFileLimit }),
+    EXPECT_EQ(description(FileReadError { FileReadError::Kind::tooLarge, {}, 256ull << 20 }),
         "The file is larger than 256 MiB, too large for a Pixmoor document.");
+
+    // A document file has no size limit of its own: it is mapped, and its
+    // contents are what the readers check.
+    const auto mapped = MappedFile::open(path);
+    ASSERT_TRUE(mapped);
+    EXPECT_EQ(mapped->bytes().size(), 1001u);
+    EXPECT_EQ(MappedFile::open(folder.write("empty", {}))->bytes().size(), 0u);
+    EXPECT_EQ(MappedFile::open(folder.file(".")).error().kind, FileReadError::Kind::notAFile);
 }
 
 TEST(DocumentFile, RefusesWhatIsNotARegularFile)
 {
     samples::Folder folder;
-    EXPECT_EQ(readFileBytes(folder.file("."), documentFileLimit).error().kind, FileReadError::Kind::notAFile);
+    EXPECT_EQ(readFileBytes(folder.file("."), 1000).error().kind, FileReadError::Kind::notAFile);
     // A pipe with no writer: opening it would block for ever.
     const std::string pipe = folder.file("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(readFileBytes(pipe, documentFileLimit).error().kind, FileReadError::Kind::notAFile);
+    EXPECT_EQ(readFileBytes(pipe, 1000).error().kind, FileReadError::Kind::notAFile);
+    EXPECT_EQ(readDocumentFile(pipe).error(), DocumentFileError { (FileReadError { FileReadError::Kind::notAFile, {}, 0 }) });
 }
 
 TEST(DocumentFile, NamesEachFailureInASentence)
@@ -77,9 +84,15 @@ TEST(DocumentFile, NamesEachFailureInASentence)
     EXPECT_EQ(description(ProjectError::missingPart("Hero")),
         "The part \u201CHero\u201D is missing from the project or damaged.");
     EXPECT_EQ(description(ProjectError::unsupportedFormat(2)), "The project was saved by a newer Pixmoor (format 2).");
-    EXPECT_EQ(description(ProjectError::tooLarge("Hero")),
-        "The part or map \u201CHero\u201D is too large to save: Pixmoor could not open it again.");
-    EXPECT_FALSE(description(ProjectError::tooLarge()).empty());
+    // A file past a limit is never called damaged: the message names the limit.
+    using Limit = ProjectError::Limit;
+    EXPECT_EQ(description(ProjectError::tooLarge(Limit::mapCount, 65536)),
+        "The project has more maps than Pixmoor opens (at most 65,536).");
+    EXPECT_EQ(description(ProjectError::tooLarge(Limit::manifest, 4ull << 30)),
+        "The project's list of parts, with their tile properties and metatiles, needs more than 4 GiB, more than "
+        "Pixmoor opens.");
+    EXPECT_EQ(description(ProjectError::tooLarge(Limit::maps, 16ull << 30)),
+        "The maps of the project together need more than 16 GiB, more than Pixmoor opens.");
 }
 
 } // namespace

@@ -156,21 +156,21 @@ std::pair<int, uint64_t> measuredRun(const samples::Folder& folder, const std::v
 TEST(ThumbnailerProgram, CraftedFilesAreRefusedOrDrawnInBoundedMemory)
 {
     // Each file of a few KiB stands for gigabytes; the program reads only the
-    // first frame of the first part, under its own limits, and stays within
-    // 64 MiB all told. An honest document of the same size is the baseline.
+    // first frame of the first part, and stays within 64 MiB all told,
+    // whether it draws the file or refuses it. An honest document of the same size is the baseline.
     if (!std::filesystem::exists(timeProgram))
         GTEST_SKIP() << "no " << timeProgram;
     samples::Folder folder;
     std::vector<hostile::Case> cases = hostile::craftedFiles();
-    cases.push_back({ "SmallDocument", validPng() });
-    cases.push_back({ "RepeatedSmallDocument", hostile::repeatedEntries(2) });
+    cases.push_back({ "SmallDocument", validPng(), true, true });
+    cases.push_back({ "RepeatedSmallDocument", hostile::repeatedEntries(2), true, true });
     for (const hostile::Case& c : cases) {
         const std::string input = folder.write(c.name.c_str(), c.bytes);
         const std::string output = folder.file("out.png");
         std::filesystem::remove(output);
         const auto [exitCode, peak] = measuredRun(folder, { "-s", "256", input, output });
         RecordProperty(c.name + "_peak_KiB", std::to_string(peak / 1024));
-        const bool drawn = c.name == "SmallDocument";
+        const bool drawn = c.shown;
         EXPECT_EQ(exitCode, drawn ? 0 : 1) << c.name;
         EXPECT_EQ(std::filesystem::exists(output), drawn) << c.name;
         EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";

@@ -1,0 +1,262 @@
+// One set of limits for every writer and reader: for each limit, a project (or
+// document) exactly at it is written by each writer and opens again; one step
+// past it, each writer refuses with an error naming the limit, and the reader
+// refuses the file written at the limit with the same error. The limits are
+// set small here, so that the files stay small; the defaults are checked
+// against what earlier versions wrote.
+#include "formats/DocumentFile.hpp"
+#include "formats/Project.hpp"
+#include "formats/ZipArchive.hpp"
+
+#include "formats/FormatsTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace pixmoor;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Limit = ProjectError::Limit;
+
+ProjectPart limitPart(std::string name, PixelDocument document)
+{
+    ProjectPart result;
+    result.name = std::move(name);
+    result.document = std::move(document);
+    return result;
+}
+
+// A tile part of 64 × 64 pixels (64 patterns) with a property set on its
+// last pattern, and a map that uses it, beside a screen part.
+Project tiledProject(int64_t parts, int64_t maps)
+{
+    std::vector<ProjectPart> list;
+    ProjectPart tiles = limitPart("Tiles", PixelDocument::blank(TargetMode::tiles4, 64, 64, true));
+    TileProperty solid("Solid", TileProperty::Kind::number);
+    solid.setValue(7, { int64_t(63) });
+    tiles.properties.push_back(solid);
+    list.push_back(std::move(tiles));
+    for (int64_t i = 1; i < parts; ++i)
+        list.push_back(limitPart("Screen " + std::to_string(i), PixelDocument(TargetMode::spectrum)));
+    std::vector<ProjectMap> mapList;
+    for (int64_t i = 0; i < maps; ++i)
+        mapList.emplace_back("Level " + std::to_string(i), 12, 10, "Tiles", std::nullopt);
+    return Project::fromParts(std::move(list), std::move(mapList)).value();
+}
+
+uint64_t ProjectFileLimits::*field(Limit limit)
+{
+    switch (limit) {
+    case Limit::documents: return &ProjectFileLimits::documents;
+    case Limit::manifest: return &ProjectFileLimits::manifest;
+    case Limit::maps: return &ProjectFileLimits::maps;
+    case Limit::partCount: return &ProjectFileLimits::partCount;
+    case Limit::mapCount: return &ProjectFileLimits::mapCount;
+    case Limit::none: break;
+    }
+    return nullptr;
+}
+
+// The smallest value of the limit under which the project is written: what
+// the project needs of it.
+uint64_t needed(const Project& project, Limit limit)
+{
+    uint64_t low = 0, high = 1;
+    auto writes = [&](uint64_t value) {
+        ProjectFileLimits limits;
+        limits.*field(limit) = value;
+        return project.encoded(limits).has_value();
+    };
+    while (!writes(high))
+        high *= 2;
+    while (low + 1 < high) {
+        const uint64_t middle = low + (high - low) / 2;
+        (writes(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
+struct LimitCase {
+    std::string name;
+    Limit limit;
+    // What the limit is expected to be at exactly, where it is known without
+    // searching (0: search).
+    std::function<uint64_t(const Project&)> exact;
+    // Words the refusal's message holds.
+    std::function<std::string(uint64_t)> words;
+};
+
+std::vector<LimitCase> limitCases()
+{
+    return {
+        { "Documents", Limit::documents,
+            [](const Project& project) {
+                uint64_t total = 0;
+                for (const ProjectPart& part : project.parts())
+                    total += PixmoorPNG::documentBytes(part.document);
+                return total;
+            },
+            [](uint64_t value) { return "more than " + PixmoorPNG::sizeText(value); } },
+        { "Manifest", Limit::manifest, {},
+            [](uint64_t value) { return "tile properties and metatiles, needs more than " + PixmoorPNG::sizeText(value); } },
+        { "Maps", Limit::maps, {}, [](uint64_t value) { return "maps of the project together need more than " + PixmoorPNG::sizeText(value); } },
+        { "PartCount", Limit::partCount, [](const Project& project) { return uint64_t(project.parts().size()); },
+            [](uint64_t value) { return "more parts than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+        { "MapCount", Limit::mapCount, [](const Project& project) { return uint64_t(project.maps().size()); },
+            [](uint64_t value) { return "more maps than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+    };
+}
+
+class ProjectLimit : public testing::TestWithParam<size_t> { };
+
+} // namespace
+
+TEST_P(ProjectLimit, AtTheLimitWrittenAndOpenedPastItRefusedByWriterAndReaderAlike)
+{
+    const LimitCase c = limitCases()[GetParam()];
+    const Project original = tiledProject(3, 2);
+    const uint64_t exact = c.exact ? c.exact(original) : needed(original, c.limit);
+    if (c.exact) { // the search agrees with the count
+        EXPECT_EQ(needed(original, c.limit), exact);
+    }
+
+    ProjectFileLimits limits;
+    limits.*field(c.limit) = exact;
+    const auto written = original.encoded(limits);
+    ASSERT_TRUE(written);
+    const auto read = Project::decoded(*written, "", limits);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts().size(), original.parts().size());
+    EXPECT_EQ(read->maps(), original.maps());
+    EXPECT_EQ(read->parts()[0].properties, original.parts()[0].properties);
+    // The viewers read it under the same limits.
+    EXPECT_TRUE(Project::decodedFirstPart(*written, PixmoorPNG::Extent::firstAsset, limits));
+
+    limits.*field(c.limit) = exact - 1;
+    const ProjectError refusal = ProjectError::tooLarge(c.limit, exact - 1);
+    EXPECT_EQ(original.encoded(limits).error(), ProjectWriteError { refusal });
+    EXPECT_EQ(Project::decoded(*written, "", limits).error(), ProjectReadError { refusal });
+    const std::string text = description(refusal);
+    EXPECT_NE(text.find(c.words(exact - 1)), std::string::npos) << text;
+    EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLimit, ProjectLimit, testing::Range<size_t>(0, 5),
+    [](const testing::TestParamInfo<size_t>& info) { return limitCases()[info.param].name; });
+
+TEST(DocumentLimit, ThePngWriterAndReaderHoldADocumentToOneLimit)
+{
+    // A document PNG (saved, or exported) at the documents limit opens; one
+    // byte under it neither writer writes it, and the reader refuses it, each
+    // naming the limit.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 64, 32, true);
+    document.addFrame(false);
+    document.addAsset();
+    const uint64_t exact = PixmoorPNG::documentBytes(document);
+    const auto png = PixmoorPNG::encode(document, {}, exact);
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(PixmoorPNG::decode(*png, exact));
+    ProjectFileLimits limits;
+    limits.documents = exact;
+    EXPECT_TRUE(Project::decoded(*png, "Doc", limits));
+    EXPECT_TRUE(Project::decodedFirstPart(*png, PixmoorPNG::Extent::firstFrame, limits));
+
+    const auto refused = PixmoorPNG::encode(document, {}, exact - 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::documents, exact - 1));
+    EXPECT_NE(description(refused.error()).find("more than " + PixmoorPNG::sizeText(exact - 1)), std::string::npos);
+    const auto unread = PixmoorPNG::decode(*png, exact - 1);
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.error(), PixmoorPNG::DecodingError::tooLarge(exact - 1));
+    EXPECT_NE(unread.error().description().find("more than " + PixmoorPNG::sizeText(exact - 1)), std::string::npos);
+}
+
+TEST(DocumentLimit, MessagesSayTheLimitInWords)
+{
+    EXPECT_EQ(PixmoorPNG::sizeText(4ull << 30), "4 GiB");
+    EXPECT_EQ(PixmoorPNG::sizeText(320ull << 20), "320 MiB");
+    EXPECT_EQ(PixmoorPNG::sizeText(12345), "12,345 bytes");
+    EXPECT_EQ(PixmoorPNG::countText(65536), "65,536");
+    EXPECT_EQ(PixmoorPNG::countText(999), "999");
+    EXPECT_EQ(PixmoorPNG::countText(1000000), "1,000,000");
+    EXPECT_EQ(description(ProjectError::tooLarge(Limit::partCount, 65536)),
+        "The project has more parts than Pixmoor opens (at most 65,536).");
+    EXPECT_EQ(description(ProjectError::tooLarge(Limit::documents, 4ull << 30)),
+        "The documents of the project together hold more than 4 GiB, more than Pixmoor opens.");
+    EXPECT_EQ(PixmoorPNG::DecodingError::tooLarge(4ull << 30).description(),
+        "The document holds more than 4 GiB of frames, more than Pixmoor opens.");
+    EXPECT_EQ(description(PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::documents, 4ull << 30)),
+        "The document holds more than 4 GiB of frames, more than Pixmoor opens.");
+}
+
+// ---- What earlier versions wrote ---------------------------------------------------
+
+namespace {
+
+std::filesystem::path fixture(const std::string& name)
+{
+    return std::filesystem::path(PIXMOOR_FIXTURES) / name;
+}
+
+} // namespace
+
+TEST(EarlierLimits, FilesWrittenUnderEarlierLimitsOpen)
+{
+    // Written when a project held a manifest of up to 16 MiB and any number of
+    // parts: each passes a limit a later version had (1,024 parts, a 4 MiB
+    // manifest), and opens. (Documents of over 2 GiB, as earlier versions
+    // wrote them, are the long AnimationOf128Frames test's.)
+    const auto parts = readDocumentFile(fixture("many-parts.pixmoor"));
+    ASSERT_TRUE(parts) << description(parts.error());
+    EXPECT_EQ(parts->parts().size(), 1100u);
+    EXPECT_EQ(parts->parts()[1099].name, "Part 1100");
+
+    const auto manifest = readDocumentFile(fixture("large-manifest.pixmoor"));
+    ASSERT_TRUE(manifest) << description(manifest.error());
+    ASSERT_EQ(manifest->parts()[0].properties.size(), 2u);
+    EXPECT_EQ(manifest->parts()[0].properties[1].value(TileProperty::maxPatterns - 1), 1);
+    {
+        auto archive = std::filesystem::file_size(fixture("large-manifest.pixmoor"));
+        EXPECT_LT(archive, 512u * 1024);
+    }
+
+    // They write again, unchanged in what they hold.
+    for (const auto* project : { &*parts, &*manifest }) {
+        const auto again = project->encoded();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(Project::decoded(*again, "").value(), *project);
+    }
+}
+
+// Writes the fixtures above (run with --gtest_also_run_disabled_tests and
+// PIXMOOR_WRITE_FIXTURES set to a folder).
+TEST(EarlierLimits, DISABLED_WriteFixtures)
+{
+    const char* folder = std::getenv("PIXMOOR_WRITE_FIXTURES");
+    ASSERT_NE(folder, nullptr);
+    auto write = [&](const std::string& name, const Project& project) {
+        const Bytes bytes = project.encoded().value();
+        std::FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    };
+
+    std::vector<ProjectPart> parts;
+    for (int i = 1; i <= 1100; ++i)
+        parts.push_back(limitPart("Part " + std::to_string(i), PixelDocument::blank(TargetMode::spectrum, 8, 8, true)));
+    write("many-parts.pixmoor", Project::fromParts(std::move(parts)).value());
+
+    ProjectPart tiles = limitPart("Tiles", PixelDocument::blank(TargetMode::tiles4, 4096, 4096, true));
+    for (const char* name : { "Solid", "Water" }) {
+        TileProperty property(name, TileProperty::Kind::flag);
+        property.setValue(1, { TileProperty::maxPatterns - 1 });
+        tiles.properties.push_back(property);
+    }
+    write("large-manifest.pixmoor", Project(std::move(tiles)));
+
+}
