@@ -6,8 +6,9 @@
 //    row buffer (every pixel byte has to be produced once), and a memset of
 //    fresh memory the size of the document (every page of the opened document
 //    has to be touched once);
-//  - saving: compress2 at level 9 of the image rows (what one thread of zlib
-//    takes for the same stream), and the same memset.
+//  - saving (into a file, as the editor saves: written as it is encoded,
+//    synced, renamed): compress2 at level 9 of the image rows (what one
+//    thread of zlib takes for the same stream), and the same memset.
 // Opening runs warm (memory reused from the iteration before) and cold (fresh
 // memory every iteration).
 //
@@ -29,7 +30,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -202,18 +205,48 @@ void memsetFreshMemory(benchmark::State& state)
     setCounters(state, s, peakMemoryMiB());
 }
 
+// Saves as the editor does: the project written into a temporary file beside
+// `path` as it is encoded, synced, then renamed over `path`.
+bool saveAtomically(const Project& project, const std::string& path)
+{
+    const std::string temporary = path + ".saving";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> buffer;
+    buffer.reserve(1 << 20);
+    auto flush = [&] {
+        for (size_t done = 0; done < buffer.size();) {
+            const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        buffer.clear();
+        return true;
+    };
+    auto written = project.write([&](std::span<const uint8_t> bytes) {
+        if (buffer.size() + bytes.size() > buffer.capacity() && !flush())
+            return false;
+        buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    const bool ok = written && flush() && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 void saveProject(benchmark::State& state)
 {
     const Sample& s = sample();
     malloc_trim(0);
     resetPeakMemory();
     const double before = peakMemoryMiB();
-    for (auto _ : state) {
-        auto bytes = s.project.encoded();
-        if (!bytes)
+    const std::string path = "/tmp/pixmoor-project-bench-" + std::to_string(getpid()) + ".pixmoor";
+    for (auto _ : state)
+        if (!saveAtomically(s.project, path))
             state.SkipWithError("project does not save");
-        benchmark::DoNotOptimize(bytes);
-    }
+    std::remove(path.c_str());
     setCounters(state, s, before);
 }
 
@@ -267,12 +300,8 @@ bool sameFrames(const PixelDocument& a, const PixelDocument& b)
     if (action == "save") {
         const Project project = sampleProject();
         const auto start = std::chrono::steady_clock::now();
-        auto bytes = project.encoded();
-        if (bytes) {
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        if (saveAtomically(project, path))
             status = 0;
-        }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("save: %.3f s\n", took.count());
     } else if (action == "encode") {

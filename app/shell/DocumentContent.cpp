@@ -118,12 +118,33 @@ std::expected<std::vector<uint8_t>, DocumentWriteError> encodedDocument(
 std::expected<void, DocumentWriteError> writeDocument(
     const Project& snapshot, const QString& path, const DocumentContentType& contentType)
 {
-    auto bytes = encodedDocument(snapshot, contentType);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    if (auto written = writeFileAtomically(path, *bytes); !written)
+    // The file is written as it is encoded (never held whole); an encoding
+    // failure leaves the old file as it was.
+    std::optional<PixmoorPNG::EncodingError> pngFailure;
+    std::optional<ProjectWriteError> projectFailure;
+    auto written = writeFileAtomically(path, [&](const ByteWriter& write) {
+        if (contentType != DocumentContentType::document() && contentType.conformsToPNG()) {
+            const ProjectPart& first = snapshot.parts().front();
+            auto encoded = PixmoorPNG::encode(first.document, first.options, write);
+            if (!encoded)
+                pngFailure.emplace(encoded.error());
+            return encoded.has_value();
+        }
+        auto encoded = snapshot.write(write);
+        if (!encoded)
+            projectFailure.emplace(encoded.error());
+        return encoded.has_value();
+    });
+    if (written)
+        return {};
+    // A refused write is the file system's failure, whatever the encoder then
+    // made of it.
+    if (!written.error().isEmpty() || (!pngFailure && !projectFailure))
         return std::unexpected(DocumentWriteError { written.error() });
-    return {};
+    if (pngFailure)
+        return std::unexpected(DocumentWriteError { *pngFailure });
+    return std::unexpected(DocumentWriteError {
+        std::visit([](const auto& cause) { return DocumentWriteError::Cause(cause); }, *projectFailure) });
 }
 
 } // namespace pixmoor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/FrameDelay.hpp"
+#include "document/LargeBuffer.hpp"
 #include "document/LoopMode.hpp"
 #include "document/PixelDocument.hpp"
 #include "paint/BrushModeSettings.hpp"
@@ -264,8 +265,8 @@ std::optional<std::vector<uint8_t>> inflatedSheet(
     std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth);
 
 // 6144 display-file bytes to 256 × 192 pixel bytes (1 ink, 0 paper).
-std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap);
+LargeBytes screenBitmapPixels(std::span<const uint8_t> bitmap);
 // Row-major bitmap bytes (leftmost pixel in bit 7) to pixel bytes.
-std::vector<uint8_t> linearBitmapPixels(std::span<const uint8_t> bitmap);
+LargeBytes linearBitmapPixels(std::span<const uint8_t> bitmap);
 
 } // namespace pixmoor::PixmoorPNG

@@ -17,8 +17,6 @@
 
 #include <zlib.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -226,24 +224,6 @@ private:
     int64_t m_next = 1;
 };
 
-// Asks the system to back the 2 MiB pages that lie wholly inside a block
-// with huge pages, before the block is first written: a frame buffer of a
-// large canvas is then one fault every 2 MiB instead of one every 4 KiB
-// (fresh memory costs 6–10 ms a MiB in 4 KiB pages).
-void adviseHugePages(const void* block, size_t size)
-{
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + hugePage - 1) & ~(hugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
-}
-
 // Where a frame's pixels sit in the sheet.
 struct FrameRecord {
     size_t asset;
@@ -307,7 +287,7 @@ public:
                     continue;
                 }
             }
-            std::vector<uint8_t>& own = m_buffers[f];
+            LargeBytes& own = m_buffers[f];
             reserveFrame(own, layout);
             own.insert(own.end(), common, common + done);
             own.insert(own.end(), segment, segment + w);
@@ -356,11 +336,12 @@ private:
         m_row = 0;
     }
 
-    void reserveFrame(std::vector<uint8_t>& buffer, const AssetLayout& layout)
+    // Frame buffers are large-buffer memory (huge pages for big frames), handed
+    // to the frames without a copy.
+    void reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
     {
         const uint64_t ahead = std::min(uint64_t(layout.width * layout.height), m_reserveBudget);
         buffer.reserve(size_t(ahead));
-        adviseHugePages(buffer.data(), buffer.capacity());
         m_reserveBudget -= ahead;
     }
 
@@ -373,7 +354,7 @@ private:
     int64_t m_top = 0; // first sheet row of the band
     int64_t m_row = 0; // rows of the band seen so far
     std::vector<size_t> m_root; // per frame of the band: the frame whose buffer holds its indices
-    std::vector<std::vector<uint8_t>> m_buffers; // per frame of the band; filled for roots only
+    std::vector<LargeBytes> m_buffers; // per frame of the band; filled for roots only
     std::vector<FrameRecord> m_records;
     std::vector<SharedBytes> m_indices;
     bool m_paddingBlank = true;
@@ -595,7 +576,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
             return Failure(DecodingError::pixelMismatch());
         SharedBytes pixels = indices;
         if (mode.storesNibbles()) {
-            std::vector<uint8_t> low(indices.begin(), indices.end());
+            LargeBytes low(indices.begin(), indices.end());
             for (int64_t y = 0; y < record.height; ++y)
                 for (int64_t x = 0; x < record.width; ++x) {
                     uint8_t& index = low[size_t(y * record.width + x)];
@@ -834,9 +815,9 @@ std::optional<std::vector<uint8_t>> inflatedSheet(
     return indices;
 }
 
-std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap)
+LargeBytes screenBitmapPixels(std::span<const uint8_t> bitmap)
 {
-    std::vector<uint8_t> pixels(256 * 192);
+    LargeBytes pixels(256 * 192);
     for (int64_t y = 0; y < 192; ++y)
         for (int64_t c = 0; c < 32; ++c) {
             const uint8_t byte = bitmap[size_t(ScreenFile::offset(y, c))];
@@ -846,9 +827,9 @@ std::vector<uint8_t> screenBitmapPixels(std::span<const uint8_t> bitmap)
     return pixels;
 }
 
-std::vector<uint8_t> linearBitmapPixels(std::span<const uint8_t> bitmap)
+LargeBytes linearBitmapPixels(std::span<const uint8_t> bitmap)
 {
-    std::vector<uint8_t> pixels(bitmap.size() * 8);
+    LargeBytes pixels(bitmap.size() * 8);
     for (size_t i = 0; i < bitmap.size(); ++i)
         for (int k = 0; k < 8; ++k)
             pixels[i * 8 + size_t(k)] = (bitmap[i] >> (7 - k)) & 1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -198,6 +199,13 @@ public:
     // limit: the counts and the documents' total are checked before anything
     // is encoded, the maps and the manifest as they are made.
     std::expected<std::vector<uint8_t>, ProjectWriteError> encoded(const ProjectFileLimits& limits = {}) const;
+    // The same bytes handed to `output` in order as they are made (each part's
+    // PNG compressed on every core while it is laid out), so that neither the
+    // file nor any part's PNG is ever held whole: what a save to a file uses.
+    // `output` returns false to stop (unreadable). After a failure `output`
+    // has had part of a file, which the caller throws away.
+    std::expected<void, ProjectWriteError> write(
+        const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits = {}) const;
     // A project from the bytes of a project file, or of a document PNG, which
     // becomes a one-part project called `name` (unused for project files).
     // A project file past the limits fails with tooLarge naming the limit,

@@ -10,11 +10,13 @@
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/ProjectNames.hpp"
 #include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -349,8 +351,11 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> readPng(
     return archive.read(path, UINT64_MAX, PngEnd(limits.documents));
 }
 
-std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
-    const Project& project, const ProjectFileLimits& limits)
+// Writes the archive front to back into `output`: each part's document PNG is
+// made, compressed and written as it goes, never held whole. On a failure the
+// output has received part of an archive, which the caller discards.
+std::expected<void, ProjectWriteError> writeArchive(
+    const Project& project, const ProjectFileLimits& limits, const std::function<bool(std::span<const uint8_t>)>& output)
 {
     using Limit = ProjectError::Limit;
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
@@ -370,16 +375,26 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
     if (documents > limits.documents)
         return tooLarge(Limit::documents);
 
-    ZipWriter writer;
+    bool outputFailed = false;
+    ZipStreamWriter writer([&](std::span<const uint8_t> bytes) {
+        outputFailed = outputFailed || !output(bytes);
+        return !outputFailed;
+    });
     PathTable paths;
 
     nlohmann::json partEntries = nlohmann::json::array();
     for (const ProjectPart& part : project.parts()) {
         std::string path = paths.path(folder(part.kind()), part.name, "png");
-        auto png = PixmoorPNG::encode(part.document, part.options, limits.documents);
+        if (!writer.begin(path))
+            return unreadable;
+        auto png = PixmoorPNG::encode(
+            part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },
+            limits.documents);
+        if (outputFailed)
+            return unreadable;
         if (!png)
             return std::unexpected(ProjectWriteError { png.error() });
-        if (!writer.add(path, std::move(*png)))
+        if (!writer.end())
             return unreadable;
         nlohmann::json entry = entryJson(part.name, path);
         if (!part.properties.empty())
@@ -398,7 +413,7 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
         std::vector<uint8_t> bytes(text.begin(), text.end());
         if (JsonCost::of(bytes, mapBudget) != JsonCost::Verdict::fits)
             return tooLarge(Limit::maps);
-        if (!writer.add(path, std::move(bytes)))
+        if (!writer.add(path, bytes))
             return unreadable;
         mapEntries.push_back(entryJson(map.name, path));
     }
@@ -414,13 +429,9 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> writeArchive(
     std::vector<uint8_t> manifestBytes(text.begin(), text.end());
     if (auto refused = refusedManifest(manifestBytes, limits))
         return std::unexpected(ProjectWriteError { *refused });
-    if (!writer.add(manifestPath, std::move(manifestBytes)))
+    if (!writer.add(manifestPath, manifestBytes) || !writer.finish())
         return unreadable;
-
-    auto bytes = writer.finish();
-    if (!bytes)
-        return unreadable;
-    return std::move(*bytes);
+    return {};
 }
 
 // The archive opened and its manifest read, counted and decoded; unreadable,
@@ -590,8 +601,23 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
 
 std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
 {
+    std::vector<uint8_t> bytes;
+    auto written = write(
+        [&bytes](std::span<const uint8_t> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        },
+        limits);
+    if (!written)
+        return std::unexpected(written.error());
+    return bytes;
+}
+
+std::expected<void, ProjectWriteError> Project::write(
+    const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits) const
+{
     try {
-        return writeArchive(*this, limits);
+        return writeArchive(*this, limits, output);
     } catch (const nlohmann::json::exception&) {
         // The JSON writer refuses a string that is not UTF-8.
         return std::unexpected(ProjectWriteError { ProjectError::unreadable() });

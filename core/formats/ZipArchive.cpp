@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -12,9 +14,27 @@ namespace {
 
 // Contents are handed to libzip, and read back from it, in chunks of this size.
 constexpr size_t chunkSize = 16384;
-// The most the reader reserves up front for one entry; it grows past that
-// only as inflated bytes actually arrive.
+// The most the reader reserves up front for one entry beyond twice its
+// compressed size; it grows past that only as inflated bytes actually arrive.
 constexpr uint64_t initialReserve = 1 << 20;
+// Entries are inflated in steps of this many bytes.
+constexpr size_t readSize = 256 * 1024;
+
+// Reserves room and asks the system to back the 2 MiB pages that lie wholly
+// inside the new room with huge pages before they are first written (fresh
+// memory costs 6–10 ms a MiB in 4 KiB pages).
+void reserveAdvised(std::vector<uint8_t>& buffer, size_t capacity)
+{
+    buffer.reserve(capacity);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(buffer.data() + buffer.size());
+    const uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer.data()) + buffer.capacity()) & ~(hugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 } // namespace
 
@@ -163,10 +183,16 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
     if (!file)
         return std::unexpected(Failure::damaged);
 
+    // Room for what the entry declares, as far as its compressed bytes (which
+    // are here) can stand for it: a deflated document PNG is about as large
+    // as its entry. A larger entry grows the buffer as its bytes arrive.
+    uint64_t reserve = initialReserve;
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size < UINT64_MAX / 4)
+        reserve = std::max(reserve, stat.comp_size * 2);
     std::vector<uint8_t> content;
     if (stat.valid & ZIP_STAT_SIZE)
-        content.reserve(std::min(stat.size, initialReserve));
-    std::array<uint8_t, chunkSize> chunk;
+        reserveAdvised(content, std::min(stat.size, reserve));
+    std::vector<uint8_t> chunk(readSize);
     std::optional<Failure> failure;
     bool stopped = false;
     for (;;) {
@@ -185,6 +211,8 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
             failure = Failure::tooLarge;
             break;
         }
+        if (content.size() + uint64_t(n) > content.capacity())
+            reserveAdvised(content, std::max(content.capacity() * 2, content.size() + size_t(n)));
         content.insert(content.end(), chunk.begin(), chunk.begin() + n);
         if (end) {
             const auto length = end(content);

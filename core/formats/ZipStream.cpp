@@ -18,8 +18,9 @@ constexpr uint32_t centralHeaderSignature = 0x02014b50;
 constexpr uint32_t endSignature = 0x06054b50;
 constexpr uint32_t end64Signature = 0x06064b50;
 constexpr uint32_t end64LocatorSignature = 0x07064b50;
-// Sizes and CRC in a descriptor after the data (bit 3), names in UTF-8 (bit 11).
-constexpr uint16_t entryFlags = 0x0808;
+// Deflated at the highest level (bit 1), sizes and CRC in a descriptor after
+// the data (bit 3), names in UTF-8 (bit 11).
+constexpr uint16_t entryFlags = 0x080A;
 constexpr uint16_t deflateMethod = 8;
 constexpr uint16_t plainVersion = 20;
 constexpr uint16_t zip64Version = 45;

@@ -133,3 +133,62 @@ TEST(AtomicFile, ARefusedWriteKeepsTheOldFileAndSaysWhy)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.pixmoor" }) << size;
     }
 }
+
+namespace {
+
+// Hands `total` bytes to the writer in pieces of `piece` bytes.
+std::function<bool(const ByteWriter&)> producing(qsizetype total, qsizetype piece, bool succeeds = true)
+{
+    return [=](const ByteWriter& write) {
+        const std::vector<uint8_t> bytes(size_t(piece), uint8_t('s'));
+        for (qsizetype done = 0; done < total; done += piece)
+            if (!write(std::span(bytes).first(size_t(std::min(piece, total - done)))))
+                return false;
+        return succeeds;
+    };
+}
+
+} // namespace
+
+// A file made while it is written: small pieces gathered, large ones passed on,
+// the same file either way.
+TEST(AtomicFile, StreamedFileIsWrittenWhole)
+{
+    for (const qsizetype piece : { qsizetype(7), qsizetype(4096), qsizetype(3 << 20) }) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("doc.pixmoor");
+        ASSERT_TRUE(writeFileAtomically(path, "old"));
+        ASSERT_TRUE(writeFileAtomically(path, producing(5000000, piece))) << piece;
+        EXPECT_EQ(contents(path), QByteArray(5000000, 's')) << piece;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.pixmoor" }) << piece;
+    }
+}
+
+// A producer that fails on its own leaves the old file and no reason; one the
+// disk refuses leaves the old file and the system's reason, and is told to stop.
+TEST(AtomicFile, StreamedFileThatFailsKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("doc.pixmoor");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    auto written = writeFileAtomically(path, producing(3000000, 1000, false));
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().isEmpty());
+    EXPECT_EQ(contents(path), "old");
+
+    for (const qsizetype piece : { qsizetype(10), qsizetype(2 << 20) }) {
+        bool refused = false;
+        {
+            const FileSizeLimit limit(50);
+            written = writeFileAtomically(path, [&](const ByteWriter& write) {
+                refused = !producing(6 << 20, piece)(write);
+                return !refused;
+            });
+        }
+        ASSERT_FALSE(written) << piece;
+        EXPECT_TRUE(refused) << piece;
+        EXPECT_EQ(written.error(), QString::fromStdString(std::generic_category().message(EFBIG))) << piece;
+        EXPECT_EQ(contents(path), "old") << piece;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "doc.pixmoor" }) << piece;
+    }
+}

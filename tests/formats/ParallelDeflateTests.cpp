@@ -170,8 +170,8 @@ TEST(ParallelDeflate, PiecesSmallerThanTheWindow)
     }
 }
 
-// Matches reach back over the cuts: a stream of pieces is close to zlib's
-// single stream at the same level.
+// Matches reach back over the cuts: a stream of pieces is within 1 % of
+// zlib's single stream at the same level, plus a few bytes a piece.
 TEST(ParallelDeflate, SizeStaysCloseToOneStream)
 {
     for (const Content content : { Content::picture, Content::zeros, Content::noise }) {
@@ -182,7 +182,10 @@ TEST(ParallelDeflate, SizeStaysCloseToOneStream)
         Bytes single(compressBound(uLong(input.size())));
         uLongf length = single.size();
         ASSERT_EQ(compress2(single.data(), &length, input.data(), uLong(input.size()), 9), Z_OK);
-        EXPECT_LE(double(parallel.size()), double(length) * 1.01 + 64) << contentName(content);
+        // Each piece ends its last block and adds a flush marker: some 20
+        // bytes, which only count for data that compresses a thousandfold.
+        const double pieces = double(input.size() / settings.pieceSize);
+        EXPECT_LE(double(parallel.size()), double(length) * 1.01 + 32 * pieces) << contentName(content);
         EXPECT_EQ(inflatedWithZlib(parallel, 15), input);
     }
 }

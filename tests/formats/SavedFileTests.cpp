@@ -254,6 +254,8 @@ TEST(SavedFiles, NewFilesReadBackAsTheOldFixtureDoes)
     auto fromNew = Project::decoded(*saved, "");
     ASSERT_TRUE(fromNew.has_value());
     EXPECT_EQ(*fromNew, *fromOld);
+    // Compressed as well as before, to within 1 %.
+    EXPECT_LE(double(saved->size()), double(old.size()) * 1.01);
 
     auto again = Project::decoded(fromOld->encoded().value(), "");
     ASSERT_TRUE(again.has_value());
