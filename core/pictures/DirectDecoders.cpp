@@ -174,8 +174,9 @@ template <size_t bpp> bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t
 // 8-bit RGB or RGBA, not interlaced, with no chunk that changes colours
 // (palette, transparency, colour space other than sRGB) and every chunk whole
 // with its checksum right: the common photo, inflated with ISA-L and
-// unfiltered here. No value for anything else, which goes to libspng.
-std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes)
+// unfiltered here. No value for anything else, which goes to libspng, nor for
+// a file whose image data fails (`damaged` set), which goes to Qt.
+std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool& damaged)
 {
     std::vector<std::span<const uint8_t>> imageData;
     std::span<const uint8_t> header;
@@ -285,8 +286,10 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes)
             }
             return true;
         });
-    if (!complete || produced != total)
+    if (!complete || produced != total) {
+        damaged = true;
         return std::nullopt;
+    }
     return oneFrame(width, height, std::move(colours));
 }
 
@@ -427,8 +430,15 @@ SourceColour straightColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t al
 std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
 {
     if (isPNG(bytes)) {
-        if (auto image = decodedPlainPNG(bytes))
+        // Which decoder reads the file is settled by its chunks, before any
+        // pixels are reserved: a file whose data fails one decoder goes to Qt,
+        // which decides what it shows of it, and no other decoder repeats the
+        // work.
+        bool damaged = false;
+        if (auto image = decodedPlainPNG(bytes, damaged))
             return image;
+        if (damaged)
+            return std::nullopt;
         return decodedPNG(bytes);
     }
     if (isJPEG(bytes))
