@@ -10,8 +10,14 @@
 #include <emmintrin.h>
 #endif
 
+#include <QColorSpace>
+#include <QImage>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -171,16 +177,17 @@ template <size_t bpp> bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t
     }
 }
 
-// 8-bit RGB or RGBA, not interlaced, with no chunk that changes colours
-// (palette, transparency, colour space other than sRGB) and every chunk whole
-// with its checksum right: the common photo, inflated with ISA-L and
-// unfiltered here. No value for anything else, which goes to libspng, nor for
-// a file whose image data fails (`damaged` set), which goes to Qt.
-std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool& damaged)
+// 8-bit RGB or RGBA, not interlaced, without palette or transparency chunk
+// and every chunk whole with its checksum right: the common photo, inflated
+// with ISA-L and unfiltered here. No value for anything else, which goes to
+// libspng, nor for a file whose image data fails (`damaged` set), which goes
+// to Qt. With `straight` the pixels stay straight RGBA bytes (opaque ones at
+// alpha 255), for a colour conversion before finishColours.
+std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool straight, bool& damaged)
 {
     std::vector<std::span<const uint8_t>> imageData;
     std::span<const uint8_t> header;
-    bool imageDataEnded = false, ended = false, sRGB = false, otherColourSpace = false;
+    bool imageDataEnded = false, ended = false;
     size_t p = 8;
     while (!ended) {
         if (bytes.size() - p < 12)
@@ -213,17 +220,13 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool&
                 header = body;
             } else if (type == "IEND") {
                 ended = true;
-            } else if (type == "sRGB") {
-                sRGB = true;
-            } else if (type == "gAMA" || type == "cHRM") {
-                otherColourSpace = true;
-            } else if (type == "iCCP" || type == "tRNS" || (typeBytes[0] & 0x20) == 0) {
-                return std::nullopt; // a profile, transparency, or another critical chunk
+            } else if (type == "tRNS" || (typeBytes[0] & 0x20) == 0) {
+                return std::nullopt; // transparency, or another critical chunk
             }
         }
         p += 12 + size_t(length);
     }
-    if (imageData.empty() || (otherColourSpace && !sRGB))
+    if (imageData.empty())
         return std::nullopt;
     const uint32_t width = bigEndian32(header.data()), height = bigEndian32(header.data() + 4);
     const uint8_t depth = header[8], colourType = header[9];
@@ -269,12 +272,15 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool&
                     return false;
                 uint8_t* target = out + size_t(row) * width * 4;
                 if (channels == 3) {
+                    const uint8_t opaque = straight ? 255 : 0; // alpha, or not transparent
                     for (size_t x = 0; x < width; ++x) {
                         target[4 * x] = current[3 * x];
                         target[4 * x + 1] = current[3 * x + 1];
                         target[4 * x + 2] = current[3 * x + 2];
-                        target[4 * x + 3] = 0; // not transparent
+                        target[4 * x + 3] = opaque;
                     }
+                } else if (straight) {
+                    std::memcpy(target, current, rowBytes);
                 } else {
                     for (size_t x = 0; x < width; ++x) {
                         const uint8_t* s = current + 4 * x;
@@ -297,11 +303,11 @@ struct SpngFree {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
+std::unique_ptr<spng_ctx, SpngFree> spngContext(std::span<const uint8_t> bytes, int flags = 0)
 {
-    const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(flags));
     if (!ctx)
-        return std::nullopt;
+        return nullptr;
     spng_ctx* c = ctx.get();
     // As Qt's reader does: a bad checksum on a critical chunk fails the file,
     // one on an ancillary chunk drops that chunk. Chunks other than the image
@@ -314,22 +320,20 @@ std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
 #endif
     spng_set_chunk_limits(c, size_t(1) << 26, size_t(1) << 26);
     if (spng_set_png_buffer(c, bytes.data(), bytes.size()) != 0)
+        return nullptr;
+    return ctx;
+}
+
+// PNG of up to 8 bits a channel through libspng, as straight RGBA bytes.
+std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
+{
+    const auto ctx = spngContext(bytes);
+    if (!ctx)
         return std::nullopt;
+    spng_ctx* c = ctx.get();
     spng_ihdr header {};
     if (spng_get_ihdr(c, &header) != 0 || header.bit_depth > 8 || !withinLimits(header.width, header.height))
         return std::nullopt;
-    // Colour-space data that Qt converts from is left to Qt: an ICC profile,
-    // and a gamma or chromaticities unless an sRGB chunk says the picture is sRGB.
-    spng_iccp iccp {};
-    spng_chrm chromaticities {};
-    double gamma = 0;
-    uint8_t intent = 0;
-    if (spng_get_iccp(c, &iccp) == 0)
-        return std::nullopt;
-    const bool sRGB = spng_get_srgb(c, &intent) == 0;
-    if (!sRGB && (spng_get_gama(c, &gamma) == 0 || spng_get_chrm(c, &chromaticities) == 0))
-        return std::nullopt;
-
     size_t size = 0;
     if (spng_decoded_image_size(c, SPNG_FMT_RGBA8, &size) != 0 || size != uint64_t(header.width) * header.height * 4)
         return std::nullopt;
@@ -339,8 +343,155 @@ std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
     if (spng_decode_image(c, colours.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0
         || spng_decode_chunks(c) != 0)
         return std::nullopt;
-    finishColours(colours);
     return oneFrame(header.width, header.height, std::move(colours));
+}
+
+// How Qt's reader presents a PNG's pixels: the colour space it gives them
+// (from gAMA, cHRM, sRGB and iCCP, as Qt reads them) and the format it
+// decodes them to.
+struct QtPresentation {
+    QColorSpace space; // invalid or sRGB: no conversion
+    QImage::Format format = QImage::Format_Invalid;
+};
+
+// Asks Qt itself: a PNG of one pixel with the file's header and the chunks
+// before its image data that bear on colours, decoded by Qt's reader. No value
+// when Qt does not read that (the file is then left to Qt).
+std::optional<QtPresentation> qtPresentation(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 8 + 25)
+        return std::nullopt;
+    std::vector<uint8_t> mini(bytes.begin(), bytes.begin() + 8);
+    std::vector<uint8_t> header(bytes.begin() + 16, bytes.begin() + 16 + 13);
+    static constexpr uint8_t onePixel[8] = { 0, 0, 0, 1, 0, 0, 0, 1 };
+    std::copy(onePixel, onePixel + 8, header.begin());
+    header[12] = 0; // not interlaced
+    auto appendChunk = [&](std::string_view type, std::span<const uint8_t> body) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            mini.push_back(uint8_t(body.size() >> shift));
+        mini.insert(mini.end(), type.begin(), type.end());
+        mini.insert(mini.end(), body.begin(), body.end());
+        const uint32_t crc = crc32_gzip_refl(
+            crc32_gzip_refl(0, reinterpret_cast<const uint8_t*>(type.data()), 4), body.data(), body.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            mini.push_back(uint8_t(crc >> shift));
+    };
+    appendChunk("IHDR", header);
+    // The chunks are copied whole, checksums included, so that Qt drops a
+    // damaged one here as it would in the file.
+    for (size_t p = 8; bytes.size() - p >= 12;) {
+        const uint32_t length = bigEndian32(bytes.data() + p);
+        if (length > bytes.size() - p - 12)
+            return std::nullopt;
+        const std::string_view type(reinterpret_cast<const char*>(bytes.data() + p + 4), 4);
+        if (type == "IDAT")
+            break;
+        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP" || type == "PLTE" || type == "tRNS")
+            mini.insert(mini.end(), bytes.begin() + std::ptrdiff_t(p), bytes.begin() + std::ptrdiff_t(p + 12 + length));
+        p += 12 + size_t(length);
+    }
+    // One row of one pixel, all zero, in a stored deflate block.
+    const uint8_t depth = bytes[8 + 16], colourType = bytes[8 + 17];
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const uint8_t rowBytes = uint8_t(1 + (channels * depth + 7) / 8);
+    std::vector<uint8_t> stream { 0x78, 0x01, 0x01, rowBytes, 0, uint8_t(~rowBytes), 0xFF };
+    stream.insert(stream.end(), rowBytes, 0);
+    stream.insert(stream.end(), { 0, rowBytes, 0, 1 }); // the Adler-32 of zeros
+    appendChunk("IDAT", stream);
+    appendChunk("IEND", {});
+    QImage image;
+    if (!image.loadFromData(mini.data(), int(mini.size()), "PNG"))
+        return std::nullopt;
+    return QtPresentation { image.colorSpace(), image.format() };
+}
+
+bool convertsColours(const QColorSpace& space)
+{
+    return space.isValid() && space != QColorSpace(QColorSpace::SRgb);
+}
+
+// Runs `work(first, count)` over bands of rows, on a few threads for large
+// pictures.
+void overBands(int64_t height, int64_t rowPixels, const std::function<void(int64_t, int64_t)>& work)
+{
+    const int64_t bandRows = std::max<int64_t>(1, (int64_t(1) << 16) / std::max<int64_t>(1, rowPixels));
+    const int64_t bands = (height + bandRows - 1) / bandRows;
+    const int64_t threads = std::min<int64_t>({ bands, 4, std::max(1u, std::thread::hardware_concurrency()) });
+    std::atomic<int64_t> next { 0 };
+    auto run = [&] {
+        for (int64_t band; (band = next.fetch_add(1)) < bands;) {
+            const int64_t first = band * bandRows;
+            work(first, std::min(bandRows, height - first));
+        }
+    };
+    std::vector<std::jthread> helpers;
+    for (int64_t i = 1; i < threads; ++i)
+        helpers.emplace_back(run);
+    run();
+}
+
+// Converts straight RGBA colours from `space` to sRGB in place, with Qt's own
+// colour transform, row by row as Qt converts the whole picture.
+void convertToSRGB(std::vector<SourceColour>& colours, int64_t width, int64_t height, const QColorSpace& space)
+{
+    auto* pixels = reinterpret_cast<uchar*>(colours.data());
+    const qsizetype stride = qsizetype(width) * 4;
+    overBands(height, width, [&](int64_t first, int64_t rows) {
+        uchar* start = pixels + first * stride;
+        QImage band(start, int(width), int(rows), stride, QImage::Format_RGBA8888);
+        band.setColorSpace(space);
+        band.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+        if (band.constBits() != start) // converted into a copy
+            for (int y = 0; y < int(rows); ++y)
+                std::memcpy(start + y * stride, band.constScanLine(y), size_t(stride));
+    });
+}
+
+// PNG in colour or grey with alpha of 16 bits a channel through libspng, each
+// band of rows handed to Qt's own conversions in the format Qt's reader
+// decodes to. Grey without alpha, which Qt reads as a grey format, and a
+// transparent colour are left to Qt.
+std::optional<SourceImage> decodedPNG16(std::span<const uint8_t> bytes, const QtPresentation& qt)
+{
+    if (qt.format != QImage::Format_RGBA64 && qt.format != QImage::Format_RGBX64)
+        return std::nullopt;
+    const auto ctx = spngContext(bytes);
+    if (!ctx)
+        return std::nullopt;
+    spng_ctx* c = ctx.get();
+    spng_ihdr header {};
+    if (spng_get_ihdr(c, &header) != 0 || header.bit_depth != 16 || !withinLimits(header.width, header.height))
+        return std::nullopt;
+    // A transparent colour at 16 bits is left to Qt, whose reader does not
+    // even give the same pixels twice for it.
+    spng_trns transparency {};
+    if (spng_get_trns(c, &transparency) == 0)
+        return std::nullopt;
+    size_t size = 0;
+    if (spng_decoded_image_size(c, SPNG_FMT_RGBA16, &size) != 0 || size != uint64_t(header.width) * header.height * 8)
+        return std::nullopt;
+    const int64_t width = header.width, height = header.height;
+    std::vector<uint16_t> samples(size / 2);
+    if (spng_decode_image(c, samples.data(), size, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS) != 0
+        || spng_decode_chunks(c) != 0)
+        return std::nullopt;
+    std::vector<SourceColour> colours(size_t(width * height));
+    std::atomic<bool> failed { false };
+    overBands(height, width, [&](int64_t first, int64_t rows) {
+        const QImage band(reinterpret_cast<const uchar*>(samples.data() + first * width * 4), int(width), int(rows),
+            qsizetype(width) * 8, qt.format);
+        QImage described = band;
+        described.setColorSpace(qt.space);
+        const auto converted = SourceImage::rgbaPixels(described);
+        if (!converted || int64_t(converted->size()) != rows * width) {
+            failed = true;
+            return;
+        }
+        std::copy(converted->begin(), converted->end(), colours.begin() + first * width);
+    });
+    if (failed)
+        return std::nullopt;
+    return oneFrame(width, height, std::move(colours));
 }
 
 bool isJPEG(std::span<const uint8_t> bytes)
@@ -434,12 +585,28 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
         // pixels are reserved: a file whose data fails one decoder goes to Qt,
         // which decides what it shows of it, and no other decoder repeats the
         // work.
-        bool damaged = false;
-        if (auto image = decodedPlainPNG(bytes, damaged))
-            return image;
-        if (damaged)
+        // Colour-space chunks are read as Qt reads them; the pixels are then
+        // converted with Qt's own transform.
+        const auto qt = qtPresentation(bytes);
+        if (!qt || bytes.size() < 8 + 25)
             return std::nullopt;
-        return decodedPNG(bytes);
+        if (bytes[8 + 16] == 16)
+            return decodedPNG16(bytes, *qt);
+        const bool convert = convertsColours(qt->space);
+        bool damaged = false;
+        auto image = decodedPlainPNG(bytes, convert, damaged);
+        // The direct path finishes the colours as it goes unless they are converted.
+        const bool finished = image && !convert;
+        if (!image && !damaged)
+            image = decodedPNG(bytes);
+        if (!image)
+            return std::nullopt;
+        auto& colours = image->frames[0].pixels;
+        if (convert)
+            convertToSRGB(colours, image->width, image->height, qt->space);
+        if (!finished)
+            finishColours(colours);
+        return image;
     }
     if (isJPEG(bytes))
         return decodedJPEG(bytes);

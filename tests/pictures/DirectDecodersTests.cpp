@@ -233,29 +233,58 @@ TEST_P(StillPNG, SameAsQt)
     expectSameAsQt(pngFile(GetParam()), GetParam().direct);
 }
 
+// Every kind of still PNG, with and without the chunks that Qt reads colours
+// from (a gamma or chromaticities that no sRGB chunk overrides are converted
+// with Qt's own transform; chromaticities alone are ignored, as Qt does).
 INSTANTIATE_TEST_SUITE_P(Kinds, StillPNG,
     testing::Values(PNGCase { "grey1", 0, 1 }, PNGCase { "grey2", 0, 2 }, PNGCase { "grey4", 0, 4 },
         PNGCase { "grey8", 0, 8 }, PNGCase { "grey16", 0, 16, false, {}, false },
         PNGCase { "grey8_tRNS", 0, 8, false, { { "tRNS", { 0, 40 } } } }, PNGCase { "rgb8", 2, 8 },
         PNGCase { "rgb8_tRNS", 2, 8, false, { { "tRNS", { 0, 10, 0, 20, 0, 30 } } } },
-        PNGCase { "rgb16", 2, 16, false, {}, false }, PNGCase { "palette1", 3, 1, false, { { "PLTE", palette(2) } } },
+        PNGCase { "rgb16", 2, 16 }, PNGCase { "palette1", 3, 1, false, { { "PLTE", palette(2) } } },
         PNGCase { "palette2", 3, 2, false, { { "PLTE", palette(4) } } },
         PNGCase { "palette4", 3, 4, false, { { "PLTE", palette(16) } } },
         PNGCase { "palette8", 3, 8, false, { { "PLTE", palette(256) } } },
         PNGCase { "palette8_tRNS", 3, 8, false,
             { { "PLTE", palette(256) }, { "tRNS", { 0, 50, 127, 128, 129, 200, 254, 255, 3 } } } },
-        PNGCase { "greyAlpha8", 4, 8 }, PNGCase { "rgba8", 6, 8 }, PNGCase { "rgba16", 6, 16, false, {}, false },
-        PNGCase { "rgba8_interlaced", 6, 8, true }, PNGCase { "rgb8_interlaced", 2, 8, true },
-        PNGCase { "rgb8_sRGB", 2, 8, false, { { "sRGB", sRGBChunk } } },
+        PNGCase { "greyAlpha8", 4, 8 }, PNGCase { "rgba8", 6, 8 }, PNGCase { "rgba16", 6, 16 },
+        PNGCase { "greyAlpha16", 4, 16 },
+        PNGCase { "rgba16_interlaced", 6, 16, true }, PNGCase { "rgba8_interlaced", 6, 8, true },
+        PNGCase { "rgb8_interlaced", 2, 8, true }, PNGCase { "rgb8_sRGB", 2, 8, false, { { "sRGB", sRGBChunk } } },
         PNGCase { "rgb8_sRGB_gAMA_cHRM", 2, 8, false,
             { { "sRGB", sRGBChunk }, { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
-        PNGCase { "rgb8_gAMA", 2, 8, false, { { "gAMA", gammaChunk } }, false },
-        PNGCase { "rgb8_gAMA_cHRM", 2, 8, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } },
-            false },
+        PNGCase { "rgb8_gAMA", 2, 8, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "rgb8_gAMA_cHRM", 2, 8, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgb8_cHRM", 2, 8, false, { { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgb8_gAMA_otherPrimaries", 2, 8, false,
+            { { "gAMA", uint32s({ 55555 }) },
+                { "cHRM", uint32s({ 31270, 32900, 68000, 32000, 26500, 69000, 15000, 6000 }) } } },
+        PNGCase { "rgba8_gAMA_cHRM", 6, 8, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgba8_interlaced_gAMA", 6, 8, true, { { "gAMA", gammaChunk } } },
+        PNGCase { "greyAlpha8_gAMA", 4, 8, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "grey4_gAMA", 0, 4, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "palette8_tRNS_gAMA_cHRM", 3, 8, false,
+            { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk }, { "PLTE", palette(256) },
+                { "tRNS", { 0, 50, 127, 128, 129, 200, 254, 255, 3 } } } },
+        PNGCase { "rgb16_gAMA_cHRM", 2, 16, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgba16_gAMA", 6, 16, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "rgba16_sRGB", 6, 16, false, { { "sRGB", sRGBChunk } } },
         PNGCase { "rgb8_text", 2, 8, false, { { "tEXt", { 'a', 0, 'b' } } } }),
     [](const testing::TestParamInfo<PNGCase>& info) { return info.param.name; });
 
-TEST(DirectDecoders, PNGWithAColourProfileIsLeftToQt)
+TEST(DirectDecoders, LargePicturesAreConvertedBandByBandAsQtConvertsThemWhole)
+{
+    // Tall enough for several bands of rows, converted side by side.
+    for (const PNGCase& c : { PNGCase { "rgb8_gAMA_cHRM", 2, 8, false,
+                                  { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+             PNGCase { "rgba8_gAMA", 6, 8, false, { { "gAMA", uint32s({ 70000 }) } } },
+             PNGCase { "rgba16_gAMA", 6, 16, false, { { "gAMA", gammaChunk } } }, PNGCase { "rgba16", 6, 16 } }) {
+        SCOPED_TRACE(c.name);
+        expectSameAsQt(pngFile(c, 301, 450), true);
+    }
+}
+
+TEST(DirectDecoders, PNGWithAColourProfileIsConvertedAsQtConvertsIt)
 {
     QImage image(40, 30, QImage::Format_RGB32);
     for (int y = 0; y < 30; ++y)
@@ -263,7 +292,12 @@ TEST(DirectDecoders, PNGWithAColourProfileIsLeftToQt)
             image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 255));
     image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     const auto bytes = encoded(image, "PNG");
-    expectSameAsQt(bytes, false);
+    expectSameAsQt(bytes, true);
+    // And at 16 bits a channel, with transparency.
+    QImage deep = image.convertToFormat(QImage::Format_RGBA64);
+    for (int x = 0; x < 40; ++x)
+        deep.setPixelColor(x, 3, QColor::fromRgba64(qRgba64(quint16(x * 1500), 30000, 65535, quint16(x * 1600))));
+    expectSameAsQt(encoded(deep, "PNG"), true);
     // The conversion really happens: the colours differ from the stored ones.
     image.setColorSpace(QColorSpace());
     EXPECT_FALSE(*SourceImage::fromData(bytes) == *SourceImage::fromData(encoded(image, "PNG")));
