@@ -14,10 +14,13 @@
 #include <QImage>
 
 #include <algorithm>
-#include <atomic>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstddef>
 #include <functional>
-#include <thread>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -42,7 +45,7 @@ bool withinLimits(uint64_t width, uint64_t height)
 
 // Turns the alpha byte of each decoded RGBA pixel into the colour fromData
 // gives it.
-void finishColours(std::vector<SourceColour>& colours)
+void finishColours(std::span<SourceColour> colours)
 {
     auto* bytes = reinterpret_cast<uint8_t*>(colours.data());
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -177,14 +180,103 @@ template <size_t bpp> bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t
     }
 }
 
+// Work on rows of a picture being decoded: `count` rows from `first`.
+using RowsHook = std::function<void(SourceColour* picture, int64_t first, int64_t count)>;
+
+// Rows in one band of a picture `width` pixels wide: about 256 KiB of
+// colours, which stay in the cache between the steps that work on them.
+int64_t bandRows(int64_t width)
+{
+    return std::max<int64_t>(1, (int64_t(1) << 16) / std::max<int64_t>(1, width));
+}
+
+// Swaps the first and third byte of each four: RGBA bytes to the bytes of
+// Qt's ARGB32 pixels on a little-endian machine, and back.
+void swapRedAndBlue(uchar* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        std::swap(pixels[4 * i], pixels[4 * i + 2]);
+}
+
+// Finishes bands of rows on a few helper threads while the caller decodes
+// the next ones; without helpers (small pictures, one core) in the caller.
+// Bands are disjoint rows of one buffer that is not resized meanwhile.
+class BandPipeline {
+public:
+    BandPipeline(SourceColour* picture, int64_t width, int64_t height, RowsHook work)
+        : picture_(picture)
+        , work_(std::move(work))
+    {
+        const int64_t bands = (height + bandRows(width) - 1) / bandRows(width);
+        const int64_t helpers
+            = std::min<int64_t>({ bands / 4, 3, int64_t(std::thread::hardware_concurrency()) - 1 });
+        for (int64_t i = 0; i < helpers; ++i)
+            helpers_.emplace_back([this] { run(); });
+    }
+    BandPipeline(const BandPipeline&) = delete;
+    BandPipeline& operator=(const BandPipeline&) = delete;
+    ~BandPipeline() { finish(); }
+
+    void add(int64_t first, int64_t count)
+    {
+        if (helpers_.empty()) {
+            work_(picture_, first, count);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.emplace_back(first, count);
+        }
+        ready_.notify_one();
+    }
+
+    // Waits until every band added is finished.
+    void finish()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        helpers_.clear(); // joins
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::pair<int64_t, int64_t> band;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                band = queue_.front();
+                queue_.pop_front();
+            }
+            work_(picture_, band.first, band.second);
+        }
+    }
+
+    SourceColour* picture_;
+    RowsHook work_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<int64_t, int64_t>> queue_;
+    bool closed_ = false;
+    std::vector<std::jthread> helpers_;
+};
+
 // 8-bit RGB or RGBA, not interlaced, without palette or transparency chunk
 // and every chunk whole with its checksum right: the common photo, inflated
 // with ISA-L and unfiltered here. No value for anything else, which goes to
 // libspng, nor for a file whose image data fails (`damaged` set), which goes
-// to Qt. With `straight` the pixels stay straight RGBA bytes (opaque ones at
-// alpha 255), for a colour conversion before finishColours.
-std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool straight, bool& damaged)
+// to Qt. With `finishRows` the pixels are written as straight RGBA bytes
+// (opaque ones at alpha 255) and handed to it a few rows at a time, while
+// they are still in the cache.
+std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const RowsHook& finishRows, bool& damaged)
 {
+    const bool straight = bool(finishRows);
     std::vector<std::span<const uint8_t>> imageData;
     std::span<const uint8_t> header;
     bool imageDataEnded = false, ended = false;
@@ -238,6 +330,10 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool 
     const size_t rowBytes = size_t(width) * channels, stride = rowBytes + 1;
     const uint64_t total = uint64_t(stride) * height;
     std::vector<SourceColour> colours(size_t(width) * height);
+    // Declared after the colours, so that it is finished before they go.
+    std::optional<BandPipeline> pipeline;
+    if (straight)
+        pipeline.emplace(colours.data(), width, height, finishRows);
     auto* out = reinterpret_cast<uint8_t*>(colours.data());
 
     // Rows are inflated into a block of whole rows (a few hundred KiB, so that
@@ -263,6 +359,7 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool 
         [&](size_t count) {
             filled += count;
             produced += count;
+            const uint32_t firstRow = row;
             for (; filled - processed >= stride; processed += stride, ++row) {
                 uint8_t* current = block.data() + processed + 1;
                 const uint8_t* previous = processed > 0 ? current - stride : above.data();
@@ -290,8 +387,12 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, bool 
                     }
                 }
             }
+            if (straight && row > firstRow)
+                pipeline->add(firstRow, row - firstRow);
             return true;
         });
+    if (pipeline)
+        pipeline->finish();
     if (!complete || produced != total) {
         damaged = true;
         return std::nullopt;
@@ -410,50 +511,84 @@ bool convertsColours(const QColorSpace& space)
     return space.isValid() && space != QColorSpace(QColorSpace::SRgb);
 }
 
-// Runs `work(first, count)` over bands of rows, on a few threads for large
-// pictures.
-void overBands(int64_t height, int64_t rowPixels, const std::function<void(int64_t, int64_t)>& work)
+// Converts `count` rows of straight RGBA colours from `space` to sRGB in
+// place, with Qt's own colour transform, row by row as Qt converts a whole
+// picture. Qt transforms 8-bit pictures with alpha as ARGB32 (converting
+// other formats to it and back, which only moves bytes): the rows are given
+// to it in that form, and it converts them where they are.
+void convertToSRGB(uchar* rows, int64_t width, int64_t count, const QColorSpace& space)
 {
-    const int64_t bandRows = std::max<int64_t>(1, (int64_t(1) << 16) / std::max<int64_t>(1, rowPixels));
-    const int64_t bands = (height + bandRows - 1) / bandRows;
-    const int64_t threads = std::min<int64_t>({ bands, 4, std::max(1u, std::thread::hardware_concurrency()) });
-    std::atomic<int64_t> next { 0 };
-    auto run = [&] {
-        for (int64_t band; (band = next.fetch_add(1)) < bands;) {
-            const int64_t first = band * bandRows;
-            work(first, std::min(bandRows, height - first));
-        }
-    };
-    std::vector<std::jthread> helpers;
-    for (int64_t i = 1; i < threads; ++i)
-        helpers.emplace_back(run);
-    run();
-}
-
-// Converts straight RGBA colours from `space` to sRGB in place, with Qt's own
-// colour transform, row by row as Qt converts the whole picture.
-void convertToSRGB(std::vector<SourceColour>& colours, int64_t width, int64_t height, const QColorSpace& space)
-{
-    auto* pixels = reinterpret_cast<uchar*>(colours.data());
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
     const qsizetype stride = qsizetype(width) * 4;
-    overBands(height, width, [&](int64_t first, int64_t rows) {
-        uchar* start = pixels + first * stride;
-        QImage band(start, int(width), int(rows), stride, QImage::Format_RGBA8888);
-        band.setColorSpace(space);
-        band.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
-        if (band.constBits() != start) // converted into a copy
-            for (int y = 0; y < int(rows); ++y)
-                std::memcpy(start + y * stride, band.constScanLine(y), size_t(stride));
-    });
+    const size_t pixels = size_t(width * count);
+    swapRedAndBlue(rows, pixels);
+    QImage band(rows, int(width), int(count), stride, QImage::Format_ARGB32);
+    band.setColorSpace(space);
+    band.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    if (band.constBits() != rows) // converted into a copy
+        for (int y = 0; y < int(count); ++y)
+            std::memcpy(rows + y * stride, band.constScanLine(y), size_t(stride));
+    swapRedAndBlue(rows, pixels);
 }
 
-// PNG in colour or grey with alpha of 16 bits a channel through libspng, each
-// band of rows handed to Qt's own conversions in the format Qt's reader
-// decodes to. Grey without alpha, which Qt reads as a grey format, and a
+// The hook that finishes rows of straight RGBA colours: converted from
+// `space` when it is not sRGB, then given their transparency.
+RowsHook finishing(int64_t width, const QColorSpace& space)
+{
+    const bool convert = convertsColours(space);
+    return [width, convert, space](SourceColour* picture, int64_t first, int64_t count) {
+        SourceColour* start = picture + first * width;
+        if (convert)
+            convertToSRGB(reinterpret_cast<uchar*>(start), width, count, space);
+        finishColours({ start, size_t(count * width) });
+    };
+}
+
+void finishInBands(std::vector<SourceColour>& colours, int64_t width, int64_t height, const RowsHook& finishRows)
+{
+    BandPipeline pipeline(colours.data(), width, height, finishRows);
+    const int64_t rows = bandRows(width);
+    for (int64_t first = 0; first < height; first += rows)
+        pipeline.add(first, std::min(rows, height - first));
+}
+
+// What Qt's conversion of opaque 16-bit colour to 8 bits gives each value,
+// read from Qt itself: `premultiplied` for the conversion straight to
+// premultiplied RGBA, otherwise to straight RGBA (before a colour transform).
+const std::array<uint8_t, 65536>& opaqueDepthTable(bool premultiplied)
+{
+    auto table = [](QImage::Format target) {
+        QImage probe(256, 256, QImage::Format_RGBX64);
+        for (int y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<quint16*>(probe.scanLine(y));
+            for (int x = 0; x < 256; ++x) {
+                const quint16 value = quint16(y * 256 + x);
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = value;
+                row[4 * x + 3] = 65535;
+            }
+        }
+        const QImage converted = probe.convertToFormat(target);
+        std::array<uint8_t, 65536> out {};
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                out[size_t(y * 256 + x)] = converted.constScanLine(y)[4 * x];
+        return out;
+    };
+    static const std::array<uint8_t, 65536> straight = table(QImage::Format_RGBA8888);
+    static const std::array<uint8_t, 65536> premultipliedTable = table(QImage::Format_RGBA8888_Premultiplied);
+    return premultiplied ? premultipliedTable : straight;
+}
+
+// PNG in colour or grey with alpha of 16 bits a channel through libspng,
+// a band of rows at a time. Opaque pictures, which Qt reads as RGBX64, are
+// brought to 8 bits by the table of Qt's own conversion and then finished
+// as 8-bit pictures are; pictures with alpha are handed to Qt's conversions
+// band by band. Grey without alpha, which Qt reads as a grey format, and a
 // transparent colour are left to Qt.
 std::optional<SourceImage> decodedPNG16(std::span<const uint8_t> bytes, const QtPresentation& qt)
 {
-    if (qt.format != QImage::Format_RGBA64 && qt.format != QImage::Format_RGBX64)
+    const bool opaque = qt.format == QImage::Format_RGBX64;
+    if (!opaque && qt.format != QImage::Format_RGBA64)
         return std::nullopt;
     const auto ctx = spngContext(bytes);
     if (!ctx)
@@ -471,24 +606,62 @@ std::optional<SourceImage> decodedPNG16(std::span<const uint8_t> bytes, const Qt
     if (spng_decoded_image_size(c, SPNG_FMT_RGBA16, &size) != 0 || size != uint64_t(header.width) * header.height * 8)
         return std::nullopt;
     const int64_t width = header.width, height = header.height;
-    std::vector<uint16_t> samples(size / 2);
-    if (spng_decode_image(c, samples.data(), size, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS) != 0
-        || spng_decode_chunks(c) != 0)
-        return std::nullopt;
+    const size_t rowSamples = size_t(width) * 4;
+    const int64_t band = bandRows(width);
+    const bool convert = convertsColours(qt.space);
+    const RowsHook finishRows = finishing(width, qt.space);
+    const std::array<uint8_t, 65536>& depthTable = opaqueDepthTable(!convert);
+
     std::vector<SourceColour> colours(size_t(width * height));
-    std::atomic<bool> failed { false };
-    overBands(height, width, [&](int64_t first, int64_t rows) {
-        const QImage band(reinterpret_cast<const uchar*>(samples.data() + first * width * 4), int(width), int(rows),
-            qsizetype(width) * 8, qt.format);
-        QImage described = band;
-        described.setColorSpace(qt.space);
-        const auto converted = SourceImage::rgbaPixels(described);
-        if (!converted || int64_t(converted->size()) != rows * width) {
+    BandPipeline pipeline(colours.data(), width, height, finishRows);
+    bool failed = false;
+    // Turns decoded rows of 16-bit samples into finished colours.
+    auto finishSamples = [&](const uint16_t* samples, int64_t first, int64_t count) {
+        if (opaque) {
+            auto* out = reinterpret_cast<uint8_t*>(colours.data() + first * width);
+            for (size_t i = 0; i < size_t(count) * rowSamples; i += 4) {
+                out[i] = depthTable[samples[i]];
+                out[i + 1] = depthTable[samples[i + 1]];
+                out[i + 2] = depthTable[samples[i + 2]];
+                out[i + 3] = 255;
+            }
+            pipeline.add(first, count);
+            return;
+        }
+        QImage rows(reinterpret_cast<const uchar*>(samples), int(width), int(count), qsizetype(width) * 8, qt.format);
+        rows.setColorSpace(qt.space);
+        const auto converted = SourceImage::rgbaPixels(rows);
+        if (!converted || int64_t(converted->size()) != count * width) {
             failed = true;
             return;
         }
         std::copy(converted->begin(), converted->end(), colours.begin() + first * width);
-    });
+    };
+
+    if (header.interlace_method != 0) {
+        std::vector<uint16_t> samples(size / 2);
+        if (spng_decode_image(c, samples.data(), size, SPNG_FMT_RGBA16, 0) != 0 || spng_decode_chunks(c) != 0)
+            return std::nullopt;
+        for (int64_t first = 0; first < height && !failed; first += band)
+            finishSamples(samples.data() + size_t(first) * rowSamples, first, std::min(band, height - first));
+    } else {
+        // Row by row into one band, reused.
+        if (spng_decode_image(c, nullptr, 0, SPNG_FMT_RGBA16, SPNG_DECODE_PROGRESSIVE) != 0)
+            return std::nullopt;
+        std::vector<uint16_t> samples(size_t(band) * rowSamples);
+        for (int64_t first = 0; first < height && !failed; first += band) {
+            const int64_t count = std::min(band, height - first);
+            for (int64_t y = 0; y < count; ++y) {
+                const int status = spng_decode_row(c, samples.data() + size_t(y) * rowSamples, rowSamples * 2);
+                if (status != 0 && !(status == SPNG_EOI && first + y == height - 1))
+                    return std::nullopt;
+            }
+            finishSamples(samples.data(), first, count);
+        }
+        if (spng_decode_chunks(c) != 0)
+            return std::nullopt;
+    }
+    pipeline.finish();
     if (failed)
         return std::nullopt;
     return oneFrame(width, height, std::move(colours));
@@ -592,20 +765,18 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
             return std::nullopt;
         if (bytes[8 + 16] == 16)
             return decodedPNG16(bytes, *qt);
-        const bool convert = convertsColours(qt->space);
+        const int64_t width = bigEndian32(bytes.data() + 16);
+        const RowsHook finishRows = finishing(width, qt->space);
+        // Without a conversion the direct path finishes the colours as it
+        // goes; with one, its rows are converted on helper threads meanwhile.
         bool damaged = false;
-        auto image = decodedPlainPNG(bytes, convert, damaged);
-        // The direct path finishes the colours as it goes unless they are converted.
-        const bool finished = image && !convert;
-        if (!image && !damaged)
-            image = decodedPNG(bytes);
-        if (!image)
+        if (auto plain = decodedPlainPNG(bytes, convertsColours(qt->space) ? finishRows : RowsHook {}, damaged))
+            return plain;
+        if (damaged)
             return std::nullopt;
-        auto& colours = image->frames[0].pixels;
-        if (convert)
-            convertToSRGB(colours, image->width, image->height, qt->space);
-        if (!finished)
-            finishColours(colours);
+        auto image = decodedPNG(bytes);
+        if (image)
+            finishInBands(image->frames[0].pixels, image->width, image->height, finishRows);
         return image;
     }
     if (isJPEG(bytes))
