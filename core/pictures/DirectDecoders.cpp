@@ -89,25 +89,37 @@ uint32_t bigEndian32(const uint8_t* p)
 #if defined(__SSE2__)
 // Three-byte pixels are put together in a register, not through memory, where
 // a wide read of narrow writes would stall.
+// Pixels of 16-bit samples (6 or 8 bytes) fill eight lanes.
 template <size_t bpp> __m128i loadPixel(const uint8_t* p)
 {
-    uint32_t v = 0;
-    if constexpr (bpp == 4)
-        std::memcpy(&v, p, 4);
-    else
-        v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+    if constexpr (bpp > 4) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, bpp);
+        return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(v)), _mm_setzero_si128());
+    } else {
+        uint32_t v = 0;
+        if constexpr (bpp == 4)
+            std::memcpy(&v, p, 4);
+        else
+            v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+    }
 }
 
 template <size_t bpp> void storePixel(uint8_t* p, __m128i lanes)
 {
-    const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
-    if constexpr (bpp == 4) {
-        std::memcpy(p, &v, 4);
+    if constexpr (bpp > 4) {
+        const uint64_t v = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(lanes, lanes)));
+        std::memcpy(p, &v, bpp);
     } else {
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-        p[2] = uint8_t(v >> 16);
+        const uint32_t v = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+        if constexpr (bpp == 4) {
+            std::memcpy(p, &v, 4);
+        } else {
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+        }
     }
 }
 
@@ -178,6 +190,33 @@ template <size_t bpp> bool unfilterRow(uint8_t type, uint8_t* row, const uint8_t
     }
     default: return false;
     }
+}
+
+// What Qt's conversion of opaque 16-bit colour to 8 bits gives each value,
+// read from Qt itself: `premultiplied` for the conversion straight to
+// premultiplied RGBA, otherwise to straight RGBA (before a colour transform).
+const std::array<uint8_t, 65536>& opaqueDepthTable(bool premultiplied)
+{
+    auto table = [](QImage::Format target) {
+        QImage probe(256, 256, QImage::Format_RGBX64);
+        for (int y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<quint16*>(probe.scanLine(y));
+            for (int x = 0; x < 256; ++x) {
+                const quint16 value = quint16(y * 256 + x);
+                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = value;
+                row[4 * x + 3] = 65535;
+            }
+        }
+        const QImage converted = probe.convertToFormat(target);
+        std::array<uint8_t, 65536> out {};
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                out[size_t(y * 256 + x)] = converted.constScanLine(y)[4 * x];
+        return out;
+    };
+    static const std::array<uint8_t, 65536> straight = table(QImage::Format_RGBA8888);
+    static const std::array<uint8_t, 65536> premultipliedTable = table(QImage::Format_RGBA8888_Premultiplied);
+    return premultiplied ? premultipliedTable : straight;
 }
 
 // Work on rows of a picture being decoded: `count` rows from `first`.
@@ -267,9 +306,9 @@ private:
     std::vector<std::jthread> helpers_;
 };
 
-// 8-bit RGB or RGBA, not interlaced, without palette or transparency chunk
-// and every chunk whole with its checksum right: the common photo, inflated
-// with ISA-L and unfiltered here. No value for anything else, which goes to
+// RGB or RGBA of 8 or 16 bits, not interlaced, without palette or
+// transparency chunk and every chunk whole with its checksum right: the
+// common photo, inflated with ISA-L and unfiltered here. No value for anything else, which goes to
 // libspng, nor for a file whose image data fails (`damaged` set), which goes
 // to Qt. With `finishRows` the pixels are written as straight RGBA bytes
 // (opaque ones at alpha 255) and handed to it a few rows at a time, while
@@ -322,12 +361,19 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const
         return std::nullopt;
     const uint32_t width = bigEndian32(header.data()), height = bigEndian32(header.data() + 4);
     const uint8_t depth = header[8], colourType = header[9];
-    if (depth != 8 || (colourType != 2 && colourType != 6) || header[10] != 0 || header[11] != 0 || header[12] != 0
-        || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || !withinLimits(width, height))
+    if ((depth != 8 && depth != 16) || (colourType != 2 && colourType != 6) || header[10] != 0 || header[11] != 0
+        || header[12] != 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || !withinLimits(width, height))
         return std::nullopt;
+    // At 16 bits, colours are brought to 8 bits by Qt's own table: opaque
+    // ones always, ones with alpha only before a colour conversion (without
+    // one, Qt premultiplies at 16 bits, which its conversion does in bands).
+    const bool deep = depth == 16;
+    if (deep && colourType == 6 && !straight)
+        return std::nullopt;
+    const std::array<uint8_t, 65536>* depthTable = deep ? &opaqueDepthTable(!straight) : nullptr;
 
-    const size_t channels = colourType == 6 ? 4 : 3;
-    const size_t rowBytes = size_t(width) * channels, stride = rowBytes + 1;
+    const size_t channels = colourType == 6 ? 4 : 3, pixelBytes = channels * (deep ? 2 : 1);
+    const size_t rowBytes = size_t(width) * pixelBytes, stride = rowBytes + 1;
     const uint64_t total = uint64_t(stride) * height;
     std::vector<SourceColour> colours(size_t(width) * height);
     // Declared after the colours, so that it is finished before they go.
@@ -363,12 +409,28 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const
             for (; filled - processed >= stride; processed += stride, ++row) {
                 uint8_t* current = block.data() + processed + 1;
                 const uint8_t* previous = processed > 0 ? current - stride : above.data();
-                const bool known = channels == 4 ? unfilterRow<4>(current[-1], current, previous, rowBytes)
-                                                 : unfilterRow<3>(current[-1], current, previous, rowBytes);
+                bool known = false;
+                switch (pixelBytes) {
+                case 3: known = unfilterRow<3>(current[-1], current, previous, rowBytes); break;
+                case 4: known = unfilterRow<4>(current[-1], current, previous, rowBytes); break;
+                case 6: known = unfilterRow<6>(current[-1], current, previous, rowBytes); break;
+                default: known = unfilterRow<8>(current[-1], current, previous, rowBytes); break;
+                }
                 if (!known)
                     return false;
                 uint8_t* target = out + size_t(row) * width * 4;
-                if (channels == 3) {
+                if (deep) {
+                    const auto& table = *depthTable;
+                    auto sample = [&](const uint8_t* s) { return table[size_t(s[0]) << 8 | s[1]]; };
+                    const uint8_t opaque = straight ? 255 : 0; // alpha, or not transparent
+                    for (size_t x = 0; x < width; ++x) {
+                        const uint8_t* s = current + pixelBytes * x;
+                        target[4 * x] = sample(s);
+                        target[4 * x + 1] = sample(s + 2);
+                        target[4 * x + 2] = sample(s + 4);
+                        target[4 * x + 3] = channels == 4 ? sample(s + 6) : opaque;
+                    }
+                } else if (channels == 3) {
                     const uint8_t opaque = straight ? 255 : 0; // alpha, or not transparent
                     for (size_t x = 0; x < width; ++x) {
                         target[4 * x] = current[3 * x];
@@ -550,33 +612,6 @@ void finishInBands(std::vector<SourceColour>& colours, int64_t width, int64_t he
     const int64_t rows = bandRows(width);
     for (int64_t first = 0; first < height; first += rows)
         pipeline.add(first, std::min(rows, height - first));
-}
-
-// What Qt's conversion of opaque 16-bit colour to 8 bits gives each value,
-// read from Qt itself: `premultiplied` for the conversion straight to
-// premultiplied RGBA, otherwise to straight RGBA (before a colour transform).
-const std::array<uint8_t, 65536>& opaqueDepthTable(bool premultiplied)
-{
-    auto table = [](QImage::Format target) {
-        QImage probe(256, 256, QImage::Format_RGBX64);
-        for (int y = 0; y < 256; ++y) {
-            auto* row = reinterpret_cast<quint16*>(probe.scanLine(y));
-            for (int x = 0; x < 256; ++x) {
-                const quint16 value = quint16(y * 256 + x);
-                row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = value;
-                row[4 * x + 3] = 65535;
-            }
-        }
-        const QImage converted = probe.convertToFormat(target);
-        std::array<uint8_t, 65536> out {};
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                out[size_t(y * 256 + x)] = converted.constScanLine(y)[4 * x];
-        return out;
-    };
-    static const std::array<uint8_t, 65536> straight = table(QImage::Format_RGBA8888);
-    static const std::array<uint8_t, 65536> premultipliedTable = table(QImage::Format_RGBA8888_Premultiplied);
-    return premultiplied ? premultipliedTable : straight;
 }
 
 // PNG in colour or grey with alpha of 16 bits a channel through libspng,
@@ -763,10 +798,13 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
         const auto qt = qtPresentation(bytes);
         if (!qt || bytes.size() < 8 + 25)
             return std::nullopt;
-        if (bytes[8 + 16] == 16)
-            return decodedPNG16(bytes, *qt);
         const int64_t width = bigEndian32(bytes.data() + 16);
         const RowsHook finishRows = finishing(width, qt->space);
+        // 16-bit pictures as Qt reads them: opaque colour as RGBX64, the rest as RGBA64.
+        const bool deep = bytes[8 + 16] == 16;
+        const uint8_t colourType = bytes[8 + 17];
+        if (deep && qt->format != (colourType == 2 ? QImage::Format_RGBX64 : QImage::Format_RGBA64))
+            return std::nullopt;
         // Without a conversion the direct path finishes the colours as it
         // goes; with one, its rows are converted on helper threads meanwhile.
         bool damaged = false;
@@ -774,6 +812,8 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
             return plain;
         if (damaged)
             return std::nullopt;
+        if (deep)
+            return decodedPNG16(bytes, *qt);
         auto image = decodedPNG(bytes);
         if (image)
             finishInBands(image->frames[0].pixels, image->width, image->height, finishRows);

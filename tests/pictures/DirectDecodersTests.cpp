@@ -284,6 +284,32 @@ TEST(DirectDecoders, LargePicturesAreConvertedBandByBandAsQtConvertsThemWhole)
     }
 }
 
+TEST(DirectDecoders, EverySixteenBitValueComesOutAsThroughQt)
+{
+    // 65536 pixels: each channel takes every 16-bit value once, the alpha
+    // too, with and without a gamma to convert from.
+    for (const auto format : { QImage::Format_RGBA64, QImage::Format_RGBX64 }) {
+        QImage image(256, 256, format);
+        for (int y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<quint16*>(image.scanLine(y));
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t i = uint32_t(y * 256 + x);
+                row[4 * x] = quint16(i);
+                row[4 * x + 1] = quint16(65535 - i);
+                row[4 * x + 2] = quint16(i * 7);
+                row[4 * x + 3] = format == QImage::Format_RGBX64 ? 65535 : quint16(i * 13 + 5);
+            }
+        }
+        const auto plain = encoded(image, "PNG");
+        ASSERT_EQ(plain[8 + 16], 16);
+        expectSameAsQt(plain, true);
+        std::vector<uint8_t> withGamma(plain.begin(), plain.begin() + 33);
+        PixmoorPNG::appendChunk("gAMA", gammaChunk, withGamma);
+        withGamma.insert(withGamma.end(), plain.begin() + 33, plain.end());
+        expectSameAsQt(withGamma, true);
+    }
+}
+
 TEST(DirectDecoders, PNGWithAColourProfileIsConvertedAsQtConvertsIt)
 {
     QImage image(40, 30, QImage::Format_RGB32);
