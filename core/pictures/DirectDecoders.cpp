@@ -89,13 +89,13 @@ uint32_t bigEndian32(const uint8_t* p)
 #if defined(__SSE2__)
 // Three-byte pixels are put together in a register, not through memory, where
 // a wide read of narrow writes would stall.
-// Pixels of 16-bit samples (6 or 8 bytes) fill eight lanes.
+// Pixels of 16-bit samples (6 or 8 bytes) fill eight lanes; a pixel of six
+// is read with the two bytes after it (rows are padded for that), whose lanes
+// are never stored.
 template <size_t bpp> __m128i loadPixel(const uint8_t* p)
 {
     if constexpr (bpp > 4) {
-        uint64_t v = 0;
-        std::memcpy(&v, p, bpp);
-        return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(v)), _mm_setzero_si128());
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     } else {
         uint32_t v = 0;
         if constexpr (bpp == 4)
@@ -385,8 +385,10 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const
     // Rows are inflated into a block of whole rows (a few hundred KiB, so that
     // the inflater runs long stretches) and unfiltered there; the row before
     // the block's first is kept aside.
-    std::vector<uint8_t> block(std::max<size_t>(1, (size_t(1) << 18) / stride) * stride);
-    std::vector<uint8_t> above(rowBytes, 0);
+    // Both are padded for the wide reads of 6-byte pixels.
+    const size_t blockBytes = std::max<size_t>(1, (size_t(1) << 18) / stride) * stride;
+    std::vector<uint8_t> block(blockBytes + 8);
+    std::vector<uint8_t> above(rowBytes + 8, 0);
     size_t filled = 0, processed = 0;
     uint64_t produced = 0;
     uint32_t row = 0;
@@ -395,11 +397,11 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const
         [&]() -> std::span<uint8_t> {
             if (produced == total)
                 return {};
-            if (filled == block.size()) {
-                std::memcpy(above.data(), block.data() + block.size() - rowBytes, rowBytes);
+            if (filled == blockBytes) {
+                std::memcpy(above.data(), block.data() + blockBytes - rowBytes, rowBytes);
                 filled = processed = 0;
             }
-            const size_t area = size_t(std::min<uint64_t>(block.size() - filled, total - produced));
+            const size_t area = size_t(std::min<uint64_t>(blockBytes - filled, total - produced));
             return { block.data() + filled, area };
         },
         [&](size_t count) {
