@@ -19,7 +19,8 @@
 // 8-bit RGBA (the decoder without any conversion), and a memset of fresh
 // memory of the decoded picture's size (what touching the result costs at
 // the least). Their import to a next320 and a spectrum document is timed from
-// the file to the document.
+// the file to the document. And a JPEG with an ICC profile (Display P3),
+// whose colours are converted as Qt converts them.
 #include "FreshMemory.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNG.hpp"
@@ -28,6 +29,7 @@
 #include "pictures/ImageImport.hpp"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QImage>
 #include <QSaveFile>
@@ -136,8 +138,8 @@ void BM_Import_4096x4096_Spectrum_ULAPlus(benchmark::State& state)
 
 struct PictureFiles {
     QTemporaryDir dir;
-    std::string png, jpeg, gammaPNG, deepPNG; // paths
-    std::vector<uint8_t> pngBytes, jpegBytes, gammaPNGBytes, deepPNGBytes;
+    std::string png, jpeg, gammaPNG, deepPNG, profiledJPEG; // paths
+    std::vector<uint8_t> pngBytes, jpegBytes, gammaPNGBytes, deepPNGBytes, profiledJPEGBytes;
 };
 
 // The PNG with the chunks ImageMagick adds by default: gamma 1/2.2 and the
@@ -194,6 +196,9 @@ const PictureFiles& pictureFiles()
                 != qint64(f.gammaPNGBytes.size())
             || !gammaFile.commit())
             throw std::runtime_error("picture not written");
+        image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        f.profiledJPEG = save("photo-1920x1080-p3.jpg", "JPEG", 90, f.profiledJPEGBytes);
+        image.setColorSpace(QColorSpace());
         image = image.convertToFormat(QImage::Format_RGBX64);
         f.deepPNG = save("photo-1920x1080-16bit.png", "PNG", -1, f.deepPNGBytes);
         return f;
@@ -201,7 +206,7 @@ const PictureFiles& pictureFiles()
     return files;
 }
 
-enum class File : uint8_t { png, jpeg, gammaPNG, deepPNG };
+enum class File : uint8_t { png, jpeg, gammaPNG, deepPNG, profiledJPEG };
 
 const std::vector<uint8_t>& fileBytes(File file)
 {
@@ -211,6 +216,7 @@ const std::vector<uint8_t>& fileBytes(File file)
     case File::jpeg: return files.jpegBytes;
     case File::gammaPNG: return files.gammaPNGBytes;
     case File::deepPNG: return files.deepPNGBytes;
+    case File::profiledJPEG: return files.profiledJPEGBytes;
     }
     return files.pngBytes;
 }
@@ -223,6 +229,7 @@ const std::string& filePath(File file)
     case File::jpeg: return files.jpeg;
     case File::gammaPNG: return files.gammaPNG;
     case File::deepPNG: return files.deepPNG;
+    case File::profiledJPEG: return files.profiledJPEG;
     }
     return files.png;
 }
@@ -380,6 +387,9 @@ BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_png16_1920x1080, File::dee
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeFile, cold_png16_1920x1080, File::deepPNG, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_png16_1920x1080, File::deepPNG, true, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeFile, p3_jpeg_1920x1080, File::profiledJPEG, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeFile, baseline_qt_p3_jpeg_1920x1080, File::profiledJPEG, true, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importKind, gama_chrm_png_next320, File::gammaPNG, TargetMode::next320, false)
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
 
@@ -269,7 +271,8 @@ public:
         ready_.notify_one();
     }
 
-    // Waits until every band added is finished.
+    // Returns when every band added is finished; the caller takes its share
+    // of the bands still waiting.
     void finish()
     {
         {
@@ -277,6 +280,7 @@ public:
             closed_ = true;
         }
         ready_.notify_all();
+        run();
         helpers_.clear(); // joins
     }
 
@@ -543,7 +547,9 @@ std::optional<QtPresentation> qtPresentation(std::span<const uint8_t> bytes)
     };
     appendChunk("IHDR", header);
     // The chunks are copied whole, checksums included, so that Qt drops a
-    // damaged one here as it would in the file.
+    // damaged one here as it would in the file. An 8-bit picture without
+    // gamma, chromaticities or profile needs no asking: Qt leaves it as it is.
+    bool ask = bytes[8 + 16] == 16;
     for (size_t p = 8; bytes.size() - p >= 12;) {
         const uint32_t length = bigEndian32(bytes.data() + p);
         if (length > bytes.size() - p - 12)
@@ -551,10 +557,13 @@ std::optional<QtPresentation> qtPresentation(std::span<const uint8_t> bytes)
         const std::string_view type(reinterpret_cast<const char*>(bytes.data() + p + 4), 4);
         if (type == "IDAT")
             break;
+        ask = ask || type == "gAMA" || type == "cHRM" || type == "iCCP";
         if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP" || type == "PLTE" || type == "tRNS")
             mini.insert(mini.end(), bytes.begin() + std::ptrdiff_t(p), bytes.begin() + std::ptrdiff_t(p + 12 + length));
         p += 12 + size_t(length);
     }
+    if (!ask)
+        return QtPresentation {};
     // One row of one pixel, all zero, in a stored deflate block.
     const uint8_t depth = bytes[8 + 16], colourType = bytes[8 + 17];
     const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
@@ -709,31 +718,62 @@ bool isJPEG(std::span<const uint8_t> bytes)
     return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-// Whether the markers before the first frame header carry an ICC profile
-// (APP2 segments named "ICC_PROFILE"), which Qt converts from.
-bool hasColourProfile(std::span<const uint8_t> bytes)
+// The segments before the first frame header that carry an ICC profile
+// (APP2 segments named "ICC_PROFILE"), whole, markers included.
+std::vector<std::span<const uint8_t>> profileSegments(std::span<const uint8_t> bytes)
 {
     static constexpr std::string_view name { "ICC_PROFILE\0", 12 };
+    std::vector<std::span<const uint8_t>> segments;
     size_t p = 2;
     while (p + 4 <= bytes.size()) {
         if (bytes[p] != 0xFF)
-            return false; // not a marker where one belongs: the decoder will judge
+            break; // not a marker where one belongs: the decoder will judge
         const uint8_t marker = bytes[p + 1];
         if (marker == 0xFF) {
             ++p; // fill byte
             continue;
         }
         if (marker == 0xDA || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC))
-            return false; // scan or frame header: the profile comes before these
+            break; // scan or frame header: the profile comes before these
         const size_t length = size_t(bytes[p + 2]) << 8 | bytes[p + 3];
         if (length < 2 || p + 2 + length > bytes.size())
-            return false;
+            break;
         if (marker == 0xE2 && length - 2 >= name.size()
             && std::memcmp(bytes.data() + p + 4, name.data(), name.size()) == 0)
-            return true;
+            segments.push_back(bytes.subspan(p, 2 + length));
         p += 2 + length;
     }
-    return false;
+    return segments;
+}
+
+// The colour space Qt's JPEG reader gives a picture with these profile
+// segments, asked of Qt itself: a small JPEG of the same kind (grey or
+// colour) written by Qt, with the segments put after its start. No value when
+// Qt does not read that.
+std::optional<QColorSpace> qtJPEGColourSpace(std::span<const std::span<const uint8_t>> segments, bool grey)
+{
+    auto sample = [](QImage::Format format) {
+        QImage image(8, 8, format);
+        image.fill(Qt::gray);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        return bytes;
+    };
+    static const QByteArray colourSample = sample(QImage::Format_RGB32);
+    static const QByteArray greySample = sample(QImage::Format_Grayscale8);
+    const QByteArray& base = grey ? greySample : colourSample;
+    if (base.size() < 2)
+        return std::nullopt;
+    QByteArray mini = base.left(2);
+    for (const auto& segment : segments)
+        mini.append(reinterpret_cast<const char*>(segment.data()), qsizetype(segment.size()));
+    mini.append(base.mid(2));
+    QImage image;
+    if (!image.loadFromData(mini, "JPEG"))
+        return std::nullopt;
+    return image.colorSpace();
 }
 
 struct TurboFree {
@@ -742,7 +782,7 @@ struct TurboFree {
 
 std::optional<SourceImage> decodedJPEG(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() > ULONG_MAX || hasColourProfile(bytes))
+    if (bytes.size() > ULONG_MAX)
         return std::nullopt;
     const std::unique_ptr<void, TurboFree> handle(tjInitDecompress());
     if (!handle)
@@ -755,6 +795,15 @@ std::optional<SourceImage> decodedJPEG(std::span<const uint8_t> bytes)
     if ((colourSpace != TJCS_RGB && colourSpace != TJCS_YCbCr && colourSpace != TJCS_GRAY)
         || !withinLimits(uint64_t(width), uint64_t(height)))
         return std::nullopt;
+    // An embedded profile is read as Qt reads it, and the colours converted
+    // from it with Qt's own transform.
+    QColorSpace space;
+    if (const auto segments = profileSegments(bytes); !segments.empty()) {
+        const auto qt = qtJPEGColourSpace(segments, colourSpace == TJCS_GRAY);
+        if (!qt)
+            return std::nullopt;
+        space = *qt;
+    }
     std::vector<SourceColour> colours(size_t(width) * size_t(height));
     // Accurate DCT and smooth upsampling, as Qt reads at its default quality;
     // a warning (damaged or truncated data) hands the file to Qt, which
@@ -765,8 +814,16 @@ std::optional<SourceImage> decodedJPEG(std::span<const uint8_t> bytes)
             TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS)
         != 0)
         return std::nullopt;
-    for (SourceColour& colour : colours)
-        colour.transparent = false;
+    if (convertsColours(space)) {
+        // Straight colours for the conversion: opaque at alpha 255.
+        auto* alpha = reinterpret_cast<uint8_t*>(colours.data()) + 3;
+        for (size_t i = 0; i < colours.size(); ++i)
+            alpha[4 * i] = 255;
+        finishInBands(colours, width, height, finishing(width, space));
+    } else {
+        for (SourceColour& colour : colours)
+            colour.transparent = false;
+    }
     return oneFrame(width, height, std::move(colours));
 }
 

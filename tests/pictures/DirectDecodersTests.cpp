@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -382,9 +384,21 @@ TEST(DirectDecoders, JPEGWrittenByQt)
             image.setPixel(x, y, qRgb(x * 4, y * 5, int(mixed(uint32_t(x * 64 + y)) & 255)));
     expectSameAsQt(encoded(image, "JPEG", 90), true);
     expectSameAsQt(encoded(image.convertToFormat(QImage::Format_Grayscale8), "JPEG", 60), true);
-    // An embedded colour profile is converted by Qt, so Qt reads the file.
+    // An embedded colour profile is read as Qt reads it, and the colours
+    // converted from it as Qt converts them, also on pictures of several bands.
     image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
-    expectSameAsQt(encoded(image, "JPEG", 90), false);
+    const auto profiled = encoded(image, "JPEG", 90);
+    const std::string_view name = "ICC_PROFILE";
+    ASSERT_NE(std::search(profiled.begin(), profiled.end(), name.begin(), name.end()), profiled.end());
+    expectSameAsQt(profiled, true);
+    image.setColorSpace(QColorSpace());
+    EXPECT_FALSE(*SourceImage::fromData(profiled) == *SourceImage::fromData(encoded(image, "JPEG", 90)));
+    QImage tall = image.scaled(300, 700);
+    tall.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    expectSameAsQt(encoded(tall, "JPEG", 80), true);
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    grey.setColorSpace(QColorSpace(QColorSpace::ProPhotoRgb));
+    expectSameAsQt(encoded(grey, "JPEG", 80), true);
 }
 
 TEST(DirectDecoders, TruncatedJPEGIsLeftToQt)
