@@ -21,6 +21,7 @@
 // the least). Their import to a next320 and a spectrum document is timed from
 // the file to the document. And a JPEG with an ICC profile (Display P3),
 // whose colours are converted as Qt converts them.
+#include "../tests/pictures/CraftedPictures.hpp"
 #include "FreshMemory.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNG.hpp"
@@ -337,8 +338,27 @@ void importPath(benchmark::State& state, const std::string& path, TargetMode mod
     }
 }
 
+// Crafted files of a few hundred bytes whose headers promise pictures of
+// millions of pixels, all refused by SourceImage::fromData: the figure is the
+// whole set, beside decoding a small honest PNG of 64 × 64 as many times.
+void refuseCraftedFiles(benchmark::State& state, bool baseline)
+{
+    static const std::vector<crafted::Case> files = crafted::files();
+    const std::vector<uint8_t> honest = samples::png(64, 64, std::vector<samples::RGBA>(64 * 64, { 10, 20, 30, 255 }));
+    for (auto _ : state)
+        for (const crafted::Case& c : files) {
+            auto image = SourceImage::fromData(baseline ? honest : c.bytes);
+            if (image.has_value() != baseline)
+                state.SkipWithError("unexpected result");
+            benchmark::DoNotOptimize(image);
+        }
+    state.counters["files"] = double(files.size());
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(refuseCraftedFiles, crafted_pictures, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(refuseCraftedFiles, baseline_small_png, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodePicture, png_1920x1080, false, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodePicture, baseline_qt_png_1920x1080, false, true, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodePicture, cold_png_1920x1080, false, false, true)->Unit(benchmark::kMillisecond);

@@ -4,19 +4,21 @@
 // import a crafted file would make them: a header that promises millions of
 // pixels over a few bytes of image data, for each reader the import has
 // (the direct PNG path, libspng, Qt's PNG with colour-space chunks, 16-bit
-// PNG, animated PNG, JPEG, GIF, BMP). Used by the tests and the hostile-files
+// PNG, animated PNG, JPEG, GIF, BMP). Used by the tests and the import
 // benchmark.
 
-#include "formats/HostileFiles.hpp"
+// Included by path from the benchmarks too, so the test helpers beside it
+// are named relative to this folder.
+#include "../formats/HostileFiles.hpp"
+#include "PictureSamples.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
-#include "pictures/EncodedPicture.hpp"
-#include "pictures/PictureSamples.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,12 +74,15 @@ inline Bytes apng(uint32_t width, uint32_t height, uint32_t frames)
     uint32_t sequence = 0;
     PixmoorPNG::appendChunk("IDAT", zeros(4), out); // a default image, not a frame
     for (uint32_t i = 0; i < frames; ++i) {
-        Bytes control = uint32s({ sequence++, 1, 1, 0, 0 });
-        control.insert(control.end(), { 0, 1, 0, 10, 0, 0 });
+        Bytes control = uint32s({ sequence++, 1, 1, 0, 0, 0x0001000A, 0 });
+        control.resize(26); // the delay (1/10 s), dispose and blend
         PixmoorPNG::appendChunk("fcTL", control, out);
-        Bytes data = uint32s({ sequence++ });
         const Bytes stream = zeros(5);
-        data.insert(data.end(), stream.begin(), stream.end());
+        Bytes data(4 + stream.size());
+        for (int k = 0; k < 4; ++k)
+            data[size_t(k)] = uint8_t(sequence >> (24 - 8 * k));
+        ++sequence;
+        std::copy(stream.begin(), stream.end(), data.begin() + 4);
         PixmoorPNG::appendChunk("fdAT", data, out);
     }
     PixmoorPNG::appendChunk("IEND", {}, out);
@@ -90,8 +95,11 @@ inline Bytes jpeg(uint16_t width, uint16_t height)
 {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    const Bytes small = samples::encoded(image, "JPEG", 90);
-    Bytes out = small;
+    QByteArray small;
+    QBuffer buffer(&small);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    Bytes out(small.begin(), small.end());
     for (size_t p = 2; p + 9 < out.size();) {
         if (out[p] != 0xFF)
             break;

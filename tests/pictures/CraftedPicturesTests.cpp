@@ -2,6 +2,7 @@
 // millions of pixels: each is refused, or read, quickly and in bounded memory,
 // whichever decoder its kind goes to.
 #include "pictures/CraftedPictures.hpp"
+#include "pictures/EncodedPicture.hpp"
 
 #include "formats/HostileFiles.hpp"
 #include "pictures/SourceImage.hpp"
