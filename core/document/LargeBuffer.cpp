@@ -1,0 +1,161 @@
+#include "document/LargeBuffer.hpp"
+
+#include <sys/mman.h>
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+namespace pixmoor {
+
+namespace {
+
+constexpr size_t hugePage = size_t(2) << 20;
+// The freed blocks kept for reuse: at most this many, of at most this many bytes in all.
+constexpr size_t cachedBlocks = 16;
+constexpr size_t cachedBytes = size_t(256) << 20;
+
+size_t mappedSize(size_t bytes)
+{
+    return (bytes + hugePage - 1) & ~(hugePage - 1);
+}
+
+// A fresh mapping of `size` bytes (a multiple of hugePage) at a multiple of hugePage.
+void* mapAligned(size_t size)
+{
+    if (size > size_t(PTRDIFF_MAX) - hugePage)
+        throw std::bad_alloc();
+    const size_t reserved = size + hugePage;
+    void* raw = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + hugePage - 1) & ~uintptr_t(hugePage - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const uintptr_t end = start + reserved;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    // Advice only: without transparent huge pages the block is ordinary memory.
+    madvise(block, size, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+struct Block {
+    void* memory = nullptr;
+    size_t size = 0;
+};
+
+// Freed large blocks, oldest first.
+class BlockCache {
+public:
+    // A cached block of `size` bytes (cut from one at most twice as big), or null.
+    void* take(size_t size)
+    {
+        Block found;
+        {
+            std::lock_guard lock(m_mutex);
+            size_t best = m_count;
+            for (size_t i = 0; i < m_count; ++i)
+                if (m_blocks[i].size >= size && m_blocks[i].size / 2 <= size
+                    && (best == m_count || m_blocks[i].size < m_blocks[best].size))
+                    best = i;
+            if (best == m_count)
+                return nullptr;
+            found = m_blocks[best];
+            for (size_t i = best + 1; i < m_count; ++i)
+                m_blocks[i - 1] = m_blocks[i];
+            --m_count;
+            m_bytes -= found.size;
+        }
+        if (found.size > size)
+            munmap(static_cast<uint8_t*>(found.memory) + size, found.size - size);
+        return found.memory;
+    }
+
+    // Keeps the block, giving the oldest ones back to the system to stay in bounds.
+    void put(Block block) noexcept
+    {
+        if (block.size > cachedBytes) {
+            munmap(block.memory, block.size);
+            return;
+        }
+        std::array<Block, cachedBlocks> evicted;
+        size_t evictedCount = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            while (m_count > 0 && (m_count == cachedBlocks || m_bytes + block.size > cachedBytes)) {
+                evicted[evictedCount++] = m_blocks[0];
+                m_bytes -= m_blocks[0].size;
+                for (size_t i = 1; i < m_count; ++i)
+                    m_blocks[i - 1] = m_blocks[i];
+                --m_count;
+            }
+            m_blocks[m_count++] = block;
+            m_bytes += block.size;
+        }
+        for (size_t i = 0; i < evictedCount; ++i)
+            munmap(evicted[i].memory, evicted[i].size);
+    }
+
+    void clear() noexcept
+    {
+        std::array<Block, cachedBlocks> evicted;
+        size_t evictedCount = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            evicted = m_blocks;
+            evictedCount = m_count;
+            m_count = 0;
+            m_bytes = 0;
+        }
+        for (size_t i = 0; i < evictedCount; ++i)
+            munmap(evicted[i].memory, evicted[i].size);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::array<Block, cachedBlocks> m_blocks;
+    size_t m_count = 0;
+    size_t m_bytes = 0;
+};
+
+BlockCache& cache()
+{
+    // Never destroyed: buffers may be freed by other static objects' destructors.
+    static BlockCache* const instance = new BlockCache;
+    return *instance;
+}
+
+} // namespace
+
+void* allocateLargeBuffer(size_t bytes)
+{
+    if (bytes < largeBufferThreshold)
+        return ::operator new(bytes == 0 ? 1 : bytes);
+    const size_t size = mappedSize(bytes);
+    if (void* block = cache().take(size))
+        return block;
+    return mapAligned(size);
+}
+
+void freeLargeBuffer(void* memory, size_t bytes) noexcept
+{
+    if (!memory)
+        return;
+    if (bytes < largeBufferThreshold) {
+        ::operator delete(memory);
+        return;
+    }
+    cache().put({ memory, mappedSize(bytes) });
+}
+
+void trimLargeBuffers() noexcept
+{
+    cache().clear();
+}
+
+} // namespace pixmoor
