@@ -16,9 +16,10 @@
 // chunks (and background, time and text chunks) that ImageMagick writes by
 // default, whose colours are converted as Qt converts them; one of 16 bits a
 // channel. Beside their decoding: libspng alone decoding the same file to
-// 8-bit RGBA (the decoder without any conversion), and a memset of fresh
-// memory of the decoded picture's size (what touching the result costs at
-// the least). Their import to a next320 and a spectrum document is timed from
+// 8-bit RGBA (the decoder without any conversion), and memsets of the decoded
+// picture's size (what touching the result costs at the least: in fresh 4 KiB
+// pages, in fresh huge pages, in memory touched before). The decoded colours
+// are large buffers, so a cold decode pays the huge-page figure. Their import to a next320 and a spectrum document is timed from
 // the file to the document. And a JPEG with an ICC profile (Display P3),
 // whose colours are converted as Qt converts them.
 #include "../tests/pictures/CraftedPictures.hpp"
@@ -270,18 +271,6 @@ void decodeWithLibspng(benchmark::State& state, File file, bool cold)
     }
 }
 
-// Fresh memory of the decoded picture's size, touched once.
-void freshPictureMemory(benchmark::State& state)
-{
-    const size_t size = size_t(hd().width * hd().height) * sizeof(SourceColour);
-    for (auto _ : state) {
-        freshMemory(state);
-        std::unique_ptr<uint8_t[]> memory(new uint8_t[size]);
-        std::memset(memory.get(), 0, size);
-        benchmark::DoNotOptimize(memory.get());
-    }
-}
-
 void decodePicture(benchmark::State& state, bool jpeg, bool qtOnly, bool cold)
 {
     const PictureFiles& files = pictureFiles();
@@ -399,7 +388,10 @@ BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_gama_chrm_png_1920x1080, File::ga
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeWithLibspng, cold_baseline_libspng_gama_chrm_png_1920x1080, File::gammaPNG, true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(freshPictureMemory)->Name("cold_baseline_memset_1920x1080")->Unit(benchmark::kMillisecond);
+// The decoded picture's size: fresh 4 KiB pages, fresh huge pages, touched memory.
+BENCHMARK(BM_MemsetFreshMemory)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetFreshHugePages)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetTouchedMemory)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeFile, png16_1920x1080, File::deepPNG, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeFile, baseline_qt_png16_1920x1080, File::deepPNG, true, false)
     ->Unit(benchmark::kMillisecond);

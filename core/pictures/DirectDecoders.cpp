@@ -65,7 +65,7 @@ void finishColours(std::span<SourceColour> colours)
     }
 }
 
-SourceImage oneFrame(int64_t width, int64_t height, std::vector<SourceColour> colours)
+SourceImage oneFrame(int64_t width, int64_t height, SourceColours colours)
 {
     SourceImage image;
     image.width = width;
@@ -379,7 +379,7 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const
     const size_t channels = colourType == 6 ? 4 : 3, pixelBytes = channels * (deep ? 2 : 1);
     const size_t rowBytes = size_t(width) * pixelBytes, stride = rowBytes + 1;
     const uint64_t total = uint64_t(stride) * height;
-    std::vector<SourceColour> colours(size_t(width) * height);
+    SourceColours colours(size_t(width) * height);
     // Declared after the colours, so that it is finished before they go.
     std::optional<BandPipeline> pipeline;
     if (straight)
@@ -506,7 +506,7 @@ std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
     size_t size = 0;
     if (spng_decoded_image_size(c, SPNG_FMT_RGBA8, &size) != 0 || size != uint64_t(header.width) * header.height * 4)
         return std::nullopt;
-    std::vector<SourceColour> colours(size / 4);
+    SourceColours colours(size / 4);
     // The chunks after the image data are read too: the decoder stops where
     // the image data ends, before the last checksum that Qt checks.
     if (spng_decode_image(c, colours.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0
@@ -617,7 +617,7 @@ RowsHook finishing(int64_t width, const QColorSpace& space)
     };
 }
 
-void finishInBands(std::vector<SourceColour>& colours, int64_t width, int64_t height, const RowsHook& finishRows)
+void finishInBands(SourceColours& colours, int64_t width, int64_t height, const RowsHook& finishRows)
 {
     BandPipeline pipeline(colours.data(), width, height, finishRows);
     const int64_t rows = bandRows(width);
@@ -658,7 +658,7 @@ std::optional<SourceImage> decodedPNG16(std::span<const uint8_t> bytes, const Qt
     const RowsHook finishRows = finishing(width, qt.space);
     const std::array<uint8_t, 65536>& depthTable = opaqueDepthTable(!convert);
 
-    std::vector<SourceColour> colours(size_t(width * height));
+    SourceColours colours(size_t(width * height));
     BandPipeline pipeline(colours.data(), width, height, finishRows);
     bool failed = false;
     // Turns decoded rows of 16-bit samples into finished colours.
@@ -804,7 +804,7 @@ std::optional<SourceImage> decodedJPEG(std::span<const uint8_t> bytes)
             return std::nullopt;
         space = *qt;
     }
-    std::vector<SourceColour> colours(size_t(width) * size_t(height));
+    SourceColours colours(size_t(width) * size_t(height));
     // Accurate DCT and smooth upsampling, as Qt reads at its default quality;
     // a warning (damaged or truncated data) hands the file to Qt, which
     // decides what it shows of it. Progressive files with absurdly many scans

@@ -67,10 +67,10 @@ void unpremultiplyInto(const uint8_t* rgba, size_t count, SourceColour* colours)
 }
 
 // The colours of an image of premultiplied RGBA bytes, row by row.
-std::vector<SourceColour> coloursOf(const QImage& rgba)
+SourceColours coloursOf(const QImage& rgba)
 {
     const size_t width = size_t(rgba.width());
-    std::vector<SourceColour> colours(width * size_t(rgba.height()));
+    SourceColours colours(width * size_t(rgba.height()));
     for (int y = 0; y < rgba.height(); ++y)
         unpremultiplyInto(rgba.constScanLine(y), width, colours.data() + size_t(y) * width);
     return colours;
@@ -228,7 +228,7 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
     return image;
 }
 
-std::optional<std::vector<SourceColour>> SourceImage::rgbaPixels(const QImage& image)
+std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
@@ -238,9 +238,9 @@ std::optional<std::vector<SourceColour>> SourceImage::rgbaPixels(const QImage& i
     return coloursOf(rgba);
 }
 
-std::vector<SourceColour> SourceImage::unpremultiplied(std::span<const uint8_t> rgba)
+SourceColours SourceImage::unpremultiplied(std::span<const uint8_t> rgba)
 {
-    std::vector<SourceColour> colours(rgba.size() / 4);
+    SourceColours colours(rgba.size() / 4);
     unpremultiplyInto(rgba.data(), colours.size(), colours.data());
     return colours;
 }
