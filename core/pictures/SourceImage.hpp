@@ -77,7 +77,10 @@ struct SourceImage {
     // the file becomes a frame, converted to sRGB and composited over
     // transparency. Pixels below alpha 128 become SourceColour::clear().
     // Still PNG and JPEG files that faster decoders read exactly as Qt would
-    // are decoded by those (see DirectDecoders.hpp).
+    // are decoded by those (see DirectDecoders.hpp). A file whose data cannot
+    // hold the picture its header declares, or that declares more pixels than
+    // a file of its size may (PictureCapacity.hpp), is unreadable before any
+    // decoder reserves the picture.
     static std::expected<SourceImage, DecodeError> fromData(std::span<const uint8_t> bytes);
     // The same through Qt's readers only: what fromData gives for every file.
     static std::expected<SourceImage, DecodeError> fromDataThroughQt(std::span<const uint8_t> bytes);
