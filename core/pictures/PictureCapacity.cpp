@@ -104,7 +104,7 @@ bool pngCanHold(std::span<const uint8_t> bytes)
 }
 
 // A JPEG's frame header gives its size; a Huffman-coded scan spends at least
-// a bit on each 8 × 8 block. Arithmetic coding can spend less, and is held
+// a bit on each 8 × 8 block of each component. Arithmetic coding can spend less, and is held
 // to the general bound only.
 bool jpegCanHold(std::span<const uint8_t> bytes)
 {
@@ -134,9 +134,11 @@ bool jpegCanHold(std::span<const uint8_t> bytes)
                 return true; // a height given at the end of the scan, which the decoders refuse
             if (!withinExpansion(int64_t(width * height), bytes.size()))
                 return false;
+            // A component sampled at the full width has at least a quarter of
+            // the picture's blocks (it may be sampled at a quarter height).
             const bool arithmetic = marker >= 0xC9;
             const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
-            return arithmetic || blocks <= (uint64_t(bytes.size()) + 8) * 8;
+            return arithmetic || blocks <= (uint64_t(bytes.size()) + 8) * 8 * 4;
         }
         p += 2 + length;
     }
