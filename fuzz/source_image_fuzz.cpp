@@ -1,6 +1,13 @@
 // Picture decoding on arbitrary bytes: still and animated PNG, GIF and every
 // other format Qt reads. Whatever decodes must be a whole picture within the
-// limits, with the one clear colour for see-through pixels and valid delays.
+// limits, with the one clear colour for see-through pixels and valid delays,
+// and no more pixels than a file of its size may hold. The seeds cover each
+// decoder: the direct PNG path (with and without sRGB), libspng (palettes,
+// transparency, low bit depths, grey with alpha), Qt (gamma and chromaticities
+// without sRGB, 16 bits, interlacing), animated PNG, libjpeg-turbo (baseline,
+// progressive, grey), GIF, BMP and icons, and headers that promise pictures of
+// millions of pixels over a few bytes of data.
+#include "pictures/PictureCapacity.hpp"
 #include "pictures/SourceImage.hpp"
 
 #include <cstdlib>
@@ -14,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (image->width < 1 || image->height < 1 || image->frames.empty()
         || int64_t(image->frames.size()) > SourceImage::maxFrames
-        || image->width * image->height > SourceImage::maxFramePixels)
+        || image->width * image->height > SourceImage::maxFramePixels
+        || !pixmoor::PictureCapacity::withinExpansion(
+            image->width * image->height * int64_t(image->frames.size()), size))
         std::abort();
     for (const SourceImage::Frame& frame : image->frames) {
         if (int64_t(frame.pixels.size()) != image->width * image->height)

@@ -8,12 +8,18 @@
 #include <vector>
 
 // Decoders for the common still pictures that are faster than Qt's readers and
-// give exactly the colours SourceImage::fromData gets through Qt: PNG of up to 8
-// bits a channel (8-bit RGB and RGBA read here with ISA-L's inflate, the other
-// kinds with libspng) and JPEG in RGB, YCbCr or grey (libjpeg-turbo), both only
-// without colour-space data that Qt would convert (an ICC profile, or for PNG a
-// gamma or chromaticities that no sRGB chunk overrides). Everything else, and
-// any file they fail on, is left to Qt.
+// give exactly the colours SourceImage::fromData gets through Qt: PNG (RGB and
+// RGBA of 8 or 16 bits read here with ISA-L's inflate, the other kinds with
+// libspng) and JPEG in RGB, YCbCr or grey (libjpeg-turbo). Where Qt converts
+// colours (a PNG's gamma, chromaticities or ICC profile, a JPEG's profile), the
+// colour space is the one Qt's reader makes of the same chunks or segments,
+// and the conversion is Qt's own transform, run on bands of decoded rows on
+// helper threads while the rest decodes; 16-bit samples go to 8 bits through
+// Qt's own conversion. Which decoder reads a file is settled from its header
+// and chunks before any pixels are reserved; a file whose data fails the
+// decoder that took it goes to Qt, no other decoder repeating the work.
+// Everything else is left to Qt: 16-bit grey, 16-bit with a transparent
+// colour, CMYK JPEG, damaged files.
 namespace pixmoor::DirectDecoders {
 
 // The one frame of a still PNG or JPEG, or no value when the file is not one

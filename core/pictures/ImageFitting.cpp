@@ -55,7 +55,7 @@ std::vector<Span> spans(int64_t count, double unit, double offset, double scale,
     return result;
 }
 
-SourceColour smoothPixel(const std::vector<SourceColour>& pixels, int64_t width, const Span& column, const Span& row)
+SourceColour smoothPixel(const SourceColours& pixels, int64_t width, const Span& column, const Span& row)
 {
     if (column.overlaps.empty() || row.overlaps.empty())
         return SourceColour::clear();
@@ -132,7 +132,7 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     if (w <= 0 || h <= 0) {
         // Nothing to show: every frame is see-through.
         for (const SourceImage::Frame& frame : image.frames)
-            result.frames.push_back({ std::vector<SourceColour>(size_t(W * H), SourceColour::clear()), frame.delay });
+            result.frames.push_back({ SourceColours(size_t(W * H), SourceColour::clear()), frame.delay });
         return result;
     }
 
@@ -149,7 +149,7 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     const std::vector<Span> rows = spans(H, 1, oy, scale, h, smooth);
 
     for (const SourceImage::Frame& frame : image.frames) {
-        std::vector<SourceColour> pixels(size_t(W * H));
+        SourceColours pixels(size_t(W * H));
         for (int64_t j = 0; j < H; ++j) {
             if (stop.stop_requested())
                 return std::nullopt;

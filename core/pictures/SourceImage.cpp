@@ -3,6 +3,7 @@
 #include "pictures/AnimatedPNG.hpp"
 #include "pictures/DirectDecoders.hpp"
 #include "pictures/GIFTiming.hpp"
+#include "pictures/PictureCapacity.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -43,14 +44,36 @@ QImage premultipliedSRGB(const QImage& image)
     return converted.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }
 
-// The image's rows without padding, as premultiplied RGBA bytes.
-std::vector<uint8_t> packedRGBA(const QImage& rgba)
+// Un-premultiplies one run of premultiplied RGBA bytes into colours.
+void unpremultiplyInto(const uint8_t* rgba, size_t count, SourceColour* colours)
 {
-    const size_t rowBytes = size_t(rgba.width()) * 4;
-    std::vector<uint8_t> bytes(rowBytes * size_t(rgba.height()));
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = rgba + i * 4;
+        const unsigned alpha = p[3];
+        if (alpha == 255) {
+            colours[i] = { p[0], p[1], p[2], false };
+            continue;
+        }
+        if (alpha < 128) {
+            colours[i] = SourceColour::clear();
+            continue;
+        }
+        auto channel = [&](unsigned c) {
+            const unsigned value = (c * 255 + alpha / 2) / alpha;
+            return uint8_t(value > 255 ? 255 : value);
+        };
+        colours[i] = { channel(p[0]), channel(p[1]), channel(p[2]), false };
+    }
+}
+
+// The colours of an image of premultiplied RGBA bytes, row by row.
+SourceColours coloursOf(const QImage& rgba)
+{
+    const size_t width = size_t(rgba.width());
+    SourceColours colours(width * size_t(rgba.height()));
     for (int y = 0; y < rgba.height(); ++y)
-        std::memcpy(bytes.data() + size_t(y) * rowBytes, rgba.constScanLine(y), rowBytes);
-    return bytes;
+        unpremultiplyInto(rgba.constScanLine(y), width, colours.data() + size_t(y) * width);
+    return colours;
 }
 
 // Draws one frame's premultiplied pixels into the canvas at its place.
@@ -138,6 +161,10 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
 {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
+    // A header over data that cannot hold its picture is refused before any
+    // decoder reserves the picture.
+    if (!PictureCapacity::dataCanHold(bytes))
+        return Failure(DecodeError::unreadable);
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
         return composed(*animation);
     if (direct)
@@ -163,6 +190,10 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
     if (announced.isValid() && !withinLimits(announced.width(), announced.height(), 1))
         return Failure(DecodeError::unreadable);
     const int count = reader.imageCount();
+    if (announced.isValid()
+        && !PictureCapacity::withinExpansion(
+            int64_t(announced.width()) * announced.height() * std::max(count, 1), bytes.size()))
+        return Failure(DecodeError::unreadable);
 
     SourceImage image;
     for (int i = 0; i < (count > 1 ? count : 1); ++i) {
@@ -179,7 +210,8 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
         if (i == 0) {
             image.width = frame.width();
             image.height = frame.height();
-            if (!withinLimits(image.width, image.height, count > 1 ? count : 1))
+            if (!withinLimits(image.width, image.height, count > 1 ? count : 1)
+                || !PictureCapacity::withinExpansion(image.width * image.height * std::max(count, 1), bytes.size()))
                 return Failure(DecodeError::unreadable);
             image.frames.reserve(size_t(count > 1 ? count : 1));
         } else if (frame.width() != image.width || frame.height() != image.height) {
@@ -196,36 +228,20 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
     return image;
 }
 
-std::optional<std::vector<SourceColour>> SourceImage::rgbaPixels(const QImage& image)
+std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
     const QImage rgba = premultipliedSRGB(image);
     if (rgba.isNull())
         return std::nullopt;
-    return unpremultiplied(packedRGBA(rgba));
+    return coloursOf(rgba);
 }
 
-std::vector<SourceColour> SourceImage::unpremultiplied(std::span<const uint8_t> rgba)
+SourceColours SourceImage::unpremultiplied(std::span<const uint8_t> rgba)
 {
-    std::vector<SourceColour> colours(rgba.size() / 4);
-    for (size_t i = 0; i < colours.size(); ++i) {
-        const uint8_t* p = rgba.data() + i * 4;
-        const unsigned alpha = p[3];
-        if (alpha < 128) {
-            colours[i] = SourceColour::clear();
-            continue;
-        }
-        if (alpha == 255) {
-            colours[i] = { p[0], p[1], p[2], false };
-            continue;
-        }
-        auto channel = [&](unsigned c) {
-            const unsigned value = (c * 255 + alpha / 2) / alpha;
-            return uint8_t(value > 255 ? 255 : value);
-        };
-        colours[i] = { channel(p[0]), channel(p[1]), channel(p[2]), false };
-    }
+    SourceColours colours(rgba.size() / 4);
+    unpremultiplyInto(rgba.data(), colours.size(), colours.data());
     return colours;
 }
 

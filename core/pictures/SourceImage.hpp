@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/FrameDelay.hpp"
+#include "document/LargeBuffer.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,12 +28,17 @@ struct SourceColour {
     friend constexpr bool operator==(const SourceColour&, const SourceColour&) = default;
 };
 
+// The colours of a picture, row-major from the top-left. Their memory is a
+// large buffer: the system can back it with huge pages, and the buffer of a
+// picture that is dropped serves the next one.
+using SourceColours = std::vector<SourceColour, LargeAllocator<SourceColour>>;
+
 // A decoded picture: frames of width × height colours in file order, each with
 // the delay the file gives it. This is all picture import ever sees of a file;
 // it is also built by hand (tests, generated pictures).
 struct SourceImage {
     struct Frame {
-        std::vector<SourceColour> pixels; // row-major from the top-left
+        SourceColours pixels; // row-major from the top-left
         std::optional<FrameDelay> delay;
 
         friend bool operator==(const Frame&, const Frame&) = default;
@@ -71,17 +77,20 @@ struct SourceImage {
     // the file becomes a frame, converted to sRGB and composited over
     // transparency. Pixels below alpha 128 become SourceColour::clear().
     // Still PNG and JPEG files that faster decoders read exactly as Qt would
-    // are decoded by those (see DirectDecoders.hpp).
+    // are decoded by those (see DirectDecoders.hpp). A file whose data cannot
+    // hold the picture its header declares, or that declares more pixels than
+    // a file of its size may (PictureCapacity.hpp), is unreadable before any
+    // decoder reserves the picture.
     static std::expected<SourceImage, DecodeError> fromData(std::span<const uint8_t> bytes);
     // The same through Qt's readers only: what fromData gives for every file.
     static std::expected<SourceImage, DecodeError> fromDataThroughQt(std::span<const uint8_t> bytes);
 
     // The colours of one decoded image; no value for a null image.
-    static std::optional<std::vector<SourceColour>> rgbaPixels(const QImage& image);
+    static std::optional<SourceColours> rgbaPixels(const QImage& image);
     // The same for a buffer of 8-bit RGBA pixels with premultiplied alpha
     // (red, green, blue, alpha a pixel): alpha 128 and up is opaque and each
     // channel is un-premultiplied as (c × 255 + ⌊A / 2⌋) ÷ A, capped at 255.
-    static std::vector<SourceColour> unpremultiplied(std::span<const uint8_t> rgba);
+    static SourceColours unpremultiplied(std::span<const uint8_t> rgba);
 
     // The delay of one frame: the GIF delays first, then the animated-PNG ones,
     // in whole milliseconds; none when the file gives none or it rounds to 0.

@@ -50,18 +50,18 @@ TEST(MedianCut, Levels)
 TEST(MedianCut, Palettes)
 {
     // 70 % of one colour, 30 % of another.
-    std::vector<SourceColour> pixels(70, opaque(255, 0, 0));
+    SourceColours pixels(70, opaque(255, 0, 0));
     pixels.insert(pixels.end(), 30, opaque(0, 0, 255));
     EXPECT_EQ(MedianCut::palette(pixels, 2), (std::vector<NextColour> { NextColour(7, 0, 0), NextColour(0, 0, 7) }));
     // One box: the mean colour, (255 × 70) / 100 = 178.5 → 179 (level 5), blue 76.5 → 77 (level 2).
     EXPECT_EQ(MedianCut::palette(pixels, 1), (std::vector<NextColour> { NextColour(5, 0, 2) }));
     EXPECT_TRUE(MedianCut::palette(pixels, 0).empty());
-    EXPECT_TRUE(MedianCut::palette(std::vector<SourceColour>(5, SourceColour::clear()), 4).empty());
+    EXPECT_TRUE(MedianCut::palette(SourceColours(5, SourceColour::clear()), 4).empty());
 }
 
 TEST(MedianCut, SplittingKeepsMostUsedFirstAndNeverExceedsTheCount)
 {
-    std::vector<SourceColour> pixels;
+    SourceColours pixels;
     for (int r = 0; r < 8; ++r)
         for (int g = 0; g < 8; ++g)
             for (int b = 0; b < 8; ++b)
@@ -254,8 +254,8 @@ TEST(ColourReduction, Sprites4KeepsTransparentPixelsAtItsFillValue)
 TEST(ColourReduction, FramesDelaysAndPlacement)
 {
     SourceImage image = plain(4, 4, opaque(255, 0, 0));
-    image.frames.push_back({ std::vector<SourceColour>(16, opaque(0, 255, 0)), FrameDelay::milliseconds(80) });
-    image.frames.push_back({ std::vector<SourceColour>(16, opaque(0, 0, 255)), FrameDelay::milliseconds(30) });
+    image.frames.push_back({ SourceColours(16, opaque(0, 255, 0)), FrameDelay::milliseconds(80) });
+    image.frames.push_back({ SourceColours(16, opaque(0, 0, 255)), FrameDelay::milliseconds(30) });
     const PixelDocument doc = reduced(image, TargetMode::next320, 8, 8);
     ASSERT_EQ(doc.frames().size(), 3u);
     EXPECT_EQ(doc.frameDelay(), FrameDelay::milliseconds(80));

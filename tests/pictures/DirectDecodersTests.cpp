@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -233,29 +235,84 @@ TEST_P(StillPNG, SameAsQt)
     expectSameAsQt(pngFile(GetParam()), GetParam().direct);
 }
 
+// Every kind of still PNG, with and without the chunks that Qt reads colours
+// from (a gamma or chromaticities that no sRGB chunk overrides are converted
+// with Qt's own transform; chromaticities alone are ignored, as Qt does).
 INSTANTIATE_TEST_SUITE_P(Kinds, StillPNG,
     testing::Values(PNGCase { "grey1", 0, 1 }, PNGCase { "grey2", 0, 2 }, PNGCase { "grey4", 0, 4 },
         PNGCase { "grey8", 0, 8 }, PNGCase { "grey16", 0, 16, false, {}, false },
         PNGCase { "grey8_tRNS", 0, 8, false, { { "tRNS", { 0, 40 } } } }, PNGCase { "rgb8", 2, 8 },
         PNGCase { "rgb8_tRNS", 2, 8, false, { { "tRNS", { 0, 10, 0, 20, 0, 30 } } } },
-        PNGCase { "rgb16", 2, 16, false, {}, false }, PNGCase { "palette1", 3, 1, false, { { "PLTE", palette(2) } } },
+        PNGCase { "rgb16", 2, 16 }, PNGCase { "palette1", 3, 1, false, { { "PLTE", palette(2) } } },
         PNGCase { "palette2", 3, 2, false, { { "PLTE", palette(4) } } },
         PNGCase { "palette4", 3, 4, false, { { "PLTE", palette(16) } } },
         PNGCase { "palette8", 3, 8, false, { { "PLTE", palette(256) } } },
         PNGCase { "palette8_tRNS", 3, 8, false,
             { { "PLTE", palette(256) }, { "tRNS", { 0, 50, 127, 128, 129, 200, 254, 255, 3 } } } },
-        PNGCase { "greyAlpha8", 4, 8 }, PNGCase { "rgba8", 6, 8 }, PNGCase { "rgba16", 6, 16, false, {}, false },
-        PNGCase { "rgba8_interlaced", 6, 8, true }, PNGCase { "rgb8_interlaced", 2, 8, true },
-        PNGCase { "rgb8_sRGB", 2, 8, false, { { "sRGB", sRGBChunk } } },
+        PNGCase { "greyAlpha8", 4, 8 }, PNGCase { "rgba8", 6, 8 }, PNGCase { "rgba16", 6, 16 },
+        PNGCase { "greyAlpha16", 4, 16 },
+        PNGCase { "rgba16_interlaced", 6, 16, true }, PNGCase { "rgba8_interlaced", 6, 8, true },
+        PNGCase { "rgb8_interlaced", 2, 8, true }, PNGCase { "rgb8_sRGB", 2, 8, false, { { "sRGB", sRGBChunk } } },
         PNGCase { "rgb8_sRGB_gAMA_cHRM", 2, 8, false,
             { { "sRGB", sRGBChunk }, { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
-        PNGCase { "rgb8_gAMA", 2, 8, false, { { "gAMA", gammaChunk } }, false },
-        PNGCase { "rgb8_gAMA_cHRM", 2, 8, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } },
-            false },
+        PNGCase { "rgb8_gAMA", 2, 8, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "rgb8_gAMA_cHRM", 2, 8, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgb8_cHRM", 2, 8, false, { { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgb8_gAMA_otherPrimaries", 2, 8, false,
+            { { "gAMA", uint32s({ 55555 }) },
+                { "cHRM", uint32s({ 31270, 32900, 68000, 32000, 26500, 69000, 15000, 6000 }) } } },
+        PNGCase { "rgba8_gAMA_cHRM", 6, 8, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgba8_interlaced_gAMA", 6, 8, true, { { "gAMA", gammaChunk } } },
+        PNGCase { "greyAlpha8_gAMA", 4, 8, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "grey4_gAMA", 0, 4, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "palette8_tRNS_gAMA_cHRM", 3, 8, false,
+            { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk }, { "PLTE", palette(256) },
+                { "tRNS", { 0, 50, 127, 128, 129, 200, 254, 255, 3 } } } },
+        PNGCase { "rgb16_gAMA_cHRM", 2, 16, false, { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+        PNGCase { "rgba16_gAMA", 6, 16, false, { { "gAMA", gammaChunk } } },
+        PNGCase { "rgba16_sRGB", 6, 16, false, { { "sRGB", sRGBChunk } } },
         PNGCase { "rgb8_text", 2, 8, false, { { "tEXt", { 'a', 0, 'b' } } } }),
     [](const testing::TestParamInfo<PNGCase>& info) { return info.param.name; });
 
-TEST(DirectDecoders, PNGWithAColourProfileIsLeftToQt)
+TEST(DirectDecoders, LargePicturesAreConvertedBandByBandAsQtConvertsThemWhole)
+{
+    // Tall enough for several bands of rows, converted side by side.
+    for (const PNGCase& c : { PNGCase { "rgb8_gAMA_cHRM", 2, 8, false,
+                                  { { "gAMA", gammaChunk }, { "cHRM", chromaticitiesChunk } } },
+             PNGCase { "rgba8_gAMA", 6, 8, false, { { "gAMA", uint32s({ 70000 }) } } },
+             PNGCase { "rgba16_gAMA", 6, 16, false, { { "gAMA", gammaChunk } } }, PNGCase { "rgba16", 6, 16 } }) {
+        SCOPED_TRACE(c.name);
+        expectSameAsQt(pngFile(c, 301, 450), true);
+    }
+}
+
+TEST(DirectDecoders, EverySixteenBitValueComesOutAsThroughQt)
+{
+    // 65536 pixels: each channel takes every 16-bit value once, the alpha
+    // too, with and without a gamma to convert from.
+    for (const auto format : { QImage::Format_RGBA64, QImage::Format_RGBX64 }) {
+        QImage image(256, 256, format);
+        for (int y = 0; y < 256; ++y) {
+            auto* row = reinterpret_cast<quint16*>(image.scanLine(y));
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t i = uint32_t(y * 256 + x);
+                row[4 * x] = quint16(i);
+                row[4 * x + 1] = quint16(65535 - i);
+                row[4 * x + 2] = quint16(i * 7);
+                row[4 * x + 3] = format == QImage::Format_RGBX64 ? 65535 : quint16(i * 13 + 5);
+            }
+        }
+        const auto plain = encoded(image, "PNG");
+        ASSERT_EQ(plain[8 + 16], 16);
+        expectSameAsQt(plain, true);
+        std::vector<uint8_t> withGamma(plain.begin(), plain.begin() + 33);
+        PixmoorPNG::appendChunk("gAMA", gammaChunk, withGamma);
+        withGamma.insert(withGamma.end(), plain.begin() + 33, plain.end());
+        expectSameAsQt(withGamma, true);
+    }
+}
+
+TEST(DirectDecoders, PNGWithAColourProfileIsConvertedAsQtConvertsIt)
 {
     QImage image(40, 30, QImage::Format_RGB32);
     for (int y = 0; y < 30; ++y)
@@ -263,7 +320,12 @@ TEST(DirectDecoders, PNGWithAColourProfileIsLeftToQt)
             image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 255));
     image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     const auto bytes = encoded(image, "PNG");
-    expectSameAsQt(bytes, false);
+    expectSameAsQt(bytes, true);
+    // And at 16 bits a channel, with transparency.
+    QImage deep = image.convertToFormat(QImage::Format_RGBA64);
+    for (int x = 0; x < 40; ++x)
+        deep.setPixelColor(x, 3, QColor::fromRgba64(qRgba64(quint16(x * 1500), 30000, 65535, quint16(x * 1600))));
+    expectSameAsQt(encoded(deep, "PNG"), true);
     // The conversion really happens: the colours differ from the stored ones.
     image.setColorSpace(QColorSpace());
     EXPECT_FALSE(*SourceImage::fromData(bytes) == *SourceImage::fromData(encoded(image, "PNG")));
@@ -322,9 +384,21 @@ TEST(DirectDecoders, JPEGWrittenByQt)
             image.setPixel(x, y, qRgb(x * 4, y * 5, int(mixed(uint32_t(x * 64 + y)) & 255)));
     expectSameAsQt(encoded(image, "JPEG", 90), true);
     expectSameAsQt(encoded(image.convertToFormat(QImage::Format_Grayscale8), "JPEG", 60), true);
-    // An embedded colour profile is converted by Qt, so Qt reads the file.
+    // An embedded colour profile is read as Qt reads it, and the colours
+    // converted from it as Qt converts them, also on pictures of several bands.
     image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
-    expectSameAsQt(encoded(image, "JPEG", 90), false);
+    const auto profiled = encoded(image, "JPEG", 90);
+    const std::string_view name = "ICC_PROFILE";
+    ASSERT_NE(std::search(profiled.begin(), profiled.end(), name.begin(), name.end()), profiled.end());
+    expectSameAsQt(profiled, true);
+    image.setColorSpace(QColorSpace());
+    EXPECT_FALSE(*SourceImage::fromData(profiled) == *SourceImage::fromData(encoded(image, "JPEG", 90)));
+    QImage tall = image.scaled(300, 700);
+    tall.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    expectSameAsQt(encoded(tall, "JPEG", 80), true);
+    QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    grey.setColorSpace(QColorSpace(QColorSpace::ProPhotoRgb));
+    expectSameAsQt(encoded(grey, "JPEG", 80), true);
 }
 
 TEST(DirectDecoders, TruncatedJPEGIsLeftToQt)

@@ -51,7 +51,7 @@ TEST(SourceImage, RGBAPixelsOfAQtImage)
     std::memcpy(image.scanLine(0), bytes, sizeof bytes);
     const auto colours = SourceImage::rgbaPixels(image);
     ASSERT_TRUE(colours);
-    EXPECT_EQ(*colours, (std::vector<SourceColour> { opaque(128, 0, 0), clear }));
+    EXPECT_EQ(*colours, (SourceColours { opaque(128, 0, 0), clear }));
     EXPECT_FALSE(SourceImage::rgbaPixels(QImage()));
 }
 
@@ -67,7 +67,7 @@ TEST(SourceImage, StillPNGKeepsColoursAndTransparency)
     EXPECT_FALSE(image->frames[0].delay);
     // Qt premultiplies 255 at alpha 128 to 128, which comes back as 255.
     EXPECT_EQ(image->frames[0].pixels,
-        (std::vector<SourceColour> { opaque(255, 0, 0), clear, opaque(10, 20, 30), opaque(255, 255, 255) }));
+        (SourceColours { opaque(255, 0, 0), clear, opaque(10, 20, 30), opaque(255, 255, 255) }));
 }
 
 TEST(SourceImage, OtherFormatsDecodeToOneFrame)
@@ -137,15 +137,15 @@ TEST(SourceImage, AnimatedGIFFramesAndDelays)
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 1);
     ASSERT_EQ(image->frames.size(), 4u);
-    EXPECT_EQ(image->frames[0].pixels, (std::vector<SourceColour> { opaque(255, 0, 0), opaque(0, 255, 0) }));
+    EXPECT_EQ(image->frames[0].pixels, (SourceColours { opaque(255, 0, 0), opaque(0, 255, 0) }));
     EXPECT_EQ(image->frames[0].delay, FrameDelay::milliseconds(100));
-    EXPECT_EQ(image->frames[1].pixels, (std::vector<SourceColour> { opaque(0, 255, 0), opaque(0, 0, 255) }));
+    EXPECT_EQ(image->frames[1].pixels, (SourceColours { opaque(0, 255, 0), opaque(0, 0, 255) }));
     EXPECT_EQ(image->frames[1].delay, FrameDelay::milliseconds(200));
     // Index 0 is transparent in the third frame; a delay of 0 is no delay.
     EXPECT_EQ(image->frames[2].pixels[0], opaque(0, 0, 255));
     EXPECT_EQ(image->frames[2].delay, std::nullopt);
     // A frame without a control block has no delay.
-    EXPECT_EQ(image->frames[3].pixels, (std::vector<SourceColour> { opaque(255, 0, 0), opaque(0, 255, 0) }));
+    EXPECT_EQ(image->frames[3].pixels, (SourceColours { opaque(255, 0, 0), opaque(0, 255, 0) }));
     EXPECT_EQ(image->frames[3].delay, std::nullopt);
 }
 
@@ -162,7 +162,7 @@ TEST(SourceImage, GIFFramesOfPartOfTheScreenAreComposed)
     ASSERT_EQ(image->frames.size(), 2u);
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->frames[1].pixels,
-        (std::vector<SourceColour> { opaque(255, 0, 0), opaque(255, 0, 0), opaque(0, 255, 0), opaque(0, 0, 255) }));
+        (SourceColours { opaque(255, 0, 0), opaque(255, 0, 0), opaque(0, 255, 0), opaque(0, 0, 255) }));
     EXPECT_EQ(image->frames[1].delay, FrameDelay::milliseconds(50));
 }
 
@@ -183,9 +183,9 @@ TEST(SourceImage, AnimatedPNGComposesFramesByBlendAndDispose)
     ASSERT_TRUE(image) << int(image.error());
     ASSERT_EQ(image->frames.size(), 4u);
     const SourceColour r = opaque(255, 0, 0), b = opaque(0, 0, 255);
-    EXPECT_EQ(image->frames[0].pixels, (std::vector<SourceColour> { r, r, r, r }));
+    EXPECT_EQ(image->frames[0].pixels, (SourceColours { r, r, r, r }));
     EXPECT_EQ(image->frames[0].delay, FrameDelay::milliseconds(100));
-    EXPECT_EQ(image->frames[1].pixels, (std::vector<SourceColour> { b, clear, clear, clear }));
+    EXPECT_EQ(image->frames[1].pixels, (SourceColours { b, clear, clear, clear }));
     EXPECT_EQ(image->frames[1].delay, FrameDelay::milliseconds(25));
     // Green at alpha 128 over blue: 0 + 255 × 127 / 255 = 127 blue, alpha 128 + 127.
     const auto& mixed = image->frames[2].pixels;
@@ -193,7 +193,7 @@ TEST(SourceImage, AnimatedPNGComposesFramesByBlendAndDispose)
     EXPECT_EQ(mixed[1], opaque(0, 255, 0));
     EXPECT_EQ(mixed[2], clear);
     EXPECT_EQ(image->frames[2].delay, std::nullopt); // 0 / 100 s
-    EXPECT_EQ(image->frames[3].pixels, (std::vector<SourceColour> { b, clear, clear, clear }));
+    EXPECT_EQ(image->frames[3].pixels, (SourceColours { b, clear, clear, clear }));
     EXPECT_EQ(image->frames[3].delay, FrameDelay::milliseconds(30)); // 3 / 100 s
 }
 

@@ -1,0 +1,181 @@
+#pragma once
+
+// Small picture files that declare huge pictures, as someone handing the
+// import a crafted file would make them: a header that promises millions of
+// pixels over a few bytes of image data, for each reader the import has
+// (the direct PNG path, libspng, Qt's PNG with colour-space chunks, 16-bit
+// PNG, animated PNG, JPEG, GIF, BMP). Used by the tests and the import
+// benchmark.
+
+// Included by path from the benchmarks too, so the test helpers beside it
+// are named relative to this folder.
+#include "../formats/HostileFiles.hpp"
+#include "PictureSamples.hpp"
+#include "formats/PixmoorPNG.hpp"
+#include "formats/PixmoorPNGChunks.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixmoor::crafted {
+
+using Bytes = std::vector<uint8_t>;
+
+// A zlib stream that inflates to `count` zero bytes.
+inline Bytes zeros(uint64_t count)
+{
+    return hostile::zeroStream(count);
+}
+
+inline Bytes header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType)
+{
+    Bytes ihdr;
+    PixmoorPNG::appendUInt32(ihdr, width);
+    PixmoorPNG::appendUInt32(ihdr, height);
+    ihdr.insert(ihdr.end(), { depth, colourType, 0, 0, 0 });
+    return ihdr;
+}
+
+// A still PNG: the header, `chunks` before the image data, 12 bytes of image
+// data (a zlib stream of a few zero bytes), the end.
+inline Bytes png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+    const std::vector<std::pair<std::string, Bytes>>& chunks)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(width, height, depth, colourType), out);
+    for (const auto& [type, body] : chunks)
+        PixmoorPNG::appendChunk(type, body, out);
+    PixmoorPNG::appendChunk("IDAT", zeros(4), out);
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
+inline Bytes uint32s(std::initializer_list<uint32_t> values)
+{
+    Bytes body;
+    for (const uint32_t value : values)
+        PixmoorPNG::appendUInt32(body, value);
+    return body;
+}
+
+// An animated PNG of `frames` frames of 1 × 1 on a canvas of width × height,
+// the image data a few bytes, each frame's data a few bytes.
+inline Bytes apng(uint32_t width, uint32_t height, uint32_t frames)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(width, height, 8, 6), out);
+    PixmoorPNG::appendChunk("acTL", uint32s({ frames, 0 }), out);
+    uint32_t sequence = 0;
+    PixmoorPNG::appendChunk("IDAT", zeros(4), out); // a default image, not a frame
+    for (uint32_t i = 0; i < frames; ++i) {
+        Bytes control = uint32s({ sequence++, 1, 1, 0, 0, 0x0001000A, 0 });
+        control.resize(26); // the delay (1/10 s), dispose and blend
+        PixmoorPNG::appendChunk("fcTL", control, out);
+        const Bytes stream = zeros(5);
+        Bytes data(4 + stream.size());
+        for (int k = 0; k < 4; ++k)
+            data[size_t(k)] = uint8_t(sequence >> (24 - 8 * k));
+        ++sequence;
+        std::copy(stream.begin(), stream.end(), data.begin() + 4);
+        PixmoorPNG::appendChunk("fdAT", data, out);
+    }
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
+// A baseline JPEG of 16 × 16 written by Qt, its frame header then made to
+// declare width × height: the scan holds four blocks of data.
+inline Bytes jpeg(uint16_t width, uint16_t height)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray small;
+    QBuffer buffer(&small);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    Bytes out(small.begin(), small.end());
+    for (size_t p = 2; p + 9 < out.size();) {
+        if (out[p] != 0xFF)
+            break;
+        const uint8_t marker = out[p + 1];
+        const size_t length = size_t(out[p + 2]) << 8 | out[p + 3];
+        if (marker == 0xC0 || marker == 0xC2) {
+            out[p + 5] = uint8_t(height >> 8);
+            out[p + 6] = uint8_t(height);
+            out[p + 7] = uint8_t(width >> 8);
+            out[p + 8] = uint8_t(width);
+            break;
+        }
+        p += 2 + length;
+    }
+    return out;
+}
+
+// A GIF whose logical screen is width × height, with one image of 1 × 1.
+inline Bytes gif(uint16_t width, uint16_t height)
+{
+    const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+    samples::GIFFrame frame;
+    frame.indices = { 1 };
+    frame.width = 1;
+    frame.height = 1;
+    return samples::gif(width, height, palette, { frame });
+}
+
+// A 24-bit BMP header of width × height with no pixels after it.
+inline Bytes bmp(int32_t width, int32_t height)
+{
+    Bytes out { 'B', 'M' };
+    samples::appendUInt32LE(out, 54);
+    samples::appendUInt32LE(out, 0);
+    samples::appendUInt32LE(out, 54);
+    samples::appendUInt32LE(out, 40);
+    samples::appendUInt32LE(out, uint32_t(width));
+    samples::appendUInt32LE(out, uint32_t(height));
+    samples::appendUInt16LE(out, 1);
+    samples::appendUInt16LE(out, 24);
+    for (int i = 0; i < 6; ++i)
+        samples::appendUInt32LE(out, 0);
+    return out;
+}
+
+struct Case {
+    std::string name;
+    Bytes bytes;
+};
+
+inline std::vector<Case> files()
+{
+    const Bytes sRGB { 0 };
+    const Bytes gamma = uint32s({ 45455 });
+    Bytes palette(3 * 4, 0x80);
+    return {
+        { "RGBWithSRGB", png(8192, 8192, 8, 2, { { "sRGB", sRGB } }) },
+        { "Palette", png(8192, 8192, 8, 3, { { "PLTE", palette } }) },
+        { "RGBWithGamma", png(8192, 8192, 8, 2, { { "gAMA", gamma } }) },
+        { "RGBA16", png(8192, 8192, 16, 6, {}) },
+        { "OneBitGrey", png(8192, 8192, 1, 0, {}) },
+        { "AnimatedWide", apng(33554434, 1, 1) },
+        { "AnimatedWider", apng(uint32_t(1) << 26, 1, 2) },
+        { "AnimatedSquare", apng(8192, 8192, 1) },
+        { "RGBWithGammaUnderQtsLimit", png(4096, 4096, 8, 2, { { "gAMA", gamma } }) },
+        { "RGBSmall", png(2048, 2048, 8, 2, {}) },
+        { "JPEG", jpeg(8192, 8192) },
+        { "JPEGUnderQtsLimit", jpeg(4096, 4096) },
+        { "JPEGSmall", jpeg(2048, 2048) },
+        { "GIF", gif(8192, 8192) },
+        { "GIFUnderQtsLimit", gif(4096, 4096) },
+        { "GIFSmall", gif(2048, 2048) },
+        { "BMP", bmp(8192, 8192) },
+        { "BMPUnderQtsLimit", bmp(4096, 4096) },
+        { "BMPSmall", bmp(2048, 2048) },
+    };
+}
+
+} // namespace pixmoor::crafted
