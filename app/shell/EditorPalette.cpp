@@ -2,8 +2,11 @@
 
 #include "app/controls/IconRegistry.hpp"
 
+#include <QApplication>
 #include <QColor>
 #include <QEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace pixmoor {
@@ -58,6 +61,13 @@ QPalette darkEditorPalette()
         colours.setColor(group, QPalette::ToolTipText, text);
     }
     return colours;
+}
+
+void useEditorAppearance()
+{
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(darkEditorPalette());
 }
 
 QIcon darkEditorIcon(std::string_view symbol)
