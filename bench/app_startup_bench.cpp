@@ -6,8 +6,9 @@
 // settings, no documents).
 //
 // - The time is from starting the process to its first window exposed, as
-//   the process reports it (pixmoor_ms, the benchmark's own time, beside
-//   minimal_ms; time_ratio is the editor's over the baseline's).
+//   the process reports it (pixmoor_ms beside minimal_ms, medians of the
+//   runs; time_ratio is the editor's over the baseline's; the benchmark's
+//   own time is the editor's mean).
 // - Memory is read by each process after 1 s of idling with its window
 //   shown, from /proc/self/status: VmRSS (idle_MiB) and VmHWM (peak_MiB),
 //   with memory_ratio the editor's idle size over the baseline's.
@@ -103,11 +104,19 @@ Start startOnce(const char* program, const QString& home)
     return result;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_StartupToShownWindow(benchmark::State& state)
 {
     QTemporaryDir home;
-    Start editor, minimal;
-    int64_t runs = 0;
+    std::vector<double> editorTimes, minimalTimes, editorIdle, minimalIdle, editorPeak, minimalPeak;
     // Once each first, so that both start from a warm file cache.
     startOnce(PIXMOOR_MINIMAL_PROGRAM, home.path());
     startOnce(PIXMOOR_EDITOR_PROGRAM, home.path());
@@ -120,25 +129,24 @@ void BM_StartupToShownWindow(benchmark::State& state)
             return;
         }
         state.SetIterationTime(measured.shownSeconds);
-        editor.shownSeconds += measured.shownSeconds;
-        editor.idleMiB += measured.idleMiB;
-        editor.peakMiB += measured.peakMiB;
-        minimal.shownSeconds += base.shownSeconds;
-        minimal.idleMiB += base.idleMiB;
-        minimal.peakMiB += base.peakMiB;
-        ++runs;
+        editorTimes.push_back(measured.shownSeconds * 1000);
+        minimalTimes.push_back(base.shownSeconds * 1000);
+        editorIdle.push_back(measured.idleMiB);
+        minimalIdle.push_back(base.idleMiB);
+        editorPeak.push_back(measured.peakMiB);
+        minimalPeak.push_back(base.peakMiB);
     }
-    const double n = double(std::max<int64_t>(runs, 1));
-    state.counters["pixmoor_ms"] = editor.shownSeconds / n * 1000;
-    state.counters["minimal_ms"] = minimal.shownSeconds / n * 1000;
-    state.counters["time_ratio"] = editor.shownSeconds / minimal.shownSeconds;
-    state.counters["pixmoor_idle_MiB"] = editor.idleMiB / n;
-    state.counters["minimal_idle_MiB"] = minimal.idleMiB / n;
-    state.counters["memory_ratio"] = editor.idleMiB / minimal.idleMiB;
-    state.counters["pixmoor_peak_MiB"] = editor.peakMiB / n;
-    state.counters["minimal_peak_MiB"] = minimal.peakMiB / n;
+    // Medians: a machine busy with other work slows single starts a lot.
+    state.counters["pixmoor_ms"] = median(editorTimes);
+    state.counters["minimal_ms"] = median(minimalTimes);
+    state.counters["time_ratio"] = median(editorTimes) / median(minimalTimes);
+    state.counters["pixmoor_idle_MiB"] = median(editorIdle);
+    state.counters["minimal_idle_MiB"] = median(minimalIdle);
+    state.counters["memory_ratio"] = median(editorIdle) / median(minimalIdle);
+    state.counters["pixmoor_peak_MiB"] = median(editorPeak);
+    state.counters["minimal_peak_MiB"] = median(minimalPeak);
 }
 
-BENCHMARK(BM_StartupToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StartupToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEvent>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -23,6 +24,25 @@ protected:
         if (event->type() == QEvent::Show)
             static_cast<QWidget*>(watched)->setPalette(darkEditorPalette());
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// Fusion, drawing the toolbar's overflow button with the program's own
+// symbol: the style's picture is a PNG, whose decoding loads every image
+// format plugin as the first toolbar is made.
+class EditorStyle final : public QProxyStyle {
+public:
+    EditorStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return icons::icon("chevron.forward.2",
+                widget ? widget->palette().color(QPalette::Active, QPalette::ButtonText) : QColor());
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -65,8 +85,7 @@ QPalette darkEditorPalette()
 
 void useEditorAppearance()
 {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(new EditorStyle);
     QApplication::setPalette(darkEditorPalette());
 }
 

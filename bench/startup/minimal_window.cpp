@@ -1,5 +1,6 @@
 // The baseline of app_startup_bench: the least a Qt 6 widgets program does to
-// show a window, with the same start-up probe as the editor.
+// show a window, with the same start-up probe as the editor. The window has
+// the size of a new document window (its picture buffer grows with it).
 
 #include "app/shell/StartupProbe.hpp"
 
@@ -12,7 +13,7 @@ int main(int argc, char** argv)
     pixmoor::StartupProbe::installIfAsked();
     QWidget window;
     window.setWindowTitle(QStringLiteral("Minimal"));
-    window.resize(640, 480);
+    window.resize(1400, 900);
     window.show();
     return application.exec();
 }
