@@ -585,7 +585,11 @@ INSTANTIATE_TEST_SUITE_P(Zooms, CanvasViewGridSpacing,
     ::testing::Values(std::pair { TargetMode::timexHiColour, 0.5 }, std::pair { TargetMode::timexHiColour, 1.0 },
         std::pair { TargetMode::timexHiColour, 0.25 }, std::pair { TargetMode::timexHiColour, 2.0 },
         std::pair { TargetMode::spectrum, 0.5 }, std::pair { TargetMode::spectrum, 1.0 },
-        std::pair { TargetMode::spectrum, 4.0 }));
+        std::pair { TargetMode::spectrum, 4.0 }),
+    [](const ::testing::TestParamInfo<std::pair<TargetMode::Value, double>>& info) {
+        return std::string(TargetMode(info.param.first).rawValue()) + "_at_"
+            + std::to_string(int(info.param.second * 100)) + "_percent";
+    });
 
 // One rule at every zoom: lines closer than minimumGridGap are thinned to
 // the nearest power of two that puts them at least that far apart.

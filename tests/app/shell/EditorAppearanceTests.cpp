@@ -34,7 +34,8 @@ protected:
     {
         m_window.reset();
         ActiveEditor::shared().setEditor(nullptr);
-        QApplication::setStyle(QStyleFactory::create(m_style));
+        if (QStyle* style = QStyleFactory::create(m_style))
+            QApplication::setStyle(style);
         QApplication::setPalette(m_palette);
     }
 
