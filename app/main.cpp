@@ -1,8 +1,10 @@
 // pixmoor [FILE...]: the editor. Each file opens in a window of its own; with
 // no file a new untitled window opens on the New Document sheet.
 
+#include "app/shell/EditorPalette.hpp"
 #include "app/shell/LegacyAutosaveImport.hpp"
 #include "app/shell/PixmoorApp.hpp"
+#include "app/shell/StartupProbe.hpp"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,11 +12,15 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    pixmoor::StartupProbe::installIfAsked();
     QApplication::setOrganizationName(QStringLiteral("quenfold"));
     QApplication::setOrganizationDomain(QStringLiteral("net.quenfold"));
     QApplication::setApplicationName(QStringLiteral("Pixmoor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pixmoor"));
     QApplication::setDesktopFileName(QStringLiteral("net.quenfold.pixmoor"));
+
+    // One appearance for every window, menu and sheet: the editor's.
+    pixmoor::useEditorAppearance();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Pixel art for 8-bit screen formats."));

@@ -32,7 +32,7 @@ int64_t gridThinning(int64_t spacing, double scale)
         return 1;
     int64_t every = 2;
     // No canvas is wide enough for a second line 8192 pixels on: the doubling stops there.
-    while (double(spacing * every) * scale < thinnedGridGap && spacing * every < 8192)
+    while (double(spacing * every) * scale < minimumGridGap && spacing * every < 8192)
         every *= 2;
     return every;
 }
@@ -260,7 +260,7 @@ void CanvasRenderer::draw(QPainter& painter) const
             });
     }
     // 2. Pixel grid, from 4 points a pixel.
-    if (grid.showPixels && viewport.verticalScale >= minimumGridGap)
+    if (grid.showPixels && viewport.verticalScale >= pixelGridScale)
         overlay([&] {
             painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.18), 0.5));
             painter.drawPath(gridPath(rect, viewport, visible, 0, 1, 0, 1));

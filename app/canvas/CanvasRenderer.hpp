@@ -85,17 +85,17 @@ struct CanvasOverlayState {
 };
 
 // How close, in view points, grid lines are drawn. The pixel grid is left
-// out where its lines would be closer than minimumGridGap (below 4 points a
-// pixel). The attribute and custom drawing grids are drawn whole while their
-// lines are at least minimumGridGap apart; closer than that they are thinned
-// to lines at least thinnedGridGap apart, a coarse guide rather than a tint
-// over the whole picture.
-constexpr double minimumGridGap = 4;
-constexpr double thinnedGridGap = 16;
+// out below pixelGridScale points a pixel. The attribute and custom drawing
+// grids follow one rule at every zoom: their lines are drawn whole while they
+// are at least minimumGridGap points apart; closer than that only every Nth
+// line is drawn, so that the drawn lines are again at least minimumGridGap
+// apart: a guide over the picture, never a mesh that greys it.
+constexpr double pixelGridScale = 4;
+constexpr double minimumGridGap = 16;
 // Every how many lines of a grid `spacing` document pixels apart are drawn at
 // `scale` points a pixel: 1 while its lines are at least minimumGridGap
 // points apart, else the smallest power of two that puts the drawn lines at
-// least thinnedGridGap apart (so the drawn lines still fall on the grid's own,
+// least minimumGridGap apart (so the drawn lines still fall on the grid's own,
 // counted from its first line).
 int64_t gridThinning(int64_t spacing, double scale);
 

@@ -242,7 +242,7 @@ void DrawingHelpersPanel::sync()
 
 SheetHost* makeDrawingHelpersSheet(EditorModel& editor, QWidget* window)
 {
-    auto* sheet = new SheetHost(QStringLiteral("Drawing helpers"), window);
+    auto* sheet = new SheetHost(QStringLiteral("Drawing Helpers"), window);
     sheet->setObjectName(QStringLiteral("drawingHelpersSheet"));
     sheet->setContent(new DrawingHelpersPanel(editor));
     sheet->resize(480, 640);

@@ -5,9 +5,14 @@
 #include <QEvent>
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
 
 namespace pixmoor::icons {
 
@@ -21,12 +26,89 @@ bool exists(std::string_view symbol)
     return !symbol.empty() && QFile::exists(path(symbol));
 }
 
+namespace {
+
+// The parsed drawing of a symbol, parsed once per program run on the main
+// thread (other threads parse their own).
+std::shared_ptr<QSvgRenderer> drawing(const QString& file)
+{
+    const bool mainThread = qApp && QThread::currentThread() == qApp->thread();
+    if (!mainThread)
+        return std::make_shared<QSvgRenderer>(file);
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> parsed;
+    auto& found = parsed[file];
+    if (!found)
+        found = std::make_shared<QSvgRenderer>(file);
+    return found;
+}
+
+// An icon that draws its symbol only at the sizes and in the modes asked
+// for, when they are asked for, and keeps what it drew: a window shows most
+// of its symbols at one size, and many never disabled.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(std::string symbol, QColor colour)
+        : m_symbol(std::move(symbol))
+        , m_colour(colour)
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            return {};
+        const bool disabled = mode == QIcon::Disabled;
+        const int key = side * 2 + (disabled ? 1 : 0);
+        if (auto found = m_drawn.constFind(key); found != m_drawn.constEnd())
+            return *found;
+        QColor colour = m_colour;
+        if (disabled)
+            colour.setAlphaF(0.35f);
+        const QPixmap drawn = icons::pixmap(m_symbol, side, colour);
+        m_drawn.insert(key, drawn);
+        return drawn;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const int side = std::min(rect.width(), rect.height());
+        QPixmap drawn = pixmap(QSize(side, side) * ratio, mode, state);
+        drawn.setDevicePixelRatio(ratio);
+        const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->drawPixmap(square, drawn);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return { QSize(16, 16), QSize(20, 20), QSize(24, 24), QSize(32, 32), QSize(48, 48) };
+    }
+
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+    QString key() const override { return QStringLiteral("pixmoor-symbol"); }
+    bool isNull() override { return false; }
+
+private:
+    std::string m_symbol;
+    QColor m_colour;
+    QHash<int, QPixmap> m_drawn;
+};
+
+} // namespace
+
 QPixmap pixmap(std::string_view symbol, int size, const QColor& colour, qreal ratio)
 {
     if (!exists(symbol) || size <= 0)
         return {};
-    QSvgRenderer renderer(path(symbol));
-    if (!renderer.isValid())
+    const std::shared_ptr<QSvgRenderer> renderer = drawing(path(symbol));
+    if (!renderer->isValid())
         return {};
     const int side = qMax(1, qRound(size * ratio));
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -34,7 +116,7 @@ QPixmap pixmap(std::string_view symbol, int size, const QColor& colour, qreal ra
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter, QRectF(0, 0, side, side));
+        renderer->render(&painter, QRectF(0, 0, side, side));
         // The drawings are black on transparent: keep their coverage, take the colour.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), colour);
@@ -47,23 +129,14 @@ QPixmap pixmap(std::string_view symbol, int size, const QColor& colour, qreal ra
 QIcon icon(std::string_view symbol, const QColor& tint)
 {
     static QHash<QString, QIcon> cache;
-    const QPalette palette = QApplication::palette();
-    const QColor colour = tint.isValid() ? tint : palette.color(QPalette::ButtonText);
-    const QString key = QString::fromUtf8(symbol) + QLatin1Char('/') + colour.name();
+    const QColor colour = tint.isValid() ? tint : QApplication::palette().color(QPalette::ButtonText);
+    const QString key = QString::fromUtf8(symbol) + QLatin1Char('/') + colour.name(QColor::HexArgb);
     if (auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
     if (!exists(symbol))
         return {};
-    QColor dimmed = colour;
-    dimmed.setAlphaF(0.35);
-    QIcon result;
-    for (int size : { 16, 20, 24, 32, 48 }) {
-        for (QIcon::State state : { QIcon::Off, QIcon::On }) {
-            result.addPixmap(pixmap(symbol, size, colour), QIcon::Normal, state);
-            result.addPixmap(pixmap(symbol, size, colour), QIcon::Active, state);
-            result.addPixmap(pixmap(symbol, size, dimmed), QIcon::Disabled, state);
-        }
-    }
+    // Drawn when shown, at the size and in the mode shown (dimmed when disabled).
+    QIcon result(new SymbolIconEngine(std::string(symbol), colour));
     cache.insert(key, result);
     return result;
 }

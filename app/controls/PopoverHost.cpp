@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace pixmoor {
 
@@ -37,8 +38,25 @@ PopoverHost::PopoverHost(int width, std::optional<int> maxHeight, QWidget* paren
     m_layout->addStretch(1);
 }
 
+void PopoverHost::setContentMaker(std::function<QWidget*()> make)
+{
+    setContent(nullptr);
+    m_make = std::move(make);
+}
+
+QWidget* PopoverHost::content() const
+{
+    if (!m_content && m_make) {
+        // Made once; the host owns it as any content.
+        QWidget* made = std::exchange(m_make, {})();
+        const_cast<PopoverHost*>(this)->setContent(made);
+    }
+    return m_content;
+}
+
 void PopoverHost::setContent(QWidget* content)
 {
+    m_make = {};
     if (m_content)
         m_content->deleteLater();
     m_content = content;
@@ -85,6 +103,7 @@ bool PopoverHost::eventFilter(QObject* watched, QEvent* event)
 
 void PopoverHost::showBeside(QWidget* anchor, Placement placement)
 {
+    content();
     m_shownAnchor = anchor;
     m_shownPlacement = placement;
     place(anchor, placement);

@@ -30,7 +30,10 @@ public:
 
     // The content, owned by the host from now on; replaces the previous one.
     void setContent(QWidget* content);
-    QWidget* content() const { return m_content; }
+    // The content made by `make` when it is first needed (the popover shown,
+    // or content() asked), so that popovers never opened cost nothing.
+    void setContentMaker(std::function<QWidget*()> make);
+    QWidget* content() const;
     int fixedWidth() const { return m_width; }
     const std::optional<int>& maxHeight() const { return m_maxHeight; }
     bool scrolls() const { return m_scroll != nullptr; }
@@ -66,6 +69,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
+    mutable std::function<QWidget*()> m_make;
     QPointer<QWidget> m_anchor;
     QPointer<QWidget> m_shownAnchor;
     Placement m_shownPlacement = Placement::below;

@@ -1,5 +1,7 @@
 #include "app/controls/SheetHost.hpp"
 
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -8,8 +10,58 @@
 
 namespace pixmoor {
 
+namespace {
+
+// Sweeps the sheet's buttons again as it shows, for buttons its panel made
+// after confirmWithReturn() ran.
+class PlainButtonsOnShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            keepReturnForTheDefault(static_cast<QWidget*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A button of a QDialogButtonBox that closes the sheet (Cancel, Done, OK):
+// it keeps the usual pressing by Return while the user has tabbed to it.
+bool closesTheSheet(QPushButton* button, const QWidget* root)
+{
+    for (const QWidget* up = button->parentWidget(); up && up != root; up = up->parentWidget()) {
+        if (const auto* box = qobject_cast<const QDialogButtonBox*>(up)) {
+            switch (box->buttonRole(button)) {
+            case QDialogButtonBox::AcceptRole:
+            case QDialogButtonBox::RejectRole:
+            case QDialogButtonBox::DestructiveRole:
+            case QDialogButtonBox::YesRole:
+            case QDialogButtonBox::NoRole: return true;
+            default: return false;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void keepReturnForTheDefault(QWidget* root)
+{
+    for (QPushButton* button : root->findChildren<QPushButton*>())
+        if (!button->isDefault() && !closesTheSheet(button, root))
+            button->setAutoDefault(false);
+}
+
 void confirmWithReturn(QDialog* sheet)
 {
+    keepReturnForTheDefault(sheet);
+    if (!sheet->property("pixmoorPlainButtons").toBool()) {
+        sheet->setProperty("pixmoorPlainButtons", true);
+        sheet->installEventFilter(new PlainButtonsOnShow(sheet));
+    }
     for (QPushButton* button : sheet->findChildren<QPushButton*>()) {
         if (button->isDefault()) {
             // Setting the flag again is what tells the dialog; setting it unchanged does nothing.

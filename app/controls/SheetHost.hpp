@@ -12,7 +12,15 @@ namespace pixmoor {
 // button is inside the dialog: a button flagged before it had its dialog is
 // unknown to the dialog, which then makes the first button of its focus
 // chain (often Cancel) the default as it shows. Escape rejects any dialog.
+// The sheet's other buttons lose autoDefault (see keepReturnForTheDefault()),
+// now and each time the sheet shows.
 void confirmWithReturn(QDialog* sheet);
+// Takes autoDefault from every push button under `root` but the default one
+// and the closing buttons of a QDialogButtonBox (Cancel, Done), so that a
+// button the user clicked ("2× size", "Delete") does not become the default by
+// taking the focus and press again on Return. Panels that add buttons while
+// their sheet is open call it again for them.
+void keepReturnForTheDefault(QWidget* root);
 
 // The height a window may take on the screen of `widget`'s window: the
 // screen's available height less room for a title bar and a margin.

@@ -170,7 +170,7 @@ void SidePanel::buildBrushButton()
 
     m_brushPopover = new PopoverHost(360, 760, this);
     m_brushPopover->setObjectName(QStringLiteral("brushPopoverHost"));
-    m_brushPopover->setContent(new BrushSettingsPanel(m_editor, m_view));
+    m_brushPopover->setContentMaker([this] { return new BrushSettingsPanel(m_editor, m_view); });
     m_brushPopover->bind(
         m_brushButton, PopoverHost::Placement::leading, [this] { return m_view.showBrushes(); },
         [this] { m_view.setShowBrushes(false); });

@@ -166,7 +166,7 @@ PopoverHost* makeSymmetryPopover(EditorModel& editor, EditorViewState& view, QWi
 {
     auto* popover = new PopoverHost(400, 650, anchor);
     popover->setObjectName(QStringLiteral("symmetryPopover"));
-    popover->setContent(new SymmetryPanel(editor, view));
+    popover->setContentMaker([&editor, &view] { return new SymmetryPanel(editor, view); });
     popover->bind(
         anchor, PopoverHost::Placement::below, [&view] { return view.showSymmetry(); },
         [&view] { view.setShowSymmetry(false); });

@@ -31,7 +31,7 @@ PopoverHost* makeOptionsHost(OptionsHost host, EditorModel& editor, EditorViewSt
     const HostSize size = hostSize(host);
     auto* popover = new PopoverHost(size.width, size.maxHeight, parent);
     popover->setObjectName(hostName(host));
-    popover->setContent(makeOptionsContent(host, editor, view));
+    popover->setContentMaker([host, &editor, &view] { return makeOptionsContent(host, editor, view); });
     if (host == OptionsHost::textSettings)
         QObject::connect(popover, &PopoverHost::hidden, popover, [&view] { view.setEditingText(false); });
     return popover;

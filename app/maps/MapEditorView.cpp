@@ -7,6 +7,7 @@
 #include "app/maps/MapCanvas.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapToolstrip.hpp"
+#include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "app/maps/TilePalette.hpp"
 #include "editor/MapEditorModel.hpp"
@@ -394,6 +395,52 @@ void MapEditorView::presentItemSheet()
         scheduleRefresh();
     });
     m_itemSheet->open();
+}
+
+// ---- Zoom ------------------------------------------------------------------------
+
+void MapEditorView::zoomIn()
+{
+    m_editor.setScale(mapview::zoomedIn(m_editor.scale()));
+}
+
+void MapEditorView::zoomOut()
+{
+    m_editor.setScale(mapview::zoomedOut(m_editor.scale()));
+}
+
+bool MapEditorView::canZoomIn() const
+{
+    return mapview::zoomedIn(m_editor.scale()) != m_editor.scale();
+}
+
+bool MapEditorView::canZoomOut() const
+{
+    return mapview::zoomedOut(m_editor.scale()) != m_editor.scale();
+}
+
+double MapEditorView::fittingScale(QSizeF mapPoints, QSize room)
+{
+    const double width = double(room.width() - 2 * MapCanvas::inset);
+    const double height = double(room.height() - 2 * MapCanvas::inset);
+    // Steps up from the smallest while the next still fits.
+    double scale = mapview::zoomedIn(0.0);
+    for (double next = mapview::zoomedIn(scale); next != scale; next = mapview::zoomedIn(scale)) {
+        if (mapPoints.width() * next > width || mapPoints.height() * next > height)
+            break;
+        scale = next;
+    }
+    return scale;
+}
+
+void MapEditorView::fitMap()
+{
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    if (!map)
+        return;
+    const double cell = double(m_editor.cellSize());
+    m_editor.setScale(fittingScale(
+        QSizeF(double(map->width) * cell, double(map->height) * cell), m_canvas->viewport()->size()));
 }
 
 } // namespace pixmoor

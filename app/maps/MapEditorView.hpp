@@ -53,6 +53,19 @@ public:
     // labelled so that the name given is plainly the new folder's.
     static QFileDialog* exportDialog(QWidget* parent, const QString& name, bool folder);
 
+    // The zoom commands of the window's View menu, for the map: one step in
+    // or out (as the toolstrip's buttons), and the largest step at which the
+    // whole map fits the canvas.
+    void zoomIn();
+    void zoomOut();
+    void fitMap();
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+    // The largest zoom step at which a map of `mapPoints` points at scale 1
+    // fits into `room` with the canvas's inset around it; the smallest step
+    // when none does.
+    static double fittingScale(QSizeF mapPoints, QSize room);
+
     // Reads the document and the model again, once, after the current event:
     // the window calls it when the document changes; model changes call it.
     void scheduleRefresh();

@@ -223,6 +223,8 @@ void PalettesPanel::refresh()
             libraryLayout->addWidget(row);
         }
     });
+    // The new rows' buttons never take Return for themselves.
+    keepReturnForTheDefault(this);
 }
 
 void PalettesPanel::showFailure(const QString& message)

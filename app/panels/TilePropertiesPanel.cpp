@@ -304,6 +304,8 @@ void TilePropertiesPanel::refresh()
             metatileLayout->addLayout(row);
         }
     });
+    // The new rows' Delete buttons never take Return for themselves.
+    keepReturnForTheDefault(this);
     refreshButtons();
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/CustomizeToolbarDialog.hpp"
 
+#include "app/controls/SheetHost.hpp"
 #include "app/shell/EditorPalette.hpp"
 
 #include <QDialogButtonBox>
@@ -186,6 +187,8 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(const QString& toolbar, TargetMod
             });
     }
 
+    // Add, Remove, Up, Down and Restore Defaults leave Return to Done.
+    confirmWithReturn(this);
     refill(-1);
     resize(560, 480);
 }

@@ -164,7 +164,9 @@ void DocumentWindow::buildMenus()
 {
     m_commands = new EditorCommands(
         [this] {
-            return EditorCommands::Focus { m_project->focusedEditor(), m_project->focusedMapEditor() };
+            return EditorCommands::Focus {
+                m_project->focusedEditor(), m_project->focusedMapEditor(), m_project->focusedMapView()
+            };
         },
         this);
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));

@@ -64,7 +64,7 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
             return focusedMap->canUndo();
         if (focusedMap && command == C::redo)
             return focusedMap->canRedo();
-        return false;
+        return focusedMap && (command == C::fitCanvas || command == C::zoomIn || command == C::zoomOut);
     }
     const EditorModel& t = *target;
     const bool typing = t.textInputFocused();
@@ -107,6 +107,8 @@ bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEdi
     case C::toggleEraser:
     case C::increaseSize:
     case C::decreaseSize: return !typing;
+    case C::zoomIn: return t.canZoomIn();
+    case C::zoomOut: return t.canZoomOut();
     case C::fitCanvas:
     case C::grid:
     case C::pixelGrid:

@@ -50,6 +50,8 @@ enum class MenuCommand : uint8_t {
     decreaseSize,
     // View
     fitCanvas,
+    zoomIn,
+    zoomOut,
     grid,
     pixelGrid,
     halfWidthPixels,
@@ -64,7 +66,9 @@ enum class MenuCommand : uint8_t {
 EditorModel* targetEditor(EditorModel* focused, const MapEditorModel* focusedMap, EditorModel* active);
 
 // Whether a menu command can act: a plain function of the target (none: no
-// target) and, for Undo and Redo without a target, of the focused map editor.
+// target) and, for Undo, Redo and the zoom commands without a target, of the
+// focused map editor (whose zoom commands are always there: at its last step
+// a step further changes nothing).
 bool commandEnabled(MenuCommand command, const EditorModel* target, const MapEditorModel* focusedMap = nullptr);
 
 // The rules of Apply Preview and Cancel Preview.

@@ -1,5 +1,6 @@
 #include "app/shell/EditorCommands.hpp"
 
+#include "app/maps/MapEditorView.hpp"
 #include "app/shell/ActiveEditor.hpp"
 #include "editor/DocumentExport.hpp"
 #include "editor/EditorModel.hpp"
@@ -71,6 +72,27 @@ QAction* EditorCommands::add(QMenu* menu, const QString& title, MenuCommand comm
         EditorModel* editor = target();
         if (editor && commandEnabled(command, editor))
             act(*editor);
+        scheduleRefresh();
+    });
+    m_actions.emplace(command, item);
+    return item;
+}
+
+QAction* EditorCommands::addZoom(QMenu* menu, const QString& title, MenuCommand command,
+    std::function<void(EditorModel&)> act, std::function<void(MapEditorView&)> mapAct,
+    const QList<QKeySequence>& shortcuts)
+{
+    QAction* item = menu->addAction(title);
+    item->setObjectName(title);
+    item->setShortcuts(shortcuts);
+    connect(item, &QAction::triggered, this, [this, command, act = std::move(act), mapAct = std::move(mapAct)] {
+        const Focus focus = m_focus ? m_focus() : Focus {};
+        if (EditorModel* editor = targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get())) {
+            if (commandEnabled(command, editor))
+                act(*editor);
+        } else if (focus.map && focus.mapView) {
+            mapAct(*focus.mapView);
+        }
         scheduleRefresh();
     });
     m_actions.emplace(command, item);
@@ -229,7 +251,21 @@ void EditorCommands::addMenus(QMenuBar* bar)
         [](EditorModel& t) { setBrushSize(t, t.settings().brushSize - 1); }, QKeySequence(Qt::Key_BracketLeft));
 
     QMenu* view = bar->addMenu(QStringLiteral("View"));
-    add(view, QStringLiteral("Fit Canvas"), MenuCommand::fitCanvas, [](EditorModel& t) { t.resetViewport(); });
+    // The keys of the zoom buttons: the system's Zoom In and Zoom Out (with
+    // Ctrl+= for Ctrl++ without Shift), Ctrl+0 for the fit.
+    QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);
+    if (!zoomInKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)))
+        zoomInKeys.append(QKeySequence(Qt::CTRL | Qt::Key_Equal));
+    addZoom(
+        view, QStringLiteral("Zoom In"), MenuCommand::zoomIn, [](EditorModel& t) { t.zoomIn(); },
+        [](MapEditorView& map) { map.zoomIn(); }, zoomInKeys);
+    addZoom(
+        view, QStringLiteral("Zoom Out"), MenuCommand::zoomOut, [](EditorModel& t) { t.zoomOut(); },
+        [](MapEditorView& map) { map.zoomOut(); }, QKeySequence::keyBindings(QKeySequence::ZoomOut));
+    addZoom(
+        view, QStringLiteral("Fit Canvas"), MenuCommand::fitCanvas, [](EditorModel& t) { t.resetViewport(); },
+        [](MapEditorView& map) { map.fitMap(); }, { QKeySequence(Qt::CTRL | Qt::Key_0) });
+    view->addSeparator();
     add(view, QStringLiteral("Drawing Grid"), MenuCommand::grid, [](EditorModel& t) {
         t.setShowGrid(!t.showGrid());
     })->setCheckable(true);

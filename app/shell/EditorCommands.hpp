@@ -20,6 +20,7 @@ namespace pixmoor {
 
 class EditorModel;
 class MapEditorModel;
+class MapEditorView;
 
 // The menu commands of one document window that act on a part editor: the
 // export items of the File menu, Undo, Redo and the pasteboard and preview
@@ -35,6 +36,8 @@ public:
     struct Focus {
         EditorModel* editor = nullptr;
         MapEditorModel* map = nullptr;
+        // The map editor's view, for the zoom commands that need its size.
+        MapEditorView* mapView = nullptr;
     };
     using FocusReader = std::function<Focus()>;
 
@@ -61,6 +64,9 @@ public:
 private:
     QAction* add(QMenu* menu, const QString& title, MenuCommand command, std::function<void(EditorModel&)> act,
         const QKeySequence& shortcut = {});
+    // A View item that acts on the part editor, or on the map editor in front.
+    QAction* addZoom(QMenu* menu, const QString& title, MenuCommand command, std::function<void(EditorModel&)> act,
+        std::function<void(MapEditorView&)> mapAct, const QList<QKeySequence>& shortcuts);
     void step(bool redoing);
     void scheduleRefresh();
     void follow(EditorModel* target);

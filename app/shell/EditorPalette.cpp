@@ -2,8 +2,12 @@
 
 #include "app/controls/IconRegistry.hpp"
 
+#include <QApplication>
 #include <QColor>
 #include <QEvent>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 namespace pixmoor {
@@ -20,6 +24,25 @@ protected:
         if (event->type() == QEvent::Show)
             static_cast<QWidget*>(watched)->setPalette(darkEditorPalette());
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// Fusion, drawing the toolbar's overflow button with the program's own
+// symbol: the style's picture is a PNG, whose decoding loads every image
+// format plugin as the first toolbar is made.
+class EditorStyle final : public QProxyStyle {
+public:
+    EditorStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return icons::icon("chevron.forward.2",
+                widget ? widget->palette().color(QPalette::Active, QPalette::ButtonText) : QColor());
+        return QProxyStyle::standardIcon(which, option, widget);
     }
 };
 
@@ -58,6 +81,12 @@ QPalette darkEditorPalette()
         colours.setColor(group, QPalette::ToolTipText, text);
     }
     return colours;
+}
+
+void useEditorAppearance()
+{
+    QApplication::setStyle(new EditorStyle);
+    QApplication::setPalette(darkEditorPalette());
 }
 
 QIcon darkEditorIcon(std::string_view symbol)

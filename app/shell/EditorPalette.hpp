@@ -9,6 +9,13 @@ class QWidget;
 
 namespace pixmoor {
 
+// Gives the whole program the editing window's dark scheme below, drawn by
+// the Fusion style (which takes every colour from the palette): the sidebar,
+// the menus, the sheets and the alerts look like the editor, and a symbol
+// drawn for the dark editor stays legible in a menu or a sheet whatever the
+// system's colours are. Called once at start-up, before any window.
+void useEditorAppearance();
+
 // The colours of the editing window's own controls (toolbar, asset list): a
 // dark scheme complete in every role and colour group, so that no control
 // falls back to the light system colours and draws dark text on the dark

@@ -418,7 +418,7 @@ QToolButton* EditorToolbar::makeButton(ToolbarItem item)
         button->setMenu(menu);
         m_symmetryPopover = new PopoverHost(400, 650, button);
         m_symmetryPopover->setObjectName(QStringLiteral("symmetryPopoverHost"));
-        m_symmetryPopover->setContent(new SymmetryPanel(editor, m_view));
+        m_symmetryPopover->setContentMaker([this] { return new SymmetryPanel(m_editor, m_view); });
         m_symmetryPopover->bind(
             button, PopoverHost::Placement::below, [this] { return m_view.showSymmetry(); },
             [this] { m_view.setShowSymmetry(false); });

@@ -73,6 +73,19 @@ const char* sheetName(EditorView::Sheet sheet)
     return "";
 }
 
+// A sheet's window title: what it does, as the menu item that opens it says.
+const char* sheetTitle(EditorView::Sheet sheet)
+{
+    switch (sheet) {
+    case EditorView::Sheet::brushGeometry: return "Transform Brush";
+    case EditorView::Sheet::perspective: return "Perspective Settings";
+    case EditorView::Sheet::colourReplacement: return "Replace Colours";
+    case EditorView::Sheet::drawingHelpers: return "Drawing Helpers";
+    case EditorView::Sheet::palettes: return "Palettes";
+    }
+    return "";
+}
+
 } // namespace
 
 EditorView::EditorView(std::shared_ptr<EditorModel> editor, QWidget* parent)
@@ -246,7 +259,7 @@ void EditorView::refreshSheet(Sheet which)
     if (sheet.dialog() || !m_panelMaker)
         return;
     if (QWidget* panel = m_panelMaker(which, *m_editor)) {
-        sheet.show(this, QString::fromLatin1(sheetName(which)), panel, [this, which] { dismissSheet(which); });
+        sheet.show(this, QString::fromLatin1(sheetName(which)), QString::fromLatin1(sheetTitle(which)), panel, [this, which] { dismissSheet(which); });
         // The perspective sheet is page-sized: its column scrolls within it.
         if (which == Sheet::perspective && sheet.dialog())
             sheet.dialog()->resize(560, std::clamp(window()->height() - 40, 480, 820));

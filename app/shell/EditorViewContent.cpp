@@ -6,6 +6,7 @@
 #include "app/canvas/CanvasView.hpp"
 #include "app/canvas/PaintSurface.hpp"
 #include "app/controls/DrawingHelpersPanel.hpp"
+#include "app/controls/SheetHost.hpp"
 #include "app/controls/SidePanel.hpp"
 #include "app/panels/BrushTransformPanel.hpp"
 #include "app/panels/ColourReplacementPanel.hpp"
@@ -17,10 +18,13 @@
 #include "app/shell/FrameBar.hpp"
 #include "app/shell/PaletteLibrary.hpp"
 #include "app/shell/StatusLine.hpp"
+#include "editor/EditorModel.hpp"
 #include "editor/UndoManager.hpp"
 
 #include <QLayout>
 #include <QPointer>
+
+#include <memory>
 
 namespace pixmoor {
 
@@ -66,7 +70,19 @@ QWidget* makeEditorPanel(EditorView::Sheet sheet, EditorModel& editor)
 
 void presentEditorSheets(EditorView& view)
 {
-    makeDrawingHelpersSheet(view.editor(), &view);
+    // The drawing helpers sheet is made when the helpers are first edited,
+    // and kept from then on.
+    EditorModel& editor = view.editor();
+    auto made = std::make_shared<QPointer<SheetHost>>();
+    auto make = [&editor, window = &view, made] {
+        if (!*made && editor.helpersDraft())
+            *made = makeDrawingHelpersSheet(editor, window);
+    };
+    QObject::connect(&editor, &EditorModel::changed, &view, [make](EditorModel::Field field) {
+        if (field == EditorModel::Field::helpersDraft)
+            make();
+    });
+    make();
     presentPalettesPanel(view.editor(), &view, PaletteLibrary::shared());
 }
 

@@ -17,7 +17,8 @@ QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString
     return alert;
 }
 
-void PanelSheet::show(QWidget* parent, const QString& objectName, QWidget* panel, std::function<void()> dismissed)
+void PanelSheet::show(QWidget* parent, const QString& objectName, const QString& title, QWidget* panel,
+    std::function<void()> dismissed)
 {
     if (m_dialog) {
         delete panel;
@@ -25,6 +26,7 @@ void PanelSheet::show(QWidget* parent, const QString& objectName, QWidget* panel
     }
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(panel);

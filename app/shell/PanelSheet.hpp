@@ -25,8 +25,11 @@ public:
     PanelSheet& operator=(const PanelSheet&) = delete;
     ~PanelSheet() { close(); }
 
-    // Shows `panel` in a new sheet over `parent`; nothing while one is shown.
-    void show(QWidget* parent, const QString& objectName, QWidget* panel, std::function<void()> dismissed);
+    // Shows `panel` in a new sheet over `parent`, its window titled `title`
+    // (what the sheet does, as the menu item that opens it says); nothing
+    // while one is shown.
+    void show(QWidget* parent, const QString& objectName, const QString& title, QWidget* panel,
+        std::function<void()> dismissed);
     // The model no longer asks for the sheet.
     void close();
     QDialog* dialog() const { return m_dialog; }

@@ -1,6 +1,7 @@
 #include "app/shell/ProjectWindow.hpp"
 
 #include "app/controls/IconRegistry.hpp"
+#include "app/maps/MapEditorView.hpp"
 #include "app/controls/SheetHost.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -324,6 +325,12 @@ EditorModel* ProjectWindow::focusedEditor() const
 {
     PartEditor* editor = partEditor();
     return editor ? &editor->editor() : nullptr;
+}
+
+MapEditorView* ProjectWindow::focusedMapView() const
+{
+    QWidget* place = mapEditorPlace();
+    return place ? place->findChild<MapEditorView*>() : nullptr;
 }
 
 MapEditorModel* ProjectWindow::focusedMapEditor()

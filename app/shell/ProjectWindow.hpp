@@ -30,6 +30,7 @@ namespace pixmoor {
 class ArtworkDocument;
 class EditorModel;
 class MapEditorModel;
+class MapEditorView;
 class PartEditor;
 class UndoManager;
 
@@ -86,6 +87,8 @@ public:
     // shown map's (one of them is null).
     EditorModel* focusedEditor() const;
     MapEditorModel* focusedMapEditor();
+    // The shown map's view, while a map is shown.
+    MapEditorView* focusedMapView() const;
 
     // ---- Actions ------------------------------------------------------------------
     // Opens the New Document sheet whose Create adds a part.

@@ -524,6 +524,75 @@ INSTANTIATE_TEST_SUITE_P(Modes, CanvasViewZoomedOutGrid,
     ::testing::Values(ZoomedOutGridCase { TargetMode::next320, 0.125 },
         ZoomedOutGridCase { TargetMode::spectrum, 0.125 }, ZoomedOutGridCase { TargetMode::next320, 0.5 }));
 
+// The attribute grid of a 4096 × 4096 canvas, measured on the screen at
+// every zoom, 1:2 and 1:1 included: its drawn lines are never closer than
+// minimumGridGap points, on either axis, and some are drawn.
+class CanvasViewGridSpacing : public ::testing::TestWithParam<std::pair<TargetMode::Value, double>> { };
+
+// The view columns (or rows) where a line of the grid runs: those lit far
+// more than the typical one (a line across the other axis lights them all
+// alike); neighbours lit by one line count once, at the first.
+std::vector<int> litLines(const QImage& shot, const QRect& drawn, bool columns)
+{
+    std::vector<double> light;
+    const int count = columns ? drawn.width() : drawn.height();
+    const int across = columns ? drawn.height() : drawn.width();
+    for (int i = 0; i < count; ++i) {
+        double sum = 0;
+        for (int j = 0; j < across; ++j) {
+            const QRgb pixel = columns ? shot.pixel(drawn.left() + i, drawn.top() + j)
+                                       : shot.pixel(drawn.left() + j, drawn.top() + i);
+            sum += qGreen(pixel);
+        }
+        light.push_back(sum / across);
+    }
+    std::vector<double> sorted = light;
+    std::ranges::sort(sorted);
+    const double typical = sorted[sorted.size() / 2];
+    const double threshold = typical + (sorted.back() - typical) / 2;
+    std::vector<int> lines;
+    for (int i = 0; i < count; ++i)
+        if (light[size_t(i)] > typical + 8 && light[size_t(i)] >= threshold
+            && (lines.empty() || (i > 0 && light[size_t(i - 1)] < threshold)))
+            lines.push_back(i);
+    return lines;
+}
+
+TEST_P(CanvasViewGridSpacing, LinesAreNeverCloserThanTheMinimumGap)
+{
+    const auto [mode, zoom] = GetParam();
+    ViewSetup s(blank(mode, 4096, 4096), QSize(640, 480), zoom);
+    DrawingHelpers helpers = DrawingHelpers::forMode(mode);
+    helpers.grid.showCustom = false;
+    helpers.grid.showPixels = false;
+    helpers.grid.showAttributes = true;
+    s.editor->setDrawingHelpers(helpers);
+    s.view->refresh();
+    const QImage shot = s.view->grab().toImage();
+    const QRect drawn = s.view->drawingRect().toAlignedRect().intersected(shot.rect());
+    ASSERT_GT(drawn.width(), 200);
+    ASSERT_GT(drawn.height(), 200);
+    for (const bool columns : { true, false }) {
+        const std::vector<int> lines = litLines(shot, drawn, columns);
+        EXPECT_GE(lines.size(), 3u) << zoom << (columns ? " columns" : " rows");
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_GE(lines[i] - lines[i - 1], minimumGridGap - 1)
+                << zoom << (columns ? " columns " : " rows ") << lines[i - 1] << " and " << lines[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, CanvasViewGridSpacing,
+    ::testing::Values(std::pair { TargetMode::timexHiColour, 0.5 }, std::pair { TargetMode::timexHiColour, 1.0 },
+        std::pair { TargetMode::timexHiColour, 0.25 }, std::pair { TargetMode::timexHiColour, 2.0 },
+        std::pair { TargetMode::spectrum, 0.5 }, std::pair { TargetMode::spectrum, 1.0 },
+        std::pair { TargetMode::spectrum, 4.0 }),
+    [](const ::testing::TestParamInfo<std::pair<TargetMode::Value, double>>& info) {
+        return std::string(TargetMode(info.param.first).rawValue()) + "_at_"
+            + std::to_string(int(info.param.second * 100)) + "_percent";
+    });
+
+// One rule at every zoom: lines closer than minimumGridGap are thinned to
+// the nearest power of two that puts them at least that far apart.
 TEST(CanvasRenderer, GridThinningDrawsTheWholeGridOrACoarseGuide)
 {
     struct Case {
@@ -531,13 +600,16 @@ TEST(CanvasRenderer, GridThinningDrawsTheWholeGridOrACoarseGuide)
         double scale;
         int64_t every;
     };
-    for (const auto [spacing, scale, every] : { Case { 8, 3, 1 }, Case { 8, 0.5, 1 }, Case { 8, 0.25, 8 },
-             Case { 8, 0.125, 16 }, Case { 1, 4, 1 }, Case { 1, 3.9, 8 }, Case { 3, 1, 8 }, Case { 1, 0.01, 2048 },
+    for (const auto [spacing, scale, every] : { Case { 8, 3, 1 }, Case { 8, 2, 1 }, Case { 8, 1, 2 },
+             Case { 8, 0.5, 4 }, Case { 8, 0.25, 8 }, Case { 8, 0.125, 16 }, Case { 1, 16, 1 }, Case { 1, 8, 2 },
+             Case { 1, 4, 4 }, Case { 1, 3.9, 8 }, Case { 1, 0.5, 32 }, Case { 3, 1, 8 }, Case { 1, 0.01, 2048 },
              Case { 256, 0.001, 32 }, Case { 0, 1, 1 }, Case { 8, 0, 1 } }) {
         EXPECT_EQ(gridThinning(spacing, scale), every) << spacing << " at " << scale;
+        if (spacing > 0 && scale > 0 && spacing * every < 8192) {
+            EXPECT_GE(double(spacing * every) * scale, minimumGridGap) << spacing << " at " << scale;
+        }
         if (every > 1 && spacing * every < 8192) {
-            EXPECT_GE(double(spacing * every) * scale, thinnedGridGap);
-            EXPECT_LT(double(spacing * every / 2) * scale, thinnedGridGap);
+            EXPECT_LT(double(spacing * every / 2) * scale, minimumGridGap) << spacing << " at " << scale;
         }
     }
 }

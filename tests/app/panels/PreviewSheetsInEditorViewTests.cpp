@@ -172,6 +172,32 @@ TEST_F(PreviewSheets, TransformBrushNeedsABrushAndItsSheetFollowsTheSource)
     EXPECT_EQ(m_model->brushes().size(), 1u);
 }
 
+// A button clicked in a sheet takes the focus but never the sheet's Return:
+// after "2× size", Return applies the doubled brush and closes the sheet.
+TEST_F(PreviewSheets, ReturnAfterAClickedButtonStillApplies)
+{
+    useBrush();
+    m_model->beginBrushGeometry();
+    settle();
+    QDialog* sheet = m_view->sheet(EditorView::Sheet::brushGeometry);
+    ASSERT_NE(sheet, nullptr);
+    auto* panel = sheet->findChild<BrushTransformPanel*>();
+    ASSERT_NE(panel, nullptr);
+    // The window system gives the focus of a click to the button.
+    panel->doubleButton()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(panel->doubleButton(), Qt::LeftButton);
+    ASSERT_EQ(sheet->focusWidget(), panel->doubleButton());
+    EXPECT_EQ(m_model->brushGeometrySettings().width, 8);
+    EXPECT_EQ(m_model->brushGeometrySettings().height, 4);
+    m_runner.runAll();
+    testing::pressInSheet(*sheet, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
+    ASSERT_EQ(m_model->brushes().size(), 2u);
+    EXPECT_EQ(m_model->brushes().back().brush.width, 8);
+    EXPECT_EQ(m_model->brushes().back().brush.height, 4);
+}
+
 // The menu items of a real window open the sheets over that window.
 TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
 {
@@ -194,6 +220,8 @@ TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
     EXPECT_TRUE(editor.replacementDraft());
     auto* replacement = window.findChild<QDialog*>(QStringLiteral("Colour replacement sheet"));
     ASSERT_NE(replacement, nullptr);
+    // Titled after the menu item, not after the program.
+    EXPECT_EQ(replacement->windowTitle(), QStringLiteral("Replace Colours"));
     ASSERT_NE(replacement->findChild<ColourReplacementPanel*>(), nullptr);
     replacement->reject();
     settle();
@@ -208,6 +236,7 @@ TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
     EXPECT_TRUE(editor.brushGeometrySource());
     auto* transform = window.findChild<QDialog*>(QStringLiteral("Brush transform sheet"));
     ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->windowTitle(), QStringLiteral("Transform Brush"));
     auto* panel = transform->findChild<BrushTransformPanel*>();
     ASSERT_NE(panel, nullptr);
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,10 +194,12 @@ TEST(CommandRulesTest, TheTargetIsTheFocusedEditorNeverPastAFocusedMap)
         { Row { focused.get(), &map, active.get(), focused.get() }, Row { nullptr, &map, active.get(), nullptr },
             Row { nullptr, nullptr, active.get(), active.get() }, Row { nullptr, nullptr, nullptr, nullptr } })
         EXPECT_EQ(targetEditor(row.focused, row.map, row.active), row.expected);
-    // A focused map alone: Undo and Redo follow it, nothing else is enabled.
+    // A focused map alone: Undo and Redo follow it, the zoom commands act on
+    // it, nothing else is enabled.
     for (const MenuCommand command : allCommands())
         EXPECT_EQ(commandEnabled(command, nullptr, &map),
-            (command == C::undo && map.canUndo()) || (command == C::redo && map.canRedo()))
+            (command == C::undo && map.canUndo()) || (command == C::redo && map.canRedo()) || command == C::zoomIn
+                || command == C::zoomOut || command == C::fitCanvas)
             << int(command);
 }
 
@@ -322,6 +325,58 @@ TEST_F(MenuWindowsTest, AShownMapTakesThePartCommandsAway)
     EXPECT_FALSE(item(window, C::exportPNG)->isEnabled());
     EXPECT_FALSE(item(window, C::paste)->isEnabled());
     EXPECT_FALSE(item(window, C::tool)->isEnabled());
+}
+
+// The zoom keys of the system (Ctrl++ and Ctrl+=, Ctrl+-) and Ctrl+0 run the
+// View menu's zoom items on the canvas in front, as the side panel's buttons.
+TEST_F(MenuWindowsTest, ZoomKeysZoomThePartCanvas)
+{
+    DocumentWindow* window = open(TargetMode::next320);
+    window->activateWindow();
+    QApplication::processEvents();
+    EditorModel& model = editorOf(*window);
+    model.setCanvasFit(2);
+    window->commands().refresh();
+    EXPECT_EQ(item(*window, C::zoomIn)->text(), QStringLiteral("Zoom In"));
+    EXPECT_EQ(item(*window, C::zoomOut)->text(), QStringLiteral("Zoom Out"));
+    EXPECT_EQ(item(*window, C::fitCanvas)->shortcut(), QKeySequence(QStringLiteral("Ctrl+0")));
+    QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(model.zoomScale(), std::optional<double>(3));
+    QTest::keyClick(window, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(model.zoomScale(), std::optional<double>(4));
+    QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(model.zoomScale(), std::optional<double>(3));
+    const int64_t resets = model.viewportReset();
+    QTest::keyClick(window, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(model.zoomScale(), std::nullopt);
+    EXPECT_EQ(model.viewportReset(), resets + 1);
+}
+
+TEST_F(MenuWindowsTest, ZoomKeysZoomTheMapInFront)
+{
+    auto artwork = std::make_unique<ArtworkDocument>(
+        Project::fromParts({ ProjectPart { "T", PixelDocument(TargetMode::tiles4), {}, {}, {} } },
+            { ProjectMap("M", 2, 2, "T", std::nullopt) })
+            .value());
+    m_windows.push_back(std::make_unique<DocumentWindow>(std::move(artwork)));
+    DocumentWindow& window = *m_windows.back();
+    window.show();
+    window.activateWindow();
+    window.artwork().setCurrentMapID(window.artwork().mapIDs()[0]);
+    QApplication::processEvents();
+    MapEditorModel* map = window.projectWindow().focusedMapEditor();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(window.projectWindow().focusedMapView(), nullptr);
+    window.commands().refresh();
+    map->setScale(3);
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(map->scale(), 4);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(map->scale(), 2);
+    // A 2 × 2 map of 8-point tiles fits the canvas at the largest step.
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(map->scale(), 12);
 }
 
 TEST_F(MenuWindowsTest, AntialiasStepsThroughTheLevelsAndShowsTheChoice)
