@@ -391,11 +391,16 @@ void CanvasRenderer::draw(QPainter& painter) const
                 break;
             }
             }
-            const QColor colour = withAlpha(colours.cyan, 0.65);
-            painter.setPen(solidPen(colour, 1));
-            painter.drawPath(path);
-            painter.setPen(solidPen(colour, 1));
-            painter.drawEllipse(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
+            // A repaint of a small area mostly meets neither the lines nor the ring.
+            const QRectF ring(centre.x() - 5, centre.y() - 5, 10, 10);
+            const bool ringShown = ring.intersects(near);
+            if (path.isEmpty() && !ringShown)
+                return;
+            painter.setPen(solidPen(withAlpha(colours.cyan, 0.65), 1));
+            if (!path.isEmpty())
+                painter.drawPath(path);
+            if (ringShown)
+                painter.drawEllipse(ring);
         });
     // 8. The pending text's frame.
     if (const auto bounds = editor.pendingTextBounds(); bounds && bounds->width > 0 && bounds->height > 0)
