@@ -30,6 +30,8 @@ QImage indexedImage(const PixelDocument& document);
 class CanvasImage {
 public:
     static constexpr int64_t tileSize = 256;
+    // The most rectangles changedParts() holds: more are joined, the nearest first.
+    static constexpr size_t maximumParts = 128;
 
     const QImage& image() const { return m_image; }
 
@@ -44,6 +46,11 @@ public:
     bool refreshStale(const DocumentImage& picture, const PixelRegion& region);
     // Whether part of `region` still waits for refreshStale().
     bool isStale(const PixelRegion& region) const;
+    // The rectangles that changed in the last update() or refreshStale(),
+    // apart (their bounds is what update() returns): a stroke with symmetry
+    // copies changes a few small areas far apart, and only those are drawn
+    // again. Nearby changes share a rectangle.
+    const std::vector<PixelRegion>& changedParts() const { return m_changedParts; }
     // Forgets the picture (no image).
     void clear();
 
@@ -53,14 +60,15 @@ private:
         int64_t firstColumn = 0, firstRow = 0, lastColumn = -1, lastRow = -1;
     };
     TileSpan tilesOf(const PixelRegion& region) const;
-    // Compares and copies the stale tiles of `span`, widening `changed` by what differed.
-    void copyTiles(const DocumentImage& picture, const TileSpan& span, PixelRegion& changed);
+    // Compares and copies the stale tiles of `span`, adding what differed to m_changedParts.
+    void copyTiles(const DocumentImage& picture, const TileSpan& span);
 
     QImage m_image;
     int64_t m_columns = 0;
     int64_t m_rows = 0;
     // One flag a tile, row-major: 1 while the tile may differ from the current picture.
     std::vector<uint8_t> m_stale;
+    std::vector<PixelRegion> m_changedParts;
 };
 
 } // namespace pixmoor

@@ -132,6 +132,52 @@ void drawPixelMask(
         mask);
 }
 
+// The symmetry guides' dashes and gaps, in view points, and how far beyond
+// the drawn area their lines are kept (their pen is 1 point wide).
+constexpr double guideDash = 6;
+constexpr double guideGap = 4;
+constexpr double guideMargin = 2;
+
+// Adds to `path` the dashes of the dashed line from `from` to `to` that reach
+// into `clip`, each a subpath of its own (drawn with a solid pen). Every dash
+// lies where it lies on the whole line, whatever the clip: a repaint of a
+// small area draws the few dashes in it, exactly as a repaint of the whole
+// view draws them.
+void addDashedLine(QPainterPath& path, QPointF from, QPointF to, const QRectF& clip)
+{
+    const QPointF d = to - from;
+    // The line's parameters within the clip, as in Liang and Barsky's clipping.
+    double low = 0, high = 1;
+    const auto limit = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            low = std::max(low, t);
+        else
+            high = std::min(high, t);
+        return low <= high;
+    };
+    if (!limit(-d.x(), from.x() - clip.left()) || !limit(d.x(), clip.right() - from.x())
+        || !limit(-d.y(), from.y() - clip.top()) || !limit(d.y(), clip.bottom() - from.y()))
+        return;
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length > 0))
+        return;
+    const QPointF unit = d / length;
+    constexpr double period = guideDash + guideGap;
+    const int64_t first = int64_t(std::floor(low * length / period));
+    const int64_t last = int64_t(std::floor(high * length / period));
+    for (int64_t k = first; k <= last; ++k) {
+        const double start = double(k) * period;
+        const double end = std::min(start + guideDash, length);
+        if (end <= start)
+            break;
+        path.moveTo(from + unit * start);
+        path.lineTo(from + unit * end);
+    }
+}
+
 } // namespace
 
 CanvasOverlayState CanvasOverlayState::of(const EditorModel& editor, CanvasRole role)
@@ -313,14 +359,18 @@ void CanvasRenderer::draw(QPainter& painter) const
         overlay([&] {
             const auto [cx, cy] = symmetry.centre(format);
             const QPointF centre = pixelCentre(cx, cy, rect);
+            // Only the part of each line near what is drawn: on a large canvas
+            // the lines reach far beyond the view.
+            const QRectF near = (area.isEmpty() ? QRectF(0, 0, painter.device()->width(), painter.device()->height())
+                                                : area)
+                                    .intersected(rect)
+                                    .adjusted(-guideMargin, -guideMargin, guideMargin, guideMargin);
             QPainterPath path;
             const auto vertical = [&] {
-                path.moveTo(centre.x(), rect.top());
-                path.lineTo(centre.x(), rect.bottom());
+                addDashedLine(path, QPointF(centre.x(), rect.top()), QPointF(centre.x(), rect.bottom()), near);
             };
             const auto horizontal = [&] {
-                path.moveTo(rect.left(), centre.y());
-                path.lineTo(rect.right(), centre.y());
+                addDashedLine(path, QPointF(rect.left(), centre.y()), QPointF(rect.right(), centre.y()), near);
             };
             switch (symmetry.mode) {
             case SymmetryMode::off: break;
@@ -336,17 +386,21 @@ void CanvasRenderer::draw(QPainter& painter) const
                 const double length = std::hypot(rect.width(), rect.height());
                 for (int64_t k = 0; k < spokes; ++k) {
                     const double angle = 2 * std::numbers::pi * double(k) / double(spokes);
-                    path.moveTo(centre);
-                    path.lineTo(centre + QPointF(std::cos(angle), std::sin(angle)) * length);
+                    addDashedLine(path, centre, centre + QPointF(std::cos(angle), std::sin(angle)) * length, near);
                 }
                 break;
             }
             }
-            const QColor colour = withAlpha(colours.cyan, 0.65);
-            painter.setPen(dashedPen(colour, 1, 6, 4));
-            painter.drawPath(path);
-            painter.setPen(solidPen(colour, 1));
-            painter.drawEllipse(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
+            // A repaint of a small area mostly meets neither the lines nor the ring.
+            const QRectF ring(centre.x() - 5, centre.y() - 5, 10, 10);
+            const bool ringShown = ring.intersects(near);
+            if (path.isEmpty() && !ringShown)
+                return;
+            painter.setPen(solidPen(withAlpha(colours.cyan, 0.65), 1));
+            if (!path.isEmpty())
+                painter.drawPath(path);
+            if (ringShown)
+                painter.drawEllipse(ring);
         });
     // 8. The pending text's frame.
     if (const auto bounds = editor.pendingTextBounds(); bounds && bounds->width > 0 && bounds->height > 0)

@@ -9,7 +9,9 @@
 #include <QHideEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPixmap>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -669,27 +671,43 @@ void CanvasView::refresh()
         = (newRevision && m_onionsChanged) || m_requestedOverlays != overlays || m_requestedViewport != shown;
     m_requestedOverlays = std::move(overlays);
     m_requestedViewport = shown;
-    if (wholeView)
+    if (wholeView) {
         update();
-    else if (const QRect area = updateArea(changed); !area.isEmpty())
-        update(area);
+    } else if (changed.width > 0 && changed.height > 0) {
+        // Each changed part apart: the copies of a stroke under symmetry lie
+        // far from each other, and the space between them has not changed.
+        // Many parts (a spray, a fill of scattered pixels) are drawn as their bounds.
+        const std::vector<PixelRegion>& parts = m_picture.changedParts();
+        QRegion area;
+        if (parts.size() <= maximumRepaintParts)
+            for (const PixelRegion& part : parts)
+                area += updateArea(part);
+        if (area.rectCount() > int(maximumRepaintParts))
+            area = updateArea(changed);
+        if (!area.isEmpty())
+            update(area);
+    }
 }
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), background);
     const CanvasViewport shown = viewport();
     // Parts that came into view since the last revision are brought up to date first.
     const PixelRegion visible = shown.visibleRegion();
     if (m_picture.isStale(visible))
         if (const std::optional<DocumentImage> picture = pixmoor::image(m_editor->displayDocument()))
             m_picture.refreshStale(*picture, visible);
-    if (m_picture.image().isNull())
-        return;
-    const CanvasRenderer renderer { *m_editor, m_role, shown, m_picture.image(), m_onions, m_colours,
-        QRectF(event->rect()) };
-    renderer.draw(painter);
+    // Rectangle by rectangle of the repainted region, each drawn whole and
+    // clipped to itself: the space between the parts costs nothing, and a
+    // rectangular clip keeps the painter on its fast paths.
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.fillRect(part, background);
+        if (!m_picture.image().isNull())
+            CanvasRenderer { *m_editor, m_role, shown, m_picture.image(), m_onions, m_colours, QRectF(part) }.draw(
+                painter);
+    }
 }
 
 void CanvasView::resizeEvent(QResizeEvent* event)

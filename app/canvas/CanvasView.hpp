@@ -45,6 +45,9 @@ public:
     static constexpr double lineScroll = 10;
     // View points left between a paste scrolled into view and the view's edge.
     static constexpr double revealMargin = 16;
+    // The most rectangles a repaint of changed pixels is split into; more are
+    // repainted as their bounds.
+    static constexpr size_t maximumRepaintParts = 1024;
 
     CanvasView(std::shared_ptr<EditorModel> editor, CanvasRole role, QWidget* parent = nullptr);
     ~CanvasView() override;

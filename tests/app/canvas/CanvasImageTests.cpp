@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace pixmoor {
 namespace {
 
@@ -36,6 +40,33 @@ TEST(CanvasImage, CopiesTheRegionAskedForAndReportsWhatChanged)
 
     // The same picture again changes nothing.
     EXPECT_EQ(cache.update(pictureOf(document), { 0, 0, 600, 300 }), PixelRegion {});
+}
+
+// Changes far apart are reported apart; pieces that touch (across a tile's
+// edge) or lie close are one rectangle.
+TEST(CanvasImage, ChangesFarApartAreReportedApart)
+{
+    PixelDocument document = document320(600, 300);
+    CanvasImage cache;
+    cache.update(pictureOf(document), { 0, 0, 600, 300 });
+    ASSERT_EQ(cache.changedParts(), (std::vector<PixelRegion> { { 0, 0, 600, 300 } }));
+
+    setPixel(document, 10, 20, 5);
+    setPixel(document, 12, 24, 5);
+    setPixel(document, 255, 100, 6);
+    setPixel(document, 256, 101, 6);
+    setPixel(document, 500, 250, 7);
+    setPixel(document, 200, 200, 7);
+    EXPECT_EQ(cache.update(pictureOf(document), { 0, 0, 600, 300 }), (PixelRegion { 10, 20, 491, 231 }));
+    std::vector<PixelRegion> parts = cache.changedParts();
+    std::ranges::sort(parts, {}, [](const PixelRegion& r) { return std::pair(r.x, r.y); });
+    EXPECT_EQ(parts,
+        (std::vector<PixelRegion> { { 10, 20, 3, 5 }, { 200, 200, 1, 1 }, { 255, 100, 2, 2 }, { 500, 250, 1, 1 } }));
+    EXPECT_EQ(cache.image().pixelIndex(256, 101), 6);
+
+    // Nothing changed: no part.
+    cache.update(pictureOf(document), { 0, 0, 600, 300 });
+    EXPECT_TRUE(cache.changedParts().empty());
 }
 
 TEST(CanvasImage, PartsOutOfViewWaitUntilTheyAreShown)

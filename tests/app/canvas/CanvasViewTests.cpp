@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTabletEvent>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace pixmoor {
 namespace {
@@ -771,6 +774,92 @@ TEST(CanvasViewDisplay, PartialRepaintsShowWhatAWholeRepaintWould)
     EXPECT_TRUE(onScreen == whole);
     release(s.view.get(), s.at(40, 12));
 }
+
+} // namespace
+} // namespace pixmoor
+
+namespace pixmoor {
+namespace {
+
+// A stroke drawn with the view, with the symmetry and antialiasing of one case.
+struct SymmetricRepaintCase {
+    const char* name;
+    SymmetryMode symmetry;
+    int64_t segments;
+    AntialiasLevel antialias;
+    double zoom;
+
+    friend void PrintTo(const SymmetricRepaintCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CanvasViewSymmetricRepaint : public ::testing::TestWithParam<SymmetricRepaintCase> { };
+
+// Collects the rectangles of the paint events a widget receives.
+class PaintRegions : public QObject {
+public:
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// The copies of a stroke are repainted apart, and what the window shows then
+// (guides over the picture included) is what a whole fresh drawing shows.
+TEST_P(CanvasViewSymmetricRepaint, PartsRepaintedApartShowWhatAWholeRepaintWould)
+{
+    const SymmetricRepaintCase& c = GetParam();
+    ViewSetup s(blank(TargetMode::next320, 640, 480), QSize(400, 300), c.zoom);
+    PaintSettings settings = s.editor->settings();
+    settings.brushSize = 3;
+    settings.index = 5;
+    settings.symmetry.mode = c.symmetry;
+    settings.symmetry.segments = c.segments;
+    s.editor->setSettings(settings);
+    s.editor->setAntialias(c.antialias);
+    s.view->refresh();
+    QApplication::processEvents();
+
+    PaintRegions paints;
+    s.view->installEventFilter(&paints);
+    // Beside the centre (320, 240), so that the copies lie around it in view.
+    press(s.view.get(), s.at(380, 220));
+    QApplication::processEvents();
+    for (int64_t k = 1; k < 12; ++k) {
+        drag(s.view.get(), s.at(380 + k, 220 + k / 2));
+        QApplication::processEvents();
+    }
+    s.view->removeEventFilter(&paints);
+    const QImage onScreen
+        = s.view->screen()->grabWindow(s.view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = s.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), whole.size());
+    EXPECT_TRUE(onScreen == whole);
+    release(s.view.get(), s.at(392, 226));
+
+    // Each move repainted its copies apart: less than half their bounds.
+    ASSERT_FALSE(paints.regions.empty());
+    const QRegion& last = paints.regions.back();
+    if (c.symmetry != SymmetryMode::off) {
+        EXPECT_GT(last.rectCount(), 1);
+        int64_t area = 0;
+        for (const QRect& r : last)
+            area += int64_t(r.width()) * r.height();
+        EXPECT_LT(area * 2, int64_t(last.boundingRect().width()) * last.boundingRect().height());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strokes, CanvasViewSymmetricRepaint,
+    ::testing::Values(SymmetricRepaintCase { "plain", SymmetryMode::off, 4, AntialiasLevel::none, 2.0 },
+        SymmetricRepaintCase { "antialiasedRadial16", SymmetryMode::radial, 16, AntialiasLevel::low, 2.0 },
+        SymmetricRepaintCase { "antialiasedRadial6Zoom1", SymmetryMode::radial, 6, AntialiasLevel::low, 1.0 },
+        SymmetricRepaintCase { "antialiasedMirrored", SymmetryMode::both, 4, AntialiasLevel::high, 3.0 },
+        SymmetricRepaintCase { "pencilRadial16", SymmetryMode::radial, 16, AntialiasLevel::none, 2.0 }),
+    [](const ::testing::TestParamInfo<SymmetricRepaintCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pixmoor
