@@ -38,9 +38,18 @@ public:
         const int width = current ? int(std::min<double>(double(current->width) * points, 1e7)) : 0;
         const int height = current ? int(std::min<double>(double(current->height) * points, 1e7)) : 0;
         setFixedSize(width + 2 * inset, height + 2 * inset);
-        const int64_t placed = current ? mapview::placedTiles(*current) : 0;
-        setAccessibleDescription(QStringLiteral("%1 tiles placed").arg(placed));
-        update();
+        // The count takes a pass over the whole map: counted again only when
+        // the document changed, and not during a drag, whose end counts once.
+        const auto changes = m_editor.artwork().changeCount();
+        if (!m_counted || (!m_editor.dragStart() && (!changes || changes != m_countedAt))) {
+            const int64_t placed = current ? mapview::placedTiles(*current) : 0;
+            setAccessibleDescription(QStringLiteral("%1 tiles placed").arg(placed));
+            m_counted = true;
+            m_countedAt = changes;
+        }
+        // During a drag the drag's own calls draw what they change.
+        if (!dragging)
+            update();
     }
 
 protected:
@@ -71,13 +80,46 @@ private:
     {
         const auto hit = mapview::canvasHit(position - QPointF(inset, inset), cell(), m_editor.scale());
         m_editor.setPointer(hit.pointer);
+        const auto region = m_editor.dragRegion();
+        const auto selection = m_editor.selection();
+        const std::optional<QRect> painted = paintedCells(hit.column, hit.row);
         (m_editor.*operation)(hit.column, hit.row);
-        update();
+        // A stamp or an eraser that moved no outline changed only the cells
+        // under it: only they are drawn again.
+        if (painted && operation == &MapEditorModel::dragChanged && region == m_editor.dragRegion()
+            && selection == m_editor.selection())
+            update(*painted);
+        else
+            update();
         emit m_canvas->edited();
+    }
+
+    // The points of the cells a stamp or an eraser at the cell writes, with
+    // a point of margin; none for the other tools and for item layers.
+    std::optional<QRect> paintedCells(int64_t column, int64_t row) const
+    {
+        const auto tool = m_editor.tool();
+        if ((tool != MapEditorModel::Tool::stamp && tool != MapEditorModel::Tool::eraser)
+            || m_editor.activeItemsLayer())
+            return std::nullopt;
+        int64_t width = 1, height = 1;
+        if (tool == MapEditorModel::Tool::stamp && m_editor.activeTilesLayer()) {
+            const TileBrush brush = m_editor.effectiveBrush();
+            width = brush.width();
+            height = brush.height();
+        }
+        const double a = double(cell()) * m_editor.scale();
+        const QRectF cells(double(column) * a, double(row) * a, double(width) * a, double(height) * a);
+        return cells.translated(inset, inset).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
     }
 
     MapEditorModel& m_editor;
     MapCanvas* m_canvas;
+    bool m_counted = false;
+    std::optional<uint64_t> m_countedAt;
+    // The shown part of the picture at the screen's scale, kept from paint
+    // to paint: a fresh frame each paint would cost its pages every time.
+    QImage m_frame;
 };
 
 void MapCanvas::Surface::paintEvent(QPaintEvent* event)
@@ -116,7 +158,12 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
     if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied) {
         painter.fillRect(shownPoints, Qt::black);
     } else {
-        QImage frame(shownPoints.size(), QImage::Format_RGB32);
+        if (m_frame.width() < shownPoints.width() || m_frame.height() < shownPoints.height())
+            m_frame = QImage(std::max(m_frame.width(), shownPoints.width()),
+                std::max(m_frame.height(), shownPoints.height()), QImage::Format_RGB32);
+        // A view of the top-left of the kept frame, of exactly the shown size.
+        QImage frame(m_frame.bits(), shownPoints.width(), shownPoints.height(), m_frame.bytesPerLine(),
+            QImage::Format_RGB32);
         // The byte offset in a source row of each frame column.
         std::vector<int> columns(size_t(frame.width()));
         const int lastX = image.width() - 1;
