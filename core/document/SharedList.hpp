@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <initializer_list>
@@ -239,6 +240,33 @@ public:
     // Nothing to set aside ahead: kept so that the list reads like a vector.
     void reserve(size_t) { }
 
+    // Writes `value` to the elements from `first` to before `last` (clipped
+    // to the list). The whole leaves among them become one leaf that they
+    // share, as a list made of one value does: a long run costs a path a leaf,
+    // never a copy of each leaf it covers.
+    void assign(size_t first, size_t last, const T& value)
+    {
+        last = std::min(last, m_size);
+        std::shared_ptr<Node> full;
+        for (size_t index = first; index < last;) {
+            const size_t leafStart = index & ~(leafSize - 1);
+            const size_t leafEnd = std::min(leafStart + leafSize, m_size);
+            const size_t end = std::min(leafEnd, last);
+            if (index == leafStart && end == leafStart + leafSize) {
+                if (!full) {
+                    full = std::make_shared<Node>();
+                    full->elements.assign(leafSize, value);
+                }
+                leafSlot(leafStart) = full;
+            } else {
+                Node& leaf = own(leafSlot(leafStart));
+                std::fill(leaf.elements.begin() + std::ptrdiff_t(index - leafStart),
+                    leaf.elements.begin() + std::ptrdiff_t(end - leafStart), value);
+            }
+            index = end;
+        }
+    }
+
     // The elements as a plain vector.
     std::vector<T> vector() const
     {
@@ -298,6 +326,16 @@ private:
         return (index >> (LeafBits + BranchBits * (level - 1))) & ((size_t(1) << BranchBits) - 1);
     }
     size_t capacity() const { return size_t(1) << (LeafBits + BranchBits * m_levels); }
+
+    // The pointer to the leaf holding the element, in branches made this
+    // list's own on the way (the leaf itself is left as it is).
+    std::shared_ptr<Node>& leafSlot(size_t index)
+    {
+        std::shared_ptr<Node>* slot = &m_root;
+        for (unsigned level = m_levels; level > 0; --level)
+            slot = &own(*slot).children[childAt(index, level)];
+        return *slot;
+    }
 
     // The node, made this list's own first when another list shares it.
     static Node& own(std::shared_ptr<Node>& node)
