@@ -407,7 +407,7 @@ void BM_ExportDialog(benchmark::State& state)
     state.counters["dialog_ms"] = dialog / double(state.iterations());
     state.counters["export_ms"] = written / double(state.iterations());
 }
-BENCHMARK(BM_ExportDialog)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportDialog)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -4,7 +4,24 @@
 
 #include <random>
 
+#include <sys/mman.h>
+
 namespace pixmoor::jsontext {
+
+namespace {
+
+// A text of a large map takes hundreds of megabytes of fresh memory, whose
+// pages cost a fault each: the whole 2 MiB spans of it may be huge pages.
+void adviseHugePages(void* memory, size_t bytes)
+{
+    constexpr uintptr_t hugePage = uintptr_t(1) << 21;
+    const auto start = (reinterpret_cast<uintptr_t>(memory) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+} // namespace
 
 SplicedText::SplicedText()
 {
@@ -31,6 +48,7 @@ std::optional<std::vector<uint8_t>> SplicedText::dump(const nlohmann::json& docu
         total += list.second;
     Output out;
     out.bytes.reserve(total);
+    adviseHugePages(out.bytes.data(), out.bytes.capacity());
     const std::string opening = "\"" + m_prefix;
     size_t from = 0;
     for (size_t found = skeleton.find(opening); found != std::string::npos; found = skeleton.find(opening, from)) {

@@ -511,8 +511,9 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
         case MapLayer::Kind::tiles: {
             const MapCellList* cells = mapcells::cellsOf(map, int64_t(index));
             const int64_t width = map.width;
-            // About the bytes of one tile's object at the depth of the list.
-            constexpr size_t tileBytes = 340;
+            // At least the bytes of one tile's object at the depth of the
+            // list (about 340), so that the text is never moved as it grows.
+            constexpr size_t tileBytes = 400;
             tileList = text.placeholder(
                 [cells, width, &tileSet, tileSize, &pace](jsontext::Output& out, int indent) {
                     return writeGridTiles(out, indent, cells, width, tileSet, tileSize, pace);

@@ -277,7 +277,7 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
     jsontext::Pace pace(listed, progress, stop);
     jsontext::SplicedText text;
     // About the bytes of one element: indentation, digits, comma, line break.
-    const size_t elementBytes = 16;
+    const size_t elementBytes = 20;
     auto layers = Json::array();
     int64_t nextObject = 1;
     for (size_t index = 0; index < map.layers.size(); ++index) {
