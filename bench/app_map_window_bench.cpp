@@ -425,10 +425,13 @@ int main(int argc, char** argv)
     }
     if (const QString shot = qEnvironmentVariable("PIXMOOR_EXPORT_SHOT"); !shot.isEmpty()) {
         ProjectWindowBench bench(0);
+        bench.window->resize(1280, 720);
+        bench.window->move(0, 0);
         QTemporaryDir folder;
         bench.view->setTargetChooser(
             [&](QWidget*, const QString& name, bool, auto done) { done(folder.filePath(name)); });
         bench.view->toolstrip()->control<QToolButton>("Map export")->menu()->actions().at(5)->trigger();
+        QCoreApplication::processEvents();
         waitUntil([&] {
             return !bench.view->exportRunning()
                 || (bench.view->exportProgress() && bench.view->exportProgress()->isVisible()

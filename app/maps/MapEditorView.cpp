@@ -405,7 +405,8 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
     // The thread works on the export's own copies; the result comes back to
     // the view on the main thread, and is dropped with the view.
     m_exportThread = std::jthread([this, run, pending = std::move(pending), target](std::stop_token stop) {
-        const auto report = [run](double done) { run->progress.store(int(done * 1000), std::memory_order_relaxed); };
+        // Making the files is most of the work; writing them the rest.
+        const auto report = [run](double done) { run->progress.store(int(done * 900), std::memory_order_relaxed); };
         std::optional<std::string> problem;
         auto built = pending.build(report, stop);
         if (stop.stop_requested())
