@@ -247,7 +247,10 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
                 madeRow = -1;
             }
         }
+        // Opaque: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(shownPoints.topLeft(), frame);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         // The lines at the map's right and bottom edges lie just outside it.
         painter.setPen(Qt::NoPen);
         const int right = int(std::floor(double(current->width) * a));
