@@ -7,7 +7,15 @@
 //   BM_CopyOneFramesBytes (one 320 × 256 frame's bytes).
 // - BM_CopyAnimationAndWriteOnePixel/N (one asset of N 256 × 192 frames, the
 //   pixel written in the middle frame) beside BM_CopyOneSpectrumFramesBytes.
+// - BM_CopyLargeCanvasAndWriteOnePixel (one 4096 × 4096 frame: a write copies
+//   16 MiB into a new buffer) beside BM_CopyOneLargeFramesBytes, which copies
+//   the same bytes into a buffer written before.
+// - The anchors of FreshMemory.hpp for one frame's bytes of each size: a
+//   memset of fresh memory (4 KiB pages, then huge pages) and of memory
+//   touched before.
 #include "document/PixelDocument.hpp"
+
+#include "FreshMemory.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +63,8 @@ void BM_CopyOneFramesBytes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyOneFramesBytes);
+BENCHMARK(BM_MemsetFreshMemory)->Arg(320 * 256);
+BENCHMARK(BM_MemsetTouchedMemory)->Arg(320 * 256);
 
 // Arg: the number of 256 × 192 frames of the document's one asset.
 void BM_CopyAnimationAndWriteOnePixel(benchmark::State& state)
@@ -83,5 +93,43 @@ void BM_CopyOneSpectrumFramesBytes(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyOneSpectrumFramesBytes);
+BENCHMARK(BM_MemsetFreshMemory)->Arg(256 * 192);
+BENCHMARK(BM_MemsetTouchedMemory)->Arg(256 * 192);
+
+constexpr int64_t largeSide = 4096;
+
+// A document of one 4096 × 4096 frame, copied and written: the write copies
+// the frame's 16 MiB into a new buffer, which the copy frees again.
+void BM_CopyLargeCanvasAndWriteOnePixel(benchmark::State& state)
+{
+    PixelDocument source = PixelDocument::blank(TargetMode::next320, largeSide, largeSide, false);
+    uint8_t* pixels = source.asset().frame().pixels.mutableData();
+    for (int64_t i = 0; i < largeSide * largeSide; ++i)
+        pixels[i] = uint8_t(i * 7 + i / largeSide);
+    for (auto _ : state) {
+        PixelDocument copy = source;
+        copy.assets[0].frames[0].pixels.set(1000, 42);
+        benchmark::DoNotOptimize(copy);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * largeSide * largeSide);
+}
+BENCHMARK(BM_CopyLargeCanvasAndWriteOnePixel)->Unit(benchmark::kMillisecond);
+
+// Baseline: copying the same bytes into a buffer written before.
+void BM_CopyOneLargeFramesBytes(benchmark::State& state)
+{
+    const std::vector<uint8_t> frame(size_t(largeSide * largeSide), 1);
+    std::vector<uint8_t> copy(frame.size(), 0);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frame.data(), frame.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * largeSide * largeSide);
+}
+BENCHMARK(BM_CopyOneLargeFramesBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetFreshMemory)->Arg(largeSide * largeSide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetFreshHugePages)->Arg(largeSide * largeSide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetTouchedMemory)->Arg(largeSide * largeSide)->Unit(benchmark::kMillisecond);
 
 } // namespace

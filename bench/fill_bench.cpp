@@ -1,14 +1,18 @@
-// Whole-canvas fills of a 4096 × 4096 next320 canvas, each beside a plain pass
-// over the same bytes in the same run (read each byte, compare it with the
-// target, store the new colour). A fill walks the flood region in row runs
-// over a byte mask, so it should cost a small multiple of the plain pass and
-// allocate about one byte per pixel (the mask), never lists of points.
+// Whole-canvas fills of a 4096 × 4096 next320 canvas, each beside its
+// baseline in the same run: a memset of the same bytes, in memory written
+// before (BM_MemsetTouchedMemory/16777216). The anchors of fresh memory of
+// the same size follow it, and BM_CompareAndStorePass, a plain pass that reads
+// each byte, compares it with the target and stores the new colour (what a
+// fill must at least do per pixel, but no baseline: it is several times a
+// memset). A fill walks the flood region in row runs over a byte mask and
+// allocates about one byte per pixel (the mask), never lists of points.
 #include "document/PixelDocument.hpp"
 #include "paint/Fill.hpp"
 #include "paint/FillSettings.hpp"
 #include "paint/PaintSettings.hpp"
 
 #include "CountingAllocator.hpp"
+#include "FreshMemory.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -74,8 +78,13 @@ void BM_GradientFill(benchmark::State& state)
 }
 BENCHMARK(BM_GradientFill)->Unit(benchmark::kMillisecond);
 
-// Baseline: one pass over the same number of bytes.
-void BM_PlainPass(benchmark::State& state)
+// Baseline: a memset of the same bytes, written before; then the anchors of fresh memory.
+BENCHMARK(BM_MemsetTouchedMemory)->Arg(pixelCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetFreshMemory)->Arg(pixelCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetFreshHugePages)->Arg(pixelCount)->Unit(benchmark::kMillisecond);
+
+// Not a baseline: a compare-and-store pass over the same bytes.
+void BM_CompareAndStorePass(benchmark::State& state)
 {
     std::vector<uint8_t> pixels(size_t(pixelCount), 0);
     uint8_t target = 0, colour = 1;
@@ -88,6 +97,6 @@ void BM_PlainPass(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareAndStorePass)->Unit(benchmark::kMillisecond);
 
 } // namespace

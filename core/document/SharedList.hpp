@@ -1,13 +1,20 @@
 #pragma once
 
+#include "document/SharedBox.hpp"
+
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <span>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pixmoor {
@@ -15,11 +22,18 @@ namespace pixmoor {
 // A list with value semantics whose storage is shared between copies: a tree
 // whose leaves hold up to 2^LeafBits elements and whose branches hold up to
 // 2^BranchBits children. Copying the list costs one reference count whatever
-// its length;
-// the first write to an element through a copy copies only the nodes on that
-// element's path (one leaf and a few pointers a level), never the list. This is
-// what keeps whole-document snapshots (undo steps, background previews) at the
-// cost of what an edit changed: an asset's frames, a map layer's cells.
+// its length; the first write to an element through a copy copies only the
+// nodes on that element's path (one leaf and a few pointers a level), never
+// the list. This is what keeps whole-document snapshots (undo steps,
+// background previews) at the cost of what an edit changed: an asset's
+// frames, a map layer's cells.
+//
+// Each node is one allocation: a reference count and its slots (elements or
+// child pointers) in place. Copies may be read on other threads while the
+// list they came from is written: a node is written in place only when an
+// acquire load of its count finds this list its only owner, and owners drop
+// their references with release order, so another thread's reads of a node
+// happen before its next write in place.
 //
 // It reads like std::vector<T>. Mutable access (the non-const operator[], at(),
 // front(), back() and iterators) first makes the element's path this list's
@@ -30,9 +44,33 @@ namespace pixmoor {
 // costs a path; insertions and removals elsewhere rebuild the tree (linear in
 // the elements, as a vector's are).
 template <class T, unsigned LeafBits, unsigned BranchBits> class SharedList {
+    static constexpr size_t width = size_t(1) << BranchBits;
+
+public:
+    // Elements a leaf holds.
+    static constexpr size_t leafSize = size_t(1) << LeafBits;
+
+private:
     struct Node {
-        std::vector<T> elements; // leaves
-        std::vector<std::shared_ptr<Node>> children; // branches
+        std::atomic<uint32_t> references { 1 };
+        uint32_t count = 0; // elements of a leaf, children of a branch
+    };
+    struct Leaf : Node {
+        Leaf() { }
+        ~Leaf()
+        {
+            for (uint32_t i = 0; i < this->count; ++i)
+                elements[i].~T();
+        }
+        Leaf(const Leaf&) = delete;
+        Leaf& operator=(const Leaf&) = delete;
+        union {
+            T elements[leafSize];
+        };
+    };
+    // Each child pointer owns one reference to its child.
+    struct Branch : Node {
+        Node* children[width];
     };
 
     template <bool Constant> class Iterator {
@@ -120,9 +158,6 @@ public:
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 
-    // Elements a leaf holds.
-    static constexpr size_t leafSize = size_t(1) << LeafBits;
-
     SharedList() = default;
     SharedList(std::vector<T> elements) { build(std::move(elements)); }
     SharedList(std::initializer_list<T> elements) { build(std::vector<T>(elements)); }
@@ -130,22 +165,50 @@ public:
     // leaf, so a long list of one value holds one leaf until it is written.
     explicit SharedList(size_t count, const T& value = T()) { fill(count, value); }
 
+    SharedList(const SharedList& other) noexcept
+        : m_root(other.m_root)
+        , m_size(other.m_size)
+        , m_levels(other.m_levels)
+    {
+        if (m_root)
+            sharedCount::add(m_root->references);
+    }
+    SharedList(SharedList&& other) noexcept
+        : m_root(std::exchange(other.m_root, nullptr))
+        , m_size(std::exchange(other.m_size, 0))
+        , m_levels(std::exchange(other.m_levels, 0))
+    {
+    }
+    SharedList& operator=(const SharedList& other) noexcept
+    {
+        SharedList copy(other);
+        swap(copy);
+        return *this;
+    }
+    SharedList& operator=(SharedList&& other) noexcept
+    {
+        SharedList moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~SharedList() { release(m_root, m_levels); }
+
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
 
     const T& operator[](size_t index) const
     {
-        const Node* node = m_root.get();
+        const Node* node = m_root;
         for (unsigned level = m_levels; level > 0; --level)
-            node = node->children[childAt(index, level)].get();
-        return node->elements[index & (leafSize - 1)];
+            node = static_cast<const Branch*>(node)->children[childAt(index, level)];
+        return static_cast<const Leaf*>(node)->elements[index & (leafSize - 1)];
     }
     T& operator[](size_t index)
     {
-        Node* node = &own(m_root);
+        Node** slot = &m_root;
         for (unsigned level = m_levels; level > 0; --level)
-            node = &own(node->children[childAt(index, level)]);
-        return node->elements[index & (leafSize - 1)];
+            slot = &ownBranch(*slot, level)->children[childAt(index, level)];
+        return ownLeaf(*slot)->elements[index & (leafSize - 1)];
     }
     const T& at(size_t index) const
     {
@@ -174,27 +237,35 @@ public:
     void push_back(T value)
     {
         if (!m_root) {
-            m_root = std::make_shared<Node>();
-            m_root->elements.push_back(std::move(value));
+            Leaf* leaf = new Leaf;
+            new (&leaf->elements[0]) T(std::move(value));
+            leaf->count = 1;
+            m_root = leaf;
             m_size = 1;
             m_levels = 0;
             return;
         }
         // A full tree grows a level: the old root becomes the new root's first child.
         if (m_size == capacity()) {
-            auto root = std::make_shared<Node>();
-            root->children.push_back(std::move(m_root));
-            m_root = std::move(root);
+            Branch* root = new Branch;
+            root->children[0] = m_root;
+            root->count = 1;
+            m_root = root;
             ++m_levels;
         }
-        Node* node = &own(m_root);
+        Node** slot = &m_root;
         for (unsigned level = m_levels; level > 0; --level) {
+            Branch* branch = ownBranch(*slot, level);
             const size_t child = childAt(m_size, level);
-            if (child == node->children.size())
-                node->children.push_back(std::make_shared<Node>());
-            node = &own(node->children[child]);
+            if (child == branch->count) {
+                branch->children[child] = level == 1 ? static_cast<Node*>(new Leaf) : new Branch;
+                ++branch->count;
+            }
+            slot = &branch->children[child];
         }
-        node->elements.push_back(std::move(value));
+        Leaf* leaf = ownLeaf(*slot);
+        new (&leaf->elements[leaf->count]) T(std::move(value));
+        ++leaf->count;
         ++m_size;
     }
     iterator insert(const_iterator position, T value)
@@ -247,21 +318,24 @@ public:
     void assign(size_t first, size_t last, const T& value)
     {
         last = std::min(last, m_size);
-        std::shared_ptr<Node> full;
+        Leaf* full = nullptr;
         for (size_t index = first; index < last;) {
             const size_t leafStart = index & ~(leafSize - 1);
-            const size_t leafEnd = std::min(leafStart + leafSize, m_size);
-            const size_t end = std::min(leafEnd, last);
+            const size_t end = std::min(std::min(leafStart + leafSize, m_size), last);
+            Node*& slot = leafSlot(leafStart);
             if (index == leafStart && end == leafStart + leafSize) {
                 if (!full) {
-                    full = std::make_shared<Node>();
-                    full->elements.assign(leafSize, value);
+                    full = new Leaf;
+                    for (; full->count < leafSize; ++full->count)
+                        new (&full->elements[full->count]) T(value);
+                } else {
+                    sharedCount::add(full->references);
                 }
-                leafSlot(leafStart) = full;
+                release(slot, 0);
+                slot = full;
             } else {
-                Node& leaf = own(leafSlot(leafStart));
-                std::fill(leaf.elements.begin() + std::ptrdiff_t(index - leafStart),
-                    leaf.elements.begin() + std::ptrdiff_t(end - leafStart), value);
+                Leaf* leaf = ownLeaf(slot);
+                std::fill(leaf->elements + (index - leafStart), leaf->elements + (end - leafStart), value);
             }
             index = end;
         }
@@ -272,7 +346,7 @@ public:
     {
         std::vector<T> elements;
         elements.reserve(m_size);
-        forEachLeaf([&](const std::vector<T>& leaf) { elements.insert(elements.end(), leaf.begin(), leaf.end()); });
+        forEachLeaf([&](std::span<const T> leaf) { elements.insert(elements.end(), leaf.begin(), leaf.end()); });
         return elements;
     }
 
@@ -285,18 +359,18 @@ public:
     {
         if (m_size != other.m_size || index >= m_size)
             return false;
-        const Node* a = m_root.get();
-        const Node* b = other.m_root.get();
+        const Node* a = m_root;
+        const Node* b = other.m_root;
         for (unsigned level = m_levels; level > 0 && a != b; --level) {
-            a = a->children[childAt(index, level)].get();
-            b = b->children[childAt(index, level)].get();
+            a = static_cast<const Branch*>(a)->children[childAt(index, level)];
+            b = static_cast<const Branch*>(b)->children[childAt(index, level)];
         }
         return a == b;
     }
 
     friend bool operator==(const SharedList& a, const SharedList& b)
     {
-        return a.m_size == b.m_size && equalNodes(a.m_root.get(), b.m_root.get());
+        return a.m_size == b.m_size && equalNodes(a.m_root, b.m_root, a.m_levels);
     }
     friend bool operator==(const SharedList& a, const std::vector<T>& b)
     {
@@ -304,7 +378,7 @@ public:
             return false;
         size_t at = 0;
         bool equal = true;
-        a.forEachLeaf([&](const std::vector<T>& leaf) {
+        a.forEachLeaf([&](std::span<const T> leaf) {
             for (size_t i = 0; equal && i < leaf.size(); ++i)
                 equal = leaf[i] == b[at + i];
             at += leaf.size();
@@ -312,122 +386,177 @@ public:
         return equal;
     }
 
-    // Calls visit(const std::vector<T>&) with each leaf's elements in order:
-    // a whole-list read without a walk from the root per element.
+    // Calls visit(std::span<const T>) with each leaf's elements in order: a
+    // whole-list read without a walk from the root per element.
     template <class Visit> void forEachLeaf(Visit visit) const
     {
         if (m_root)
-            visitLeaves(*m_root, m_levels, visit);
+            visitLeaves(m_root, m_levels, visit);
     }
 
 private:
+    void swap(SharedList& other) noexcept
+    {
+        std::swap(m_root, other.m_root);
+        std::swap(m_size, other.m_size);
+        std::swap(m_levels, other.m_levels);
+    }
+
     static size_t childAt(size_t index, unsigned level)
     {
-        return (index >> (LeafBits + BranchBits * (level - 1))) & ((size_t(1) << BranchBits) - 1);
+        return (index >> (LeafBits + BranchBits * (level - 1))) & (width - 1);
     }
     size_t capacity() const { return size_t(1) << (LeafBits + BranchBits * m_levels); }
 
-    // The pointer to the leaf holding the element, in branches made this
-    // list's own on the way (the leaf itself is left as it is).
-    std::shared_ptr<Node>& leafSlot(size_t index)
+    // The slot of the leaf holding the element, in branches made this list's
+    // own on the way (the leaf itself is left as it is).
+    Node*& leafSlot(size_t index)
     {
-        std::shared_ptr<Node>* slot = &m_root;
+        Node** slot = &m_root;
         for (unsigned level = m_levels; level > 0; --level)
-            slot = &own(*slot).children[childAt(index, level)];
+            slot = &ownBranch(*slot, level)->children[childAt(index, level)];
         return *slot;
     }
 
-    // The node, made this list's own first when another list shares it.
-    static Node& own(std::shared_ptr<Node>& node)
+    static bool onlyOwner(const Node* node) { return sharedCount::isOnly(node->references); }
+
+    // Drops one reference to the node of the given level (0: a leaf).
+    static void release(Node* node, unsigned level) noexcept
     {
-        if (node.use_count() > 1)
-            node = std::make_shared<Node>(*node);
-        return *node;
+        if (!node || !sharedCount::drop(node->references))
+            return;
+        if (level == 0) {
+            delete static_cast<Leaf*>(node);
+            return;
+        }
+        Branch* branch = static_cast<Branch*>(node);
+        for (uint32_t i = 0; i < branch->count; ++i)
+            release(branch->children[i], level - 1);
+        delete branch;
     }
 
-    static bool equalNodes(const Node* a, const Node* b)
+    // The node in `slot`, made this list's own first when another list shares it.
+    static Leaf* ownLeaf(Node*& slot)
+    {
+        if (!onlyOwner(slot)) {
+            const Leaf* shared = static_cast<const Leaf*>(slot);
+            Leaf* leaf = new Leaf;
+            for (; leaf->count < shared->count; ++leaf->count)
+                new (&leaf->elements[leaf->count]) T(shared->elements[leaf->count]);
+            slot = leaf;
+            release(const_cast<Leaf*>(shared), 0);
+        }
+        return static_cast<Leaf*>(slot);
+    }
+    static Branch* ownBranch(Node*& slot, unsigned level)
+    {
+        if (!onlyOwner(slot)) {
+            Branch* shared = static_cast<Branch*>(slot);
+            Branch* branch = new Branch;
+            branch->count = shared->count;
+            for (uint32_t i = 0; i < shared->count; ++i) {
+                branch->children[i] = shared->children[i];
+                sharedCount::add(branch->children[i]->references);
+            }
+            slot = branch;
+            release(shared, level);
+        }
+        return static_cast<Branch*>(slot);
+    }
+
+    static bool equalNodes(const Node* a, const Node* b, unsigned level)
     {
         if (a == b)
             return true;
-        if (!a || !b)
+        if (!a || !b || a->count != b->count)
             return false;
-        if (a->children.empty() && b->children.empty())
-            return a->elements == b->elements;
-        if (a->children.size() != b->children.size())
-            return false;
-        for (size_t i = 0; i < a->children.size(); ++i)
-            if (!equalNodes(a->children[i].get(), b->children[i].get()))
+        if (level == 0) {
+            const Leaf* x = static_cast<const Leaf*>(a);
+            const Leaf* y = static_cast<const Leaf*>(b);
+            for (uint32_t i = 0; i < a->count; ++i)
+                if (!(x->elements[i] == y->elements[i]))
+                    return false;
+            return true;
+        }
+        for (uint32_t i = 0; i < a->count; ++i)
+            if (!equalNodes(static_cast<const Branch*>(a)->children[i], static_cast<const Branch*>(b)->children[i],
+                    level - 1))
                 return false;
         return true;
     }
 
-    template <class Visit> static void visitLeaves(const Node& node, unsigned level, Visit& visit)
+    template <class Visit> static void visitLeaves(const Node* node, unsigned level, Visit& visit)
     {
         if (level == 0) {
-            visit(node.elements);
+            const Leaf* leaf = static_cast<const Leaf*>(node);
+            visit(std::span<const T>(leaf->elements, leaf->count));
             return;
         }
-        for (const auto& child : node.children)
-            visitLeaves(*child, level - 1, visit);
+        const Branch* branch = static_cast<const Branch*>(node);
+        for (uint32_t i = 0; i < branch->count; ++i)
+            visitLeaves(branch->children[i], level - 1, visit);
     }
 
-    // Stacks the leaves into full branches until one root is left.
-    void stack(std::vector<std::shared_ptr<Node>> level, size_t size)
+    // Stacks the leaves (each owning one reference) into full branches until one root is left.
+    void stack(std::vector<Node*> level, size_t size)
     {
+        SharedList old(std::move(*this));
         m_size = size;
         m_levels = 0;
-        m_root.reset();
         if (level.empty())
             return;
-        constexpr size_t width = size_t(1) << BranchBits;
         while (level.size() > 1) {
-            std::vector<std::shared_ptr<Node>> parents;
+            std::vector<Node*> parents;
             for (size_t first = 0; first < level.size(); first += width) {
-                auto branch = std::make_shared<Node>();
+                Branch* branch = new Branch;
                 const size_t last = std::min(level.size(), first + width);
-                branch->children.assign(std::make_move_iterator(level.begin() + std::ptrdiff_t(first)),
-                    std::make_move_iterator(level.begin() + std::ptrdiff_t(last)));
-                parents.push_back(std::move(branch));
+                for (size_t i = first; i < last; ++i)
+                    branch->children[branch->count++] = level[i];
+                parents.push_back(branch);
             }
             level = std::move(parents);
             ++m_levels;
         }
-        m_root = std::move(level.front());
+        m_root = level.front();
     }
 
     void build(std::vector<T> elements)
     {
-        std::vector<std::shared_ptr<Node>> leaves;
+        std::vector<Node*> leaves;
+        leaves.reserve((elements.size() + leafSize - 1) / leafSize);
         for (size_t first = 0; first < elements.size(); first += leafSize) {
-            auto leaf = std::make_shared<Node>();
+            Leaf* leaf = new Leaf;
             const size_t last = std::min(elements.size(), first + leafSize);
-            leaf->elements.assign(std::make_move_iterator(elements.begin() + std::ptrdiff_t(first)),
-                std::make_move_iterator(elements.begin() + std::ptrdiff_t(last)));
-            leaves.push_back(std::move(leaf));
+            for (size_t i = first; i < last; ++i, ++leaf->count)
+                new (&leaf->elements[leaf->count]) T(std::move(elements[i]));
+            leaves.push_back(leaf);
         }
         stack(std::move(leaves), elements.size());
     }
 
     void fill(size_t count, const T& value)
     {
-        std::vector<std::shared_ptr<Node>> leaves;
-        std::shared_ptr<Node> full;
+        std::vector<Node*> leaves;
+        leaves.reserve((count + leafSize - 1) / leafSize);
+        Leaf* full = nullptr;
         for (size_t first = 0; first < count; first += leafSize) {
             const size_t length = std::min(count - first, leafSize);
             if (length == leafSize && full) {
+                sharedCount::add(full->references);
                 leaves.push_back(full);
                 continue;
             }
-            auto leaf = std::make_shared<Node>();
-            leaf->elements.assign(length, value);
+            Leaf* leaf = new Leaf;
+            for (; leaf->count < length; ++leaf->count)
+                new (&leaf->elements[leaf->count]) T(value);
             if (length == leafSize)
                 full = leaf;
-            leaves.push_back(std::move(leaf));
+            leaves.push_back(leaf);
         }
         stack(std::move(leaves), count);
     }
 
-    std::shared_ptr<Node> m_root;
+    Node* m_root = nullptr;
     size_t m_size = 0;
     unsigned m_levels = 0; // branch levels above the leaves
 };

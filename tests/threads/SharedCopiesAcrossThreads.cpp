@@ -1,0 +1,153 @@
+// Copies of copy-on-write values handed to another thread, read there and
+// dropped, while the original goes on being written on this thread: what a
+// background preview or export does beside the editor.
+//
+// The worker reads its copy, drops it and then raises a flag with relaxed
+// order, which orders nothing: only the values' own ownership test may order
+// the worker's reads before the original's next in-place write. Built with
+// ThreadSanitizer, which reports the race (and ends the program with an
+// error) when that test does not synchronise.
+#include "document/FrameList.hpp"
+#include "document/SharedBytes.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <thread>
+#include <utility>
+
+using namespace pixmoor;
+
+namespace {
+
+// Gives `copy` to a worker that reads it with `read` and drops it, waits
+// until the worker is done without synchronising with it, then writes the
+// original with `write`.
+template <class Value, class Read, class Write> void readCopyElsewhere(Value& original, Read read, Write write)
+{
+    std::atomic<bool> dropped { false };
+    std::atomic<uint64_t> sum { 0 };
+    std::thread worker([copy = original, &dropped, &sum, read]() mutable {
+        sum.store(read(std::as_const(copy)), std::memory_order_relaxed);
+        copy = Value();
+        dropped.store(true, std::memory_order_relaxed);
+    });
+    while (!dropped.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    write(original);
+    worker.join();
+    if (sum.load() == 0)
+        std::printf("unexpected sum\n");
+}
+
+uint64_t sumOf(const SharedBytes& bytes)
+{
+    uint64_t sum = 0;
+    for (uint8_t byte : bytes)
+        sum += byte;
+    return sum;
+}
+
+Frame frameOf(size_t pixels, uint8_t value)
+{
+    return { SharedBytes(pixels, value), SharedBytes(768, 7) };
+}
+
+void pixelBuffer()
+{
+    SharedBytes pixels(256 * 192, 3);
+    readCopyElsewhere(pixels, sumOf, [](SharedBytes& bytes) {
+        uint8_t* data = bytes.mutableData();
+        for (size_t i = 0; i < bytes.size(); ++i)
+            data[i] = 9;
+    });
+}
+
+void largePixelBuffer()
+{
+    SharedBytes pixels(size_t(4) << 20, 3);
+    readCopyElsewhere(pixels, sumOf, [](SharedBytes& bytes) {
+        // The bytes the worker read last: ThreadSanitizer keeps a bounded
+        // history of each thread's accesses and reports a race only where it
+        // still holds the earlier one.
+        uint8_t* data = bytes.mutableData();
+        for (size_t i = bytes.size() - 4096; i < bytes.size(); ++i)
+            data[i] = 1;
+    });
+}
+
+// Reads every frame by index, then the list's nodes leaf by leaf.
+uint64_t sumOfFrames(const FrameList& frames)
+{
+    uint64_t sum = 0;
+    for (const Frame& frame : frames)
+        sum += sumOf(frame.pixels) + frame.attributes[0];
+    frames.forEachLeaf([&](std::span<const Frame> leaf) { sum += leaf.size(); });
+    return sum;
+}
+
+FrameList animation(size_t count)
+{
+    FrameList frames;
+    for (size_t i = 0; i < count; ++i)
+        frames.push_back(frameOf(1024, uint8_t(i + 1)));
+    return frames;
+}
+
+void frameListElement()
+{
+    FrameList frames = animation(100);
+    readCopyElsewhere(frames, sumOfFrames, [](FrameList& list) { list[50] = frameOf(1024, 200); });
+}
+
+void frameListPixels()
+{
+    FrameList frames = animation(100);
+    readCopyElsewhere(frames, sumOfFrames, [](FrameList& list) { list[70].pixels.set(5, 0); });
+}
+
+void frameListGrowth()
+{
+    FrameList frames = animation(18);
+    readCopyElsewhere(frames, sumOfFrames, [](FrameList& list) {
+        list.push_back(frameOf(1024, 1));
+        list.back().pixels.set(0, 4);
+    });
+}
+
+void framePixels()
+{
+    Frame frame = frameOf(4096, 5);
+    readCopyElsewhere(
+        frame, [](const Frame& copy) { return sumOf(copy.pixels) + sumOf(copy.attributes); },
+        [](Frame& original) {
+            original.pixels.mutableData()[100] = 6;
+            original.attributes.set(3, 0);
+        });
+}
+
+} // namespace
+
+// With an argument, runs only the cases whose name holds it.
+int main(int argc, char** argv)
+{
+    const std::pair<const char*, void (*)()> cases[] = {
+        { "pixel buffer", pixelBuffer },
+        { "large pixel buffer", largePixelBuffer },
+        { "frame list element", frameListElement },
+        { "frame list pixels", frameListPixels },
+        { "frame list growth", frameListGrowth },
+        { "frame pixels", framePixels },
+    };
+    for (const auto& [name, run] : cases) {
+        if (argc > 1 && !std::strstr(name, argv[1]))
+            continue;
+        std::printf("%s\n", name);
+        std::fflush(stdout);
+        run();
+    }
+    std::printf("no race\n");
+    return 0;
+}
