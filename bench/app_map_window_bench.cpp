@@ -8,15 +8,30 @@
 // - BM_ZoomFrame: the scale stepped between 3 and 4, then repainted;
 // - BM_PlainFrame: a repaint with nothing changed, beside BM_FillFrame, a
 //   1400 × 900 picture filled once: what a frame costs at the least.
-// Every frame must stay well under 16 ms.
+// Every frame must stay well under 16 ms; p95_ms is the 95th percentile of
+// the frames of a run.
 // - BM_FillUndoRedoFrame: on a map whose cells are all one tile, a flood fill
 //   of the whole map through the window's model, its undo and its redo on the
 //   window's stack, each followed by the window's queued refresh and one
 //   repaint of the canvas (fill_ms, undo_ms, redo_ms), beside BM_CopyMapCells, one plain copy of the
 //   map's cells as a vector. "peak MiB" is the process's resident peak so far.
 //
+// In a document window (sidebar, menus and the map editor) on a project that
+// holds the 1024 × 1024 map, edited once since the project was opened (a
+// whole-map fill), and a 40 × 32 map:
+// - BM_StampMove/0 and /1: one pointer move of a stamp drag on the big map
+//   (0) and on the 40 × 32 map (1), each followed by the window's queued
+//   refresh and the canvas's repaint; BM_HoverMove the same move without a
+//   button held. Beside BM_CopyShownCells, one plain copy of the cells the
+//   canvas shows.
+// - BM_ExportDialog/4 and /5 (the Tiled and LDtk exports of the big map):
+//   dialog_ms, from the menu item to the save dialog's question, and
+//   export_ms, from the answer until the files are written (on the export's
+//   own thread; the window is free meanwhile).
+//
 // With PIXMOOR_MAP_SHOT set to a file name, the program first saves a picture
-// of the window there.
+// of the window there; with PIXMOOR_EXPORT_SHOT, one of the window while the
+// LDtk export of the big map runs.
 
 #include "BenchApplication.hpp"
 #include "MapBenchSupport.hpp"
@@ -24,6 +39,9 @@
 #include "app/maps/MapEditorView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/ArtworkMapDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/ProjectWindow.hpp"
+#include "app/maps/MapToolstrip.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/ProjectPart.hpp"
@@ -31,9 +49,21 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolButton>
 #include <QUndoStack>
+
+#include <algorithm>
+#include <chrono>
 
 
 using namespace pixmoor;
@@ -111,12 +141,33 @@ void BM_FillFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond);
 
+// Times each step and reports the 95th percentile as p95_ms.
+struct FrameTimes {
+    std::vector<double> milliseconds;
+    template <class Step> void time(Step step)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    void report(benchmark::State& state)
+    {
+        if (milliseconds.empty())
+            return;
+        std::ranges::sort(milliseconds);
+        state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
+    }
+};
+
 void BM_PlainFrame(benchmark::State& state)
 {
     application();
     Window window;
+    FrameTimes times;
     for (auto _ : state)
-        window.frame();
+        times.time([&] { window.frame(); });
+    times.report(state);
 }
 BENCHMARK(BM_PlainFrame)->Unit(benchmark::kMillisecond);
 
@@ -127,12 +178,16 @@ void BM_ScrollFrame(benchmark::State& state)
     QScrollBar* horizontal = window.canvas()->horizontalScrollBar();
     QScrollBar* vertical = window.canvas()->verticalScrollBar();
     int step = 0;
+    FrameTimes times;
     for (auto _ : state) {
         ++step;
-        horizontal->setValue((step * 97) % horizontal->maximum());
-        vertical->setValue((step * 61) % vertical->maximum());
-        window.frame();
+        times.time([&] {
+            horizontal->setValue((step * 97) % horizontal->maximum());
+            vertical->setValue((step * 61) % vertical->maximum());
+            window.frame();
+        });
     }
+    times.report(state);
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond);
 
@@ -141,12 +196,16 @@ void BM_ZoomFrame(benchmark::State& state)
     application();
     Window window;
     int step = 0;
+    FrameTimes times;
     for (auto _ : state) {
         ++step;
-        window.model.setScale(step % 2 ? 4 : 3);
-        window.canvas()->refresh();
-        window.frame();
+        times.time([&] {
+            window.model.setScale(step % 2 ? 4 : 3);
+            window.canvas()->refresh();
+            window.frame();
+        });
     }
+    times.report(state);
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond);
 
@@ -192,6 +251,164 @@ void BM_FillUndoRedoFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FillUndoRedoFrame)->Unit(benchmark::kMillisecond);
 
+// Runs the events until done() (at most a minute).
+template <class Done> bool waitUntil(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The document window of a project of the big map and a 40 × 32 map, the
+// big map changed in every cell since the project was opened, showing the
+// map `shown` (0 the big one).
+struct ProjectWindowBench {
+    explicit ProjectWindowBench(int shown)
+    {
+        Project project = filledProject();
+        ProjectMap room("Room", 40, 32, "Tiles", "Sprites");
+        for (int64_t row = 0; row < 32; ++row)
+            for (int64_t column = 0; column < 40; ++column)
+                room.setEntry(*TileEntry::make((column + row) % 128, 0), 0, column, row);
+        project = *Project::fromParts(project.parts(), { project.maps().front(), room });
+        window = std::make_unique<DocumentWindow>(std::make_unique<ArtworkDocument>(project));
+        window->resize(1400, 900);
+        window->show();
+        QCoreApplication::processEvents();
+        ArtworkDocument& artwork = window->artwork();
+        ProjectMap big = artwork.project().maps().front();
+        for (int64_t row = 0; row < side; ++row)
+            for (int64_t column = 0; column < side; ++column)
+                big.setEntry(*TileEntry::make((column + row) % 128, 0), 0, column, row);
+        artwork.setMap(big, artwork.mapIDs().front());
+        artwork.setCurrentMapID(artwork.mapIDs()[size_t(shown)]);
+        QCoreApplication::processEvents();
+        view = window->findChild<MapEditorView*>();
+        view->refreshNow();
+        QCoreApplication::processEvents();
+        surface = view->canvas()->surface();
+    }
+    ~ProjectWindowBench()
+    {
+        window->close();
+        QCoreApplication::processEvents();
+    }
+    MapEditorModel& model() { return view->editor(); }
+    // The window's own work after an event: its queued refresh and repaint.
+    static void settle() { QCoreApplication::processEvents(); }
+    void send(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, surface->mapToGlobal(at),
+            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(surface, &event);
+    }
+
+    std::unique_ptr<DocumentWindow> window;
+    MapEditorView* view = nullptr;
+    QWidget* surface = nullptr;
+};
+
+// The canvas point of the middle of cell (column, row) at the model's scale.
+QPoint cellPoint(MapEditorModel& model, int64_t column, int64_t row)
+{
+    const double a = double(model.cellSize()) * model.scale();
+    return QPoint(MapCanvas::inset + int((double(column) + 0.5) * a), MapCanvas::inset + int((double(row) + 0.5) * a));
+}
+
+void BM_StampMove(benchmark::State& state)
+{
+    application();
+    ProjectWindowBench bench(int(state.range(0)));
+    MapEditorModel& model = bench.model();
+    model.setTool(MapEditorModel::Tool::stamp);
+    model.setBrush(TileBrush(*TileEntry::make(5, 0)));
+    bench.send(QEvent::MouseButtonPress, cellPoint(model, 1, 1), Qt::LeftButton);
+    ProjectWindowBench::settle();
+    int64_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        // Back and forth along the rows the canvas shows.
+        bench.send(QEvent::MouseMove, cellPoint(model, 1 + step % 30, 1 + step / 30 % 20), Qt::LeftButton);
+        ProjectWindowBench::settle();
+    }
+    bench.send(QEvent::MouseButtonRelease, cellPoint(model, 1, 1), Qt::NoButton);
+    ProjectWindowBench::settle();
+    state.counters["steps"] = double(bench.window->undoStack().count());
+}
+BENCHMARK(BM_StampMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HoverMove(benchmark::State& state)
+{
+    application();
+    ProjectWindowBench bench(int(state.range(0)));
+    MapEditorModel& model = bench.model();
+    int64_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        bench.send(QEvent::MouseMove, cellPoint(model, 1 + step % 30, 1 + step / 30 % 20), Qt::NoButton);
+        ProjectWindowBench::settle();
+    }
+}
+BENCHMARK(BM_HoverMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The cells a 1400 × 900 window shows of the map at the default scale, copied
+// row by row into a vector.
+void BM_CopyShownCells(benchmark::State& state)
+{
+    application();
+    const ProjectMap map = filledProject().maps().front();
+    const int64_t columns = 1400 / 24 + 1, rows = 900 / 24 + 1;
+    const MapCellList& cells = *map.layers.front().cells;
+    for (auto _ : state) {
+        std::vector<std::optional<TileEntry>> shown;
+        shown.reserve(size_t(columns * rows));
+        for (int64_t row = 0; row < rows; ++row)
+            for (int64_t column = 0; column < columns; ++column)
+                shown.push_back(cells[size_t(column + row * side)]);
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+BENCHMARK(BM_CopyShownCells)->Unit(benchmark::kMicrosecond);
+
+void BM_ExportDialog(benchmark::State& state)
+{
+    application();
+    ProjectWindowBench bench(0);
+    QTemporaryDir folder;
+    QToolButton* exporter = bench.view->toolstrip()->control<QToolButton>("Map export");
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point asked;
+    bench.view->setTargetChooser([&](QWidget*, const QString& name, bool, auto done) {
+        asked = Clock::now();
+        done(folder.filePath(name));
+    });
+    const auto milliseconds = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double dialog = 0, written = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        exporter->menu()->actions().at(int(state.range(0)))->trigger();
+        QCoreApplication::processEvents();
+        const auto answered = asked;
+        waitUntil([&] { return !bench.view->exportRunning(); });
+        const auto end = Clock::now();
+        dialog += milliseconds(answered - start);
+        written += milliseconds(end - answered);
+        state.PauseTiming();
+        for (const QString& entry : QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QDir(folder.filePath(entry)).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.counters["dialog_ms"] = dialog / double(state.iterations());
+    state.counters["export_ms"] = written / double(state.iterations());
+}
+BENCHMARK(BM_ExportDialog)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -205,6 +422,28 @@ int main(int argc, char** argv)
         window.view.refreshNow();
         QCoreApplication::processEvents();
         window.view.grab().save(shot);
+    }
+    if (const QString shot = qEnvironmentVariable("PIXMOOR_EXPORT_SHOT"); !shot.isEmpty()) {
+        ProjectWindowBench bench(0);
+        bench.window->resize(1280, 720);
+        bench.window->move(0, 0);
+        QTemporaryDir folder;
+        bench.view->setTargetChooser(
+            [&](QWidget*, const QString& name, bool, auto done) { done(folder.filePath(name)); });
+        bench.view->toolstrip()->control<QToolButton>("Map export")->menu()->actions().at(5)->trigger();
+        QCoreApplication::processEvents();
+        waitUntil([&] {
+            return !bench.view->exportRunning()
+                || (bench.view->exportProgress() && bench.view->exportProgress()->isVisible()
+                    && bench.view->exportProgress()->value() > 100);
+        });
+        QElapsedTimer pause;
+        pause.start();
+        waitUntil([&] { return pause.elapsed() > 100; });
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        if (bench.view->exportProgress())
+            bench.view->exportProgress()->cancel();
+        waitUntil([&] { return !bench.view->exportRunning(); });
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

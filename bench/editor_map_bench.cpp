@@ -11,7 +11,8 @@
 // - BM_FillUndoRedo: a flood fill of the whole 1024 × 1024 map through the
 //   model, its undo and its redo on the window's stack (fill_ms, undo_ms,
 //   redo_ms), beside BM_CopyMapCells (one plain copy of the map's cells as a
-//   vector) and BM_FillCellsOnly (the flood fill alone on a map held here).
+//   vector) and BM_FillCellsOnly (the flood fill alone, on a map whose cells
+//   a kept history shares as the model's does).
 //   fill_ms includes the snapshot the step keeps.
 
 #include "../tests/editor/MapEditorTestSupport.hpp"
@@ -130,12 +131,18 @@ BENCHMARK(BM_CopyMapCells)->Unit(benchmark::kMillisecond);
 
 void BM_FillCellsOnly(benchmark::State& state)
 {
+    // The map as the model's fill finds it: its cells shared with the steps
+    // the history keeps (each round's map before its fill stays, as an undo
+    // step does), so that the fill writes what the model's fill writes.
     ProjectMap map = twentyPartProject().maps().front();
+    std::vector<ProjectMap> history;
     int64_t round = 0;
     for (auto _ : state) {
+        history.push_back(map);
         floodFill(map, 0, 5, 5, TileBrush(tile(1 + round++ % 2)));
         benchmark::DoNotOptimize(map);
     }
+    state.counters["steps"] = double(history.size());
 }
 BENCHMARK(BM_FillCellsOnly)->Unit(benchmark::kMillisecond);
 

@@ -6,9 +6,10 @@
 // - BM_RedrawUnchanged: renderedImage() with nothing changed since the last
 //   paint (the document's change count answers), beside BM_Render, one
 //   drawing of the map by the renderer alone.
-// - BM_RedrawEqualMapStored: the map stored again unchanged (the count moved,
-//   so the map and tile document are compared by value and the picture kept),
-//   beside BM_MapCompare, one comparison of two equal maps that share nothing.
+// - BM_RedrawEqualMapStored: an equal map built apart stored in the map's
+//   place (the count moved, so the map and tile document are compared by
+//   value and the picture kept), beside BM_MapCompare, one comparison of two
+//   equal maps that share nothing.
 // - BM_RenderAfterOneCell: one cell changed and stored, then renderedImage(),
 //   beside BM_Render.
 
@@ -63,11 +64,19 @@ BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
 
 void BM_MapCompare(benchmark::State& state)
 {
+    // Built apart, so that no leaf of cells is shared.
     const Project project = filledProject();
+    const Project other = filledProject();
     const ProjectMap& map = project.maps().front();
-    const ProjectMap copy = map;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(map == copy);
+    const ProjectMap& copy = other.maps().front();
+    if (map.layers.front().cells->sharesLeafWith(*copy.layers.front().cells, 0))
+        state.SkipWithError("the maps share their cells");
+    for (auto _ : state) {
+        const bool equal = map == copy;
+        if (!equal)
+            state.SkipWithError("the maps differ");
+        benchmark::DoNotOptimize(equal);
+    }
 }
 BENCHMARK(BM_MapCompare)->Unit(benchmark::kMicrosecond);
 
@@ -92,10 +101,14 @@ void BM_RedrawEqualMapStored(benchmark::State& state)
     MemoryMapDocument document(filledProject());
     MapEditorModel model(document, document.mapIDs.front());
     const qint64 key = model.renderedImage().cacheKey();
-    const ProjectMap map = *model.map();
+    // Two maps equal to the shown one, each built apart from it and from the
+    // other, stored in turn: every store brings cells the picture's map does
+    // not share.
+    const ProjectMap maps[2] = { filledProject().maps().front(), filledProject().maps().front() };
+    int64_t round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        document.setMap(map, model.id());
+        document.setMap(maps[round++ % 2], model.id());
         state.ResumeTiming();
         const QImage image = model.renderedImage();
         if (image.cacheKey() != key)

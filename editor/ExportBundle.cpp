@@ -88,12 +88,13 @@ std::string description(const ExportWriteError& error)
     return "The export could not be written.";
 }
 
-std::vector<ExportFile> ExportBundle::folderEntries() const
+std::vector<std::pair<std::string, size_t>> ExportBundle::folderNames() const
 {
     std::set<std::string> seen;
     ExportNameSet names;
-    std::vector<ExportFile> entries;
-    for (const ExportFile& file : files) {
+    std::vector<std::pair<std::string, size_t>> entries;
+    for (size_t index = 0; index < files.size(); ++index) {
+        const ExportFile& file = files[index];
         if (!seen.insert(file.name).second)
             continue;
         // The extension is what follows the last dot, unless the dot starts or
@@ -104,8 +105,16 @@ std::vector<ExportFile> ExportBundle::folderEntries() const
         const std::string_view name(file.name);
         const std::string_view base = hasExtension ? name.substr(0, dot) : name;
         const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
-        entries.push_back({ names.claim(base, extension, "Untitled"), file.data });
+        entries.emplace_back(names.claim(base, extension, "Untitled"), index);
     }
+    return entries;
+}
+
+std::vector<ExportFile> ExportBundle::folderEntries() const
+{
+    std::vector<ExportFile> entries;
+    for (auto& [name, index] : folderNames())
+        entries.push_back({ std::move(name), files[index].data });
     return entries;
 }
 
@@ -118,12 +127,15 @@ std::expected<void, ExportWriteError> ExportBundle::write(const QString& target)
     QTemporaryDir folder(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-XXXXXX"));
     if (!folder.isValid())
         return std::unexpected(failure(ExportWriteError::Kind::folder, target, folder.errorString()));
-    for (const ExportFile& entry : folderEntries()) {
-        const QString path = QDir(folder.path()).filePath(QString::fromStdString(entry.name));
+    // The files' bytes are written from where they are (a map's text may
+    // take hundreds of megabytes).
+    for (const auto& [name, index] : folderNames()) {
+        const std::vector<uint8_t>& data = files[index].data;
+        const QString path = QDir(folder.path()).filePath(QString::fromStdString(name));
         QFile file(path);
-        const auto size = qint64(entry.data.size());
+        const auto size = qint64(data.size());
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)
-            || file.write(reinterpret_cast<const char*>(entry.data.data()), size) != size || !file.flush())
+            || file.write(reinterpret_cast<const char*>(data.data()), size) != size || !file.flush())
             return std::unexpected(failure(ExportWriteError::Kind::file, path, file.errorString()));
     }
     // QTemporaryDir makes its folder for the owner alone; an export is an

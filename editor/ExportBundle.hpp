@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pixmoor {
@@ -55,6 +56,8 @@ struct ExportBundle {
     // within the folder ignoring letter case, with " 2", " 3", … before the
     // extension. A name already safe and unique stays as it is.
     std::vector<ExportFile> folderEntries() const;
+    // The same names, each with the index in `files` of the file it names.
+    std::vector<std::pair<std::string, size_t>> folderNames() const;
 
     // Writes the bundle at `target`: one file atomically (replacing a file that
     // is there), several into a new folder beside the target that is renamed

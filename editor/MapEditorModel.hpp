@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,10 +84,25 @@ public:
         Value m_value = tilemap;
     };
 
-    // A finished export waiting for the save dialog, with the name it offers.
+    // What an export's files are made from: copies of the map and its parts
+    // as they were when the export was chosen (MapEditorModelExport.cpp).
+    struct ExportSource;
+
+    // An export chosen from the menu, waiting for the save dialog: the name it
+    // offers and whether it is written as a folder. Its files are made only
+    // once a place is chosen, by `build`, from what the map and its parts were
+    // when it was chosen (edits made meanwhile do not reach it); `build` may
+    // run on any thread, and copies share one source.
     struct PendingExport {
-        ExportBundle document;
         std::string name;
+        bool folder = false;
+        std::shared_ptr<const ExportSource> source;
+
+        // The files, or the text of the "Export Refused" alert; the
+        // description of a cancelled export once `stop` is asked for.
+        std::expected<ExportBundle, std::string> build(
+            const MapExport::ExportProgress& progress = {}, std::stop_token stop = {}) const;
+
         friend bool operator==(const PendingExport&, const PendingExport&) = default;
     };
 
@@ -253,8 +269,11 @@ public:
     void toggleLayerLocked(int64_t at);
 
     // ---- Export (MapEditorModelExport.cpp) ---------------------------------------
-    // Builds an export of the kind into `pendingExport`, or says in
-    // `exportProblem` why it cannot be made; silent without a map or tile part.
+    // Offers an export of the kind in `pendingExport` (its files made once a
+    // place is chosen), or says in `exportProblem` why it cannot be made;
+    // silent without a map or tile part. What refuses an export before the
+    // save dialog is looked at here; what only the writers find (a tile past
+    // the tile part's patterns) refuses it when it is built.
     void exportMap(Export kind);
     // The map's name with "/", ":" and "\" turned into "-": the stem of the
     // names an export offers.
@@ -303,8 +322,8 @@ private:
     // it exists (`change` returns false to leave it unstored), commit.
     void editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change);
     void setCanUndo(bool value);
-    // Builds the bundle and default name of an export, or its refusal text.
-    std::expected<PendingExport, std::string> buildExport(
+    // The default name and source of an export, or its refusal text.
+    std::expected<PendingExport, std::string> prepareExport(
         Export kind, const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites) const;
     void setCanRedo(bool value);
 

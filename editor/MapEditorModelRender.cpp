@@ -1,13 +1,14 @@
 #include "editor/MapEditorModel.hpp"
 
+#include "document/LargeBuffer.hpp"
 #include "editor/MapImages.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/MapRegion.hpp"
 #include "maps/MapRenderer.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace pixmoor {
 
@@ -64,11 +65,18 @@ bool markChangedCells(const ProjectMap& before, const ProjectMap& after, std::ve
     return true;
 }
 
-// A picture of the map whose pixels all read as zero (transparent), made of
-// fresh pages that take memory only where blocks are drawn: a canvas that
-// shows a corner of a large map holds that corner. Null for a tile document
-// without patterns, a map without cells, or a picture past
-// MapRenderer::maxImageBytes.
+// The memory of a map's picture: large-buffer memory (huge-page backed, and
+// reused from pictures dropped before), whose pages are touched only where
+// blocks are drawn, so that a canvas that shows a corner of a large map holds
+// that corner. Its bytes are unspecified until drawn: every block of a new
+// picture is stale, and drawing a block clears it first.
+struct PictureMemory {
+    void* bytes = nullptr;
+    size_t size = 0;
+};
+
+// A picture of the map's size. Null for a tile document without patterns, a
+// map without cells, or a picture past MapRenderer::maxImageBytes.
 QImage blankPicture(const ProjectMap& map, const PixelDocument& tiles)
 {
     const std::optional<int64_t> cell = tiles.format.mode.patternSize();
@@ -80,11 +88,21 @@ QImage blankPicture(const ProjectMap& map, const PixelDocument& tiles)
     const int64_t height = map.height * *cell;
     if (uint64_t(width) * uint64_t(height) * 4 > MapRenderer::maxImageBytes)
         return {};
-    void* bytes = std::calloc(size_t(width * height), 4);
-    if (!bytes)
+    auto* memory = new PictureMemory { nullptr, size_t(width * height) * 4 };
+    try {
+        memory->bytes = allocateLargeBuffer(memory->size);
+    } catch (const std::bad_alloc&) {
+        delete memory;
         return {};
-    return QImage(static_cast<uchar*>(bytes), int(width), int(height), qsizetype(width) * 4,
-        QImage::Format_RGBA8888_Premultiplied, [](void* info) { std::free(info); }, bytes);
+    }
+    return QImage(static_cast<uchar*>(memory->bytes), int(width), int(height), qsizetype(width) * 4,
+        QImage::Format_RGBA8888_Premultiplied,
+        [](void* info) {
+            auto* owned = static_cast<PictureMemory*>(info);
+            freeLargeBuffer(owned->bytes, owned->size);
+            delete owned;
+        },
+        memory);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cstring>
 #include <set>
 
 namespace pixmoor {
@@ -22,7 +23,7 @@ public:
     {
         setObjectName(QStringLiteral("Map canvas"));
         setAccessibleName(QStringLiteral("Map canvas"));
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
 
     std::vector<MapBreach> breaches;
@@ -38,9 +39,18 @@ public:
         const int width = current ? int(std::min<double>(double(current->width) * points, 1e7)) : 0;
         const int height = current ? int(std::min<double>(double(current->height) * points, 1e7)) : 0;
         setFixedSize(width + 2 * inset, height + 2 * inset);
-        const int64_t placed = current ? mapview::placedTiles(*current) : 0;
-        setAccessibleDescription(QStringLiteral("%1 tiles placed").arg(placed));
-        update();
+        // The count takes a pass over the whole map: counted again only when
+        // the document changed, and not during a drag, whose end counts once.
+        const auto changes = m_editor.artwork().changeCount();
+        if (!m_counted || (!m_editor.dragStart() && (!changes || changes != m_countedAt))) {
+            const int64_t placed = current ? mapview::placedTiles(*current) : 0;
+            setAccessibleDescription(QStringLiteral("%1 tiles placed").arg(placed));
+            m_counted = true;
+            m_countedAt = changes;
+        }
+        // During a drag the drag's own calls draw what they change.
+        if (!dragging)
+            update();
     }
 
 protected:
@@ -71,39 +81,83 @@ private:
     {
         const auto hit = mapview::canvasHit(position - QPointF(inset, inset), cell(), m_editor.scale());
         m_editor.setPointer(hit.pointer);
+        const auto region = m_editor.dragRegion();
+        const auto selection = m_editor.selection();
+        const std::optional<QRect> painted = paintedCells(hit.column, hit.row);
         (m_editor.*operation)(hit.column, hit.row);
-        update();
+        // A stamp or an eraser that moved no outline changed only the cells
+        // under it: only they are drawn again.
+        if (painted && operation == &MapEditorModel::dragChanged && region == m_editor.dragRegion()
+            && selection == m_editor.selection())
+            update(*painted);
+        else
+            update();
         emit m_canvas->edited();
+    }
+
+    // The points of the cells a stamp or an eraser at the cell writes, with
+    // a point of margin; none for the other tools and for item layers.
+    std::optional<QRect> paintedCells(int64_t column, int64_t row) const
+    {
+        const auto tool = m_editor.tool();
+        if ((tool != MapEditorModel::Tool::stamp && tool != MapEditorModel::Tool::eraser)
+            || m_editor.activeItemsLayer())
+            return std::nullopt;
+        int64_t width = 1, height = 1;
+        if (tool == MapEditorModel::Tool::stamp && m_editor.activeTilesLayer()) {
+            const TileBrush brush = m_editor.effectiveBrush();
+            width = brush.width();
+            height = brush.height();
+        }
+        const double a = double(cell()) * m_editor.scale();
+        const QRectF cells(double(column) * a, double(row) * a, double(width) * a, double(height) * a);
+        return cells.translated(inset, inset).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
     }
 
     MapEditorModel& m_editor;
     MapCanvas* m_canvas;
+    bool m_counted = false;
+    std::optional<uint64_t> m_countedAt;
+    // The shown part of the picture at the screen's scale, kept from paint
+    // to paint: a fresh frame each paint would cost its pages every time.
+    QImage m_frame;
 };
 
 void MapCanvas::Surface::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // The surface paints all it covers (WA_OpaquePaintEvent): the ground
+    // around the map here, the map's frame below.
+    const QRegion asked = event->region();
+    const QColor ground = palette().color(QPalette::Window);
     const ProjectMap* current = map();
-    if (!current)
+    if (!current) {
+        for (const QRect& part : asked)
+            painter.fillRect(part, ground);
         return;
+    }
     const double scale = m_editor.scale();
     const int64_t c = cell();
     const double a = double(c) * scale;
     const double width = double(current->width) * a;
     const double height = double(current->height) * a;
-    painter.translate(inset, inset);
     // The part of the map the event asks for, in map points.
     // A paint of the whole surface (a repaint()) still only shows what the
     // scroll area lets through.
     const QRect shown = event->rect().intersected(visibleRegion().boundingRect());
     const QRectF exposed = QRectF(shown).translated(-inset, -inset).intersected(QRectF(0, 0, width, height));
-    if (exposed.isEmpty())
-        return;
     // The cached picture, scaled without smoothing into a frame of exactly
     // the exposed points: only what is shown of a picture that may hold
     // 8192 × 8192 pixels is touched, and the painter only copies the frame.
     // Premultiplied colours over the black ground are the colours themselves.
-    const QRect shownPoints = exposed.toAlignedRect().intersected(QRect(0, 0, int(width), int(height)));
+    const QRect shownPoints = exposed.isEmpty()
+        ? QRect()
+        : exposed.toAlignedRect().intersected(QRect(0, 0, int(width), int(height)));
+    for (const QRect& part : asked.subtracted(QRegion(shownPoints.translated(inset, inset))))
+        painter.fillRect(part, ground);
+    painter.translate(inset, inset);
+    if (exposed.isEmpty())
+        return;
     // Only the cells behind the shown points need drawing as they are now.
     const auto shownCells = [&](int from, int to, int64_t count) {
         const int64_t first = std::clamp<int64_t>(int64_t(std::floor(from / scale)) / c, 0, count - 1);
@@ -113,42 +167,98 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
     const auto [neededColumn, neededWidth] = shownCells(shownPoints.left(), shownPoints.right(), current->width);
     const auto [neededRow, neededHeight] = shownCells(shownPoints.top(), shownPoints.bottom(), current->height);
     const QImage image = m_editor.renderedImage(MapRegion { neededColumn, neededRow, neededWidth, neededHeight });
-    if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied) {
-        painter.fillRect(shownPoints, Qt::black);
-    } else {
-        QImage frame(shownPoints.size(), QImage::Format_RGB32);
-        // The byte offset in a source row of each frame column.
-        std::vector<int> columns(size_t(frame.width()));
-        const int lastX = image.width() - 1;
-        const int lastY = image.height() - 1;
-        for (int x = 0; x < frame.width(); ++x)
-            columns[size_t(x)] = 4 * std::clamp(int(std::floor((shownPoints.left() + x) / scale)), 0, lastX);
-        for (int y = 0; y < frame.height(); ++y) {
-            const int sourceRow = std::clamp(int(std::floor((shownPoints.top() + y) / scale)), 0, lastY);
-            const uchar* row = image.constScanLine(sourceRow);
-            auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
-            for (int x = 0; x < frame.width(); ++x) {
-                const uchar* pixel = row + columns[size_t(x)];
-                out[x] = 0xFF000000u | uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
-            }
-        }
-        painter.drawImage(shownPoints.topLeft(), frame);
-    }
-
     const auto [firstColumn, lastColumn] = mapview::visibleCells(exposed.left(), exposed.width(), a, current->width);
     const auto [firstRow, lastRow] = mapview::visibleCells(exposed.top(), exposed.height(), a, current->height);
-
-    // Grid: one device pixel a line, as whole-pixel rectangles cut to the
-    // exposed part (a map may be 24576 points high), which the painter fills
-    // as plain spans.
-    {
+    // Grid lines: one device pixel a line at the left and top edge of each
+    // cell, and at the map's right and bottom edge.
+    const QRgb gridAlpha = 31;
+    const QColor line(255, 255, 255, int(gridAlpha));
+    if (image.isNull() || image.format() != QImage::Format_RGBA8888_Premultiplied) {
+        painter.fillRect(shownPoints, Qt::black);
         const QRect clip = exposed.toAlignedRect();
         painter.setPen(Qt::NoPen);
-        const QColor line(255, 255, 255, 31);
         for (int64_t i = firstColumn; i <= std::min(lastColumn, current->width); ++i)
             painter.fillRect(QRect(int(std::floor(double(i) * a)), clip.top(), 1, clip.height()), line);
         for (int64_t j = firstRow; j <= std::min(lastRow, current->height); ++j)
             painter.fillRect(QRect(clip.left(), int(std::floor(double(j) * a)), clip.width(), 1), line);
+    } else {
+        if (m_frame.width() < shownPoints.width() || m_frame.height() < shownPoints.height())
+            m_frame = QImage(std::max(m_frame.width(), shownPoints.width()),
+                std::max(m_frame.height(), shownPoints.height()), QImage::Format_RGB32);
+        // A view of the top-left of the kept frame, of exactly the shown size.
+        const int frameWidth = shownPoints.width();
+        const int frameHeight = shownPoints.height();
+        QImage frame(m_frame.bits(), frameWidth, frameHeight, m_frame.bytesPerLine(), QImage::Format_RGB32);
+        // The source pixel of each frame column and row.
+        std::vector<int> columns(static_cast<size_t>(frameWidth));
+        const int lastX = image.width() - 1;
+        const int lastY = image.height() - 1;
+        for (int x = 0; x < frameWidth; ++x)
+            columns[size_t(x)] = std::clamp(int(std::floor((shownPoints.left() + x) / scale)), 0, lastX);
+        // Rows and columns on a grid line, blended with the line's white.
+        std::vector<uint8_t> gridColumn(size_t(frameWidth), 0);
+        for (int64_t i = firstColumn; i <= std::min(lastColumn, current->width); ++i)
+            if (const int x = int(std::floor(double(i) * a)) - shownPoints.left(); x >= 0 && x < frameWidth)
+                gridColumn[size_t(x)] = 1;
+        std::vector<uint8_t> gridRow(size_t(frameHeight), 0);
+        for (int64_t j = firstRow; j <= std::min(lastRow, current->height); ++j)
+            if (const int y = int(std::floor(double(j) * a)) - shownPoints.top(); y >= 0 && y < frameHeight)
+                gridRow[size_t(y)] = 1;
+        // A channel under the line: the line's white over it, as the painter
+        // blends a premultiplied colour (rounded the same way).
+        const auto blend = [](uint32_t channel) {
+            const uint32_t t = (255 - channel) * gridAlpha + 128;
+            return channel + ((t + (t >> 8)) >> 8);
+        };
+        const auto lined = [&](QRgb pixel) {
+            return 0xFF000000u | blend(qRed(pixel)) << 16 | blend(qGreen(pixel)) << 8 | blend(qBlue(pixel));
+        };
+        int madeRow = -1;
+        const QRgb* made = nullptr;
+        for (int y = 0; y < frameHeight; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(frame.scanLine(y));
+            const int sourceRow = std::clamp(int(std::floor((shownPoints.top() + y) / scale)), 0, lastY);
+            if (sourceRow == madeRow && made) {
+                // The same picture row as the row made last: copied.
+                std::memcpy(out, made, size_t(frameWidth) * 4);
+            } else {
+                const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(sourceRow));
+                int x = 0;
+                while (x < frameWidth) {
+                    // A run of frame columns showing one picture pixel.
+                    const int source = columns[size_t(x)];
+                    const uint32_t pixel = row[source];
+                    const auto* bytes = reinterpret_cast<const uchar*>(&pixel);
+                    const QRgb colour = 0xFF000000u | uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
+                    do
+                        out[x++] = colour;
+                    while (x < frameWidth && columns[size_t(x)] == source);
+                }
+                for (int column = 0; column < frameWidth; ++column)
+                    if (gridColumn[size_t(column)])
+                        out[column] = lined(out[column]);
+                madeRow = sourceRow;
+                made = out;
+            }
+            if (gridRow[size_t(y)]) {
+                // The line's row: made apart, and not kept for the rows below.
+                for (int column = 0; column < frameWidth; ++column)
+                    out[column] = lined(out[column]);
+                madeRow = -1;
+            }
+        }
+        // Opaque: copied, not blended.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(shownPoints.topLeft(), frame);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // The lines at the map's right and bottom edges lie just outside it.
+        painter.setPen(Qt::NoPen);
+        const int right = int(std::floor(double(current->width) * a));
+        const int bottom = int(std::floor(double(current->height) * a));
+        if (lastColumn >= current->width && right >= shownPoints.right() + 1)
+            painter.fillRect(QRect(right, shownPoints.top(), 1, shownPoints.height()), line);
+        if (lastRow >= current->height && bottom >= shownPoints.bottom() + 1)
+            painter.fillRect(QRect(shownPoints.left(), bottom, shownPoints.width(), 1), line);
     }
 
     const int64_t active = m_editor.activeLayer();

@@ -20,9 +20,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace pixmoor {
 
@@ -268,9 +273,12 @@ void MapEditorView::refreshNow()
     const bool editable = map && tiles && tiles->document.format.mode.patternSize();
     m_stack->setCurrentWidget(editable ? m_content : m_placeholder);
     if (editable) {
-        // Breaches are read again only when the document changed.
+        // Breaches are read again only when the document changed, and not
+        // during a drag: they take a pass over the whole map, and a drag's
+        // moves must cost what they change; its end reads them again.
         const auto count = m_editor.artwork().changeCount();
-        if (!m_breachesKnown || !count || count != m_breachesCount) {
+        const bool dragging = m_editor.dragStart().has_value();
+        if (!m_breachesKnown || ((!count || count != m_breachesCount) && !dragging)) {
             m_breaches = m_editor.breaches();
             m_breachesCount = count;
             m_breachesKnown = true;
@@ -333,22 +341,107 @@ void MapEditorView::presentExport()
     m_exporting = true;
     const auto pending = *m_editor.pendingExport();
     QPointer<MapEditorView> self(this);
-    m_chooser(this, QString::fromStdString(pending.name), pending.document.isFolder(),
+    // The dialog comes at once: nothing of the export is made before a place is chosen.
+    m_chooser(this, QString::fromStdString(pending.name), pending.folder,
         [self, pending](std::optional<QString> path) {
             if (!self)
                 return;
-            self->m_exporting = false;
-            if (path) {
-                // One file keeps its format's extension when the name typed has none.
-                QString target = *path;
-                const QString extension = proposedExtension(QString::fromStdString(pending.name));
-                if (!pending.document.isFolder() && !extension.isEmpty() && QFileInfo(target).suffix().isEmpty())
-                    target += QLatin1Char('.') + extension;
-                if (auto written = pending.document.write(target); !written)
-                    self->m_editor.setExportProblem(description(written.error()));
+            if (!path) {
+                self->m_exporting = false;
+                self->m_editor.setPendingExport(std::nullopt);
+                return;
             }
-            self->m_editor.setPendingExport(std::nullopt);
+            // One file keeps its format's extension when the name typed has none.
+            QString target = *path;
+            const QString extension = proposedExtension(QString::fromStdString(pending.name));
+            if (!pending.folder && !extension.isEmpty() && QFileInfo(target).suffix().isEmpty())
+                target += QLatin1Char('.') + extension;
+            self->startExport(pending, target);
         });
+}
+
+void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString target)
+{
+    auto run = std::make_shared<ExportRun>();
+    run->source = pending.source;
+    m_exportRun = run;
+
+    m_progress = new QProgressDialog(this);
+    m_progress->setObjectName(QStringLiteral("Export progress"));
+    m_progress->setWindowTitle(QStringLiteral("Export"));
+    m_progress->setLabelText(QStringLiteral("Exporting “%1”…").arg(QString::fromStdString(pending.name)));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("Cancel export"));
+    m_progress->setCancelButton(cancel);
+    // Busy until the export first tells how far it has come.
+    m_progress->setRange(0, 0);
+    // Shown by the timer below, not by the dialog's own guess.
+    m_progress->setMinimumDuration(std::numeric_limits<int>::max());
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setAttribute(Qt::WA_DeleteOnClose);
+    m_progress->hide();
+    connect(m_progress, &QProgressDialog::canceled, this, [this, run] {
+        if (m_exportRun == run)
+            m_exportThread.request_stop();
+    });
+    auto* ticker = new QTimer(m_progress);
+    ticker->setInterval(50);
+    QElapsedTimer started;
+    started.start();
+    connect(ticker, &QTimer::timeout, m_progress, [this, run, started] {
+        if (!m_progress || m_exportRun != run || m_progress->wasCanceled())
+            return;
+        if (const int done = run->progress.load(std::memory_order_relaxed); done > 0) {
+            if (m_progress->maximum() == 0)
+                m_progress->setRange(0, 1000);
+            m_progress->setValue(done);
+        }
+        if (!m_progress->isVisible() && started.elapsed() >= progressDelay)
+            m_progress->open();
+    });
+    ticker->start();
+
+    // The thread works on the export's own copies; the result comes back to
+    // the view on the main thread, and is dropped with the view.
+    m_exportThread = std::jthread([this, run, pending = std::move(pending), target](std::stop_token stop) {
+        // Making the files is most of the work; writing them the rest.
+        const auto report = [run](double done) { run->progress.store(int(done * 900), std::memory_order_relaxed); };
+        std::optional<std::string> problem;
+        auto built = pending.build(report, stop);
+        if (stop.stop_requested())
+            problem = std::nullopt;
+        else if (!built)
+            problem = built.error();
+        else if (auto written = built->write(target); !written)
+            problem = description(written.error());
+        QMetaObject::invokeMethod(
+            this, [this, problem = std::move(problem)] { finishExport(problem); }, Qt::QueuedConnection);
+    });
+}
+
+void MapEditorView::finishExport(std::optional<std::string> problem)
+{
+    if (m_exportThread.joinable())
+        m_exportThread.join();
+    const auto run = std::move(m_exportRun);
+    if (m_progress)
+        m_progress->close();
+    m_exporting = false;
+    if (problem)
+        m_editor.setExportProblem(std::move(*problem));
+    // An export chosen while this one ran waits its turn.
+    const auto& pending = m_editor.pendingExport();
+    if (pending && run && pending->source == run->source)
+        m_editor.setPendingExport(std::nullopt);
+    else
+        presentExport();
+}
+
+QProgressDialog* MapEditorView::exportProgress() const
+{
+    return m_progress;
 }
 
 void MapEditorView::presentProblem()

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "editor/MapEditorModel.hpp"
 #include "maps/MapRules.hpp"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class QDialog;
 class QFileDialog;
 class QLabel;
 class QMessageBox;
+class QProgressDialog;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -21,7 +26,6 @@ namespace pixmoor {
 class ItemSheet;
 class LayersPanel;
 class MapCanvas;
-class MapEditorModel;
 class MapToolstrip;
 class TilePalette;
 class UndoManager;
@@ -29,9 +33,15 @@ class UndoManager;
 // The editing surface of one map: the tile palette and the layers on the
 // left, the breaches, the canvas and the status line in the middle, the
 // toolstrip on the right; a placeholder when the map has no tile part with
-// patterns. It hosts the save dialog of a finished export, the "Export
-// Refused" alert and the item sheet, all opened and closed by the model's
-// state. It keeps no state of its own beyond those presentations.
+// patterns. It hosts the save dialog of a chosen export, the export's
+// progress, the "Export Refused" alert and the item sheet, all opened and
+// closed by the model's state. It keeps no state of its own beyond those
+// presentations.
+//
+// An export's files are made and written after the save dialog, on a thread
+// of its own: the window goes on drawing and taking input, and an export that
+// takes longer than a moment shows its progress on a sheet whose Cancel
+// stops it (nothing is written then).
 class MapEditorView final : public QWidget {
     Q_OBJECT
 public:
@@ -85,10 +95,19 @@ public:
     QLabel* toolName() const { return m_tool; }
     QMessageBox* exportAlert() const;
     ItemSheet* itemSheet() const;
+    // While an export is made and written after its save dialog.
+    bool exportRunning() const { return m_exportRun != nullptr; }
+    // The progress sheet of the running export (shown once it takes longer
+    // than `progressDelay`), or null.
+    QProgressDialog* exportProgress() const;
+    static constexpr int progressDelay = 300;
 
 private:
     void showBreaches(const std::vector<MapBreach>& breaches);
     void presentExport();
+    void startExport(MapEditorModel::PendingExport pending, QString target);
+    // On the main thread when the export's thread is done.
+    void finishExport(std::optional<std::string> problem);
     void presentProblem();
     void presentItemSheet();
 
@@ -114,6 +133,18 @@ private:
     bool m_exporting = false;
     QPointer<QMessageBox> m_alert;
     QPointer<ItemSheet> m_itemSheet;
+
+    // The export being made and written: what it was made from, and how far
+    // its thread has come (thousandths).
+    struct ExportRun {
+        std::shared_ptr<const MapEditorModel::ExportSource> source;
+        std::atomic<int> progress { 0 };
+    };
+    std::shared_ptr<ExportRun> m_exportRun;
+    QPointer<QProgressDialog> m_progress;
+    // Last, so that it is stopped and joined first when the view goes, while
+    // the view can still take the result (which is then dropped).
+    std::jthread m_exportThread;
 };
 
 } // namespace pixmoor

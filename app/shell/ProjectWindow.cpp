@@ -153,10 +153,23 @@ ProjectWindow::~ProjectWindow()
 
 void ProjectWindow::refreshList()
 {
-    m_refreshing = true;
-    m_list->clear();
     const Project& project = m_artwork->project();
     const auto& ids = m_artwork->partIDs();
+    // What the rows show: most changes of the project (every move of a drag
+    // on a map) leave it as it is, and the rows are then kept.
+    QStringList shown;
+    for (size_t index = 0; index < project.parts().size() && index < ids.size(); ++index)
+        shown << QString::number(int(PartKind::fromMode(project.parts()[index].document.format.mode).value()))
+              << QString::fromStdString(project.parts()[index].name) << ids[index].toString();
+    for (size_t index = 0; index < project.maps().size() && index < m_artwork->mapIDs().size(); ++index)
+        shown << QString::fromStdString(project.maps()[index].name) << m_artwork->mapIDs()[index].toString();
+    if (m_listed && *m_listed == shown) {
+        refreshSelection();
+        return;
+    }
+    m_listed = shown;
+    m_refreshing = true;
+    m_list->clear();
     for (const PartKind kind : PartKind::allCases()) {
         auto* section = new QTreeWidgetItem(m_list, QStringList(QString::fromLatin1(sectionTitle(kind))));
         section->setFlags(Qt::ItemIsEnabled);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <cstdint>
@@ -146,6 +147,8 @@ private:
     QPointer<QWidget> m_detail;
     std::optional<ProjectItem> m_detailItem;
     bool m_refreshing = false;
+    // What the sidebar's rows were last made from.
+    std::optional<QStringList> m_listed;
 
     QPointer<NewDocumentSheet> m_addSheet;
     QPointer<QDialog> m_renameAlert;

@@ -2,6 +2,7 @@
 
 #include "document/SharedBox.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <compare>
 #include <cstddef>
@@ -310,6 +311,36 @@ public:
     // Nothing to set aside ahead: kept so that the list reads like a vector.
     void reserve(size_t) { }
 
+    // Writes `value` to the elements from `first` to before `last` (clipped
+    // to the list). The whole leaves among them become one leaf that they
+    // share, as a list made of one value does: a long run costs a path a leaf,
+    // never a copy of each leaf it covers.
+    void assign(size_t first, size_t last, const T& value)
+    {
+        last = std::min(last, m_size);
+        Leaf* full = nullptr;
+        for (size_t index = first; index < last;) {
+            const size_t leafStart = index & ~(leafSize - 1);
+            const size_t end = std::min(std::min(leafStart + leafSize, m_size), last);
+            Node*& slot = leafSlot(leafStart);
+            if (index == leafStart && end == leafStart + leafSize) {
+                if (!full) {
+                    full = new Leaf;
+                    for (; full->count < leafSize; ++full->count)
+                        new (&full->elements[full->count]) T(value);
+                } else {
+                    sharedCount::add(full->references);
+                }
+                release(slot, 0);
+                slot = full;
+            } else {
+                Leaf* leaf = ownLeaf(slot);
+                std::fill(leaf->elements + (index - leafStart), leaf->elements + (end - leafStart), value);
+            }
+            index = end;
+        }
+    }
+
     // The elements as a plain vector.
     std::vector<T> vector() const
     {
@@ -376,6 +407,16 @@ private:
         return (index >> (LeafBits + BranchBits * (level - 1))) & (width - 1);
     }
     size_t capacity() const { return size_t(1) << (LeafBits + BranchBits * m_levels); }
+
+    // The slot of the leaf holding the element, in branches made this list's
+    // own on the way (the leaf itself is left as it is).
+    Node*& leafSlot(size_t index)
+    {
+        Node** slot = &m_root;
+        for (unsigned level = m_levels; level > 0; --level)
+            slot = &ownBranch(*slot, level)->children[childAt(index, level)];
+        return *slot;
+    }
 
     static bool onlyOwner(const Node* node) { return sharedCount::isOnly(node->references); }
 

@@ -6,6 +6,7 @@
 
 #include "document/TextCharacters.hpp"
 #include "exports/ExportNames.hpp"
+#include "exports/JsonText.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/MapCells.hpp"
 #include "maps/ProjectMap.hpp"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <list>
 #include <random>
 
 namespace pixmoor {
@@ -130,8 +132,8 @@ LdtkLayer layerJson(const ProjectMap& map, const MapLayer& layer, int64_t uid, i
     return out;
 }
 
-// "intGridCsv" and the IntGrid values of a values layer.
-std::expected<std::pair<json, json>, MapExport::ExportError> intGrid(
+// The resolved values of a values layer ("intGridCsv") and its IntGrid values.
+std::expected<std::pair<std::vector<int64_t>, json>, MapExport::ExportError> intGrid(
     const ProjectMap& map, size_t index, std::span<const TileProperty> properties)
 {
     const MapLayer& layer = map.layers[index];
@@ -140,11 +142,8 @@ std::expected<std::pair<json, json>, MapExport::ExportError> intGrid(
         return std::unexpected(tooLarge(map));
     // The values as they are; IntGrid values 1 to the largest, at least 1.
     int64_t largest = 1;
-    json csv = array();
-    for (const int64_t value : *resolved) {
+    for (const int64_t value : *resolved)
         largest = std::max(largest, value);
-        csv.push_back(value);
-    }
     if (largest > MapExport::ldtkMaxIntGridValue)
         return std::unexpected(MapExport::ExportError { MapExport::ExportError::Kind::intGridTooLarge, largest, 0, 0,
             MapExport::ldtkMaxIntGridValue, map.name, layer.name, {} });
@@ -172,32 +171,102 @@ std::expected<std::pair<json, json>, MapExport::ExportError> intGrid(
             { "groupUid", 0 },
         });
     }
-    return std::pair { std::move(csv), std::move(values) };
+    return std::pair { std::move(*resolved), std::move(values) };
 }
 
-json gridTiles(const ProjectMap& map, size_t index, const MapExport::LdtkTileset& tileset, int64_t tileSize)
+// The top-left pixel of a tile in its tile set's picture. A graphic far
+// outside any picture must not overflow; it is refused before export, but
+// this stays safe for any number.
+std::pair<int64_t, int64_t> tileOrigin(int64_t tile, int64_t columns, int64_t cellSize)
 {
-    json out = array();
-    const auto* cells = mapcells::cellsOf(map, int64_t(index));
-    if (!cells)
+    const int64_t k = std::max<int64_t>(columns, 1);
+    const auto scaled = [&](int64_t cells) {
+        int64_t out = 0;
+        if (__builtin_mul_overflow(cells, cellSize, &out))
+            return (cells < 0) == (cellSize < 0) ? std::numeric_limits<int64_t>::max()
+                                                 : std::numeric_limits<int64_t>::min();
         return out;
-    for (size_t at = 0; at < cells->size(); ++at) {
-        const auto& entry = (*cells)[at];
-        if (!entry)
-            continue;
-        const int64_t column = int64_t(at) % map.width;
-        const int64_t row = int64_t(at) / map.width;
-        const json rect = MapExport::ldtkTileRect(entry->tile(), tileset.uid, tileset.columns, tileSize);
-        out.push_back({
-            { "px", { column * tileSize, row * tileSize } },
-            { "src", { rect["x"], rect["y"] } },
-            { "f", (entry->mirrorX() ? 1 : 0) + (entry->mirrorY() ? 2 : 0) },
-            { "t", entry->tile() },
-            { "d", json::array({ int64_t(at) }) },
-            { "a", 1 },
+    };
+    return { scaled(columns < 1 ? tile : tile % k), scaled(columns < 1 ? 0 : tile / k) };
+}
+
+// The filled cells of a tiles layer.
+size_t filledCells(const MapCellList* cells)
+{
+    size_t count = 0;
+    if (cells)
+        cells->forEachLeaf([&](const auto& leaf) { count += size_t(std::ranges::count_if(leaf, [](const auto& entry) {
+            return entry.has_value();
+        })); });
+    return count;
+}
+
+// "gridTiles" of a tiles layer: an object a filled cell, written as dump(2)
+// writes the objects (keys a, d, f, px, src, t).
+bool writeGridTiles(jsontext::Output& out, int indent, const MapCellList* cells, int64_t width,
+    const MapExport::LdtkTileset& tileset, int64_t tileSize, jsontext::Pace& pace)
+{
+    bool empty = true;
+    bool going = true;
+    const int element = indent + 2, member = indent + 4, inner = indent + 6;
+    if (cells) {
+        size_t at = 0;
+        cells->forEachLeaf([&](const auto& leaf) {
+            if (!going)
+                return;
+            for (const auto& entry : leaf) {
+                const size_t index = at++;
+                going = pace.step() && going;
+                if (!entry)
+                    continue;
+                out.character(empty ? '[' : ',');
+                empty = false;
+                const int64_t column = int64_t(index) % width;
+                const int64_t row = int64_t(index) / width;
+                const auto [sourceX, sourceY] = tileOrigin(entry->tile(), tileset.columns, tileSize);
+                out.line(element);
+                out.character('{');
+                out.line(member);
+                out.text("\"a\": 1,");
+                out.line(member);
+                out.text("\"d\": [");
+                out.line(inner);
+                out.number(int64_t(index));
+                out.line(member);
+                out.text("],");
+                out.line(member);
+                out.text("\"f\": ");
+                out.number((entry->mirrorX() ? 1 : 0) + (entry->mirrorY() ? 2 : 0));
+                out.character(',');
+                for (const auto& [key, x, y] : { std::tuple("\"px\": [", column * tileSize, row * tileSize),
+                         std::tuple("\"src\": [", sourceX, sourceY) }) {
+                    out.line(member);
+                    out.text(key);
+                    out.line(inner);
+                    out.number(x);
+                    out.character(',');
+                    out.line(inner);
+                    out.number(y);
+                    out.line(member);
+                    out.text("],");
+                }
+                out.line(member);
+                out.text("\"t\": ");
+                out.number(entry->tile());
+                out.line(element);
+                out.character('}');
+            }
         });
     }
-    return out;
+    if (!going)
+        return false;
+    if (empty) {
+        out.text("[]");
+        return true;
+    }
+    out.line(indent);
+    out.character(']');
+    return true;
 }
 
 json header()
@@ -265,20 +334,11 @@ std::string MapExport::ldtkUniqueIdentifier(
 
 nlohmann::json MapExport::ldtkTileRect(int64_t tile, int64_t tilesetUid, int64_t columns, int64_t cellSize)
 {
-    const int64_t k = std::max<int64_t>(columns, 1);
-    // A graphic far outside any picture must not overflow; it is refused
-    // before export, but this stays safe for any number.
-    const auto scaled = [&](int64_t cells) {
-        int64_t out = 0;
-        if (__builtin_mul_overflow(cells, cellSize, &out))
-            return (cells < 0) == (cellSize < 0) ? std::numeric_limits<int64_t>::max()
-                                                 : std::numeric_limits<int64_t>::min();
-        return out;
-    };
+    const auto [x, y] = tileOrigin(tile, columns, cellSize);
     return {
         { "tilesetUid", tilesetUid },
-        { "x", scaled(columns < 1 ? tile : tile % k) },
-        { "y", scaled(columns < 1 ? 0 : tile / k) },
+        { "x", x },
+        { "y", y },
         { "w", cellSize },
         { "h", cellSize },
     };
@@ -350,7 +410,9 @@ std::optional<std::string> MapExport::ldtkRefusal(const ProjectMap& map)
         if (map.layers[index].kind != MapLayer::Kind::tiles)
             continue;
         if (const auto* cells = mapcells::cellsOf(map, int64_t(index)))
-            rotated += std::ranges::count_if(*cells, [](const auto& entry) { return entry && entry->rotate(); });
+            cells->forEachLeaf([&](const auto& leaf) {
+                rotated += std::ranges::count_if(leaf, [](const auto& entry) { return entry && entry->rotate(); });
+            });
     }
     if (rotated == 0)
         return std::nullopt;
@@ -358,9 +420,12 @@ std::optional<std::string> MapExport::ldtkRefusal(const ProjectMap& map)
         + (rotated == 1 ? " cell is rotated." : " cells are rotated.");
 }
 
-std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
-    const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid)
+std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(const ProjectMap& map,
+    const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid, const ExportProgress& progress,
+    std::stop_token stop)
 {
+    if (stop.stop_requested())
+        return std::unexpected(ExportError { ExportError::Kind::cancelled, 0, 0, 0, 0 });
     const auto patternSize = tiles.document.format.mode.patternSize();
     if (!patternSize)
         return std::unexpected(ExportError::noTiles());
@@ -404,6 +469,17 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
         !checked)
         return std::unexpected(checked.error());
 
+    // The cells of the tiles and values layers are written straight into the
+    // text, as the lists of their layer instances.
+    size_t listed = 0;
+    for (const MapLayer& layer : map.layers)
+        if (layer.kind == MapLayer::Kind::tiles || layer.kind == MapLayer::Kind::values)
+            listed += *map.storageCells();
+    jsontext::Pace pace(listed, progress, stop);
+    jsontext::SplicedText text;
+    // The resolved values the lists of the values layers read, kept in place.
+    std::list<std::vector<int64_t>> valueLists;
+
     const int64_t levelUid = state.takeUid();
     json layerDefinitions = array();
     json layerInstances = array();
@@ -416,11 +492,35 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
             auto grid = intGrid(map, index, tiles.properties);
             if (!grid)
                 return std::unexpected(grid.error());
-            intGridCsv = std::move(grid->first);
+            const std::vector<int64_t>& values = valueLists.emplace_back(std::move(grid->first));
+            intGridCsv = text.placeholder(
+                [&values, &pace](jsontext::Output& out, int indent) {
+                    jsontext::NumberList list(out, indent);
+                    for (const int64_t value : values) {
+                        list.next(value);
+                        if (!pace.step())
+                            return false;
+                    }
+                    list.finish();
+                    return true;
+                },
+                values.size() * 16);
             intGridValues = std::move(grid->second);
             break;
         }
-        case MapLayer::Kind::tiles: tileList = gridTiles(map, index, tileSet, tileSize); break;
+        case MapLayer::Kind::tiles: {
+            const MapCellList* cells = mapcells::cellsOf(map, int64_t(index));
+            const int64_t width = map.width;
+            // At least the bytes of one tile's object at the depth of the
+            // list (about 340), so that the text is never moved as it grows.
+            constexpr size_t tileBytes = 400;
+            tileList = text.placeholder(
+                [cells, width, &tileSet, tileSize, &pace](jsontext::Output& out, int indent) {
+                    return writeGridTiles(out, indent, cells, width, tileSet, tileSize, pace);
+                },
+                filledCells(cells) * tileBytes);
+            break;
+        }
         case MapLayer::Kind::objects:
         case MapLayer::Kind::sprites: {
             LdtkEntityLayer entityLayer { layer.kind, tileSet, tileSize, tileSize };
@@ -524,8 +624,10 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(
     };
 
     try {
-        const std::string text = project.dump(2);
-        files[0].data.assign(text.begin(), text.end());
+        auto bytes = text.dump(project);
+        if (!bytes || stop.stop_requested())
+            return std::unexpected(ExportError { ExportError::Kind::cancelled, 0, 0, 0, 0 });
+        files[0].data = std::move(*bytes);
     } catch (const json::exception&) {
         return std::unexpected(ExportError { ExportError::Kind::unencodable, 0, 0, 0, 0 });
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -137,8 +138,11 @@ std::optional<std::string> ldtkRefusal(const ProjectMap& map);
 // as they are and defines IntGrid values 1 to its largest (at least 1); 0 is an
 // empty cell in LDtk, and values below 0 have no IntGrid value, as the layer
 // definition's "doc" says. Rotation is not looked
-// at: callers ask ldtkRefusal. An empty `iid` hands out randomIid().
-std::expected<std::vector<ExportFile>, ExportError> ldtk(
-    const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites, const LdtkIidMaker& iid);
+// at: callers ask ldtkRefusal. An empty `iid` hands out randomIid(). Fails
+// with cancelled once `stop` is asked for; `progress` hears how far the
+// layers' lists have come.
+std::expected<std::vector<ExportFile>, ExportError> ldtk(const ProjectMap& map, const ProjectPart& tiles,
+    const ProjectPart* sprites, const LdtkIidMaker& iid, const ExportProgress& progress = {},
+    std::stop_token stop = {});
 
 } // namespace pixmoor::MapExport

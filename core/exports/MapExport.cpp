@@ -51,6 +51,7 @@ std::string MapExport::description(const ExportError& error)
         return "The values of layer \"" + error.layer + "\" in map \"" + error.map + "\" reach "
             + std::to_string(error.tile) + ", more than an LDtk export defines (up to " + std::to_string(error.limit)
             + ").";
+    case ExportError::Kind::cancelled: return "The export was cancelled.";
     }
     return {};
 }

@@ -59,6 +59,8 @@ struct ExportError {
         // A values layer (`layer` of `map`) reaches `tile`, past the largest
         // value the LDtk export defines (`limit`).
         intGridTooLarge,
+        // The export was stopped before it was done.
+        cancelled,
     };
 
     Kind kind = Kind::noTiles;
@@ -80,6 +82,10 @@ struct ExportError {
 // column 2, row 1 of layer "Ground" in map "Level 1" is past the tile part's
 // 128 patterns.", …
 std::string description(const ExportError& error);
+
+// How far a long export has come, 0 to 1, told now and then on the thread
+// that makes it.
+using ExportProgress = std::function<void(double)>;
 
 // The colours of map values (red, green, blue), in this order.
 inline constexpr std::array<std::array<uint8_t, 3>, 8> valueColours { {

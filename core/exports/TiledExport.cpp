@@ -5,6 +5,7 @@
 
 #include "exports/ExportNames.hpp"
 #include "exports/ExportPNG.hpp"
+#include "exports/JsonText.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/MapCells.hpp"
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace pixmoor {
@@ -33,9 +35,19 @@ int64_t saturatedSum(int64_t a, int64_t b)
 
 uint32_t gidOf(const TileEntry& entry)
 {
-    const MapExport::TiledFlags flags = MapExport::tiledFlags(entry.orientation());
-    return uint32_t(entry.tile() + 1) | (flags.horizontal ? MapExport::tiledHorizontalFlag : 0u)
-        | (flags.vertical ? MapExport::tiledVerticalFlag : 0u) | (flags.diagonal ? MapExport::tiledDiagonalFlag : 0u);
+    // The flag bits of each orientation, worked out once: a map holds
+    // millions of cells and eight orientations.
+    static const std::array<uint32_t, 8> bits = [] {
+        std::array<uint32_t, 8> out {};
+        for (const TileOrientation orientation : TileOrientation::allCases()) {
+            const MapExport::TiledFlags flags = MapExport::tiledFlags(orientation);
+            out[size_t(orientation.rawValue())] = (flags.horizontal ? MapExport::tiledHorizontalFlag : 0u)
+                | (flags.vertical ? MapExport::tiledVerticalFlag : 0u)
+                | (flags.diagonal ? MapExport::tiledDiagonalFlag : 0u);
+        }
+        return out;
+    }();
+    return uint32_t(entry.tile() + 1) | bits[size_t(entry.orientation().rawValue()) & 7];
 }
 
 Json layerStart(const MapLayer& layer, size_t index)
@@ -171,9 +183,11 @@ std::optional<std::vector<uint8_t>> MapExport::valueStripPNG(int64_t count, int6
     return exportpng::finish(std::move(out), rows);
 }
 
-std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
-    const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites)
+std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(const ProjectMap& map,
+    const ProjectPart& tiles, const ProjectPart* sprites, const ExportProgress& progress, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        return std::unexpected(Error { Error::Kind::cancelled, 0, 0, 0, 0, {}, {}, {} });
     Sets sets;
     const auto tileSize = tiles.document.format.mode.patternSize();
     if (!tileSize)
@@ -254,6 +268,16 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
     auto cellCount = map.storageCells();
     if (!cellCount)
         return std::unexpected(Error { Error::Kind::mapTooLarge, 0, map.width, map.height, 0, {}, {}, {} });
+    // The cells of the tiles and values layers are written straight into the
+    // text, a number a cell.
+    size_t listed = 0;
+    for (const MapLayer& layer : map.layers)
+        if (layer.kind == MapLayer::Kind::tiles || layer.kind == MapLayer::Kind::values)
+            listed += *cellCount;
+    jsontext::Pace pace(listed, progress, stop);
+    jsontext::SplicedText text;
+    // About the bytes of one element: indentation, digits, comma, line break.
+    const size_t elementBytes = 20;
     auto layers = Json::array();
     int64_t nextObject = 1;
     for (size_t index = 0; index < map.layers.size(); ++index) {
@@ -261,27 +285,54 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
         Json json = layerStart(layer, index);
         switch (layer.kind) {
         case MapLayer::Kind::tiles: {
-            std::vector<uint32_t> data(*cellCount, 0);
-            if (const auto* cells = mapcells::cellsOf(map, int64_t(index)))
-                for (size_t at = 0; at < cells->size(); ++at)
-                    if (const auto& entry = (*cells)[at])
-                        data[at] = gidOf(*entry);
+            const MapCellList* cells = mapcells::cellsOf(map, int64_t(index));
+            const size_t count = *cellCount;
             json["type"] = "tilelayer";
             json["width"] = map.width;
             json["height"] = map.height;
-            json["data"] = std::move(data);
+            json["data"] = text.placeholder(
+                [cells, count, &pace](jsontext::Output& out, int indent) {
+                    jsontext::NumberList list(out, indent);
+                    bool going = true;
+                    if (cells)
+                        cells->forEachLeaf([&](const auto& leaf) {
+                            if (!going)
+                                return;
+                            for (const auto& entry : leaf) {
+                                list.next(entry ? gidOf(*entry) : 0u);
+                                going = going && pace.step();
+                            }
+                        });
+                    else
+                        for (size_t at = 0; at < count && going; ++at) {
+                            list.next(0u);
+                            going = pace.step();
+                        }
+                    list.finish();
+                    return going && !pace.stopped();
+                },
+                count * elementBytes);
             break;
         }
         case MapLayer::Kind::values: {
-            std::vector<uint32_t> data(values[index].size(), 0);
-            for (size_t at = 0; at < data.size(); ++at)
-                if (const int64_t value = values[index][at]; value >= 1)
-                    data[at] = uint32_t(value + sets.valueFirstgid - 1);
+            const std::vector<int64_t>* resolved = &values[index];
+            const int64_t firstgid = sets.valueFirstgid;
             json["type"] = "tilelayer";
             json["class"] = "values";
             json["width"] = map.width;
             json["height"] = map.height;
-            json["data"] = std::move(data);
+            json["data"] = text.placeholder(
+                [resolved, firstgid, &pace](jsontext::Output& out, int indent) {
+                    jsontext::NumberList list(out, indent);
+                    for (const int64_t value : *resolved) {
+                        list.next(value >= 1 ? uint32_t(value + firstgid - 1) : 0u);
+                        if (!pace.step())
+                            return false;
+                    }
+                    list.finish();
+                    return true;
+                },
+                resolved->size() * elementBytes);
             if (layer.property)
                 json["properties"]
                     = Json::array({ { { "name", "property" }, { "type", "string" }, { "value", *layer.property } } });
@@ -327,8 +378,10 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
 
     std::vector<ExportFile> files;
     try {
-        const std::string text = document.dump(2);
-        files.push_back({ mapName, std::vector<uint8_t>(text.begin(), text.end()) });
+        auto bytes = text.dump(document);
+        if (!bytes || stop.stop_requested())
+            return std::unexpected(Error { Error::Kind::cancelled, 0, 0, 0, 0, {}, {}, {} });
+        files.push_back({ mapName, std::move(*bytes) });
     } catch (const nlohmann::json::exception&) {
         return std::unexpected(Error { Error::Kind::unencodable, 0, 0, 0, 0, {}, {}, {} });
     }

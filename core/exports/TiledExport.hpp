@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,9 +59,10 @@ std::optional<std::vector<uint8_t>> valueStripPNG(int64_t count, int64_t cell);
 // value above 0 is shown). File names come from the map's and the parts' names,
 // made safe and unique within the export. Refused for a tile part without
 // patterns, a tile or item graphic past its part's patterns, values too large
-// for their picture, or a name that is not UTF-8.
-std::expected<std::vector<ExportFile>, ExportError> tiled(
-    const ProjectMap& map, const ProjectPart& tiles, const ProjectPart* sprites);
+// for their picture, or a name that is not UTF-8; `cancelled` once `stop` is
+// asked for. `progress` hears how far the map's text has come.
+std::expected<std::vector<ExportFile>, ExportError> tiled(const ProjectMap& map, const ProjectPart& tiles,
+    const ProjectPart* sprites, const ExportProgress& progress = {}, std::stop_token stop = {});
 
 } // namespace MapExport
 

@@ -65,17 +65,37 @@ void floodFill(ProjectMap& map, int64_t layer, int64_t column, int64_t row, cons
         return;
     const auto index = [&](int64_t c, int64_t r) { return c + r * map.width; };
     // The search reads the layer as it is (through a constant view, which
-    // leaves its shared storage shared); the writes come after it.
+    // leaves its shared storage shared); the writes come after it, a run of
+    // cells in a row at a time (a whole map of runs takes a few kilobytes).
     const MapCellList& reading = *cells;
     const std::optional<TileEntry> target = reading[static_cast<size_t>(index(column, row))];
-    std::vector<CellPosition> filled;
+    struct Run {
+        int64_t row = 0;
+        int64_t first = 0;
+        int64_t last = 0; // the last column of the run
+    };
+    std::vector<Run> runs;
     mapcells::forEachConnected(
         map, { column, row }, [&](int64_t at) { return reading[static_cast<size_t>(at)] == target; },
-        [&](CellPosition cell, int64_t) { filled.push_back(cell); });
-    for (const CellPosition cell : filled) {
-        auto entry = with.entry(modulo(cell.column - column, with.width()), modulo(cell.row - row, with.height()));
-        if (entry)
-            (*cells)[static_cast<size_t>(index(cell.column, cell.row))] = entry;
+        [&](CellPosition cell, int64_t) {
+            if (!runs.empty() && runs.back().row == cell.row && runs.back().last + 1 == cell.column)
+                runs.back().last = cell.column;
+            else
+                runs.push_back({ cell.row, cell.column, cell.column });
+        });
+    // A one-cell brush writes one entry everywhere: whole runs at once, whose
+    // whole leaves share one leaf.
+    const std::optional<TileEntry> single
+        = with.width() == 1 && with.height() == 1 ? with.entry(0, 0) : std::nullopt;
+    for (const Run& run : runs) {
+        if (single) {
+            cells->assign(static_cast<size_t>(index(run.first, run.row)),
+                static_cast<size_t>(index(run.last, run.row)) + 1, single);
+            continue;
+        }
+        for (int64_t c = run.first; c <= run.last; ++c)
+            if (auto entry = with.entry(modulo(c - column, with.width()), modulo(run.row - row, with.height())))
+                (*cells)[static_cast<size_t>(index(c, run.row))] = entry;
     }
 }
 

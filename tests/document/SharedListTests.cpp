@@ -115,6 +115,39 @@ TEST(SharedList, AWriteUnsharesOnlyItsLeafAndEqualityLooksPastSharing)
     EXPECT_THROW((void)filled.at(5000), std::out_of_range);
 }
 
+// A run written at once: the same elements as written one by one, whole
+// leaves shared among themselves, copies untouched, at any bounds.
+TEST(SharedList, ARunOfOneValueSharesItsWholeLeaves)
+{
+    struct Case {
+        size_t size, first, last;
+    };
+    for (const Case row : { Case { 300, 0, 300 }, Case { 300, 5, 6 }, Case { 300, 3, 290 }, Case { 301, 4, 400 },
+             Case { 3, 0, 3 }, Case { 64, 64, 64 }, Case { 300, 200, 100 } }) {
+        SCOPED_TRACE(std::to_string(row.size) + " " + std::to_string(row.first) + " " + std::to_string(row.last));
+        std::vector<int> model(row.size);
+        for (size_t index = 0; index < model.size(); ++index)
+            model[index] = int(index % 7);
+        const SmallList before(model);
+        SmallList list = before;
+        list.assign(row.first, row.last, 9);
+        for (size_t index = row.first; index < std::min(row.last, row.size); ++index)
+            model[index] = 9;
+        EXPECT_TRUE(list == model);
+        EXPECT_FALSE(list.sharesStorageWith(before) && row.first < std::min(row.last, row.size));
+        // The copy keeps what it held.
+        for (size_t index = 0; index < row.size; ++index)
+            ASSERT_EQ(before[index], int(index % 7)) << index;
+        // Writing one element of a shared run leaves the others as they are.
+        if (row.last - row.first > 2 * SmallList::leafSize && row.first < row.size) {
+            const size_t at = (row.first + SmallList::leafSize * 2) & ~(SmallList::leafSize - 1);
+            list[at] = 1;
+            model[at] = 1;
+            EXPECT_TRUE(list == model);
+        }
+    }
+}
+
 TEST(FrameList, CopyingADocumentSharesFramesUntilOneIsWritten)
 {
     FrameList frames(1000, Frame { SharedBytes(16, 0), SharedBytes(2, 7) });

@@ -29,12 +29,23 @@ struct ExportFixture {
             parts.push_back(std::move(*sprites));
         return *Project::fromParts(std::move(parts), { std::move(map) });
     }
-    const MapEditorModel::PendingExport& exported(Export kind)
+    // The name an export offers and its files, made as the window makes
+    // them once a place is chosen.
+    struct Built {
+        std::string name;
+        bool folder = false;
+        ExportBundle document;
+    };
+    Built exported(Export kind)
     {
         model.exportMap(kind);
         EXPECT_EQ(model.exportProblem(), std::nullopt);
-        static const MapEditorModel::PendingExport none;
-        return model.pendingExport() ? *model.pendingExport() : none;
+        if (!model.pendingExport())
+            return {};
+        const auto& pending = *model.pendingExport();
+        auto built = pending.build();
+        EXPECT_TRUE(built) << (built ? "" : built.error());
+        return { pending.name, pending.folder, built ? std::move(*built) : ExportBundle() };
     }
 
     MemoryMapDocument document;
@@ -82,8 +93,49 @@ TEST(MapExport, NamesComeFromTheMapWithoutPathCharacters)
     EXPECT_EQ(fixture.exported(Export::tilemapNoAttributes).document.files[0].data.size(), 4u * 3u);
     EXPECT_EQ(fixture.exported(Export::json).name, "Level 1-2- Boss.json");
     EXPECT_EQ(fixture.exported(Export::tiled).name, "Level 1-2- Boss Tiled");
-    EXPECT_EQ(fixture.exported(Export::ldtk).name, "Level 1-2- Boss LDtk");
-    EXPECT_GE(fixture.model.pendingExport()->document.files.size(), 2u);
+    const auto ldtk = fixture.exported(Export::ldtk);
+    EXPECT_EQ(ldtk.name, "Level 1-2- Boss LDtk");
+    EXPECT_GE(ldtk.document.files.size(), 2u);
+    EXPECT_TRUE(ldtk.folder);
+    EXPECT_FALSE(fixture.exported(Export::json).folder);
+}
+
+// The files are made from the map as it was when the export was chosen, and
+// what only the writers find refuses the export when it is made.
+TEST(MapExport, FilesComeFromTheMapAsChosenAndWriterFailuresComeWhenMade)
+{
+    ProjectMap map = mapOf("Map", { Kind::tiles });
+    map.setEntry(tile(2), 0, 0, 0);
+    ExportFixture fixture(tilesPart(), map);
+    fixture.model.exportMap(Export::tilemapNoAttributes);
+    ASSERT_TRUE(fixture.model.pendingExport());
+    const auto pending = *fixture.model.pendingExport();
+    ProjectMap changed = map;
+    changed.setEntry(tile(7), 0, 0, 0);
+    fixture.document.setMap(changed, fixture.model.id());
+    const auto built = pending.build();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->files[0].data[0], 2);
+
+    // Tile 200 is past the 128 patterns of the part: only the Tiled writer looks.
+    changed.setEntry(tile(200), 0, 1, 1);
+    fixture.document.setMap(changed, fixture.model.id());
+    fixture.model.exportMap(Export::tiled);
+    EXPECT_EQ(fixture.model.exportProblem(), std::nullopt);
+    ASSERT_TRUE(fixture.model.pendingExport());
+    const auto refused = fixture.model.pendingExport()->build();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("Tile 200 at column 1, row 1")) << refused.error();
+
+    // A stop asked for before it is made gives no files.
+    std::stop_source stop;
+    stop.request_stop();
+    fixture.document.setMap(map, fixture.model.id());
+    fixture.model.exportMap(Export::ldtk);
+    ASSERT_TRUE(fixture.model.pendingExport());
+    const auto cancelled = fixture.model.pendingExport()->build({}, stop.get_token());
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error(), "The export was cancelled.");
 }
 
 TEST(MapExport, TilemapWritesTheActiveOrElseTheFirstTilesLayer)

@@ -107,6 +107,41 @@ TEST(MapFloodFill, FillsTheConnectedEqualArea)
     EXPECT_EQ(map, before);
 }
 
+// On a map of many leaves, with walls and holes: the one-tile fill (written a
+// run at a time) matches a plain search cell by cell, and a copy taken
+// before keeps its cells.
+TEST(MapFloodFill, LargeAreasMatchACellByCellSearch)
+{
+    const int64_t width = 203, height = 150;
+    auto map = emptyMap(width, height);
+    for (int64_t row = 0; row < height; ++row)
+        for (int64_t column = 0; column < width; ++column)
+            if ((column * 7 + row * 3) % 29 == 0 || (column == 100 && row < 140) || (row == 75 && column > 20))
+                map.setEntry(tile(4), 0, column, row);
+    const auto before = map;
+    floodFill(map, 0, 1, 1, TileBrush(tile(2)));
+
+    // The reference: a plain search over the copy.
+    std::vector<int> reached(size_t(width * height), 0);
+    std::vector<std::pair<int64_t, int64_t>> open { { 1, 1 } };
+    while (!open.empty()) {
+        const auto [column, row] = open.back();
+        open.pop_back();
+        if (column < 0 || row < 0 || column >= width || row >= height || reached[size_t(column + row * width)]
+            || before.entry(0, column, row).has_value())
+            continue;
+        reached[size_t(column + row * width)] = 1;
+        open.insert(open.end(), { { column + 1, row }, { column - 1, row }, { column, row + 1 }, { column, row - 1 } });
+    }
+    for (int64_t row = 0; row < height; ++row)
+        for (int64_t column = 0; column < width; ++column) {
+            const auto expected = reached[size_t(column + row * width)] ? tile(2) : before.entry(0, column, row);
+            ASSERT_EQ(map.entry(0, column, row), expected) << column << ", " << row;
+            ASSERT_EQ(before.entry(0, column, row).has_value(), (column * 7 + row * 3) % 29 == 0
+                    || (column == 100 && row < 140) || (row == 75 && column > 20));
+        }
+}
+
 TEST(MapFloodFill, BrushWrapsFromTheStartCellInBothDirections)
 {
     auto map = emptyMap(7, 7);

@@ -109,6 +109,8 @@ TEST_F(MapExportDialog, WrittenExportsKeepTheirFormatsExtension)
         answer = folder() + u'/' + QString::fromLatin1(name);
         exporter->menu()->actions().at(kind)->trigger();
         QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.exportRunning(); }));
+        QCoreApplication::processEvents();
         view.refreshNow();
     };
     run(0, "map1");

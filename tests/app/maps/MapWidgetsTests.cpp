@@ -57,8 +57,11 @@ struct MapViewFixture : MapWindowFixture {
         view.show();
         view.refreshNow();
     }
+    // The events of the window, and the end of an export made after its dialog.
     void settle()
     {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view.exportRunning(); }));
         QCoreApplication::processEvents();
         view.refreshNow();
     }
