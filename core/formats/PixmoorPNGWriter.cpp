@@ -295,10 +295,15 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     std::vector<uint8_t> payload;
     appendAssetTable(document, format, payload);
     appendModeData(document, payload);
+    const size_t framesEnd = payload.size();
     if (auto section = appendPaletteSection(document, payload); !section)
         return std::unexpected(section.error());
     const std::string optionsText = encodeCompact(options);
     payload.insert(payload.end(), optionsText.begin(), optionsText.end());
+    // The reader allows the palette section and the options the base limit
+    // past what the asset table's frames carry.
+    if (payload.size() - framesEnd > basePayloadLimit)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::privateData, basePayloadLimit));
     // What the reader would refuse to inflate is not written.
     const uint64_t payloadBound = payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit);
     if (payload.size() > payloadBound)

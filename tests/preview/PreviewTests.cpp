@@ -4,6 +4,7 @@
 #include "thumbnail/SampleFiles.hpp"
 
 #include "formats/DocumentFile.hpp"
+#include "formats/HostileFiles.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -225,6 +226,34 @@ TEST(Preview, LoadsOnlyTheFirstAssetButListsEveryAsset)
     const PixelDocument whole = PixmoorPNG::decode(samples::pngOf(document)).value().document;
     EXPECT_EQ(loaded->details, details(whole));
     EXPECT_EQ(loaded->details.back(), (DetailRow { "Second", "16 \u00D7 16, 2 frames" }));
+}
+
+TEST(Preview, CraftedFilesAreRefusedOrShownInBoundedMemory)
+{
+    // Files of a few KiB that stand for gigabytes: the preview reads the first
+    // part's first asset, under the editor's limits, and makes its pictures
+    // within 64 MiB; frames that repeat share one picture.
+    samples::Folder folder;
+    for (const hostile::Case& c : hostile::craftedFiles()) {
+        const std::string path = folder.write(c.name.c_str(), c.bytes);
+        std::optional<std::expected<PreviewContent, std::string>> loaded;
+        QElapsedTimer timer;
+        timer.start();
+        const auto growth = hostile::residentGrowth([&] { loaded = loadPreview(path); });
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->has_value(), c.shown) << c.name;
+        if (!PIXMOOR_ADDRESS_SANITIZER) {
+            EXPECT_LT(timer.elapsed(), 5000) << c.name;
+            if (growth) {
+                EXPECT_LT(*growth, 64 * hostile::MiB) << c.name << ": " << *growth / hostile::MiB << " MiB";
+            }
+        }
+        if (c.name == "RepeatedEntries" && *loaded) {
+            const auto& images = (*loaded)->images;
+            ASSERT_EQ(images.size(), 16u);
+            EXPECT_EQ(images[0].constBits(), images[15].constBits());
+        }
+    }
 }
 
 TEST(Preview, WindowShowsTheErrorTextOfADamagedFile)
