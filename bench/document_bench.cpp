@@ -5,8 +5,9 @@
 // Figures beside their baselines from the same run:
 // - BM_CopyDocumentAndWriteOnePixel (10 assets of 32 320 × 256 frames) beside
 //   BM_CopyOneFramesBytes (one 320 × 256 frame's bytes).
-// - BM_CopyAnimationAndWriteOnePixel/N (one asset of N 256 × 192 frames, the
-//   pixel written in the middle frame) beside BM_CopyOneSpectrumFramesBytes.
+// - BM_CopyAnimationAndWriteOnePixel/N (one asset of N distinct 256 × 192
+//   frames, the pixel written in the middle frame) beside
+//   BM_CopyOneSpectrumFramesBytes.
 // - BM_CopyLargeCanvasAndWriteOnePixel (one 4096 × 4096 frame: a write copies
 //   16 MiB into a new buffer) beside BM_CopyOneLargeFramesBytes, which copies
 //   the same bytes into a buffer written before.
@@ -20,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 
 using namespace pixmoor;
 
@@ -67,11 +69,27 @@ BENCHMARK(BM_MemsetFreshMemory)->Arg(320 * 256);
 BENCHMARK(BM_MemsetTouchedMemory)->Arg(320 * 256);
 
 // Arg: the number of 256 × 192 frames of the document's one asset.
+// Each frame has pixels of its own, as an animation a user draws has (10,000
+// frames hold 480 MiB): the document is made once for each length.
+const PixelDocument& animation(size_t frames)
+{
+    static std::map<size_t, PixelDocument> made;
+    auto [at, inserted] = made.try_emplace(frames, TargetMode::spectrum);
+    if (inserted) {
+        FrameList& list = at->second.asset().frames;
+        list.resize(frames, list.front());
+        for (size_t i = 0; i < frames; ++i) {
+            list[i].pixels.set(i % 6144, uint8_t(1 + i % 255));
+            list[i].attributes.set(i % 768, uint8_t(i));
+        }
+    }
+    return at->second;
+}
+
 void BM_CopyAnimationAndWriteOnePixel(benchmark::State& state)
 {
-    PixelDocument source(TargetMode::spectrum);
     const size_t frames = size_t(state.range(0));
-    source.asset().frames.resize(frames, source.frame());
+    const PixelDocument& source = animation(frames);
     const size_t middle = frames / 2;
     for (auto _ : state) {
         PixelDocument copy = source;

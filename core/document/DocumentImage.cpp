@@ -43,7 +43,7 @@ std::optional<DocumentImage> image(const PixelDocument& document)
     if (picture.bytesPerLine == width) {
         picture.pixels = std::move(indices);
     } else {
-        std::vector<uint8_t> rows(size_t(picture.bytesPerLine * height), 0);
+        LargeBytes rows(size_t(picture.bytesPerLine * height), 0);
         for (int64_t y = 0; y < height; ++y)
             std::memcpy(rows.data() + y * picture.bytesPerLine, indices.data() + y * width, size_t(width));
         picture.pixels = SharedBytes(std::move(rows));

@@ -115,7 +115,7 @@ SharedBytes PixelDocument::colourIndices(const Frame& f) const
     if (!isAttributeMode(mode) && !mode.storesNibbles())
         return f.pixels;
 
-    std::vector<uint8_t> out(size_t(w * h));
+    LargeBytes out(size_t(w * h));
     const uint8_t* px = f.pixels.data();
     const uint8_t* cells = f.attributes.data();
     if (isAttributeMode(mode)) {

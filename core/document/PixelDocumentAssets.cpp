@@ -183,7 +183,7 @@ void PixelDocument::resizeAsset(int64_t width, int64_t height)
         if (sameSize)
             continue;
 
-        std::vector<uint8_t> pixels(size_t(width * height), 0);
+        LargeBytes pixels(size_t(width * height), 0);
         const uint8_t* oldPixels = frame.pixels.data();
         for (int64_t y = 0; y < keptHeight; ++y)
             std::memcpy(pixels.data() + y * width, oldPixels + y * oldWidth, size_t(keptWidth));

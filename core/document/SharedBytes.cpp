@@ -12,6 +12,13 @@ SharedBytes::Block::Block(LargeBytes adopt)
 {
 }
 
+SharedBytes::Block::Block(std::vector<uint8_t> adopt)
+    : adoptedVector(std::move(adopt))
+    , bytes(adoptedVector.data())
+    , count(adoptedVector.size())
+{
+}
+
 SharedBytes::Block::Block(size_t size)
     : bytes(size ? static_cast<uint8_t*>(allocateLargeBuffer(size)) : nullptr)
     , count(size)
@@ -45,8 +52,8 @@ SharedBytes::SharedBytes(LargeBytes bytes)
 {
 }
 
-SharedBytes::SharedBytes(const std::vector<uint8_t>& bytes)
-    : SharedBytes(std::span<const uint8_t>(bytes))
+SharedBytes::SharedBytes(std::vector<uint8_t> bytes)
+    : m_bytes(SharedBox<Block>::make(std::move(bytes)))
 {
 }
 
@@ -86,7 +93,12 @@ void SharedBytes::assign(LargeBytes bytes)
     *this = SharedBytes(std::move(bytes));
 }
 
-void SharedBytes::assign(const std::vector<uint8_t>& bytes)
+void SharedBytes::assign(std::vector<uint8_t> bytes)
+{
+    *this = SharedBytes(std::move(bytes));
+}
+
+void SharedBytes::assign(std::initializer_list<uint8_t> bytes)
 {
     *this = SharedBytes(bytes);
 }

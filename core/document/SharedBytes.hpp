@@ -17,13 +17,13 @@ namespace pixmoor {
 // This is what keeps whole-document snapshots (undo steps, background previews)
 // down to the frames that really changed. The bytes are large-buffer memory
 // (LargeBuffer.hpp), so that big frames can be backed by huge pages and reuse
-// freed buffers; a LargeBytes handed over is kept as it is, without a copy.
+// freed buffers. A LargeBytes or std::vector handed over is kept as it is,
+// without a copy (producers of large buffers should hand over LargeBytes).
 class SharedBytes {
 public:
     SharedBytes() = default;
     SharedBytes(LargeBytes bytes);
-    // Copies the bytes (a std::vector's storage cannot be taken over).
-    SharedBytes(const std::vector<uint8_t>& bytes);
+    SharedBytes(std::vector<uint8_t> bytes);
     SharedBytes(size_t count, uint8_t value);
     SharedBytes(std::initializer_list<uint8_t> bytes);
     SharedBytes(std::span<const uint8_t> bytes);
@@ -45,7 +45,8 @@ public:
     void set(size_t index, uint8_t value) { mutableData()[index] = value; }
     // Replaces the contents (no detach copy of the old bytes is made).
     void assign(LargeBytes bytes);
-    void assign(const std::vector<uint8_t>& bytes);
+    void assign(std::vector<uint8_t> bytes);
+    void assign(std::initializer_list<uint8_t> bytes);
     void assign(size_t count, uint8_t value);
 
     // True when both values share one storage (so they are equal without a look at the bytes).
@@ -54,15 +55,17 @@ public:
     friend bool operator==(const SharedBytes& a, const SharedBytes& b);
 
 private:
-    // The bytes: a LargeBytes handed over, or a block of their own.
+    // The bytes: a vector handed over, or a large-buffer block of their own.
     struct Block {
         explicit Block(LargeBytes adopt);
+        explicit Block(std::vector<uint8_t> adopt);
         explicit Block(size_t size);
         Block(const Block& other);
         Block& operator=(const Block&) = delete;
         ~Block();
 
         LargeBytes adopted;
+        std::vector<uint8_t> adoptedVector;
         uint8_t* bytes = nullptr;
         size_t count = 0;
         bool ownsBytes = false;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,72 @@
 namespace pixmoor {
 
 namespace {
+
+// ---- Scans eight bytes a step ------------------------------------------------------
+
+static_assert(std::endian::native == std::endian::little, "the scans below read the first byte as the lowest");
+
+constexpr uint64_t everyByte = 0x0101010101010101ull;
+
+uint64_t word(const uint8_t* bytes)
+{
+    uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The high bit of each zero byte of `value`, exact up to the first zero byte
+// (which is all the scans below look at).
+uint64_t zeroBytes(uint64_t value)
+{
+    return (value - everyByte) & ~value & (everyByte << 7);
+}
+
+// A flood scan of one row: a pixel is open when it holds the target colour
+// and the mask does not hold it yet (mask bytes are 0 or 1).
+struct OpenPixels {
+    const uint8_t* row;
+    const uint8_t* mask;
+    uint64_t targets; // the target byte in every byte
+
+    bool open(int64_t x) const { return row[x] == uint8_t(targets) && !mask[x]; }
+    // Nonzero bytes where the pixel is not open.
+    uint64_t closedBytes(int64_t x) const { return (word(row + x) ^ targets) | word(mask + x); }
+
+    // The first pixel of [from, limit) that is not open, or limit.
+    int64_t firstClosed(int64_t from, int64_t limit) const
+    {
+        int64_t x = from;
+        for (; x + 8 <= limit; x += 8)
+            if (const uint64_t closed = closedBytes(x))
+                return x + std::countr_zero(closed) / 8;
+        while (x < limit && open(x))
+            ++x;
+        return x;
+    }
+    // The first open pixel of [from, limit), or limit.
+    int64_t firstOpen(int64_t from, int64_t limit) const
+    {
+        int64_t x = from;
+        for (; x + 8 <= limit; x += 8)
+            if (const uint64_t opened = zeroBytes(closedBytes(x)))
+                return x + std::countr_zero(opened) / 8;
+        while (x < limit && !open(x))
+            ++x;
+        return x;
+    }
+    // The last pixel before `before` that is not open, or -1.
+    int64_t lastClosed(int64_t before) const
+    {
+        int64_t x = before;
+        for (; x >= 8; x -= 8)
+            if (const uint64_t closed = closedBytes(x - 8))
+                return x - 8 + (63 - std::countl_zero(closed)) / 8;
+        while (x > 0 && open(x - 1))
+            --x;
+        return x - 1;
+    }
+};
 
 // A set of canvas pixels: a byte per pixel over a rectangle of the canvas
 // (1: in the set), with the bounding box of the set inside it.
@@ -60,9 +127,7 @@ public:
                 if (!found)
                     break;
                 const int64_t start = static_cast<const uint8_t*>(found) - r;
-                int64_t end = start;
-                while (end < m_maxX && r[end + 1])
-                    ++end;
+                const int64_t end = runEnd(r, start, m_maxX);
                 visit(y, start, end);
                 x = end + 1;
             }
@@ -77,6 +142,18 @@ public:
     }
 
 private:
+    // The last x of the run of set bytes of `r` from `start` (set) to at most `last`.
+    static int64_t runEnd(const uint8_t* r, int64_t start, int64_t last)
+    {
+        int64_t x = start + 1;
+        for (; x + 8 <= last + 1; x += 8)
+            if (const uint64_t unset = word(r + x) ^ everyByte)
+                return x + std::countr_zero(unset) / 8 - 1;
+        while (x <= last && r[x])
+            ++x;
+        return x - 1;
+    }
+
     int64_t m_left = 0, m_top = 0, m_stride = 0;
     std::vector<uint8_t> m_bytes;
     int64_t m_minX = INT64_MAX, m_maxX = INT64_MIN, m_minY = INT64_MAX, m_maxY = INT64_MIN;
@@ -117,30 +194,27 @@ FillRegion floodMask(const PixelDocument& document, PixelPoint at)
     FillRegion region(0, 0, w, h);
     // Canvases hold at most 4096 × 4096 pixels, so a position fits 32 bits.
     std::vector<uint32_t> seeds { uint32_t(at.y * w + at.x) };
-    auto open = [&](const uint8_t* row, const uint8_t* mask, int64_t x) { return row[x] == target && !mask[x]; };
+    const uint64_t targets = target * everyByte;
     while (!seeds.empty()) {
         const int64_t position = seeds.back();
         seeds.pop_back();
         const int64_t y = position / w, x = position % w;
-        const uint8_t* row = pixels + y * w;
         uint8_t* mask = region.row(y);
         if (mask[x])
             continue;
-        int64_t left = x, right = x;
-        while (left > 0 && open(row, mask, left - 1))
-            --left;
-        while (right + 1 < w && open(row, mask, right + 1))
-            ++right;
+        const OpenPixels line { pixels + y * w, mask, targets };
+        const int64_t left = line.lastClosed(x) + 1;
+        const int64_t right = line.firstClosed(x + 1, w) - 1;
         std::memset(mask + left, 1, size_t(right - left + 1));
         region.include(left, right, y);
+        // A seed at the start of each open run of the rows above and below that the run touches.
         for (int64_t ny : { y - 1, y + 1 }) {
             if (ny < 0 || ny >= h)
                 continue;
-            const uint8_t* nextRow = pixels + ny * w;
-            const uint8_t* nextMask = region.row(ny);
-            for (int64_t nx = left; nx <= right; ++nx)
-                if (open(nextRow, nextMask, nx) && (nx == left || !open(nextRow, nextMask, nx - 1)))
-                    seeds.push_back(uint32_t(ny * w + nx));
+            const OpenPixels next { pixels + ny * w, region.row(ny), targets };
+            for (int64_t nx = next.firstOpen(left, right + 1); nx <= right;
+                 nx = next.firstOpen(next.firstClosed(nx + 1, right + 1), right + 1))
+                seeds.push_back(uint32_t(ny * w + nx));
         }
     }
     return region;

@@ -1,0 +1,115 @@
+#include "document/LargeBuffer.hpp"
+#include "document/SharedBytes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+using namespace pixmoor;
+
+namespace {
+
+constexpr size_t mebibyte = size_t(1) << 20;
+
+bool hugePageAligned(const void* memory)
+{
+    return reinterpret_cast<uintptr_t>(memory) % (2 * mebibyte) == 0;
+}
+
+} // namespace
+
+TEST(LargeBuffer, LargeBlocksAreHugePageAlignedAndReusedSmallOnesAreOrdinary)
+{
+    trimLargeBuffers();
+    const size_t size = 3 * mebibyte + 5;
+    auto* block = static_cast<uint8_t*>(allocateLargeBuffer(size));
+    EXPECT_TRUE(hugePageAligned(block));
+    std::memset(block, 0xA5, size); // every byte is writable
+    freeLargeBuffer(block, size);
+
+    // A freed block is handed out again, also for a smaller size it holds (up
+    // to twice the size asked for: the rest goes back to the system).
+    auto* again = static_cast<uint8_t*>(allocateLargeBuffer(2 * mebibyte + 1));
+    EXPECT_EQ(again, block);
+    freeLargeBuffer(again, 2 * mebibyte + 1);
+    auto* cut = static_cast<uint8_t*>(allocateLargeBuffer(mebibyte));
+    EXPECT_EQ(cut, block);
+    freeLargeBuffer(cut, mebibyte);
+    auto* other = static_cast<uint8_t*>(allocateLargeBuffer(7 * mebibyte));
+    EXPECT_NE(other, block);
+    freeLargeBuffer(other, 7 * mebibyte);
+    auto* fitting = static_cast<uint8_t*>(allocateLargeBuffer(mebibyte + 1));
+    EXPECT_EQ(fitting, block) << "the smallest cached block that holds the size";
+    freeLargeBuffer(fitting, mebibyte + 1);
+    trimLargeBuffers();
+    other = static_cast<uint8_t*>(allocateLargeBuffer(7 * mebibyte));
+    freeLargeBuffer(other, 7 * mebibyte);
+    auto* fresh = static_cast<uint8_t*>(allocateLargeBuffer(mebibyte));
+    EXPECT_NE(fresh, other) << "an 8 MiB block is not cut down to 2 MiB";
+    freeLargeBuffer(fresh, mebibyte);
+
+    void* small = allocateLargeBuffer(1000);
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 1, 1000);
+    freeLargeBuffer(small, 1000);
+    trimLargeBuffers();
+}
+
+TEST(LargeBuffer, VectorsGrowAcrossTheThresholdAndKeepTheirBytes)
+{
+    LargeBytes bytes;
+    for (size_t i = 0; i < 3 * mebibyte; ++i)
+        bytes.push_back(uint8_t(i * 7));
+    EXPECT_TRUE(hugePageAligned(bytes.data()));
+    bool kept = true;
+    for (size_t i = 0; i < bytes.size(); i += 4093)
+        kept = kept && bytes[i] == uint8_t(i * 7);
+    EXPECT_TRUE(kept);
+    // A reused block holds old bytes: a new vector still starts zeroed.
+    const uint8_t* old = bytes.data();
+    const size_t capacity = bytes.capacity();
+    bytes = LargeBytes();
+    const LargeBytes zeroed(capacity);
+    EXPECT_EQ(zeroed.data(), old);
+    EXPECT_EQ(std::accumulate(zeroed.begin(), zeroed.end(), uint64_t(0)), 0u);
+}
+
+TEST(SharedBytes, KeepsHandedOverVectorsAndDetachesOnlyOnWrite)
+{
+    LargeBytes large(5 * mebibyte, 3);
+    const uint8_t* largeData = large.data();
+    const SharedBytes fromLarge(std::move(large));
+    EXPECT_EQ(fromLarge.data(), largeData) << "a LargeBytes is kept without a copy";
+    std::vector<uint8_t> plain(1000, 4);
+    const uint8_t* plainData = plain.data();
+    const SharedBytes fromVector(std::move(plain));
+    EXPECT_EQ(fromVector.data(), plainData) << "a std::vector is kept without a copy";
+
+    SharedBytes copy = fromLarge;
+    EXPECT_TRUE(copy.sharesStorageWith(fromLarge));
+    copy.set(5 * mebibyte - 1, 9);
+    EXPECT_FALSE(copy.sharesStorageWith(fromLarge));
+    EXPECT_TRUE(hugePageAligned(copy.data()));
+    EXPECT_EQ(fromLarge[5 * mebibyte - 1], 3);
+    EXPECT_EQ(copy[5 * mebibyte - 1], 9);
+    EXPECT_EQ(copy[0], 3);
+    EXPECT_FALSE(copy == fromLarge);
+    copy.set(5 * mebibyte - 1, 3);
+    EXPECT_TRUE(copy == fromLarge);
+
+    // The only owner writes in place.
+    SharedBytes own(100, 1);
+    const uint8_t* ownData = own.data();
+    own.set(0, 2);
+    EXPECT_EQ(own.data(), ownData);
+    EXPECT_EQ(own.vector(), [] {
+        std::vector<uint8_t> expected(100, 1);
+        expected[0] = 2;
+        return expected;
+    }());
+    SharedBytes empty;
+    EXPECT_EQ(empty.size(), 0u);
+    EXPECT_TRUE(empty == SharedBytes(std::vector<uint8_t>()));
+}
