@@ -592,7 +592,7 @@ TEST(PixmoorPNGReader, OldestFormatsTakeThePaletteFromPLTE)
 {
     for (uint8_t format : { uint8_t(0), uint8_t(1) }) {
         PixelDocument document = PixelDocument::blank(TargetMode::next320, 4, 2, true);
-        document.frame().pixels.assign({ 0, 1, 2, 3, 4, 5, 6, 7 });
+        document.frame().pixels.assign(std::vector<uint8_t> { 0, 1, 2, 3, 4, 5, 6, 7 });
         BrushModeSettings options;
         options.reverse = true;
         auto png = edited(encoded(document, options), [&](Parts& p) {

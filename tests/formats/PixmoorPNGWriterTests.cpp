@@ -241,7 +241,7 @@ TEST(PixmoorPNGWriter, OddWidthAtDepthFour)
 {
     for (TargetMode mode : { TargetMode::next640, TargetMode::timexHiRes }) {
         PixelDocument document = PixelDocument::blank(mode, 5, 2, true);
-        document.frame().pixels.assign({ 1, 0, 1, 1, 1, 0, 1, 0, 0, 1 });
+        document.frame().pixels.assign(std::vector<uint8_t> { 1, 0, 1, 1, 1, 0, 1, 0, 0, 1 });
         Written w = write(document);
         EXPECT_EQ(w.depth, 4);
         EXPECT_EQ(w.rows, (std::vector<uint8_t> { 0, 0x10, 0x11, 0x10, 0, 0x01, 0x00, 0x10 })) << mode.rawValue();
