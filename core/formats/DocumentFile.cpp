@@ -14,30 +14,49 @@ namespace pixmoor {
 
 namespace {
 
-struct Closer {
-    void operator()(const int* descriptor) const { ::close(*descriptor); }
-};
-
 FileReadError systemError(int code)
 {
     return { FileReadError::Kind::unreadable, std::generic_category().message(code), 0 };
+}
+
+// A regular file opened for reading, and its status. Opened without waiting (a
+// pipe with no writer would block the open) and checked through the
+// descriptor, so that what is checked is what is read.
+struct OpenedFile {
+    int descriptor = -1;
+    struct stat status { };
+
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
+std::expected<void, FileReadError> openRegular(const std::filesystem::path& path, OpenedFile& file)
+{
+    file.descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file.descriptor < 0)
+        return std::unexpected(systemError(errno));
+    if (::fstat(file.descriptor, &file.status) != 0)
+        return std::unexpected(systemError(errno));
+    if (!S_ISREG(file.status.st_mode))
+        return std::unexpected(FileReadError { FileReadError::Kind::notAFile, {}, 0 });
+    return {};
 }
 
 } // namespace
 
 std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::filesystem::path& path, uint64_t limit)
 {
-    // Opened without waiting (a pipe with no writer would block the open) and
-    // checked through the descriptor, so that what is checked is what is read.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return std::unexpected(systemError(errno));
-    const std::unique_ptr<const int, Closer> closer(&descriptor);
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0)
-        return std::unexpected(systemError(errno));
-    if (!S_ISREG(status.st_mode))
-        return std::unexpected(FileReadError { FileReadError::Kind::notAFile, {}, 0 });
+    OpenedFile opened;
+    if (auto checked = openRegular(path, opened); !checked)
+        return std::unexpected(checked.error());
+    const int descriptor = opened.descriptor;
+    const struct stat& status = opened.status;
     const FileReadError tooLarge { FileReadError::Kind::tooLarge, {}, limit };
     if (status.st_size < 0 || uint64_t(status.st_size) > limit)
         return std::unexpected(tooLarge);
@@ -64,15 +83,11 @@ std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::file
 
 std::expected<MappedFile, FileReadError> MappedFile::open(const std::filesystem::path& path)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0)
-        return std::unexpected(systemError(errno));
-    const std::unique_ptr<const int, Closer> closer(&descriptor);
-    struct stat status { };
-    if (::fstat(descriptor, &status) != 0)
-        return std::unexpected(systemError(errno));
-    if (!S_ISREG(status.st_mode))
-        return std::unexpected(FileReadError { FileReadError::Kind::notAFile, {}, 0 });
+    OpenedFile opened;
+    if (auto checked = openRegular(path, opened); !checked)
+        return std::unexpected(checked.error());
+    const int descriptor = opened.descriptor;
+    const struct stat& status = opened.status;
     MappedFile file;
     if (status.st_size <= 0)
         return file;

@@ -7,6 +7,7 @@
 
 #include "DocumentSamples.hpp"
 #include "formats/FormatsTestSupport.hpp"
+#include "FixedSequence.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,7 @@ namespace saved_files {
 
 using Bytes = std::vector<uint8_t>;
 
-// A fixed sequence of numbers (splitmix64): the same documents on every
-// platform and standard library.
-class Sequence {
-public:
-    explicit Sequence(uint64_t seed)
-        : m_state(seed)
-    {
-    }
-    uint64_t next()
-    {
-        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int64_t below(int64_t count) { return int64_t(next() % uint64_t(count)); }
-
-private:
-    uint64_t m_state;
-};
+using Sequence = pixmoor::testing::FixedSequence;
 
 // Picture-like pixels: bands that move from frame to frame, with one pixel
 // in `noise` random.
