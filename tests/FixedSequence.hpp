@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace pixmoor::testing {
+namespace pixmoor::fixtures {
 
 // A fixed pseudo-random sequence (SplitMix64): the same numbers on every
 // platform and standard library, unlike the standard distributions, so that
@@ -28,4 +28,4 @@ private:
     uint64_t m_state;
 };
 
-} // namespace pixmoor::testing
+} // namespace pixmoor::fixtures

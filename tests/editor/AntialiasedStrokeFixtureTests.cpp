@@ -29,7 +29,7 @@ using namespace pixmoor;
 
 namespace {
 
-using Sequence = pixmoor::testing::FixedSequence;
+using Sequence = pixmoor::fixtures::FixedSequence;
 
 uint64_t fnv(uint64_t hash, std::span<const uint8_t> bytes)
 {

@@ -24,7 +24,7 @@ namespace saved_files {
 
 using Bytes = std::vector<uint8_t>;
 
-using Sequence = pixmoor::testing::FixedSequence;
+using Sequence = pixmoor::fixtures::FixedSequence;
 
 // Picture-like pixels: bands that move from frame to frame, with one pixel
 // in `noise` random.
