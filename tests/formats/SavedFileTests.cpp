@@ -47,6 +47,17 @@ Frame patternFrame(TargetMode mode, int64_t width, int64_t height, int64_t seed,
     return frame;
 }
 
+// A colour drawn blue first, then green, then red: the order the fixture
+// files were made in, spelt out because the order in which a call's arguments
+// are worked out differs between compilers.
+NextColour randomColour(Sequence& numbers)
+{
+    const int blue = int(numbers.below(8));
+    const int green = int(numbers.below(8));
+    const int red = int(numbers.below(8));
+    return NextColour(red, green, blue);
+}
+
 struct AssetShape {
     std::string name;
     int64_t width;
@@ -82,7 +93,7 @@ PixelDocument fixtureDocument(TargetMode mode, const std::vector<AssetShape>& sh
     document.format.height = document.asset().height;
     if (mode.hasEditablePalette()) {
         for (auto& colour : document.palette)
-            colour = NextColour(int(numbers.below(8)), int(numbers.below(8)), int(numbers.below(8)));
+            colour = randomColour(numbers);
         document.priorityEntries.insert(3);
         if (mode == TargetMode::next320 || mode == TargetMode::loRes)
             document.setTransparentIndex(7);
@@ -90,8 +101,7 @@ PixelDocument fixtureDocument(TargetMode mode, const std::vector<AssetShape>& sh
     if (mode == TargetMode::spectrum) {
         std::vector<NextColour> colours;
         for (int i = 0; i < 64; ++i)
-            colours.push_back(PixelDocument::ulaPlusColour(
-                NextColour(int(numbers.below(8)), int(numbers.below(8)), int(numbers.below(8)))));
+            colours.push_back(PixelDocument::ulaPlusColour(randomColour(numbers)));
         document.ulaPlus = colours;
     }
     if (mode == TargetMode::timexHiRes) {
