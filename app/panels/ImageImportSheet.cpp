@@ -28,8 +28,8 @@ namespace pixmoor {
 namespace {
 
 // The preview box of the result, in points.
-constexpr int previewWidth = 320;
-constexpr int previewHeight = 200;
+constexpr int importPreviewWidth = 320;
+constexpr int importPreviewHeight = 200;
 
 // A segmented picker named by its identifier, one segment per title.
 SegmentedControl* segmented(const char* identifier, const QString& label, const std::vector<QString>& titles)
@@ -226,7 +226,7 @@ void ImageImportSheet::buildControls()
     m_preview = new QLabel;
     m_preview->setObjectName(QStringLiteral("Import preview"));
     m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setFixedSize(previewWidth, previewHeight);
+    m_preview->setFixedSize(importPreviewWidth, importPreviewHeight);
     auto* resultForm = new QFormLayout;
     m_canvasLabel = new QLabel(QStringLiteral("Canvas"));
     m_canvas = new QLabel;
@@ -395,7 +395,7 @@ QImage ImageImportSheet::previewImage(const PixelDocument& document)
     QImage indexed(reinterpret_cast<const uchar*>(picture->pixels.data()), int(picture->width), int(picture->height),
         qsizetype(picture->bytesPerLine), QImage::Format_Indexed8);
     indexed.setColorTable(QList<QRgb>(picture->colourTable.begin(), picture->colourTable.end()));
-    const DisplaySize shown = displaySize(first, previewWidth, previewHeight);
+    const DisplaySize shown = displaySize(first, importPreviewWidth, importPreviewHeight);
     const QSize target(std::max(1, int(std::lround(shown.width))), std::max(1, int(std::lround(shown.height))));
     // Without smoothing: hard pixel edges at the mode's pixel aspect. The
     // scaled image owns its pixels, so `picture` may go.

@@ -12,8 +12,6 @@ namespace pixmoor {
 
 namespace {
 
-using nlohmann::json;
-
 // The machine that shows a mode first, or the Next when none lists it.
 Machine machineShowing(TargetMode mode)
 {
@@ -22,7 +20,7 @@ Machine machineShowing(TargetMode mode)
 
 // A size within the canvas limits; anything else (wrong type, out of range,
 // fractional) is refused here rather than narrowed.
-std::optional<int64_t> storedSize(const json& value)
+std::optional<int64_t> storedSize(const nlohmann::json& value)
 {
     if (!value.is_number_integer())
         return std::nullopt;
@@ -38,7 +36,7 @@ std::optional<int64_t> storedSize(const json& value)
     return size;
 }
 
-std::optional<CanvasFormat> storedFormat(const json& format)
+std::optional<CanvasFormat> storedFormat(const nlohmann::json& format)
 {
     if (!format.is_object())
         return std::nullopt;
@@ -96,7 +94,7 @@ bool NewDocumentChoice::isUsable() const
 
 std::vector<uint8_t> NewDocumentChoice::stored() const
 {
-    json value = {
+    nlohmann::json value = {
         { "format",
             { { "mode", std::string(format.mode.rawValue()) }, { "width", format.width }, { "height", format.height },
                 { "halfWidth", format.halfWidth } } },
@@ -117,7 +115,7 @@ std::optional<NewDocumentChoice> NewDocumentChoice::fromStored(std::span<const u
 {
     if (bytes.size() > maxStoredSize)
         return std::nullopt;
-    const json value = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    const nlohmann::json value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;
 

@@ -36,6 +36,15 @@ void expectArray(const nlohmann::json& value)
         fail(JsonError::typeMismatch, "expected an array");
 }
 
+const nlohmann::json& boundedArray(const nlohmann::json& object, std::string_view key, size_t limit)
+{
+    const auto& value = required(object, key);
+    expectArray(value);
+    if (value.size() > limit)
+        fail(JsonError::dataCorrupted, std::string(key) + " too long");
+    return value;
+}
+
 const nlohmann::json& required(const nlohmann::json& object, std::string_view key)
 {
     expectObject(object);

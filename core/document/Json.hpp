@@ -49,6 +49,8 @@ const nlohmann::json* optional(const nlohmann::json& object, std::string_view ke
 
 void expectObject(const nlohmann::json& value);
 void expectArray(const nlohmann::json& value);
+// The object's array under key, failing with dataCorrupted when it holds more than limit elements.
+const nlohmann::json& boundedArray(const nlohmann::json& object, std::string_view key, size_t limit);
 
 int64_t integer(const nlohmann::json& value,
     int64_t min = std::numeric_limits<int64_t>::min(),

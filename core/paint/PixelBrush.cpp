@@ -61,17 +61,10 @@ template <typename T> std::vector<T> turned(const std::vector<T>& grid, int64_t 
     return result;
 }
 
-const nlohmann::json& boundedArray(const nlohmann::json& value, std::string_view key, size_t limit)
+// The object's array of flags under key.
+std::vector<uint8_t> flagArray(const nlohmann::json& object, std::string_view key)
 {
-    json::expectArray(value);
-    if (value.size() > limit)
-        json::fail(JsonError::dataCorrupted, std::string(key) + " too long");
-    return value;
-}
-
-std::vector<uint8_t> flagArray(const nlohmann::json& value, std::string_view key)
-{
-    boundedArray(value, key, maxPixels);
+    const auto& value = json::boundedArray(object, key, maxPixels);
     std::vector<uint8_t> flags;
     flags.reserve(value.size());
     for (const auto& element : value)
@@ -244,15 +237,15 @@ void from_json(const nlohmann::json& json, PixelBrush& brush)
     result.mode = json::decodeValue<TargetMode>(json::required(json, "mode"));
     result.width = json::integerAt(json, "width");
     result.height = json::integerAt(json, "height");
-    result.pixels = json::byteArray(boundedArray(json::required(json, "pixels"), "pixels", maxPixels));
-    result.attributes = json::byteArray(boundedArray(json::required(json, "attributes"), "attributes", maxCells));
-    result.palette = json::arrayOf<NextColour>(boundedArray(json::required(json, "palette"), "palette", maxPalette));
+    result.pixels = json::byteArray(json::boundedArray(json, "pixels", maxPixels));
+    result.attributes = json::byteArray(json::boundedArray(json, "attributes", maxCells));
+    result.palette = json::arrayOf<NextColour>(json::boundedArray(json, "palette", maxPalette));
     if (const auto* index = json::optional(json, "transparentIndex"))
         result.transparentIndex = uint8_t(json::integer(*index, 0, 255));
-    if (const auto* mask = json::optional(json, "mask"))
-        result.mask = flagArray(*mask, "mask");
-    if (const auto* mask = json::optional(json, "transparencyMask"))
-        result.transparencyMask = flagArray(*mask, "transparencyMask");
+    if (json::optional(json, "mask"))
+        result.mask = flagArray(json, "mask");
+    if (json::optional(json, "transparencyMask"))
+        result.transparencyMask = flagArray(json, "transparencyMask");
     if (const auto* anchor = json::optional(json, "anchor")) {
         json::expectObject(*anchor);
         result.anchor = PixelPoint { json::integerAt(*anchor, "x"), json::integerAt(*anchor, "y") };

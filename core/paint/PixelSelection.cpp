@@ -9,24 +9,15 @@ namespace pixmoor {
 
 namespace {
 
-constexpr size_t maxPixels = size_t(PixelSelection::maxSide) * size_t(PixelSelection::maxSide);
+constexpr size_t selectionPixels = size_t(PixelSelection::maxSide) * size_t(PixelSelection::maxSide);
 // Spectrum-like cells are at least 8 pixels wide, so no selection has more cells than this.
-constexpr size_t maxCells = maxPixels / 8;
-constexpr size_t maxPalette = 256;
+constexpr size_t selectionCells = selectionPixels / 8;
+constexpr size_t selectionPalette = 256;
 
 // The selection's cell count in an attribute mode (sizes already checked).
 int64_t attributeCellCount(TargetMode mode, int64_t width, int64_t height)
 {
     return (width / mode.cellWidth()) * (height / mode.cellHeight());
-}
-
-const nlohmann::json& boundedArray(const nlohmann::json& object, std::string_view key, size_t limit)
-{
-    const auto& value = json::required(object, key);
-    json::expectArray(value);
-    if (value.size() > limit)
-        json::fail(JsonError::dataCorrupted, std::string(key) + " too long");
-    return value;
 }
 
 } // namespace
@@ -69,9 +60,9 @@ void from_json(const nlohmann::json& json, PixelSelection& selection)
     result.mode = json::decodeValue<TargetMode>(json::required(json, "mode"));
     result.width = json::integerAt(json, "width");
     result.height = json::integerAt(json, "height");
-    result.pixels = json::byteArray(boundedArray(json, "pixels", maxPixels));
-    result.attributes = json::byteArray(boundedArray(json, "attributes", maxCells));
-    result.palette = json::arrayOf<NextColour>(boundedArray(json, "palette", maxPalette));
+    result.pixels = json::byteArray(json::boundedArray(json, "pixels", selectionPixels));
+    result.attributes = json::byteArray(json::boundedArray(json, "attributes", selectionCells));
+    result.palette = json::arrayOf<NextColour>(json::boundedArray(json, "palette", selectionPalette));
     selection = std::move(result);
 }
 

@@ -23,13 +23,13 @@ int64_t cellHeightOf(TargetMode mode)
 
 // A Spectrum colour (bit 1 red, bit 2 green, bit 0 blue) as RGB levels: 255
 // when bright, 205 when not, 0 for a clear bit.
-std::array<int64_t, 3> spectrumLevels(uint8_t colour, bool bright)
+std::array<int64_t, 3> spectrumRgb(uint8_t colour, bool bright)
 {
     const int64_t on = bright ? 255 : 205;
     return { (colour & 2) ? on : 0, (colour & 4) ? on : 0, (colour & 1) ? on : 0 };
 }
 
-int64_t squaredDistance(const std::array<int64_t, 3>& a, const std::array<int64_t, 3>& b)
+int64_t rgbDistance(const std::array<int64_t, 3>& a, const std::array<int64_t, 3>& b)
 {
     int64_t sum = 0;
     for (size_t i = 0; i < 3; ++i)
@@ -43,9 +43,9 @@ int64_t squaredDistance(const std::array<int64_t, 3>& a, const std::array<int64_
 uint8_t reassignedBit(uint8_t bit, uint8_t source, uint8_t winner)
 {
     const bool sourceBright = (source & 0x40) != 0, winnerBright = (winner & 0x40) != 0;
-    const auto shown = spectrumLevels(bit ? (source & 7) : ((source >> 3) & 7), sourceBright);
-    const int64_t toInk = squaredDistance(spectrumLevels(winner & 7, winnerBright), shown);
-    const int64_t toPaper = squaredDistance(spectrumLevels((winner >> 3) & 7, winnerBright), shown);
+    const auto shown = spectrumRgb(bit ? (source & 7) : ((source >> 3) & 7), sourceBright);
+    const int64_t toInk = rgbDistance(spectrumRgb(winner & 7, winnerBright), shown);
+    const int64_t toPaper = rgbDistance(spectrumRgb((winner >> 3) & 7, winnerBright), shown);
     if (toInk < toPaper)
         return 1;
     if (toPaper < toInk)
