@@ -273,17 +273,7 @@ void decodeWithLibspng(benchmark::State& state, File file, bool cold)
 
 void decodePicture(benchmark::State& state, bool jpeg, bool qtOnly, bool cold)
 {
-    const PictureFiles& files = pictureFiles();
-    const std::vector<uint8_t>& bytes = jpeg ? files.jpegBytes : files.pngBytes;
-    for (auto _ : state) {
-        if (cold)
-            freshMemory(state);
-        auto image = qtOnly ? SourceImage::fromDataThroughQt(bytes) : SourceImage::fromData(bytes);
-        if (!image)
-            state.SkipWithError("picture does not decode");
-        benchmark::DoNotOptimize(image);
-    }
-    state.counters["fileBytes"] = double(bytes.size());
+    decodeFile(state, jpeg ? File::jpeg : File::png, qtOnly, cold);
 }
 
 // From the file to the document: read, decode, fit and reduce; with `write`,
