@@ -64,6 +64,7 @@ std::expected<std::vector<uint8_t>, Failure> readAutosave(const fs::path& path)
     switch (bytes.error().kind) {
     case FileReadError::Kind::notAFile: return std::unexpected(Failure { "It is not a regular file." });
     case FileReadError::Kind::tooLarge: return std::unexpected(Failure { "It is larger than an autosave can be." });
+    case FileReadError::Kind::changed: return std::unexpected(Failure { "It changed while it was read." });
     case FileReadError::Kind::unreadable: break;
     }
     return std::unexpected(Failure { bytes.error().reason });

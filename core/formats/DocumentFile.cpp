@@ -1,10 +1,13 @@
 #include "formats/DocumentFile.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -46,6 +49,89 @@ std::expected<void, FileReadError> openRegular(const std::filesystem::path& path
     if (!S_ISREG(file.status.st_mode))
         return std::unexpected(FileReadError { FileReadError::Kind::notAFile, {}, 0 });
     return {};
+}
+
+// The mappings whose files may be shortened under them, as the bus error
+// handler reads them: a slot is free while `begin` is 0.
+struct GuardedRange {
+    std::atomic<uintptr_t> begin { 0 };
+    std::atomic<uintptr_t> end { 0 };
+    std::atomic<bool> shortened { false };
+};
+constexpr size_t guardedRangeCount = 256;
+GuardedRange guardedRanges[guardedRangeCount];
+struct sigaction previousBusAction { };
+uintptr_t pageSize = 4096;
+
+// A page past a guarded file's end was touched: every later page of the
+// mapping lies past the end too, so the rest of the mapping becomes zeros and
+// the reader carries on to a failure of its own. Any other bus
+// error goes where it went before.
+void onBusError(int signal, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+    if (info->si_code > 0) {
+        for (GuardedRange& range : guardedRanges) {
+            const uintptr_t begin = range.begin.load(std::memory_order_acquire);
+            const uintptr_t end = range.end.load(std::memory_order_acquire);
+            if (begin == 0 || address < begin || address >= end)
+                continue;
+            const uintptr_t page = address & ~(pageSize - 1);
+            void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            if (zeros != MAP_FAILED) {
+                range.shortened.store(true, std::memory_order_release);
+                return;
+            }
+        }
+    }
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        previousBusAction.sa_sigaction(signal, info, context);
+    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+    } else {
+        // The default action: a fault comes again as the instruction runs
+        // again, a signal another process sent is sent again.
+        ::signal(SIGBUS, SIG_DFL);
+        if (info->si_code <= 0)
+            ::raise(SIGBUS);
+    }
+}
+
+// The slot that now guards the mapping, or -1 when every slot is taken (the
+// mapping is then read unguarded).
+int guardRange(const uint8_t* data, size_t size)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction action { };
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+    const auto begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + ((size + pageSize - 1) & ~(pageSize - 1));
+    for (size_t slot = 0; slot < guardedRangeCount; ++slot) {
+        GuardedRange& range = guardedRanges[slot];
+        uintptr_t free = 0;
+        if (range.begin.compare_exchange_strong(free, begin, std::memory_order_acq_rel)) {
+            range.end.store(end, std::memory_order_release);
+            return int(slot);
+        }
+    }
+    return -1;
+}
+
+void unguardRange(int slot)
+{
+    if (slot < 0)
+        return;
+    GuardedRange& range = guardedRanges[size_t(slot)];
+    range.end.store(0, std::memory_order_release);
+    range.shortened.store(false, std::memory_order_release);
+    range.begin.store(0, std::memory_order_release);
 }
 
 } // namespace
@@ -100,30 +186,45 @@ std::expected<MappedFile, FileReadError> MappedFile::open(const std::filesystem:
     ::madvise(data, size_t(status.st_size), MADV_SEQUENTIAL);
     file.m_data = static_cast<const uint8_t*>(data);
     file.m_size = size_t(status.st_size);
+    file.m_guard = guardRange(file.m_data, file.m_size);
     return file;
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
     , m_size(std::exchange(other.m_size, 0))
+    , m_guard(std::exchange(other.m_guard, -1))
 {
 }
 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
 {
     if (this != &other) {
-        if (m_data)
-            ::munmap(const_cast<uint8_t*>(m_data), m_size);
+        release();
         m_data = std::exchange(other.m_data, nullptr);
         m_size = std::exchange(other.m_size, 0);
+        m_guard = std::exchange(other.m_guard, -1);
     }
     return *this;
 }
 
 MappedFile::~MappedFile()
 {
+    release();
+}
+
+void MappedFile::release()
+{
+    unguardRange(std::exchange(m_guard, -1));
     if (m_data)
         ::munmap(const_cast<uint8_t*>(m_data), m_size);
+    m_data = nullptr;
+    m_size = 0;
+}
+
+bool MappedFile::shortened() const
+{
+    return m_guard >= 0 && guardedRanges[size_t(m_guard)].shortened.load(std::memory_order_acquire);
 }
 
 std::expected<Project, DocumentFileError> readDocumentFile(
@@ -133,6 +234,8 @@ std::expected<Project, DocumentFileError> readDocumentFile(
     if (!file)
         return std::unexpected(DocumentFileError { file.error() });
     auto project = Project::decoded(file->bytes(), name, limits);
+    if (file->shortened())
+        return std::unexpected(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } });
     if (!project)
         return std::unexpected(
             std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(project.error())));
@@ -146,6 +249,8 @@ std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
     if (!file)
         return std::unexpected(DocumentFileError { file.error() });
     auto decoded = Project::decodedFirstPart(file->bytes(), extent, limits);
+    if (file->shortened())
+        return std::unexpected(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } });
     if (!decoded)
         return std::unexpected(
             std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(decoded.error())));
@@ -159,6 +264,7 @@ std::string description(const FileReadError& error)
     case FileReadError::Kind::notAFile: return "This is not a file but a folder or a device.";
     case FileReadError::Kind::tooLarge:
         return "The file is larger than " + PixmoorPNG::sizeText(error.limit) + ", too large for a Pixmoor document.";
+    case FileReadError::Kind::changed: return "Another program shortened the file while it was being read.";
     }
     return {};
 }

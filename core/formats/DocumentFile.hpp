@@ -25,6 +25,8 @@ struct FileReadError {
         notAFile,
         // Longer than the limit the caller allows.
         tooLarge,
+        // Shortened by another program while it was being read.
+        changed,
     };
 
     Kind kind = Kind::unreadable;
@@ -48,6 +50,10 @@ std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::file
 // the file as they are touched, and cost no memory of the program's own.
 // Nothing limits the file's size; what its contents declare is checked by the
 // readers.
+// Another program may shorten the file while it is mapped. Touching a page
+// past the new end would then stop the process with a bus error; instead, the
+// rest of the mapping reads as zeros from then on and `shortened()` says so,
+// and whoever read the bytes takes what it made of them for nothing.
 class MappedFile {
 public:
     static std::expected<MappedFile, FileReadError> open(const std::filesystem::path& path);
@@ -58,11 +64,17 @@ public:
     ~MappedFile();
 
     std::span<const uint8_t> bytes() const { return { m_data, m_size }; }
+    // Whether a page past the file's end was touched: the file was shortened
+    // while mapped, and the bytes read since are not the file's.
+    bool shortened() const;
 
 private:
     MappedFile() = default;
+    void release();
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
+    // The mapping's place among those guarded against shortening (-1: none).
+    int m_guard = -1;
 };
 
 // The file mapped and decoded by Project::decoded under `limits`: a document

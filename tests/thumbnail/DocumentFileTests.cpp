@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pixmoor;
 
@@ -48,6 +51,63 @@ TEST(DocumentFile, ReadsBytesUpToALimitAndMapsDocumentsWhole)
     EXPECT_EQ(mapped->bytes().size(), 1001u);
     EXPECT_EQ(MappedFile::open(folder.write("empty", {}))->bytes().size(), 0u);
     EXPECT_EQ(MappedFile::open(folder.file(".")).error().kind, FileReadError::Kind::notAFile);
+}
+
+// Another program shortens a mapped file: the pages past its new end read as
+// zeros instead of stopping the program with a bus error, and the mapping
+// says its bytes are no longer the file's. A mapping left alone says nothing.
+TEST(DocumentFile, AMappingShortenedUnderItsReaderReadsZerosAndSaysSo)
+{
+    samples::Folder folder;
+    const size_t size = 256 * 1024;
+    const std::string path = folder.write("shrinking", samples::Bytes(size, 0xAB));
+    const std::string other = folder.write("steady", samples::Bytes(size, 0xCD));
+    auto mapped = MappedFile::open(path);
+    auto steady = MappedFile::open(other);
+    ASSERT_TRUE(mapped && steady);
+    ASSERT_EQ(::truncate(path.c_str(), 5000), 0);
+
+    const std::span<const uint8_t> bytes = mapped->bytes();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + 5000, 0xAB), 5000);
+    // The rest of the last page is zeros by the system's own rule, and the
+    // pages after it by the guard's.
+    EXPECT_EQ(std::count(bytes.begin() + 5000, bytes.end(), 0), std::ptrdiff_t(size - 5000));
+    EXPECT_TRUE(mapped->shortened());
+    EXPECT_EQ(std::count(steady->bytes().begin(), steady->bytes().end(), 0xCD), std::ptrdiff_t(size));
+    EXPECT_FALSE(steady->shortened());
+
+    // The guard goes with the mapping when it moves, and a slot given back
+    // starts clean for the next file.
+    MappedFile moved = std::move(*mapped);
+    EXPECT_TRUE(moved.shortened());
+    moved = std::move(*steady);
+    EXPECT_FALSE(moved.shortened());
+    EXPECT_FALSE(MappedFile::open(other)->shortened());
+}
+
+// A project whose file is shortened while it is decoded: the decoder meets
+// zeros where its entries were, and fails or not, nothing of what it made is
+// taken, and the user is told why.
+TEST(DocumentFile, AProjectShortenedWhileItIsReadIsNotTaken)
+{
+    samples::Folder folder;
+    const samples::Bytes project = samples::projectOf({ samples::document(TargetMode::next320, 320, 256, true,
+        [](int64_t x, int64_t y) {
+            // Noise, so that the file spans many pages.
+            uint32_t h = uint32_t(x * 374761393 + y * 668265263);
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return uint8_t(h ^ (h >> 16));
+        }) });
+    ASSERT_GT(project.size(), 16384u);
+    const std::string path = folder.write("a.pixmoor", project);
+    auto mapped = MappedFile::open(path);
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(project.size() / 3)), 0);
+    const auto decoded = Project::decoded(mapped->bytes(), "");
+    EXPECT_FALSE(decoded.has_value());
+    EXPECT_TRUE(mapped->shortened());
+    EXPECT_EQ(description(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } }),
+        "Another program shortened the file while it was being read.");
 }
 
 TEST(DocumentFile, RefusesWhatIsNotARegularFile)
