@@ -121,7 +121,10 @@ QPixmap pixmap(std::string_view symbol, int size, const QColor& colour, qreal ra
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), colour);
     }
-    QPixmap result = QPixmap::fromImage(image);
+    // A painted image keeps its paint engine (with the stroker's and
+    // rasterizer's buffers) for as long as its pixels live: the icon keeps a
+    // copy of the pixels alone.
+    QPixmap result = QPixmap::fromImage(image.copy());
     result.setDevicePixelRatio(ratio);
     return result;
 }

@@ -20,7 +20,15 @@ PopoverHost::PopoverHost(int width, std::optional<int> maxHeight, QWidget* paren
     setFixedWidth(width);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    if (maxHeight) {
+}
+
+QVBoxLayout* PopoverHost::contentLayout()
+{
+    // Built when there is content to hold: most popovers of a window are never opened.
+    if (m_layout)
+        return m_layout;
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    if (m_maxHeight) {
         m_scroll = new QScrollArea(this);
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
@@ -36,6 +44,7 @@ PopoverHost::PopoverHost(int width, std::optional<int> maxHeight, QWidget* paren
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_layout->addStretch(1);
+    return m_layout;
 }
 
 void PopoverHost::setContentMaker(std::function<QWidget*()> make)
@@ -61,15 +70,17 @@ void PopoverHost::setContent(QWidget* content)
         m_content->deleteLater();
     m_content = content;
     if (content) {
-        m_layout->insertWidget(0, content);
+        contentLayout()->insertWidget(0, content);
         // Rows that appear or go while the popover is open change its height.
         content->installEventFilter(this);
     }
-    fitHeight();
+    if (m_layout)
+        fitHeight();
 }
 
 void PopoverHost::fitHeight()
 {
+    contentLayout();
     if (!m_scroll) {
         adjustSize();
         return;

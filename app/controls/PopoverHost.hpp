@@ -36,7 +36,7 @@ public:
     QWidget* content() const;
     int fixedWidth() const { return m_width; }
     const std::optional<int>& maxHeight() const { return m_maxHeight; }
-    bool scrolls() const { return m_scroll != nullptr; }
+    bool scrolls() const { return m_maxHeight.has_value(); }
 
     // Shows the popover beside `anchor`, kept on the anchor's screen.
     void showBeside(QWidget* anchor, Placement placement);
@@ -59,6 +59,8 @@ private:
     static constexpr int screenMargin = 8;
 
     void fitHeight();
+    // Where the content goes, made on first use.
+    QVBoxLayout* contentLayout();
     // The height the popover may take on its anchor's screen.
     int screenRoom() const;
     // Sizes the popover for its content and moves it beside the anchor.

@@ -29,18 +29,40 @@ namespace {
 
 constexpr int buttonHeight = 44;
 
-// The rounded icon label of the tool and view buttons: a symbol on a rounded
-// rectangle, in the accent colour while selected, else a dark grey.
-const char* const roundedIconStyle = "QToolButton { background: rgb(56, 56, 56); border: none; border-radius: 5px; }"
-                                     "QToolButton:checked { background: palette(highlight); }"
-                                     "QToolButton:pressed { background: rgb(80, 80, 80); }";
-
 // Symbols on the rounded labels are light: the labels are dark grey or the accent colour.
 const QColor roundedIconTint(235, 235, 235);
 
+// The rounded icon label of the tool and view buttons: a symbol on a rounded
+// rectangle, in the accent colour while selected, a lighter grey while
+// pressed, else a dark grey. Painted here rather than through a style sheet,
+// which would bring a style sheet style and its parsed rules to every button.
+class RoundedIconButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor fill(56, 56, 56);
+        if (isDown())
+            fill = QColor(80, 80, 80);
+        else if (isChecked())
+            fill = palette().color(QPalette::Highlight);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_ToolButtonLabel, &option, &painter, this);
+    }
+};
+
 QToolButton* roundedIconButton(const QString& title, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new RoundedIconButton(parent);
     button->setObjectName(title);
     button->setAccessibleName(title);
     button->setToolTip(title);
@@ -50,7 +72,6 @@ QToolButton* roundedIconButton(const QString& title, QWidget* parent)
     button->setFixedHeight(buttonHeight);
     button->setMinimumWidth(10);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(QString::fromLatin1(roundedIconStyle));
     return button;
 }
 

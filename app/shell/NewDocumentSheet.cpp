@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -139,7 +140,9 @@ NewDocumentSheet::NewDocumentSheet(
 
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("New document message"));
-    m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
+    QPalette messageColours = m_message->palette();
+    messageColours.setColor(QPalette::WindowText, QColor(0xd7, 0x00, 0x15));
+    m_message->setPalette(messageColours);
     m_message->setWordWrap(true);
 
     auto* form = new QFormLayout;
