@@ -84,6 +84,7 @@ std::string description(const ExportWriteError& error)
         return "The export could not be written to “" + error.path + "”: " + error.reason;
     case ExportWriteError::Kind::replace:
         return "The export could not be put in the place of “" + error.path + "”: " + error.reason;
+    case ExportWriteError::Kind::cancelled: return "The export was cancelled.";
     }
     return "The export could not be written.";
 }
@@ -118,8 +119,11 @@ std::vector<ExportFile> ExportBundle::folderEntries() const
     return entries;
 }
 
-std::expected<void, ExportWriteError> ExportBundle::write(const QString& target) const
+std::expected<void, ExportWriteError> ExportBundle::write(const QString& target, std::stop_token stop) const
 {
+    const ExportWriteError cancelled { ExportWriteError::Kind::cancelled, text(QDir::toNativeSeparators(target)), {} };
+    if (stop.stop_requested())
+        return std::unexpected(cancelled);
     if (!isFolder())
         return writeFile(target, files.front().data);
 
@@ -130,6 +134,8 @@ std::expected<void, ExportWriteError> ExportBundle::write(const QString& target)
     // The files' bytes are written from where they are (a map's text may
     // take hundreds of megabytes).
     for (const auto& [name, index] : folderNames()) {
+        if (stop.stop_requested())
+            return std::unexpected(cancelled);
         const std::vector<uint8_t>& data = files[index].data;
         const QString path = QDir(folder.path()).filePath(QString::fromStdString(name));
         QFile file(path);
@@ -143,6 +149,8 @@ std::expected<void, ExportWriteError> ExportBundle::write(const QString& target)
     QFile::setPermissions(folder.path(),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (stop.stop_requested())
+        return std::unexpected(cancelled);
     if (auto placed = replace(folder.path(), info.absoluteFilePath()); !placed)
         return placed;
     folder.setAutoRemove(false);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,8 @@ struct ExportWriteError {
         file,
         // The finished folder could not be put in the target's place.
         replace,
+        // Stopped on request before anything reached the target.
+        cancelled,
     };
 
     Kind kind = Kind::file;
@@ -62,8 +65,10 @@ struct ExportBundle {
     // Writes the bundle at `target`: one file atomically (replacing a file that
     // is there), several into a new folder beside the target that is renamed
     // into place once complete, so that a failure leaves whatever was at
-    // `target` as it was and no half-written folder behind.
-    std::expected<void, ExportWriteError> write(const QString& target) const;
+    // `target` as it was and no half-written folder behind. A stop requested
+    // through `stop` before the bundle reaches `target` ends the write as a
+    // failure would, with `cancelled`.
+    std::expected<void, ExportWriteError> write(const QString& target, std::stop_token stop = {}) const;
 
     friend bool operator==(const ExportBundle&, const ExportBundle&) = default;
 };

@@ -406,7 +406,8 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
     // The thread works on the export's own copies; the result comes back to
     // the view on the main thread, and is dropped with the view.
     m_exportThread = std::jthread([this, run, pending = std::move(pending), target](std::stop_token stop) {
-        // Making the files is most of the work; writing them the rest.
+        // Making the files is most of the work; writing them the rest. A
+        // Cancel while they are written still leaves nothing behind.
         const auto report = [run](double done) { run->progress.store(int(done * 900), std::memory_order_relaxed); };
         std::optional<std::string> problem;
         auto built = pending.build(report, stop);
@@ -414,7 +415,7 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
             problem = std::nullopt;
         else if (!built)
             problem = built.error();
-        else if (auto written = built->write(target); !written)
+        else if (auto written = built->write(target, stop); !written && !stop.stop_requested())
             problem = description(written.error());
         QMetaObject::invokeMethod(
             this, [this, problem = std::move(problem)] { finishExport(problem); }, Qt::QueuedConnection);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stop_token>
 #include <set>
 
 namespace pixmoor {
@@ -55,6 +56,26 @@ TEST(ExportBundle, SeveralFilesMakeAFolderKeepingTheFirstOfEqualNames)
     EXPECT_EQ(contents(target + "/Map.tmj"), "{}");
     // Nothing is left beside it.
     EXPECT_EQ(entries(dir.path()), QStringList { "Map Tiled" });
+}
+
+// A stop requested before the bundle reaches its place leaves the target as it
+// was and nothing beside it, whether one file or a folder.
+TEST(ExportBundle, AStopBeforeTheEndLeavesNothing)
+{
+    QTemporaryDir dir;
+    std::stop_source stopped;
+    stopped.request_stop();
+    const QString file = dir.filePath("Level.map"), folder = dir.filePath("Map LDtk");
+    ASSERT_TRUE(ExportBundle({ named("Level.map", "old") }).write(file));
+    for (const auto& [bundle, target] : { std::pair(ExportBundle({ named("Level.map", "new") }), file),
+             std::pair(ExportBundle({ named("Map.ldtk", "{}"), named("Tiles.png", "t") }), folder) }) {
+        const auto written = bundle.write(target, stopped.get_token());
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().kind, ExportWriteError::Kind::cancelled);
+        EXPECT_EQ(description(written.error()), "The export was cancelled.");
+    }
+    EXPECT_EQ(contents(file), "old");
+    EXPECT_EQ(entries(dir.path()), QStringList { "Level.map" });
 }
 
 TEST(ExportBundle, NoFilesMakeAnEmptyFolder)
