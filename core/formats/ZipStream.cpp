@@ -24,10 +24,10 @@ constexpr uint32_t end64LocatorSignature = 0x07064b50;
 // quick one, which may be either, at the normal one (neither bit 1 nor 2).
 constexpr uint16_t entryFlags = 0x0808;
 constexpr uint16_t maximumFlag = 0x0002;
-// ISA-L's level for a quick entry. On a PNG file, level 1 already gains what
-// zlib at level 9 does (some 5 %); levels 2 and 3 gain a little more at little
-// cost.
-constexpr int quickLevel = 3;
+// ISA-L's level for a quick entry. On a PNG file level 1 already gains what
+// zlib at level 9 does (some 5 %, recoding the bytes of its Huffman codes);
+// levels 2 and 3 gain a tenth of a percent more, at half as much time again.
+constexpr int quickLevel = 1;
 // A quick entry of at most this many bytes is deflated at level 9 all the same:
 // it costs little there, and on small files (whose palette and headers are not
 // compressed) the quick pass leaves a few percent more.
