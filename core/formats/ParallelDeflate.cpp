@@ -39,7 +39,7 @@ public:
     explicit ZlibCompressor(int level)
     {
         // memLevel 9: a hash table of 64 Ki heads instead of 32 Ki. At level 9
-        // fewer false candidates on the chains make the search about an eighth
+        // fewer false candidates on the chains make the search a sixth or so
         // faster on picture data, and the larger symbol buffer makes longer
         // blocks, a little smaller.
         m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
