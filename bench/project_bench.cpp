@@ -30,8 +30,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <stdexcept>
 #include <string>
@@ -268,6 +270,15 @@ void compressImageRows(benchmark::State& state)
 
 // ---- One save or one open, for /usr/bin/time -v ---------------------------------
 
+// User and system time of all the process's threads so far.
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::vector<uint8_t> fileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -300,10 +311,16 @@ bool sameFrames(const PixelDocument& a, const PixelDocument& b)
     if (action == "save") {
         const Project project = sampleProject();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuBefore = processCpuSeconds();
         if (saveAtomically(project, path))
             status = 0;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("save: %.3f s\n", took.count());
+        // The processor time of every thread beside it: on a machine that
+        // others share, it says what the save costs when the wall time cannot.
+        std::error_code error;
+        const auto size = status == 0 ? std::filesystem::file_size(path, error) : 0;
+        std::printf("save: %.3f s (cpu %.1f s), %.1f MiB\n", took.count(), processCpuSeconds() - cpuBefore,
+            error ? 0.0 : double(size) / 1048576.0);
     } else if (action == "encode") {
         // The part's document PNG alone, in memory.
         const Project project = sampleProject();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <stop_token>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -25,22 +26,34 @@ constexpr size_t largestPiece = size_t(64) << 20;
 // that its tables are allocated and touched once.
 class Compressor {
 public:
-    explicit Compressor(int level)
+    virtual ~Compressor() = default;
+    // Deflates `data` after `dictionary` into `out` (resized to what was
+    // written), ending with a sync flush, or ending the stream when `last`.
+    virtual bool compress(std::span<const uint8_t> dictionary, std::span<const uint8_t> data, bool last,
+        std::vector<uint8_t>& out)
+        = 0;
+};
+
+class ZlibCompressor final : public Compressor {
+public:
+    explicit ZlibCompressor(int level)
     {
-        m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        // memLevel 9: a hash table of 64 Ki heads instead of 32 Ki. At level 9
+        // fewer false candidates on the chains make the search a sixth or so
+        // faster on picture data, and the larger symbol buffer makes longer
+        // blocks, a little smaller.
+        m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
     }
-    ~Compressor()
+    ~ZlibCompressor() override
     {
         if (m_ready)
             deflateEnd(&m_stream);
     }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
+    ZlibCompressor(const ZlibCompressor&) = delete;
+    ZlibCompressor& operator=(const ZlibCompressor&) = delete;
 
-    // Deflates `data` after `dictionary` into `out` (resized to what was
-    // written), ending with a sync flush, or ending the stream when `last`.
     bool compress(std::span<const uint8_t> dictionary, std::span<const uint8_t> data, bool last,
-        std::vector<uint8_t>& out)
+        std::vector<uint8_t>& out) override
     {
         if (!m_ready || deflateReset(&m_stream) != Z_OK)
             return false;
@@ -73,6 +86,68 @@ private:
     bool m_ready = false;
 };
 
+class IsalCompressor final : public Compressor {
+public:
+    explicit IsalCompressor(int level)
+        : m_stream(std::make_unique<isal_zstream>()) // over 100 KiB: not on a thread's stack
+        , m_level(uint32_t(level))
+    {
+        static constexpr std::array<size_t, 4> bufferSizes { ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT,
+            ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT };
+        m_levelBuffer.resize(bufferSizes[m_level]);
+    }
+
+    bool compress(std::span<const uint8_t> dictionary, std::span<const uint8_t> data, bool last,
+        std::vector<uint8_t>& out) override
+    {
+        isal_zstream& z = *m_stream;
+        isal_deflate_init(&z);
+        z.level = m_level;
+        z.level_buf = m_levelBuffer.empty() ? nullptr : m_levelBuffer.data();
+        z.level_buf_size = uint32_t(m_levelBuffer.size());
+        z.end_of_stream = last ? 1 : 0;
+        z.flush = last ? NO_FLUSH : SYNC_FLUSH;
+        if (!dictionary.empty()
+            && isal_deflate_set_dict(&z, const_cast<uint8_t*>(dictionary.data()), uint32_t(dictionary.size()))
+                != COMP_OK)
+            return false;
+        // Level 0 codes with fixed tables and may grow incompressible input by
+        // a quarter; the buffer grows when short.
+        out.resize(data.size() + data.size() / 4 + 1024);
+        z.next_in = const_cast<uint8_t*>(data.data());
+        z.avail_in = uint32_t(data.size());
+        size_t written = 0;
+        while (true) {
+            z.next_out = out.data() + written;
+            z.avail_out = uint32_t(out.size() - written);
+            if (isal_deflate(&z) != COMP_OK)
+                return false;
+            written = out.size() - z.avail_out;
+            const bool done = last ? z.internal_state.state == ZSTATE_END
+                                   : z.avail_in == 0 && z.internal_state.state == ZSTATE_NEW_HDR;
+            if (done)
+                break;
+            if (z.avail_out > 0)
+                return false; // neither finished nor short of room
+            out.resize(out.size() * 2);
+        }
+        out.resize(written);
+        return true;
+    }
+
+private:
+    std::unique_ptr<isal_zstream> m_stream;
+    uint32_t m_level;
+    std::vector<uint8_t> m_levelBuffer;
+};
+
+std::unique_ptr<Compressor> makeCompressor(ParallelDeflate::Encoder encoder, int level)
+{
+    if (encoder == ParallelDeflate::Encoder::isal)
+        return std::make_unique<IsalCompressor>(level);
+    return std::make_unique<ZlibCompressor>(level);
+}
+
 uint32_t adlerOf(std::span<const uint8_t> bytes)
 {
     return bytes.empty() ? 1 : isal_adler32(1, bytes.data(), bytes.size());
@@ -83,10 +158,15 @@ uint32_t crcOf(std::span<const uint8_t> bytes)
     return bytes.empty() ? 0 : crc32_gzip_refl(0, bytes.data(), bytes.size());
 }
 
-// The two header bytes zlib writes for a level (window 32 KiB, no dictionary).
-std::array<uint8_t, 2> zlibHeader(int level)
+// The two header bytes zlib writes for a level (window 32 KiB, no dictionary);
+// ISA-L's levels count as zlib's fast ones.
+std::array<uint8_t, 2> zlibHeader(ParallelDeflate::Encoder encoder, int level)
 {
-    const unsigned levelFlags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    const unsigned levelFlags = encoder == ParallelDeflate::Encoder::isal ? (level == 0 ? 0 : 1)
+        : level < 2                                                     ? 0
+        : level < 6                                                     ? 1
+        : level == 6                                                    ? 2
+                                                                        : 3;
     unsigned header = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | levelFlags << 6;
     header += 31 - header % 31;
     return { uint8_t(header >> 8), uint8_t(header) };
@@ -131,7 +211,7 @@ struct ParallelDeflate::State {
     std::condition_variable pieceDone;
     std::deque<uint64_t> queue;
     std::vector<std::jthread> workers;
-    std::optional<Compressor> inlineCompressor;
+    std::unique_ptr<Compressor> inlineCompressor;
 
     Piece& piece(uint64_t sequence) { return pieces[size_t(sequence % pieces.size())]; }
 
@@ -144,7 +224,7 @@ struct ParallelDeflate::State {
 
     void work(std::stop_token stop)
     {
-        Compressor compressor(settings.level);
+        const auto compressor = makeCompressor(settings.encoder, settings.level);
         while (true) {
             uint64_t sequence = 0;
             {
@@ -155,7 +235,7 @@ struct ParallelDeflate::State {
                 queue.pop_front();
             }
             Piece& p = piece(sequence);
-            compress(compressor, p);
+            compress(*compressor, p);
             {
                 std::lock_guard lock(mutex);
                 p.stage = Stage::done;
@@ -229,7 +309,7 @@ struct ParallelDeflate::State {
         started = false;
         if (workers.empty() && (threads == 1 || (last && filling == 0))) {
             if (!inlineCompressor)
-                inlineCompressor.emplace(settings.level);
+                inlineCompressor = makeCompressor(settings.encoder, settings.level);
             compress(*inlineCompressor, p);
             p.stage = Stage::done;
         } else {
@@ -270,12 +350,12 @@ ParallelDeflate::ParallelDeflate(std::function<bool(std::span<const uint8_t>)> o
     State& s = *m_state;
     s.output = std::move(output);
     s.settings = settings;
-    s.settings.level = std::clamp(settings.level, 0, 9);
+    s.settings.level = std::clamp(settings.level, 0, settings.encoder == Encoder::isal ? 3 : 9);
     s.settings.pieceSize = std::clamp<size_t>(settings.pieceSize, 1, largestPiece);
     s.threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
     s.pieces.resize(size_t(s.threads) * 2);
     if (s.settings.wrapper == Wrapper::zlib) {
-        const auto header = zlibHeader(s.settings.level);
+        const auto header = zlibHeader(s.settings.encoder, s.settings.level);
         s.out = header.size();
         s.failed = !s.output(header);
     }

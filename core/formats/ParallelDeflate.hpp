@@ -22,6 +22,12 @@
 //
 // Memory stays bounded: at most two pieces a thread are in flight (input and
 // output), whatever the length of the stream.
+//
+// Two encoders serve: zlib, for the smallest streams (its level 9 searches
+// hard, and costs about 40 ns a byte of picture data), and ISA-L, which makes
+// an ordinary deflate stream at a few hundred megabytes a second on one core,
+// for input that a thorough search cannot shrink much (data that is already
+// compressed, such as a PNG file).
 namespace pixmoor {
 
 class ParallelDeflate {
@@ -31,8 +37,15 @@ public:
         raw, // the deflate stream alone (as a ZIP entry holds it); crc32() gives its CRC-32
     };
 
+    enum class Encoder : uint8_t {
+        zlib, // zlib's deflate; levels 0–9
+        isal, // ISA-L's deflate; levels 0–3
+    };
+
     struct Settings {
         Wrapper wrapper = Wrapper::zlib;
+        Encoder encoder = Encoder::zlib;
+        // Clamped to the encoder's range.
         int level = 9;
         // Input bytes per piece (at least 1).
         size_t pieceSize = size_t(1) << 20;

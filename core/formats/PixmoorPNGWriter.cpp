@@ -327,11 +327,19 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     std::vector<uint8_t> chunk;
     chunk.reserve(imageChunkSize);
     std::vector<uint8_t> framed;
+    // Length and type, the body as it is (not copied again), then the CRC.
     auto emitChunk = [&] {
+        static constexpr uint8_t type[4] = { 'I', 'D', 'A', 'T' };
         framed.clear();
-        appendChunk("IDAT", chunk, framed);
+        appendUInt32(framed, uint32_t(chunk.size()));
+        framed.insert(framed.end(), std::begin(type), std::end(type));
+        uint8_t crc[4];
+        const uint32_t check = chunkCRC(type, chunk);
+        for (int i = 0; i < 4; ++i)
+            crc[i] = uint8_t(check >> (24 - 8 * i));
+        const bool written = output(framed) && output(chunk) && output(crc);
         chunk.clear();
-        return output(framed);
+        return written;
     };
     ParallelDeflate deflater([&](std::span<const uint8_t> bytes) {
         while (!bytes.empty()) {

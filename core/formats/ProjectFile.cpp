@@ -385,7 +385,8 @@ std::expected<void, ProjectWriteError> writeArchive(
     nlohmann::json partEntries = nlohmann::json::array();
     for (const ProjectPart& part : project.parts()) {
         std::string path = paths.path(folder(part.kind()), part.name, "png");
-        if (!writer.begin(path))
+        // The PNG's own data is compressed at level 9 already.
+        if (!writer.begin(path, ZipStreamWriter::Compression::quick))
             return unreadable;
         auto png = PixmoorPNG::encode(
             part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },

@@ -2,6 +2,7 @@
 
 #include "formats/ParallelDeflate.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -18,9 +19,19 @@ constexpr uint32_t centralHeaderSignature = 0x02014b50;
 constexpr uint32_t endSignature = 0x06054b50;
 constexpr uint32_t end64Signature = 0x06064b50;
 constexpr uint32_t end64LocatorSignature = 0x07064b50;
-// Deflated at the highest level (bit 1), sizes and CRC in a descriptor after
-// the data (bit 3), names in UTF-8 (bit 11).
-constexpr uint16_t entryFlags = 0x080A;
+// Sizes and CRC in a descriptor after the data (bit 3), names in UTF-8 (bit
+// 11); a best entry is marked as deflated at the highest level (bit 1), a
+// quick one, which may be either, at the normal one (neither bit 1 nor 2).
+constexpr uint16_t entryFlags = 0x0808;
+constexpr uint16_t maximumFlag = 0x0002;
+// ISA-L's level for a quick entry. On a PNG file level 1 already gains what
+// zlib at level 9 does (some 5 %, recoding the bytes of its Huffman codes);
+// levels 2 and 3 gain a tenth of a percent more, at half as much time again.
+constexpr int quickLevel = 1;
+// A quick entry of at most this many bytes is deflated at level 9 all the same:
+// it costs little there, and on small files (whose palette and headers are not
+// compressed) the quick pass leaves a few percent more.
+constexpr size_t quickThreshold = size_t(1) << 20;
 constexpr uint16_t deflateMethod = 8;
 constexpr uint16_t plainVersion = 20;
 constexpr uint16_t zip64Version = 45;
@@ -68,6 +79,7 @@ struct Entry {
     uint64_t inflated = 0;
     uint16_t time = 0;
     uint16_t date = 0;
+    uint16_t flags = entryFlags;
 };
 
 } // namespace
@@ -79,8 +91,26 @@ struct ZipStreamWriter::State {
     bool finished = false;
     std::vector<Entry> entries;
     std::unordered_set<std::string> paths;
-    std::optional<ParallelDeflate> deflater; // of the open entry
+    bool entryOpen = false;
+    std::optional<ParallelDeflate> deflater; // of the open entry, once its encoder is known
+    std::vector<uint8_t> head; // a quick entry's first bytes, before that
     uint64_t entryBytes = 0;
+
+    // Makes the open entry's deflater, at the highest level or quick, and
+    // hands it the bytes held so far.
+    bool startDeflater(bool quick)
+    {
+        ParallelDeflate::Settings settings;
+        settings.wrapper = ParallelDeflate::Wrapper::raw;
+        if (quick) {
+            settings.encoder = ParallelDeflate::Encoder::isal;
+            settings.level = quickLevel;
+        }
+        deflater.emplace([this](std::span<const uint8_t> bytes) { return emit(bytes); }, settings);
+        const bool written = head.empty() || deflater->write(head);
+        head.clear();
+        return written;
+    }
 
     bool emit(std::span<const uint8_t> bytes)
     {
@@ -101,10 +131,10 @@ ZipStreamWriter::ZipStreamWriter(std::function<bool(std::span<const uint8_t>)> o
 
 ZipStreamWriter::~ZipStreamWriter() = default;
 
-bool ZipStreamWriter::begin(std::string_view path)
+bool ZipStreamWriter::begin(std::string_view path, Compression compression)
 {
     State& s = *m_state;
-    if (s.failed || s.finished || s.deflater || path.find('\0') != std::string_view::npos || path.size() > 0xFFFF
+    if (s.failed || s.finished || s.entryOpen || path.find('\0') != std::string_view::npos || path.size() > 0xFFFF
         || s.paths.contains(std::string(path)))
         return false;
     s.paths.emplace(path);
@@ -112,11 +142,12 @@ bool ZipStreamWriter::begin(std::string_view path)
     entry.path = std::string(path);
     entry.offset = s.written;
     std::tie(entry.time, entry.date) = dosTimeNow();
+    entry.flags = compression == Compression::quick ? entryFlags : entryFlags | maximumFlag;
 
     std::vector<uint8_t> header;
     put32(header, localHeaderSignature);
     put16(header, plainVersion);
-    put16(header, entryFlags);
+    put16(header, entry.flags);
     put16(header, deflateMethod);
     put16(header, entry.time);
     put16(header, entry.date);
@@ -128,22 +159,29 @@ bool ZipStreamWriter::begin(std::string_view path)
     header.insert(header.end(), entry.path.begin(), entry.path.end());
     s.entries.push_back(std::move(entry));
     s.entryBytes = 0;
+    s.entryOpen = true;
     if (!s.emit(header))
         return false;
-
-    ParallelDeflate::Settings settings;
-    settings.wrapper = ParallelDeflate::Wrapper::raw;
-    s.deflater.emplace([&s](std::span<const uint8_t> bytes) { return s.emit(bytes); }, settings);
-    return true;
+    return compression == Compression::quick || s.startDeflater(false);
 }
 
 bool ZipStreamWriter::write(std::span<const uint8_t> bytes)
 {
     State& s = *m_state;
-    if (!s.deflater || s.failed)
+    if (!s.entryOpen || s.failed)
         return false;
     s.entryBytes += bytes.size();
-    if (!s.deflater->write(bytes))
+    if (!s.deflater) {
+        // Held until the entry passes the threshold; then a quick pass.
+        const size_t taken = std::min(bytes.size(), quickThreshold - s.head.size());
+        s.head.insert(s.head.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
+        bytes = bytes.subspan(taken);
+        if (bytes.empty())
+            return true;
+        if (!s.startDeflater(true))
+            s.failed = true;
+    }
+    if (!s.failed && !s.deflater->write(bytes))
         s.failed = true;
     return !s.failed;
 }
@@ -151,8 +189,13 @@ bool ZipStreamWriter::write(std::span<const uint8_t> bytes)
 bool ZipStreamWriter::end()
 {
     State& s = *m_state;
-    if (!s.deflater || s.failed)
+    if (!s.entryOpen || s.failed)
         return false;
+    s.entryOpen = false;
+    if (!s.deflater && !s.startDeflater(false)) {
+        s.failed = true;
+        return false;
+    }
     Entry& entry = s.entries.back();
     const bool finished = s.deflater->finish();
     entry.crc = s.deflater->crc32();
@@ -171,15 +214,15 @@ bool ZipStreamWriter::end()
     return s.emit(descriptor);
 }
 
-bool ZipStreamWriter::add(std::string_view path, std::span<const uint8_t> content)
+bool ZipStreamWriter::add(std::string_view path, std::span<const uint8_t> content, Compression compression)
 {
-    return begin(path) && write(content) && end();
+    return begin(path, compression) && write(content) && end();
 }
 
 bool ZipStreamWriter::finish()
 {
     State& s = *m_state;
-    if (s.failed || s.finished || s.deflater)
+    if (s.failed || s.finished || s.entryOpen)
         return false;
     s.finished = true;
     const uint64_t directoryStart = s.written;
@@ -190,7 +233,7 @@ bool ZipStreamWriter::finish()
         put32(record, centralHeaderSignature);
         put16(record, madeByUnix | (farOffset ? zip64Version : plainVersion));
         put16(record, farOffset ? zip64Version : plainVersion);
-        put16(record, entryFlags);
+        put16(record, entry.flags);
         put16(record, deflateMethod);
         put16(record, entry.time);
         put16(record, entry.date);

@@ -3,8 +3,8 @@
 // Writing a ZIP archive front to back into any output (a file being written,
 // a buffer), without holding it: each entry's bytes are deflated on every core
 // as they arrive (ParallelDeflate) and go out at once. Entries are plain files,
-// deflated at the highest level, dated now, in the order added, with UTF-8
-// names; since their CRC-32 and sizes are known only at their end, these follow
+// deflated (at the highest level, or in a quick pass for content that is
+// compressed already), dated now, in the order added, with UTF-8 names; since their CRC-32 and sizes are known only at their end, these follow
 // each entry's data in a data descriptor, and the central directory at the end
 // holds them too (with ZIP64 fields once the archive passes 4 GiB). Any reader
 // of ZIP archives reads the result.
@@ -28,17 +28,26 @@ public:
     ZipStreamWriter(const ZipStreamWriter&) = delete;
     ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;
 
+    enum class Compression : uint8_t {
+        // zlib at level 9: the smallest entry, for content such as text.
+        best,
+        // One quick pass (ISA-L), many times faster, for content that is
+        // compressed already (a PNG file): level 9 would search it hard for
+        // the little it gains, a pass that re-codes its bytes gains as much.
+        quick,
+    };
+
     // Starts an entry; its content follows through write() until end(). False
     // when the path is already present or holds a NUL byte, an entry is still
     // open, or the writer has failed.
-    bool begin(std::string_view path);
+    bool begin(std::string_view path, Compression compression = Compression::best);
     // More of the open entry's content.
     bool write(std::span<const uint8_t> bytes);
     // Ends the open entry. An entry may hold less than 4 GiB, inflated and
     // deflated; a larger one fails.
     bool end();
     // begin(), write() and end() of a whole entry.
-    bool add(std::string_view path, std::span<const uint8_t> content);
+    bool add(std::string_view path, std::span<const uint8_t> content, Compression compression = Compression::best);
     // Writes the central directory; nothing may be added after it. False when
     // anything before failed.
     bool finish();

@@ -104,12 +104,26 @@ struct Case {
     size_t size;
     Content content;
     unsigned threads;
+    ParallelDeflate::Encoder encoder = ParallelDeflate::Encoder::zlib;
+    int level = 9;
 };
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
-    return std::to_string(info.param.size) + "_" + contentName(info.param.content) + "_"
-        + std::to_string(info.param.threads) + "threads";
+    const Case& c = info.param;
+    return std::to_string(c.size) + "_" + contentName(c.content) + "_" + std::to_string(c.threads) + "threads_"
+        + (c.encoder == ParallelDeflate::Encoder::isal ? "isal" : "zlib") + std::to_string(c.level);
+}
+
+ParallelDeflate::Settings caseSettings(const Case& c, ParallelDeflate::Wrapper wrapper)
+{
+    ParallelDeflate::Settings settings;
+    settings.wrapper = wrapper;
+    settings.encoder = c.encoder;
+    settings.level = c.level;
+    settings.pieceSize = testPiece;
+    settings.threads = c.threads;
+    return settings;
 }
 
 class ParallelDeflateSizes : public testing::TestWithParam<Case> { };
@@ -118,13 +132,12 @@ TEST_P(ParallelDeflateSizes, ZlibStreamInflatesToTheInput)
 {
     const Case c = GetParam();
     const Bytes input = contentBytes(c.content, c.size);
-    ParallelDeflate::Settings settings;
-    settings.pieceSize = testPiece;
-    settings.threads = c.threads;
-    const Bytes stream = deflatedInSteps(input, settings);
+    const Bytes stream = deflatedInSteps(input, caseSettings(c, ParallelDeflate::Wrapper::zlib));
     ASSERT_GE(stream.size(), 2u);
     EXPECT_EQ(stream[0], 0x78);
-    EXPECT_EQ(stream[1], 0xDA); // the header compress2 writes at level 9
+    // The header compress2 writes at level 9; ISA-L's levels count as fast.
+    const uint8_t flags = c.encoder == ParallelDeflate::Encoder::zlib ? 0xDA : c.level == 0 ? 0x01 : 0x5E;
+    EXPECT_EQ(stream[1], flags);
     EXPECT_EQ(inflatedWithZlib(stream, 15), input);
     // uncompress agrees, and so does the Adler-32 trailer zlib checks.
     Bytes again(input.size() + 1);
@@ -138,12 +151,8 @@ TEST_P(ParallelDeflateSizes, RawStreamInflatesToTheInputWithItsCRC)
 {
     const Case c = GetParam();
     const Bytes input = contentBytes(c.content, c.size);
-    ParallelDeflate::Settings settings;
-    settings.wrapper = ParallelDeflate::Wrapper::raw;
-    settings.pieceSize = testPiece;
-    settings.threads = c.threads;
     uint32_t crc = 0;
-    const Bytes stream = deflatedInSteps(input, settings, &crc);
+    const Bytes stream = deflatedInSteps(input, caseSettings(c, ParallelDeflate::Wrapper::raw), &crc);
     EXPECT_EQ(inflatedWithZlib(stream, -15), input);
     EXPECT_EQ(crc, uint32_t(::crc32(0, input.data(), uInt(input.size()))));
 }
@@ -156,18 +165,37 @@ INSTANTIATE_TEST_SUITE_P(AroundPieces, ParallelDeflateSizes,
         Case { testPiece * 5, Content::noise, 3 }, Case { testPiece * 40, Content::picture, 2 }),
     caseName);
 
+using Encoder = ParallelDeflate::Encoder;
+
+// ISA-L at each of its levels, its pieces joined as zlib's are; at level 0
+// noise grows by a quarter, past the room first given for a piece.
+INSTANTIATE_TEST_SUITE_P(IsalAroundPieces, ParallelDeflateSizes,
+    testing::Values(Case { 0, Content::picture, 4, Encoder::isal, 1 }, Case { 1, Content::picture, 4, Encoder::isal, 3 },
+        Case { testPiece, Content::picture, 4, Encoder::isal, 2 },
+        Case { testPiece + 1, Content::picture, 4, Encoder::isal, 1 },
+        Case { testPiece * 7 + 123, Content::picture, 4, Encoder::isal, 0 },
+        Case { testPiece * 7 + 123, Content::picture, 4, Encoder::isal, 3 },
+        Case { testPiece * 7 + 123, Content::picture, 1, Encoder::isal, 1 },
+        Case { testPiece * 7 + 123, Content::zeros, 3, Encoder::isal, 3 },
+        Case { testPiece * 5, Content::noise, 3, Encoder::isal, 0 },
+        Case { testPiece * 5, Content::noise, 3, Encoder::isal, 1 },
+        Case { testPiece * 40, Content::picture, 2, Encoder::isal, 2 }),
+    caseName);
+
 // Pieces smaller than deflate's window take their dictionary from several
 // pieces before them.
 TEST(ParallelDeflate, PiecesSmallerThanTheWindow)
 {
     const Bytes input = contentBytes(Content::picture, 100000);
-    for (const size_t piece : { size_t(1), size_t(1000), size_t(32767), size_t(32768) }) {
-        ParallelDeflate::Settings settings;
-        settings.pieceSize = piece;
-        settings.threads = 3;
-        const Bytes part(input.begin(), input.begin() + (piece == 1 ? 3000 : 100000));
-        EXPECT_EQ(inflatedWithZlib(deflatedInSteps(part, settings), 15), part) << piece;
-    }
+    for (const auto encoder : { ParallelDeflate::Encoder::zlib, ParallelDeflate::Encoder::isal })
+        for (const size_t piece : { size_t(1), size_t(1000), size_t(32767), size_t(32768) }) {
+            ParallelDeflate::Settings settings;
+            settings.encoder = encoder;
+            settings.pieceSize = piece;
+            settings.threads = 3;
+            const Bytes part(input.begin(), input.begin() + (piece == 1 ? 3000 : 100000));
+            EXPECT_EQ(inflatedWithZlib(deflatedInSteps(part, settings), 15), part) << piece;
+        }
 }
 
 // Matches reach back over the cuts: a stream of pieces is within 1 % of
@@ -186,6 +214,32 @@ TEST(ParallelDeflate, SizeStaysCloseToOneStream)
         // bytes, which only count for data that compresses a thousandfold.
         const double pieces = double(input.size() / settings.pieceSize);
         EXPECT_LE(double(parallel.size()), double(length) * 1.01 + 32 * pieces) << contentName(content);
+        EXPECT_EQ(inflatedWithZlib(parallel, 15), input);
+    }
+}
+
+// ISA-L's pieces reach back over the cuts too: within 1 % of its own single
+// stream, where pieces that started afresh would be half as large again.
+TEST(ParallelDeflate, IsalPiecesStayCloseToOneStream)
+{
+    Bytes input(size_t(2) << 20);
+    std::mt19937 rng(11);
+    // Rows of 20000 bytes that repeat the row before with a little noise: the
+    // matches lie one row back, across most cuts between pieces of 25000.
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = i < 20000 || rng() % 16 == 0 ? uint8_t(rng()) : input[i - 20000];
+    for (const int level : { 1, 3 }) {
+        ParallelDeflate::Settings settings;
+        settings.encoder = ParallelDeflate::Encoder::isal;
+        settings.level = level;
+        settings.threads = 1;
+        settings.pieceSize = size_t(64) << 20;
+        const Bytes single = deflatedInSteps(input, settings);
+        settings.threads = 4;
+        settings.pieceSize = 25000;
+        const Bytes parallel = deflatedInSteps(input, settings);
+        const double pieces = double(input.size() / settings.pieceSize);
+        EXPECT_LE(double(parallel.size()), double(single.size()) * 1.01 + 32 * pieces) << level;
         EXPECT_EQ(inflatedWithZlib(parallel, 15), input);
     }
 }

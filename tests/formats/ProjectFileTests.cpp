@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <zip.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -153,6 +154,32 @@ TEST(ProjectFile, EntriesAreDeflated)
     }
     zip_discard(zip);
     zip_error_fini(&error);
+}
+
+// A part whose PNG passes a MiB has its entry deflated in a quick pass, which
+// re-codes the PNG's compressed bytes about as tightly as level 9 would.
+TEST(ProjectFile, ALargePartReadsBackFromItsQuickEntry)
+{
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 1024, 2048, false);
+    std::mt19937 rng(3);
+    uint8_t* pixels = document.frame().pixels.mutableData();
+    for (size_t i = 0; i < size_t(1024 * 2048); ++i)
+        pixels[i] = uint8_t(rng() % 3 != 0 ? rng() : i / 1024);
+    ProjectPart large;
+    large.name = "Large";
+    large.document = document;
+    const Project project(std::move(large));
+    const Bytes bytes = encoded(project);
+    const Bytes png = entry(bytes, "screens/Large.png");
+    ASSERT_GT(png.size(), size_t(1) << 20);
+    EXPECT_EQ(png, pngOf(document));
+    auto read = Project::decoded(bytes, "");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->parts()[0].document.frame().pixels, document.frame().pixels);
+    Bytes single(compressBound(uLong(png.size())));
+    uLongf length = single.size();
+    ASSERT_EQ(compress2(single.data(), &length, png.data(), uLong(png.size()), 9), Z_OK);
+    EXPECT_LE(double(bytes.size()), double(length) * 1.01 + 1000);
 }
 
 struct PathCase {

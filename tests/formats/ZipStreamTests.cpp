@@ -5,6 +5,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries)
+Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries,
+    ZipStreamWriter::Compression compression = ZipStreamWriter::Compression::best)
 {
     Bytes archive;
     ZipStreamWriter writer([&archive](std::span<const uint8_t> bytes) {
@@ -22,7 +24,7 @@ Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries)
         return true;
     });
     for (const auto& [path, content] : entries) {
-        EXPECT_TRUE(writer.begin(path)) << path;
+        EXPECT_TRUE(writer.begin(path, compression)) << path;
         // In uneven steps, as the document writer hands them over.
         size_t at = 0, step = 7;
         while (at < content.size()) {
@@ -106,6 +108,90 @@ TEST(ZipStream, EntriesAreDeflatedAtTheHighestLevel)
     ASSERT_EQ(compress2(single.data(), &length, text.data(), uLong(text.size()), 9), Z_OK);
     EXPECT_LE(double(archive.size()), double(length) * 1.01 + 200);
 }
+
+uint16_t little16(const Bytes& bytes, size_t at)
+{
+    return uint16_t(bytes.at(at) | bytes.at(at + 1) << 8);
+}
+
+// The general purpose flags of an archive's only entry: in its local header,
+// and in its central directory record.
+std::pair<uint16_t, uint16_t> entryFlags(const Bytes& archive)
+{
+    const uint8_t central[4] = { 0x50, 0x4B, 0x01, 0x02 };
+    const auto record = std::search(archive.begin(), archive.end(), std::begin(central), std::end(central));
+    if (record == archive.end())
+        return { 0, 0 };
+    return { little16(archive, 6), little16(archive, size_t(record - archive.begin()) + 8) };
+}
+
+// Bytes that are compressed already, as a PNG's image data is: zlib's stream
+// of a picture, as long as asked.
+Bytes compressedBytes(size_t size)
+{
+    Bytes picture(size * 8);
+    std::mt19937 rng(5);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = rng() % 13 == 0 ? uint8_t(rng()) : uint8_t((i / 5 + i / 3000) % 48);
+    Bytes stream(compressBound(uLong(picture.size())));
+    uLongf length = stream.size();
+    EXPECT_EQ(compress2(stream.data(), &length, picture.data(), uLong(picture.size()), 1), Z_OK);
+    EXPECT_GE(length, size);
+    stream.resize(size);
+    return stream;
+}
+
+// Content of the sizes around the point where a quick entry stops being
+// deflated at the highest level (1 MiB).
+class ZipStreamQuick : public testing::TestWithParam<size_t> { };
+
+TEST_P(ZipStreamQuick, EntriesReadBackAsSmallAsAtTheHighestLevel)
+{
+    const size_t size = GetParam();
+    const Bytes content = size < 4096 ? Bytes(size, 'x') : compressedBytes(size);
+    const std::vector<std::pair<std::string, Bytes>> entries { { "screens/Part.png", content } };
+    const Bytes quick = streamedArchive(entries, ZipStreamWriter::Compression::quick);
+    const Bytes best = streamedArchive(entries);
+
+    // libzip checks the local headers against the central directory.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(quick.data(), quick.size(), 0, &error);
+    ASSERT_NE(source, nullptr);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(zip, nullptr) << zip_error_strerror(&error);
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(zip, 0, 0, &stat), 0);
+    EXPECT_EQ(stat.size, content.size());
+    EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(stat.crc, uint32_t(crc32(0, content.data(), uInt(content.size()))));
+    Bytes read(content.size() + 1);
+    zip_file_t* file = zip_fopen_index(zip, 0, 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(zip_fread(file, read.data(), read.size()), zip_int64_t(content.size()));
+    zip_fclose(file);
+    read.resize(content.size());
+    EXPECT_EQ(read, content);
+    zip_close(zip);
+    zip_error_fini(&error);
+
+    auto reader = ZipReader::open(quick, UINT64_MAX);
+    ASSERT_TRUE(reader.has_value());
+    EXPECT_EQ(reader->read("screens/Part.png", UINT64_MAX).value(), content);
+
+    // Marked deflated at the normal level (a quick entry may be either), a
+    // best one at the highest, in both headers alike.
+    EXPECT_EQ(entryFlags(quick), std::make_pair(uint16_t(0x0808), uint16_t(0x0808)));
+    EXPECT_EQ(entryFlags(best), std::make_pair(uint16_t(0x080A), uint16_t(0x080A)));
+    if (size <= (size_t(1) << 20))
+        EXPECT_EQ(quick.size(), best.size()); // deflated at the highest level all the same
+    else
+        EXPECT_LE(double(quick.size()), double(best.size()) * 1.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ZipStreamQuick,
+    testing::Values(size_t(0), size_t(1), size_t(3000), size_t(1) << 20, (size_t(1) << 20) + 1,
+        (size_t(2) << 20) + 17));
 
 TEST(ZipStream, RefusesWhatLibzipWouldRefuse)
 {
