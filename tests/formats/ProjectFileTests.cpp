@@ -160,7 +160,7 @@ TEST(ProjectFile, EntriesAreDeflated)
 // re-codes the PNG's compressed bytes about as tightly as level 9 would.
 TEST(ProjectFile, ALargePartReadsBackFromItsQuickEntry)
 {
-    PixelDocument document = PixelDocument::blank(TargetMode::next320, 1024, 2048, false);
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 1024, 2048, true);
     std::mt19937 rng(3);
     uint8_t* pixels = document.frame().pixels.mutableData();
     for (size_t i = 0; i < size_t(1024 * 2048); ++i)
@@ -175,7 +175,7 @@ TEST(ProjectFile, ALargePartReadsBackFromItsQuickEntry)
     EXPECT_EQ(png, pngOf(document));
     auto read = Project::decoded(bytes, "");
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->parts()[0].document.frame().pixels, document.frame().pixels);
+    EXPECT_TRUE(read->parts()[0].document == document);
     Bytes single(compressBound(uLong(png.size())));
     uLongf length = single.size();
     ASSERT_EQ(compress2(single.data(), &length, png.data(), uLong(png.size()), 9), Z_OK);
