@@ -80,9 +80,19 @@ private:
     struct Close {
         void operator()(zip* archive) const;
     };
-    explicit ZipReader(zip* archive, uint64_t totalLimit);
+    explicit ZipReader(zip* archive, std::span<const uint8_t> bytes, uint64_t totalLimit);
+
+    // Where the deflated bytes of the entry at `index` lie in the archive's
+    // bytes, when its records can be followed there directly; none otherwise
+    // (the entry is then read through libzip).
+    std::optional<std::span<const uint8_t>> deflatedData(uint64_t index, std::string_view path, uint64_t compressedSize);
 
     std::unique_ptr<zip, Close> m_archive;
+    std::span<const uint8_t> m_bytes;
+    // Where each central directory record starts, in entry order; made on the
+    // first direct read, empty when the directory cannot be followed.
+    std::vector<uint64_t> m_records;
+    bool m_recordsRead = false;
     uint64_t m_totalLimit = 0;
     uint64_t m_totalRead = 0;
 };
