@@ -11,6 +11,7 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "document/Json.hpp"
+#include "document/Prefaulter.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 #include "formats/ScreenFile.hpp"
@@ -18,10 +19,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <set>
+#include <thread>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -300,6 +306,8 @@ public:
             m_paddingBlank = false;
         if (++m_row == layout.height)
             finishBand();
+        else
+            m_prefaulter.reach(uint64_t(m_row) * w);
         return true;
     }
 
@@ -326,6 +334,7 @@ private:
 
     void finishBand()
     {
+        m_prefaulter.stop();
         const size_t first = m_indices.size();
         for (size_t f = 0; f < m_root.size(); ++f)
             m_indices.push_back(m_root[f] == f ? SharedBytes(std::move(m_buffers[f])) : m_indices[first + m_root[f]]);
@@ -340,9 +349,13 @@ private:
     // to the frames without a copy.
     void reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
     {
-        const uint64_t ahead = std::min(uint64_t(layout.width * layout.height), m_reserveBudget);
+        const uint64_t frame = uint64_t(layout.width * layout.height);
+        const uint64_t ahead = std::min(frame, m_reserveBudget);
         buffer.reserve(size_t(ahead));
         m_reserveBudget -= ahead;
+        // A buffer that holds the whole frame is never moved while it fills.
+        if (ahead == frame)
+            m_prefaulter.add(buffer.data(), buffer.capacity());
     }
 
     const std::vector<AssetLayout>& m_layouts;
@@ -358,6 +371,9 @@ private:
     std::vector<FrameRecord> m_records;
     std::vector<SharedBytes> m_indices;
     bool m_paddingBlank = true;
+    // Faults in the band's frame buffers ahead of the rows; last, so that it
+    // stops before any buffer is freed.
+    Prefaulter m_prefaulter;
 };
 
 // The largest byte, read without an early exit so that the loop vectorises
@@ -751,6 +767,153 @@ void unpackNibbles(const uint8_t* row, std::span<uint8_t> indices)
 
 } // namespace
 
+namespace {
+
+// Sheets whose raw rows come to at least this many bytes are inflated on a
+// thread of their own while the caller's thread unfilters and takes the rows.
+constexpr uint64_t pipelinedRowBytes = uint64_t(4) << 20;
+// Rows travel between the two threads in batches of about this many bytes
+// (whole rows, at least one), a few batches in flight.
+constexpr uint64_t batchBytes = uint64_t(4) << 20;
+constexpr size_t batchesInFlight = 4;
+// Longer rows are left to the single-threaded reader, whose row buffer grows
+// with the bytes that arrive.
+constexpr uint64_t longestPipelinedRow = uint64_t(16) << 20;
+
+// sheetRows with the inflating on a helper thread: the same rows handed to
+// `row` in the same order, and the same answer. Batches hold whole raw rows
+// as inflated (filter byte first); the caller's thread unfilters them in
+// place, so the row above is the one before in the batch or the last of the
+// batch before, which stays in the ring until the next batch's first row is
+// done.
+bool pipelinedSheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, uint64_t height,
+    int bitDepth, uint64_t rowBytes, const std::function<bool(std::span<const uint8_t>)>& row)
+{
+    const uint64_t stride = rowBytes + 1;
+    const uint64_t total = stride * height;
+    const uint64_t rowsPerBatch = std::max<uint64_t>(1, batchBytes / stride);
+    const uint64_t batchSize = rowsPerBatch * stride;
+
+    struct Batch {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint64_t filled = 0;
+    };
+    std::array<Batch, batchesInFlight> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t published = 0; // batches handed to the caller's thread
+    uint64_t released = 0; // batches it is done with
+    bool finished = false; // the inflating thread is done
+    bool inflatedWhole = false;
+    bool abandoned = false; // the caller's thread stopped early
+
+    std::jthread inflating([&] {
+        uint64_t emitted = 0;
+        Batch* current = nullptr;
+        auto publish = [&] {
+            std::lock_guard lock(mutex);
+            ++published;
+            current = nullptr;
+            changed.notify_all();
+        };
+        const PixmoorPNG::InflateSink sink {
+            [&]() -> std::span<uint8_t> {
+                if (emitted == total)
+                    return {}; // every row is here: a further byte fails the stream
+                if (!current) {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return abandoned || published - released < batchesInFlight; });
+                    if (abandoned)
+                        return {};
+                    current = &ring[published % batchesInFlight];
+                    current->filled = 0;
+                    if (!current->bytes) {
+                        // Not zeroed: written before it is read.
+                        current->bytes.reset(new (std::nothrow) uint8_t[batchSize]);
+                        if (!current->bytes)
+                            return {};
+                    }
+                }
+                const uint64_t room = std::min(batchSize, total - (emitted - current->filled)) - current->filled;
+                return { current->bytes.get() + current->filled, size_t(room) };
+            },
+            [&](size_t count) {
+                current->filled += count;
+                emitted += count;
+                if (current->filled == batchSize || emitted == total)
+                    publish();
+                std::lock_guard lock(mutex);
+                return !abandoned;
+            },
+        };
+        const bool whole = inflateStream(pieces, sink);
+        if (current)
+            publish(); // a last batch cut short: its partial row fails the sheet
+        std::lock_guard lock(mutex);
+        inflatedWhole = whole;
+        finished = true;
+        changed.notify_all();
+    });
+
+    auto abandon = [&] {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+        changed.notify_all();
+        return false;
+    };
+    // However this thread leaves (a refused row, an exception from `row`),
+    // the inflating thread is let go before it is joined.
+    struct Release {
+        decltype(abandon)& release;
+        ~Release() { release(); }
+    } release { abandon };
+
+    std::vector<uint8_t> unpacked(bitDepth == 4 ? size_t(width) : 0);
+    const uint8_t* above = nullptr;
+    uint64_t rows = 0;
+    bool partialRow = false;
+    for (uint64_t taken = 0;; ++taken) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return published > taken || finished; });
+            if (published == taken)
+                break;
+        }
+        Batch& batch = ring[taken % batchesInFlight];
+        const uint64_t complete = batch.filled / stride;
+        partialRow = batch.filled % stride != 0;
+        for (uint64_t r = 0; r < complete; ++r) {
+            uint8_t* raw = batch.bytes.get() + r * stride;
+            if (!unfilterRow(raw[0], raw + 1, above, size_t(rowBytes)))
+                return abandon();
+            std::span<const uint8_t> indices(raw + 1, size_t(width));
+            if (bitDepth == 4) {
+                unpackNibbles(raw + 1, unpacked);
+                indices = unpacked;
+            }
+            if (!row(indices))
+                return abandon();
+            above = raw + 1;
+            ++rows;
+            if (r == 0 && taken > 0) {
+                // The batch before is no longer needed as the row above.
+                std::lock_guard lock(mutex);
+                ++released;
+                changed.notify_all();
+            }
+        }
+        if (complete == 0 && taken > 0) {
+            std::lock_guard lock(mutex);
+            ++released;
+            changed.notify_all();
+        }
+    }
+    inflating.join();
+    return inflatedWhole && rows == height && !partialRow;
+}
+
+} // namespace
+
 bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
     const std::function<bool(std::span<const uint8_t>)>& row)
 {
@@ -760,6 +923,10 @@ bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, 
     if (rowBytes >= SIZE_MAX || uint64_t(width) >= SIZE_MAX)
         return false;
     const size_t stride = size_t(rowBytes) + 1;
+    uint64_t rawBytes = 0;
+    if (!__builtin_mul_overflow(uint64_t(stride), uint64_t(height), &rawBytes) && rawBytes >= pipelinedRowBytes
+        && stride <= longestPipelinedRow && std::thread::hardware_concurrency() > 1)
+        return pipelinedSheetRows(pieces, width, uint64_t(height), bitDepth, rowBytes, row);
 
     // Only two filtered rows are ever held: the one being inflated and the one
     // above it. The row being inflated grows with the bytes that arrive, so a

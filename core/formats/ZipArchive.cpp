@@ -1,5 +1,7 @@
 #include "formats/ZipArchive.hpp"
 
+#include "document/Prefaulter.hpp"
+
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zip.h>
@@ -404,6 +406,10 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
     std::vector<uint8_t> content;
     if (stat.valid & ZIP_STAT_SIZE)
         reserveAdvised(content, std::min(stat.size, reserve));
+    // Faults in the room a little ahead of the bytes (restarted whenever the
+    // buffer moves); declared after the content, so that it stops first.
+    Prefaulter prefaulter;
+    prefaulter.add(content.data(), content.capacity());
     std::vector<uint8_t> spill;
     std::optional<Failure> failure;
     bool stopped = false;
@@ -426,10 +432,14 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
         if (inPlace) {
             content.resize(at + size_t(std::max<int64_t>(n, 0)));
         } else if (n > 0) {
-            if (at + size_t(n) > content.capacity())
+            if (at + size_t(n) > content.capacity()) {
+                prefaulter.stop();
                 reserveAdvised(content, std::max(content.capacity() * 2, at + size_t(n)));
+                prefaulter.add(content.data(), content.capacity());
+            }
             content.insert(content.end(), spill.begin(), spill.begin() + n);
         }
+        prefaulter.reach(content.size());
         if (n < 0) {
             failure = Failure::damaged; // includes a CRC or size mismatch at the end
             break;

@@ -1,0 +1,130 @@
+#include "document/Prefaulter.hpp"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace pixmoor {
+
+namespace {
+
+// Pages are faulted in by slices of one huge page, aligned as the large
+// buffers are (LargeBuffer.hpp).
+constexpr size_t slice = size_t(2) << 20;
+
+unsigned helperCount(unsigned asked)
+{
+    if (asked > 0)
+        return asked;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 6u);
+}
+
+} // namespace
+
+bool Prefaulter::available()
+{
+#ifdef MADV_POPULATE_WRITE
+    static const bool supported = [] {
+        if (std::thread::hardware_concurrency() < 2)
+            return false;
+        // Kernels before 5.14 refuse the advice.
+        void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (probe == MAP_FAILED)
+            return false;
+        const bool ok = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+        munmap(probe, 4096);
+        return ok;
+    }();
+    return supported;
+#else
+    return false;
+#endif
+}
+
+Prefaulter::Prefaulter(size_t window, unsigned threads)
+    : m_window(window)
+    , m_threads(helperCount(threads))
+{
+}
+
+Prefaulter::~Prefaulter()
+{
+    stop();
+}
+
+void Prefaulter::add(void* begin, size_t bytes)
+{
+    if (!available() || bytes < slice)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ranges.push_back({ static_cast<uint8_t*>(begin), bytes, 0 });
+        if (m_helpers.empty())
+            for (unsigned t = 0; t < m_threads; ++t)
+                m_helpers.emplace_back([this](std::stop_token stop) { work(stop); });
+    }
+    m_wake.notify_all();
+}
+
+void Prefaulter::reach(uint64_t offset)
+{
+    const uint64_t horizon = offset + m_window;
+    {
+        std::lock_guard lock(m_mutex);
+        // Woken only when a new slice comes within the window.
+        if (horizon / slice <= m_horizon / slice) {
+            m_horizon = std::max(m_horizon, horizon);
+            return;
+        }
+        m_horizon = horizon;
+    }
+    m_wake.notify_all();
+}
+
+void Prefaulter::stop()
+{
+    for (auto& helper : m_helpers)
+        helper.request_stop();
+    m_wake.notify_all();
+    m_helpers.clear(); // joins
+    std::lock_guard lock(m_mutex);
+    m_ranges.clear();
+    m_horizon = 0;
+}
+
+void Prefaulter::work(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    while (!stop.stop_requested()) {
+        // The slice nearest the front of all buffers within the window: the
+        // buffers are written in step, so that is the one the writer needs first.
+        Range* chosen = nullptr;
+        for (Range& range : m_ranges)
+            if (range.next < range.bytes && range.next < m_horizon && (!chosen || range.next < chosen->next))
+                chosen = &range;
+        if (!chosen) {
+            m_wake.wait(lock, stop, [&] {
+                return std::ranges::any_of(
+                    m_ranges, [&](const Range& range) { return range.next < range.bytes && range.next < m_horizon; });
+            });
+            continue;
+        }
+        uint8_t* from = chosen->begin + chosen->next;
+        const size_t length = std::min(slice - size_t(reinterpret_cast<uintptr_t>(from) % slice), chosen->bytes - chosen->next);
+        chosen->next += length;
+        lock.unlock();
+#ifdef MADV_POPULATE_WRITE
+        // Only whole pages inside the buffer; the advice fails harmlessly on
+        // memory it cannot fault in.
+        const auto first = (reinterpret_cast<uintptr_t>(from) + 4095) & ~uintptr_t(4095);
+        const auto last = (reinterpret_cast<uintptr_t>(from) + length) & ~uintptr_t(4095);
+        if (last > first)
+            madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+        lock.lock();
+    }
+}
+
+} // namespace pixmoor
