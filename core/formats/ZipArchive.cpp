@@ -341,11 +341,16 @@ std::optional<std::span<const uint8_t>> ZipReader::deflatedData(
             return std::nullopt;
         header = *offset;
     }
-    // Its local header, and the data after the header's own name and extra field.
+    // Its local header, which names the entry too, and the data after the
+    // header's own name and extra field.
     if (header > bytes.size() || bytes.size() - header < localHeaderSize
         || le32(bytes.data() + header) != localHeaderSignature)
         return std::nullopt;
-    const uint64_t data = header + localHeaderSize + le16(bytes.data() + header + 26) + le16(bytes.data() + header + 28);
+    const uint16_t localName = le16(bytes.data() + header + 26);
+    if (localName != nameLength || bytes.size() - header - localHeaderSize < localName
+        || !std::ranges::equal(name, bytes.subspan(size_t(header + localHeaderSize), localName)))
+        return std::nullopt;
+    const uint64_t data = header + localHeaderSize + localName + le16(bytes.data() + header + 28);
     if (data > bytes.size() || bytes.size() - data < compressedSize)
         return std::nullopt;
     return bytes.subspan(size_t(data), size_t(compressedSize));
@@ -379,8 +384,8 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
         return std::unexpected(Failure::tooLarge);
 
     // A plain deflated entry is inflated here, straight from the archive's
-    // bytes, with its CRC-32 and size checked at its end as libzip checks
-    // them; any other entry is read through libzip.
+    // bytes, with its CRC-32 checked at its end as libzip checks it; any
+    // other entry is read through libzip.
     constexpr zip_uint64_t needed
         = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     std::optional<DeflatedEntry> direct;
@@ -445,8 +450,9 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
             break;
         }
         if (n == 0) {
-            // The end of a directly inflated entry: its CRC and size.
-            if (direct && (content.size() != stat.size || crc != stat.crc))
+            // The end of a directly inflated entry: its CRC, as libzip
+            // checks it (the declared size has only served to refuse early).
+            if (direct && crc != stat.crc)
                 failure = Failure::damaged;
             break;
         }

@@ -4,6 +4,7 @@
 #include "DocumentSamples.hpp"
 #include "formats/FormatsTestSupport.hpp"
 #include "formats/HostileFiles.hpp"
+#include "FixedSequence.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -582,6 +583,83 @@ TEST(ZipReader, AStreamingReadStopsWhereTheEntrySaysItEnds)
         return std::expected<std::optional<uint64_t>, ZipReader::Failure>(std::nullopt);
     }),
         content);
+}
+
+TEST(ZipReader, DeflatedEntriesAreCheckedWhetherReadDirectlyOrThroughLibzip)
+{
+    // Deflated entries are inflated straight from the archive's bytes; where
+    // their records cannot be followed there (here: the end record's entry
+    // header's copy of the name changed) libzip reads them. Either way the same bytes, and the
+    // same failures.
+    fixtures::FixedSequence sequence(5);
+    Bytes content(3 << 20);
+    for (uint8_t& byte : content)
+        byte = uint8_t(sequence.below(3) == 0 ? sequence.below(256) : 'a' + sequence.below(4));
+    const Bytes good = zipOf({ { "a", bytesOf("first") }, { "entry", content } });
+    const auto read = [](const Bytes& archive) {
+        auto reader = ZipReader::open(archive, UINT64_MAX);
+        if (!reader)
+            return std::expected<Bytes, ZipReader::Failure>(std::unexpected(ZipReader::Failure::missing));
+        return reader->read("entry", UINT64_MAX);
+    };
+    // The local header of "entry" (the second one), and where its compressed data starts and ends.
+    const auto header = [](const Bytes& archive) {
+        size_t at = 0;
+        for (size_t i = 0; i + 4 <= archive.size(); ++i)
+            if (std::memcmp(archive.data() + i, &localHeader, 4) == 0)
+                at = i;
+        return at;
+    };
+    const auto stream = [&](const Bytes& archive) {
+        const size_t at = header(archive);
+        const size_t data = at + 30 + 5 + size_t(archive[at + 28] | archive[at + 29] << 8);
+        uint32_t compressed;
+        std::memcpy(&compressed, archive.data() + at + 18, 4);
+        return std::pair(data, data + compressed);
+    };
+    const auto throughLibzip = [&](Bytes archive) {
+        // The local header's copy of the name, which libzip does not compare.
+        archive[header(archive) + 30 + 4] = 'Y';
+        return archive;
+    };
+    ASSERT_EQ(read(good), content);
+    ASSERT_EQ(read(throughLibzip(good)), content);
+
+    struct Damage {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+    };
+    const std::vector<Damage> damages {
+        { "WrongCRC", [](Bytes& a) { patchField(a, centralHeader, 16, 0x12345678); } },
+        { "StreamOverwrittenInTheMiddle",
+            [&](Bytes& a) {
+                const auto [begin, end] = stream(a);
+                std::fill(a.begin() + ptrdiff_t((begin + end) / 2), a.begin() + ptrdiff_t((begin + end) / 2 + 16), 0xFF);
+            } },
+        { "StreamCutShort",
+            [&](Bytes& a) {
+                const auto [begin, end] = stream(a);
+                patchField(a, centralHeader, 20, uint32_t((end - begin) / 2));
+            } },
+    };
+    for (const Damage& damage : damages) {
+        Bytes damaged = good;
+        damage.apply(damaged);
+        const auto direct = read(damaged);
+        ASSERT_FALSE(direct) << damage.name;
+        EXPECT_EQ(direct.error(), ZipReader::Failure::damaged) << damage.name;
+        const auto viaLibzip = read(throughLibzip(damaged));
+        ASSERT_FALSE(viaLibzip) << damage.name;
+        EXPECT_EQ(viaLibzip.error(), direct.error()) << damage.name;
+    }
+    // A declared size that is wrong while the CRC matches: libzip takes the
+    // entry as it inflates, and so does the direct read.
+    for (const uint32_t declared : { 1000u, uint32_t(content.size() + 1000) }) {
+        Bytes misdeclared = good;
+        patchField(misdeclared, centralHeader, 24, declared);
+        EXPECT_EQ(read(misdeclared), content) << declared;
+        EXPECT_EQ(read(throughLibzip(misdeclared)), content) << declared;
+    }
 }
 
 TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
