@@ -12,6 +12,8 @@ namespace {
 // Pages are faulted in by slices of one huge page, aligned as the large
 // buffers are (LargeBuffer.hpp).
 constexpr size_t slice = size_t(2) << 20;
+// Progress the writer makes between wake-ups of the helpers.
+constexpr uint64_t wakeStep = 16384;
 
 unsigned helperCount(unsigned asked)
 {
@@ -70,15 +72,13 @@ void Prefaulter::add(void* begin, size_t bytes)
 
 void Prefaulter::reach(uint64_t offset)
 {
-    const uint64_t horizon = offset + m_window;
     {
         std::lock_guard lock(m_mutex);
-        // Woken only when a new slice comes within the window.
-        if (horizon / slice <= m_horizon / slice) {
-            m_horizon = std::max(m_horizon, horizon);
+        // Helpers are woken every few pages of progress, not at every row.
+        const bool wake = offset / wakeStep != m_offset / wakeStep;
+        m_offset = std::max(m_offset, offset);
+        if (!wake)
             return;
-        }
-        m_horizon = horizon;
     }
     m_wake.notify_all();
 }
@@ -91,28 +91,31 @@ void Prefaulter::stop()
     m_helpers.clear(); // joins
     std::lock_guard lock(m_mutex);
     m_ranges.clear();
-    m_horizon = 0;
+    m_offset = 0;
 }
 
 void Prefaulter::work(std::stop_token stop)
 {
     std::unique_lock lock(m_mutex);
+    // How far each buffer may be faulted in: the window shared among them,
+    // so that memory faulted in ahead of the data stays within the window
+    // (and a huge page a buffer) however many buffers there are.
+    auto horizon = [&] { return m_offset + std::max<uint64_t>(4096, m_window / std::max<size_t>(1, m_ranges.size())); };
+    auto due = [&](const Range& range) { return range.next < range.bytes && range.next < horizon(); };
     while (!stop.stop_requested()) {
         // The slice nearest the front of all buffers within the window: the
         // buffers are written in step, so that is the one the writer needs first.
         Range* chosen = nullptr;
         for (Range& range : m_ranges)
-            if (range.next < range.bytes && range.next < m_horizon && (!chosen || range.next < chosen->next))
+            if (due(range) && (!chosen || range.next < chosen->next))
                 chosen = &range;
         if (!chosen) {
-            m_wake.wait(lock, stop, [&] {
-                return std::ranges::any_of(
-                    m_ranges, [&](const Range& range) { return range.next < range.bytes && range.next < m_horizon; });
-            });
+            m_wake.wait(lock, stop, [&] { return std::ranges::any_of(m_ranges, due); });
             continue;
         }
         uint8_t* from = chosen->begin + chosen->next;
-        const size_t length = std::min(slice - size_t(reinterpret_cast<uintptr_t>(from) % slice), chosen->bytes - chosen->next);
+        const size_t toSlice = slice - size_t(reinterpret_cast<uintptr_t>(from) % slice);
+        const size_t length = size_t(std::min<uint64_t>({ toSlice, chosen->bytes - chosen->next, horizon() - chosen->next }));
         chosen->next += length;
         lock.unlock();
 #ifdef MADV_POPULATE_WRITE

@@ -10,6 +10,8 @@
 // row by row) hands the buffers to a Prefaulter and tells it how far it has
 // come: helper threads fault in the pages up to a window past that point with
 // MADV_POPULATE_WRITE, several at a time, so the writer finds them present.
+// The window is shared among the buffers (a huge page is faulted in whole, so
+// each buffer may have up to one more ahead).
 // Faulting a page in never changes its bytes, and only pages the writer is
 // about to reach are touched: a buffer that a header made large but that the
 // data never fills costs no more memory than before.
@@ -30,7 +32,8 @@ namespace pixmoor {
 
 class Prefaulter {
 public:
-    // `window`: how far past the writer's position pages are faulted in.
+    // `window`: how far past the writer's position pages are faulted in, in
+    // all buffers together (each gets its share, at least a page).
     // `threads`: helpers; 0 for one less than the cores (at most 6).
     explicit Prefaulter(size_t window = size_t(32) << 20, unsigned threads = 0);
     ~Prefaulter();
@@ -64,7 +67,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
     std::vector<Range> m_ranges;
-    uint64_t m_horizon = 0;
+    uint64_t m_offset = 0;
     std::vector<std::jthread> m_helpers;
 };
 
