@@ -19,8 +19,10 @@ unsigned helperCount(unsigned asked)
 {
     if (asked > 0)
         return asked;
+    // A few: faulting in keeps well ahead of one writer with them, and the
+    // writer (and whatever feeds it) keeps the other cores.
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 6u);
+    return std::clamp(cores / 2, 1u, 3u);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ class Prefaulter {
 public:
     // `window`: how far past the writer's position pages are faulted in, in
     // all buffers together (each gets its share, at least a page).
-    // `threads`: helpers; 0 for one less than the cores (at most 6).
+    // `threads`: helpers; 0 for half the cores, at most 3.
     explicit Prefaulter(size_t window = size_t(32) << 20, unsigned threads = 0);
     ~Prefaulter();
     Prefaulter(const Prefaulter&) = delete;

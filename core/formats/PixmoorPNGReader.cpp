@@ -12,6 +12,7 @@
 
 #include "document/Json.hpp"
 #include "document/Prefaulter.hpp"
+#include "formats/Inflate.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 #include "formats/ScreenFile.hpp"
@@ -28,6 +29,7 @@
 #include <new>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -786,8 +788,11 @@ constexpr uint64_t longestPipelinedRow = uint64_t(16) << 20;
 // place, so the row above is the one before in the batch or the last of the
 // batch before, which stays in the ring until the next batch's first row is
 // done.
-bool pipelinedSheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, uint64_t height,
-    int bitDepth, uint64_t rowBytes, const std::function<bool(std::span<const uint8_t>)>& row)
+// Runs the image stream into a sink (from pieces in memory, or as they arrive).
+using StreamInflater = std::function<bool(const PixmoorPNG::InflateSink&)>;
+
+bool pipelinedSheetRows(const StreamInflater& inflate, int64_t width, uint64_t height, int bitDepth,
+    uint64_t rowBytes, const std::function<bool(std::span<const uint8_t>)>& row)
 {
     const uint64_t stride = rowBytes + 1;
     const uint64_t total = stride * height;
@@ -846,7 +851,7 @@ bool pipelinedSheetRows(std::span<const std::span<const uint8_t>> pieces, int64_
                 return !abandoned;
             },
         };
-        const bool whole = inflateStream(pieces, sink);
+        const bool whole = inflate(sink);
         if (current)
             publish(); // a last batch cut short: its partial row fails the sheet
         std::lock_guard lock(mutex);
@@ -914,7 +919,9 @@ bool pipelinedSheetRows(std::span<const std::span<const uint8_t>> pieces, int64_
 
 } // namespace
 
-bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
+namespace {
+
+bool rowsOf(const StreamInflater& inflate, int64_t width, int64_t height, int bitDepth,
     const std::function<bool(std::span<const uint8_t>)>& row)
 {
     if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
@@ -926,7 +933,7 @@ bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, 
     uint64_t rawBytes = 0;
     if (!__builtin_mul_overflow(uint64_t(stride), uint64_t(height), &rawBytes) && rawBytes >= pipelinedRowBytes
         && stride <= longestPipelinedRow && std::thread::hardware_concurrency() > 1)
-        return pipelinedSheetRows(pieces, width, uint64_t(height), bitDepth, rowBytes, row);
+        return pipelinedSheetRows(inflate, width, uint64_t(height), bitDepth, rowBytes, row);
 
     // Only two filtered rows are ever held: the one being inflated and the one
     // above it. The row being inflated grows with the bytes that arrive, so a
@@ -966,7 +973,15 @@ bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, 
             return true;
         },
     };
-    return inflateStream(pieces, sink) && rows == height && filled == 0;
+    return inflate(sink) && rows == height && filled == 0;
+}
+
+} // namespace
+
+bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
+    const std::function<bool(std::span<const uint8_t>)>& row)
+{
+    return rowsOf([&](const InflateSink& sink) { return inflateStream(pieces, sink); }, width, height, bitDepth, row);
 }
 
 std::optional<std::vector<uint8_t>> inflatedSheet(
@@ -1268,13 +1283,11 @@ PayloadRead inflatedPayload(std::span<const uint8_t> stream, uint8_t format, std
     return read;
 }
 
-std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, uint64_t documentLimit)
+// The steps of prepare() after the chunk list.
+std::expected<Prepared, DecodingError> prepareChunks(std::vector<Chunk> list, uint64_t documentLimit)
 {
     Prepared prepared;
-    auto list = chunks(bytes);
-    if (!list)
-        return Failure(list.error());
-    prepared.list = std::move(*list);
+    prepared.list = std::move(list);
 
     const Chunk* ihdr = firstChunk(prepared.list, "IHDR");
     if (!ihdr || ihdr->body.size() != 13)
@@ -1353,6 +1366,14 @@ std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, u
     return prepared;
 }
 
+std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, uint64_t documentLimit)
+{
+    auto list = chunks(bytes);
+    if (!list)
+        return Failure(list.error());
+    return prepareChunks(std::move(*list), documentLimit);
+}
+
 } // namespace
 
 std::expected<uint64_t, DecodingError> declaredBytes(std::span<const uint8_t> bytes, uint64_t documentLimit)
@@ -1363,11 +1384,17 @@ std::expected<uint64_t, DecodingError> declaredBytes(std::span<const uint8_t> by
     return prepared->declared;
 }
 
-std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit, Extent extent)
+namespace {
+
+// What a SheetAhead made, where it can stand for inflating the image data of
+// `prepared` now: made from exactly these chunks' image data, to the same
+// layout. Null otherwise.
+SheetFrames* sheetAhead(SheetAhead::State* ahead, const Prepared& prepared,
+    const std::vector<std::span<const uint8_t>>& imageData, bool& rowsWhole);
+
+std::expected<Decoded, DecodingError> decodePrepared(
+    std::expected<Prepared, DecodingError>& prepared, Extent extent, SheetAhead::State* ahead)
 {
-    auto prepared = prepare(bytes, documentLimit);
-    if (!prepared)
-        return Failure(prepared.error());
     const std::vector<Chunk>& list = prepared->list;
     const std::vector<AssetLayout>& layouts = prepared->layouts;
     const int64_t width = prepared->width, height = prepared->height;
@@ -1384,14 +1411,21 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
         }
     if (imageBytes == 0)
         return Failure(DecodingError::missingChunk("IDAT"));
-    // Frame buffers may reserve up to 64 times the compressed size ahead of
-    // their data (more than indexed pictures usually inflate to).
-    SheetFrames sheet(layouts, width,
-        std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64), extent);
+    bool rowsWhole = false;
+    SheetFrames* taken = sheetAhead(ahead, *prepared, imageData, rowsWhole);
+    std::optional<SheetFrames> own;
+    if (!taken) {
+        // Frame buffers may reserve up to 64 times the compressed size ahead of
+        // their data (more than indexed pictures usually inflate to).
+        own.emplace(layouts, width,
+            std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64), extent);
+        rowsWhole = sheetRows(
+            imageData, width, height, depth, [&](std::span<const uint8_t> row) { return own->addRow(row); });
+    }
+    SheetFrames& sheet = taken ? *taken : *own;
     // Short of the whole document, inflating stops at the first row past the
     // frames wanted.
-    if (!sheetRows(imageData, width, height, depth, [&](std::span<const uint8_t> row) { return sheet.addRow(row); })
-        && !(extent != Extent::document && sheet.complete()))
+    if (!rowsWhole && !(extent != Extent::document && sheet.complete()))
         return Failure(DecodingError::damagedChunk("IDAT"));
 
     const AssetLayout& first = layouts.front();
@@ -1486,6 +1520,226 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     if (auto parsed = decodeJson<BrushModeSettings>(cursor.rest()))
         options = std::move(*parsed);
     return Decoded { std::move(document), std::move(options), std::move(assets) };
+}
+
+} // namespace
+
+// ---- Taking the image data in ahead ------------------------------------------------
+
+namespace {
+
+// A file's image data is taken in ahead once this much of it has arrived.
+constexpr uint64_t startingBytes = uint64_t(4) << 20;
+
+} // namespace
+
+struct SheetAhead::State {
+    explicit State(uint64_t limit)
+        : documentLimit(limit)
+    {
+    }
+
+    uint64_t documentLimit;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::span<const uint8_t> bytes; // the file so far
+    bool ended = false;
+    bool abandoned = false;
+
+    // What the worker made, read once it has been joined. `complete` once
+    // every chunk up to IEND was seen and the frames were filled from them.
+    bool complete = false;
+    int64_t width = 0;
+    int64_t height = 0;
+    int depth = 0;
+    std::vector<AssetLayout> layouts;
+    std::vector<std::span<const uint8_t>> imageData; // every IDAT body, in order
+    std::optional<SheetFrames> sheet;
+    bool rowsWhole = false;
+
+    std::jthread worker; // last: joined before the rest goes
+
+    // The file once its first `end` bytes have arrived; none when they never
+    // will, or the work is abandoned.
+    std::optional<std::span<const uint8_t>> upTo(uint64_t end)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return abandoned || ended || bytes.size() >= end; });
+        if (abandoned || bytes.size() < end)
+            return std::nullopt;
+        return bytes;
+    }
+
+    struct Found {
+        std::string type;
+        std::span<const uint8_t> body;
+    };
+
+    // The chunk at `at`, once all of it has arrived (CRCs are left to the
+    // reader: a file whose chunks fail them never gets this far there).
+    std::optional<Found> chunkAt(uint64_t& at)
+    {
+        const auto head = upTo(at + 8);
+        if (!head)
+            return std::nullopt;
+        const uint64_t length = readUInt32(head->data() + at);
+        const auto whole = upTo(at + 12 + length);
+        if (!whole)
+            return std::nullopt;
+        Found found { lossyUTF8(whole->subspan(size_t(at) + 4, 4)), whole->subspan(size_t(at) + 8, size_t(length)) };
+        at += 12 + length;
+        return found;
+    }
+
+    void run()
+    {
+        const auto start = upTo(signature.size());
+        if (!start || !std::equal(signature.begin(), signature.end(), start->begin()))
+            return;
+        // The chunks before the image data give the layout, as the reader finds it.
+        uint64_t at = signature.size();
+        std::vector<Chunk> list;
+        std::optional<Found> chunk;
+        while ((chunk = chunkAt(at)) && chunk->type != "IDAT") {
+            if (chunk->type == "IEND")
+                return;
+            list.push_back({ chunk->type, chunk->body });
+        }
+        if (!chunk)
+            return;
+        auto prepared = prepareChunks(std::move(list), documentLimit);
+        if (!prepared)
+            return;
+        width = prepared->width;
+        height = prepared->height;
+        depth = prepared->depth;
+        layouts = prepared->layouts;
+        sheet.emplace(layouts, width, std::max<uint64_t>(1 << 16, prepared->declared), Extent::document);
+
+        // The image data, each IDAT chunk as it arrives.
+        imageData.push_back(chunk->body);
+        bool noMore = false;
+        std::span<const uint8_t> first = chunk->body;
+        auto next = [&]() -> std::span<const uint8_t> {
+            if (!first.empty())
+                return std::exchange(first, {});
+            while (!noMore) {
+                chunk = chunkAt(at);
+                if (!chunk || chunk->type == "IEND") {
+                    noMore = true;
+                    break;
+                }
+                if (chunk->type == "IDAT") {
+                    imageData.push_back(chunk->body);
+                    if (!chunk->body.empty())
+                        return chunk->body;
+                }
+            }
+            return {};
+        };
+        rowsWhole = rowsOf([&](const InflateSink& sink) { return Inflate::zlibStream(next, sink.space, sink.filled); },
+            width, height, depth, [&](std::span<const uint8_t> row) { return sheet->addRow(row); });
+        // The image data past where inflating stopped is noted too, up to IEND.
+        first = {};
+        while (!next().empty()) {
+        }
+        complete = chunk && chunk->type == "IEND";
+    }
+};
+
+SheetAhead::SheetAhead(uint64_t documentLimit)
+    : m_state(std::make_unique<State>(documentLimit))
+{
+}
+
+SheetAhead::~SheetAhead()
+{
+    abandon();
+}
+
+void SheetAhead::arrived(std::span<const uint8_t> bytes)
+{
+    State& state = *m_state;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.ended || state.abandoned)
+            return;
+        state.bytes = bytes;
+        // Small files are read whole before their image data is inflated:
+        // a thread would cost more than it saves.
+        if (!state.worker.joinable() && bytes.size() >= startingBytes)
+            state.worker = std::jthread([&state] {
+                try {
+                    state.run();
+                } catch (const std::bad_alloc&) {
+                    state.complete = false;
+                }
+            });
+    }
+    state.changed.notify_all();
+}
+
+void SheetAhead::finish()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->ended = true;
+    }
+    m_state->changed.notify_all();
+}
+
+void SheetAhead::abandon()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->abandoned = true;
+        m_state->ended = true;
+    }
+    m_state->changed.notify_all();
+    if (m_state->worker.joinable())
+        m_state->worker.join();
+    m_state->complete = false;
+}
+
+namespace {
+
+SheetFrames* sheetAhead(SheetAhead::State* ahead, const Prepared& prepared,
+    const std::vector<std::span<const uint8_t>>& imageData, bool& rowsWhole)
+{
+    if (!ahead)
+        return nullptr;
+    const auto same = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+        return a.data() == b.data() && a.size() == b.size();
+    };
+    if (!ahead->complete || !ahead->sheet || ahead->width != prepared.width || ahead->height != prepared.height
+        || ahead->depth != prepared.depth || ahead->layouts != prepared.layouts
+        || !std::ranges::equal(ahead->imageData, imageData, same))
+        return nullptr;
+    rowsWhole = ahead->rowsWhole;
+    return &*ahead->sheet;
+}
+
+} // namespace
+
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit, Extent extent)
+{
+    auto prepared = prepare(bytes, documentLimit);
+    if (!prepared)
+        return Failure(prepared.error());
+    return decodePrepared(prepared, extent, nullptr);
+}
+
+std::expected<Decoded, DecodingError> decodeAhead(
+    std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead)
+{
+    // Whatever has not arrived will not: the worker ends, and is waited for.
+    ahead.finish();
+    if (ahead.m_state->worker.joinable())
+        ahead.m_state->worker.join();
+    auto prepared = prepare(bytes, documentLimit);
+    if (!prepared)
+        return Failure(prepared.error());
+    return decodePrepared(prepared, Extent::document, ahead.m_state.get());
 }
 
 } // namespace pixmoor::PixmoorPNG

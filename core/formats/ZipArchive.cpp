@@ -364,6 +364,12 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::str
 std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
     std::string_view path, uint64_t limit, const EntryEnd& end)
 {
+    return read(path, limit, end, {});
+}
+
+std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
+    std::string_view path, uint64_t limit, const EntryEnd& end, const Watcher& watcher)
+{
     // A NUL would end the path early and name another entry.
     if (path.find('\0') != std::string_view::npos)
         return std::unexpected(Failure::missing);
@@ -415,6 +421,17 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
     // buffer moves); declared after the content, so that it stops first.
     Prefaulter prefaulter;
     prefaulter.add(content.data(), content.capacity());
+    // Whatever ends the read but success (a failure, an exception), the
+    // watcher is told before the content goes.
+    struct Farewell {
+        const Watcher& watcher;
+        bool kept = false;
+        ~Farewell()
+        {
+            if (!kept && watcher.moving)
+                watcher.moving();
+        }
+    } farewell { watcher };
     std::vector<uint8_t> spill;
     std::optional<Failure> failure;
     bool stopped = false;
@@ -438,6 +455,8 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
             content.resize(at + size_t(std::max<int64_t>(n, 0)));
         } else if (n > 0) {
             if (at + size_t(n) > content.capacity()) {
+                if (watcher.moving)
+                    watcher.moving();
                 prefaulter.stop();
                 reserveAdvised(content, std::max(content.capacity() * 2, at + size_t(n)));
                 prefaulter.add(content.data(), content.capacity());
@@ -462,6 +481,8 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
         }
         if (direct)
             crc = crc32_gzip_refl(crc, content.data() + at, size_t(n));
+        if (watcher.arrived)
+            watcher.arrived(content);
         if (end) {
             const auto length = end(content);
             if (!length) {
@@ -473,6 +494,8 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
             const bool entryEndsThere = (stat.valid & ZIP_STAT_SIZE) && stat.size == content.size();
             if (*length && **length <= content.size() && !(**length == content.size() && entryEndsThere)) {
                 content.resize(size_t(**length));
+                if (watcher.arrived)
+                    watcher.arrived(content);
                 stopped = true;
                 break;
             }
@@ -484,6 +507,7 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
     if (failure)
         return std::unexpected(*failure);
     m_totalRead += content.size();
+    farewell.kept = true;
     return content;
 }
 

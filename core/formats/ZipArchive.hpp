@@ -76,6 +76,16 @@ public:
     // and size verified; one cut short is checked by the caller.
     std::expected<std::vector<uint8_t>, Failure> read(std::string_view path, uint64_t limit, const EntryEnd& end);
 
+    // Told of an entry's bytes while it is read, on the reading thread: all of
+    // them so far each time more arrive (and once more where the read keeps
+    // fewer), and before the buffer holding them moves.
+    struct Watcher {
+        std::function<void(std::span<const uint8_t>)> arrived;
+        std::function<void()> moving;
+    };
+    std::expected<std::vector<uint8_t>, Failure> read(
+        std::string_view path, uint64_t limit, const EntryEnd& end, const Watcher& watcher);
+
 private:
     struct Close {
         void operator()(zip* archive) const;
