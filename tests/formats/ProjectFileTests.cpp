@@ -662,6 +662,71 @@ TEST(ZipReader, DeflatedEntriesAreCheckedWhetherReadDirectlyOrThroughLibzip)
     }
 }
 
+namespace {
+
+// A next320 document of two 2048 × 2048 frames of noise: an 8 MiB PNG, whose
+// image data is inflated while its entry still is.
+PixelDocument noisyDocument()
+{
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    fixtures::FixedSequence sequence(11);
+    for (int f = 0; f < 2; ++f) {
+        if (f > 0)
+            document.addFrame(true);
+        uint8_t* px = document.frame().pixels.mutableData();
+        for (size_t i = 0; i < size_t(2048 * 2048); i += 8) {
+            const uint64_t bits = sequence.next();
+            std::memcpy(px + i, &bits, 8);
+        }
+    }
+    return document;
+}
+
+} // namespace
+
+TEST(ProjectFile, LargePartsReadWhileTheirEntriesInflateComeBackTheSameAndFailTheSame)
+{
+    const PixelDocument document = noisyDocument();
+    const Bytes png = pngOf(document);
+    ASSERT_GT(png.size(), 8u << 20);
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"name": "Big", "file": "big.png"}, {"name": "Small", "file": "small.png"}]})";
+    const Bytes small = pngOf(PixelDocument(TargetMode::next320));
+    auto read = decodedArchive(manifest, { { "big.png", png }, { "small.png", small } });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].document, PixmoorPNG::decode(png)->document);
+    EXPECT_EQ(read->parts()[1].document, PixmoorPNG::decode(small)->document);
+
+    // The entry's declared size forged small: the reader's buffer moves as the
+    // entry inflates past it (after its image data has started to be taken
+    // in), and the image data is then read from the whole.
+    Bytes forged = zipOf({ { "big.png", png }, { "small.png", small }, { "project.json", bytesOf(manifest) } });
+    patchField(forged, centralHeader, 24, 5 << 20, 1);
+    auto reread = Project::decoded(forged, "");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->parts()[0].document, read->parts()[0].document);
+
+    // Image data overwritten in the middle (chunk CRCs made to match), or a
+    // chunk's CRC wrong: the errors of the document PNG read alone.
+    auto chunks = samples::rawChunks(png);
+    std::vector<size_t> idat;
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == "IDAT")
+            idat.push_back(i);
+    auto& middle = chunks[idat[idat.size() / 2]].body;
+    std::fill(middle.begin() + ptrdiff_t(middle.size() / 2), middle.begin() + ptrdiff_t(middle.size() / 2 + 64), 0);
+    const Bytes damaged = samples::assemble(chunks);
+    Bytes badCRC = png;
+    badCRC[png.size() - 12 - 1] ^= 1; // the CRC of the last IDAT
+    for (const Bytes& bad : { damaged, badCRC }) {
+        const auto alone = PixmoorPNG::decode(bad);
+        ASSERT_FALSE(alone);
+        const auto inProject = decodedArchive(manifest, { { "big.png", bad }, { "small.png", small } });
+        ASSERT_FALSE(inProject);
+        EXPECT_EQ(inProject.error(), ProjectReadError { alone.error() });
+    }
+}
+
 TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
 {
     // A valid document PNG followed by 256 MiB of zeros in its entry (a file of
