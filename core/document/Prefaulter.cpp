@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace pixmoor {
 
@@ -65,9 +66,13 @@ void Prefaulter::add(void* begin, size_t bytes)
     {
         std::lock_guard lock(m_mutex);
         m_ranges.push_back({ static_cast<uint8_t*>(begin), bytes, 0 });
-        if (m_helpers.empty())
-            for (unsigned t = 0; t < m_threads; ++t)
+        try {
+            while (m_helpers.size() < m_threads)
                 m_helpers.emplace_back([this](std::stop_token stop) { work(stop); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the writer faults in what no helper does.
+            m_threads = unsigned(m_helpers.size());
+        }
     }
     m_wake.notify_all();
 }

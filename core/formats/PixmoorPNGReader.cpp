@@ -28,6 +28,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -791,7 +792,8 @@ constexpr uint64_t longestPipelinedRow = uint64_t(16) << 20;
 // Runs the image stream into a sink (from pieces in memory, or as they arrive).
 using StreamInflater = std::function<bool(const PixmoorPNG::InflateSink&)>;
 
-bool pipelinedSheetRows(const StreamInflater& inflate, int64_t width, uint64_t height, int bitDepth,
+// None when no thread could be started (nothing was read then).
+std::optional<bool> pipelinedSheetRows(const StreamInflater& inflate, int64_t width, uint64_t height, int bitDepth,
     uint64_t rowBytes, const std::function<bool(std::span<const uint8_t>)>& row)
 {
     const uint64_t stride = rowBytes + 1;
@@ -812,7 +814,7 @@ bool pipelinedSheetRows(const StreamInflater& inflate, int64_t width, uint64_t h
     bool inflatedWhole = false;
     bool abandoned = false; // the caller's thread stopped early
 
-    std::jthread inflating([&] {
+    auto inflateAll = [&] {
         uint64_t emitted = 0;
         Batch* current = nullptr;
         auto publish = [&] {
@@ -858,7 +860,13 @@ bool pipelinedSheetRows(const StreamInflater& inflate, int64_t width, uint64_t h
         inflatedWhole = whole;
         finished = true;
         changed.notify_all();
-    });
+    };
+    std::jthread inflating;
+    try {
+        inflating = std::jthread(inflateAll);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
 
     auto abandon = [&] {
         std::lock_guard lock(mutex);
@@ -933,7 +941,8 @@ bool rowsOf(const StreamInflater& inflate, int64_t width, int64_t height, int bi
     uint64_t rawBytes = 0;
     if (!__builtin_mul_overflow(uint64_t(stride), uint64_t(height), &rawBytes) && rawBytes >= pipelinedRowBytes
         && stride <= longestPipelinedRow && std::thread::hardware_concurrency() > 1)
-        return pipelinedSheetRows(inflate, width, uint64_t(height), bitDepth, rowBytes, row);
+        if (const auto whole = pipelinedSheetRows(inflate, width, uint64_t(height), bitDepth, rowBytes, row))
+            return *whole;
 
     // Only two filtered rows are ever held: the one being inflated and the one
     // above it. The row being inflated grows with the bytes that arrive, so a
@@ -1667,14 +1676,20 @@ void SheetAhead::arrived(std::span<const uint8_t> bytes)
         state.bytes = bytes;
         // Small files are read whole before their image data is inflated:
         // a thread would cost more than it saves.
-        if (!state.worker.joinable() && bytes.size() >= startingBytes)
-            state.worker = std::jthread([&state] {
-                try {
-                    state.run();
-                } catch (const std::bad_alloc&) {
-                    state.complete = false;
-                }
-            });
+        if (!state.worker.joinable() && bytes.size() >= startingBytes) {
+            try {
+                state.worker = std::jthread([&state] {
+                    try {
+                        state.run();
+                    } catch (...) {
+                        // Out of memory or threads: the reader does the work itself.
+                        state.complete = false;
+                    }
+                });
+            } catch (const std::system_error&) {
+                state.abandoned = true;
+            }
+        }
     }
     state.changed.notify_all();
 }
