@@ -1,7 +1,9 @@
 #pragma once
 
-// ZIP archives held in memory, written and read through libzip. Entries are
-// addressed by their exact path; nothing here touches the file system.
+// ZIP archives held in memory, written and read through libzip (a plain
+// deflated entry is inflated with ISA-L straight from the archive's bytes).
+// Entries are addressed by their exact path; nothing here touches the file
+// system.
 
 #include <cstdint>
 #include <expected>
@@ -45,7 +47,9 @@ private:
 // Reads entries of an archive held in memory, inflating each into a bounded
 // buffer: an entry that inflates past its limit, or past what the whole
 // reader may inflate, is refused as soon as the limit is passed, whatever
-// size the archive declares. CRC-32 and sizes are verified on every read.
+// size the archive declares. The CRC-32 is verified on every read to the
+// end (a declared size that does not match only serves to refuse early, as
+// libzip has it).
 class ZipReader {
 public:
     enum class Failure : uint8_t {
