@@ -194,10 +194,13 @@ std::expected<Decoded, DecodingError> decode(
 // then takes those frames instead of inflating the image data again, where
 // they came from exactly the bytes it reads; any doubt, and it reads them
 // itself, so the answer is decode()'s in every case. Nothing is made for a
-// document its headers declare larger than the limit given.
+// document its headers declare larger than `documentLimit`, and its frames
+// reserve no more than `reserveBudget` bytes ahead of their data (as decode()
+// allows 64 times the image data, here 64 times what holds the file, which
+// is all there before the file's size is known).
 class SheetAhead {
 public:
-    explicit SheetAhead(uint64_t documentLimit);
+    SheetAhead(uint64_t documentLimit, uint64_t reserveBudget);
     ~SheetAhead();
     SheetAhead(const SheetAhead&) = delete;
     SheetAhead& operator=(const SheetAhead&) = delete;

@@ -1543,12 +1543,14 @@ constexpr uint64_t startingBytes = uint64_t(4) << 20;
 } // namespace
 
 struct SheetAhead::State {
-    explicit State(uint64_t limit)
+    State(uint64_t limit, uint64_t budget)
         : documentLimit(limit)
+        , reserveBudget(budget)
     {
     }
 
     uint64_t documentLimit;
+    uint64_t reserveBudget;
     std::mutex mutex;
     std::condition_variable changed;
     std::span<const uint8_t> bytes; // the file so far
@@ -1623,7 +1625,8 @@ struct SheetAhead::State {
         height = prepared->height;
         depth = prepared->depth;
         layouts = prepared->layouts;
-        sheet.emplace(layouts, width, std::max<uint64_t>(1 << 16, prepared->declared), Extent::document);
+        sheet.emplace(layouts, width, std::max<uint64_t>(1 << 16, std::min(prepared->declared, reserveBudget)),
+            Extent::document);
 
         // The image data, each IDAT chunk as it arrives.
         imageData.push_back(chunk->body);
@@ -1656,8 +1659,8 @@ struct SheetAhead::State {
     }
 };
 
-SheetAhead::SheetAhead(uint64_t documentLimit)
-    : m_state(std::make_unique<State>(documentLimit))
+SheetAhead::SheetAhead(uint64_t documentLimit, uint64_t reserveBudget)
+    : m_state(std::make_unique<State>(documentLimit, reserveBudget))
 {
 }
 
