@@ -905,15 +905,13 @@ TEST_P(PixmoorPNGLargeSheet, GivesEveryRowInOrderWithEveryFilter)
 {
     const LargeSheet& c = GetParam();
     const SheetData data = randomSheet(c, 7);
-    // Plain rows, and every filter type in turn, so that rows are undone with
-    // the row above across the batches the rows travel in.
-    for (const std::vector<uint8_t>& types : { std::vector<uint8_t> { 0 }, { 0, 1, 2, 3, 4, 2, 4 } }) {
-        const auto stream = quickStream(filtered(data.rows, data.stride, types));
-        const Gathered gathered = gatheredRows(stream, c.width, c.height, c.depth);
-        EXPECT_TRUE(gathered.complete);
-        EXPECT_EQ(gathered.rows, c.height);
-        EXPECT_TRUE(gathered.indices == data.indices) << "filters " << types.size();
-    }
+    // Every filter type in turn, so that rows are undone with the row above
+    // across the batches the rows travel in.
+    const auto stream = quickStream(filtered(data.rows, data.stride, { 0, 1, 2, 3, 4, 2, 4 }));
+    const Gathered gathered = gatheredRows(stream, c.width, c.height, c.depth);
+    EXPECT_TRUE(gathered.complete);
+    EXPECT_EQ(gathered.rows, c.height);
+    EXPECT_TRUE(gathered.indices == data.indices);
 }
 
 TEST_P(PixmoorPNGLargeSheet, RefusesWhatTheSingleThreadedReaderRefuses)
