@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -389,6 +390,45 @@ uint8_t highestIndex(std::span<const uint8_t> indices)
     return highest;
 }
 
+// highestIndex() of every record's indices (of each buffer once, however many
+// records share it), a large sheet's on a few threads: every index of every
+// frame is read once.
+std::vector<uint8_t> highestIndices(const SheetFrames& sheet)
+{
+    const size_t count = sheet.records().size();
+    std::vector<uint8_t> highest(count, 0);
+    std::vector<size_t> owners; // the first record of each buffer
+    uint64_t total = 0;
+    for (size_t r = 0; r < count; ++r)
+        if (r == 0 || !sheet.indices(r).sharesStorageWith(sheet.indices(r - 1))) {
+            owners.push_back(r);
+            total += sheet.indices(r).size();
+        }
+    constexpr uint64_t threadedBytes = uint64_t(64) << 20;
+    const unsigned threads
+        = total < threadedBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t o; (o = next.fetch_add(1)) < owners.size();)
+            highest[owners[o]] = highestIndex(sheet.indices(owners[o]));
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads; ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer helpers: this thread does the rest.
+        }
+        work();
+    }
+    // Records that share the buffer before them share its answer.
+    for (size_t r = 1; r < count; ++r)
+        if (sheet.indices(r).sharesStorageWith(sheet.indices(r - 1)))
+            highest[r] = highest[r - 1];
+    return highest;
+}
+
 void showFrame(PixelDocument& document, const FrameRecord& record)
 {
     document.selectAsset(int64_t(record.asset));
@@ -582,6 +622,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
     const bool banksFromCells = mode == TargetMode::sprites4 || mode == TargetMode::tiles4;
     SharedBytes lastIndices, lastCells, lastPixels;
     const auto& records = sheet.records();
+    const std::vector<uint8_t> highest = highestIndices(sheet);
     for (size_t r = 0; r < records.size(); ++r) {
         const FrameRecord& record = records[r];
         showFrame(document, record);
@@ -591,7 +632,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
             document.setPixels(lastPixels);
             continue;
         }
-        if (highestIndex(indices) >= count)
+        if (highest[r] >= count)
             return Failure(DecodingError::pixelMismatch());
         SharedBytes pixels = indices;
         if (mode.storesNibbles()) {
