@@ -1,6 +1,7 @@
 #include "document/Prefaulter.hpp"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,10 @@ void Prefaulter::stop()
 
 void Prefaulter::work(std::stop_token stop)
 {
+    // Helpers take the cores the writer and its feeders leave: faulting in
+    // ahead only pays while it does not slow them. (On Linux the nice value
+    // is the calling thread's own.)
+    setpriority(PRIO_PROCESS, 0, 10);
     std::unique_lock lock(m_mutex);
     // How far each buffer may be faulted in: the window shared among them,
     // so that memory faulted in ahead of the data stays within the window
