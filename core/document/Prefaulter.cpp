@@ -127,7 +127,8 @@ void Prefaulter::work(std::stop_token stop)
         }
         uint8_t* from = chosen->begin + chosen->next;
         const size_t toSlice = slice - size_t(reinterpret_cast<uintptr_t>(from) % slice);
-        const size_t length = size_t(std::min<uint64_t>({ toSlice, chosen->bytes - chosen->next, horizon() - chosen->next }));
+        const size_t length
+            = size_t(std::min<uint64_t>({ toSlice, chosen->bytes - chosen->next, horizon() - chosen->next }));
         chosen->next += length;
         lock.unlock();
 #ifdef MADV_POPULATE_WRITE

@@ -405,8 +405,7 @@ std::vector<uint8_t> highestIndices(const SheetFrames& sheet)
             total += sheet.indices(r).size();
         }
     constexpr uint64_t threadedBytes = uint64_t(64) << 20;
-    const unsigned threads
-        = total < threadedBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned threads = total < threadedBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::atomic<size_t> next = 0;
     auto work = [&] {
         for (size_t o; (o = next.fetch_add(1)) < owners.size();)
@@ -1666,8 +1665,8 @@ struct SheetAhead::State {
         height = prepared->height;
         depth = prepared->depth;
         layouts = prepared->layouts;
-        sheet.emplace(layouts, width, std::max<uint64_t>(1 << 16, std::min(prepared->declared, reserveBudget)),
-            Extent::document);
+        sheet.emplace(
+            layouts, width, std::max<uint64_t>(1 << 16, std::min(prepared->declared, reserveBudget)), Extent::document);
 
         // The image data, each IDAT chunk as it arrives.
         imageData.push_back(chunk->body);
@@ -1694,8 +1693,7 @@ struct SheetAhead::State {
             width, height, depth, [&](std::span<const uint8_t> row) { return sheet->addRow(row); });
         // The image data past where inflating stopped is noted too, up to IEND.
         first = {};
-        while (!next().empty()) {
-        }
+        while (!next().empty()) { }
         complete = chunk && chunk->type == "IEND";
     }
 };

@@ -502,8 +502,9 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     auto file = [&](const std::string& path) -> PartFile& {
         auto found = files.find(path);
         if (found == files.end()) {
-            auto ahead = std::make_unique<PixmoorPNG::SheetAhead>(limits.documents - std::min(declared, limits.documents),
-                data.size() > UINT64_MAX / 64 ? UINT64_MAX : uint64_t(data.size()) * 64);
+            auto ahead
+                = std::make_unique<PixmoorPNG::SheetAhead>(limits.documents - std::min(declared, limits.documents),
+                    data.size() > UINT64_MAX / 64 ? UINT64_MAX : uint64_t(data.size()) * 64);
             auto png = readPng(*archive, path, limits, ahead.get());
             found = files.emplace(path, PartFile { std::move(png), {}, {}, std::move(ahead) }).first;
         }

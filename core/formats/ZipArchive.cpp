@@ -317,7 +317,8 @@ std::optional<std::span<const uint8_t>> ZipReader::deflatedData(
             if (bytes.size() - at < centralRecordSize || le32(bytes.data() + at) != centralRecordSignature)
                 return std::nullopt;
             const uint8_t* record = bytes.data() + at;
-            const uint64_t length = centralRecordSize + uint64_t(le16(record + 28)) + le16(record + 30) + le16(record + 32);
+            const uint64_t length
+                = centralRecordSize + uint64_t(le16(record + 28)) + le16(record + 30) + le16(record + 32);
             if (bytes.size() - at < length)
                 return std::nullopt;
             records.push_back(at);
@@ -395,8 +396,7 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
     constexpr zip_uint64_t needed
         = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     std::optional<DeflatedEntry> direct;
-    if ((stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE
-        && stat.encryption_method == ZIP_EM_NONE)
+    if ((stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE)
         if (const auto data = deflatedData(entry, path, stat.comp_size))
             direct.emplace(*data);
     uint32_t crc = 0;

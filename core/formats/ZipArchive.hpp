@@ -99,7 +99,8 @@ private:
     // Where the deflated bytes of the entry at `index` lie in the archive's
     // bytes, when its records can be followed there directly; none otherwise
     // (the entry is then read through libzip).
-    std::optional<std::span<const uint8_t>> deflatedData(uint64_t index, std::string_view path, uint64_t compressedSize);
+    std::optional<std::span<const uint8_t>> deflatedData(
+        uint64_t index, std::string_view path, uint64_t compressedSize);
 
     std::unique_ptr<zip, Close> m_archive;
     std::span<const uint8_t> m_bytes;

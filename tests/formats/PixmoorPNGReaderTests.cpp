@@ -853,8 +853,8 @@ SheetData randomSheet(const LargeSheet& c, uint64_t seed)
             if (x % 8 == 0)
                 bits = sequence.next();
             // Runs of a few equal indices, so that the stream has matches too.
-            const auto index = uint8_t(c.depth == 8 ? (bits >> (8 * (x % 8))) & (x % 3 == 0 ? 0xFF : 0x0F)
-                                                    : (bits >> (4 * (x % 8))) & 0x0F);
+            const auto index = uint8_t(
+                c.depth == 8 ? (bits >> (8 * (x % 8))) & (x % 3 == 0 ? 0xFF : 0x0F) : (bits >> (4 * (x % 8))) & 0x0F);
             data.indices.push_back(index);
             if (c.depth == 8)
                 row[1 + x] = index;
@@ -884,8 +884,8 @@ struct Gathered {
     int64_t rows = 0;
 };
 
-Gathered gatheredRows(std::span<const uint8_t> stream, int64_t width, int64_t height, int depth,
-    int64_t stopAfter = INT64_MAX)
+Gathered gatheredRows(
+    std::span<const uint8_t> stream, int64_t width, int64_t height, int depth, int64_t stopAfter = INT64_MAX)
 {
     const size_t cut = stream.size() / 3;
     const std::span<const uint8_t> pieces[] { stream.first(cut), stream.subspan(cut, 7), stream.subspan(cut + 7) };
@@ -947,8 +947,7 @@ TEST_P(PixmoorPNGLargeSheet, RefusesWhatTheSingleThreadedReaderRefuses)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PixmoorPNGLargeSheet,
     testing::Values(LargeSheet { "OneRowLongerThanABatch", int64_t(5) << 20, 1, 8 },
-        LargeSheet { "OddWidthAtDepth4", 4099, 2100, 4 },
-        LargeSheet { "RowsThatDoNotFillABatch", 300001, 20, 8 },
+        LargeSheet { "OddWidthAtDepth4", 4099, 2100, 4 }, LargeSheet { "RowsThatDoNotFillABatch", 300001, 20, 8 },
         LargeSheet { "ExactlyWhereTheThreadStarts", 1023, 4096, 8 }),
     [](const testing::TestParamInfo<LargeSheet>& info) { return std::string(info.param.name); });
 

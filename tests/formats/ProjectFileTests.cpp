@@ -2,9 +2,9 @@
 #include "formats/ZipArchive.hpp"
 
 #include "DocumentSamples.hpp"
+#include "FixedSequence.hpp"
 #include "formats/FormatsTestSupport.hpp"
 #include "formats/HostileFiles.hpp"
-#include "FixedSequence.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -634,7 +634,8 @@ TEST(ZipReader, DeflatedEntriesAreCheckedWhetherReadDirectlyOrThroughLibzip)
         { "StreamOverwrittenInTheMiddle",
             [&](Bytes& a) {
                 const auto [begin, end] = stream(a);
-                std::fill(a.begin() + ptrdiff_t((begin + end) / 2), a.begin() + ptrdiff_t((begin + end) / 2 + 16), 0xFF);
+                std::fill(
+                    a.begin() + ptrdiff_t((begin + end) / 2), a.begin() + ptrdiff_t((begin + end) / 2 + 16), 0xFF);
             } },
         { "StreamCutShort",
             [&](Bytes& a) {
