@@ -213,6 +213,8 @@ public:
     // The bytes are about to move or go: the work stops and is dropped, and
     // the call returns once nothing reads them.
     void abandon();
+    // After finish(): returns once the work on the bytes given is done.
+    void wait();
 
     struct State;
 

@@ -1745,6 +1745,12 @@ void SheetAhead::finish()
     m_state->changed.notify_all();
 }
 
+void SheetAhead::wait()
+{
+    if (m_state->worker.joinable())
+        m_state->worker.join();
+}
+
 void SheetAhead::abandon()
 {
     {
@@ -1791,8 +1797,7 @@ std::expected<Decoded, DecodingError> decodeAhead(
 {
     // Whatever has not arrived will not: the worker ends, and is waited for.
     ahead.finish();
-    if (ahead.m_state->worker.joinable())
-        ahead.m_state->worker.join();
+    ahead.wait();
     auto prepared = prepare(bytes, documentLimit);
     if (!prepared)
         return Failure(prepared.error());

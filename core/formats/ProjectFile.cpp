@@ -499,13 +499,19 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     // leave room under the limit.
     uint64_t declared = 0;
     std::unordered_map<std::string, PartFile> files;
+    PixmoorPNG::SheetAhead* working = nullptr; // the last part's, which may still be at work
     auto file = [&](const std::string& path) -> PartFile& {
         auto found = files.find(path);
         if (found == files.end()) {
+            // One part's image data at a time, beside the next part's entry:
+            // many parts never make many threads.
+            if (working)
+                working->wait();
             auto ahead
                 = std::make_unique<PixmoorPNG::SheetAhead>(limits.documents - std::min(declared, limits.documents),
                     data.size() > UINT64_MAX / 64 ? UINT64_MAX : uint64_t(data.size()) * 64);
             auto png = readPng(*archive, path, limits, ahead.get());
+            working = ahead.get();
             found = files.emplace(path, PartFile { std::move(png), {}, {}, std::move(ahead) }).first;
         }
         return found->second;
@@ -535,6 +541,8 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
             return fail(ProjectError::missingPart(entry.name));
         if (!part.decoded) {
             auto decoded = PixmoorPNG::decodeAhead(*part.png, limits.documents, *part.ahead);
+            if (working == part.ahead.get())
+                working = nullptr;
             part.ahead.reset();
             if (!decoded) {
                 if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
