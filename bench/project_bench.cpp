@@ -13,10 +13,13 @@
 // memory every iteration).
 //
 // With PIXMOOR_PROJECT_BENCH_RUN=save:FILE or open:FILE the program instead
-// saves the project to FILE as the editor does (or opens FILE), prints the
-// seconds it took and ends, so that `/usr/bin/time -v` shows the peak memory
-// of one save or one open.
+// saves the project to FILE as the editor does (or opens FILE as the editor
+// does: mapped, then decoded), prints the seconds it took and ends, so that
+// `/usr/bin/time -v` shows the peak memory of one save or one open. An open
+// also prints the peak memory of the open alone, before it checks the frames
+// read against the ones saved.
 #include "FreshMemory.hpp"
+#include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/Project.hpp"
 #include "formats/ZipArchive.hpp"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <filesystem>
@@ -279,26 +283,18 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path)
+// Whether the document holds the sample's frames, each painted again one at a
+// time (so that the check adds one frame, not a second document, to the peak).
+bool sameFrames(const PixelDocument& document)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<uint8_t> bytes(size_t(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bytes;
-}
-
-bool sameFrames(const PixelDocument& a, const PixelDocument& b)
-{
-    if (a.assets.size() != b.assets.size())
+    if (document.assets.size() != 1 || document.assets[0].frames.size() != size_t(frameCount))
         return false;
-    for (size_t i = 0; i < a.assets.size(); ++i) {
-        const auto &x = a.assets[i].frames, &y = b.assets[i].frames;
-        if (x.size() != y.size())
+    PixelDocument expected = PixelDocument::blank(TargetMode::next320, side, side, true);
+    for (size_t f = 0; f < size_t(frameCount); ++f) {
+        paint(expected.frame(), uint32_t(f));
+        const Frame& frame = document.assets[0].frames[f];
+        if (frame.pixels != expected.frame().pixels || frame.attributes != expected.frame().attributes)
             return false;
-        for (size_t f = 0; f < x.size(); ++f)
-            if (x[f].pixels != y[f].pixels || x[f].attributes != y[f].attributes)
-                return false;
     }
     return true;
 }
@@ -331,26 +327,34 @@ bool sameFrames(const PixelDocument& a, const PixelDocument& b)
         status = bytes ? 0 : 1;
         std::printf("encode: %.3f s, %.1f MiB\n", took.count(), bytes ? double(bytes->size()) / 1048576.0 : 0.0);
     } else if (action == "steps") {
-        // Where opening spends its time: the archive entry, then the PNG.
-        const auto bytes = fileBytes(path);
+        // Where opening spends its time: the archive entry, then the PNG. Beside
+        // the wall time, the process's CPU time (all threads), which a busy
+        // machine disturbs less.
+        const auto file = MappedFile::open(path);
+        const auto bytes = file->bytes();
         auto start = std::chrono::steady_clock::now();
+        auto cpuStart = processCpuSeconds();
         auto archive = ZipReader::open(bytes, UINT64_MAX);
         auto png = archive->read("screens/Animation.png", UINT64_MAX);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("entry: %.3f s\n", took.count());
+        std::printf("entry: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         start = std::chrono::steady_clock::now();
+        cpuStart = processCpuSeconds();
         auto decoded = PixmoorPNG::decode(*png);
         took = std::chrono::steady_clock::now() - start;
-        std::printf("decode: %.3f s\n", took.count());
+        std::printf("decode: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         status = decoded ? 0 : 1;
     } else if (action == "open") {
+        // As the editor opens a file: mapped, then decoded.
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
         const auto start = std::chrono::steady_clock::now();
-        const auto bytes = fileBytes(path);
-        auto project = Project::decoded(bytes, "");
+        auto project = readDocumentFile(path);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const double peak = peakMemoryMiB() - before;
         status = project ? 0 : 1;
-        std::printf("open: %.3f s%s\n", took.count(), project ? "" : " (failed)");
-        if (project && !sameFrames(project->parts()[0].document, sampleProject().parts()[0].document)) {
+        std::printf("open: %.3f s, peak %.0f MiB%s\n", took.count(), peak, project ? "" : " (failed)");
+        if (project && !sameFrames(project->parts()[0].document)) {
             std::printf("open: the frames read differ from the ones saved\n");
             status = 1;
         }

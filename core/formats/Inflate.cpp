@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace pixmoor::Inflate {
 
@@ -14,15 +15,8 @@ namespace {
 constexpr uint64_t maxSlice = UINT32_MAX;
 
 // The two wrapper bytes at the start of the stream, wherever the pieces split them.
-bool headerAccepted(std::span<const std::span<const uint8_t>> pieces)
+bool headerAccepted(const uint8_t header[2])
 {
-    uint8_t header[2];
-    size_t got = 0;
-    for (const auto& piece : pieces)
-        for (size_t i = 0; i < piece.size() && got < 2; ++i)
-            header[got++] = piece[i];
-    if (got < 2)
-        return false;
     const unsigned method = header[0] & 15, windowBits = (header[0] >> 4) + 8;
     const bool presetDictionary = header[1] & 0x20;
     return method == 8 && windowBits <= 15 && (unsigned(header[0]) << 8 | header[1]) % 31 == 0
@@ -34,7 +28,33 @@ bool headerAccepted(std::span<const std::span<const uint8_t>> pieces)
 bool zlibStream(std::span<const std::span<const uint8_t>> pieces, const std::function<std::span<uint8_t>()>& space,
     const std::function<bool(size_t)>& filled)
 {
-    if (!headerAccepted(pieces))
+    size_t piece = 0;
+    return zlibStream(
+        [&]() -> std::span<const uint8_t> {
+            while (piece < pieces.size() && pieces[piece].empty())
+                ++piece;
+            return piece < pieces.size() ? pieces[piece++] : std::span<const uint8_t>();
+        },
+        space, filled);
+}
+
+bool zlibStream(const std::function<std::span<const uint8_t>()>& next, const std::function<std::span<uint8_t>()>& space,
+    const std::function<bool(size_t)>& filled)
+{
+    // The pieces that hold the wrapper's two bytes are asked for first and
+    // fed to the decoder after.
+    std::vector<std::span<const uint8_t>> early;
+    uint8_t header[2];
+    size_t got = 0;
+    while (got < 2) {
+        const auto piece = next();
+        if (piece.empty())
+            return false;
+        for (size_t i = 0; i < piece.size() && got < 2; ++i)
+            header[got++] = piece[i];
+        early.push_back(piece);
+    }
+    if (!headerAccepted(header))
         return false;
     // The decoder state holds two windows of history (about 80 KiB): on the
     // heap, not on a worker thread's stack.
@@ -42,25 +62,25 @@ bool zlibStream(std::span<const std::span<const uint8_t>> pieces, const std::fun
     isal_inflate_init(state.get());
     state->crc_flag = ISAL_ZLIB;
 
-    size_t piece = 0;
-    uint64_t pieceOffset = 0;
+    size_t earlyTaken = 0;
+    std::span<const uint8_t> rest; // what is left of the current piece
+    bool exhausted = false;
     while (true) {
         // Feed the next slice of input once the previous one is used up. The
         // decoder reads ahead into its own bit buffer, so it may still finish
         // (flush output, check the trailer) once the input is all taken.
-        bool exhausted = false;
-        if (state->avail_in == 0) {
-            while (piece < pieces.size() && pieceOffset >= pieces[piece].size()) {
-                ++piece;
-                pieceOffset = 0;
-            }
-            exhausted = piece == pieces.size();
+        if (state->avail_in == 0 && rest.empty() && !exhausted) {
+            if (earlyTaken < early.size())
+                rest = early[earlyTaken++];
+            else
+                rest = next();
+            exhausted = rest.empty();
         }
-        if (state->avail_in == 0 && !exhausted) {
-            const uint64_t slice = std::min<uint64_t>(maxSlice, pieces[piece].size() - pieceOffset);
-            state->next_in = const_cast<uint8_t*>(pieces[piece].data() + pieceOffset);
+        if (state->avail_in == 0 && !rest.empty()) {
+            const uint64_t slice = std::min<uint64_t>(maxSlice, rest.size());
+            state->next_in = const_cast<uint8_t*>(rest.data());
             state->avail_in = uint32_t(slice);
-            pieceOffset += slice;
+            rest = rest.subspan(size_t(slice));
         }
 
         uint8_t probe = 0;

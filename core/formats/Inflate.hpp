@@ -22,4 +22,10 @@ namespace pixmoor::Inflate {
 bool zlibStream(std::span<const std::span<const uint8_t>> pieces, const std::function<std::span<uint8_t>()>& space,
     const std::function<bool(size_t)>& filled);
 
+// The same with the pieces asked for one at a time, as they are needed: `next`
+// gives the next piece (it may wait for it to arrive), or an empty span once
+// there are no more.
+bool zlibStream(const std::function<std::span<const uint8_t>()>& next, const std::function<std::span<uint8_t>()>& space,
+    const std::function<bool(size_t)>& filled);
+
 } // namespace pixmoor::Inflate

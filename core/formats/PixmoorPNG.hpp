@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -185,6 +186,48 @@ enum class Extent : uint8_t {
 // whole document, since the private data of every frame is read.
 std::expected<Decoded, DecodingError> decode(
     std::span<const uint8_t> bytes, uint64_t documentLimit = defaultDocumentLimit, Extent extent = Extent::document);
+
+// A document file's image data taken in while the file itself is still
+// arriving (as a project entry is inflated): a thread of its own follows the
+// chunks as their bytes arrive and fills the frames from the image data, so
+// that inflating the file and inflating its image data overlap. decodeAhead()
+// then takes those frames instead of inflating the image data again, where
+// they came from exactly the bytes it reads; any doubt, and it reads them
+// itself, so the answer is decode()'s in every case. Nothing is made for a
+// document its headers declare larger than `documentLimit`, and its frames
+// reserve no more than `reserveBudget` bytes ahead of their data (as decode()
+// allows 64 times the image data, here 64 times what holds the file, which
+// is all there before the file's size is known).
+class SheetAhead {
+public:
+    SheetAhead(uint64_t documentLimit, uint64_t reserveBudget);
+    ~SheetAhead();
+    SheetAhead(const SheetAhead&) = delete;
+    SheetAhead& operator=(const SheetAhead&) = delete;
+
+    // All of the file's bytes so far, each time more arrive, from the same
+    // start (they must stay where they are until finish() or abandon()).
+    void arrived(std::span<const uint8_t> bytes);
+    // No more bytes will arrive; the bytes given stay where they are.
+    void finish();
+    // The bytes are about to move or go: the work stops and is dropped, and
+    // the call returns once nothing reads them.
+    void abandon();
+    // After finish(): returns once the work on the bytes given is done.
+    void wait();
+
+    struct State;
+
+private:
+    friend std::expected<Decoded, DecodingError> decodeAhead(
+        std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
+    std::unique_ptr<State> m_state;
+};
+
+// decode() of the whole document, taking the frames `ahead` made where they
+// came from these bytes. The bytes must be the ones `ahead` was given.
+std::expected<Decoded, DecodingError> decodeAhead(
+    std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
 
 // What the document of a file declares it holds, as documentBytes() counts
 // it, read from its headers and the private data alone (the image data is not

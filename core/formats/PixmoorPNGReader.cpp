@@ -11,6 +11,8 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "document/Json.hpp"
+#include "document/Prefaulter.hpp"
+#include "formats/Inflate.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
 #include "formats/ScreenFile.hpp"
@@ -18,10 +20,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -300,6 +310,8 @@ public:
             m_paddingBlank = false;
         if (++m_row == layout.height)
             finishBand();
+        else
+            m_prefaulter.reach(uint64_t(m_row) * w);
         return true;
     }
 
@@ -326,6 +338,7 @@ private:
 
     void finishBand()
     {
+        m_prefaulter.stop();
         const size_t first = m_indices.size();
         for (size_t f = 0; f < m_root.size(); ++f)
             m_indices.push_back(m_root[f] == f ? SharedBytes(std::move(m_buffers[f])) : m_indices[first + m_root[f]]);
@@ -340,9 +353,13 @@ private:
     // to the frames without a copy.
     void reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
     {
-        const uint64_t ahead = std::min(uint64_t(layout.width * layout.height), m_reserveBudget);
+        const uint64_t frame = uint64_t(layout.width * layout.height);
+        const uint64_t ahead = std::min(frame, m_reserveBudget);
         buffer.reserve(size_t(ahead));
         m_reserveBudget -= ahead;
+        // A buffer that holds the whole frame is never moved while it fills.
+        if (ahead == frame)
+            m_prefaulter.add(buffer.data(), buffer.capacity());
     }
 
     const std::vector<AssetLayout>& m_layouts;
@@ -358,6 +375,9 @@ private:
     std::vector<FrameRecord> m_records;
     std::vector<SharedBytes> m_indices;
     bool m_paddingBlank = true;
+    // Faults in the band's frame buffers ahead of the rows; last, so that it
+    // stops before any buffer is freed.
+    Prefaulter m_prefaulter;
 };
 
 // The largest byte, read without an early exit so that the loop vectorises
@@ -367,6 +387,44 @@ uint8_t highestIndex(std::span<const uint8_t> indices)
     uint8_t highest = 0;
     for (const uint8_t index : indices)
         highest = std::max(highest, index);
+    return highest;
+}
+
+// highestIndex() of every record's indices (of each buffer once, however many
+// records share it), a large sheet's on a few threads: every index of every
+// frame is read once.
+std::vector<uint8_t> highestIndices(const SheetFrames& sheet)
+{
+    const size_t count = sheet.records().size();
+    std::vector<uint8_t> highest(count, 0);
+    std::vector<size_t> owners; // the first record of each buffer
+    uint64_t total = 0;
+    for (size_t r = 0; r < count; ++r)
+        if (r == 0 || !sheet.indices(r).sharesStorageWith(sheet.indices(r - 1))) {
+            owners.push_back(r);
+            total += sheet.indices(r).size();
+        }
+    constexpr uint64_t threadedBytes = uint64_t(64) << 20;
+    const unsigned threads = total < threadedBytes ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t o; (o = next.fetch_add(1)) < owners.size();)
+            highest[owners[o]] = highestIndex(sheet.indices(owners[o]));
+    };
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (unsigned t = 1; t < threads; ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer helpers: this thread does the rest.
+        }
+        work();
+    }
+    // Records that share the buffer before them share its answer.
+    for (size_t r = 1; r < count; ++r)
+        if (sheet.indices(r).sharesStorageWith(sheet.indices(r - 1)))
+            highest[r] = highest[r - 1];
     return highest;
 }
 
@@ -563,6 +621,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
     const bool banksFromCells = mode == TargetMode::sprites4 || mode == TargetMode::tiles4;
     SharedBytes lastIndices, lastCells, lastPixels;
     const auto& records = sheet.records();
+    const std::vector<uint8_t> highest = highestIndices(sheet);
     for (size_t r = 0; r < records.size(); ++r) {
         const FrameRecord& record = records[r];
         showFrame(document, record);
@@ -572,7 +631,7 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
             document.setPixels(lastPixels);
             continue;
         }
-        if (highestIndex(indices) >= count)
+        if (highest[r] >= count)
             return Failure(DecodingError::pixelMismatch());
         SharedBytes pixels = indices;
         if (mode.storesNibbles()) {
@@ -751,7 +810,166 @@ void unpackNibbles(const uint8_t* row, std::span<uint8_t> indices)
 
 } // namespace
 
-bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
+namespace {
+
+// Sheets whose raw rows come to at least this many bytes are inflated on a
+// thread of their own while the caller's thread unfilters and takes the rows.
+constexpr uint64_t pipelinedRowBytes = uint64_t(4) << 20;
+// Rows travel between the two threads in batches of about this many bytes
+// (whole rows, at least one), a few batches in flight.
+constexpr uint64_t batchBytes = uint64_t(4) << 20;
+constexpr size_t batchesInFlight = 4;
+// Longer rows are left to the single-threaded reader, whose row buffer grows
+// with the bytes that arrive.
+constexpr uint64_t longestPipelinedRow = uint64_t(16) << 20;
+
+// sheetRows with the inflating on a helper thread: the same rows handed to
+// `row` in the same order, and the same answer. Batches hold whole raw rows
+// as inflated (filter byte first); the caller's thread unfilters them in
+// place, so the row above is the one before in the batch or the last of the
+// batch before, which stays in the ring until the next batch's first row is
+// done.
+// Runs the image stream into a sink (from pieces in memory, or as they arrive).
+using StreamInflater = std::function<bool(const PixmoorPNG::InflateSink&)>;
+
+// None when no thread could be started (nothing was read then).
+std::optional<bool> pipelinedSheetRows(const StreamInflater& inflate, int64_t width, uint64_t height, int bitDepth,
+    uint64_t rowBytes, const std::function<bool(std::span<const uint8_t>)>& row)
+{
+    const uint64_t stride = rowBytes + 1;
+    const uint64_t total = stride * height;
+    const uint64_t rowsPerBatch = std::max<uint64_t>(1, batchBytes / stride);
+    const uint64_t batchSize = rowsPerBatch * stride;
+
+    struct Batch {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint64_t filled = 0;
+    };
+    std::array<Batch, batchesInFlight> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t published = 0; // batches handed to the caller's thread
+    uint64_t released = 0; // batches it is done with
+    bool finished = false; // the inflating thread is done
+    bool inflatedWhole = false;
+    bool abandoned = false; // the caller's thread stopped early
+
+    auto inflateAll = [&] {
+        uint64_t emitted = 0;
+        Batch* current = nullptr;
+        auto publish = [&] {
+            std::lock_guard lock(mutex);
+            ++published;
+            current = nullptr;
+            changed.notify_all();
+        };
+        const PixmoorPNG::InflateSink sink {
+            [&]() -> std::span<uint8_t> {
+                if (emitted == total)
+                    return {}; // every row is here: a further byte fails the stream
+                if (!current) {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return abandoned || published - released < batchesInFlight; });
+                    if (abandoned)
+                        return {};
+                    current = &ring[published % batchesInFlight];
+                    current->filled = 0;
+                    if (!current->bytes) {
+                        // Not zeroed: written before it is read.
+                        current->bytes.reset(new (std::nothrow) uint8_t[batchSize]);
+                        if (!current->bytes)
+                            return {};
+                    }
+                }
+                const uint64_t room = std::min(batchSize, total - (emitted - current->filled)) - current->filled;
+                return { current->bytes.get() + current->filled, size_t(room) };
+            },
+            [&](size_t count) {
+                current->filled += count;
+                emitted += count;
+                if (current->filled == batchSize || emitted == total)
+                    publish();
+                std::lock_guard lock(mutex);
+                return !abandoned;
+            },
+        };
+        const bool whole = inflate(sink);
+        if (current)
+            publish(); // a last batch cut short: its partial row fails the sheet
+        std::lock_guard lock(mutex);
+        inflatedWhole = whole;
+        finished = true;
+        changed.notify_all();
+    };
+    std::jthread inflating;
+    try {
+        inflating = std::jthread(inflateAll);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+
+    auto abandon = [&] {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+        changed.notify_all();
+        return false;
+    };
+    // However this thread leaves (a refused row, an exception from `row`),
+    // the inflating thread is let go before it is joined.
+    struct Release {
+        decltype(abandon)& release;
+        ~Release() { release(); }
+    } release { abandon };
+
+    std::vector<uint8_t> unpacked(bitDepth == 4 ? size_t(width) : 0);
+    const uint8_t* above = nullptr;
+    uint64_t rows = 0;
+    bool partialRow = false;
+    for (uint64_t taken = 0;; ++taken) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return published > taken || finished; });
+            if (published == taken)
+                break;
+        }
+        Batch& batch = ring[taken % batchesInFlight];
+        const uint64_t complete = batch.filled / stride;
+        partialRow = batch.filled % stride != 0;
+        for (uint64_t r = 0; r < complete; ++r) {
+            uint8_t* raw = batch.bytes.get() + r * stride;
+            if (!unfilterRow(raw[0], raw + 1, above, size_t(rowBytes)))
+                return abandon();
+            std::span<const uint8_t> indices(raw + 1, size_t(width));
+            if (bitDepth == 4) {
+                unpackNibbles(raw + 1, unpacked);
+                indices = unpacked;
+            }
+            if (!row(indices))
+                return abandon();
+            above = raw + 1;
+            ++rows;
+            if (r == 0 && taken > 0) {
+                // The batch before is no longer needed as the row above.
+                std::lock_guard lock(mutex);
+                ++released;
+                changed.notify_all();
+            }
+        }
+        if (complete == 0 && taken > 0) {
+            std::lock_guard lock(mutex);
+            ++released;
+            changed.notify_all();
+        }
+    }
+    inflating.join();
+    return inflatedWhole && rows == height && !partialRow;
+}
+
+} // namespace
+
+namespace {
+
+bool rowsOf(const StreamInflater& inflate, int64_t width, int64_t height, int bitDepth,
     const std::function<bool(std::span<const uint8_t>)>& row)
 {
     if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
@@ -760,6 +978,11 @@ bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, 
     if (rowBytes >= SIZE_MAX || uint64_t(width) >= SIZE_MAX)
         return false;
     const size_t stride = size_t(rowBytes) + 1;
+    uint64_t rawBytes = 0;
+    if (!__builtin_mul_overflow(uint64_t(stride), uint64_t(height), &rawBytes) && rawBytes >= pipelinedRowBytes
+        && stride <= longestPipelinedRow && std::thread::hardware_concurrency() > 1)
+        if (const auto whole = pipelinedSheetRows(inflate, width, uint64_t(height), bitDepth, rowBytes, row))
+            return *whole;
 
     // Only two filtered rows are ever held: the one being inflated and the one
     // above it. The row being inflated grows with the bytes that arrive, so a
@@ -799,7 +1022,15 @@ bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, 
             return true;
         },
     };
-    return inflateStream(pieces, sink) && rows == height && filled == 0;
+    return inflate(sink) && rows == height && filled == 0;
+}
+
+} // namespace
+
+bool sheetRows(std::span<const std::span<const uint8_t>> pieces, int64_t width, int64_t height, int bitDepth,
+    const std::function<bool(std::span<const uint8_t>)>& row)
+{
+    return rowsOf([&](const InflateSink& sink) { return inflateStream(pieces, sink); }, width, height, bitDepth, row);
 }
 
 std::optional<std::vector<uint8_t>> inflatedSheet(
@@ -1101,13 +1332,11 @@ PayloadRead inflatedPayload(std::span<const uint8_t> stream, uint8_t format, std
     return read;
 }
 
-std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, uint64_t documentLimit)
+// The steps of prepare() after the chunk list.
+std::expected<Prepared, DecodingError> prepareChunks(std::vector<Chunk> list, uint64_t documentLimit)
 {
     Prepared prepared;
-    auto list = chunks(bytes);
-    if (!list)
-        return Failure(list.error());
-    prepared.list = std::move(*list);
+    prepared.list = std::move(list);
 
     const Chunk* ihdr = firstChunk(prepared.list, "IHDR");
     if (!ihdr || ihdr->body.size() != 13)
@@ -1186,6 +1415,14 @@ std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, u
     return prepared;
 }
 
+std::expected<Prepared, DecodingError> prepare(std::span<const uint8_t> bytes, uint64_t documentLimit)
+{
+    auto list = chunks(bytes);
+    if (!list)
+        return Failure(list.error());
+    return prepareChunks(std::move(*list), documentLimit);
+}
+
 } // namespace
 
 std::expected<uint64_t, DecodingError> declaredBytes(std::span<const uint8_t> bytes, uint64_t documentLimit)
@@ -1196,11 +1433,17 @@ std::expected<uint64_t, DecodingError> declaredBytes(std::span<const uint8_t> by
     return prepared->declared;
 }
 
-std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit, Extent extent)
+namespace {
+
+// What a SheetAhead made, where it can stand for inflating the image data of
+// `prepared` now: made from exactly these chunks' image data, to the same
+// layout. Null otherwise.
+SheetFrames* sheetAhead(SheetAhead::State* ahead, const Prepared& prepared,
+    const std::vector<std::span<const uint8_t>>& imageData, bool& rowsWhole);
+
+std::expected<Decoded, DecodingError> decodePrepared(
+    std::expected<Prepared, DecodingError>& prepared, Extent extent, SheetAhead::State* ahead)
 {
-    auto prepared = prepare(bytes, documentLimit);
-    if (!prepared)
-        return Failure(prepared.error());
     const std::vector<Chunk>& list = prepared->list;
     const std::vector<AssetLayout>& layouts = prepared->layouts;
     const int64_t width = prepared->width, height = prepared->height;
@@ -1217,14 +1460,21 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
         }
     if (imageBytes == 0)
         return Failure(DecodingError::missingChunk("IDAT"));
-    // Frame buffers may reserve up to 64 times the compressed size ahead of
-    // their data (more than indexed pictures usually inflate to).
-    SheetFrames sheet(layouts, width,
-        std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64), extent);
+    bool rowsWhole = false;
+    SheetFrames* taken = sheetAhead(ahead, *prepared, imageData, rowsWhole);
+    std::optional<SheetFrames> own;
+    if (!taken) {
+        // Frame buffers may reserve up to 64 times the compressed size ahead of
+        // their data (more than indexed pictures usually inflate to).
+        own.emplace(layouts, width,
+            std::max<uint64_t>(1 << 16, imageBytes > UINT64_MAX / 64 ? UINT64_MAX : imageBytes * 64), extent);
+        rowsWhole = sheetRows(
+            imageData, width, height, depth, [&](std::span<const uint8_t> row) { return own->addRow(row); });
+    }
+    SheetFrames& sheet = taken ? *taken : *own;
     // Short of the whole document, inflating stops at the first row past the
     // frames wanted.
-    if (!sheetRows(imageData, width, height, depth, [&](std::span<const uint8_t> row) { return sheet.addRow(row); })
-        && !(extent != Extent::document && sheet.complete()))
+    if (!rowsWhole && !(extent != Extent::document && sheet.complete()))
         return Failure(DecodingError::damagedChunk("IDAT"));
 
     const AssetLayout& first = layouts.front();
@@ -1319,6 +1569,239 @@ std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uin
     if (auto parsed = decodeJson<BrushModeSettings>(cursor.rest()))
         options = std::move(*parsed);
     return Decoded { std::move(document), std::move(options), std::move(assets) };
+}
+
+} // namespace
+
+// ---- Taking the image data in ahead ------------------------------------------------
+
+namespace {
+
+// A file's image data is taken in ahead once this much of it has arrived.
+constexpr uint64_t startingBytes = uint64_t(4) << 20;
+
+} // namespace
+
+struct SheetAhead::State {
+    State(uint64_t limit, uint64_t budget)
+        : documentLimit(limit)
+        , reserveBudget(budget)
+    {
+    }
+
+    uint64_t documentLimit;
+    uint64_t reserveBudget;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::span<const uint8_t> bytes; // the file so far
+    bool ended = false;
+    bool abandoned = false;
+
+    // What the worker made, read once it has been joined. `complete` once
+    // every chunk up to IEND was seen and the frames were filled from them.
+    bool complete = false;
+    int64_t width = 0;
+    int64_t height = 0;
+    int depth = 0;
+    std::vector<AssetLayout> layouts;
+    std::vector<std::span<const uint8_t>> imageData; // every IDAT body, in order
+    std::optional<SheetFrames> sheet;
+    bool rowsWhole = false;
+
+    std::jthread worker; // last: joined before the rest goes
+
+    // The file once its first `end` bytes have arrived; none when they never
+    // will, or the work is abandoned.
+    std::optional<std::span<const uint8_t>> upTo(uint64_t end)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return abandoned || ended || bytes.size() >= end; });
+        if (abandoned || bytes.size() < end)
+            return std::nullopt;
+        return bytes;
+    }
+
+    struct Found {
+        std::string type;
+        std::span<const uint8_t> body;
+    };
+
+    // The chunk at `at`, once all of it has arrived (CRCs are left to the
+    // reader: a file whose chunks fail them never gets this far there).
+    std::optional<Found> chunkAt(uint64_t& at)
+    {
+        const auto head = upTo(at + 8);
+        if (!head)
+            return std::nullopt;
+        const uint64_t length = readUInt32(head->data() + at);
+        const auto whole = upTo(at + 12 + length);
+        if (!whole)
+            return std::nullopt;
+        Found found { lossyUTF8(whole->subspan(size_t(at) + 4, 4)), whole->subspan(size_t(at) + 8, size_t(length)) };
+        at += 12 + length;
+        return found;
+    }
+
+    void run()
+    {
+        const auto start = upTo(signature.size());
+        if (!start || !std::equal(signature.begin(), signature.end(), start->begin()))
+            return;
+        // The chunks before the image data give the layout, as the reader finds it.
+        uint64_t at = signature.size();
+        std::vector<Chunk> list;
+        std::optional<Found> chunk;
+        while ((chunk = chunkAt(at)) && chunk->type != "IDAT") {
+            if (chunk->type == "IEND")
+                return;
+            list.push_back({ chunk->type, chunk->body });
+        }
+        if (!chunk)
+            return;
+        auto prepared = prepareChunks(std::move(list), documentLimit);
+        if (!prepared)
+            return;
+        width = prepared->width;
+        height = prepared->height;
+        depth = prepared->depth;
+        layouts = prepared->layouts;
+        sheet.emplace(
+            layouts, width, std::max<uint64_t>(1 << 16, std::min(prepared->declared, reserveBudget)), Extent::document);
+
+        // The image data, each IDAT chunk as it arrives.
+        imageData.push_back(chunk->body);
+        bool noMore = false;
+        std::span<const uint8_t> first = chunk->body;
+        auto next = [&]() -> std::span<const uint8_t> {
+            if (!first.empty())
+                return std::exchange(first, {});
+            while (!noMore) {
+                chunk = chunkAt(at);
+                if (!chunk || chunk->type == "IEND") {
+                    noMore = true;
+                    break;
+                }
+                if (chunk->type == "IDAT") {
+                    imageData.push_back(chunk->body);
+                    if (!chunk->body.empty())
+                        return chunk->body;
+                }
+            }
+            return {};
+        };
+        rowsWhole = rowsOf([&](const InflateSink& sink) { return Inflate::zlibStream(next, sink.space, sink.filled); },
+            width, height, depth, [&](std::span<const uint8_t> row) { return sheet->addRow(row); });
+        // The image data past where inflating stopped is noted too, up to IEND.
+        first = {};
+        while (!next().empty()) { }
+        complete = chunk && chunk->type == "IEND";
+    }
+};
+
+SheetAhead::SheetAhead(uint64_t documentLimit, uint64_t reserveBudget)
+    : m_state(std::make_unique<State>(documentLimit, reserveBudget))
+{
+}
+
+SheetAhead::~SheetAhead()
+{
+    abandon();
+}
+
+void SheetAhead::arrived(std::span<const uint8_t> bytes)
+{
+    State& state = *m_state;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.ended || state.abandoned)
+            return;
+        state.bytes = bytes;
+        // Small files are read whole before their image data is inflated:
+        // a thread would cost more than it saves.
+        if (!state.worker.joinable() && bytes.size() >= startingBytes) {
+            try {
+                state.worker = std::jthread([&state] {
+                    try {
+                        state.run();
+                    } catch (...) {
+                        // Out of memory or threads: the reader does the work itself.
+                        state.complete = false;
+                    }
+                });
+            } catch (const std::system_error&) {
+                state.abandoned = true;
+            }
+        }
+    }
+    state.changed.notify_all();
+}
+
+void SheetAhead::finish()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->ended = true;
+    }
+    m_state->changed.notify_all();
+}
+
+void SheetAhead::wait()
+{
+    if (m_state->worker.joinable())
+        m_state->worker.join();
+}
+
+void SheetAhead::abandon()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->abandoned = true;
+        m_state->ended = true;
+    }
+    m_state->changed.notify_all();
+    if (m_state->worker.joinable())
+        m_state->worker.join();
+    m_state->complete = false;
+}
+
+namespace {
+
+SheetFrames* sheetAhead(SheetAhead::State* ahead, const Prepared& prepared,
+    const std::vector<std::span<const uint8_t>>& imageData, bool& rowsWhole)
+{
+    if (!ahead)
+        return nullptr;
+    const auto same = [](std::span<const uint8_t> a, std::span<const uint8_t> b) {
+        return a.data() == b.data() && a.size() == b.size();
+    };
+    if (!ahead->complete || !ahead->sheet || ahead->width != prepared.width || ahead->height != prepared.height
+        || ahead->depth != prepared.depth || ahead->layouts != prepared.layouts
+        || !std::ranges::equal(ahead->imageData, imageData, same))
+        return nullptr;
+    rowsWhole = ahead->rowsWhole;
+    return &*ahead->sheet;
+}
+
+} // namespace
+
+std::expected<Decoded, DecodingError> decode(std::span<const uint8_t> bytes, uint64_t documentLimit, Extent extent)
+{
+    auto prepared = prepare(bytes, documentLimit);
+    if (!prepared)
+        return Failure(prepared.error());
+    return decodePrepared(prepared, extent, nullptr);
+}
+
+std::expected<Decoded, DecodingError> decodeAhead(
+    std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead)
+{
+    // Whatever has not arrived will not: the worker ends, and is waited for.
+    ahead.finish();
+    ahead.wait();
+    auto prepared = prepare(bytes, documentLimit);
+    if (!prepared)
+        return Failure(prepared.error());
+    return decodePrepared(prepared, Extent::document, ahead.m_state.get());
 }
 
 } // namespace pixmoor::PixmoorPNG

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -344,11 +345,17 @@ private:
     uint64_t m_bound = 16 * ProjectFileLimits::MiB;
 };
 
-// A part's document PNG out of the archive, read up to its end.
-std::expected<std::vector<uint8_t>, ZipReader::Failure> readPng(
-    ZipReader& archive, const std::string& path, const ProjectFileLimits& limits)
+// A part's document PNG out of the archive, read up to its end; `ahead`, if
+// any, takes in its image data as it arrives.
+std::expected<std::vector<uint8_t>, ZipReader::Failure> readPng(ZipReader& archive, const std::string& path,
+    const ProjectFileLimits& limits, PixmoorPNG::SheetAhead* ahead = nullptr)
 {
-    return archive.read(path, UINT64_MAX, PngEnd(limits.documents));
+    if (!ahead)
+        return archive.read(path, UINT64_MAX, PngEnd(limits.documents));
+    auto png = archive.read(path, UINT64_MAX, PngEnd(limits.documents),
+        { [ahead](std::span<const uint8_t> bytes) { ahead->arrived(bytes); }, [ahead] { ahead->abandon(); } });
+    ahead->finish();
+    return png;
 }
 
 // Writes the archive front to back into `output`: each part's document PNG is
@@ -469,6 +476,9 @@ struct PartFile {
     std::expected<std::vector<uint8_t>, ZipReader::Failure> png;
     std::optional<uint64_t> declared;
     std::optional<PixmoorPNG::Decoded> decoded;
+    // Its image data, taken in while the entry was inflated; last, so that it
+    // stops before the bytes go.
+    std::unique_ptr<PixmoorPNG::SheetAhead> ahead;
 };
 
 std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
@@ -482,18 +492,32 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     ZipReader* archive = &opened->archive;
     Manifest* manifest = &opened->manifest;
 
+    // Every part's document as its headers declare it, added up before any
+    // image data is used. A part that cannot be sized ends the count: it
+    // fails below with its own error, after the parts before it. A part's
+    // image data may be inflated while its entry is (the frames then kept
+    // only where the whole count passes): as far as the documents before it
+    // leave room under the limit.
+    uint64_t declared = 0;
     std::unordered_map<std::string, PartFile> files;
+    PixmoorPNG::SheetAhead* working = nullptr; // the last part's, which may still be at work
     auto file = [&](const std::string& path) -> PartFile& {
         auto found = files.find(path);
-        if (found == files.end())
-            found = files.emplace(path, PartFile { readPng(*archive, path, limits), {}, {} }).first;
+        if (found == files.end()) {
+            // One part's image data at a time, beside the next part's entry:
+            // many parts never make many threads.
+            if (working)
+                working->wait();
+            auto ahead
+                = std::make_unique<PixmoorPNG::SheetAhead>(limits.documents - std::min(declared, limits.documents),
+                    data.size() > UINT64_MAX / 64 ? UINT64_MAX : uint64_t(data.size()) * 64);
+            auto png = readPng(*archive, path, limits, ahead.get());
+            working = ahead.get();
+            found = files.emplace(path, PartFile { std::move(png), {}, {}, std::move(ahead) }).first;
+        }
         return found->second;
     };
 
-    // Every part's document as its headers declare it, added up before any
-    // image data is inflated. A part that cannot be sized ends the count: it
-    // fails below with its own error, after the parts before it.
-    uint64_t declared = 0;
     for (const ManifestPart& entry : manifest->parts) {
         PartFile& part = file(entry.file);
         if (!part.png)
@@ -517,7 +541,10 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
         if (!part.png)
             return fail(ProjectError::missingPart(entry.name));
         if (!part.decoded) {
-            auto decoded = PixmoorPNG::decode(*part.png, limits.documents);
+            auto decoded = PixmoorPNG::decodeAhead(*part.png, limits.documents, *part.ahead);
+            if (working == part.ahead.get())
+                working = nullptr;
+            part.ahead.reset();
             if (!decoded) {
                 if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
                     return fail(documentsPassed);

@@ -1,7 +1,9 @@
 #pragma once
 
-// ZIP archives held in memory, written and read through libzip. Entries are
-// addressed by their exact path; nothing here touches the file system.
+// ZIP archives held in memory, written and read through libzip (a plain
+// deflated entry is inflated with ISA-L straight from the archive's bytes).
+// Entries are addressed by their exact path; nothing here touches the file
+// system.
 
 #include <cstdint>
 #include <expected>
@@ -45,7 +47,9 @@ private:
 // Reads entries of an archive held in memory, inflating each into a bounded
 // buffer: an entry that inflates past its limit, or past what the whole
 // reader may inflate, is refused as soon as the limit is passed, whatever
-// size the archive declares. CRC-32 and sizes are verified on every read.
+// size the archive declares. The CRC-32 is verified on every read to the
+// end (a declared size that does not match only serves to refuse early, as
+// libzip has it).
 class ZipReader {
 public:
     enum class Failure : uint8_t {
@@ -76,13 +80,34 @@ public:
     // and size verified; one cut short is checked by the caller.
     std::expected<std::vector<uint8_t>, Failure> read(std::string_view path, uint64_t limit, const EntryEnd& end);
 
+    // Told of an entry's bytes while it is read, on the reading thread: all of
+    // them so far each time more arrive (and once more where the read keeps
+    // fewer), and before the buffer holding them moves.
+    struct Watcher {
+        std::function<void(std::span<const uint8_t>)> arrived;
+        std::function<void()> moving;
+    };
+    std::expected<std::vector<uint8_t>, Failure> read(
+        std::string_view path, uint64_t limit, const EntryEnd& end, const Watcher& watcher);
+
 private:
     struct Close {
         void operator()(zip* archive) const;
     };
-    explicit ZipReader(zip* archive, uint64_t totalLimit);
+    explicit ZipReader(zip* archive, std::span<const uint8_t> bytes, uint64_t totalLimit);
+
+    // Where the deflated bytes of the entry at `index` lie in the archive's
+    // bytes, when its records can be followed there directly; none otherwise
+    // (the entry is then read through libzip).
+    std::optional<std::span<const uint8_t>> deflatedData(
+        uint64_t index, std::string_view path, uint64_t compressedSize);
 
     std::unique_ptr<zip, Close> m_archive;
+    std::span<const uint8_t> m_bytes;
+    // Where each central directory record starts, in entry order; made on the
+    // first direct read, empty when the directory cannot be followed.
+    std::vector<uint64_t> m_records;
+    bool m_recordsRead = false;
     uint64_t m_totalLimit = 0;
     uint64_t m_totalRead = 0;
 };

@@ -1,6 +1,7 @@
 #include "formats/PixmoorPNG.hpp"
 
 #include "DocumentSamples.hpp"
+#include "FixedSequence.hpp"
 #include "formats/HostileFiles.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
@@ -811,6 +812,174 @@ TEST(PixmoorPNGReader, InflatingRowByRowAcrossPieces)
     EXPECT_FALSE(sheetOf(raw, width, height, 8));
     // A header claiming rows of 2^40 bytes costs nothing before data arrives.
     EXPECT_FALSE(PixmoorPNG::inflatedSheet(one, int64_t(1) << 40, 1, 8));
+}
+
+// ---- Large sheets, inflated on a thread of their own -------------------------------------
+
+namespace {
+
+struct LargeSheet {
+    const char* name;
+    int64_t width;
+    int64_t height;
+    int depth;
+};
+
+std::ostream& operator<<(std::ostream& os, const LargeSheet& c)
+{
+    return os << c.name;
+}
+
+// Raw rows of random indices (filter byte 0), row-major, and the indices alone.
+struct SheetData {
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> indices;
+    size_t stride = 0;
+};
+
+SheetData randomSheet(const LargeSheet& c, uint64_t seed)
+{
+    fixtures::FixedSequence sequence(seed);
+    const size_t rowBytes = c.depth == 8 ? size_t(c.width) : size_t(c.width + 1) / 2;
+    SheetData data;
+    data.stride = rowBytes + 1;
+    data.rows.resize(data.stride * size_t(c.height));
+    data.indices.reserve(size_t(c.width * c.height));
+    for (int64_t y = 0; y < c.height; ++y) {
+        uint8_t* row = data.rows.data() + size_t(y) * data.stride;
+        row[0] = 0;
+        uint64_t bits = 0;
+        for (int64_t x = 0; x < c.width; ++x) {
+            if (x % 8 == 0)
+                bits = sequence.next();
+            // Runs of a few equal indices, so that the stream has matches too.
+            const auto index = uint8_t(
+                c.depth == 8 ? (bits >> (8 * (x % 8))) & (x % 3 == 0 ? 0xFF : 0x0F) : (bits >> (4 * (x % 8))) & 0x0F);
+            data.indices.push_back(index);
+            if (c.depth == 8)
+                row[1 + x] = index;
+            else
+                row[1 + x / 2] |= x % 2 == 0 ? uint8_t(index << 4) : index;
+        }
+    }
+    return data;
+}
+
+// A zlib stream of the bytes at level 1: large test streams are made quickly.
+std::vector<uint8_t> quickStream(std::span<const uint8_t> bytes)
+{
+    uLongf length = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(length);
+    if (compress2(out.data(), &length, bytes.data(), uLong(bytes.size()), 1) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    out.resize(length);
+    return out;
+}
+
+// The sheet's rows gathered, with how many rows were handed over; the stream
+// cut into uneven pieces as IDAT chunks cut it.
+struct Gathered {
+    bool complete = false;
+    std::vector<uint8_t> indices;
+    int64_t rows = 0;
+};
+
+Gathered gatheredRows(
+    std::span<const uint8_t> stream, int64_t width, int64_t height, int depth, int64_t stopAfter = INT64_MAX)
+{
+    const size_t cut = stream.size() / 3;
+    const std::span<const uint8_t> pieces[] { stream.first(cut), stream.subspan(cut, 7), stream.subspan(cut + 7) };
+    Gathered gathered;
+    gathered.complete = PixmoorPNG::sheetRows(pieces, width, height, depth, [&](std::span<const uint8_t> row) {
+        gathered.indices.insert(gathered.indices.end(), row.begin(), row.end());
+        return ++gathered.rows < stopAfter;
+    });
+    return gathered;
+}
+
+class PixmoorPNGLargeSheet : public testing::TestWithParam<LargeSheet> { };
+
+} // namespace
+
+TEST_P(PixmoorPNGLargeSheet, GivesEveryRowInOrderWithEveryFilter)
+{
+    const LargeSheet& c = GetParam();
+    const SheetData data = randomSheet(c, 7);
+    // Every filter type in turn, so that rows are undone with the row above
+    // across the batches the rows travel in.
+    const auto stream = quickStream(filtered(data.rows, data.stride, { 0, 1, 2, 3, 4, 2, 4 }));
+    const Gathered gathered = gatheredRows(stream, c.width, c.height, c.depth);
+    EXPECT_TRUE(gathered.complete);
+    EXPECT_EQ(gathered.rows, c.height);
+    EXPECT_TRUE(gathered.indices == data.indices);
+}
+
+TEST_P(PixmoorPNGLargeSheet, RefusesWhatTheSingleThreadedReaderRefuses)
+{
+    const LargeSheet& c = GetParam();
+    SheetData data = randomSheet(c, 8);
+    const auto stream = quickStream(data.rows);
+
+    // One row more or fewer than the stream holds.
+    EXPECT_FALSE(gatheredRows(stream, c.width, c.height + 1, c.depth).complete);
+    if (c.height > 1) {
+        EXPECT_FALSE(gatheredRows(stream, c.width, c.height - 1, c.depth).complete);
+    }
+    // A stream cut short in the middle, or with its last bytes (the checksum) changed.
+    const std::span<const uint8_t> whole(stream);
+    EXPECT_FALSE(gatheredRows(whole.first(whole.size() / 2), c.width, c.height, c.depth).complete);
+    auto badChecksum = stream;
+    badChecksum.back() ^= 1;
+    EXPECT_FALSE(gatheredRows(badChecksum, c.width, c.height, c.depth).complete);
+
+    // A taker that stops: no row after the one it refused.
+    const int64_t stop = std::max<int64_t>(1, c.height / 2);
+    const Gathered stopped = gatheredRows(stream, c.width, c.height, c.depth, stop);
+    EXPECT_FALSE(stopped.complete);
+    EXPECT_EQ(stopped.rows, stop);
+
+    // An unknown filter type in the last row: every row before it arrives, then the refusal.
+    data.rows[data.stride * size_t(c.height - 1)] = 5;
+    const Gathered unknown = gatheredRows(quickStream(data.rows), c.width, c.height, c.depth);
+    EXPECT_FALSE(unknown.complete);
+    EXPECT_EQ(unknown.rows, c.height - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PixmoorPNGLargeSheet,
+    testing::Values(LargeSheet { "OneRowLongerThanABatch", int64_t(5) << 20, 1, 8 },
+        LargeSheet { "OddWidthAtDepth4", 4099, 2100, 4 }, LargeSheet { "RowsThatDoNotFillABatch", 300001, 20, 8 },
+        LargeSheet { "ExactlyWhereTheThreadStarts", 1023, 4096, 8 }),
+    [](const testing::TestParamInfo<LargeSheet>& info) { return std::string(info.param.name); });
+
+TEST(PixmoorPNGReader, LargeDocumentWithADamagedStreamInTheMiddleIsRefusedAsBefore)
+{
+    // Two distinct 2048 × 2048 frames: 8 MiB of rows, inflated on a thread of
+    // their own, in many IDAT chunks.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    fixtures::FixedSequence sequence(3);
+    for (int f = 0; f < 2; ++f) {
+        if (f > 0)
+            document.addFrame(true);
+        uint8_t* px = document.frame().pixels.mutableData();
+        for (size_t i = 0; i < size_t(2048 * 2048); ++i)
+            px[i] = uint8_t(sequence.below(7) == 0 ? sequence.below(256) : (i / 2048 + i % 2048 / 16) % 256);
+    }
+    const auto png = encoded(document);
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    EXPECT_EQ(decoded->document, afterRoundTrip(document));
+
+    auto chunks = rawChunks(png);
+    std::vector<size_t> idat;
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == "IDAT")
+            idat.push_back(i);
+    ASSERT_GE(idat.size(), 1u);
+    // Bytes of the middle of the stream overwritten (the chunk's CRC made to
+    // match): the stream no longer inflates, or not to its checksum.
+    auto& middle = chunks[idat[idat.size() / 2]].body;
+    std::fill(middle.begin() + ptrdiff_t(middle.size() / 2), middle.begin() + ptrdiff_t(middle.size() / 2 + 64), 0xA5);
+    EXPECT_EQ(PixmoorPNG::decode(assemble(chunks)).error(), DecodingError::damagedChunk("IDAT"));
 }
 
 // ---- Hostile headers -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "formats/ZipArchive.hpp"
 
 #include "DocumentSamples.hpp"
+#include "FixedSequence.hpp"
 #include "formats/FormatsTestSupport.hpp"
 #include "formats/HostileFiles.hpp"
 
@@ -609,6 +610,149 @@ TEST(ZipReader, AStreamingReadStopsWhereTheEntrySaysItEnds)
         return std::expected<std::optional<uint64_t>, ZipReader::Failure>(std::nullopt);
     }),
         content);
+}
+
+TEST(ZipReader, DeflatedEntriesAreCheckedWhetherReadDirectlyOrThroughLibzip)
+{
+    // Deflated entries are inflated straight from the archive's bytes; where
+    // their records cannot be followed there (here: the end record's entry
+    // header's copy of the name changed) libzip reads them. Either way the same bytes, and the
+    // same failures.
+    fixtures::FixedSequence sequence(5);
+    Bytes content(3 << 20);
+    for (uint8_t& byte : content)
+        byte = uint8_t(sequence.below(3) == 0 ? sequence.below(256) : 'a' + sequence.below(4));
+    const Bytes good = zipOf({ { "a", bytesOf("first") }, { "entry", content } });
+    const auto read = [](const Bytes& archive) {
+        auto reader = ZipReader::open(archive, UINT64_MAX);
+        if (!reader)
+            return std::expected<Bytes, ZipReader::Failure>(std::unexpected(ZipReader::Failure::missing));
+        return reader->read("entry", UINT64_MAX);
+    };
+    // The local header of "entry" (the second one), and where its compressed data starts and ends.
+    const auto header = [](const Bytes& archive) {
+        size_t at = 0;
+        for (size_t i = 0; i + 4 <= archive.size(); ++i)
+            if (std::memcmp(archive.data() + i, &localHeader, 4) == 0)
+                at = i;
+        return at;
+    };
+    const auto stream = [&](const Bytes& archive) {
+        const size_t at = header(archive);
+        const size_t data = at + 30 + 5 + size_t(archive[at + 28] | archive[at + 29] << 8);
+        uint32_t compressed;
+        std::memcpy(&compressed, archive.data() + at + 18, 4);
+        return std::pair(data, data + compressed);
+    };
+    const auto throughLibzip = [&](Bytes archive) {
+        // The local header's copy of the name, which libzip does not compare.
+        archive[header(archive) + 30 + 4] = 'Y';
+        return archive;
+    };
+    ASSERT_EQ(read(good), content);
+    ASSERT_EQ(read(throughLibzip(good)), content);
+
+    struct Damage {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+    };
+    const std::vector<Damage> damages {
+        { "WrongCRC", [](Bytes& a) { patchField(a, centralHeader, 16, 0x12345678); } },
+        { "StreamOverwrittenInTheMiddle",
+            [&](Bytes& a) {
+                const auto [begin, end] = stream(a);
+                std::fill(
+                    a.begin() + ptrdiff_t((begin + end) / 2), a.begin() + ptrdiff_t((begin + end) / 2 + 16), 0xFF);
+            } },
+        { "StreamCutShort",
+            [&](Bytes& a) {
+                const auto [begin, end] = stream(a);
+                patchField(a, centralHeader, 20, uint32_t((end - begin) / 2));
+            } },
+    };
+    for (const Damage& damage : damages) {
+        Bytes damaged = good;
+        damage.apply(damaged);
+        const auto direct = read(damaged);
+        ASSERT_FALSE(direct) << damage.name;
+        EXPECT_EQ(direct.error(), ZipReader::Failure::damaged) << damage.name;
+        const auto viaLibzip = read(throughLibzip(damaged));
+        ASSERT_FALSE(viaLibzip) << damage.name;
+        EXPECT_EQ(viaLibzip.error(), direct.error()) << damage.name;
+    }
+    // A declared size that is wrong while the CRC matches: libzip takes the
+    // entry as it inflates, and so does the direct read.
+    for (const uint32_t declared : { 1000u, uint32_t(content.size() + 1000) }) {
+        Bytes misdeclared = good;
+        patchField(misdeclared, centralHeader, 24, declared);
+        EXPECT_EQ(read(misdeclared), content) << declared;
+        EXPECT_EQ(read(throughLibzip(misdeclared)), content) << declared;
+    }
+}
+
+namespace {
+
+// A next320 document of two 2048 × 2048 frames of noise: an 8 MiB PNG, whose
+// image data is inflated while its entry still is.
+PixelDocument noisyDocument()
+{
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    fixtures::FixedSequence sequence(11);
+    for (int f = 0; f < 2; ++f) {
+        if (f > 0)
+            document.addFrame(true);
+        uint8_t* px = document.frame().pixels.mutableData();
+        for (size_t i = 0; i < size_t(2048 * 2048); i += 8) {
+            const uint64_t bits = sequence.next();
+            std::memcpy(px + i, &bits, 8);
+        }
+    }
+    return document;
+}
+
+} // namespace
+
+TEST(ProjectFile, LargePartsReadWhileTheirEntriesInflateComeBackTheSameAndFailTheSame)
+{
+    const PixelDocument document = noisyDocument();
+    const Bytes png = pngOf(document);
+    ASSERT_GT(png.size(), 8u << 20);
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"name": "Big", "file": "big.png"}, {"name": "Small", "file": "small.png"}]})";
+    const Bytes small = pngOf(PixelDocument(TargetMode::next320));
+    auto read = decodedArchive(manifest, { { "big.png", png }, { "small.png", small } });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].document, PixmoorPNG::decode(png)->document);
+    EXPECT_EQ(read->parts()[1].document, PixmoorPNG::decode(small)->document);
+
+    // The entry's declared size forged small: the reader's buffer moves as the
+    // entry inflates past it (after its image data has started to be taken
+    // in), and the image data is then read from the whole.
+    Bytes forged = zipOf({ { "big.png", png }, { "small.png", small }, { "project.json", bytesOf(manifest) } });
+    patchField(forged, centralHeader, 24, 5 << 20, 1);
+    auto reread = Project::decoded(forged, "");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->parts()[0].document, read->parts()[0].document);
+
+    // Image data overwritten in the middle (chunk CRCs made to match), or a
+    // chunk's CRC wrong: the errors of the document PNG read alone.
+    auto chunks = samples::rawChunks(png);
+    std::vector<size_t> idat;
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i].type == "IDAT")
+            idat.push_back(i);
+    auto& middle = chunks[idat[idat.size() / 2]].body;
+    std::fill(middle.begin() + ptrdiff_t(middle.size() / 2), middle.begin() + ptrdiff_t(middle.size() / 2 + 64), 0);
+    const Bytes damaged = samples::assemble(chunks);
+    Bytes badCRC = png;
+    badCRC[png.size() - 12 - 1] ^= 1; // the CRC of the last IDAT
+    for (const Bytes& bad : { damaged, badCRC }) {
+        const auto alone = PixmoorPNG::decode(bad);
+        ASSERT_FALSE(alone);
+        const auto inProject = decodedArchive(manifest, { { "big.png", bad }, { "small.png", small } });
+        ASSERT_FALSE(inProject);
+        EXPECT_EQ(inProject.error(), ProjectReadError { alone.error() });
+    }
 }
 
 TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
