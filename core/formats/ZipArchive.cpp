@@ -1,5 +1,7 @@
 #include "formats/ZipArchive.hpp"
 
+#include "formats/ZipFormat.hpp"
+
 #include "document/Prefaulter.hpp"
 
 #include <isa-l/crc.h>
@@ -144,11 +146,7 @@ uint64_t le64(const uint8_t* p)
     return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
 }
 
-constexpr uint32_t localHeaderSignature = 0x04034b50;
-constexpr uint32_t centralRecordSignature = 0x02014b50;
-constexpr uint32_t endRecordSignature = 0x06054b50;
-constexpr uint32_t zip64EndRecordSignature = 0x06064b50;
-constexpr uint32_t zip64LocatorSignature = 0x07064b50;
+using namespace zip_records;
 constexpr size_t localHeaderSize = 30;
 constexpr size_t centralRecordSize = 46;
 constexpr size_t endRecordSize = 22;

@@ -1,6 +1,7 @@
 #include "formats/ZipStream.hpp"
 
 #include "formats/ParallelDeflate.hpp"
+#include "formats/ZipFormat.hpp"
 
 #include <algorithm>
 #include <ctime>
@@ -13,12 +14,7 @@ namespace pixmoor {
 
 namespace {
 
-constexpr uint32_t localHeaderSignature = 0x04034b50;
-constexpr uint32_t descriptorSignature = 0x08074b50;
-constexpr uint32_t centralHeaderSignature = 0x02014b50;
-constexpr uint32_t endSignature = 0x06054b50;
-constexpr uint32_t end64Signature = 0x06064b50;
-constexpr uint32_t end64LocatorSignature = 0x07064b50;
+using namespace zip_records;
 // Sizes and CRC in a descriptor after the data (bit 3), names in UTF-8 (bit
 // 11); a best entry is marked as deflated at the highest level (bit 1), a
 // quick one, which may be either, at the normal one (neither bit 1 nor 2).
@@ -207,7 +203,7 @@ bool ZipStreamWriter::end()
         return false;
     }
     std::vector<uint8_t> descriptor;
-    put32(descriptor, descriptorSignature);
+    put32(descriptor, dataDescriptorSignature);
     put32(descriptor, entry.crc);
     put32(descriptor, entry.deflated);
     put32(descriptor, entry.inflated);
@@ -230,7 +226,7 @@ bool ZipStreamWriter::finish()
     for (const Entry& entry : s.entries) {
         record.clear();
         const bool farOffset = entry.offset >= no32;
-        put32(record, centralHeaderSignature);
+        put32(record, centralRecordSignature);
         put16(record, madeByUnix | (farOffset ? zip64Version : plainVersion));
         put16(record, farOffset ? zip64Version : plainVersion);
         put16(record, entry.flags);
@@ -262,7 +258,7 @@ bool ZipStreamWriter::finish()
     const bool zip64 = directoryStart >= no32 || directorySize >= no32 || count >= 0xFFFF;
     if (zip64) {
         const uint64_t end64Offset = s.written;
-        put32(record, end64Signature);
+        put32(record, zip64EndRecordSignature);
         put64(record, 44); // the size of the rest of this record
         put16(record, madeByUnix | zip64Version);
         put16(record, zip64Version);
@@ -272,12 +268,12 @@ bool ZipStreamWriter::finish()
         put64(record, count);
         put64(record, directorySize);
         put64(record, directoryStart);
-        put32(record, end64LocatorSignature);
+        put32(record, zip64LocatorSignature);
         put32(record, 0);
         put64(record, end64Offset);
         put32(record, 1); // disks
     }
-    put32(record, endSignature);
+    put32(record, endRecordSignature);
     put16(record, 0);
     put16(record, 0);
     put16(record, zip64 ? 0xFFFF : count);
