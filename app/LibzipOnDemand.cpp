@@ -74,6 +74,7 @@ PIXMOOR_LIBZIP(int, zip_file_set_mtime, (zip_t * archive, zip_uint64_t index, ti
 PIXMOOR_LIBZIP(
     zip_file_t*, zip_fopen_index, (zip_t * archive, zip_uint64_t index, zip_flags_t flags), (archive, index, flags))
 PIXMOOR_LIBZIP(zip_int64_t, zip_fread, (zip_file_t * file, void* buffer, zip_uint64_t length), (file, buffer, length))
+PIXMOOR_LIBZIP(zip_int64_t, zip_get_num_entries, (zip_t * archive, zip_flags_t flags), (archive, flags))
 PIXMOOR_LIBZIP(
     zip_int64_t, zip_name_locate, (zip_t * archive, const char* name, zip_flags_t flags), (archive, name, flags))
 PIXMOOR_LIBZIP(zip_t*, zip_open_from_source, (zip_source_t * source, int flags, zip_error_t* error),
