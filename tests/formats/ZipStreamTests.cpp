@@ -40,6 +40,45 @@ Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries,
     return archive;
 }
 
+// An archive as libzip opens it, checking its local headers against the
+// central directory; closed with the helper.
+struct LibzipArchive {
+    explicit LibzipArchive(const Bytes& archive)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        if (zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error)) {
+            zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+            if (!zip)
+                zip_source_free(source);
+        }
+        if (!zip)
+            problem = zip_error_strerror(&error);
+        zip_error_fini(&error);
+    }
+    ~LibzipArchive()
+    {
+        if (zip)
+            zip_close(zip);
+    }
+    LibzipArchive(const LibzipArchive&) = delete;
+    LibzipArchive& operator=(const LibzipArchive&) = delete;
+
+    zip_t* zip = nullptr;
+    std::string problem;
+};
+
+// libzip sees entry `index` under `name`, deflated, with the content's size and CRC.
+void expectEntry(zip_t* zip, size_t index, const std::string& name, const Bytes& content)
+{
+    zip_stat_t stat;
+    ASSERT_EQ(zip_stat_index(zip, index, 0, &stat), 0);
+    EXPECT_EQ(std::string(stat.name), name);
+    EXPECT_EQ(stat.size, content.size());
+    EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(stat.crc, uint32_t(crc32(0, content.data(), uInt(content.size()))));
+}
+
 Bytes noiseBytes(size_t size)
 {
     Bytes bytes(size);
@@ -64,24 +103,13 @@ TEST(ZipStream, EntriesReadBackWithLibzipInOrder)
     const Bytes archive = streamedArchive(entries);
 
     // libzip sees the entries, their names, order, sizes and CRCs.
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
-    ASSERT_NE(source, nullptr);
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    ASSERT_NE(zip, nullptr) << zip_error_strerror(&error);
-    ASSERT_EQ(zip_get_num_entries(zip, 0), zip_int64_t(entries.size()));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        zip_stat_t stat;
-        ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
-        EXPECT_EQ(std::string(stat.name), entries[i].first);
-        EXPECT_EQ(stat.size, entries[i].second.size());
-        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
-        const auto& content = entries[i].second;
-        EXPECT_EQ(stat.crc, uint32_t(crc32(0, content.data(), uInt(content.size()))));
+    {
+        const LibzipArchive opened(archive);
+        ASSERT_NE(opened.zip, nullptr) << opened.problem;
+        ASSERT_EQ(zip_get_num_entries(opened.zip, 0), zip_int64_t(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i)
+            expectEntry(opened.zip, i, entries[i].first, entries[i].second);
     }
-    zip_close(zip);
-    zip_error_fini(&error);
 
     // The project reader's archive reader takes every entry, CRC checked.
     auto reader = ZipReader::open(archive, UINT64_MAX);
@@ -154,26 +182,18 @@ TEST_P(ZipStreamQuick, EntriesReadBackAsSmallAsAtTheHighestLevel)
     const Bytes best = streamedArchive(entries);
 
     // libzip checks the local headers against the central directory.
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(quick.data(), quick.size(), 0, &error);
-    ASSERT_NE(source, nullptr);
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    ASSERT_NE(zip, nullptr) << zip_error_strerror(&error);
-    zip_stat_t stat;
-    ASSERT_EQ(zip_stat_index(zip, 0, 0, &stat), 0);
-    EXPECT_EQ(stat.size, content.size());
-    EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
-    EXPECT_EQ(stat.crc, uint32_t(crc32(0, content.data(), uInt(content.size()))));
-    Bytes read(content.size() + 1);
-    zip_file_t* file = zip_fopen_index(zip, 0, 0);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(zip_fread(file, read.data(), read.size()), zip_int64_t(content.size()));
-    zip_fclose(file);
-    read.resize(content.size());
-    EXPECT_EQ(read, content);
-    zip_close(zip);
-    zip_error_fini(&error);
+    {
+        const LibzipArchive opened(quick);
+        ASSERT_NE(opened.zip, nullptr) << opened.problem;
+        expectEntry(opened.zip, 0, "screens/Part.png", content);
+        Bytes read(content.size() + 1);
+        zip_file_t* file = zip_fopen_index(opened.zip, 0, 0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(zip_fread(file, read.data(), read.size()), zip_int64_t(content.size()));
+        zip_fclose(file);
+        read.resize(content.size());
+        EXPECT_EQ(read, content);
+    }
 
     auto reader = ZipReader::open(quick, UINT64_MAX);
     ASSERT_TRUE(reader.has_value());
