@@ -19,6 +19,7 @@
 // also prints the peak memory of the open alone, before it checks the frames
 // read against the ones saved.
 #include "FreshMemory.hpp"
+#include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/Project.hpp"
@@ -211,35 +212,14 @@ void memsetFreshMemory(benchmark::State& state)
     setCounters(state, s, peakMemoryMiB());
 }
 
-// Saves as the editor does: the project written into a temporary file beside
-// `path` as it is encoded, synced, then renamed over `path`.
+// Saves as the editor does: through its atomic writer, the project written
+// into a temporary file beside `path` as it is encoded, synced, then renamed
+// over `path`.
 bool saveAtomically(const Project& project, const std::string& path)
 {
-    const std::string temporary = path + ".saving";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    std::vector<uint8_t> buffer;
-    buffer.reserve(1 << 20);
-    auto flush = [&] {
-        for (size_t done = 0; done < buffer.size();) {
-            const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        buffer.clear();
-        return true;
-    };
-    auto written = project.write([&](std::span<const uint8_t> bytes) {
-        if (buffer.size() + bytes.size() > buffer.capacity() && !flush())
-            return false;
-        buffer.insert(buffer.end(), bytes.begin(), bytes.end());
-        return true;
-    });
-    const bool ok = written && flush() && ::fsync(fd) == 0;
-    ::close(fd);
-    return ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    return writeFileAtomically(QString::fromStdString(path), [&project](const ByteWriter& write) {
+        return project.write(write).has_value();
+    }).has_value();
 }
 
 void saveProject(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include <csignal>
@@ -227,34 +228,40 @@ bool MappedFile::shortened() const
     return m_guard >= 0 && guardedRanges[size_t(m_guard)].shortened.load(std::memory_order_acquire);
 }
 
-std::expected<Project, DocumentFileError> readDocumentFile(
-    const std::filesystem::path& path, std::string_view name, const ProjectFileLimits& limits)
-{
-    auto file = MappedFile::open(path);
-    if (!file)
-        return std::unexpected(DocumentFileError { file.error() });
-    auto project = Project::decoded(file->bytes(), name, limits);
-    if (file->shortened())
-        return std::unexpected(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } });
-    if (!project)
-        return std::unexpected(
-            std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(project.error())));
-    return std::move(*project);
-}
+namespace {
 
-std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
-    const std::filesystem::path& path, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
+// The file mapped and handed to `decode`, whose failure becomes the file's;
+// bytes that stopped being the file's while they were decoded fail the read.
+template <class Decode>
+auto decodedMapping(const std::filesystem::path& path, Decode decode)
+    -> std::expected<typename std::invoke_result_t<Decode, std::span<const uint8_t>>::value_type, DocumentFileError>
 {
     auto file = MappedFile::open(path);
     if (!file)
         return std::unexpected(DocumentFileError { file.error() });
-    auto decoded = Project::decodedFirstPart(file->bytes(), extent, limits);
+    auto decoded = decode(file->bytes());
     if (file->shortened())
         return std::unexpected(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } });
     if (!decoded)
         return std::unexpected(
             std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(decoded.error())));
     return std::move(*decoded);
+}
+
+} // namespace
+
+std::expected<Project, DocumentFileError> readDocumentFile(
+    const std::filesystem::path& path, std::string_view name, const ProjectFileLimits& limits)
+{
+    return decodedMapping(
+        path, [&](std::span<const uint8_t> bytes) { return Project::decoded(bytes, name, limits); });
+}
+
+std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
+    const std::filesystem::path& path, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
+{
+    return decodedMapping(
+        path, [&](std::span<const uint8_t> bytes) { return Project::decodedFirstPart(bytes, extent, limits); });
 }
 
 std::string description(const FileReadError& error)

@@ -1,4 +1,5 @@
 #include "formats/ParallelDeflate.hpp"
+#include "formats/ByteOutput.hpp"
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -432,12 +433,7 @@ std::optional<std::vector<uint8_t>> ParallelDeflate::zlibStream(std::span<const 
     std::vector<uint8_t> out;
     Settings zlib = settings;
     zlib.wrapper = Wrapper::zlib;
-    ParallelDeflate deflater(
-        [&out](std::span<const uint8_t> piece) {
-            out.insert(out.end(), piece.begin(), piece.end());
-            return true;
-        },
-        zlib);
+    ParallelDeflate deflater(appendingTo(out), zlib);
     if (!deflater.write(bytes) || !deflater.finish())
         return std::nullopt;
     return out;

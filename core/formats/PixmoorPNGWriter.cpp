@@ -1,6 +1,7 @@
 // The document PNG writer: chunk by chunk, the sheet of frames and the private
 // payload (asset table, mode data, palette section, painting options).
 #include "formats/PixmoorPNG.hpp"
+#include "formats/ByteOutput.hpp"
 
 #include "formats/ParallelDeflate.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
@@ -365,13 +366,7 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit)
 {
     std::vector<uint8_t> out;
-    auto written = encode(
-        document, options,
-        [&out](std::span<const uint8_t> bytes) {
-            out.insert(out.end(), bytes.begin(), bytes.end());
-            return true;
-        },
-        documentLimit);
+    auto written = encode(document, options, appendingTo(out), documentLimit);
     if (!written)
         return std::unexpected(written.error());
     return out;

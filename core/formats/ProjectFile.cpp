@@ -5,6 +5,7 @@
 // path is ever used for anything but looking the entry up in the archive.
 
 #include "formats/Project.hpp"
+#include "formats/ByteOutput.hpp"
 
 #include "document/Json.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
@@ -630,12 +631,7 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
 std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
 {
     std::vector<uint8_t> bytes;
-    auto written = write(
-        [&bytes](std::span<const uint8_t> piece) {
-            bytes.insert(bytes.end(), piece.begin(), piece.end());
-            return true;
-        },
-        limits);
+    auto written = write(appendingTo(bytes), limits);
     if (!written)
         return std::unexpected(written.error());
     return bytes;

@@ -1,4 +1,5 @@
 #include "formats/ParallelDeflate.hpp"
+#include "formats/ByteOutput.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -77,12 +78,7 @@ Bytes inflatedWithZlib(const Bytes& stream, int windowBits)
 Bytes deflatedInSteps(const Bytes& input, const ParallelDeflate::Settings& settings, uint32_t* crc = nullptr)
 {
     Bytes out;
-    ParallelDeflate deflater(
-        [&out](std::span<const uint8_t> piece) {
-            out.insert(out.end(), piece.begin(), piece.end());
-            return true;
-        },
-        settings);
+    ParallelDeflate deflater(appendingTo(out), settings);
     size_t at = 0, step = 1;
     while (at < input.size()) {
         const size_t n = std::min(step, input.size() - at);

@@ -1,4 +1,5 @@
 #include "formats/ZipArchive.hpp"
+#include "formats/ByteOutput.hpp"
 #include "formats/ZipStream.hpp"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,7 @@ Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries,
     ZipStreamWriter::Compression compression = ZipStreamWriter::Compression::best)
 {
     Bytes archive;
-    ZipStreamWriter writer([&archive](std::span<const uint8_t> bytes) {
-        archive.insert(archive.end(), bytes.begin(), bytes.end());
-        return true;
-    });
+    ZipStreamWriter writer(appendingTo(archive));
     for (const auto& [path, content] : entries) {
         EXPECT_TRUE(writer.begin(path, compression)) << path;
         // In uneven steps, as the document writer hands them over.
@@ -216,10 +214,7 @@ INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ZipStreamQuick,
 TEST(ZipStream, RefusesWhatLibzipWouldRefuse)
 {
     Bytes archive;
-    ZipStreamWriter writer([&archive](std::span<const uint8_t> bytes) {
-        archive.insert(archive.end(), bytes.begin(), bytes.end());
-        return true;
-    });
+    ZipStreamWriter writer(appendingTo(archive));
     EXPECT_FALSE(writer.begin(std::string_view("a\0b", 3)));
     EXPECT_FALSE(writer.write(Bytes { 1 })); // no entry open
     EXPECT_TRUE(writer.begin("a"));
