@@ -253,6 +253,18 @@ protected:
         return m_windows.back().get();
     }
 
+    // A window on a project of one tile part and a 2 × 2 map of it, shown.
+    DocumentWindow& openWithMap()
+    {
+        auto artwork = std::make_unique<ArtworkDocument>(
+            Project::fromParts({ ProjectPart { "T", PixelDocument(TargetMode::tiles4), {}, {}, {} } },
+                { ProjectMap("M", 2, 2, "T", std::nullopt) })
+                .value());
+        m_windows.push_back(std::make_unique<DocumentWindow>(std::move(artwork)));
+        m_windows.back()->show();
+        return *m_windows.back();
+    }
+
     static EditorModel& editorOf(DocumentWindow& window) { return *window.projectWindow().focusedEditor(); }
 
     static QAction* item(DocumentWindow& window, MenuCommand command)
@@ -312,13 +324,7 @@ TEST_F(MenuWindowsTest, BrushSizeStaysWithinOneAndThirtyTwo)
 
 TEST_F(MenuWindowsTest, AShownMapTakesThePartCommandsAway)
 {
-    auto artwork = std::make_unique<ArtworkDocument>(
-        Project::fromParts({ ProjectPart { "T", PixelDocument(TargetMode::tiles4), {}, {}, {} } },
-            { ProjectMap("M", 2, 2, "T", std::nullopt) })
-            .value());
-    m_windows.push_back(std::make_unique<DocumentWindow>(std::move(artwork)));
-    DocumentWindow& window = *m_windows.back();
-    window.show();
+    DocumentWindow& window = openWithMap();
     window.artwork().setCurrentMapID(window.artwork().mapIDs()[0]);
     QApplication::processEvents();
     EXPECT_EQ(window.commands().target(), nullptr);
@@ -354,13 +360,7 @@ TEST_F(MenuWindowsTest, ZoomKeysZoomThePartCanvas)
 
 TEST_F(MenuWindowsTest, ZoomKeysZoomTheMapInFront)
 {
-    auto artwork = std::make_unique<ArtworkDocument>(
-        Project::fromParts({ ProjectPart { "T", PixelDocument(TargetMode::tiles4), {}, {}, {} } },
-            { ProjectMap("M", 2, 2, "T", std::nullopt) })
-            .value());
-    m_windows.push_back(std::make_unique<DocumentWindow>(std::move(artwork)));
-    DocumentWindow& window = *m_windows.back();
-    window.show();
+    DocumentWindow& window = openWithMap();
     window.activateWindow();
     window.artwork().setCurrentMapID(window.artwork().mapIDs()[0]);
     QApplication::processEvents();
