@@ -39,13 +39,15 @@ namespace pixmoor {
 namespace {
 
 // The Document Setup step: undo puts the project from before back and leaves
-// the stack, so the step is undone once and never offered for redo.
+// the stack, so the step is undone once and never offered for redo. `undone`
+// runs after the project is back.
 class SetupCommand final : public QUndoCommand {
 public:
-    SetupCommand(ArtworkDocument* artwork, Project previous)
+    SetupCommand(ArtworkDocument* artwork, Project previous, std::function<void()> undone)
         : QUndoCommand(QStringLiteral("Document Setup"))
         , m_artwork(artwork)
         , m_previous(std::move(previous))
+        , m_undone(std::move(undone))
     {
     }
 
@@ -54,12 +56,15 @@ public:
     {
         if (m_artwork)
             m_artwork->apply(m_previous);
+        if (m_undone)
+            m_undone();
         setObsolete(true);
     }
 
 private:
     QPointer<ArtworkDocument> m_artwork;
     Project m_previous;
+    std::function<void()> m_undone;
 };
 
 // A window-modal question that deletes itself once answered; its buttons are
@@ -316,9 +321,22 @@ void DocumentWindow::finishSetup(const NewDocumentChoice& choice)
 
 void DocumentWindow::applySetup(const PixelDocument& document)
 {
+    // A new document is unedited until something is painted: the one set up
+    // replaces an unedited one as the state that needs no saving, and its undo
+    // brings the earlier one back as such.
+    const bool unedited = !isEdited();
     Project previous = m_artwork->project();
     m_artwork->setUp(document);
-    m_undo.push(new SetupCommand(m_artwork.get(), std::move(previous)));
+    std::function<void()> undone;
+    if (unedited) {
+        m_savedProject = m_artwork->project();
+        refreshTitle();
+        undone = [this, previous] {
+            m_savedProject = previous;
+            refreshTitle();
+        };
+    }
+    m_undo.push(new SetupCommand(m_artwork.get(), std::move(previous), std::move(undone)));
 }
 
 // ---- Saving ---------------------------------------------------------------------
