@@ -631,7 +631,7 @@ TEST(CanvasRenderer, GridLineCountsOfWholeCanvases)
              Case { "Hi-Colour at 8:1", TargetMode::timexHiColour, 256, 192, 8, 0, 8, 0, 1, 33, 193, 0 },
              Case { "Hi-Colour at 3:1, rows a mesh", TargetMode::timexHiColour, 256, 192, 3, 0, 8, 0, 1, 33, 97, 0 },
              Case { "Hi-Colour at 1:1, rows a mesh", TargetMode::timexHiColour, 256, 192, 1, 0, 8, 0, 1, 33, 49, 0 },
-             // A custom grid from origin −3 starts at column 5.
+             // A custom grid whose first line is column 5 (origin −3, spacing 8).
              Case { "custom grid", TargetMode::next320, 320, 256, 1, 5, 8, 0, 8, 40, 33, 5 },
              // The pixel grid, drawn from 4 points a pixel, is never thinned.
              Case { "pixel grid at 4:1", TargetMode::spectrum, 256, 192, 4, 0, 1, 0, 1, 257, 193, 0 },
