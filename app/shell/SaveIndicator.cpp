@@ -28,7 +28,9 @@ SaveIndicator::SaveIndicator(QWidget* parent)
     m_text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_text, 1);
     row->addWidget(m_bar, 0, Qt::AlignVCenter);
-    setFixedWidth(fontMetrics().averageCharWidth() * 52);
+    // Room for the longest sentence with a name of about 32 letters.
+    setFixedWidth(row->contentsMargins().left() + row->contentsMargins().right() + row->spacing()
+        + m_bar->width() + fontMetrics().horizontalAdvance(QStringLiteral("Saving “%1”, then closing…").arg(QString(32, u'n'))));
     setAccessibleName(QStringLiteral("Save status"));
 
     m_savedTimer.setSingleShot(true);
