@@ -196,7 +196,9 @@ void DocumentWindow::buildMenus()
     QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::askToRevert);
     file->addSeparator();
     m_commands->addExportItems(file);
-    connect(file, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited()); });
+    // Not while a save runs: the file is being replaced.
+    connect(file, &QMenu::aboutToShow, this,
+        [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited() && !isSaving()); });
     if (m_app) {
         file->addSeparator();
         file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, m_app, &PixmoorApp::quit);
@@ -498,7 +500,7 @@ void DocumentWindow::addSaveIndicator()
 // menu item asks first; the prompt is window-modal like the close prompt.
 void DocumentWindow::askToRevert()
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || isSaving())
         return;
     QMessageBox* prompt = makePrompt(this, QStringLiteral("Revert prompt"),
         QStringLiteral("Do you want to revert the document “%1” to the version last saved?").arg(displayName()),

@@ -6,7 +6,9 @@
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/SaveIndicator.hpp"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -172,6 +174,39 @@ TEST_F(RunningSave, ASaveAskedForWhileOneRunsFollowsIt)
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(window->prompt(), nullptr);
     EXPECT_EQ(readDocument(file).value(), edited);
+}
+
+// Revert to Saved is off while the file is being replaced, and on again
+// once it is written, for the changes made meanwhile.
+TEST_F(RunningSave, RevertIsOffWhileTheFileIsWritten)
+{
+    DocumentWindow* window = editedWindow();
+    HeldWriter held(window->artwork());
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    QAction* revert = nullptr;
+    QMenu* file = nullptr;
+    for (QAction* item : window->menuBar()->actions())
+        if (item->menu() && item->menu()->title() == QStringLiteral("&File"))
+            file = item->menu();
+    ASSERT_NE(file, nullptr);
+    for (QAction* item : file->actions())
+        if (item->text() == QStringLiteral("Revert to Saved"))
+            revert = item;
+    ASSERT_NE(revert, nullptr);
+    window->saveTo(path("Revert.pixmoor"));
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }));
+
+    HeldWriter again(window->artwork());
+    window->artwork().addPart(PixelDocument(TargetMode::sprites8));
+    window->save();
+    window->artwork().addPart(PixelDocument(TargetMode::tiles4));
+    emit file->aboutToShow();
+    EXPECT_FALSE(revert->isEnabled());
+    again.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }));
+    emit file->aboutToShow();
+    EXPECT_TRUE(revert->isEnabled());
 }
 
 struct CloseCase {
