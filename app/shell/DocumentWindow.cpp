@@ -292,8 +292,7 @@ void DocumentWindow::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // The window's size keeper has fitted it into its screen by now.
-    // After the window is on screen, so that the sheet opens over it.
+    // (Its size keeper has fitted it into its screen.) After the window is on screen, so that the sheet opens over it.
     QTimer::singleShot(0, this, &DocumentWindow::consumeSetup);
 }
 
