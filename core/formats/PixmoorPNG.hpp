@@ -4,6 +4,7 @@
 #include "document/LargeBuffer.hpp"
 #include "document/LoopMode.hpp"
 #include "document/PixelDocument.hpp"
+#include "formats/ByteStream.hpp"
 #include "paint/BrushModeSettings.hpp"
 
 #include <cstdint>
@@ -221,6 +222,35 @@ public:
 private:
     friend std::expected<Decoded, DecodingError> decodeAhead(
         std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
+    std::unique_ptr<State> m_state;
+};
+
+// A document file read front to back from a stream, in two steps, so that a
+// project can add up what its parts declare before any part's image data is
+// inflated. Nothing holds the whole file: the chunks are followed as they
+// arrive and the image data is inflated into the frames as it arrives.
+// Where the stream itself fails (a damaged archive entry, an I/O error), the
+// reader fails too, with some DecodingError; the caller asks the stream
+// (ByteStream::failed()) which failure it was.
+class DocumentReader {
+public:
+    // `available`: the bytes the stream holds, where known.
+    DocumentReader(ByteStream& in, uint64_t documentLimit = defaultDocumentLimit, uint64_t available = UINT64_MAX);
+    ~DocumentReader();
+    DocumentReader(const DocumentReader&) = delete;
+    DocumentReader& operator=(const DocumentReader&) = delete;
+
+    // Reads up to the image data: the document the headers and the private
+    // data declare, as documentBytes() counts it, or the failure decode()
+    // gives before any image data (tooLarge past the limit).
+    std::expected<uint64_t, DecodingError> declared();
+    // Then the document itself, to `extent` (reading the headers first if
+    // declared() was not called): decode()'s result for the same bytes.
+    std::expected<Decoded, DecodingError> document(Extent extent = Extent::document);
+
+    struct State;
+
+private:
     std::unique_ptr<State> m_state;
 };
 

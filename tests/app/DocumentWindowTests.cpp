@@ -617,6 +617,39 @@ TEST_F(DocumentWindowTest, HelpOpensTheManualInstalledWithTheProgram)
     EXPECT_EQ(window->prompt(), nullptr);
 }
 
+// Where nothing can show web pages (as under the offscreen platform here),
+// Help says so and where the installed manual is; only a manual that is not
+// installed is reported as one that could not be opened.
+TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
+{
+    const std::optional<QUrl> manual = ArtworkDocument::manualURL();
+    ASSERT_TRUE(manual);
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->findChild<QAction*>(QStringLiteral("Pixmoor Help"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    EXPECT_EQ(window->prompt()->text(), QStringLiteral("No program to show the Pixmoor manual was found."));
+    EXPECT_EQ(window->prompt()->informativeText(),
+        QStringLiteral("Open “%1” in a web browser to read it.").arg(manual->toLocalFile()));
+    EXPECT_TRUE(QFileInfo(manual->toLocalFile()).isFile());
+    window->prompt()->close();
+
+    struct Case {
+        std::optional<QUrl> manual;
+        QString text;
+        QString detail;
+    };
+    const Case cases[] = {
+        { std::nullopt, QStringLiteral("The Pixmoor manual could not be opened."),
+            QStringLiteral("It is not installed with this copy of Pixmoor.") },
+        { QUrl::fromLocalFile(QStringLiteral("/usr/share/pixmoor/manual/index.html")),
+            QStringLiteral("No program to show the Pixmoor manual was found."),
+            QStringLiteral("Open “/usr/share/pixmoor/manual/index.html” in a web browser to read it.") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manualAlert(c.manual), std::pair(c.text, c.detail));
+}
+
 // Every field and button of the editing window takes its colours from one
 // dark scheme: none keeps the light system colours (a white field, dark text
 // on the dark window).
