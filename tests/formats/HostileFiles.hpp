@@ -11,7 +11,9 @@
 
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
+#include "formats/ByteOutput.hpp"
 #include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -144,11 +146,13 @@ inline Bytes blankAnimation(uint32_t side, uint32_t frames)
 
 inline Bytes projectFile(const std::vector<std::pair<std::string, Bytes>>& entries, const std::string& manifest)
 {
-    pixmoor::ZipWriter writer;
+    Bytes bytes;
+    pixmoor::ZipStreamWriter writer(pixmoor::appendingTo(bytes));
     for (const auto& [path, content] : entries)
         writer.add(path, content);
     writer.add("project.json", Bytes(manifest.begin(), manifest.end()));
-    return writer.finish().value();
+    writer.finish();
+    return bytes;
 }
 
 // A manifest of `count` parts named P0, P1, ... that all live in `file`.

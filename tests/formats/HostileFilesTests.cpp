@@ -53,7 +53,8 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     // right.
     const hostile::Bytes png = hostile::smallDocumentPNG();
     const hostile::Bytes tailed = hostile::pngWithZeroTail(png, 4 * hostile::MiB);
-    auto archive = ZipReader::open(tailed, UINT64_MAX);
+    MemorySource source(tailed);
+    auto archive = ZipReader::open(source);
     ASSERT_TRUE(archive);
     hostile::Bytes expected = png;
     expected.resize(png.size() + 4 * hostile::MiB, 0);
