@@ -14,7 +14,7 @@
 //
 // With PIXMOOR_PROJECT_BENCH_RUN=save:FILE or open:FILE the program instead
 // saves the project to FILE as the editor does (or opens FILE as the editor
-// does: mapped, then decoded), prints the seconds it took and ends, so that
+// does: read through pread in a stream, and decoded), prints the seconds it took and ends, so that
 // `/usr/bin/time -v` shows the peak memory of one save or one open. An open
 // also prints the peak memory of the open alone, before it checks the frames
 // read against the ones saved.
@@ -73,6 +73,8 @@ void paint(Frame& frame, uint32_t seed)
 struct Sample {
     Project project { ProjectPart {} };
     std::vector<uint8_t> file;
+    // The same bytes in a file, opened as the editor opens it.
+    std::filesystem::path path;
     std::vector<uint8_t> imageStream; // the part PNG's image data (all IDAT bodies)
     uint64_t rowBytes = 0; // what it inflates to
     uint64_t documentBytes = 0;
@@ -98,6 +100,10 @@ const Sample& sample()
         Sample result;
         result.project = sampleProject();
         result.file = result.project.encoded().value();
+        result.path = std::filesystem::temp_directory_path() / ("pixmoor-project-bench-" + std::to_string(::getpid()) + ".pixmoor");
+        std::ofstream(result.path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(result.file.data()), std::streamsize(result.file.size()));
+        std::atexit([] { std::filesystem::remove(sample().path); });
         const auto& document = result.project.parts()[0].document;
         const auto png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
@@ -160,7 +166,8 @@ void openProject(benchmark::State& state, bool cold)
     for (auto _ : state) {
         if (cold)
             freshMemory(state);
-        auto project = Project::decoded(s.file, "");
+        // Through the editor's own path: the file read through pread, in a stream.
+        auto project = readDocumentFile(s.path);
         if (!project)
             state.SkipWithError("project does not read");
         benchmark::DoNotOptimize(project);
@@ -310,11 +317,11 @@ bool sameFrames(const PixelDocument& document)
         // Where opening spends its time: the archive entry, then the PNG. Beside
         // the wall time, the process's CPU time (all threads), which a busy
         // machine disturbs less.
-        const auto file = MappedFile::open(path);
-        const auto bytes = file->bytes();
+        const auto bytes = readFileBytes(path, UINT64_MAX).value();
         auto start = std::chrono::steady_clock::now();
         auto cpuStart = processCpuSeconds();
-        auto archive = ZipReader::open(bytes, UINT64_MAX);
+        MemorySource source(bytes);
+        auto archive = ZipReader::open(source);
         auto png = archive->read("screens/Animation.png", UINT64_MAX);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("entry: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
@@ -325,7 +332,7 @@ bool sameFrames(const PixelDocument& document)
         std::printf("decode: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         status = decoded ? 0 : 1;
     } else if (action == "open") {
-        // As the editor opens a file: mapped, then decoded.
+        // As the editor opens a file: read in a stream, and decoded.
         resetPeakMemory();
         const double before = peakMemoryMiB();
         const auto start = std::chrono::steady_clock::now();

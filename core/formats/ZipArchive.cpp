@@ -229,9 +229,11 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     std::array<Wide, 2> wide { { { &size, size == all32 }, { &compressed, compressed == all32 } } };
     if (!readZip64Extra(std::span(variable).subspan(nameLength), wide))
         return std::unexpected(Failure::damaged);
-    const bool agrees = crc == entry->crc && compressed == entry->compressedSize && size == entry->size;
-    const bool deferred = (flags & descriptorFlag) && crc == 0 && compressed == 0 && size == 0;
-    if (!agrees && !deferred)
+    // With a descriptor, each field may be left 0 (some writers give the
+    // size they know ahead and leave the rest to the descriptor).
+    const bool later = flags & descriptorFlag;
+    const auto agrees = [later](uint64_t local, uint64_t central) { return local == central || (later && local == 0); };
+    if (!agrees(crc, entry->crc) || !agrees(compressed, entry->compressedSize) || !agrees(size, entry->size))
         return std::unexpected(Failure::damaged);
     return std::make_unique<EntryStream>(*m_source, *entry, dataOffset, limit);
 }
