@@ -17,7 +17,9 @@
 // does: read through pread in a stream, and decoded), prints the seconds it took and ends, so that
 // `/usr/bin/time -v` shows the peak memory of one save or one open. An open
 // also prints the peak memory of the open alone, before it checks the frames
-// read against the ones saved.
+// read against the ones saved. noise:FILE saves a project of 48 frames of
+// noise (PIXMOOR_PROJECT_BENCH_FRAMES sets the count); first-asset:FILE and
+// first-frame:FILE read a file as the preview and the thumbnailer do.
 #include "FreshMemory.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
@@ -304,6 +306,41 @@ bool sameFrames(const PixelDocument& document)
         const auto size = status == 0 ? std::filesystem::file_size(path, error) : 0;
         std::printf("save: %.3f s (cpu %.1f s), %.1f MiB\n", took.count(), processCpuSeconds() - cpuBefore,
             error ? 0.0 : double(size) / 1048576.0);
+    } else if (action == "noise") {
+        // A project of PIXMOOR_PROJECT_BENCH_FRAMES (48 unless set) frames of
+        // 4096 × 4096 noise, saved as the editor saves: what the memory
+        // figures of opening, previewing and thumbnailing are measured on.
+        const char* frames = std::getenv("PIXMOOR_PROJECT_BENCH_FRAMES");
+        const int64_t count = frames ? std::max(1, std::atoi(frames)) : 48;
+        PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, true);
+        uint64_t state = 0x9E3779B97F4A7C15;
+        for (int64_t f = 0; f < count; ++f) {
+            if (f > 0)
+                document.addFrame(true);
+            uint8_t* pixels = document.frame().pixels.mutableData();
+            for (size_t i = 0; i < size_t(side * side); i += 8) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                std::memcpy(pixels + i, &state, 8);
+            }
+        }
+        ProjectPart part;
+        part.name = "Noise";
+        part.document = std::move(document);
+        status = saveAtomically(Project(std::move(part)), path) ? 0 : 1;
+    } else if (action == "first-asset" || action == "first-frame") {
+        // As the preview (the first asset) or the thumbnailer (its first
+        // frame) reads a file.
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
+        const auto start = std::chrono::steady_clock::now();
+        auto first = readFirstDocument(
+            path, action == "first-asset" ? PixmoorPNG::Extent::firstAsset : PixmoorPNG::Extent::firstFrame);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        status = first ? 0 : 1;
+        std::printf("%s: %.3f s, peak %.0f MiB%s\n", action.c_str(), took.count(), peakMemoryMiB() - before,
+            first ? "" : " (failed)");
     } else if (action == "encode") {
         // The part's document PNG alone, in memory.
         const Project project = sampleProject();
@@ -341,7 +378,8 @@ bool sameFrames(const PixelDocument& document)
         const double peak = peakMemoryMiB() - before;
         status = project ? 0 : 1;
         std::printf("open: %.3f s, peak %.0f MiB%s\n", took.count(), peak, project ? "" : " (failed)");
-        if (project && !sameFrames(project->parts()[0].document)) {
+        if (project && project->parts()[0].document.asset().frames.size() == size_t(frameCount)
+            && !sameFrames(project->parts()[0].document)) {
             std::printf("open: the frames read differ from the ones saved\n");
             status = 1;
         }
