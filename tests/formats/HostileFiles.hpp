@@ -19,6 +19,8 @@
 #include <iterator>
 #include <cstdint>
 #include <cstdio>
+#include <expected>
+#include <string_view>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -144,15 +146,32 @@ inline Bytes blankAnimation(uint32_t side, uint32_t frames)
     return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), zeroStream((width + 1) * side));
 }
 
-inline Bytes projectFile(const std::vector<std::pair<std::string, Bytes>>& entries, const std::string& manifest)
+// An archive of these entries, as the program writes archives.
+inline Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
 {
     Bytes bytes;
     pixmoor::ZipStreamWriter writer(pixmoor::appendingTo(bytes));
     for (const auto& [path, content] : entries)
         writer.add(path, content);
-    writer.add("project.json", Bytes(manifest.begin(), manifest.end()));
     writer.finish();
     return bytes;
+}
+
+// The entry at `path` of an archive, at most `limit` bytes of it, or why not.
+inline std::expected<Bytes, pixmoor::ZipReader::Failure> entryOf(
+    const Bytes& archive, std::string_view path, uint64_t limit = UINT64_MAX)
+{
+    pixmoor::MemorySource source(archive);
+    auto reader = pixmoor::ZipReader::open(source);
+    if (!reader)
+        return std::unexpected(reader.error().failure);
+    return reader->read(path, limit);
+}
+
+inline Bytes projectFile(std::vector<std::pair<std::string, Bytes>> entries, const std::string& manifest)
+{
+    entries.emplace_back("project.json", Bytes(manifest.begin(), manifest.end()));
+    return zipOf(entries);
 }
 
 // A manifest of `count` parts named P0, P1, ... that all live in `file`.
@@ -328,9 +347,8 @@ inline Bytes nestedBrackets(uint64_t depth)
     return projectFile({ { "p", png } }, manifest);
 }
 
-// 44 bytes: a PNG of a 1 × 1 header, then an iTXt chunk that declares
-// 2,000,000,003 bytes and holds 3.
-inline Bytes declaredTextPNG()
+// The signature and the header of a 1 × 1 PNG.
+inline Bytes onePixelStart()
 {
     using namespace pixmoor::PixmoorPNG;
     Bytes out(signature.begin(), signature.end());
@@ -339,6 +357,15 @@ inline Bytes declaredTextPNG()
     appendUInt32(ihdr, 1);
     ihdr.insert(ihdr.end(), { 8, 3, 0, 0, 0 });
     appendChunk("IHDR", ihdr, out);
+    return out;
+}
+
+// 44 bytes: a PNG of a 1 × 1 header, then an iTXt chunk that declares
+// 2,000,000,003 bytes and holds 3.
+inline Bytes declaredTextPNG()
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes out = onePixelStart();
     appendUInt32(out, 2000000003);
     out.insert(out.end(), { 'i', 'T', 'X', 't', 'a', 0, 0 });
     return out;
@@ -349,12 +376,7 @@ inline Bytes declaredTextPNG()
 inline Bytes declaredFramesAPNG()
 {
     using namespace pixmoor::PixmoorPNG;
-    Bytes out(signature.begin(), signature.end());
-    Bytes ihdr;
-    appendUInt32(ihdr, 1);
-    appendUInt32(ihdr, 1);
-    ihdr.insert(ihdr.end(), { 8, 3, 0, 0, 0 });
-    appendChunk("IHDR", ihdr, out);
+    Bytes out = onePixelStart();
     Bytes actl;
     appendUInt32(actl, 4000000000u);
     appendUInt32(actl, 0);

@@ -50,12 +50,7 @@ std::vector<std::string> entryPaths(const Bytes& archive)
 
 Bytes entry(const Bytes& archive, std::string_view path)
 {
-    MemorySource source(archive);
-    auto reader = ZipReader::open(source);
-    EXPECT_TRUE(reader.has_value());
-    if (!reader)
-        return {};
-    auto content = reader->read(path, UINT64_MAX);
+    auto content = hostile::entryOf(archive, path);
     EXPECT_TRUE(content.has_value()) << path;
     return content.value_or(Bytes {});
 }
@@ -66,15 +61,7 @@ nlohmann::json manifestOf(const Bytes& archive)
     return nlohmann::json::parse(text.begin(), text.end());
 }
 
-Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
-{
-    Bytes bytes;
-    ZipStreamWriter writer(appendingTo(bytes));
-    for (const auto& [path, content] : entries)
-        EXPECT_TRUE(writer.add(path, content));
-    EXPECT_TRUE(writer.finish());
-    return bytes;
-}
+using hostile::zipOf;
 
 Bytes pngOf(const PixelDocument& document, const BrushModeSettings& options = {})
 {

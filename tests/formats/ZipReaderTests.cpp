@@ -111,24 +111,8 @@ TEST(ZipReader, RefusesWhatItDoesNotReadWithItsReason)
     }
 }
 
-Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
-{
-    Bytes bytes;
-    ZipStreamWriter writer(appendingTo(bytes));
-    for (const auto& [path, content] : entries)
-        EXPECT_TRUE(writer.add(path, content));
-    EXPECT_TRUE(writer.finish());
-    return bytes;
-}
-
-std::expected<Bytes, ZipReader::Failure> readEntry(const Bytes& archive, std::string_view path, uint64_t limit)
-{
-    MemorySource source(archive);
-    auto reader = ZipReader::open(source);
-    if (!reader)
-        return std::unexpected(reader.error().failure);
-    return reader->read(path, limit);
-}
+using hostile::zipOf;
+using hostile::entryOf;
 
 // Overwrites the 32-bit little-endian field at `offset` of the `which`-th
 // record with the given signature.
@@ -154,17 +138,17 @@ TEST(ZipReader, ReadsEachEntryWithinItsLimitAndNoFurther)
     const Bytes big(1 << 20, 7);
     const Bytes small(40000, 1);
     const Bytes archive = zipOf({ { "big", big }, { "small", small }, { "Small", textBytes("case") } });
-    EXPECT_EQ(readEntry(archive, "big", 65536).error(), ZipReader::Failure::tooLarge);
-    EXPECT_EQ(readEntry(archive, "SMALL", 65536).error(), ZipReader::Failure::missing);
-    EXPECT_EQ(readEntry(archive, "Small", 65536), textBytes("case"));
-    EXPECT_EQ(readEntry(archive, "small", 40000), small);
-    EXPECT_EQ(readEntry(archive, "small", 39999).error(), ZipReader::Failure::tooLarge);
+    EXPECT_EQ(entryOf(archive, "big", 65536).error(), ZipReader::Failure::tooLarge);
+    EXPECT_EQ(entryOf(archive, "SMALL", 65536).error(), ZipReader::Failure::missing);
+    EXPECT_EQ(entryOf(archive, "Small", 65536), textBytes("case"));
+    EXPECT_EQ(entryOf(archive, "small", 40000), small);
+    EXPECT_EQ(entryOf(archive, "small", 39999).error(), ZipReader::Failure::tooLarge);
 
     // Declared sizes forged small: the entry stops as damaged once it
     // inflates past them, whatever the limit.
     Bytes forged = archive;
     patch32(forged, centralHeader, 0, 24, 10);
-    EXPECT_EQ(readEntry(forged, "big", UINT64_MAX).error(), ZipReader::Failure::damaged);
+    EXPECT_EQ(entryOf(forged, "big", UINT64_MAX).error(), ZipReader::Failure::damaged);
 }
 
 TEST(ZipReader, DamageIsCaughtWhereverItIs)
@@ -174,7 +158,7 @@ TEST(ZipReader, DamageIsCaughtWhereverItIs)
     for (uint8_t& byte : content)
         byte = uint8_t(rng() % 3 == 0 ? rng() : 'a' + rng() % 4);
     const Bytes good = zipOf({ { "a", textBytes("first") }, { "entry", content } });
-    ASSERT_EQ(readEntry(good, "entry", UINT64_MAX), content);
+    ASSERT_EQ(entryOf(good, "entry", UINT64_MAX), content);
     // Where the second entry's compressed data lies.
     const auto data = [](const Bytes& archive) {
         size_t at = 0;
@@ -201,10 +185,10 @@ TEST(ZipReader, DamageIsCaughtWhereverItIs)
     for (const Damage& damage : damages) {
         Bytes damaged = good;
         damage.apply(damaged);
-        const auto read = readEntry(damaged, "entry", UINT64_MAX);
+        const auto read = entryOf(damaged, "entry", UINT64_MAX);
         ASSERT_FALSE(read) << damage.name;
         EXPECT_EQ(read.error(), ZipReader::Failure::damaged) << damage.name;
-        EXPECT_EQ(readEntry(damaged, "a", UINT64_MAX), textBytes("first")) << damage.name;
+        EXPECT_EQ(entryOf(damaged, "a", UINT64_MAX), textBytes("first")) << damage.name;
     }
 
     // Not archives at all, or ones whose directory cannot be followed.

@@ -1,6 +1,7 @@
 #include "formats/ZipArchive.hpp"
 #include "formats/ByteOutput.hpp"
 #include "formats/ZipStream.hpp"
+#include "formats/HostileFiles.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -75,12 +76,7 @@ std::string entryLine(const std::string& name, const Bytes& content)
 
 Bytes readEntry(const Bytes& archive, const std::string& path, uint64_t limit = UINT64_MAX)
 {
-    MemorySource source(archive);
-    auto reader = ZipReader::open(source);
-    EXPECT_TRUE(reader.has_value());
-    if (!reader)
-        return {};
-    auto read = reader->read(path, limit);
+    auto read = hostile::entryOf(archive, path, limit);
     EXPECT_TRUE(read.has_value()) << path;
     return read.value_or(Bytes {});
 }
