@@ -699,8 +699,11 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
     // image data is inflated (each entry once, however many parts name it).
     // A part that cannot be sized ends the count: it fails below with its own
     // error, after the parts before it.
+    // The first part's reader stays open for its decode below (the part a
+    // project of one large part is made of): its headers are not read twice.
     uint64_t declared = 0;
     std::unordered_map<std::string, uint64_t> sized;
+    std::optional<PartReader> firstReader;
     for (const ManifestPart& entry : manifest.parts) {
         auto found = sized.find(entry.file);
         if (found == sized.end()) {
@@ -716,6 +719,8 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
             if (!bytes)
                 break;
             found = sized.emplace(entry.file, *bytes).first;
+            if (sized.size() == 1)
+                firstReader = std::move(*part);
         }
         if (__builtin_add_overflow(declared, found->second, &declared) || declared > limits.documents)
             return fail(documentsPassed);
@@ -729,7 +734,12 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
     for (ManifestPart& entry : manifest.parts) {
         auto found = decodedFiles.find(entry.file);
         if (found == decodedFiles.end()) {
-            auto part = openPart(archive, entry.file, limits);
+            std::expected<PartReader, ZipReader::Failure> part = std::unexpected(ZipReader::Failure::missing);
+            if (firstReader && entry.file == manifest.parts.front().file)
+                part = std::move(*firstReader);
+            else
+                part = openPart(archive, entry.file, limits);
+            firstReader.reset();
             if (!part)
                 return fail(entryError(part.error(), entry.file, ProjectError::missingPart(entry.name)));
             auto decoded = part->document->document();
