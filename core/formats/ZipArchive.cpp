@@ -42,8 +42,9 @@ constexpr uint16_t descriptorFlag = 0x0008;
 constexpr uint16_t strongEncryptionFlag = 0x0040;
 constexpr uint16_t storedMethod = 0;
 constexpr uint16_t deflatedMethod = 8;
-// Compressed bytes are fetched from the source this many at a time.
-constexpr size_t fetchSize = 64 * 1024;
+// Compressed bytes are fetched from the source this many at a time: enough
+// for a file source to read them straight into place, past its own buffer.
+constexpr size_t fetchSize = FileSource::bufferSize / 2;
 
 // The fields of a ZIP64 extended information field that stand for those of a
 // record set to all ones, in their fixed order; false when the field is
@@ -246,9 +247,9 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::str
     // Room for what the entry declares (no more than the limit allows).
     std::vector<uint8_t> content;
     content.reserve(size_t((*entry)->remaining()));
-    uint8_t piece[fetchSize];
+    std::vector<uint8_t> piece(64 * 1024);
     while (const size_t got = (*entry)->read(piece))
-        content.insert(content.end(), piece, piece + got);
+        content.insert(content.end(), piece.begin(), piece.begin() + ptrdiff_t(got));
     if ((*entry)->failed())
         return std::unexpected(*(*entry)->failure());
     return content;
