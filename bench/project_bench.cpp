@@ -19,7 +19,8 @@
 // also prints the peak memory of the open alone, before it checks the frames
 // read against the ones saved. noise:FILE saves a project of 48 frames of
 // noise (PIXMOOR_PROJECT_BENCH_FRAMES sets the count); first-asset:FILE and
-// first-frame:FILE read a file as the preview and the thumbnailer do.
+// first-frame:FILE read a file as the preview and the thumbnailer do;
+// entries:FILE streams every archive entry and drops its bytes.
 #include "FreshMemory.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
@@ -341,6 +342,31 @@ bool sameFrames(const PixelDocument& document)
         status = first ? 0 : 1;
         std::printf("%s: %.3f s, peak %.0f MiB%s\n", action.c_str(), took.count(), peakMemoryMiB() - before,
             first ? "" : " (failed)");
+    } else if (action == "entries") {
+        // Every entry of the archive streamed through the file path and
+        // dropped: what the ZIP layer itself holds while a file is read.
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
+        const auto start = std::chrono::steady_clock::now();
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        FileSource source(descriptor, descriptor >= 0 ? uint64_t(::lseek(descriptor, 0, SEEK_END)) : 0);
+        auto archive = ZipReader::open(source);
+        uint64_t total = 0;
+        status = archive ? 0 : 1;
+        std::vector<uint8_t> piece(64 * 1024);
+        for (const auto& entry : archive ? archive->entries() : std::vector<ZipReader::Entry> {}) {
+            auto stream = archive->stream(entry.name);
+            if (!stream) {
+                status = 1;
+                continue;
+            }
+            while (const size_t got = (*stream)->read(piece))
+                total += got;
+            status |= (*stream)->verified() ? 0 : 1;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("entries: %.3f s, %.1f MiB inflated, peak %.1f MiB%s\n", took.count(), double(total) / 1048576.0,
+            peakMemoryMiB() - before, status == 0 ? "" : " (failed)");
     } else if (action == "encode") {
         // The part's document PNG alone, in memory.
         const Project project = sampleProject();
