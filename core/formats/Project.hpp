@@ -99,8 +99,11 @@ struct ProjectError {
 //   from its headers (canvas sizes and frame counts) and the parts added up
 //   before any image data is inflated. 4 GiB: 255 frames of 4096 × 4096.
 // - manifest: the manifest's text and the values it decodes to (the parts'
-//   names, tile properties and metatiles), counted before the manifest is
-//   decoded: its bytes, and for every value what the decoded value costs.
+//   names, tile properties and metatiles), counted as its text streams, before
+//   it is decoded: its bytes, and for every value what the decoded value
+//   costs. A tile property listing more values than any part has patterns
+//   (TileProperty::maxPatterns), or JSON nested deeper than json::maxNesting,
+//   is refused while it is counted.
 //   4 GiB: over 500 tile properties set on every pattern of the largest tile
 //   part.
 // - maps: the maps' texts and the values they decode to, all maps together,
