@@ -44,7 +44,6 @@
 
 #include <benchmark/benchmark.h>
 #include <spng.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -162,10 +161,9 @@ std::string benchFixture(const char* name)
 
 // A picture of width × height made of the decoded samples of a real PNG,
 // laid out as its writer laid out the file: the chunks before and after the
-// image data kept whole, each row filtered with the filter of the least sum
-// of absolute differences (the adaptive filtering of libpng, which ImageMagick
-// uses), compressed at zlib level 7 (ImageMagick's default) into image data
-// chunks of 32 KiB. Each column of tiles starts at another row of the
+// image data kept whole, the rows filtered adaptively (as libpng, which
+// ImageMagick uses, chooses filters) and compressed at zlib level 7
+// (ImageMagick's default) into image data chunks of 32 KiB. Each column of tiles starts at another row of the
 // picture, so that no tile repeats its neighbour's bytes within deflate's
 // window: the result compresses as the picture itself does.
 std::vector<uint8_t> tiledLike(const std::vector<uint8_t>& file, uint32_t width, uint32_t height)
@@ -184,52 +182,41 @@ std::vector<uint8_t> tiledLike(const std::vector<uint8_t>& file, uint32_t width,
     const size_t pixelBytes = size / (size_t(header.width) * header.height);
     const size_t sourceRow = size_t(header.width) * pixelBytes, rowBytes = size_t(width) * pixelBytes;
 
-    std::vector<uint8_t> filtered, previous(rowBytes, 0), row(rowBytes), candidate(rowBytes), best(rowBytes);
-    filtered.reserve((rowBytes + 1) * height);
-    for (uint32_t y = 0; y < height; ++y) {
+    std::vector<uint8_t> tiled(rowBytes * height);
+    for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; x += header.width) {
             const size_t sourceY = (y + 53 * (x / header.width)) % header.height;
             const size_t count = std::min<size_t>(header.width, width - x) * pixelBytes;
-            std::memcpy(row.data() + x * pixelBytes, samples.data() + sourceY * sourceRow, count);
+            std::memcpy(tiled.data() + y * rowBytes + x * pixelBytes, samples.data() + sourceY * sourceRow, count);
         }
-        uint64_t bestSum = UINT64_MAX;
-        uint8_t bestType = 0;
-        for (uint8_t type = 0; type < 5; ++type) {
-            uint64_t sum = 0;
-            for (size_t i = 0; i < rowBytes; ++i) {
-                const int left = i >= pixelBytes ? row[i - pixelBytes] : 0, up = previous[i],
-                          upLeft = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-                int predictor = 0;
-                if (type == 1)
-                    predictor = left;
-                else if (type == 2)
-                    predictor = up;
-                else if (type == 3)
-                    predictor = (left + up) / 2;
-                else if (type == 4) {
-                    const int p = left + up - upLeft, pa = std::abs(p - left), pb = std::abs(p - up),
-                              pc = std::abs(p - upLeft);
-                    predictor = pa <= pb && pa <= pc ? left : (pb <= pc ? up : upLeft);
-                }
-                candidate[i] = uint8_t(row[i] - predictor);
-                sum += uint64_t(std::abs(int(int8_t(candidate[i]))));
-            }
-            if (sum < bestSum) {
-                bestSum = sum;
-                bestType = type;
-                best.swap(candidate);
-            }
-        }
-        filtered.push_back(bestType);
-        filtered.insert(filtered.end(), best.begin(), best.end());
-        previous.swap(row);
-        row.assign(rowBytes, 0);
-    }
-    uLongf streamSize = compressBound(uLong(filtered.size()));
-    std::vector<uint8_t> stream(streamSize);
-    if (compress2(stream.data(), &streamSize, filtered.data(), uLong(filtered.size()), 7) != Z_OK)
-        throw std::runtime_error("tiled picture not compressed");
-    stream.resize(streamSize);
+    // libspng writes the image data: adaptive filtering over all five
+    // filters, zlib level 7.
+    spng_ctx* encoder = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_ihdr tiledHeader = header;
+    tiledHeader.width = width;
+    tiledHeader.height = height;
+    tiledHeader.interlace_method = 0;
+    spng_set_option(encoder, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(encoder, SPNG_IMG_COMPRESSION_LEVEL, 7);
+    spng_set_option(encoder, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+    spng_set_ihdr(encoder, &tiledHeader);
+    if (spng_encode_image(encoder, tiled.data(), tiled.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+        throw std::runtime_error("tiled picture not written");
+    size_t encodedSize = 0;
+    int error = 0;
+    auto* encodedBytes = static_cast<uint8_t*>(spng_get_png_buffer(encoder, &encodedSize, &error));
+    spng_ctx_free(encoder);
+    if (!encodedBytes)
+        throw std::runtime_error("tiled picture not written");
+    const std::vector<uint8_t> encoded(encodedBytes, encodedBytes + encodedSize);
+    std::free(encodedBytes);
+    std::vector<uint8_t> stream;
+    const auto encodedChunks = PngPicture::chunks(encoded);
+    if (!encodedChunks)
+        throw std::runtime_error("tiled picture not written");
+    for (const PngPicture::Chunk& chunk : *encodedChunks)
+        if (chunk.is("IDAT"))
+            stream.insert(stream.end(), chunk.body.begin(), chunk.body.end());
 
     const auto chunks = PngPicture::chunks(file);
     if (!chunks || chunks->empty())
