@@ -35,14 +35,15 @@ bool withinLimits(int64_t width, int64_t height, int64_t frames)
 // Qt's readers refuse to allocate an image past a limit of their own (128
 // MiB by default: a GIF, BMP, TIFF or WebP of 5,793 × 5,793 at four bytes a
 // pixel). The limit is raised, once and never lowered, to a frame of
-// maxFramePixels at eight bytes a pixel, the most any of Qt's formats uses
-// (16-bit RGBA); the program's own limits are checked before Qt allocates.
-// Qt 6.4 has this limit only for the whole process.
+// maxFramePixels at sixteen bytes a pixel, the most any of Qt's formats uses
+// (a TIFF of 32-bit floating-point samples is read as RGBA32FPx4); the
+// program's own limits are checked before Qt allocates. Qt 6.4 has this limit
+// only for the whole process.
 void allowFramesWithinLimits()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        constexpr int64_t mebibytes = SourceImage::maxFramePixels * 8 / (int64_t(1) << 20);
+        constexpr int64_t mebibytes = SourceImage::maxFramePixels * 16 / (int64_t(1) << 20);
         static_assert(mebibytes <= INT32_MAX);
         const int current = QImageReader::allocationLimit();
         if (current != 0 && current < int(mebibytes))

@@ -5,6 +5,10 @@
 // child's peak resident memory from wait4's resource usage, less what the
 // child had at the fork (the parent's resident memory then). Nothing the test
 // process did before counts, and the work cannot leave anything behind in it.
+// Only the forking thread goes on in the child: the work must not wait for
+// other threads (the program's worker pool, Qt's pool that converts large
+// pictures). A child that has not ended within `seconds` is stopped and
+// counts as not having exited by itself.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,7 +38,7 @@ inline std::optional<uint64_t> residentBytes()
 }
 
 // Runs `work` (returning an exit code of 0 … 255) in a child process.
-template <class Work> std::optional<Outcome> run(Work&& work)
+template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds = 60)
 {
     const auto atFork = residentBytes();
     if (!atFork)
@@ -42,8 +46,10 @@ template <class Work> std::optional<Outcome> run(Work&& work)
     const pid_t pid = fork();
     if (pid < 0)
         return std::nullopt;
-    if (pid == 0)
+    if (pid == 0) {
+        alarm(seconds); // its default action ends the child
         _exit(work());
+    }
     int status = 0;
     rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid)

@@ -16,6 +16,7 @@
 #include "pictures/SourceImage.hpp"
 
 #include <QFile>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +206,14 @@ TEST(PictureCapacity, GIFImageHeldToItsOwnRectangle)
     EXPECT_TRUE(PictureCapacity::dataCanHold(samples::gif(64, 64, palette, { frame })));
     EXPECT_FALSE(PictureCapacity::dataCanHold(crafted::gif(4096, 4096)));
     EXPECT_FALSE(SourceImage::fromData(crafted::gif(4096, 4096)));
+}
+
+TEST(PictureCapacity, QtsReadersAreAllowedAFrameAtTheLimits)
+{
+    // The widest pixel any of Qt's readers makes is 16 bytes (a TIFF of
+    // 32-bit floating-point samples): a frame of maxFramePixels of them is
+    // within the limit Qt's readers are held to once pictures are read.
+    ASSERT_TRUE(SourceImage::fromData(honestFile("black-2048.png")));
+    const int limit = QImageReader::allocationLimit();
+    EXPECT_TRUE(limit == 0 || int64_t(limit) * (int64_t(1) << 20) >= SourceImage::maxFramePixels * 16) << limit;
 }
