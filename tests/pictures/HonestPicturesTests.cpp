@@ -68,6 +68,7 @@ const std::vector<HonestCase>& honestCases()
 {
     static const std::vector<HonestCase> cases {
         { "red-4096.png", 4096, 4096, 1, {}, { { 0, 0, 0, rgb(255, 0, 0) }, { 0, 4095, 4095, rgb(255, 0, 0) } } },
+        { "red-4096-interlaced.png", 4096, 4096, 1, {}, { { 0, 4095, 1, rgb(255, 0, 0) } } },
         { "black-4096.png", 4096, 4096, 1, {}, { { 0, 2000, 3000, black } } },
         // ImageMagick writes gamma and chromaticities: #1e90ff comes out as
         // Qt converts it from them.
