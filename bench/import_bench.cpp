@@ -12,15 +12,19 @@
 // every iteration). With PIXMOOR_BENCH_PICTURES=DIR set, the files are
 // also left in DIR, for comparisons with other decoders.
 //
-// Two more PNGs of the same photo: one with the gamma and chromaticities
-// chunks (and background, time and text chunks) that ImageMagick writes by
-// default, whose colours are converted as Qt converts them; one of 16 bits a
-// channel. Beside their decoding: libspng alone decoding the same file to
-// 8-bit RGBA (the decoder without any conversion), and memsets of the decoded
-// picture's size (what touching the result costs at the least: in fresh 4 KiB
-// pages, in fresh huge pages, in memory touched before). The decoded colours
-// are large buffers, so a cold decode pays the huge-page figure. Their import to a next320 and a spectrum document is timed from
-// the file to the document. And a JPEG with an ICC profile (Display P3),
+// Two PNGs as ImageMagick writes them (tests/pictures/fixtures/bench, made
+// by its make.sh): a photo-like picture of 256 × 192 with the gamma and
+// chromaticities chunks (and background, time and text chunks) ImageMagick
+// writes by default, whose colours are converted as Qt converts them; and one
+// of 192 × 144 with real 16-bit samples; each also tiled to 1920 × 1080 from
+// its own decoded samples and laid out as ImageMagick lays out its files
+// (tiledLike), where the per-file costs weigh less. Beside their decoding: libspng alone
+// decoding the same file to 8-bit RGBA (the decoder without any conversion),
+// and memsets of the decoded picture's size (what touching the result costs
+// at the least: in fresh 4 KiB pages, in fresh huge pages, in memory touched
+// before). The decoded colours are large buffers, so a cold decode pays the
+// huge-page figure. Their import to a next320 and a spectrum document is timed
+// from the file to the document. And a JPEG with an ICC profile (Display P3),
 // whose colours are converted as Qt converts them.
 #include "../tests/pictures/CraftedPictures.hpp"
 #include "FreshMemory.hpp"
@@ -29,6 +33,7 @@
 #include "formats/PixmoorPNGChunks.hpp"
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
+#include "pictures/PngPicture.hpp"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -142,25 +147,98 @@ struct PictureFiles {
     QTemporaryDir dir;
     std::string png, jpeg, gammaPNG, deepPNG, profiledJPEG; // paths
     std::vector<uint8_t> pngBytes, jpegBytes, gammaPNGBytes, deepPNGBytes, profiledJPEGBytes;
+    // The two ImageMagick pictures tiled to 1920 × 1080 (tiledLike).
+    std::vector<uint8_t> tiledGammaPNGBytes, tiledDeepPNGBytes;
 };
 
-// The PNG with the chunks ImageMagick adds by default: gamma 1/2.2 and the
-// sRGB chromaticities before the image data, a background colour, and the
-// modification time and date texts.
-std::vector<uint8_t> asImageMagickWrites(const std::vector<uint8_t>& png)
+// The folder of the pictures ImageMagick wrote, beside the tests.
+std::string benchFixture(const char* name)
 {
-    std::vector<uint8_t> gamma, chromaticities;
-    PixmoorPNG::appendUInt32(gamma, 45455);
-    for (const uint32_t v : { 31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u })
-        PixmoorPNG::appendUInt32(chromaticities, v);
-    const std::string text = std::string("date:create") + '\0' + "2026-12-15T10:00:00+00:00";
-    std::vector<uint8_t> out(png.begin(), png.begin() + 33); // signature and header
-    PixmoorPNG::appendChunk("gAMA", gamma, out);
-    PixmoorPNG::appendChunk("cHRM", chromaticities, out);
-    PixmoorPNG::appendChunk("bKGD", std::vector<uint8_t> { 0, 255, 0, 255, 0, 255 }, out);
-    PixmoorPNG::appendChunk("tIME", std::vector<uint8_t> { 7, 234, 12, 15, 10, 0, 0 }, out);
-    PixmoorPNG::appendChunk("tEXt", std::vector<uint8_t>(text.begin(), text.end()), out);
-    out.insert(out.end(), png.begin() + 33, png.end());
+    std::string folder = __FILE__;
+    folder.erase(folder.find_last_of('/') + 1);
+    return folder + "../tests/pictures/fixtures/bench/" + name;
+}
+
+// A picture of width × height made of the decoded samples of a real PNG,
+// laid out as its writer laid out the file: the chunks before and after the
+// image data kept whole, the rows filtered adaptively (as libpng, which
+// ImageMagick uses, chooses filters) and compressed at zlib level 7
+// (ImageMagick's default) into image data chunks of 32 KiB. Each column of tiles starts at another row of the
+// picture, so that no tile repeats its neighbour's bytes within deflate's
+// window: the result compresses as the picture itself does.
+std::vector<uint8_t> tiledLike(const std::vector<uint8_t>& file, uint32_t width, uint32_t height)
+{
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_ihdr header {};
+    size_t size = 0;
+    std::vector<uint8_t> samples;
+    if (spng_set_png_buffer(ctx, file.data(), file.size()) != 0 || spng_get_ihdr(ctx, &header) != 0
+        || spng_decoded_image_size(ctx, SPNG_FMT_RAW, &size) != 0)
+        throw std::runtime_error("fixture does not decode");
+    samples.resize(size);
+    if (spng_decode_image(ctx, samples.data(), size, SPNG_FMT_RAW, 0) != 0)
+        throw std::runtime_error("fixture does not decode");
+    spng_ctx_free(ctx);
+    const size_t pixelBytes = size / (size_t(header.width) * header.height);
+    const size_t sourceRow = size_t(header.width) * pixelBytes, rowBytes = size_t(width) * pixelBytes;
+
+    std::vector<uint8_t> tiled(rowBytes * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; x += header.width) {
+            const size_t sourceY = (y + 53 * (x / header.width)) % header.height;
+            const size_t count = std::min<size_t>(header.width, width - x) * pixelBytes;
+            std::memcpy(tiled.data() + y * rowBytes + x * pixelBytes, samples.data() + sourceY * sourceRow, count);
+        }
+    // libspng writes the image data: adaptive filtering over all five
+    // filters, zlib level 7.
+    spng_ctx* encoder = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_ihdr tiledHeader = header;
+    tiledHeader.width = width;
+    tiledHeader.height = height;
+    tiledHeader.interlace_method = 0;
+    spng_set_option(encoder, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(encoder, SPNG_IMG_COMPRESSION_LEVEL, 7);
+    spng_set_option(encoder, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+    spng_set_ihdr(encoder, &tiledHeader);
+    if (spng_encode_image(encoder, tiled.data(), tiled.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+        throw std::runtime_error("tiled picture not written");
+    size_t encodedSize = 0;
+    int error = 0;
+    auto* encodedBytes = static_cast<uint8_t*>(spng_get_png_buffer(encoder, &encodedSize, &error));
+    spng_ctx_free(encoder);
+    if (!encodedBytes)
+        throw std::runtime_error("tiled picture not written");
+    const std::vector<uint8_t> encoded(encodedBytes, encodedBytes + encodedSize);
+    std::free(encodedBytes);
+    std::vector<uint8_t> stream;
+    const auto encodedChunks = PngPicture::chunks(encoded);
+    if (!encodedChunks)
+        throw std::runtime_error("tiled picture not written");
+    for (const PngPicture::Chunk& chunk : *encodedChunks)
+        if (chunk.is("IDAT"))
+            stream.insert(stream.end(), chunk.body.begin(), chunk.body.end());
+
+    const auto chunks = PngPicture::chunks(file);
+    if (!chunks || chunks->empty())
+        throw std::runtime_error("fixture is not a PNG");
+    std::vector<uint8_t> out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    std::vector<uint8_t> ihdr(chunks->front().body.begin(), chunks->front().body.end());
+    const std::vector<uint8_t> size8 = crafted::uint32s({ width, height });
+    std::copy(size8.begin(), size8.end(), ihdr.begin());
+    PixmoorPNG::appendChunk("IHDR", ihdr, out);
+    bool imageDataWritten = false;
+    for (size_t i = 1; i < chunks->size(); ++i) {
+        const PngPicture::Chunk& chunk = (*chunks)[i];
+        if (chunk.is("IDAT")) {
+            if (!imageDataWritten)
+                for (size_t at = 0; at < stream.size(); at += 32768)
+                    PixmoorPNG::appendChunk(
+                        "IDAT", std::span(stream).subspan(at, std::min<size_t>(32768, stream.size() - at)), out);
+            imageDataWritten = true;
+            continue;
+        }
+        out.insert(out.end(), chunk.whole.begin(), chunk.whole.end());
+    }
     return out;
 }
 
@@ -190,25 +268,26 @@ const PictureFiles& pictureFiles()
         };
         f.png = save("photo-1920x1080.png", "PNG", -1, f.pngBytes);
         f.jpeg = save("photo-1920x1080.jpg", "JPEG", 90, f.jpegBytes);
-        f.gammaPNGBytes = asImageMagickWrites(f.pngBytes);
-        f.gammaPNG = QDir(folder).filePath(QStringLiteral("photo-1920x1080-gama-chrm.png")).toStdString();
-        QSaveFile gammaFile(QString::fromStdString(f.gammaPNG));
-        if (!gammaFile.open(QIODevice::WriteOnly)
-            || gammaFile.write(reinterpret_cast<const char*>(f.gammaPNGBytes.data()), qint64(f.gammaPNGBytes.size()))
-                != qint64(f.gammaPNGBytes.size())
-            || !gammaFile.commit())
-            throw std::runtime_error("picture not written");
+        auto fixture = [](const char* name, std::vector<uint8_t>& bytes) {
+            const std::string path = benchFixture(name);
+            auto read = readFileBytes(path, UINT64_MAX);
+            if (!read)
+                throw std::runtime_error("fixture not found: " + path);
+            bytes = std::move(*read);
+            return path;
+        };
+        f.gammaPNG = fixture("photo-imagemagick.png", f.gammaPNGBytes);
+        f.deepPNG = fixture("photo-16bit.png", f.deepPNGBytes);
+        f.tiledGammaPNGBytes = tiledLike(f.gammaPNGBytes, 1920, 1080);
+        f.tiledDeepPNGBytes = tiledLike(f.deepPNGBytes, 1920, 1080);
         image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
         f.profiledJPEG = save("photo-1920x1080-p3.jpg", "JPEG", 90, f.profiledJPEGBytes);
-        image.setColorSpace(QColorSpace());
-        image = image.convertToFormat(QImage::Format_RGBX64);
-        f.deepPNG = save("photo-1920x1080-16bit.png", "PNG", -1, f.deepPNGBytes);
         return f;
     }();
     return files;
 }
 
-enum class File : uint8_t { png, jpeg, gammaPNG, deepPNG, profiledJPEG };
+enum class File : uint8_t { png, jpeg, gammaPNG, deepPNG, profiledJPEG, tiledGammaPNG, tiledDeepPNG };
 
 const std::vector<uint8_t>& fileBytes(File file)
 {
@@ -219,6 +298,8 @@ const std::vector<uint8_t>& fileBytes(File file)
     case File::gammaPNG: return files.gammaPNGBytes;
     case File::deepPNG: return files.deepPNGBytes;
     case File::profiledJPEG: return files.profiledJPEGBytes;
+    case File::tiledGammaPNG: return files.tiledGammaPNGBytes;
+    case File::tiledDeepPNG: return files.tiledDeepPNGBytes;
     }
     return files.pngBytes;
 }
@@ -232,6 +313,8 @@ const std::string& filePath(File file)
     case File::gammaPNG: return files.gammaPNG;
     case File::deepPNG: return files.deepPNG;
     case File::profiledJPEG: return files.profiledJPEG;
+    case File::tiledGammaPNG:
+    case File::tiledDeepPNG: break;
     }
     return files.png;
 }
@@ -318,7 +401,8 @@ void importPath(benchmark::State& state, const std::string& path, TargetMode mod
 }
 
 // Crafted files of a few hundred bytes whose headers promise pictures of
-// millions of pixels, all refused by SourceImage::fromData: the figure is the
+// millions of pixels or chunks of gigabytes, refused by SourceImage::fromData
+// (or read as the one small picture they hold): the figure is the
 // whole set, beside decoding a small honest PNG of 64 × 64 as many times.
 void refuseCraftedFiles(benchmark::State& state, bool baseline)
 {
@@ -327,7 +411,7 @@ void refuseCraftedFiles(benchmark::State& state, bool baseline)
     for (auto _ : state)
         for (const crafted::Case& c : files) {
             auto image = SourceImage::fromData(baseline ? honest : c.bytes);
-            if (image.has_value() != baseline)
+            if (image.has_value() != (baseline || c.readable))
                 state.SkipWithError("unexpected result");
             benchmark::DoNotOptimize(image);
         }
@@ -367,40 +451,52 @@ BENCHMARK_CAPTURE(importFile, written_png_spectrum, false, TargetMode::spectrum,
 BENCHMARK_CAPTURE(importFile, written_baseline_qt_png_spectrum, false, TargetMode::spectrum, true, true)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(decodeFile, gama_chrm_png_1920x1080, File::gammaPNG, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, baseline_qt_gama_chrm_png_1920x1080, File::gammaPNG, true, false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_gama_chrm_png_1920x1080, File::gammaPNG, false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, cold_gama_chrm_png_1920x1080, File::gammaPNG, false, true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_gama_chrm_png_1920x1080, File::gammaPNG, true, true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeWithLibspng, cold_baseline_libspng_gama_chrm_png_1920x1080, File::gammaPNG, true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeFile, imagemagick_png_256x192, File::gammaPNG, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png_256x192, File::gammaPNG, true, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_imagemagick_png_256x192, File::gammaPNG, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, cold_imagemagick_png_256x192, File::gammaPNG, false, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_imagemagick_png_256x192, File::gammaPNG, true, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeWithLibspng, cold_baseline_libspng_imagemagick_png_256x192, File::gammaPNG, true)
+    ->Unit(benchmark::kMicrosecond);
 // The decoded picture's size: fresh 4 KiB pages, fresh huge pages, touched memory.
-BENCHMARK(BM_MemsetFreshMemory)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemsetFreshHugePages)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemsetTouchedMemory)->Arg(1920 * 1080 * 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, png16_1920x1080, File::deepPNG, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, baseline_qt_png16_1920x1080, File::deepPNG, true, false)
+BENCHMARK(BM_MemsetFreshMemory)->Arg(256 * 192 * 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetFreshHugePages)->Arg(256 * 192 * 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemsetTouchedMemory)->Arg(256 * 192 * 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, imagemagick_png16_192x144, File::deepPNG, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png16_192x144, File::deepPNG, true, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_imagemagick_png16_192x144, File::deepPNG, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, cold_imagemagick_png16_192x144, File::deepPNG, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_imagemagick_png16_192x144, File::deepPNG, true, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, imagemagick_png_tiled_1920x1080, File::tiledGammaPNG, false, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_png16_1920x1080, File::deepPNG, false)
+BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png_tiled_1920x1080, File::tiledGammaPNG, true, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, cold_png16_1920x1080, File::deepPNG, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_png16_1920x1080, File::deepPNG, true, true)
+BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_imagemagick_png_tiled_1920x1080, File::tiledGammaPNG, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeFile, imagemagick_png16_tiled_1920x1080, File::tiledDeepPNG, false, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png16_tiled_1920x1080, File::tiledDeepPNG, true, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_imagemagick_png16_tiled_1920x1080, File::tiledDeepPNG, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeFile, p3_jpeg_1920x1080, File::profiledJPEG, false, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeFile, baseline_qt_p3_jpeg_1920x1080, File::profiledJPEG, true, false)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(importKind, gama_chrm_png_next320, File::gammaPNG, TargetMode::next320, false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(importKind, baseline_qt_gama_chrm_png_next320, File::gammaPNG, TargetMode::next320, true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(importKind, gama_chrm_png_spectrum, File::gammaPNG, TargetMode::spectrum, false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(importKind, baseline_qt_gama_chrm_png_spectrum, File::gammaPNG, TargetMode::spectrum, true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(importKind, imagemagick_png_next320, File::gammaPNG, TargetMode::next320, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(importKind, baseline_qt_imagemagick_png_next320, File::gammaPNG, TargetMode::next320, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(importKind, imagemagick_png_spectrum, File::gammaPNG, TargetMode::spectrum, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(importKind, baseline_qt_imagemagick_png_spectrum, File::gammaPNG, TargetMode::spectrum, true)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Baseline_Fitting_1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import_1920x1080_Next320_MedianCut)->Unit(benchmark::kMillisecond);

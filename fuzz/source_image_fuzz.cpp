@@ -1,7 +1,7 @@
 // Picture decoding on arbitrary bytes: still and animated PNG, GIF and every
 // other format Qt reads. Whatever decodes must be a whole picture within the
 // limits, with the one clear colour for see-through pixels and valid delays,
-// and no more pixels than a file of its size may hold. The seeds cover each
+// from a file whose data can hold its picture. The seeds cover each
 // decoder: the direct PNG path (with and without sRGB), libspng (palettes,
 // transparency, low bit depths, grey with alpha), Qt (gamma and chromaticities
 // without sRGB, 16 bits, interlacing), animated PNG, libjpeg-turbo (baseline,
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (image->width < 1 || image->height < 1 || image->frames.empty()
         || int64_t(image->frames.size()) > SourceImage::maxFrames
         || image->width * image->height > SourceImage::maxFramePixels
-        || !pixmoor::PictureCapacity::withinExpansion(
-            image->width * image->height * int64_t(image->frames.size()), size))
+        || image->width * image->height * int64_t(image->frames.size()) > SourceImage::maxTotalPixels
+        || !pixmoor::PictureCapacity::dataCanHold(std::span<const uint8_t>(data, size)))
         std::abort();
     for (const SourceImage::Frame& frame : image->frames) {
         if (int64_t(frame.pixels.size()) != image->width * image->height)

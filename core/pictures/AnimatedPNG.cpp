@@ -1,6 +1,5 @@
 #include "pictures/AnimatedPNG.hpp"
 
-#include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 
 #include <string_view>
@@ -50,14 +49,14 @@ std::optional<Frame> frameControl(std::span<const uint8_t> body, int64_t canvasW
 
 std::optional<Animation> split(std::span<const uint8_t> bytes, int64_t maxFrames)
 {
-    auto list = PixmoorPNG::chunks(bytes);
-    if (!list || list->empty() || list->front().type != "IHDR" || list->front().body.size() != 13)
+    const auto list = PngPicture::chunks(bytes);
+    if (!list || list->empty() || !list->front().is("IHDR") || list->front().body.size() != 13)
         return std::nullopt;
     const std::span<const uint8_t> header = list->front().body;
     const int64_t width = readUInt32(header.data());
     const int64_t height = readUInt32(header.data() + 4);
 
-    std::vector<PixmoorPNG::Chunk> shared;
+    std::vector<PngPicture::Chunk> shared;
     std::optional<int64_t> frameCount;
     std::vector<Frame> frames;
     std::optional<Frame> current;
@@ -76,15 +75,15 @@ std::optional<Animation> split(std::span<const uint8_t> bytes, int64_t maxFrames
     };
 
     for (size_t i = 1; i < list->size(); ++i) {
-        const PixmoorPNG::Chunk& chunk = (*list)[i];
+        const PngPicture::Chunk& chunk = (*list)[i];
         const std::span<const uint8_t> body = chunk.body;
-        if (chunk.type == "acTL") {
+        if (chunk.is("acTL")) {
             if (seenImageData || frameCount || body.size() != 8)
                 return std::nullopt;
             frameCount = readUInt32(body.data());
             if (*frameCount < 1 || *frameCount > maxFrames)
                 return std::nullopt;
-        } else if (chunk.type == "fcTL") {
+        } else if (chunk.is("fcTL")) {
             if (!frameCount || body.size() != 26 || readUInt32(body.data()) != sequence++)
                 return std::nullopt;
             if (!finishCurrent() || int64_t(frames.size()) >= *frameCount)
@@ -96,19 +95,19 @@ std::optional<Animation> split(std::span<const uint8_t> bytes, int64_t maxFrames
                 && (current->x != 0 || current->y != 0 || current->width != width || current->height != height))
                 return std::nullopt; // a frame that is the image data covers the whole canvas
             imageDataIsFrame = imageDataIsFrame || !seenImageData;
-        } else if (chunk.type == "IDAT") {
+        } else if (chunk.is("IDAT")) {
             if (!frameCount)
                 return std::nullopt; // a still PNG
-            if (seenImageData && (*list)[i - 1].type != "IDAT")
+            if (seenImageData && !(*list)[i - 1].is("IDAT"))
                 return std::nullopt; // image data chunks must be consecutive
             seenImageData = true;
             if (imageDataIsFrame && current && frames.empty())
                 current->data.push_back(body);
-        } else if (chunk.type == "fdAT") {
+        } else if (chunk.is("fdAT")) {
             if (!seenImageData || !current || body.size() < 5 || readUInt32(body.data()) != sequence++)
                 return std::nullopt;
             current->data.push_back(body.subspan(4));
-        } else if (!seenImageData && !isFrameChunk(chunk.type)) {
+        } else if (!seenImageData && !isFrameChunk(chunk.name())) {
             shared.push_back(chunk);
         }
     }
@@ -126,8 +125,8 @@ std::vector<uint8_t> stillPNG(const Animation& animation, const Frame& frame)
     PixmoorPNG::appendUInt32(header, uint32_t(frame.height));
     header.insert(header.end(), animation.header.begin() + 8, animation.header.end());
     PixmoorPNG::appendChunk("IHDR", header, out);
-    for (const PixmoorPNG::Chunk& chunk : animation.shared)
-        PixmoorPNG::appendChunk(chunk.type, chunk.body, out);
+    for (const PngPicture::Chunk& chunk : animation.shared)
+        out.insert(out.end(), chunk.whole.begin(), chunk.whole.end());
     for (std::span<const uint8_t> piece : frame.data)
         PixmoorPNG::appendChunk("IDAT", piece, out);
     PixmoorPNG::appendChunk("IEND", {}, out);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/PixmoorPNG.hpp"
+#include "pictures/PngPicture.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -36,17 +36,18 @@ struct Animation {
     int64_t width = 0; // the canvas, from the file's header
     int64_t height = 0;
     std::span<const uint8_t> header; // the header chunk's body
-    std::vector<PixmoorPNG::Chunk> shared; // palette and colour chunks every frame needs
+    std::vector<PngPicture::Chunk> shared; // palette and colour chunks every frame needs, whole
     std::vector<Frame> frames; // at least one, in play order
 };
 
-// Splits an animated PNG into its frames. No value when the bytes are not a PNG
-// with an animation control chunk before its image data, or when the
-// animation's chunks do not hold together (sequence numbers, frame count,
-// frames outside the canvas, frames without data): such a file is read as the
-// still picture of its image data. A default image that is not part of the
-// animation is left out. The frame count is checked against `maxFrames` before
-// anything is allocated for the frames.
+// Splits an animated PNG into its frames, walking its chunks once. No value
+// when the bytes are not a PNG with an animation control chunk before its image
+// data, or when the animation's chunks do not hold together (sequence numbers,
+// frame count, frames outside the canvas, frames without data): such a file
+// is read as the still picture of its image data. A default image that is not
+// part of the animation is left out. Frames are counted from the frame
+// controls that are there: the count the animation control declares is only
+// compared with them, and more than `maxFrames` ends the walk.
 std::optional<Animation> split(std::span<const uint8_t> bytes, int64_t maxFrames);
 
 // The still PNG of one frame: the header with the frame's size, the shared

@@ -1,6 +1,8 @@
 #include "pictures/DirectDecoders.hpp"
 
+#include "document/WorkerPool.hpp"
 #include "formats/Inflate.hpp"
+#include "pictures/PngPicture.hpp"
 
 #include <isa-l/crc.h>
 #include <spng.h>
@@ -20,7 +22,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <cstddef>
 #include <functional>
 #include <cstring>
@@ -74,11 +75,15 @@ SourceImage oneFrame(int64_t width, int64_t height, SourceColours colours)
     return image;
 }
 
-bool isPNG(std::span<const uint8_t> bytes)
-{
-    static constexpr uint8_t signature[8] = { 137, 80, 78, 71, 13, 10, 26, 10 };
-    return bytes.size() >= 8 && std::equal(signature, signature + 8, bytes.begin());
-}
+using PngPicture::isPNG;
+
+// Whether chunk checksums are compared: fuzz builds take any, so that mutated
+// files get past them.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool checksChecksums = false;
+#else
+constexpr bool checksChecksums = true;
+#endif
 
 // ---- The common photo PNG, read directly ------------------------------------
 
@@ -239,7 +244,7 @@ void swapRedAndBlue(uchar* pixels, size_t count)
         std::swap(pixels[4 * i], pixels[4 * i + 2]);
 }
 
-// Finishes bands of rows on a few helper threads while the caller decodes
+// Finishes bands of rows on a few of the program's workers while the caller decodes
 // the next ones; without helpers (small pictures, one core) in the caller.
 // Bands are disjoint rows of one buffer that is not resized meanwhile.
 class BandPipeline {
@@ -249,10 +254,10 @@ public:
         , work_(std::move(work))
     {
         const int64_t bands = (height + bandRows(width) - 1) / bandRows(width);
-        const int64_t helpers
-            = std::min<int64_t>({ bands / 4, 3, int64_t(std::thread::hardware_concurrency()) - 1 });
+        WorkerPool& pool = WorkerPool::shared();
+        const int64_t helpers = std::min<int64_t>({ bands / 4, 3, int64_t(pool.size()) - 1 });
         for (int64_t i = 0; i < helpers; ++i)
-            helpers_.emplace_back([this] { run(); });
+            helpers_.push_back(pool.run([this] { run(); }));
     }
     BandPipeline(const BandPipeline&) = delete;
     BandPipeline& operator=(const BandPipeline&) = delete;
@@ -281,7 +286,7 @@ public:
         }
         ready_.notify_all();
         run();
-        helpers_.clear(); // joins
+        helpers_.clear(); // waits for them
     }
 
 private:
@@ -307,7 +312,7 @@ private:
     std::condition_variable ready_;
     std::deque<std::pair<int64_t, int64_t>> queue_;
     bool closed_ = false;
-    std::vector<std::jthread> helpers_;
+    std::vector<WorkerPool::Task> helpers_;
 };
 
 // RGB or RGBA of 8 or 16 bits, not interlaced, without palette or
@@ -320,46 +325,24 @@ private:
 std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const RowsHook& finishRows, bool& damaged)
 {
     const bool straight = bool(finishRows);
+    const auto list = PngPicture::chunks(bytes, checksChecksums);
+    if (!list || list->empty() || !list->back().is("IEND") || !list->front().is("IHDR")
+        || list->front().body.size() != 13)
+        return std::nullopt;
+    const std::span<const uint8_t> header = list->front().body;
     std::vector<std::span<const uint8_t>> imageData;
-    std::span<const uint8_t> header;
-    bool imageDataEnded = false, ended = false;
-    size_t p = 8;
-    while (!ended) {
-        if (bytes.size() - p < 12)
-            return std::nullopt;
-        const uint32_t length = bigEndian32(bytes.data() + p);
-        if (length > 0x7FFFFFFFu || bytes.size() - p - 12 < length)
-            return std::nullopt;
-        const auto typeBytes = bytes.subspan(p + 4, 4);
-        const auto body = bytes.subspan(p + 8, length);
-        const uint32_t crc = crc32_gzip_refl(crc32_gzip_refl(0, typeBytes.data(), 4), body.data(), length);
-#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-        // Fuzz builds skip the comparison, so that mutated files get past it.
-        if (crc != bigEndian32(bytes.data() + p + 8 + length))
-            return std::nullopt;
-#else
-        (void)crc;
-#endif
-        const std::string_view type(reinterpret_cast<const char*>(typeBytes.data()), 4);
-        if (p == 8 && (type != "IHDR" || length != 13))
-            return std::nullopt;
-        if (type == "IDAT") {
+    bool imageDataEnded = false;
+    for (size_t i = 1; i < list->size(); ++i) {
+        const PngPicture::Chunk& chunk = (*list)[i];
+        if (chunk.is("IDAT")) {
             if (imageDataEnded)
                 return std::nullopt;
-            imageData.push_back(body);
-        } else {
-            imageDataEnded = !imageData.empty();
-            if (type == "IHDR") {
-                if (p != 8)
-                    return std::nullopt;
-                header = body;
-            } else if (type == "IEND") {
-                ended = true;
-            } else if (type == "tRNS" || (typeBytes[0] & 0x20) == 0) {
-                return std::nullopt; // transparency, or another critical chunk
-            }
+            imageData.push_back(chunk.body);
+            continue;
         }
-        p += 12 + size_t(length);
+        imageDataEnded = !imageData.empty();
+        if (!chunk.is("IEND") && (chunk.is("tRNS") || (chunk.type[0] & 0x20) == 0))
+            return std::nullopt; // transparency, or another critical chunk
     }
     if (imageData.empty())
         return std::nullopt;
@@ -550,17 +533,16 @@ std::optional<QtPresentation> qtPresentation(std::span<const uint8_t> bytes)
     // damaged one here as it would in the file. An 8-bit picture without
     // gamma, chromaticities or profile needs no asking: Qt leaves it as it is.
     bool ask = bytes[8 + 16] == 16;
-    for (size_t p = 8; bytes.size() - p >= 12;) {
-        const uint32_t length = bigEndian32(bytes.data() + p);
-        if (length > bytes.size() - p - 12)
-            return std::nullopt;
-        const std::string_view type(reinterpret_cast<const char*>(bytes.data() + p + 4), 4);
-        if (type == "IDAT")
+    const auto list = PngPicture::chunks(bytes);
+    if (!list)
+        return std::nullopt;
+    for (const PngPicture::Chunk& chunk : *list) {
+        if (chunk.is("IDAT"))
             break;
-        ask = ask || type == "gAMA" || type == "cHRM" || type == "iCCP";
-        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP" || type == "PLTE" || type == "tRNS")
-            mini.insert(mini.end(), bytes.begin() + std::ptrdiff_t(p), bytes.begin() + std::ptrdiff_t(p + 12 + length));
-        p += 12 + size_t(length);
+        ask = ask || chunk.is("gAMA") || chunk.is("cHRM") || chunk.is("iCCP");
+        if (chunk.is("gAMA") || chunk.is("cHRM") || chunk.is("sRGB") || chunk.is("iCCP") || chunk.is("PLTE")
+            || chunk.is("tRNS"))
+            mini.insert(mini.end(), chunk.whole.begin(), chunk.whole.end());
     }
     if (!ask)
         return QtPresentation {};

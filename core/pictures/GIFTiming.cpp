@@ -4,9 +4,9 @@
 
 namespace pixmoor::GIFTiming {
 
-std::vector<std::optional<double>> delays(std::span<const uint8_t> bytes)
+std::vector<Image> images(std::span<const uint8_t> bytes)
 {
-    std::vector<std::optional<double>> result;
+    std::vector<Image> result;
     if (bytes.size() < 13 || !std::equal(bytes.begin(), bytes.begin() + 3, "GIF"))
         return result;
     size_t p = 13;
@@ -14,16 +14,21 @@ std::vector<std::optional<double>> delays(std::span<const uint8_t> bytes)
         if (packed & 0x80)
             p += 3 * (size_t(2) << (packed & 7));
     };
-    // Skips a chain of data sub-blocks; false when it runs past the end.
-    auto skipSubBlocks = [&] {
+    // Passes over a chain of data sub-blocks, counting their bytes; false
+    // when it runs past the end.
+    auto skipSubBlocks = [&](uint64_t& data) {
         while (p < bytes.size()) {
             const size_t length = bytes[p++];
             if (length == 0)
                 return true;
+            if (length > bytes.size() - p)
+                return false;
             p += length;
+            data += length;
         }
         return false;
     };
+    auto little16 = [&](size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
     skipColourTable(bytes[10]);
     std::optional<double> pending;
     while (p < bytes.size()) {
@@ -35,25 +40,54 @@ std::vector<std::optional<double>> delays(std::span<const uint8_t> bytes)
                 break;
             const uint8_t label = bytes[p++];
             if (label == 0xF9 && p + 5 <= bytes.size() && bytes[p] >= 3)
-                pending = double(bytes[p + 2] | bytes[p + 3] << 8) / 100.0;
-            if (!skipSubBlocks())
+                pending = double(little16(p + 2)) / 100.0;
+            uint64_t ignored = 0;
+            if (!skipSubBlocks(ignored))
                 break;
         } else if (introducer == 0x2C) {
             if (p + 10 > bytes.size())
                 break;
+            Image image;
+            image.left = little16(p);
+            image.top = little16(p + 2);
+            image.width = little16(p + 4);
+            image.height = little16(p + 6);
             const uint8_t packed = bytes[p + 8];
             p += 9;
             skipColourTable(packed);
-            p += 1; // the code size
-            if (p > bytes.size() || !skipSubBlocks())
+            if (p >= bytes.size())
                 break;
-            result.push_back(pending);
+            image.minimumCodeSize = bytes[p++];
+            if (!skipSubBlocks(image.dataBytes))
+                break;
+            image.delay = pending;
             pending.reset();
+            result.push_back(image);
         } else {
             break;
         }
     }
     return result;
+}
+
+std::vector<std::optional<double>> delays(std::span<const uint8_t> bytes)
+{
+    std::vector<std::optional<double>> result;
+    for (const Image& image : images(bytes))
+        result.push_back(image.delay);
+    return result;
+}
+
+uint64_t mostPixels(uint64_t dataBytes, uint8_t minimumCodeSize)
+{
+    const unsigned codeBits = std::clamp<unsigned>(minimumCodeSize + 1u, 1u, 12u);
+    // A GIF's data bytes stay far below 2^40, so none of this overflows.
+    const uint64_t codes = std::min<uint64_t>(dataBytes, uint64_t(1) << 40) * 8 / codeBits;
+    // Codes 1 … 4095 decode at most 2 … 4096 pixels, every one after at most 4096.
+    constexpr uint64_t rising = 4095;
+    if (codes <= rising)
+        return codes * (codes + 3) / 2;
+    return rising * (rising + 3) / 2 + (codes - rising) * 4096;
 }
 
 } // namespace pixmoor::GIFTiming

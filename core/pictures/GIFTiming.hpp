@@ -5,14 +5,36 @@
 #include <span>
 #include <vector>
 
+// The images of a GIF file as its blocks give them, walked without decoding
+// any image data: what the import needs of a GIF beside Qt's reader (the
+// delays, which Qt carries over from one frame to the next, and what each
+// image's data can possibly hold).
 namespace pixmoor::GIFTiming {
 
-// The delay of every image of a GIF file, in file order: the delay time of the
-// graphic control block that comes before the image (since the previous image),
-// in seconds; none for an image without one. Walks the file's block structure
-// only (no image data is decoded) and stops at the trailer or at the first
-// block that runs past the end of the bytes, so a damaged file gives the delays
-// of the images before the damage. Empty for bytes that are not a GIF.
+struct Image {
+    // The delay time of the graphic control block before the image (since
+    // the previous image), in seconds; none for an image without one.
+    std::optional<double> delay;
+    // The image's own rectangle on the logical screen.
+    uint16_t left = 0, top = 0, width = 0, height = 0;
+    // The LZW minimum code size and the bytes of its data sub-blocks (the
+    // length bytes left out).
+    uint8_t minimumCodeSize = 0;
+    uint64_t dataBytes = 0;
+};
+
+// Every image of the file, in file order: the walk stops at the trailer or
+// at the first block that runs past the end of the bytes, so a damaged file
+// gives the images before the damage. Empty for bytes that are not a GIF.
+std::vector<Image> images(std::span<const uint8_t> bytes);
+
+// The delay of every image, in file order (see Image::delay).
 std::vector<std::optional<double>> delays(std::span<const uint8_t> bytes);
+
+// The most pixels `dataBytes` bytes of LZW codes at `minimumCodeSize` can
+// decode to: codes are at least minimumCodeSize + 1 bits (and at most 12);
+// after a clear code the k-th code decodes at most k + 1 pixels, and no code
+// more than 4096.
+uint64_t mostPixels(uint64_t dataBytes, uint8_t minimumCodeSize);
 
 } // namespace pixmoor::GIFTiming

@@ -1,35 +1,30 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
 // What the bytes of a picture file can possibly hold, checked before any
 // decoder allocates the picture its header declares. A header costs nothing
-// to write; the pixels it promises must arrive in the data, and compressed
-// data can only hold so much: deflate at most 1032 bytes a byte, a Huffman-
-// coded JPEG at least one bit for every 8 × 8 block. A file whose data cannot
-// hold its picture is damaged or crafted, and is refused before any decoder
-// reserves the picture.
+// to write; the pixels it promises must arrive in the data, and each format's
+// compression can only hold so much: a PNG frame's zlib stream at most 1032
+// bytes of filtered rows a byte, a GIF image's LZW codes at most k + 1 pixels
+// for the k-th code after a clear code and never more than 4096, a
+// Huffman-coded JPEG at least one bit for every 8 × 8 block. Each frame is
+// held to its own rectangle at its own bit depth, so that flat pictures and
+// animations that change a little each frame, which compress extremely
+// well, still read. A file whose data provably cannot hold its picture is
+// damaged or crafted, and is refused before any decoder reserves the picture.
+// Formats without such a bound (TIFF, WebP, BMP and the rest, whose flat
+// pictures take next to nothing) are held to the program's limits on
+// pictures only (SourceImage::maxFramePixels and the rest).
 namespace pixmoor::PictureCapacity {
 
-// Pictures of up to this many pixels in all (every frame counted) are handed
-// to the decoders whatever their data (a full HD picture), some tens of MiB at most.
-inline constexpr int64_t smallPictures = int64_t(1) << 21;
-// Above that, a file may declare at most this many pixels (every frame
-// counted) for each of its bytes. An honest picture, even a flat one, stays
-// far below it; an animation of tiny frames on a huge canvas, or a header
-// over almost no data, does not.
-inline constexpr int64_t pixelsPerByte = 2048;
-
-// Whether a file of `fileBytes` may produce `pixels` decoded pixels in all.
-bool withinExpansion(int64_t pixels, size_t fileBytes);
-
-// Whether the image data of a PNG (and of each frame of an animated PNG) or of
-// a JPEG can hold the picture its header declares, and whether the pixels
-// that a PNG, JPEG or GIF declares (all frames) are within the expansion
-// bound. True for other files (their size is checked as Qt reports it) and
-// for files whose header cannot be read (the decoders refuse those).
+// Whether the data of a PNG (every frame of an animated PNG, and its image
+// data), a GIF (every image) or a JPEG can hold the picture its header
+// declares. False for a PNG whose chunks do not hold together (a chunk that
+// runs past the end of the file or is damaged), which no decoder reads. True
+// for other files and for files whose header cannot be read (the decoders
+// refuse those).
 bool dataCanHold(std::span<const uint8_t> bytes);
 
 } // namespace pixmoor::PictureCapacity

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace pixmoor {
 
@@ -29,6 +30,25 @@ bool withinLimits(int64_t width, int64_t height, int64_t frames)
     int64_t pixels = 0, total = 0;
     return !__builtin_mul_overflow(width, height, &pixels) && pixels <= SourceImage::maxFramePixels
         && !__builtin_mul_overflow(pixels, frames, &total) && total <= SourceImage::maxTotalPixels;
+}
+
+// Qt's readers refuse to allocate an image past a limit of their own (128
+// MiB by default: a GIF, BMP, TIFF or WebP of 5,793 × 5,793 at four bytes a
+// pixel). The limit is raised, once and never lowered, to a frame of
+// maxFramePixels at sixteen bytes a pixel, the most any of Qt's formats uses
+// (a TIFF of 32-bit floating-point samples is read as RGBA32FPx4); the
+// program's own limits are checked before Qt allocates. Qt 6.4 has this limit
+// only for the whole process.
+void allowFramesWithinLimits()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int64_t mebibytes = SourceImage::maxFramePixels * 16 / (int64_t(1) << 20);
+        static_assert(mebibytes <= INT32_MAX);
+        const int current = QImageReader::allocationLimit();
+        if (current != 0 && current < int(mebibytes))
+            QImageReader::setAllocationLimit(int(mebibytes));
+    });
 }
 
 // The image in sRGB as 8-bit RGBA with premultiplied alpha; a null image when
@@ -161,8 +181,8 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
 {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
-    // A header over data that cannot hold its picture is refused before any
-    // decoder reserves the picture.
+    // A header over data that cannot hold its picture, or a PNG whose chunks
+    // run past its end, is refused before any decoder reserves the picture.
     if (!PictureCapacity::dataCanHold(bytes))
         return Failure(DecodeError::unreadable);
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
@@ -178,6 +198,7 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return Failure(DecodeError::unreadable);
+    allowFramesWithinLimits();
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     // Qt's GIF reader carries one frame's timing over to the next; the delays
@@ -190,10 +211,6 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
     if (announced.isValid() && !withinLimits(announced.width(), announced.height(), 1))
         return Failure(DecodeError::unreadable);
     const int count = reader.imageCount();
-    if (announced.isValid()
-        && !PictureCapacity::withinExpansion(
-            int64_t(announced.width()) * announced.height() * std::max(count, 1), bytes.size()))
-        return Failure(DecodeError::unreadable);
 
     SourceImage image;
     for (int i = 0; i < (count > 1 ? count : 1); ++i) {
@@ -210,8 +227,7 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
         if (i == 0) {
             image.width = frame.width();
             image.height = frame.height();
-            if (!withinLimits(image.width, image.height, count > 1 ? count : 1)
-                || !PictureCapacity::withinExpansion(image.width * image.height * std::max(count, 1), bytes.size()))
+            if (!withinLimits(image.width, image.height, count > 1 ? count : 1))
                 return Failure(DecodeError::unreadable);
             image.frames.reserve(size_t(count > 1 ? count : 1));
         } else if (frame.width() != image.width || frame.height() != image.height) {

@@ -66,8 +66,8 @@ struct SourceImage {
     std::vector<Frame> frames;
 
     // Limits on outside pictures, checked before pixels are allocated: the
-    // pixels of one frame (Qt's own default allocation limit of 256 MB at four
-    // bytes a pixel), the pixels of all frames together, and the frame count.
+    // pixels of one frame (8,192 × 8,192; Qt's readers are allowed what such
+    // a frame takes), the pixels of all frames together, and the frame count.
     static constexpr int64_t maxFramePixels = int64_t(1) << 26;
     static constexpr int64_t maxTotalPixels = int64_t(1) << 27;
     static constexpr int64_t maxFrames = int64_t(1) << 16;
@@ -78,9 +78,8 @@ struct SourceImage {
     // transparency. Pixels below alpha 128 become SourceColour::clear().
     // Still PNG and JPEG files that faster decoders read exactly as Qt would
     // are decoded by those (see DirectDecoders.hpp). A file whose data cannot
-    // hold the picture its header declares, or that declares more pixels than
-    // a file of its size may (PictureCapacity.hpp), is unreadable before any
-    // decoder reserves the picture.
+    // hold the picture its header declares (PictureCapacity.hpp), or past the
+    // limits above, is unreadable before any decoder reserves the picture.
     static std::expected<SourceImage, DecodeError> fromData(std::span<const uint8_t> bytes);
     // The same through Qt's readers only: what fromData gives for every file.
     static std::expected<SourceImage, DecodeError> fromDataThroughQt(std::span<const uint8_t> bytes);

@@ -117,15 +117,47 @@ inline Bytes jpeg(uint16_t width, uint16_t height)
     return out;
 }
 
-// A GIF whose logical screen is width × height, with one image of 1 × 1.
+// A GIF whose one image covers its screen of width × height, the image's
+// data a single pixel.
 inline Bytes gif(uint16_t width, uint16_t height)
 {
     const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
     samples::GIFFrame frame;
     frame.indices = { 1 };
-    frame.width = 1;
-    frame.height = 1;
     return samples::gif(width, height, palette, { frame });
+}
+
+// A PNG of 1 × 1 whose header is followed by a chunk of `type` declaring
+// `length` bytes, of which three are there: 44 bytes in all.
+inline Bytes pngDeclaring(const std::string& type, uint32_t length)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(1, 1, 8, 2), out);
+    PixmoorPNG::appendUInt32(out, length);
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), { 'a', 'b', 'c' });
+    return out;
+}
+
+// An animated PNG of 1 × 1 whose animation control declares `frames` frames
+// (one is there), then, with `textLength`, an international text chunk
+// declaring that many bytes, of which one is there.
+inline Bytes apngDeclaring(uint32_t frames, uint32_t textLength)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(1, 1, 8, 6), out);
+    PixmoorPNG::appendChunk("acTL", uint32s({ frames, 0 }), out);
+    Bytes control = uint32s({ 0, 1, 1, 0, 0, 0x0001000A, 0 });
+    control.resize(26);
+    PixmoorPNG::appendChunk("fcTL", control, out);
+    PixmoorPNG::appendChunk("IDAT", zeros(5), out);
+    if (textLength > 0) {
+        PixmoorPNG::appendUInt32(out, textLength);
+        out.insert(out.end(), { 'i', 'T', 'X', 't', 0 });
+    } else {
+        PixmoorPNG::appendChunk("IEND", {}, out);
+    }
+    return out;
 }
 
 // A 24-bit BMP header of width × height with no pixels after it.
@@ -148,6 +180,8 @@ inline Bytes bmp(int32_t width, int32_t height)
 struct Case {
     std::string name;
     Bytes bytes;
+    // Whether the file is read (cheaply) rather than refused.
+    bool readable = false;
 };
 
 inline std::vector<Case> files()
@@ -175,6 +209,16 @@ inline std::vector<Case> files()
         { "BMP", bmp(8192, 8192) },
         { "BMPUnderQtsLimit", bmp(4096, 4096) },
         { "BMPSmall", bmp(2048, 2048) },
+        // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
+        { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },
+        { "CompressedTextPastTheEnd", pngDeclaring("zTXt", 0x80000003u) },
+        { "TextPastTheEnd", pngDeclaring("tEXt", 0x7FFFFFF0u) },
+        { "ImageDataPastTheEnd", pngDeclaring("IDAT", 0x40000000u) },
+        // Four billion frames declared, one there, then a text of 1 GB.
+        { "AnimationWithTextPastTheEnd", apngDeclaring(4000000000u, 0x40000000u) },
+        // Four billion frames declared over one whole frame: read as the still picture.
+        { "AnimationOfFourBillionFrames", apngDeclaring(4000000000u, 0), true },
+        { "AnimationOfTwoFramesWithOne", apngDeclaring(2, 0), true },
     };
 }
 

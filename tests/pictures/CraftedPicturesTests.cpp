@@ -1,15 +1,17 @@
 // Crafted picture files of a few hundred bytes that declare pictures of
-// millions of pixels: each is refused, or read, quickly and in bounded memory,
-// whichever decoder its kind goes to.
+// millions of pixels, or chunks of gigabytes: each is refused (or read, where
+// what is there is a picture) in bounded memory, whichever decoder its kind
+// goes to. The memory is measured in a child process, so that nothing else
+// the tests did counts; the time is bounded by what is checked before any
+// decoder runs.
+#include "pictures/ChildPeak.hpp"
 #include "pictures/CraftedPictures.hpp"
 #include "pictures/EncodedPicture.hpp"
 
-#include "formats/HostileFiles.hpp"
+#include "pictures/PictureCapacity.hpp"
 #include "pictures/SourceImage.hpp"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 using namespace pixmoor;
 
@@ -23,25 +25,31 @@ const std::vector<crafted::Case>& craftedCases()
 
 class CraftedPicture : public testing::TestWithParam<size_t> { };
 
+constexpr uint64_t MiB = uint64_t(1) << 20;
+
 } // namespace
 
 TEST_P(CraftedPicture, IsReadCheaply)
 {
     const crafted::Case& c = craftedCases()[GetParam()];
     EXPECT_LT(c.bytes.size(), 4096u);
-    std::optional<bool> decoded;
-    const auto start = std::chrono::steady_clock::now();
-    const auto growth = hostile::residentGrowth([&] { decoded = SourceImage::fromData(c.bytes).has_value(); });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(decoded);
+    // Qt's image plugins are loaded before the fork, as in a running program.
+    ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
+    const auto outcome = child::run([&] { return SourceImage::fromData(c.bytes).has_value() ? 1 : 0; });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, c.readable ? 1 : 0);
     if (!PIXMOOR_ADDRESS_SANITIZER) {
-        EXPECT_LT(seconds, 1.0);
-        if (growth) {
-            EXPECT_LT(*growth, 64 * hostile::MiB) << *growth / hostile::MiB << " MiB";
-        }
+        EXPECT_LT(outcome->growth, 64 * MiB) << outcome->growth / MiB << " MiB";
     }
-    // Every one of them declares far more than its data holds.
-    EXPECT_FALSE(*decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CraftedPicture, testing::Range<size_t>(0, crafted::files().size()),
+    [](const testing::TestParamInfo<size_t>& info) { return craftedCases()[info.param].name; });
+
+TEST(CraftedPictures, TheTextChunkFilesAreAsSmallAsReported)
+{
+    EXPECT_EQ(crafted::pngDeclaring("iTXt", 0x80000003u).size(), 44u);
+    EXPECT_LT(crafted::apngDeclaring(4000000000u, 0x40000000u).size(), 160u);
 }
 
 TEST(CraftedPictures, HonestPicturesThatCompressWellStillRead)
@@ -50,20 +58,36 @@ TEST(CraftedPictures, HonestPicturesThatCompressWellStillRead)
     // data holds every pixel: it reads, through each PNG path, as through Qt.
     QImage flat(2400, 1000, QImage::Format_RGB32);
     flat.fill(QColor(20, 200, 90));
-    for (const auto format : { QImage::Format_RGB32, QImage::Format_Indexed8 }) {
+    for (const auto format : { QImage::Format_RGB32, QImage::Format_Indexed8, QImage::Format_Mono }) {
         const auto bytes = samples::encoded(flat.convertToFormat(format), "PNG");
         const auto image = SourceImage::fromData(bytes);
         ASSERT_TRUE(image) << bytes.size();
         EXPECT_EQ(image->width, 2400);
         EXPECT_TRUE(*image == *SourceImage::fromDataThroughQt(bytes));
     }
-    // Below the size every file may have, a screen of 1448 × 1448 over one
-    // small frame reads, as Qt shows it.
-    const auto gif = crafted::gif(1448, 1448);
-    const auto image = SourceImage::fromData(gif);
+    // A screen of 1448 × 1448 around one small image costs the image's data
+    // only: it reads, as Qt shows it.
+    const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+    samples::GIFFrame dot;
+    dot.indices = { 1 };
+    dot.width = dot.height = 1;
+    const auto image = SourceImage::fromData(samples::gif(1448, 1448, palette, { dot }));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width, 1448);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CraftedPicture, testing::Range<size_t>(0, crafted::files().size()),
-    [](const testing::TestParamInfo<size_t>& info) { return craftedCases()[info.param].name; });
+TEST(CraftedPictures, TheMeasureSeesWhatAPictureCosts)
+{
+    // The same measure on an honest JPEG of 8192 × 8192, whose colours alone
+    // take 256 MiB (some of which may be memory the test process already
+    // holds for large buffers): the bound above is not met by measuring nothing. (The
+    // JPEG decoder runs on the thread that forked; Qt's conversions of large
+    // pictures wait for threads of Qt's pool, which the child does not have.)
+    QImage flat(8192, 8192, QImage::Format_RGB32);
+    flat.fill(QColor(40, 90, 160));
+    const auto bytes = samples::encoded(flat, "JPEG");
+    const auto outcome = child::run([&] { return SourceImage::fromData(bytes).has_value() ? 1 : 0; });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    EXPECT_GT(outcome->growth, 128 * MiB) << outcome->growth / MiB << " MiB";
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Memory that one piece of work costs, measured in a child process of its
+// own: the child runs the work and leaves with _exit, and the parent reads the
+// child's peak resident memory from wait4's resource usage, less what the
+// child had at the fork (the parent's resident memory then). Nothing the test
+// process did before counts, and the work cannot leave anything behind in it.
+// Only the forking thread goes on in the child: the work must not wait for
+// other threads (the program's worker pool, Qt's pool that converts large
+// pictures). A child that has not ended within `seconds` is stopped and
+// counts as not having exited by itself.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace pixmoor::child {
+
+struct Outcome {
+    int exitCode = -1; // -1 when the child did not exit by itself
+    uint64_t growth = 0; // bytes above the resident memory at the fork
+};
+
+// This process's resident memory, in bytes.
+inline std::optional<uint64_t> residentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return uint64_t(std::stoull(line.substr(6))) * 1024;
+    return std::nullopt;
+}
+
+// Runs `work` (returning an exit code of 0 … 255) in a child process.
+template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds = 60)
+{
+    const auto atFork = residentBytes();
+    if (!atFork)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        alarm(seconds); // its default action ends the child
+        _exit(work());
+    }
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return std::nullopt;
+    const uint64_t peak = uint64_t(usage.ru_maxrss) * 1024;
+    Outcome outcome;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.growth = peak > *atFork ? peak - *atFork : 0;
+    return outcome;
+}
+
+} // namespace pixmoor::child
