@@ -11,6 +11,8 @@
 //   sensitive to the cost of the faults).
 // Arguments: pages (0: 4 KiB pages, the memory marked MADV_NOHUGEPAGE;
 // 1: huge pages, as LargeBuffer gives them), prefault (0 off, 1 on).
+// all_threads_cpu_ms: the processor time of the fill on all threads (the
+// writer's and the prefaulter's helpers'), where CPU is the writer's alone.
 // huge_MiB: the process's memory in huge pages once the buffers are full
 // (what the kernel gave; it may give fewer when it finds no free 2 MiB).
 // Baselines in the same run: a memset of 1 GiB of fresh memory in 4 KiB
@@ -24,6 +26,8 @@
 #include <isa-l/igzip_lib.h>
 #include <sys/mman.h>
 #include <zlib.h>
+
+#include <ctime>
 
 #include <cstdint>
 #include <cstring>
@@ -65,6 +69,14 @@ double hugePageMiB()
     return 0;
 }
 
+// Processor time of all the process's threads so far, in ms.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void freeBuffer(uint8_t* memory, size_t bytes, bool huge)
 {
     if (huge)
@@ -101,6 +113,7 @@ void BM_FillEntry(benchmark::State& state)
     for (auto _ : state) {
         freshMemory(state);
         uint8_t* buffer = freshBuffer(gibibyte, huge);
+        const double cpuBefore = processCpuMs();
         {
             pixmoor::Prefaulter prefaulter;
             if (prefault)
@@ -133,6 +146,7 @@ void BM_FillEntry(benchmark::State& state)
         benchmark::DoNotOptimize(buffer);
         benchmark::ClobberMemory();
         state.PauseTiming();
+        state.counters["all_threads_cpu_ms"] = processCpuMs() - cpuBefore;
         state.counters["huge_MiB"] = hugePageMiB();
         freeBuffer(buffer, gibibyte, huge);
         state.ResumeTiming();
@@ -153,6 +167,7 @@ void BM_FillFramesInStep(benchmark::State& state)
         std::vector<uint8_t*> buffers;
         for (size_t f = 0; f < frames; ++f)
             buffers.push_back(freshBuffer(frameBytes, huge));
+        const double cpuBefore = processCpuMs();
         {
             pixmoor::Prefaulter prefaulter;
             if (prefault)
@@ -169,6 +184,7 @@ void BM_FillFramesInStep(benchmark::State& state)
         benchmark::DoNotOptimize(buffers.data());
         benchmark::ClobberMemory();
         state.PauseTiming();
+        state.counters["all_threads_cpu_ms"] = processCpuMs() - cpuBefore;
         state.counters["huge_MiB"] = hugePageMiB();
         for (uint8_t* buffer : buffers)
             freeBuffer(buffer, frameBytes, huge);
