@@ -77,8 +77,12 @@ struct WorkerPool::Workers {
 
 WorkerPool& WorkerPool::shared()
 {
-    static WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()));
-    return pool;
+    // Never destroyed: a thread that outlives main() (a detached preview job)
+    // or a static object's destructor may still hand it work while the
+    // process ends. Its workers then sleep on its queue, in memory that stays,
+    // and end with the process; they hold nothing else.
+    static WorkerPool* const pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
+    return *pool;
 }
 
 WorkerPool::WorkerPool(unsigned workers)

@@ -16,10 +16,11 @@ namespace pixmoor {
 // rather than sleeping. Tasks that wait for each other in a circle deadlock,
 // as threads would.
 //
-// The pool of the process is destroyed at exit like any static object: its
-// idle workers end and are joined. Tasks still queued then stay with their
-// handles, whose wait() runs them. Nothing may hand the pool tasks from the
-// destructor of a static object.
+// The pool of the process is never destroyed, so that work handed to it while
+// the process ends (from a detached thread, a static object's destructor)
+// finds it: its workers sleep on its queue, idle, until the process ends. A
+// pool of its own (tests) joins its workers when destroyed; tasks still queued
+// then stay with their handles, whose wait() runs them.
 class WorkerPool {
 public:
     // The pool of the process, made on first use.
