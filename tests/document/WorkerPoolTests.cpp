@@ -124,9 +124,9 @@ TEST(WorkerPool, HandlesWaitWhenDroppedOrReplacedAndReportDone)
 
     // A pool destroyed with tasks queued leaves them to their handles.
     std::vector<WorkerPool::Task> left;
+    std::atomic<bool> release { false };
     {
         WorkerPool gone(1);
-        std::atomic<bool> release { false };
         left.push_back(gone.run([&] {
             while (!release.load())
                 std::this_thread::yield();
