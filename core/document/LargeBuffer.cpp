@@ -1,6 +1,7 @@
 #include "document/LargeBuffer.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -15,12 +16,20 @@ constexpr size_t hugePage = size_t(2) << 20;
 constexpr size_t cachedBlocks = 16;
 constexpr size_t cachedBytes = size_t(256) << 20;
 
+// A large block's mapping: its bytes rounded up to whole pages of the
+// system's size, not to huge pages. The kernel puts a huge page only where a
+// whole one fits in the mapping, the part past the last one gets ordinary
+// pages, so a block costs its own size (and less than a page more).
 size_t mappedSize(size_t bytes)
 {
-    return (bytes + hugePage - 1) & ~(hugePage - 1);
+    static const size_t page = [] {
+        const long size = sysconf(_SC_PAGESIZE);
+        return size > 0 ? size_t(size) : size_t(4096);
+    }();
+    return (bytes + page - 1) & ~(page - 1);
 }
 
-// A fresh mapping of `size` bytes (a multiple of hugePage) at a multiple of hugePage.
+// A fresh mapping of `size` bytes (a multiple of the page size) at a multiple of hugePage.
 void* mapAligned(size_t size)
 {
     if (size > size_t(PTRDIFF_MAX) - hugePage)
@@ -53,6 +62,7 @@ struct Block {
 class BlockCache {
 public:
     // A cached block of `size` bytes (cut from one at most twice as big), or null.
+    // A cut block keeps its start, and so its alignment.
     void* take(size_t size)
     {
         Block found;

@@ -4,15 +4,18 @@
 // compression buffers, imported and rendered pictures.
 //
 // Touching fresh memory for the first time is slow on the machines the editor
-// runs on (every 4 KiB page is a fault that the kernel zeroes: 6–10 ms a MiB).
-// Buffers of largeBufferThreshold bytes or more therefore come from their own
-// mappings, aligned to 2 MiB and marked with madvise(MADV_HUGEPAGE), so that
-// the kernel can back them with huge pages (one fault a 2 MiB page, when
-// transparent huge pages are in "madvise" or "always" mode). Freed large
+// runs on (every 4 KiB page is a fault that the kernel zeroes). Buffers of
+// largeBufferThreshold bytes or more (those that fill at least one huge page)
+// therefore come from their own mappings, aligned to 2 MiB and marked with
+// madvise(MADV_HUGEPAGE), so that the kernel can back them with huge pages
+// (one fault a 2 MiB page, when transparent huge pages are in "madvise" or
+// "always" mode). A mapping is the buffer's size rounded up to a page, not to
+// a huge page: the kernel backs the whole huge pages in it and leaves the rest
+// in ordinary pages, so a buffer of 3 MiB costs 3 MiB, not 4. Freed large
 // blocks are kept in a small bounded cache and handed out again, so that a
 // buffer that is made and dropped again and again (a decode, a snapshot) is
 // not fresh memory every time. Smaller buffers are ordinary operator new
-// memory.
+// memory: a buffer of 1 MiB (a frame of 1024 × 1024) costs 1 MiB.
 //
 // Use:
 //   LargeBytes pixels(width * height);          // std::vector<uint8_t> with this memory
@@ -29,8 +32,8 @@
 
 namespace pixmoor {
 
-// Buffers at least this big get huge-page-capable memory.
-inline constexpr size_t largeBufferThreshold = size_t(1) << 20;
+// Buffers at least this big (one huge page) get huge-page-capable memory.
+inline constexpr size_t largeBufferThreshold = size_t(2) << 20;
 
 // `bytes` bytes aligned for any fundamental type (2 MiB for large ones).
 // Throws std::bad_alloc when the system has no memory to give.

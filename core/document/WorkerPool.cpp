@@ -1,37 +1,129 @@
 #include "document/WorkerPool.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace pixmoor {
 
-// For now each task runs on a thread of its own.
+// A task is taken exactly once, by a worker or by the first thread that
+// waits for it, whichever comes first; the one that takes it runs it.
 struct WorkerPool::Task::State {
-    std::jthread thread;
+    std::function<void()> work;
+    std::atomic<bool> taken { false };
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false; // under mutex
+
+    bool take() { return !taken.exchange(true, std::memory_order_acq_rel); }
+
+    void runTaken() noexcept
+    {
+        work();
+        work = nullptr; // what the work holds goes now, not with the last handle
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+    }
 };
 
-WorkerPool::WorkerPool() = default;
+struct WorkerPool::Workers {
+    unsigned count = 1;
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Tasks handed in and not yet taken by a worker (some may have been taken
+    // by a waiting thread meanwhile: the worker skips those).
+    std::deque<std::shared_ptr<Task::State>> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads; // started on the first task
+
+    void work()
+    {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [&] { return stopping || !queue.empty(); });
+            if (stopping)
+                return;
+            const std::shared_ptr<Task::State> task = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            if (task->take())
+                task->runTaken();
+            lock.lock();
+        }
+    }
+
+    // Under mutex.
+    void startThreads()
+    {
+        if (!threads.empty())
+            return;
+        try {
+            while (threads.size() < count)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: fewer workers, and with none every
+            // task runs on the thread that waits for it.
+        }
+    }
+};
 
 WorkerPool& WorkerPool::shared()
 {
-    static WorkerPool pool;
-    return pool;
+    // Never destroyed: a thread that outlives main() (a detached preview job)
+    // or a static object's destructor may still hand it work while the
+    // process ends. Its workers then sleep on its queue, in memory that stays,
+    // and end with the process; they hold nothing else.
+    static WorkerPool* const pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
+    return *pool;
+}
+
+WorkerPool::WorkerPool(unsigned workers)
+    : m_workers(std::make_unique<Workers>())
+{
+    m_workers->count = std::max(1u, workers);
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard lock(m_workers->mutex);
+        m_workers->stopping = true;
+    }
+    m_workers->wake.notify_all();
+    for (std::thread& thread : m_workers->threads)
+        thread.join();
 }
 
 unsigned WorkerPool::size() const
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return m_workers->count;
 }
 
 WorkerPool::Task WorkerPool::run(std::function<void()> work)
 {
     Task task;
     task.m_state = std::make_shared<Task::State>();
-    task.m_state->thread = std::jthread(std::move(work));
+    task.m_state->work = std::move(work);
+    {
+        std::lock_guard lock(m_workers->mutex);
+        m_workers->startThreads();
+        if (!m_workers->threads.empty() && !m_workers->stopping)
+            m_workers->queue.push_back(task.m_state);
+    }
+    m_workers->wake.notify_one();
     return task;
 }
 
 WorkerPool::Task::Task(Task&&) noexcept = default;
+
 WorkerPool::Task& WorkerPool::Task::operator=(Task&& other) noexcept
 {
     if (this != &other) {
@@ -48,8 +140,22 @@ WorkerPool::Task::~Task()
 
 void WorkerPool::Task::wait()
 {
-    if (m_state && m_state->thread.joinable())
-        m_state->thread.join();
+    if (!m_state)
+        return;
+    if (m_state->take()) {
+        m_state->runTaken();
+        return;
+    }
+    std::unique_lock lock(m_state->mutex);
+    m_state->finished.wait(lock, [&] { return m_state->done; });
+}
+
+bool WorkerPool::Task::done() const
+{
+    if (!m_state)
+        return true;
+    std::lock_guard lock(m_state->mutex);
+    return m_state->done;
 }
 
 } // namespace pixmoor

@@ -8,10 +8,29 @@ namespace pixmoor {
 // The program's worker threads, shared by everything that works on several
 // cores at once (compressing, decoding), so that two such jobs side by side
 // never start more threads than the machine has cores.
+//
+// One worker a core, started on the first task. Tasks wait in one queue, first
+// in, first out. Waiting for a task that no worker has taken yet runs it on
+// the waiting thread instead: a task may wait for tasks it handed to the pool
+// itself (on a worker, too), and a caller that waits helps with the work
+// rather than sleeping. Tasks that wait for each other in a circle deadlock,
+// as threads would.
+//
+// The pool of the process is never destroyed, so that work handed to it while
+// the process ends (from a detached thread, a static object's destructor)
+// finds it: its workers sleep on its queue, idle, until the process ends. A
+// pool of its own (tests) joins its workers when destroyed; tasks still queued
+// then stay with their handles, whose wait() runs them.
 class WorkerPool {
 public:
     // The pool of the process, made on first use.
     static WorkerPool& shared();
+
+    // A pool of its own with `workers` threads (at least 1), for tests.
+    explicit WorkerPool(unsigned workers);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
 
     // How many tasks may run side by side (at least 1).
     unsigned size() const;
@@ -24,7 +43,11 @@ public:
         Task(Task&&) noexcept;
         Task& operator=(Task&&) noexcept;
         ~Task();
+        // Returns once the task has run: at once when it has, after running it
+        // here when no worker has taken it yet, else when its worker is done.
         void wait();
+        // Whether wait() returns at once: the task has run, or the handle is empty.
+        bool done() const;
 
         struct State;
 
@@ -33,11 +56,14 @@ public:
         std::shared_ptr<State> m_state;
     };
 
-    // Runs `work` on a worker as soon as one is free.
+    // Runs `work` on a worker as soon as one is free (or on the thread that
+    // waits for it first). `work` must not throw: an exception that leaves it
+    // ends the program, as one that leaves a thread's function does.
     Task run(std::function<void()> work);
 
 private:
-    WorkerPool();
+    struct Workers;
+    std::unique_ptr<Workers> m_workers;
 };
 
 } // namespace pixmoor

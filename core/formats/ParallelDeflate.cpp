@@ -1,5 +1,6 @@
 #include "formats/ParallelDeflate.hpp"
 #include "formats/ByteOutput.hpp"
+#include "document/WorkerPool.hpp"
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -7,12 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <stop_token>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace pixmoor {
 
@@ -176,8 +173,6 @@ std::array<uint8_t, 2> zlibHeader(ParallelDeflate::Encoder encoder, int level)
 } // namespace
 
 struct ParallelDeflate::State {
-    enum class Stage : uint8_t { free, filling, queued, done };
-
     struct Piece {
         std::vector<uint8_t> input; // the dictionary, then the piece's data
         size_t dictionary = 0;
@@ -185,7 +180,8 @@ struct ParallelDeflate::State {
         uint32_t check = 0;
         bool last = false;
         bool failed = false;
-        Stage stage = Stage::free;
+        // Compressing on the pool; none when compressed here (or free).
+        WorkerPool::Task task;
 
         std::span<const uint8_t> data() const { return std::span(input).subspan(dictionary); }
     };
@@ -207,57 +203,48 @@ struct ParallelDeflate::State {
     bool failed = false;
     bool finished = false;
 
-    std::mutex mutex;
-    std::condition_variable_any workReady;
-    std::condition_variable pieceDone;
-    std::deque<uint64_t> queue;
-    std::vector<std::jthread> workers;
-    std::unique_ptr<Compressor> inlineCompressor;
+    // Deflate states made so far and free now, taken by each piece's task
+    // (at most one a piece in flight is ever made).
+    std::mutex compressorsMutex;
+    std::vector<std::unique_ptr<Compressor>> compressors;
 
     Piece& piece(uint64_t sequence) { return pieces[size_t(sequence % pieces.size())]; }
 
-    void compress(Compressor& compressor, Piece& p) const
+    void compress(Piece& p) noexcept
     {
-        const auto data = p.data();
-        p.check = settings.wrapper == Wrapper::zlib ? adlerOf(data) : crcOf(data);
-        p.failed = !compressor.compress(std::span(p.input).first(p.dictionary), data, p.last, p.output);
-    }
-
-    void work(std::stop_token stop)
-    {
-        const auto compressor = makeCompressor(settings.encoder, settings.level);
-        while (true) {
-            uint64_t sequence = 0;
+        try {
+            std::unique_ptr<Compressor> compressor;
             {
-                std::unique_lock lock(mutex);
-                if (!workReady.wait(lock, stop, [&] { return !queue.empty(); }))
-                    return;
-                sequence = queue.front();
-                queue.pop_front();
+                std::lock_guard lock(compressorsMutex);
+                if (!compressors.empty()) {
+                    compressor = std::move(compressors.back());
+                    compressors.pop_back();
+                }
             }
-            Piece& p = piece(sequence);
-            compress(*compressor, p);
-            {
-                std::lock_guard lock(mutex);
-                p.stage = Stage::done;
-            }
-            pieceDone.notify_all();
+            if (!compressor)
+                compressor = makeCompressor(settings.encoder, settings.level);
+            const auto data = p.data();
+            p.check = settings.wrapper == Wrapper::zlib ? adlerOf(data) : crcOf(data);
+            p.failed = !compressor->compress(std::span(p.input).first(p.dictionary), data, p.last, p.output);
+            std::lock_guard lock(compressorsMutex);
+            compressors.push_back(std::move(compressor));
+        } catch (const std::bad_alloc&) {
+            p.failed = true;
         }
     }
 
     // Writes out finished pieces in order; with `waitFor`, first waits until
-    // the piece of that sequence number (and every one before it) is out.
+    // the piece of that sequence number (and every one before it) is out. A
+    // piece no worker has taken yet is compressed here meanwhile.
     bool emit(std::optional<uint64_t> waitFor)
     {
         while (emitted < filling + (finished ? 1 : 0)) {
             Piece& p = piece(emitted);
-            {
-                std::unique_lock lock(mutex);
-                if (waitFor && emitted <= *waitFor)
-                    pieceDone.wait(lock, [&] { return p.stage == Stage::done; });
-                else if (p.stage != Stage::done)
-                    return !failed;
-            }
+            if (waitFor && emitted <= *waitFor)
+                p.task.wait();
+            else if (!p.task.done())
+                return !failed;
+            p.task = {};
             if (p.failed)
                 failed = true;
             if (!failed) {
@@ -270,7 +257,6 @@ struct ParallelDeflate::State {
                 if (!output(p.output))
                     failed = true;
             }
-            p.stage = Stage::free;
             ++emitted;
         }
         return !failed;
@@ -287,13 +273,12 @@ struct ParallelDeflate::State {
         p.dictionary = window.size();
         p.last = false;
         p.failed = false;
-        p.stage = Stage::filling;
         started = true;
         return true;
     }
 
     // Hands the piece being filled on: compressed here when it is the only
-    // one or there is one thread, else queued for the workers.
+    // one or there is one thread, else on the pool.
     bool submit(bool last)
     {
         Piece& p = piece(filling);
@@ -308,22 +293,10 @@ struct ParallelDeflate::State {
             window.insert(window.end(), data.begin(), data.end());
         }
         started = false;
-        if (workers.empty() && (threads == 1 || (last && filling == 0))) {
-            if (!inlineCompressor)
-                inlineCompressor = makeCompressor(settings.encoder, settings.level);
-            compress(*inlineCompressor, p);
-            p.stage = Stage::done;
-        } else {
-            if (workers.empty())
-                for (unsigned t = 0; t < threads; ++t)
-                    workers.emplace_back([this](std::stop_token stop) { work(stop); });
-            {
-                std::lock_guard lock(mutex);
-                p.stage = Stage::queued;
-                queue.push_back(filling);
-            }
-            workReady.notify_one();
-        }
+        if (threads == 1 || (last && filling == 0))
+            compress(p);
+        else
+            p.task = WorkerPool::shared().run([this, &p] { compress(p); });
         if (last)
             finished = true;
         else
@@ -333,10 +306,9 @@ struct ParallelDeflate::State {
 
     ~State()
     {
-        for (auto& worker : workers)
-            worker.request_stop();
-        workReady.notify_all();
-        workers.clear(); // joins
+        // No task may outlive the pieces and compressors it uses.
+        for (Piece& p : pieces)
+            p.task.wait();
     }
 };
 
@@ -353,7 +325,7 @@ ParallelDeflate::ParallelDeflate(std::function<bool(std::span<const uint8_t>)> o
     s.settings = settings;
     s.settings.level = std::clamp(settings.level, 0, settings.encoder == Encoder::isal ? 3 : 9);
     s.settings.pieceSize = std::clamp<size_t>(settings.pieceSize, 1, largestPiece);
-    s.threads = settings.threads != 0 ? settings.threads : std::max(1u, std::thread::hardware_concurrency());
+    s.threads = settings.threads != 0 ? settings.threads : WorkerPool::shared().size();
     s.pieces.resize(size_t(s.threads) * 2);
     if (s.settings.wrapper == Wrapper::zlib) {
         const auto header = zlibHeader(s.settings.encoder, s.settings.level);

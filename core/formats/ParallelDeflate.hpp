@@ -10,8 +10,8 @@
 
 // Deflate on every core, into one ordinary stream.
 //
-// The input is cut into pieces of a fixed size, compressed by a pool of
-// threads, and written out in order. Each piece is compressed on its own, with
+// The input is cut into pieces of a fixed size, compressed on the program's
+// worker threads (WorkerPool), and written out in order. Each piece is compressed on its own, with
 // the 32 KiB of input before it as its dictionary (so matches reach back over
 // the cut as they would in one stream), and ends with a sync flush: an empty
 // stored block that leaves the output on a byte boundary, so the pieces join
@@ -21,7 +21,9 @@
 // larger than a single-threaded stream at the same level.
 //
 // Memory stays bounded: at most two pieces a thread are in flight (input and
-// output), whatever the length of the stream.
+// output), whatever the length of the stream. Several streams compressed side
+// by side share the pool's workers, one a core; the thread that writes
+// compresses the pieces it waits for that no worker has taken yet.
 //
 // Two encoders serve: zlib, for the smallest streams (its level 9 searches
 // hard, and costs about 40 ns a byte of picture data), and ISA-L, which makes
@@ -49,8 +51,9 @@ public:
         int level = 9;
         // Input bytes per piece (at least 1).
         size_t pieceSize = size_t(1) << 20;
-        // Worker threads; 0 for one per core. Input of one piece or less is
-        // compressed on the calling thread.
+        // Pieces compressed at once at most; 0 for as many as the pool has
+        // workers (one a core), 1 to compress all on the calling thread.
+        // Input of one piece or less is compressed on the calling thread.
         unsigned threads = 0;
     };
 

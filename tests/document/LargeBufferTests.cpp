@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <fstream>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
 
 using namespace pixmoor;
 
@@ -23,7 +28,7 @@ bool hugePageAligned(const void* memory)
 TEST(LargeBuffer, LargeBlocksAreHugePageAlignedAndReusedSmallOnesAreOrdinary)
 {
     trimLargeBuffers();
-    const size_t size = 3 * mebibyte + 5;
+    const size_t size = 5 * mebibyte + 5;
     auto* block = static_cast<uint8_t*>(allocateLargeBuffer(size));
     EXPECT_TRUE(hugePageAligned(block));
     std::memset(block, 0xA5, size); // every byte is writable
@@ -31,29 +36,69 @@ TEST(LargeBuffer, LargeBlocksAreHugePageAlignedAndReusedSmallOnesAreOrdinary)
 
     // A freed block is handed out again, also for a smaller size it holds (up
     // to twice the size asked for: the rest goes back to the system).
-    auto* again = static_cast<uint8_t*>(allocateLargeBuffer(2 * mebibyte + 1));
+    auto* again = static_cast<uint8_t*>(allocateLargeBuffer(3 * mebibyte));
     EXPECT_EQ(again, block);
-    freeLargeBuffer(again, 2 * mebibyte + 1);
-    auto* cut = static_cast<uint8_t*>(allocateLargeBuffer(mebibyte));
+    freeLargeBuffer(again, 3 * mebibyte);
+    auto* cut = static_cast<uint8_t*>(allocateLargeBuffer(2 * mebibyte + 1));
     EXPECT_EQ(cut, block);
-    freeLargeBuffer(cut, mebibyte);
-    auto* other = static_cast<uint8_t*>(allocateLargeBuffer(7 * mebibyte));
+    freeLargeBuffer(cut, 2 * mebibyte + 1);
+    auto* other = static_cast<uint8_t*>(allocateLargeBuffer(9 * mebibyte));
     EXPECT_NE(other, block);
-    freeLargeBuffer(other, 7 * mebibyte);
-    auto* fitting = static_cast<uint8_t*>(allocateLargeBuffer(mebibyte + 1));
+    freeLargeBuffer(other, 9 * mebibyte);
+    auto* fitting = static_cast<uint8_t*>(allocateLargeBuffer(2 * mebibyte + 100));
     EXPECT_EQ(fitting, block) << "the smallest cached block that holds the size";
-    freeLargeBuffer(fitting, mebibyte + 1);
+    freeLargeBuffer(fitting, 2 * mebibyte + 100);
     trimLargeBuffers();
-    other = static_cast<uint8_t*>(allocateLargeBuffer(7 * mebibyte));
-    freeLargeBuffer(other, 7 * mebibyte);
-    auto* fresh = static_cast<uint8_t*>(allocateLargeBuffer(mebibyte));
-    EXPECT_NE(fresh, other) << "an 8 MiB block is not cut down to 2 MiB";
-    freeLargeBuffer(fresh, mebibyte);
+    other = static_cast<uint8_t*>(allocateLargeBuffer(9 * mebibyte));
+    freeLargeBuffer(other, 9 * mebibyte);
+    auto* fresh = static_cast<uint8_t*>(allocateLargeBuffer(2 * mebibyte));
+    EXPECT_NE(fresh, other) << "a 9 MiB block is not cut down to 2 MiB";
+    EXPECT_TRUE(hugePageAligned(fresh));
+    freeLargeBuffer(fresh, 2 * mebibyte);
 
-    void* small = allocateLargeBuffer(1000);
-    ASSERT_NE(small, nullptr);
-    std::memset(small, 1, 1000);
-    freeLargeBuffer(small, 1000);
+    // Below a huge page: the ordinary heap, never a cached block.
+    for (const size_t small : { size_t(1000), mebibyte, 2 * mebibyte - 1 }) {
+        void* memory = allocateLargeBuffer(small);
+        ASSERT_NE(memory, nullptr);
+        EXPECT_NE(memory, other);
+        std::memset(memory, 1, small);
+        freeLargeBuffer(memory, small);
+    }
+    trimLargeBuffers();
+}
+
+namespace {
+
+// Bytes of the process in memory now, as the kernel counts them.
+size_t processResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// Buffers cost about their own size, whatever it is next to a huge page: an
+// animation of 1024 × 1024 frames (1 MiB each), and buffers a little over one
+// or a few huge pages, filled and resident, cost at most a tenth more.
+TEST(LargeBuffer, BuffersCostAboutTheirOwnSize)
+{
+    for (const size_t size : { mebibyte, mebibyte + 1, 2 * mebibyte + 4096, 3 * mebibyte, 6 * mebibyte + 10 }) {
+        trimLargeBuffers();
+        malloc_trim(0);
+        const size_t count = (96 * mebibyte) / size;
+        const size_t before = processResidentBytes();
+        {
+            std::vector<SharedBytes> frames;
+            for (size_t i = 0; i < count; ++i)
+                frames.emplace_back(size, uint8_t(i + 1));
+            const size_t used = processResidentBytes() - before;
+            EXPECT_LE(double(used), double(count * size) * 1.1) << count << " buffers of " << size << " bytes";
+            EXPECT_EQ(frames.back()[size - 1], uint8_t(count));
+        }
+    }
     trimLargeBuffers();
 }
 

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace pixmoor;
 
@@ -237,6 +238,36 @@ TEST(ParallelDeflate, IsalPiecesStayCloseToOneStream)
         const double pieces = double(input.size() / settings.pieceSize);
         EXPECT_LE(double(parallel.size()), double(single.size()) * 1.01 + 32 * pieces) << level;
         EXPECT_EQ(inflatedWithZlib(parallel, 15), input);
+    }
+}
+
+// The pieces are compressed alike on any thread: the stream is the same
+// bytes whether the writing thread compresses them all, the pool's workers do,
+// or two streams share the workers side by side, each fed from a thread of its
+// own.
+TEST(ParallelDeflate, SameBytesOnAnyThreadsAndBesideAnotherStream)
+{
+    const Bytes input = contentBytes(Content::picture, testPiece * 9 + 123);
+    for (const auto encoder : { ParallelDeflate::Encoder::zlib, ParallelDeflate::Encoder::isal }) {
+        ParallelDeflate::Settings settings;
+        settings.encoder = encoder;
+        settings.level = encoder == ParallelDeflate::Encoder::isal ? 1 : 9;
+        settings.pieceSize = testPiece;
+        settings.threads = 1;
+        const Bytes alone = deflatedInSteps(input, settings);
+        EXPECT_EQ(inflatedWithZlib(alone, 15), input);
+        for (const unsigned threads : { 0u, 2u, 5u }) {
+            settings.threads = threads;
+            EXPECT_EQ(deflatedInSteps(input, settings), alone) << threads << " threads";
+        }
+        settings.threads = 0;
+        Bytes first, second;
+        {
+            std::jthread one([&] { first = deflatedInSteps(input, settings); });
+            std::jthread other([&] { second = deflatedInSteps(input, settings); });
+        }
+        EXPECT_EQ(first, alone);
+        EXPECT_EQ(second, alone);
     }
 }
 

@@ -7,16 +7,23 @@
 // the worker's reads before the original's next in-place write. Built with
 // ThreadSanitizer, which reports the race (and ends the program with an
 // error) when that test does not synchronise.
+//
+// Then the worker pool: tasks handed in from several threads, tasks that wait
+// for tasks of their own, plain data written by a task and read after its
+// wait(): the pool's hand-over must order those, or ThreadSanitizer reports.
 #include "document/FrameList.hpp"
 #include "document/SharedBytes.hpp"
+#include "document/WorkerPool.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace pixmoor;
 
@@ -128,6 +135,50 @@ void framePixels()
         });
 }
 
+// Each task writes its own plain slot; a task with depth left hands two
+// children to the pool and waits for them before it adds up their slots.
+uint64_t treeOnPool(WorkerPool& pool, int depth, uint64_t seed)
+{
+    if (depth == 0)
+        return seed;
+    uint64_t left = 0, right = 0;
+    WorkerPool::Task a = pool.run([&] { left = treeOnPool(pool, depth - 1, seed * 2); });
+    WorkerPool::Task b = pool.run([&] { right = treeOnPool(pool, depth - 1, seed * 2 + 1); });
+    a.wait();
+    b.wait();
+    return left + right;
+}
+
+void workerPool()
+{
+    WorkerPool pool(3);
+    std::vector<uint64_t> results(4);
+    {
+        std::vector<std::thread> callers;
+        for (size_t t = 0; t < results.size(); ++t)
+            callers.emplace_back([&, t] {
+                std::vector<uint64_t> slots(200);
+                std::vector<WorkerPool::Task> tasks;
+                for (size_t i = 0; i < slots.size(); ++i)
+                    tasks.push_back(pool.run([&slots, i] { slots[i] = i + 1; }));
+                for (auto& task : tasks)
+                    task.wait();
+                uint64_t sum = 0;
+                for (uint64_t slot : slots)
+                    sum += slot;
+                results[t] = sum + treeOnPool(pool, 6, 1);
+            });
+        for (auto& caller : callers)
+            caller.join();
+    }
+    // 1..200, and the leaves 64..127 of the tree.
+    for (uint64_t result : results)
+        if (result != 200 * 201 / 2 + (64 + 127) * 64 / 2) {
+            std::printf("wrong pool result %llu\n", static_cast<unsigned long long>(result));
+            std::exit(1);
+        }
+}
+
 } // namespace
 
 // With an argument, runs only the cases whose name holds it.
@@ -140,6 +191,7 @@ int main(int argc, char** argv)
         { "frame list pixels", frameListPixels },
         { "frame list growth", frameListGrowth },
         { "frame pixels", framePixels },
+        { "worker pool", workerPool },
     };
     for (const auto& [name, run] : cases) {
         if (argc > 1 && !std::strstr(name, argv[1]))

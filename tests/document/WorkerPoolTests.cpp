@@ -1,0 +1,141 @@
+#include "document/WorkerPool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace pixmoor;
+
+namespace {
+
+// Sums 1..count on `pool`, each number a task, and waits for them all.
+uint64_t sumOnPool(WorkerPool& pool, unsigned count)
+{
+    std::atomic<uint64_t> sum { 0 };
+    std::vector<WorkerPool::Task> tasks;
+    for (unsigned i = 1; i <= count; ++i)
+        tasks.push_back(pool.run([&sum, i] { sum.fetch_add(i, std::memory_order_relaxed); }));
+    for (auto& task : tasks)
+        task.wait();
+    return sum.load();
+}
+
+// A task that hands `fanOut` tasks of its own to the pool, each of which does
+// the same down to `depth` levels, and waits for them: every level waits
+// inside a worker while its children are queued behind other waiting tasks.
+void nested(WorkerPool& pool, int depth, int fanOut, std::atomic<int>& leaves)
+{
+    if (depth == 0) {
+        leaves.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    std::vector<WorkerPool::Task> children;
+    for (int i = 0; i < fanOut; ++i)
+        children.push_back(pool.run([&pool, depth, fanOut, &leaves] { nested(pool, depth - 1, fanOut, leaves); }));
+    // Dropping the handles waits, as wait() does.
+}
+
+} // namespace
+
+TEST(WorkerPool, RunsEveryTaskOnceOnAtMostItsWorkers)
+{
+    for (const unsigned workers : { 1u, 2u, 7u }) {
+        WorkerPool pool(workers);
+        EXPECT_EQ(pool.size(), workers);
+        EXPECT_EQ(sumOnPool(pool, 5000), uint64_t(5000) * 5001 / 2) << workers << " workers";
+
+        // Tasks that take a while, so that the workers all get some: the
+        // threads seen beside the waiting one are never more than the workers.
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        std::vector<WorkerPool::Task> tasks;
+        for (int i = 0; i < 64; ++i)
+            tasks.push_back(pool.run([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::lock_guard lock(mutex);
+                seen.insert(std::this_thread::get_id());
+            }));
+        for (auto& task : tasks)
+            task.wait();
+        seen.erase(std::this_thread::get_id());
+        EXPECT_LE(seen.size(), workers);
+        EXPECT_GE(seen.size(), 1u);
+    }
+    EXPECT_GE(WorkerPool::shared().size(), 1u);
+    EXPECT_EQ(&WorkerPool::shared(), &WorkerPool::shared());
+}
+
+TEST(WorkerPool, TasksThatWaitForTheirOwnTasksFinishOnAnyNumberOfWorkers)
+{
+    // More waiting tasks than workers at every level: a worker that waits
+    // runs the children no worker has taken.
+    for (const unsigned workers : { 1u, 2u, 4u }) {
+        WorkerPool pool(workers);
+        std::atomic<int> leaves { 0 };
+        nested(pool, 4, 5, leaves);
+        EXPECT_EQ(leaves.load(), 5 * 5 * 5 * 5) << workers << " workers";
+    }
+}
+
+TEST(WorkerPool, TasksFromSeveralThreadsShareThePool)
+{
+    WorkerPool pool(3);
+    std::vector<uint64_t> sums(6);
+    {
+        std::vector<std::jthread> callers;
+        for (size_t t = 0; t < sums.size(); ++t)
+            callers.emplace_back([&pool, &sums, t] { sums[t] = sumOnPool(pool, 2000 + unsigned(t)); });
+    }
+    for (size_t t = 0; t < sums.size(); ++t) {
+        const uint64_t n = 2000 + t;
+        EXPECT_EQ(sums[t], n * (n + 1) / 2);
+    }
+}
+
+TEST(WorkerPool, HandlesWaitWhenDroppedOrReplacedAndReportDone)
+{
+    WorkerPool pool(2);
+    std::atomic<int> ran { 0 };
+    WorkerPool::Task empty;
+    EXPECT_TRUE(empty.done());
+    empty.wait();
+    {
+        WorkerPool::Task task = pool.run([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ++ran;
+        });
+        task = pool.run([&] { ++ran; }); // waits for the first
+        EXPECT_GE(ran.load(), 1);
+        WorkerPool::Task moved = std::move(task);
+        moved.wait();
+        EXPECT_TRUE(moved.done());
+        EXPECT_EQ(ran.load(), 2);
+    }
+    {
+        WorkerPool::Task dropped = pool.run([&] { ++ran; });
+    }
+    EXPECT_EQ(ran.load(), 3);
+
+    // A pool destroyed with tasks queued leaves them to their handles.
+    std::vector<WorkerPool::Task> left;
+    std::atomic<bool> release { false };
+    {
+        WorkerPool gone(1);
+        left.push_back(gone.run([&] {
+            while (!release.load())
+                std::this_thread::yield();
+            ++ran;
+        }));
+        for (int i = 0; i < 10; ++i)
+            left.push_back(gone.run([&] { ++ran; }));
+        release = true;
+    }
+    left.clear();
+    EXPECT_EQ(ran.load(), 14);
+}
