@@ -85,12 +85,18 @@ struct EncodingError {
 // encoded.
 std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit = defaultDocumentLimit);
+// The memory a save may hold its compressed image data in: the image data goes
+// out as one IDAT chunk whenever its compressed stream fits this (and PNG's
+// chunk length limit), else split into chunks as large as both allow.
+inline constexpr uint64_t defaultImageAllowance = uint64_t(512) << 20;
 // The same bytes handed to `output` in order, a piece at a time (the image data
-// in chunks of at most 1 MiB, compressed on every core as it is laid out), so
-// that the file is never held whole. compressionFailed when `output` refuses;
-// tooLarge, before anything is handed out, as above.
+// compressed on every core as it is laid out, and held compressed up to
+// `imageAllowance` bytes until its length is known), so that the file is never
+// held whole. compressionFailed when `output` refuses; tooLarge, before
+// anything is handed out, as above.
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
-    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit);
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit,
+    uint64_t imageAllowance = defaultImageAllowance);
 
 // ---- Reading ----------------------------------------------------------------
 

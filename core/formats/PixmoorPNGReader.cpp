@@ -258,7 +258,10 @@ struct DocumentReader::State {
             return {};
         std::vector<uint8_t>& piece = pieces[nextPiece++ % 2];
         piece.resize(pieceBytes);
-        return { piece.data(), walker.body({ piece.data(), count }) };
+        const size_t got = walker.body({ piece.data(), count });
+        if (got < count)
+            fail(fault()); // the chunk is cut short, or the stream failed
+        return { piece.data(), got };
     }
 
     // The rest of the current chunk's body appended to `out`, as it arrives.
@@ -369,7 +372,7 @@ struct DocumentReader::State {
             if (inImage) {
                 if (const auto piece = bodyPiece(); !piece.empty())
                     return piece;
-                if (walker.fault() != PngChunkReader::Fault::none)
+                if (failure)
                     return {};
                 inImage = false;
             }
