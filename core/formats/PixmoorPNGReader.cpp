@@ -97,29 +97,34 @@ constexpr bool verifyCRCs = true;
 // Image and private data are read from the stream in pieces of this size.
 constexpr size_t pieceBytes = size_t(256) << 10;
 
-// Where the walker stopped on a fault, named as the file's chunks name it:
-// the current chunk when its body or CRC is cut short or damaged ("final"
-// when cut short), no IEND when the bytes end inside the next chunk's header
-// (or leave no room for its CRC), and "final" for a header that cannot be a
-// chunk's.
+// Where the walker stopped on a fault, named as the file's chunks name it: a
+// damaged CRC names its chunk; bytes that end less than a whole empty chunk
+// (12 bytes) after a chunk's start leave no IEND; a chunk that runs past the
+// end of the bytes, or a header that cannot be a chunk's, is the "final" one.
+// Whether the stream's size is known (a chunk refused at its header) or not
+// (a chunk found cut short as it is read), the name is the same.
 DecodingError chunkFault(const PngChunkReader& walker, const std::optional<PngChunkReader::Header>& current,
     uint64_t currentEnd, uint64_t available)
 {
     const uint64_t at = walker.consumed();
+    const bool inCurrent = current && at <= currentEnd;
+    const uint64_t chunkStart = inCurrent ? currentEnd - current->length - 12 : currentEnd;
     switch (walker.fault()) {
     case PngChunkReader::Fault::none:
     case PngChunkReader::Fault::notPNG: return DecodingError::notPNG();
     case PngChunkReader::Fault::streamFailed: return DecodingError::damagedChunk("final");
     case PngChunkReader::Fault::damaged:
-        if (current && at <= currentEnd)
+        if (inCurrent)
             return DecodingError::damagedChunk(current->name());
         return DecodingError::damagedChunk("final");
-    case PngChunkReader::Fault::truncated:
-        if (at < currentEnd)
-            return DecodingError::damagedChunk("final");
-        if (at - currentEnd < 8 || (available != UINT64_MAX && available - std::min(available, at) < 4))
-            return DecodingError::missingChunk("IEND");
-        return DecodingError::damagedChunk("final");
+    case PngChunkReader::Fault::truncated: {
+        const uint64_t from = at - chunkStart;
+        if (inCurrent || from < 8)
+            return from < 12 ? DecodingError::missingChunk("IEND") : DecodingError::damagedChunk("final");
+        // A whole header refused for its length: the stream held what was left.
+        const uint64_t left = available == UINT64_MAX ? UINT64_MAX : available - std::min(available, at);
+        return left < 4 ? DecodingError::missingChunk("IEND") : DecodingError::damagedChunk("final");
+    }
     }
     return DecodingError::damagedChunk("final");
 }

@@ -458,6 +458,20 @@ std::vector<ErrorCase> errorCases()
                 return f;
             },
             E::damagedChunk("final"), "The file's final chunk is damaged." },
+        { "CutInsideTheLastCRC",
+            [] {
+                auto f = spectrumFile();
+                f.resize(f.size() - 2);
+                return f;
+            },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
+        { "CutThreeBytesIntoABody",
+            [] {
+                auto f = spectrumFile();
+                f.resize(chunkOffset(f, "IDAT") + 11);
+                return f;
+            },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
         { "FlippedBitInPrivateChunk",
             [] {
                 auto f = spectrumFile();
@@ -1314,4 +1328,29 @@ TEST(PixmoorPNGReader, AssetSizesPastAnyCanvasAreCountedWithoutOverflow)
     });
     EXPECT_EQ(PixmoorPNG::decode(png).error(), DecodingError::tooLarge(PixmoorPNG::defaultDocumentLimit));
     expectStreamedAsDecoded(png);
+}
+
+TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
+{
+    // 44 bytes: a 1 × 1 header, then an iTXt or zTXt chunk declaring two
+    // billion bytes of which three arrive. Refused where the bytes end,
+    // whether the stream's size is known or not, with nothing allocated for
+    // the declared length.
+    for (const char* type : { "iTXt", "zTXt" }) {
+        std::vector<uint8_t> file(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+        const std::vector<uint8_t> header { 0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0 };
+        PixmoorPNG::appendChunk("IHDR", header, file);
+        const auto length = be32(2000000003u);
+        file.insert(file.end(), length.begin(), length.end());
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), { 'a', 'b', 'c' });
+        ASSERT_EQ(file.size(), 44u);
+        std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
+        const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
+        EXPECT_EQ(result->error(), DecodingError::missingChunk("IEND")) << type;
+        if (growth) {
+            EXPECT_LT(*growth, 4 * 1024) << type << " grew by " << *growth << " KiB";
+        }
+        expectStreamedAsDecoded(file);
+    }
 }
