@@ -335,12 +335,16 @@ const LongFile& longFile()
     return file;
 }
 
-void openLongAnimation(benchmark::State& state)
+// `overlapped`: rows unfiltered on a worker while the reading thread inflates
+// (the reader's default), or all on one thread.
+void openLongAnimation(benchmark::State& state, bool overlapped)
 {
     const LongFile& file = longFile();
     for (auto _ : state) {
         FileStream in(file.path);
-        auto decoded = PixmoorPNG::DocumentReader(in).document();
+        PixmoorPNG::DocumentReader reader(in);
+        reader.setOverlapped(overlapped);
+        auto decoded = reader.document();
         if (!decoded)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(decoded);
@@ -383,7 +387,8 @@ void inflateLongAnimation(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(openLongAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, overlapped, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, one_thread, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(inflateLongAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -254,6 +254,11 @@ public:
     // declared() was not called): decode()'s result for the same bytes.
     std::expected<Decoded, DecodingError> document(Extent extent = Extent::document);
 
+    // Whether the rows of a large image are unfiltered on a worker while this
+    // thread inflates them (the default), or all on this thread. Either way
+    // the result is the same; benchmarks compare the two.
+    void setOverlapped(bool overlapped);
+
     struct State;
 
 private:

@@ -97,6 +97,11 @@ constexpr bool verifyCRCs = true;
 // Image and private data are read from the stream in pieces of this size.
 constexpr size_t pieceBytes = size_t(256) << 10;
 
+// Images of at least this many bytes of rows, in rows shorter than the second
+// figure, are unfiltered on a worker while the reading thread inflates them.
+constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
+constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
+
 // Where the walker stopped on a fault, named as the file's chunks name it: a
 // damaged CRC names its chunk; bytes that end less than a whole empty chunk
 // (12 bytes) after a chunk's start leave no IEND; a chunk that runs past the
@@ -170,6 +175,7 @@ struct DocumentReader::State {
     PngChunkReader walker;
     uint64_t limit;
     uint64_t available;
+    bool overlapped = true;
     bool started = false;
     bool ended = false; // IEND read and its CRC checked
     std::optional<DecodingError> failure;
@@ -227,10 +233,10 @@ struct DocumentReader::State {
             fail(walker.fault() == PngChunkReader::Fault::none ? DecodingError::missingChunk("IEND") : fault());
             return std::nullopt;
         }
-        if (!settle())
-            return std::nullopt;
         current = next;
         currentEnd = walker.consumed() + next->length + 4;
+        if (!settle())
+            return std::nullopt;
         return next;
     }
 
@@ -444,16 +450,29 @@ struct DocumentReader::State {
             1 << 16, std::min(ready.declared, available == UINT64_MAX ? UINT64_MAX : saturatedProduct(available, 64)));
         SheetFrames sheet(ready.layouts, size.width, budget, extent);
         // Short of the whole document, inflating stops once the frames wanted are whole.
-        RowReader rows(size.width, size.height, size.depth,
-            [&](std::span<const uint8_t> row) { return sheet.addRow(row) && (whole || !sheet.complete()); });
-        const bool inflated = rows.valid()
-            && Inflate::zlibStream([&] { return imagePiece(); }, [&] { return rows.space(); },
-                [&](size_t count) { return rows.filled(count); });
+        const auto takeRow
+            = [&](std::span<const uint8_t> row) { return sheet.addRow(row) && (whole || !sheet.complete()); };
+        const uint64_t rowBytes = size.depth == 8 ? uint64_t(size.width) : (uint64_t(size.width) + 1) / 2;
+        bool rowsWhole = false;
+        if (overlapped && saturatedProduct(rowBytes + 1, uint64_t(size.height)) >= overlappedBytes
+            && rowBytes < overlappedRowBytes) {
+            rowsWhole = overlappedRows(
+                [&](const InflateSink& sink) {
+                    return Inflate::zlibStream([&] { return imagePiece(); }, sink.space, sink.filled);
+                },
+                size.width, size.height, size.depth, takeRow);
+        } else {
+            RowReader rows(size.width, size.height, size.depth, takeRow);
+            rowsWhole = rows.valid()
+                && Inflate::zlibStream([&] { return imagePiece(); }, [&] { return rows.space(); },
+                    [&](size_t count) { return rows.filled(count); })
+                && rows.complete();
+        }
         if (failure)
             return Failure(*failure);
         if (imageBytes == 0)
             return (fail(DecodingError::missingChunk("IDAT")), failedWhole());
-        if (!(inflated && rows.complete()) && !(!whole && sheet.complete()))
+        if (!rowsWhole && !(!whole && sheet.complete()))
             return whole ? (fail(DecodingError::damagedChunk("IDAT")), failedWhole())
                          : Failure(DecodingError::damagedChunk("IDAT"));
         if (whole && !walkToEnd())
@@ -468,6 +487,11 @@ DocumentReader::DocumentReader(ByteStream& in, uint64_t documentLimit, uint64_t 
 }
 
 DocumentReader::~DocumentReader() = default;
+
+void DocumentReader::setOverlapped(bool overlapped)
+{
+    m_state->overlapped = overlapped;
+}
 
 std::expected<uint64_t, DecodingError> DocumentReader::declared()
 {

@@ -197,6 +197,15 @@ inline void showFrame(PixelDocument& document, const FrameRecord& record)
     document.selectFrame(int64_t(record.frame));
 }
 
+// The rows of an image stream as RowReader gives them, the stream inflated on
+// the calling thread (by `inflate`, into the sink it is given) while a worker
+// unfilters the rows and hands them to `row`, a bounded ring of batches between
+// them. Where no worker comes in time, the calling thread unfilters too. True
+// when the stream ended with every row taken and no byte past them. Rows of a
+// MiB or more are refused here (false): they are read on one thread.
+bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height,
+    int bitDepth, const std::function<bool(std::span<const uint8_t>)>& row);
+
 // The small chunks the document takes something from: the first of each type,
 // their real length and at most their first bytes that matter.
 struct SmallChunk {

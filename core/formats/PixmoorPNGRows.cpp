@@ -3,12 +3,17 @@
 // rows held besides the frames themselves.
 #include "formats/PixmoorPNGReading.hpp"
 
+#include "document/WorkerPool.hpp"
 #include "formats/Inflate.hpp"
 #include "formats/ScreenFile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -238,6 +243,175 @@ bool RowReader::filled(size_t count)
         m_filled -= at;
     }
     return true;
+}
+
+
+namespace {
+
+// Overlapped rows travel in a ring of this many batches of about this many
+// bytes each (whole rows, at least one).
+constexpr size_t ringBatches = 4;
+constexpr size_t ringBatchTarget = size_t(1) << 20;
+
+} // namespace
+
+bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height,
+    int bitDepth, const std::function<bool(std::span<const uint8_t>)>& row)
+{
+    if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
+        return false;
+    const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
+    if (rowBytes >= ringBatchTarget)
+        return false; // the caller reads such rows on one thread
+    const size_t stride = size_t(rowBytes) + 1;
+    const size_t batchSize = std::max<size_t>(1, ringBatchTarget / stride) * stride;
+    const uint64_t total = uint64_t(stride) * uint64_t(height);
+
+    struct Batch {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t filled = 0;
+    };
+    std::array<Batch, ringBatches> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t published = 0; // batches handed over
+    uint64_t released = 0; // batches unfiltered and taken
+    bool finished = false; // inflating is over
+    bool stopped = false; // a row was refused: inflating stops
+    bool claimed = false; // a worker unfilters
+    bool takenOver = false; // the calling thread unfilters (no worker came)
+    bool consumerDone = false;
+
+    // Unfiltering, on whichever thread consumes: batch after batch, the last
+    // row of each kept as the row above the next.
+    std::vector<uint8_t> above(stride), unpacked(bitDepth == 4 ? size_t(width) : 0);
+    uint64_t rows = 0;
+    bool partialRow = false;
+    auto consume = [&](Batch& batch) {
+        const size_t complete = batch.filled / stride;
+        partialRow = partialRow || batch.filled % stride != 0;
+        for (size_t r = 0; r < complete; ++r) {
+            uint8_t* raw = batch.bytes.get() + r * stride;
+            if (!unfilterRow(raw[0], raw + 1, rows > 0 ? above.data() + 1 : nullptr, size_t(rowBytes)))
+                return false;
+            std::span<const uint8_t> indices(raw + 1, size_t(width));
+            if (bitDepth == 4) {
+                unpackNibbles(raw + 1, unpacked);
+                indices = unpacked;
+            }
+            if (!row(indices))
+                return false;
+            std::memcpy(above.data(), raw, stride);
+            ++rows;
+        }
+        return true;
+    };
+    // Takes the next published batch (waiting for it when `wait`); false once
+    // there is none (and none will come, when waiting) or a row is refused.
+    auto consumeNext = [&](bool wait) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(mutex);
+            if (wait)
+                changed.wait(lock, [&] { return published > released || finished; });
+            if (published == released || stopped)
+                return false;
+            batch = &ring[released % ringBatches];
+        }
+        const bool taken = consume(*batch);
+        std::lock_guard lock(mutex);
+        ++released;
+        if (!taken)
+            stopped = true;
+        changed.notify_all();
+        return taken;
+    };
+
+    WorkerPool::Task worker;
+    try {
+        worker = WorkerPool::shared().run([&] {
+            {
+                std::lock_guard lock(mutex);
+                if (takenOver)
+                    return;
+                claimed = true;
+            }
+            while (consumeNext(true)) { }
+            std::lock_guard lock(mutex);
+            consumerDone = true;
+            changed.notify_all();
+        });
+    } catch (const std::exception&) {
+        std::lock_guard lock(mutex);
+        takenOver = true; // no worker: this thread unfilters
+    }
+
+    uint64_t emitted = 0;
+    Batch* current = nullptr;
+    auto publish = [&] {
+        std::lock_guard lock(mutex);
+        ++published;
+        current = nullptr;
+        changed.notify_all();
+    };
+    const InflateSink sink {
+        [&]() -> std::span<uint8_t> {
+            if (emitted == total)
+                return {}; // every row is here: a further byte fails the stream
+            if (!current) {
+                std::unique_lock lock(mutex);
+                while (!stopped && published - released == ringBatches) {
+                    if (!claimed) {
+                        // No worker has come: this thread takes the batches itself.
+                        takenOver = true;
+                        lock.unlock();
+                        consumeNext(false);
+                        lock.lock();
+                    } else {
+                        changed.wait(lock);
+                    }
+                }
+                if (stopped)
+                    return {};
+                current = &ring[published % ringBatches];
+                current->filled = 0;
+                if (!current->bytes) {
+                    // Not zeroed: written before it is read.
+                    current->bytes.reset(new (std::nothrow) uint8_t[batchSize]);
+                    if (!current->bytes)
+                        return {};
+                }
+            }
+            const uint64_t room = std::min<uint64_t>(batchSize - current->filled, total - emitted);
+            return { current->bytes.get() + current->filled, size_t(room) };
+        },
+        [&](size_t count) {
+            current->filled += count;
+            emitted += count;
+            if (current->filled == batchSize || emitted == total)
+                publish();
+            std::lock_guard lock(mutex);
+            return !stopped;
+        },
+    };
+    const bool whole = inflate(sink);
+    if (current)
+        publish(); // a last batch cut short: its partial row fails the sheet
+    {
+        std::unique_lock lock(mutex);
+        finished = true;
+        changed.notify_all();
+        if (!claimed)
+            takenOver = true;
+    }
+    if (takenOver) {
+        while (consumeNext(false)) { }
+    } else {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return consumerDone; });
+    }
+    worker.wait();
+    return whole && !stopped && rows == uint64_t(height) && !partialRow;
 }
 
 } // namespace reading

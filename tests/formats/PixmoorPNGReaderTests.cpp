@@ -1354,3 +1354,46 @@ TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
         expectStreamedAsDecoded(file);
     }
 }
+
+TEST(PixmoorPNGReader, OverlappedRowsReadAsOneThreadDoes)
+{
+    // Large enough that the rows are unfiltered on a worker: the same document,
+    // the same refusals (a row of unknown filter type in the middle, the
+    // stream one row short), the same shorter extents, as on one thread.
+    std::mt19937 rng(12);
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    for (int a = 0; a < 2; ++a) {
+        if (a > 0)
+            document.addAsset();
+        for (int f = 0; f < 2; ++f) {
+            if (f > 0)
+                document.addFrame(false);
+            uint8_t* pixels = document.frame().pixels.mutableData();
+            for (size_t i = 0; i < size_t(2048) * 2048; ++i)
+                pixels[i] = uint8_t((i / 64 + size_t(f) * 3 + size_t(a)) + (rng() % 16 == 0 ? rng() : 0));
+        }
+    }
+    const auto png = encoded(document);
+    const size_t stride = 1 + 2 * 2048;
+    const auto filterFive = edited(png, [&](Parts& p) { p.rows[stride * 3000] = 5; });
+    const auto rowShort = edited(png, [&](Parts& p) { p.rows.resize(p.rows.size() - stride); });
+    for (const auto* file : { &png, &filterFive, &rowShort })
+        for (auto extent : { PixmoorPNG::Extent::document, PixmoorPNG::Extent::firstAsset, PixmoorPNG::Extent::firstFrame }) {
+            std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> results[2];
+            for (int overlapped = 0; overlapped < 2; ++overlapped) {
+                SpanStream in(*file);
+                PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, file->size());
+                reader.setOverlapped(overlapped == 1);
+                results[overlapped] = reader.document(extent);
+            }
+            ASSERT_EQ(results[0]->has_value(), results[1]->has_value());
+            if (*results[0])
+                EXPECT_EQ((*results[0])->document, (*results[1])->document);
+            else
+                EXPECT_EQ(results[0]->error(), results[1]->error());
+        }
+    EXPECT_EQ(PixmoorPNG::decode(filterFive).error(), DecodingError::damagedChunk("IDAT"));
+    EXPECT_EQ(PixmoorPNG::decode(rowShort).error(), DecodingError::damagedChunk("IDAT"));
+    EXPECT_EQ(PixmoorPNG::decode(png).value().document, afterRoundTrip(document));
+    EXPECT_TRUE(PixmoorPNG::decode(filterFive, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstAsset));
+}
