@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -336,10 +337,15 @@ const LongFile& longFile()
 }
 
 // `overlapped`: rows unfiltered on a worker while the reading thread inflates
-// (the reader's default), or all on one thread.
-void openLongAnimation(benchmark::State& state, bool overlapped)
+// (the reader's default), or all on one thread. `hugePages`: whether the
+// process lets the kernel back large buffers (the frames) with huge pages, as
+// LargeBuffer asks it to, or turns them off for the run.
+void openLongAnimation(benchmark::State& state, bool overlapped, bool hugePages)
 {
     const LongFile& file = longFile();
+    if (!hugePages)
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    trimLargeBuffers();
     for (auto _ : state) {
         FileStream in(file.path);
         PixmoorPNG::DocumentReader reader(in);
@@ -349,6 +355,9 @@ void openLongAnimation(benchmark::State& state, bool overlapped)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(decoded);
     }
+    if (!hugePages)
+        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    trimLargeBuffers();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.rows));
 }
 
@@ -387,8 +396,10 @@ void inflateLongAnimation(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(openLongAnimation, overlapped, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(openLongAnimation, one_thread, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, overlapped, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, one_thread, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, overlapped_no_huge_pages, true, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(inflateLongAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
