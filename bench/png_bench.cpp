@@ -114,13 +114,18 @@ void compressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-void decodeDocument(benchmark::State& state, bool large, bool cold)
+// `overlapped`: as decode() reads (rows unfiltered on a worker for large
+// images), or all on one thread.
+void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped = true)
 {
     const Sample& s = sample(large);
     for (auto _ : state) {
         if (cold)
             freshMemory(state);
-        auto decoded = PixmoorPNG::decode(s.file);
+        SpanStream in(s.file);
+        PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, s.file.size());
+        reader.setOverlapped(overlapped);
+        auto decoded = reader.document();
         if (!decoded)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(decoded);
@@ -407,6 +412,8 @@ BENCHMARK_CAPTURE(compressRows, baseline_4096x4096, true)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, one_thread_next320_4096x4096, true, false, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(decodeDocument, cold_next320_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, cold_baseline_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);

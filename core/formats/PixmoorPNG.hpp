@@ -182,7 +182,8 @@ enum class Extent : uint8_t {
     firstFrame,
 };
 
-// Decodes a document file. Never fails with anything but a DecodingError.
+// Decodes a document file (a DocumentReader over the bytes). Never fails with
+// anything but a DecodingError.
 // A file whose headers (the image size and the asset table) declare a document
 // of more than `documentLimit` bytes, as documentBytes() counts them, fails
 // with tooLarge before its image data is inflated; a sheet that no document
@@ -190,21 +191,21 @@ enum class Extent : uint8_t {
 // With an extent short of the whole document, the document holds only the
 // first asset, or only its first frame, and the image data past them is not
 // inflated (so damage there goes unnoticed); the limit still applies to the
-// whole document, since the private data of every frame is read.
+// whole document, since the private data of every frame is read; and the
+// file is read no further than those frames need (damaged chunks past them
+// go unnoticed too).
+// Failures come in the order a reader of the whole file finds them: a chunk
+// cut short or damaged anywhere first, then the checks of the header, the
+// private data and the sheet, in that order. The image data may come before
+// the private data (a tool that reordered the chunks): it is then kept,
+// compressed, until the private data is read.
 std::expected<Decoded, DecodingError> decode(
     std::span<const uint8_t> bytes, uint64_t documentLimit = defaultDocumentLimit, Extent extent = Extent::document);
 
-// A document file's image data taken in while the file itself is still
-// arriving (as a project entry is inflated): a thread of its own follows the
-// chunks as their bytes arrive and fills the frames from the image data, so
-// that inflating the file and inflating its image data overlap. decodeAhead()
-// then takes those frames instead of inflating the image data again, where
-// they came from exactly the bytes it reads; any doubt, and it reads them
-// itself, so the answer is decode()'s in every case. Nothing is made for a
-// document its headers declare larger than `documentLimit`, and its frames
-// reserve no more than `reserveBudget` bytes ahead of their data (as decode()
-// allows 64 times the image data, here 64 times what holds the file, which
-// is all there before the file's size is known).
+// What the project reader used to hand the document reader while a part's
+// bytes arrived. Nothing is done with them now: decodeAhead() is decode().
+// Kept only until the project reader reads its parts through DocumentReader;
+// then both go.
 class SheetAhead {
 public:
     SheetAhead(uint64_t documentLimit, uint64_t reserveBudget);
@@ -234,7 +235,9 @@ private:
 // A document file read front to back from a stream, in two steps, so that a
 // project can add up what its parts declare before any part's image data is
 // inflated. Nothing holds the whole file: the chunks are followed as they
-// arrive and the image data is inflated into the frames as it arrives.
+// arrive and the image data is inflated into the frames as it arrives, with
+// buffers of a few MiB besides the document (and the image data that comes
+// before the private data, where a tool reordered the chunks).
 // Where the stream itself fails (a damaged archive entry, an I/O error), the
 // reader fails too, with some DecodingError; the caller asks the stream
 // (ByteStream::failed()) which failure it was.
@@ -265,8 +268,7 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// decode() of the whole document, taking the frames `ahead` made where they
-// came from these bytes. The bytes must be the ones `ahead` was given.
+// decode() of the whole document (see SheetAhead).
 std::expected<Decoded, DecodingError> decodeAhead(
     std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
 

@@ -202,7 +202,7 @@ inline void showFrame(PixelDocument& document, const FrameRecord& record)
 // unfilters the rows and hands them to `row`, a bounded ring of batches between
 // them. Where no worker comes in time, the calling thread unfilters too. True
 // when the stream ended with every row taken and no byte past them. Rows of a
-// MiB or more are refused here (false): they are read on one thread.
+// batch (2 MiB) or more are refused here (false): they are read on one thread.
 bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height,
     int bitDepth, const std::function<bool(std::span<const uint8_t>)>& row);
 

@@ -249,9 +249,9 @@ bool RowReader::filled(size_t count)
 namespace {
 
 // Overlapped rows travel in a ring of this many batches of about this many
-// bytes each (whole rows, at least one).
+// bytes each (whole rows, at least one): a huge page each.
 constexpr size_t ringBatches = 4;
-constexpr size_t ringBatchTarget = size_t(1) << 20;
+constexpr size_t ringBatchTarget = size_t(2) << 20;
 
 } // namespace
 
@@ -267,8 +267,14 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
     const size_t batchSize = std::max<size_t>(1, ringBatchTarget / stride) * stride;
     const uint64_t total = uint64_t(stride) * uint64_t(height);
 
+    // Batches are large-buffer memory of one huge page each, which the
+    // buffer cache hands out again to the next read: a reader opened again and
+    // again does not fault in fresh batches each time.
+    struct Free {
+        void operator()(uint8_t* block) const { freeLargeBuffer(block, ringBatchTarget); }
+    };
     struct Batch {
-        std::unique_ptr<uint8_t[]> bytes;
+        std::unique_ptr<uint8_t, Free> bytes;
         size_t filled = 0;
     };
     std::array<Batch, ringBatches> ring;
@@ -377,9 +383,11 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
                 current->filled = 0;
                 if (!current->bytes) {
                     // Not zeroed: written before it is read.
-                    current->bytes.reset(new (std::nothrow) uint8_t[batchSize]);
-                    if (!current->bytes)
+                    try {
+                        current->bytes.reset(static_cast<uint8_t*>(allocateLargeBuffer(ringBatchTarget)));
+                    } catch (const std::bad_alloc&) {
                         return {};
+                    }
                 }
             }
             const uint64_t room = std::min<uint64_t>(batchSize - current->filled, total - emitted);
