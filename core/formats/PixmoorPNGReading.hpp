@@ -139,7 +139,7 @@ public:
 private:
     void startBand();
     void finishBand();
-    void reserveFrame(LargeBytes& buffer, const AssetLayout& layout);
+    void reserveFrame(std::vector<uint8_t>& buffer, const AssetLayout& layout);
 
     const std::vector<AssetLayout>& m_layouts;
     int64_t m_width;
@@ -150,7 +150,7 @@ private:
     int64_t m_top = 0; // first sheet row of the band
     int64_t m_row = 0; // rows of the band seen so far
     std::vector<size_t> m_root; // per frame of the band: the frame whose buffer holds its indices
-    std::vector<LargeBytes> m_buffers; // per frame of the band; filled for roots only
+    std::vector<std::vector<uint8_t>> m_buffers; // per frame of the band; filled for roots only
     std::vector<uint8_t> m_bandHighest; // per frame of the band
     std::vector<uint8_t> m_rowHighest; // per frame of the band, in the current row
     std::vector<FrameRecord> m_records;

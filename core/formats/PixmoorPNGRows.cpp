@@ -124,7 +124,7 @@ bool SheetFrames::addRow(std::span<const uint8_t> row)
                     continue;
                 }
             }
-            LargeBytes& own = m_buffers[f];
+            std::vector<uint8_t>& own = m_buffers[f];
             reserveFrame(own, layout);
             own.insert(own.end(), common, common + done);
             own.insert(own.end(), segment, segment + w);
@@ -170,10 +170,12 @@ void SheetFrames::finishBand()
     m_row = 0;
 }
 
-// Frame buffers are large-buffer memory, handed to the frames without a copy.
-// A frame reserves its whole size where the budget allows (address space, not
+// Frame buffers are ordinary memory, handed to the frames without a copy: in
+// png_bench, opening 65 large frames took 1.15 s so and 1.2–1.9 s in
+// huge-page-capable large buffers (the kernel's huge page faults stall). A
+// frame reserves its whole size where the budget allows (address space, not
 // memory, until its rows are written), so that it is never moved while it fills.
-void SheetFrames::reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
+void SheetFrames::reserveFrame(std::vector<uint8_t>& buffer, const AssetLayout& layout)
 {
     // Valid canvas sizes: at most 4096 × 4096.
     const uint64_t frame = uint64_t(layout.width) * uint64_t(layout.height);
