@@ -103,17 +103,15 @@ constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 
 // Where the walker stopped on a fault, named as the file's chunks name it: a
-// damaged CRC names its chunk; bytes that end less than a whole empty chunk
-// (12 bytes) after a chunk's start leave no IEND; a chunk that runs past the
-// end of the bytes, or a header that cannot be a chunk's, is the "final" one.
-// Whether the stream's size is known (a chunk refused at its header) or not
-// (a chunk found cut short as it is read), the name is the same.
-DecodingError chunkFault(const PngChunkReader& walker, const std::optional<PngChunkReader::Header>& current,
-    uint64_t currentEnd, uint64_t available)
+// damaged CRC names its chunk; bytes that end between chunks or inside a
+// chunk's header leave no IEND; a chunk that runs past the end of the bytes
+// (its body or CRC cut short), or a header that cannot be a chunk's, is the
+// "final" one.
+DecodingError chunkFault(
+    const PngChunkReader& walker, const std::optional<PngChunkReader::Header>& current, uint64_t currentEnd)
 {
     const uint64_t at = walker.consumed();
     const bool inCurrent = current && at <= currentEnd;
-    const uint64_t chunkStart = inCurrent ? currentEnd - current->length - 12 : currentEnd;
     switch (walker.fault()) {
     case PngChunkReader::Fault::none:
     case PngChunkReader::Fault::notPNG: return DecodingError::notPNG();
@@ -122,14 +120,12 @@ DecodingError chunkFault(const PngChunkReader& walker, const std::optional<PngCh
         if (inCurrent)
             return DecodingError::damagedChunk(current->name());
         return DecodingError::damagedChunk("final");
-    case PngChunkReader::Fault::truncated: {
-        const uint64_t from = at - chunkStart;
-        if (inCurrent || from < 8)
-            return from < 12 ? DecodingError::missingChunk("IEND") : DecodingError::damagedChunk("final");
-        // A whole header refused for its length: the stream held what was left.
-        const uint64_t left = available == UINT64_MAX ? UINT64_MAX : available - std::min(available, at);
-        return left < 4 ? DecodingError::missingChunk("IEND") : DecodingError::damagedChunk("final");
-    }
+    case PngChunkReader::Fault::truncated:
+        // Whether the stream's size is known (a chunk refused at its header)
+        // or not (a chunk found cut short as it is read), the name is the same.
+        if (!inCurrent && at - currentEnd < 8)
+            return DecodingError::missingChunk("IEND");
+        return DecodingError::damagedChunk("final");
     }
     return DecodingError::damagedChunk("final");
 }
@@ -150,14 +146,14 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
         if (!header)
             return Failure(walker.fault() == PngChunkReader::Fault::none
                     ? DecodingError::missingChunk("IEND")
-                    : chunkFault(walker, current, currentEnd, bytes.size()));
+                    : chunkFault(walker, current, currentEnd));
         current = header;
         currentEnd = walker.consumed() + header->length + 4;
         if (header->is("IEND")) {
             // Its CRC: checked when the walker moves past it.
             walker.next();
             if (walker.fault() != PngChunkReader::Fault::none && walker.consumed() <= currentEnd)
-                return Failure(chunkFault(walker, current, currentEnd, bytes.size()));
+                return Failure(chunkFault(walker, current, currentEnd));
             return list;
         }
         list.push_back({ std::string(header->name()), bytes.subspan(size_t(walker.consumed()), header->length) });
@@ -210,7 +206,7 @@ struct DocumentReader::State {
         return false;
     }
 
-    DecodingError fault() const { return chunkFault(walker, current, currentEnd, available); }
+    DecodingError fault() const { return chunkFault(walker, current, currentEnd); }
 
     bool start()
     {

@@ -464,11 +464,18 @@ std::vector<ErrorCase> errorCases()
                 f.resize(f.size() - 2);
                 return f;
             },
-            E::missingChunk("IEND"), "The file has no IEND chunk." },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
         { "CutThreeBytesIntoABody",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 11);
+                return f;
+            },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
+        { "CutInsideAHeader",
+            [] {
+                auto f = spectrumFile();
+                f.resize(chunkOffset(f, "IDAT") + 5);
                 return f;
             },
             E::missingChunk("IEND"), "The file has no IEND chunk." },
@@ -1347,7 +1354,7 @@ TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
         ASSERT_EQ(file.size(), 44u);
         std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
         const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
-        EXPECT_EQ(result->error(), DecodingError::missingChunk("IEND")) << type;
+        EXPECT_EQ(result->error(), DecodingError::damagedChunk("final")) << type;
         if (growth) {
             EXPECT_LT(*growth, 4 * 1024) << type << " grew by " << *growth << " KiB";
         }
