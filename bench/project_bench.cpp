@@ -14,10 +14,13 @@
 //
 // With PIXMOOR_PROJECT_BENCH_RUN=save:FILE or open:FILE the program instead
 // saves the project to FILE as the editor does (or opens FILE as the editor
-// does: mapped, then decoded), prints the seconds it took and ends, so that
+// does: read through pread in a stream, and decoded), prints the seconds it took and ends, so that
 // `/usr/bin/time -v` shows the peak memory of one save or one open. An open
 // also prints the peak memory of the open alone, before it checks the frames
-// read against the ones saved.
+// read against the ones saved. noise:FILE saves a project of 48 frames of
+// noise (PIXMOOR_PROJECT_BENCH_FRAMES sets the count); first-asset:FILE and
+// first-frame:FILE read a file as the preview and the thumbnailer do;
+// entries:FILE streams every archive entry and drops its bytes.
 #include "FreshMemory.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
@@ -73,6 +76,8 @@ void paint(Frame& frame, uint32_t seed)
 struct Sample {
     Project project { ProjectPart {} };
     std::vector<uint8_t> file;
+    // The same bytes in a file, opened as the editor opens it.
+    std::filesystem::path path;
     std::vector<uint8_t> imageStream; // the part PNG's image data (all IDAT bodies)
     uint64_t rowBytes = 0; // what it inflates to
     uint64_t documentBytes = 0;
@@ -98,6 +103,10 @@ const Sample& sample()
         Sample result;
         result.project = sampleProject();
         result.file = result.project.encoded().value();
+        result.path = std::filesystem::temp_directory_path() / ("pixmoor-project-bench-" + std::to_string(::getpid()) + ".pixmoor");
+        std::ofstream(result.path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(result.file.data()), std::streamsize(result.file.size()));
+        std::atexit([] { std::filesystem::remove(sample().path); });
         const auto& document = result.project.parts()[0].document;
         const auto png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
@@ -160,7 +169,8 @@ void openProject(benchmark::State& state, bool cold)
     for (auto _ : state) {
         if (cold)
             freshMemory(state);
-        auto project = Project::decoded(s.file, "");
+        // Through the editor's own path: the file read through pread, in a stream.
+        auto project = readDocumentFile(s.path);
         if (!project)
             state.SkipWithError("project does not read");
         benchmark::DoNotOptimize(project);
@@ -297,6 +307,66 @@ bool sameFrames(const PixelDocument& document)
         const auto size = status == 0 ? std::filesystem::file_size(path, error) : 0;
         std::printf("save: %.3f s (cpu %.1f s), %.1f MiB\n", took.count(), processCpuSeconds() - cpuBefore,
             error ? 0.0 : double(size) / 1048576.0);
+    } else if (action == "noise") {
+        // A project of PIXMOOR_PROJECT_BENCH_FRAMES (48 unless set) frames of
+        // 4096 × 4096 noise, saved as the editor saves: what the memory
+        // figures of opening, previewing and thumbnailing are measured on.
+        const char* frames = std::getenv("PIXMOOR_PROJECT_BENCH_FRAMES");
+        const int64_t count = frames ? std::max(1, std::atoi(frames)) : 48;
+        PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, true);
+        uint64_t state = 0x9E3779B97F4A7C15;
+        for (int64_t f = 0; f < count; ++f) {
+            if (f > 0)
+                document.addFrame(true);
+            uint8_t* pixels = document.frame().pixels.mutableData();
+            for (size_t i = 0; i < size_t(side * side); i += 8) {
+                state ^= state << 13;
+                state ^= state >> 7;
+                state ^= state << 17;
+                std::memcpy(pixels + i, &state, 8);
+            }
+        }
+        ProjectPart part;
+        part.name = "Noise";
+        part.document = std::move(document);
+        status = saveAtomically(Project(std::move(part)), path) ? 0 : 1;
+    } else if (action == "first-asset" || action == "first-frame") {
+        // As the preview (the first asset) or the thumbnailer (its first
+        // frame) reads a file.
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
+        const auto start = std::chrono::steady_clock::now();
+        auto first = readFirstDocument(
+            path, action == "first-asset" ? PixmoorPNG::Extent::firstAsset : PixmoorPNG::Extent::firstFrame);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        status = first ? 0 : 1;
+        std::printf("%s: %.3f s, peak %.0f MiB%s\n", action.c_str(), took.count(), peakMemoryMiB() - before,
+            first ? "" : " (failed)");
+    } else if (action == "entries") {
+        // Every entry of the archive streamed through the file path and
+        // dropped: what the ZIP layer itself holds while a file is read.
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
+        const auto start = std::chrono::steady_clock::now();
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        FileSource source(descriptor, descriptor >= 0 ? uint64_t(::lseek(descriptor, 0, SEEK_END)) : 0);
+        auto archive = ZipReader::open(source);
+        uint64_t total = 0;
+        status = archive ? 0 : 1;
+        std::vector<uint8_t> piece(64 * 1024);
+        for (const auto& entry : archive ? archive->entries() : std::vector<ZipReader::Entry> {}) {
+            auto stream = archive->stream(entry.name);
+            if (!stream) {
+                status = 1;
+                continue;
+            }
+            while (const size_t got = (*stream)->read(piece))
+                total += got;
+            status |= (*stream)->verified() ? 0 : 1;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("entries: %.3f s, %.1f MiB inflated, peak %.1f MiB%s\n", took.count(), double(total) / 1048576.0,
+            peakMemoryMiB() - before, status == 0 ? "" : " (failed)");
     } else if (action == "encode") {
         // The part's document PNG alone, in memory.
         const Project project = sampleProject();
@@ -310,11 +380,11 @@ bool sameFrames(const PixelDocument& document)
         // Where opening spends its time: the archive entry, then the PNG. Beside
         // the wall time, the process's CPU time (all threads), which a busy
         // machine disturbs less.
-        const auto file = MappedFile::open(path);
-        const auto bytes = file->bytes();
+        const auto bytes = readFileBytes(path, UINT64_MAX).value();
         auto start = std::chrono::steady_clock::now();
         auto cpuStart = processCpuSeconds();
-        auto archive = ZipReader::open(bytes, UINT64_MAX);
+        MemorySource source(bytes);
+        auto archive = ZipReader::open(source);
         auto png = archive->read("screens/Animation.png", UINT64_MAX);
         std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::printf("entry: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
@@ -325,7 +395,7 @@ bool sameFrames(const PixelDocument& document)
         std::printf("decode: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         status = decoded ? 0 : 1;
     } else if (action == "open") {
-        // As the editor opens a file: mapped, then decoded.
+        // As the editor opens a file: read in a stream, and decoded.
         resetPeakMemory();
         const double before = peakMemoryMiB();
         const auto start = std::chrono::steady_clock::now();
@@ -334,7 +404,8 @@ bool sameFrames(const PixelDocument& document)
         const double peak = peakMemoryMiB() - before;
         status = project ? 0 : 1;
         std::printf("open: %.3f s, peak %.0f MiB%s\n", took.count(), peak, project ? "" : " (failed)");
-        if (project && !sameFrames(project->parts()[0].document)) {
+        if (project && project->parts()[0].document.asset().frames.size() == size_t(frameCount)
+            && !sameFrames(project->parts()[0].document)) {
             std::printf("open: the frames read differ from the ones saved\n");
             status = 1;
         }

@@ -408,6 +408,11 @@ public:
     static constexpr std::string_view selectionClipboardType = "net.quenfold.pixmoor.selection";
     // Clipboard data of this many bytes or more is never read, and never written.
     static constexpr int64_t clipboardLimit = 2'000'000;
+    // The most pixels of `mode` that always fit on the clipboard, whatever
+    // they hold: what the refusal of a larger copy names as the limit.
+    static int64_t largestCopyArea(TargetMode mode);
+    // The clipboard form of a copied selection, none when it is too large to paste back.
+    static std::optional<std::string> clipboardForm(const PixelSelection& copied);
     Clipboard& clipboard() const
     {
         return *m_clipboard;
@@ -694,6 +699,10 @@ private:
     // Clipboard: copies the rectangle selection; false only when it was refused
     // as too large to paste back (a cut then clears nothing).
     bool copyToClipboard();
+    // The refusals of a copy and of a brush pick-up too large for them: each
+    // names its limit and suggests only what works for the same selection.
+    std::string copyRefusal(const PixelSelection& copied) const;
+    std::string pickUpRefusal(const PixelSelection& copied) const;
     // Closes the panel drafts without applying them (brush transform,
     // perspective, colour replacement, drawing helpers) and redraws.
     void closePanels();

@@ -114,8 +114,7 @@ void EditorModel::pickUpBrush()
         return;
     // A brush this large could not be read back from the brush file.
     if (copied->width > PixelBrush::maxSide || copied->height > PixelBrush::maxSide) {
-        setErrorMessage("The selection is larger than a brush may be (" + std::to_string(PixelBrush::maxSide)
-            + " pixels a side). Select a smaller part to pick up.");
+        setErrorMessage(pickUpRefusal(*copied));
         return;
     }
     const auto mask = m_pickupShape == BrushPickupShape::freeform ? m_selectionMask : std::nullopt;

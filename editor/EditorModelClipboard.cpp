@@ -20,14 +20,70 @@ namespace {
 
 constexpr std::string_view screenKindMessage = "A selection pastes into the same kind of screen: ULA into ULA, "
                                                "Hi-Colour into Hi-Colour, and any palette mode into another.";
-constexpr std::string_view tooLargeMessage
-    = "The selection is too large to copy. Select a smaller area, or pick it up as a brush.";
+// 2073600 as "2,073,600".
+std::string withThousands(int64_t number)
+{
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t index = 0; index < digits.size(); ++index) {
+        if (index > 0 && (digits.size() - index) % 3 == 0)
+            grouped += ',';
+        grouped += digits[index];
+    }
+    return grouped;
+}
+
+std::string pixelSize(const PixelSelection& copied)
+{
+    return std::to_string(copied.width) + " × " + std::to_string(copied.height) + " pixels";
+}
 
 } // namespace
 
 bool EditorModel::canCopySelection() const
 {
     return m_selection && !hasFloatingPlacement() && !m_selecting && !m_baseline && !m_pathDraft && !m_pendingText;
+}
+
+int64_t EditorModel::largestCopyArea(TargetMode mode)
+{
+    // Everything but the pixels and the cells, at its longest: the largest
+    // sizes and a whole palette of the highest levels.
+    const PixelSelection frame { mode, PixelSelection::maxSide, PixelSelection::maxSide, {}, {},
+        std::vector<NextColour>(size_t(mode.colourCount()), NextColour(7, 7, 7)) };
+    const int64_t room = clipboardLimit - 1 - int64_t(nlohmann::json(frame).dump().size());
+    // A pixel is its highest value and a comma; a cell of attributes "255,".
+    const int64_t pixelBytes = int64_t(std::to_string(mode.usesAttributes() ? 1 : mode.colourCount() - 1).size()) + 1;
+    if (!mode.usesAttributes())
+        return room / pixelBytes;
+    const int64_t cell = mode.cellWidth() * mode.cellHeight();
+    return room * cell / (pixelBytes * cell + 4);
+}
+
+std::optional<std::string> EditorModel::clipboardForm(const PixelSelection& copied)
+{
+    std::string encoded = nlohmann::json(copied).dump();
+    if (int64_t(encoded.size()) >= clipboardLimit)
+        return std::nullopt;
+    return encoded;
+}
+
+std::string EditorModel::copyRefusal(const PixelSelection& copied) const
+{
+    // Rounded down, so that a selection of the size named always copies.
+    const int64_t limit = largestCopyArea(copied.mode) / 1000 * 1000;
+    const bool brush = copied.width <= PixelBrush::maxSide && copied.height <= PixelBrush::maxSide;
+    return "The selection (" + pixelSize(copied) + ") is too large to copy: the clipboard holds up to "
+        + withThousands(limit) + " pixels of this screen. Select a smaller area"
+        + (brush ? ", or pick it up as a brush." : ".");
+}
+
+std::string EditorModel::pickUpRefusal(const PixelSelection& copied) const
+{
+    const bool copies = m_pickupShape == BrushPickupShape::rectangle && clipboardForm(copied);
+    return "The selection (" + pixelSize(copied) + ") is larger than a brush may be ("
+        + std::to_string(PixelBrush::maxSide) + " pixels a side). Select a smaller part to pick up"
+        + (copies ? ", or use Copy and Paste for all of it." : ".");
 }
 
 bool EditorModel::copyToClipboard()
@@ -39,12 +95,12 @@ bool EditorModel::copyToClipboard()
     const auto copied = copyRegion(m_document, *m_selection);
     if (!copied)
         return true;
-    const std::string encoded = nlohmann::json(*copied).dump();
-    if (int64_t(encoded.size()) >= clipboardLimit) {
-        setErrorMessage(std::string(tooLargeMessage));
+    const auto encoded = clipboardForm(*copied);
+    if (!encoded) {
+        setErrorMessage(copyRefusal(*copied));
         return false;
     }
-    m_clipboard->setData(selectionClipboardType, QByteArray(encoded.data(), qsizetype(encoded.size())));
+    m_clipboard->setData(selectionClipboardType, QByteArray(encoded->data(), qsizetype(encoded->size())));
     return true;
 }
 

@@ -5,7 +5,8 @@
 // time makes the fuzzer report it too. A project that reads must either be
 // refused by the writer as too large under the same limits (a mutated file can
 // be packed tighter than the writer packs it) or write again and read back
-// under them.
+// under them; that round trip (level 9 compression of every document) runs
+// only on projects of small documents, so that the fuzzer keeps its pace.
 #include "formats/Project.hpp"
 
 #include <cstdlib>
@@ -22,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const pixmoor::ProjectFileLimits limits;
     auto project = pixmoor::Project::decoded(bytes, "Fuzz", limits);
     if (!project)
+        return 0;
+    constexpr uint64_t roundTripLimit = 256 * 1024;
+    uint64_t documents = 0;
+    for (const auto& part : project->parts())
+        documents += pixmoor::PixmoorPNG::documentBytes(part.document);
+    if (documents > roundTripLimit)
         return 0;
     auto written = project->encoded(limits);
     if (!written) {

@@ -2,6 +2,10 @@
 
 #include "DocumentPreview.hpp"
 
+#include "app/look/EditorAppearance.hpp"
+#include "app/look/WindowFitter.hpp"
+
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
@@ -26,11 +30,19 @@ QLabel* message(const QString& text, const QString& name)
 
 } // namespace
 
+void setUpPreviewProgram()
+{
+    QApplication::setApplicationName(QStringLiteral("Pixmoor Preview"));
+    QApplication::setDesktopFileName(QStringLiteral("net.quenfold.pixmoor.preview"));
+    applyEditorAppearance();
+}
+
 PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QFileInfo(path).fileName() + QString::fromUtf8(" \u2014 Pixmoor Preview"));
     resize(480, 600);
+    new WindowFitter(this);
     setCentralWidget(message(QString::fromUtf8("Loading\u2026"), "loadingText"));
 
     m_loader = std::jthread([this, file = std::filesystem::path(path.toStdString())](std::stop_token stop) {

@@ -14,7 +14,12 @@ namespace pixmoor {
 
 class DocumentPreview;
 
-// The preview program's one window, 480 × 600 to start with. It reads and
+// Sets up the preview program: its names, and the editor's appearance (dark
+// colours on the Fusion style), before any window is made.
+void setUpPreviewProgram();
+
+// The preview program's one window, 480 × 600 to start with, fitted into the
+// screen's available area (WindowFitter) as the editor's windows are. It reads and
 // decodes the file on a background thread, showing "Loading…" meanwhile, then
 // shows the document's preview in a vertical scroll area, or the error's
 // sentence when the file cannot be read or is not a document. The file is read

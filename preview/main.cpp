@@ -8,8 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName("Pixmoor Preview");
-    QApplication::setDesktopFileName("net.quenfold.pixmoor.preview");
+    pixmoor::setUpPreviewProgram();
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Shows the first animation and the details of a Pixmoor document or project.");

@@ -37,6 +37,26 @@ int64_t gridThinning(int64_t spacing, double scale)
     return every;
 }
 
+GridLinePlaces gridLinePlaces(const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX, int64_t stepX,
+    int64_t firstY, int64_t stepY)
+{
+    stepX *= gridThinning(stepX, viewport.horizontalScale());
+    stepY *= gridThinning(stepY, viewport.verticalScale);
+    const auto firstLine = [](int64_t from, int64_t first, int64_t step) {
+        return from <= first ? first : first + (from - first + step - 1) / step * step;
+    };
+    const auto places = [&firstLine](int64_t from, int64_t to, int64_t first, int64_t step) {
+        std::vector<int64_t> lines;
+        if (step <= 0)
+            return lines;
+        for (int64_t line = firstLine(from, first, step); line <= to; line += step)
+            lines.push_back(line);
+        return lines;
+    };
+    return { places(visible.x, std::min(viewport.canvas.width, visible.x + visible.width), firstX, stepX),
+        places(visible.y, std::min(viewport.canvas.height, visible.y + visible.height), firstY, stepY) };
+}
+
 namespace {
 
 const QColor& opaqueWhite()
@@ -71,33 +91,24 @@ QPen solidPen(const QColor& colour, double width)
     return QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
-// Lines at the columns and rows of the document that are multiples of
-// (stepX, stepY) after (firstX, firstY), within the visible region only: the
-// lines outside it would be clipped away anyway. Where lines would be closer
-// than minimumGridGap points, only every gridThinning()-th of them is drawn,
-// counted from the first, so that a zoomed-out grid never floods the picture.
+// The lines of a grid (gridLinePlaces()) within the visible region only: the
+// lines outside it would be clipped away anyway.
 QPainterPath gridPath(const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX,
     int64_t stepX, int64_t firstY, int64_t stepY)
 {
     QPainterPath path;
     const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
-    stepX *= gridThinning(stepX, pw);
-    stepY *= gridThinning(stepY, ph);
-    const int64_t width = viewport.canvas.width, height = viewport.canvas.height;
-    const auto firstLine = [](int64_t from, int64_t first, int64_t step) {
-        return from <= first ? first : first + (from - first + step - 1) / step * step;
-    };
+    const GridLinePlaces places = gridLinePlaces(viewport, visible, firstX, stepX, firstY, stepY);
     const double top = std::max(rect.top(), rect.top() + double(visible.y) * ph);
     const double bottom = std::min(rect.bottom(), rect.top() + double(visible.y + visible.height) * ph);
     const double left = std::max(rect.left(), rect.left() + double(visible.x) * pw);
     const double right = std::min(rect.right(), rect.left() + double(visible.x + visible.width) * pw);
-    for (int64_t c = firstLine(visible.x, firstX, stepX); c <= std::min(width, visible.x + visible.width); c += stepX) {
+    for (const int64_t c : places.columns) {
         const double x = rect.left() + double(c) * pw;
         path.moveTo(x, top);
         path.lineTo(x, bottom);
     }
-    for (int64_t r = firstLine(visible.y, firstY, stepY); r <= std::min(height, visible.y + visible.height);
-         r += stepY) {
+    for (const int64_t r : places.rows) {
         const double y = rect.top() + double(r) * ph;
         path.moveTo(left, y);
         path.lineTo(right, y);

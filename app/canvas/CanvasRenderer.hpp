@@ -86,18 +86,28 @@ struct CanvasOverlayState {
 
 // How close, in view points, grid lines are drawn. The pixel grid is left
 // out below pixelGridScale points a pixel. The attribute and custom drawing
-// grids follow one rule at every zoom: their lines are drawn whole while they
-// are at least minimumGridGap points apart; closer than that only every Nth
-// line is drawn, so that the drawn lines are again at least minimumGridGap
-// apart: a guide over the picture, never a mesh that greys it.
+// grids draw every line while their lines are at least minimumGridGap points
+// apart; closer than that they would form a mesh that greys the picture, and
+// only every Nth line is drawn, so that the drawn lines are again at least
+// minimumGridGap apart.
 constexpr double pixelGridScale = 4;
-constexpr double minimumGridGap = 16;
+constexpr double minimumGridGap = 4;
 // Every how many lines of a grid `spacing` document pixels apart are drawn at
 // `scale` points a pixel: 1 while its lines are at least minimumGridGap
 // points apart, else the smallest power of two that puts the drawn lines at
 // least minimumGridGap apart (so the drawn lines still fall on the grid's own,
 // counted from its first line).
 int64_t gridThinning(int64_t spacing, double scale);
+// The document columns and rows at which a grid's lines are drawn within the
+// visible region: from (firstX, firstY) every (stepX, stepY) pixels up to and
+// including the canvas's width and height, thinned as gridThinning() says at
+// the viewport's scale.
+struct GridLinePlaces {
+    std::vector<int64_t> columns;
+    std::vector<int64_t> rows;
+};
+GridLinePlaces gridLinePlaces(const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX, int64_t stepX,
+    int64_t firstY, int64_t stepY);
 
 // Draws one canvas view: the document picture, the onion skins and every
 // overlay that shows the editor's state over the pixels, into any QPainter

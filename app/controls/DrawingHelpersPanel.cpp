@@ -2,6 +2,7 @@
 
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/SheetHost.hpp"
+#include "app/controls/SheetTitles.hpp"
 #include "app/controls/Stepper.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -105,7 +106,7 @@ DrawingHelpersPanel::DrawingHelpersPanel(EditorModel& editor, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    outer->addWidget(panel::draftBar(QStringLiteral("Drawing helpers"), m_cancel, m_apply));
+    outer->addWidget(panel::draftBar(QString::fromLatin1(sheetTitles::drawingHelpers), m_cancel, m_apply));
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelHelpersDraft(); });
     connect(m_apply, &QPushButton::clicked, this, [this] { m_editor.applyHelpersDraft(); });
 
@@ -242,7 +243,7 @@ void DrawingHelpersPanel::sync()
 
 SheetHost* makeDrawingHelpersSheet(EditorModel& editor, QWidget* window)
 {
-    auto* sheet = new SheetHost(QStringLiteral("Drawing Helpers"), window);
+    auto* sheet = new SheetHost(QString::fromLatin1(sheetTitles::drawingHelpers), window);
     sheet->setObjectName(QStringLiteral("drawingHelpersSheet"));
     sheet->setContent(new DrawingHelpersPanel(editor));
     sheet->resize(480, 640);

@@ -11,6 +11,7 @@
 #include "editor/EditorModel.hpp"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace pixmoor {
@@ -28,6 +30,9 @@ namespace pixmoor {
 namespace {
 
 constexpr int buttonHeight = 44;
+// The tool and view buttons give up height down to this before their grid
+// scrolls, so that a window on a 720-line screen shows all of them.
+constexpr int compactButtonHeight = 28;
 
 // Symbols on the rounded labels are light: the labels are dark grey or the accent colour.
 const QColor roundedIconTint(235, 235, 235);
@@ -155,6 +160,8 @@ SidePanel::SidePanel(EditorModel& editor, EditorViewState& view, QWidget* parent
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(buildToolGrid(timers));
+    scroll->viewport()->installEventFilter(this);
+    m_scroll = scroll;
     layout->addWidget(scroll, 1);
     layout->addWidget(divider(this));
     layout->addWidget(buildWells());
@@ -290,6 +297,36 @@ QWidget* SidePanel::buildWells()
     connect(m_swapButton, &QToolButton::clicked, this, [this] { swapColours(m_editor); });
     layout->addWidget(m_swapButton, 1, Qt::AlignVCenter);
     return row;
+}
+
+bool SidePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitButtonsToHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+int SidePanel::gridButtonHeight() const
+{
+    return m_toolButtons.empty() ? buttonHeight : m_toolButtons.begin()->second->height();
+}
+
+void SidePanel::fitButtonsToHeight()
+{
+    QWidget* content = m_scroll->widget();
+    const int rows = int((m_toolButtons.size() + 1) / 2 + (m_viewButtons.size() + 1) / 2);
+    if (!content || rows == 0)
+        return;
+    // The grid's height is its gaps and dividers plus one button height a row.
+    const int current = gridButtonHeight();
+    const int gaps = content->layout()->sizeHint().height() - rows * current;
+    const int height = std::clamp((m_scroll->viewport()->height() - gaps) / rows, compactButtonHeight, buttonHeight);
+    if (height == current)
+        return;
+    for (auto& [tool, button] : m_toolButtons)
+        button->setFixedHeight(height);
+    for (auto& [which, button] : m_viewButtons)
+        button->setFixedHeight(height);
 }
 
 QToolButton* SidePanel::toolButton(PaintTool tool) const

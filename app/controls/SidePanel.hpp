@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QScrollArea;
 class QToolButton;
 
 namespace pixmoor {
@@ -49,12 +50,21 @@ public:
 
     // Reads the model and the presentation state again.
     void sync();
+    // The height of the tool and view buttons now: full height where the
+    // panel has room, less where it is short.
+    int gridButtonHeight() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildBrushButton();
     QWidget* buildToolGrid(const TimerFactory& timers);
     QWidget* buildWells();
     void syncPresentation();
+    // Shrinks or grows the tool and view buttons so that all of them fit the
+    // panel's height where they can, before the grid has to scroll.
+    void fitButtonsToHeight();
 
     EditorModel& m_editor;
     EditorViewState& m_view;
@@ -67,6 +77,7 @@ private:
     QToolButton* m_frontWell = nullptr;
     QToolButton* m_swapButton = nullptr;
     SheetHost* m_colourSheet = nullptr;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace pixmoor

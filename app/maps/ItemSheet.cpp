@@ -6,7 +6,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -40,21 +39,16 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
     connect(type, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.type = text.toStdString(); });
     form->addRow(QStringLiteral("Name"), name);
     form->addRow(QStringLiteral("Type"), type);
-    for (auto [axis, title, value] : { std::tuple(0, &m_xTitle, &m_item.x), std::tuple(1, &m_yTitle, &m_item.y) }) {
+    // Each stepper shows its title and value once, as "X: 408".
+    for (auto [axis, value] : { std::pair(0, &m_item.x), std::pair(1, &m_item.y) }) {
         auto* stepper = new QSpinBox;
         stepper->setObjectName(axis == 0 ? QStringLiteral("Item x") : QStringLiteral("Item y"));
+        stepper->setAccessibleName(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
+        stepper->setPrefix(axis == 0 ? QStringLiteral("X: ") : QStringLiteral("Y: "));
         stepper->setRange(lowestPosition, highestPosition);
         stepper->setValue(int(std::clamp<int64_t>(*value, lowestPosition, highestPosition)));
-        *title = new QLabel;
-        const QString prefix = axis == 0 ? QStringLiteral("X: ") : QStringLiteral("Y: ");
-        const auto show
-            = [label = *title, prefix](int64_t now) { label->setText(prefix + QString::number(now)); };
-        show(*value);
-        connect(stepper, &QSpinBox::valueChanged, this, [value, show](int now) {
-            *value = now;
-            show(now);
-        });
-        form->addRow(*title, stepper);
+        connect(stepper, &QSpinBox::valueChanged, this, [value](int now) { *value = now; });
+        form->addRow(stepper);
     }
     column->addLayout(form);
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QVBoxLayout;
@@ -36,8 +35,6 @@ private:
     std::function<void(MapItem)> m_save;
     MapItem m_item;
     std::vector<mapview::PropertyRow> m_rows;
-    QLabel* m_xTitle;
-    QLabel* m_yTitle;
     QVBoxLayout* m_rowsLayout;
 };
 

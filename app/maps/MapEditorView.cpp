@@ -14,6 +14,7 @@
 #include "formats/ProjectPart.hpp"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -369,7 +370,8 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
     m_progress = new QProgressDialog(this);
     m_progress->setObjectName(QStringLiteral("Export progress"));
     m_progress->setWindowTitle(QStringLiteral("Export"));
-    m_progress->setLabelText(QStringLiteral("Exporting “%1”…").arg(QString::fromStdString(pending.name)));
+    // Named as the user named it in the dialog: the file or folder written.
+    m_progress->setLabelText(QStringLiteral("Exporting “%1”…").arg(QFileInfo(QDir::cleanPath(target)).fileName()));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("Cancel export"));
     m_progress->setCancelButton(cancel);

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -28,17 +27,20 @@ NewMapSheet::NewMapSheet(
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("New map name"));
     form->addRow(QStringLiteral("Name"), m_name);
-    const auto stepper = [&](const QString& identifier, QLabel*& title, QSpinBox*& box, int initial) {
+    // Each stepper shows its title and value once, as "Width: 40 tiles".
+    const auto stepper = [&](const QString& identifier, const QString& title, QSpinBox*& box, int initial) {
         box = new QSpinBox;
         box->setObjectName(identifier);
+        box->setAccessibleName(title);
+        box->setPrefix(title + QStringLiteral(": "));
+        box->setSuffix(QStringLiteral(" tiles"));
         box->setRange(1, 1024);
         box->setValue(initial);
-        title = new QLabel;
-        form->addRow(title, box);
+        form->addRow(box);
         connect(box, &QSpinBox::valueChanged, this, &NewMapSheet::updateControls);
     };
-    stepper(QStringLiteral("New map width"), m_widthTitle, m_width, 40);
-    stepper(QStringLiteral("New map height"), m_heightTitle, m_height, 32);
+    stepper(QStringLiteral("New map width"), QStringLiteral("Width"), m_width, 40);
+    stepper(QStringLiteral("New map height"), QStringLiteral("Height"), m_height, 32);
     m_tilePart = new QComboBox;
     m_tilePart->setObjectName(QStringLiteral("New map tile part"));
     form->addRow(QStringLiteral("Tiles"), m_tilePart);
@@ -86,8 +88,6 @@ bool NewMapSheet::canCreate() const
 
 void NewMapSheet::updateControls()
 {
-    m_widthTitle->setText(QStringLiteral("Width: %1 tiles").arg(m_width->value()));
-    m_heightTitle->setText(QStringLiteral("Height: %1 tiles").arg(m_height->value()));
     m_createButton->setEnabled(canCreate());
 }
 

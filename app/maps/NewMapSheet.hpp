@@ -7,7 +7,6 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -36,9 +35,7 @@ private:
     std::function<const Project&()> m_project;
     std::function<void(ProjectMap)> m_create;
     QLineEdit* m_name;
-    QLabel* m_widthTitle;
     QSpinBox* m_width;
-    QLabel* m_heightTitle;
     QSpinBox* m_height;
     QComboBox* m_tilePart;
     QComboBox* m_spritePart;

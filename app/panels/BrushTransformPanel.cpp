@@ -3,6 +3,7 @@
 #include "app/controls/BrushPreview.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/RealSlider.hpp"
+#include "app/controls/SheetTitles.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/panels/PreviewSheetParts.hpp"
 #include "editor/EditorModel.hpp"
@@ -108,7 +109,7 @@ BrushTransformPanel::BrushTransformPanel(EditorModel& editor, QWidget* parent)
     , m_editor(editor)
 {
     setObjectName(QStringLiteral("brushTransformPanel"));
-    const PreviewSheetFrame frame = buildPreviewSheet(this, QStringLiteral("Transform brush"));
+    const PreviewSheetFrame frame = buildPreviewSheet(this, QString::fromLatin1(sheetTitles::transformBrush));
     m_cancel = frame.cancel;
     m_apply = frame.apply;
     connect(m_cancel, &QPushButton::clicked, this, [this] {

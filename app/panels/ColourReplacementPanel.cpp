@@ -3,6 +3,7 @@
 #include "app/controls/BrushPreview.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/SegmentedControl.hpp"
+#include "app/controls/SheetTitles.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/panels/PreviewSheetParts.hpp"
 #include "document/DocumentSummary.hpp"
@@ -158,7 +159,7 @@ ColourReplacementPanel::ColourReplacementPanel(EditorModel& editor, QWidget* par
     , m_editor(editor)
 {
     setObjectName(QStringLiteral("colourReplacementPanel"));
-    const PreviewSheetFrame frame = buildPreviewSheet(this, QStringLiteral("Replace colours"));
+    const PreviewSheetFrame frame = buildPreviewSheet(this, QString::fromLatin1(sheetTitles::replaceColours));
     m_cancel = frame.cancel;
     m_apply = frame.apply;
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelReplacement(); });

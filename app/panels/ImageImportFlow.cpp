@@ -3,6 +3,7 @@
 #include "app/controls/FileDialogs.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include <QFile>
@@ -92,13 +93,7 @@ void ImageImportFlow::decoded(std::expected<SourceImage, SourceImage::DecodeErro
 
 void ImageImportFlow::showFailure(const QString& text)
 {
-    m_alert = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(alertTitle), QString::fromLatin1(alertTitle),
-        QMessageBox::NoButton, m_host);
-    m_alert->setObjectName(QStringLiteral("Image import alert"));
-    m_alert->setInformativeText(text);
-    m_alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    m_alert->setWindowModality(Qt::WindowModal);
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
+    m_alert = makeAlert(m_host, QStringLiteral("Image import alert"), QString::fromLatin1(alertTitle), text);
     connect(m_alert, &QDialog::finished, this, [this] {
         m_alert = nullptr;
         emit finished();

@@ -3,8 +3,10 @@
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/SheetHost.hpp"
+#include "app/controls/SheetTitles.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/DocumentFile.hpp"
@@ -68,7 +70,7 @@ PalettesPanel::PalettesPanel(
     , m_open(std::move(open))
     , m_save(std::move(save))
 {
-    setWindowTitle(QStringLiteral("Palettes"));
+    setWindowTitle(QString::fromLatin1(sheetTitles::palettes));
     setWindowModality(Qt::WindowModal);
     if (!m_open) {
         m_open = [](QWidget* owner, Chosen chosen) {
@@ -121,7 +123,8 @@ PalettesPanel::PalettesPanel(
     auto* saved = new QGroupBox(QStringLiteral("Library"));
     m_libraryRows = new QVBoxLayout(saved);
 
-    QDialogButtonBox* buttons = buildSheetFrame(this, QStringLiteral("Palettes"), { current, presets, saved });
+    QDialogButtonBox* buttons
+        = buildSheetFrame(this, QString::fromLatin1(sheetTitles::palettes), { current, presets, saved });
     QPushButton* done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("Palettes done"));
     resizeSheetWithinScreen(this, QSize(600, 680));
@@ -231,13 +234,7 @@ void PalettesPanel::showFailure(const QString& message)
 {
     if (m_failure)
         m_failure->close();
-    m_failure = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Palette"), QStringLiteral("Palette"), QMessageBox::NoButton, this);
-    m_failure->setObjectName(QStringLiteral("Palette alert"));
-    m_failure->setInformativeText(message);
-    m_failure->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    m_failure->setWindowModality(Qt::WindowModal);
-    m_failure->setAttribute(Qt::WA_DeleteOnClose);
+    m_failure = makeAlert(this, QStringLiteral("Palette alert"), QStringLiteral("Palette"), message);
     connect(m_failure, &QDialog::finished, this, [this] { m_failure = nullptr; });
     m_failure->open();
 }

@@ -3,6 +3,7 @@
 #include "app/controls/BrushPreview.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/RealSlider.hpp"
+#include "app/controls/SheetTitles.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/panels/PreviewSheetParts.hpp"
 #include "editor/EditorModel.hpp"
@@ -136,7 +137,7 @@ PerspectivePanel::PerspectivePanel(EditorModel& editor, QWidget* parent)
     , m_editor(editor)
 {
     setObjectName(QStringLiteral("perspectivePanel"));
-    const PreviewSheetFrame frame = buildDraftSheet(this, QStringLiteral("Perspective"));
+    const PreviewSheetFrame frame = buildDraftSheet(this, QString::fromLatin1(sheetTitles::perspective));
     m_cancel = frame.cancel;
     m_apply = frame.apply;
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_editor.cancelPerspective(); });

@@ -211,8 +211,9 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
     const int stackIndex = stack ? stack->index() : 0;
     m_saveStacks[worker] = stack;
     m_workers.emplace_back(
-        worker, std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot()] {
-            auto written = writeDocument(snapshot, path, contentType);
+        worker, std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(),
+                             writer = m_writer] {
+            auto written = writer(snapshot, path, contentType);
             QMetaObject::invokeMethod(
                 this,
                 [this, worker, revision, stackIndex, path, written = std::move(written)] {

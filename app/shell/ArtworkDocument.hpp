@@ -100,6 +100,11 @@ public:
     // reports here through `saveFinished`. The document counts as saved (and
     // `stack`, when given, is marked clean) only if nothing changed meanwhile.
     void save(const QString& path, DocumentContentType contentType, QUndoStack* stack = nullptr);
+    // What a save runs on its worker thread: writeDocument, unless replaced
+    // (tests hold a save there to see the window while it runs).
+    using Writer = std::function<std::expected<void, DocumentWriteError>(
+        const Project& snapshot, const QString& path, const DocumentContentType& contentType)>;
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     // Whether anything changed since the document was made, read or last saved.
     bool isModified() const { return m_revision != m_savedRevision; }
     // Counts every change of project, identities or selection.
@@ -190,6 +195,7 @@ private:
     // (or by the destructor).
     std::list<std::pair<uint64_t, std::jthread>> m_workers;
     uint64_t m_nextWorker = 1;
+    Writer m_writer = writeDocument;
     // The undo stack each running save marks clean.
     std::map<uint64_t, QPointer<QUndoStack>> m_saveStacks;
 };

@@ -11,6 +11,7 @@
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/SaveIndicator.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/UndoManager.hpp"
@@ -24,28 +25,31 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUndoCommand>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace pixmoor {
 
 namespace {
 
 // The Document Setup step: undo puts the project from before back and leaves
-// the stack, so the step is undone once and never offered for redo.
+// the stack, so the step is undone once and never offered for redo. `undone`
+// runs after the project is back.
 class SetupCommand final : public QUndoCommand {
 public:
-    SetupCommand(ArtworkDocument* artwork, Project previous)
+    SetupCommand(ArtworkDocument* artwork, Project previous, std::function<void()> undone)
         : QUndoCommand(QStringLiteral("Document Setup"))
         , m_artwork(artwork)
         , m_previous(std::move(previous))
+        , m_undone(std::move(undone))
     {
     }
 
@@ -54,12 +58,15 @@ public:
     {
         if (m_artwork)
             m_artwork->apply(m_previous);
+        if (m_undone)
+            m_undone();
         setObsolete(true);
     }
 
 private:
     QPointer<ArtworkDocument> m_artwork;
     Project m_previous;
+    std::function<void()> m_undone;
 };
 
 // A window-modal question that deletes itself once answered; its buttons are
@@ -92,6 +99,15 @@ PixelDocument documentFor(const NewDocumentChoice& choice)
     if (choice.ulaPlus)
         document.setULAPlus(PixelDocument::ulaPlusDefault());
     return document;
+}
+
+std::pair<QString, QString> manualAlert(const std::optional<QUrl>& manual)
+{
+    if (!manual)
+        return { QStringLiteral("The Pixmoor manual could not be opened."),
+            QStringLiteral("It is not installed with this copy of Pixmoor.") };
+    return { QStringLiteral("No program to show the Pixmoor manual was found."),
+        QStringLiteral("Open “%1” in a web browser to read it.").arg(QDir::toNativeSeparators(manual->toLocalFile())) };
 }
 
 std::unique_ptr<ArtworkDocument> makeForNewWindow(bool forFile)
@@ -185,7 +201,9 @@ void DocumentWindow::buildMenus()
     QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::askToRevert);
     file->addSeparator();
     m_commands->addExportItems(file);
-    connect(file, &QMenu::aboutToShow, this, [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited()); });
+    // Not while a save runs: the file is being replaced.
+    connect(file, &QMenu::aboutToShow, this,
+        [this, revert] { revert->setEnabled(!m_path.isEmpty() && isEdited() && !isSaving()); });
     if (m_app) {
         file->addSeparator();
         file->addAction(QStringLiteral("Quit"), QKeySequence::Quit, m_app, &PixmoorApp::quit);
@@ -211,15 +229,16 @@ void DocumentWindow::buildMenus()
         [redo, name](const QString& step) { redo->setText(name(QStringLiteral("Redo"), step)); });
     m_commands->addMenus(menuBar());
     addSidebarItem();
+    addSaveIndicator();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Pixmoor Help"), this,
             [this] {
                 // In the user's browser, or whatever opens local pages here.
                 const std::optional<QUrl> manual = ArtworkDocument::manualURL();
-                if (!manual || !QDesktopServices::openUrl(*manual))
-                    showAlert(QStringLiteral("The Pixmoor manual could not be opened."),
-                        manual ? manual->toLocalFile()
-                               : QStringLiteral("It is not installed with this copy of Pixmoor."));
+                if (!manual || !QDesktopServices::openUrl(*manual)) {
+                    const auto [text, detail] = manualAlert(manual);
+                    showAlert(text, detail);
+                }
             })
         ->setObjectName(QStringLiteral("Pixmoor Help"));
 }
@@ -278,18 +297,7 @@ void DocumentWindow::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // A window never opens larger than its screen: the stored size was the
-    // content size on some screen, perhaps a bigger one.
-    if (const QScreen* screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        const QSize frame = frameGeometry().size() - geometry().size();
-        const QSize largest = (available.size() - frame).expandedTo(QSize(1, 1));
-        if (width() > largest.width() || height() > largest.height()) {
-            resize(size().boundedTo(largest));
-            move(available.topLeft());
-        }
-    }
-    // After the window is on screen, so that the sheet opens over it.
+    // (Its size keeper has fitted it into its screen.) After the window is on screen, so that the sheet opens over it.
     QTimer::singleShot(0, this, &DocumentWindow::consumeSetup);
 }
 
@@ -316,15 +324,34 @@ void DocumentWindow::finishSetup(const NewDocumentChoice& choice)
 
 void DocumentWindow::applySetup(const PixelDocument& document)
 {
+    // A new document is unedited until something is painted: the one set up
+    // replaces an unedited one as the state that needs no saving, and its undo
+    // brings the earlier one back as such.
+    const bool unedited = !isEdited();
     Project previous = m_artwork->project();
     m_artwork->setUp(document);
-    m_undo.push(new SetupCommand(m_artwork.get(), std::move(previous)));
+    std::function<void()> undone;
+    if (unedited) {
+        m_savedProject = m_artwork->project();
+        refreshTitle();
+        undone = [this, previous] {
+            m_savedProject = previous;
+            refreshTitle();
+        };
+    }
+    m_undo.push(new SetupCommand(m_artwork.get(), std::move(previous), std::move(undone)));
 }
 
 // ---- Saving ---------------------------------------------------------------------
 
 void DocumentWindow::save()
 {
+    if (isSaving()) {
+        // The file changes on disk as it is written: no question about that.
+        if (!m_queuedSave)
+            m_queuedSave = m_savingPath;
+        return;
+    }
     if (m_path.isEmpty()) {
         saveAs();
         return;
@@ -379,7 +406,13 @@ void DocumentWindow::saveTo(const QString& path)
 
 void DocumentWindow::startSave(const QString& path)
 {
+    if (isSaving()) {
+        m_queuedSave = path;
+        return;
+    }
     m_savingProject = m_artwork->snapshot();
+    m_savingPath = path;
+    m_saveIndicator->showSaving(QFileInfo(path).fileName(), m_closeAfterSave);
     m_artwork->save(path, DocumentContentType::forPath(path), &m_undo);
 }
 
@@ -387,7 +420,9 @@ void DocumentWindow::finishSave(const QString& path, const std::optional<QString
 {
     const std::optional<Project> written = std::move(m_savingProject);
     m_savingProject.reset();
+    const std::optional<QString> queued = std::exchange(m_queuedSave, std::nullopt);
     if (error) {
+        m_saveIndicator->clear();
         abandonClose();
         showAlert(QStringLiteral("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()), *error);
         emit saved(error);
@@ -400,12 +435,22 @@ void DocumentWindow::finishSave(const QString& path, const std::optional<QString
     refreshTitle();
     if (m_app)
         m_app->addRecentFile(path);
+    m_saveIndicator->showSaved(QFileInfo(path).fileName());
     emit saved(std::nullopt);
-    if (m_closeAfterSave && !isEdited()) {
-        m_closeConfirmed = true;
-        close();
+    if (queued && (isEdited() || *queued != path)) {
+        startSave(*queued);
+        return;
     }
-    m_closeAfterSave = false;
+    if (!std::exchange(m_closeAfterSave, false))
+        return;
+    if (isEdited()) {
+        // Edited while the file was written: the question is about those
+        // changes alone.
+        askToClose();
+        return;
+    }
+    m_closeConfirmed = true;
+    close();
 }
 
 void DocumentWindow::revertToSaved()
@@ -451,11 +496,28 @@ void DocumentWindow::addSidebarItem()
         [this, customize] { customize->setEnabled(EditorToolbar::shown(this) != nullptr); });
 }
 
+// A save of a big project takes seconds: the corner of the menu bar says
+// what is being written, and when it is done. Where the desktop shows the
+// menus itself, the window's status bar shows it instead, only while it has
+// something to say.
+void DocumentWindow::addSaveIndicator()
+{
+    m_saveIndicator = new SaveIndicator;
+    if (!menuBar()->isNativeMenuBar()) {
+        menuBar()->setCornerWidget(m_saveIndicator, Qt::TopRightCorner);
+        return;
+    }
+    statusBar()->addPermanentWidget(m_saveIndicator, 1);
+    statusBar()->hide();
+    connect(m_saveIndicator, &SaveIndicator::changed, this,
+        [this] { statusBar()->setVisible(!m_saveIndicator->text().isEmpty()); });
+}
+
 // Reverting drops every edit and the undo history with no way back, so the
 // menu item asks first; the prompt is window-modal like the close prompt.
 void DocumentWindow::askToRevert()
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || isSaving())
         return;
     QMessageBox* prompt = makePrompt(this, QStringLiteral("Revert prompt"),
         QStringLiteral("Do you want to revert the document “%1” to the version last saved?").arg(displayName()),
@@ -490,6 +552,15 @@ void DocumentWindow::abandonClose()
 
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
+    if (isSaving()) {
+        // Closing now would make this thread wait for the write: the window
+        // closes once the file is written (asking first about changes made
+        // since it began), and says so meanwhile.
+        event->ignore();
+        m_closeAfterSave = true;
+        m_saveIndicator->showSaving(QFileInfo(m_savingPath).fileName(), true);
+        return;
+    }
     if (m_closeConfirmed || !isEdited()) {
         event->accept();
         return;

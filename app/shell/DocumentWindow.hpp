@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QString>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QStackedWidget;
@@ -25,11 +27,16 @@ class DocumentWindow;
 class EditorCommands;
 class PixmoorApp;
 class ProjectWindow;
+class SaveIndicator;
 class UndoManager;
 
 // The first document of a new window: blank in the choice's format, with the
 // choice's palette and, when it asks for it, the default ULA+ palette.
 PixelDocument documentFor(const NewDocumentChoice& choice);
+// The alert of Help when the manual cannot be shown, its text and detail:
+// `manual` is the installed manual that no program could show, none when it
+// is not installed.
+std::pair<QString, QString> manualAlert(const std::optional<QUrl>& manual);
 // The document of a new window, made from the stored choice. A window for a
 // file gets no set-up (the file's project replaces it); an untitled one shows
 // the New Document sheet first.
@@ -71,6 +78,11 @@ public:
     NewDocumentSheet* setupSheet() const { return m_sheet; }
     // The close prompt or the last alert, while shown.
     QMessageBox* prompt() const { return m_prompt; }
+    // Whether a save is being written. Closing the window meanwhile waits for
+    // it, then asks only about changes made since it began.
+    bool isSaving() const { return m_savingProject.has_value(); }
+    // What the window shows of a running or finished save.
+    SaveIndicator& saveIndicator() const { return *m_saveIndicator; }
 
     // Shows that the file is still being read; the document's first change
     // replaces it.
@@ -81,6 +93,8 @@ public:
     // Saving. `save` writes to the document's file (asking first when the file
     // changed on disk since it was read or saved) or, while untitled, asks for
     // a file; `saveTo` writes to the given file, its type taken from its name.
+    // The file is written off the GUI thread; a save asked for while one runs
+    // is written after it, with what was edited meanwhile.
     void save();
     void saveAs();
     void saveTo(const QString& path);
@@ -108,6 +122,7 @@ protected:
 private:
     void buildMenus();
     void addSidebarItem();
+    void addSaveIndicator();
     void consumeSetup();
     void refreshTitle();
     void startSave(const QString& path);
@@ -126,10 +141,16 @@ private:
     // The project as it stands in the file, for the modified mark; the
     // project values share their frames, so comparing is cheap.
     Project m_savedProject;
+    // The project being written and where, while a save runs.
     std::optional<Project> m_savingProject;
+    QString m_savingPath;
+    // Where to save again once the running save ends.
+    std::optional<QString> m_queuedSave;
     QDateTime m_diskModified;
     qint64 m_diskSize = -1;
     bool m_shownOnce = false;
+    // Close once the running save has ended (after the close prompt's Save,
+    // or a close asked for while a save ran).
     bool m_closeAfterSave = false;
     bool m_closeConfirmed = false;
 
@@ -139,6 +160,7 @@ private:
     QLabel* m_opening = nullptr;
     ProjectWindow* m_project = nullptr;
     EditorCommands* m_commands = nullptr;
+    SaveIndicator* m_saveIndicator = nullptr;
 };
 
 } // namespace pixmoor

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/look/EditorAppearance.hpp"
+
 #include <QIcon>
-#include <QPalette>
 
 #include <string_view>
 
@@ -9,20 +10,13 @@ class QWidget;
 
 namespace pixmoor {
 
-// Gives the whole program the editing window's dark scheme below, drawn by
-// the Fusion style (which takes every colour from the palette): the sidebar,
-// the menus, the sheets and the alerts look like the editor, and a symbol
-// drawn for the dark editor stays legible in a menu or a sheet whatever the
-// system's colours are. Called once at start-up, before any window.
+// Gives the whole program the editing window's dark scheme
+// (darkEditorPalette, shared with the preview program), drawn by the Fusion
+// style with the program's own toolbar symbols: the sidebar, the menus, the
+// sheets and the alerts look like the editor, and a symbol drawn for the dark
+// editor stays legible in a menu or a sheet whatever the system's colours
+// are. Called once at start-up, before any window.
 void useEditorAppearance();
-
-// The colours of the editing window's own controls (toolbar, asset list): a
-// dark scheme complete in every role and colour group, so that no control
-// falls back to the light system colours and draws dark text on the dark
-// window. Enabled text is near white; disabled text is a mid grey that stays
-// readable but is plainly different; a checked toggle sits on the selection
-// colour.
-QPalette darkEditorPalette();
 // A symbol drawn in that scheme's text colour, for controls on the dark
 // window whatever the system's colours are.
 QIcon darkEditorIcon(std::string_view symbol);

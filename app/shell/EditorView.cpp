@@ -1,5 +1,6 @@
 #include "app/shell/EditorView.hpp"
 
+#include "app/controls/SheetTitles.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/EditorViewContent.hpp"
 #include "app/shell/PanelSheet.hpp"
@@ -73,15 +74,15 @@ const char* sheetName(EditorView::Sheet sheet)
     return "";
 }
 
-// A sheet's window title: what it does, as the menu item that opens it says.
+// A sheet's window title: the one its panel shows inside.
 const char* sheetTitle(EditorView::Sheet sheet)
 {
     switch (sheet) {
-    case EditorView::Sheet::brushGeometry: return "Transform Brush";
-    case EditorView::Sheet::perspective: return "Perspective Settings";
-    case EditorView::Sheet::colourReplacement: return "Replace Colours";
-    case EditorView::Sheet::drawingHelpers: return "Drawing Helpers";
-    case EditorView::Sheet::palettes: return "Palettes";
+    case EditorView::Sheet::brushGeometry: return sheetTitles::transformBrush;
+    case EditorView::Sheet::perspective: return sheetTitles::perspective;
+    case EditorView::Sheet::colourReplacement: return sheetTitles::replaceColours;
+    case EditorView::Sheet::drawingHelpers: return sheetTitles::drawingHelpers;
+    case EditorView::Sheet::palettes: return sheetTitles::palettes;
     }
     return "";
 }
@@ -295,11 +296,10 @@ void EditorView::refreshErrorAlert()
     }
     if (m_errorAlert) {
         // A newer message replaces the one shown.
-        m_errorAlert->setInformativeText(QString::fromStdString(*message));
+        m_errorAlert->setText(QString::fromStdString(*message));
         return;
     }
-    QMessageBox* alert
-        = openAlert(this, QStringLiteral("Error alert"), QStringLiteral("Pixmoor"), QString::fromStdString(*message));
+    QMessageBox* alert = openAlert(this, QStringLiteral("Error alert"), QString::fromStdString(*message));
     alert->setAttribute(Qt::WA_DeleteOnClose, false);
     connect(alert, &QMessageBox::finished, this, [this, alert] {
         if (m_errorAlert == alert) {

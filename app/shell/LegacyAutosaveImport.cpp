@@ -1,5 +1,6 @@
 #include "app/shell/LegacyAutosaveImport.hpp"
 
+#include "document/Json.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/DocumentJson.hpp"
 #include "formats/LegacyUpgrade.hpp"
@@ -78,9 +79,10 @@ BrushModeSettings optionsFor(const fs::path& path, const PixelDocument& document
     auto bytes = readAutosave(path);
     if (!bytes)
         return defaults;
-    const nlohmann::json json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (json.is_discarded())
+    const auto parsed = json::parse(*bytes); // nesting bounded
+    if (!parsed)
         return defaults;
+    const nlohmann::json& json = *parsed;
     try {
         auto options = json.get<BrushModeSettings>().withDefaultRampsFitted(document.format.mode);
         if (options.isValid(document.format))

@@ -1,5 +1,7 @@
 #include "app/shell/NewDocumentChoice.hpp"
 
+#include "document/Json.hpp"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QVariant>
@@ -115,9 +117,10 @@ std::optional<NewDocumentChoice> NewDocumentChoice::fromStored(std::span<const u
 {
     if (bytes.size() > maxStoredSize)
         return std::nullopt;
-    const nlohmann::json value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    const auto parsed = json::parse(bytes); // nesting bounded
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const nlohmann::json& value = *parsed;
 
     const auto format = value.find("format");
     const auto ulaPlus = value.find("ulaPlus");

@@ -6,13 +6,20 @@
 
 namespace pixmoor {
 
-QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString& text, const QString& detail)
+QMessageBox* makeAlert(
+    QWidget* parent, const QString& objectName, const QString& title, const QString& text, const QString& detail)
 {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), text, QMessageBox::Ok, parent);
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     alert->setObjectName(objectName);
     alert->setInformativeText(detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
+    return alert;
+}
+
+QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString& text, const QString& detail)
+{
+    QMessageBox* alert = makeAlert(parent, objectName, QStringLiteral("Pixmoor"), text, detail);
     alert->open();
     return alert;
 }

@@ -11,8 +11,12 @@ class QWidget;
 
 namespace pixmoor {
 
-// A window-modal warning with the single button OK over `parent`, open and
-// deleted when closed.
+// A window-modal warning with the single button OK over `parent`, deleted
+// when closed, not yet open. `title` names the window only: the message starts
+// with `text`, never with the title again, and `detail` follows it.
+QMessageBox* makeAlert(
+    QWidget* parent, const QString& objectName, const QString& title, const QString& text, const QString& detail = {});
+// The same titled "Pixmoor", open.
 QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString& text, const QString& detail = {});
 
 // A window-modal sheet around a panel, shown while some model value asks for

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMargins>
 #include <QObject>
-#include <QRect>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -14,6 +12,8 @@ class QWidget;
 
 namespace pixmoor {
 
+class WindowFitter;
+
 // Gives a document window the content size the user last gave one. The first
 // time the window is shown it takes the size stored under "documentWindowSize"
 // (1400 × 900 when nothing usable is stored); when the user finishes resizing
@@ -23,10 +23,8 @@ namespace pixmoor {
 // The stored text is "{width, height}", for example "{1400, 900}".
 //
 // A window never opens larger than its screen: the first size is fitted into
-// the screen's available area with the window frame included (the title bar
-// is not known until the window system has framed the window, so room for one
-// is assumed at first, and the window is fitted again once the real frame is
-// known). The stored size stays as the user gave it, for a larger screen.
+// the screen's available area (WindowFitter). The stored size stays as the
+// user gave it, for a larger screen.
 class WindowSizeKeeper : public QObject {
     Q_OBJECT
 public:
@@ -44,30 +42,14 @@ public:
     static QString sizeText(QSize size);
     // The size a new window opens at.
     static QSize storedSize();
-    // The frame assumed around a window's content before the window system
-    // has told its real size: a title bar and thin borders.
-    static constexpr QMargins assumedFrame { 4, 40, 4, 4 };
-    // `wanted` made no larger than fits into `available` with `frame` around it.
-    static QSize fittedSize(QSize wanted, const QRect& available, const QMargins& frame);
 
-    bool sized() const { return m_sized; }
+    bool sized() const;
     // Stores the window's present content size, as at the end of a user's resize.
     void userResizeEnded();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Fits the window into its screen's available area, with its frame when
-    // the window system has told it (else assumedFrame), and moves it inside.
-    void fitToScreen();
-
     QPointer<QWidget> m_window;
-    bool m_sized = false;
-    // Sized, but the real frame not yet seen: fitted again when it is.
-    bool m_frameAwaited = false;
-    // The last size given in code, until the window system reports another.
-    QSize m_setInCode;
+    WindowFitter* m_fitter = nullptr;
     QTimer m_settle;
 };
 

@@ -132,8 +132,34 @@ std::vector<uint8_t> byteArray(const nlohmann::json& value)
     return bytes;
 }
 
+bool nestingWithin(std::span<const uint8_t> bytes, int64_t limit)
+{
+    int64_t depth = 0;
+    bool inString = false, escaped = false;
+    for (const uint8_t byte : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (byte == '\\')
+                escaped = true;
+            else if (byte == '"')
+                inString = false;
+        } else if (byte == '"') {
+            inString = true;
+        } else if (byte == '[' || byte == '{') {
+            if (++depth > limit)
+                return false;
+        } else if ((byte == ']' || byte == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::optional<nlohmann::json> parse(std::span<const uint8_t> bytes)
 {
+    if (!nestingWithin(bytes))
+        return std::nullopt;
     auto value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;
@@ -142,6 +168,8 @@ std::optional<nlohmann::json> parse(std::span<const uint8_t> bytes)
 
 std::optional<nlohmann::json> parse(std::string_view text)
 {
+    if (!nestingWithin(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+        return std::nullopt;
     auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

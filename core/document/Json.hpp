@@ -89,8 +89,17 @@ std::vector<T> arrayOf(const nlohmann::json& value)
     return result;
 }
 
-// Parses JSON text without exceptions; nullopt on a syntax error. Depth is
-// bounded by the input's size, which callers cap before parsing.
+// The deepest nesting of arrays and objects any JSON text is read with: far
+// deeper than anything the program writes (a dozen levels at most), while a
+// crafted text of a million brackets costs nothing to refuse.
+inline constexpr int64_t maxNesting = 128;
+
+// Whether the text's arrays and objects nest no deeper than maxNesting (a
+// quick pass over its bytes that skips strings; the text need not be JSON).
+bool nestingWithin(std::span<const uint8_t> bytes, int64_t limit = maxNesting);
+
+// Parses JSON text without exceptions; nullopt on a syntax error or a text
+// nested deeper than maxNesting.
 std::optional<nlohmann::json> parse(std::span<const uint8_t> bytes);
 std::optional<nlohmann::json> parse(std::string_view text);
 

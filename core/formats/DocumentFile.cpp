@@ -1,16 +1,13 @@
 #include "formats/DocumentFile.hpp"
 
-#include <atomic>
+#include "formats/ByteSource.hpp"
+
 #include <cerrno>
-#include <memory>
-#include <mutex>
 #include <system_error>
 #include <type_traits>
 #include <utility>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,89 +49,6 @@ std::expected<void, FileReadError> openRegular(const std::filesystem::path& path
     return {};
 }
 
-// The mappings whose files may be shortened under them, as the bus error
-// handler reads them: a slot is free while `begin` is 0.
-struct GuardedRange {
-    std::atomic<uintptr_t> begin { 0 };
-    std::atomic<uintptr_t> end { 0 };
-    std::atomic<bool> shortened { false };
-};
-constexpr size_t guardedRangeCount = 256;
-GuardedRange guardedRanges[guardedRangeCount];
-struct sigaction previousBusAction { };
-uintptr_t pageSize = 4096;
-
-// A page past a guarded file's end was touched: every later page of the
-// mapping lies past the end too, so the rest of the mapping becomes zeros and
-// the reader carries on to a failure of its own. Any other bus
-// error goes where it went before.
-void onBusError(int signal, siginfo_t* info, void* context)
-{
-    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
-    if (info->si_code > 0) {
-        for (GuardedRange& range : guardedRanges) {
-            const uintptr_t begin = range.begin.load(std::memory_order_acquire);
-            const uintptr_t end = range.end.load(std::memory_order_acquire);
-            if (begin == 0 || address < begin || address >= end)
-                continue;
-            const uintptr_t page = address & ~(pageSize - 1);
-            void* zeros = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-            if (zeros != MAP_FAILED) {
-                range.shortened.store(true, std::memory_order_release);
-                return;
-            }
-        }
-    }
-    if (previousBusAction.sa_flags & SA_SIGINFO) {
-        previousBusAction.sa_sigaction(signal, info, context);
-    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
-        previousBusAction.sa_handler(signal);
-    } else {
-        // The default action: a fault comes again as the instruction runs
-        // again, a signal another process sent is sent again.
-        ::signal(SIGBUS, SIG_DFL);
-        if (info->si_code <= 0)
-            ::raise(SIGBUS);
-    }
-}
-
-// The slot that now guards the mapping, or -1 when every slot is taken (the
-// mapping is then read unguarded).
-int guardRange(const uint8_t* data, size_t size)
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
-        struct sigaction action { };
-        action.sa_sigaction = onBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &previousBusAction);
-    });
-    const auto begin = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t end = begin + ((size + pageSize - 1) & ~(pageSize - 1));
-    for (size_t slot = 0; slot < guardedRangeCount; ++slot) {
-        GuardedRange& range = guardedRanges[slot];
-        uintptr_t free = 0;
-        if (range.begin.compare_exchange_strong(free, begin, std::memory_order_acq_rel)) {
-            range.end.store(end, std::memory_order_release);
-            return int(slot);
-        }
-    }
-    return -1;
-}
-
-void unguardRange(int slot)
-{
-    if (slot < 0)
-        return;
-    GuardedRange& range = guardedRanges[size_t(slot)];
-    range.end.store(0, std::memory_order_release);
-    range.shortened.store(false, std::memory_order_release);
-    range.begin.store(0, std::memory_order_release);
-}
-
 } // namespace
 
 std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::filesystem::path& path, uint64_t limit)
@@ -168,80 +82,27 @@ std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::file
     }
 }
 
-std::expected<MappedFile, FileReadError> MappedFile::open(const std::filesystem::path& path)
+namespace {
+
+// The file opened and handed to `read` as a source read through pread, whose
+// failure becomes the file's; a file that ended early while it was read fails
+// with changed (or the system's error).
+template <class Read>
+auto readFromFile(const std::filesystem::path& path, Read read)
+    -> std::expected<typename std::invoke_result_t<Read, RandomAccessSource&>::value_type, DocumentFileError>
 {
     OpenedFile opened;
     if (auto checked = openRegular(path, opened); !checked)
-        return std::unexpected(checked.error());
-    const int descriptor = opened.descriptor;
-    const struct stat& status = opened.status;
-    MappedFile file;
-    if (status.st_size <= 0)
-        return file;
-    if (uint64_t(status.st_size) > SIZE_MAX)
-        return std::unexpected(systemError(EFBIG));
-    void* data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (data == MAP_FAILED)
-        return std::unexpected(systemError(errno));
-    // Read front to back, mostly.
-    ::madvise(data, size_t(status.st_size), MADV_SEQUENTIAL);
-    file.m_data = static_cast<const uint8_t*>(data);
-    file.m_size = size_t(status.st_size);
-    file.m_guard = guardRange(file.m_data, file.m_size);
-    return file;
-}
-
-MappedFile::MappedFile(MappedFile&& other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr))
-    , m_size(std::exchange(other.m_size, 0))
-    , m_guard(std::exchange(other.m_guard, -1))
-{
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_data = std::exchange(other.m_data, nullptr);
-        m_size = std::exchange(other.m_size, 0);
-        m_guard = std::exchange(other.m_guard, -1);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile()
-{
-    release();
-}
-
-void MappedFile::release()
-{
-    unguardRange(std::exchange(m_guard, -1));
-    if (m_data)
-        ::munmap(const_cast<uint8_t*>(m_data), m_size);
-    m_data = nullptr;
-    m_size = 0;
-}
-
-bool MappedFile::shortened() const
-{
-    return m_guard >= 0 && guardedRanges[size_t(m_guard)].shortened.load(std::memory_order_acquire);
-}
-
-namespace {
-
-// The file mapped and handed to `decode`, whose failure becomes the file's;
-// bytes that stopped being the file's while they were decoded fail the read.
-template <class Decode>
-auto decodedMapping(const std::filesystem::path& path, Decode decode)
-    -> std::expected<typename std::invoke_result_t<Decode, std::span<const uint8_t>>::value_type, DocumentFileError>
-{
-    auto file = MappedFile::open(path);
-    if (!file)
-        return std::unexpected(DocumentFileError { file.error() });
-    auto decoded = decode(file->bytes());
-    if (file->shortened())
+        return std::unexpected(DocumentFileError { checked.error() });
+    if (opened.status.st_size < 0)
+        return std::unexpected(DocumentFileError { systemError(EFBIG) });
+    FileSource source(std::exchange(opened.descriptor, -1), uint64_t(opened.status.st_size));
+    auto decoded = read(source);
+    if (source.shortened()) {
+        if (source.error() != 0)
+            return std::unexpected(DocumentFileError { systemError(source.error()) });
         return std::unexpected(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } });
+    }
     if (!decoded)
         return std::unexpected(
             std::visit([](auto error) { return DocumentFileError { std::move(error) }; }, std::move(decoded.error())));
@@ -253,15 +114,14 @@ auto decodedMapping(const std::filesystem::path& path, Decode decode)
 std::expected<Project, DocumentFileError> readDocumentFile(
     const std::filesystem::path& path, std::string_view name, const ProjectFileLimits& limits)
 {
-    return decodedMapping(
-        path, [&](std::span<const uint8_t> bytes) { return Project::decoded(bytes, name, limits); });
+    return readFromFile(path, [&](RandomAccessSource& source) { return Project::read(source, name, limits); });
 }
 
 std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
     const std::filesystem::path& path, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
 {
-    return decodedMapping(
-        path, [&](std::span<const uint8_t> bytes) { return Project::decodedFirstPart(bytes, extent, limits); });
+    return readFromFile(
+        path, [&](RandomAccessSource& source) { return Project::readFirstPart(source, extent, limits); });
 }
 
 std::string description(const FileReadError& error)
@@ -289,6 +149,14 @@ std::string description(const ProjectError& error)
     case Kind::emptyName: return "A part needs a name.";
     case Kind::duplicateName: return "Another part or map has that name.";
     case Kind::unreadable: return "The file is not a Pixmoor document or project, or it is damaged.";
+    case Kind::duplicateEntry:
+        return "The project names the entry \u201C" + error.name
+            + "\u201D twice, so which one is meant cannot be told.";
+    case Kind::encryptedEntry:
+        return "The project\u2019s entry \u201C" + error.name + "\u201D is encrypted, which Pixmoor does not read.";
+    case Kind::unsupportedCompression:
+        return "The project\u2019s entry \u201C" + error.name
+            + "\u201D is compressed with a method Pixmoor does not read.";
     case Kind::tooLarge: {
         using Limit = ProjectError::Limit;
         const std::string size = PixmoorPNG::sizeText(error.amount);

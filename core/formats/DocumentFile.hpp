@@ -46,44 +46,15 @@ using DocumentFileError = std::variant<FileReadError, ProjectError, PixmoorPNG::
 // longer than `limit` (also when it grows past it while being read).
 std::expected<std::vector<uint8_t>, FileReadError> readFileBytes(const std::filesystem::path& path, uint64_t limit);
 
-// A regular file's bytes mapped into memory, read only: pages are read from
-// the file as they are touched, and cost no memory of the program's own.
-// Nothing limits the file's size; what its contents declare is checked by the
-// readers.
-// Another program may shorten the file while it is mapped. Touching a page
-// past the new end would then stop the process with a bus error; instead, the
-// rest of the mapping reads as zeros from then on and `shortened()` says so,
-// and whoever read the bytes takes what it made of them for nothing.
-class MappedFile {
-public:
-    static std::expected<MappedFile, FileReadError> open(const std::filesystem::path& path);
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    std::span<const uint8_t> bytes() const { return { m_data, m_size }; }
-    // Whether a page past the file's end was touched: the file was shortened
-    // while mapped, and the bytes read since are not the file's.
-    bool shortened() const;
-
-private:
-    MappedFile() = default;
-    void release();
-    const uint8_t* m_data = nullptr;
-    size_t m_size = 0;
-    // The mapping's place among those guarded against shortening (-1: none).
-    int m_guard = -1;
-};
-
-// The file mapped and decoded by Project::decoded under `limits`: a document
-// PNG becomes a one-part project called `name`.
+// The file read in bounded pieces through pread and decoded by Project::read
+// under `limits`: a document PNG becomes a one-part project called `name`.
+// Neither the file nor any part's PNG is held whole. A file shortened while
+// it is read fails with changed.
 std::expected<Project, DocumentFileError> readDocumentFile(
     const std::filesystem::path& path, std::string_view name = {}, const ProjectFileLimits& limits = {});
 
 // The document of the file's first part, decoded only to `extent`
-// (Project::decodedFirstPart): what the thumbnailer and the preview read, so
+// (Project::readFirstPart), read as readDocumentFile reads: what the thumbnailer and the preview read, so
 // that a file standing for a huge project costs them no more than its first
 // frame or asset.
 std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(const std::filesystem::path& path,

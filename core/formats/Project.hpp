@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/ByteSource.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
@@ -22,7 +23,8 @@ namespace pixmoor {
 // (missingPart), the map's name (invalidMap), the name of the first map that
 // uses the part (partInUse); `format` is the file's format number
 // (unsupportedFormat); `limit` and `amount` name the limit a project passes
-// and its value (tooLarge). Unused payload fields stay empty / 0, so `==` is
+// and its value (tooLarge); `name` is the archive entry's path
+// (duplicateEntry, encryptedEntry, unsupportedCompression). Unused payload fields stay empty / 0, so `==` is
 // exact.
 struct ProjectError {
     enum class Kind : uint8_t {
@@ -38,6 +40,13 @@ struct ProjectError {
         // refuses for it, or a project the writer does not write because it
         // would not open again.
         tooLarge,
+        // The archive names one entry twice: which of them is meant cannot be told.
+        duplicateEntry,
+        // An entry the project needs is encrypted.
+        encryptedEntry,
+        // An entry the project needs is compressed with a method other than
+        // stored or deflated.
+        unsupportedCompression,
     };
     // Which of ProjectFileLimits a project passes (tooLarge only).
     enum class Limit : uint8_t {
@@ -64,6 +73,12 @@ struct ProjectError {
     static ProjectError duplicateName() { return { Kind::duplicateName, {}, 0 }; }
     static ProjectError unreadable() { return { Kind::unreadable, {}, 0 }; }
     static ProjectError tooLarge(Limit limit, uint64_t amount) { return { Kind::tooLarge, {}, 0, limit, amount }; }
+    static ProjectError duplicateEntry(std::string entry) { return { Kind::duplicateEntry, std::move(entry), 0 }; }
+    static ProjectError encryptedEntry(std::string entry) { return { Kind::encryptedEntry, std::move(entry), 0 }; }
+    static ProjectError unsupportedCompression(std::string entry)
+    {
+        return { Kind::unsupportedCompression, std::move(entry), 0 };
+    }
 
     friend bool operator==(const ProjectError&, const ProjectError&) = default;
 };
@@ -84,8 +99,11 @@ struct ProjectError {
 //   from its headers (canvas sizes and frame counts) and the parts added up
 //   before any image data is inflated. 4 GiB: 255 frames of 4096 × 4096.
 // - manifest: the manifest's text and the values it decodes to (the parts'
-//   names, tile properties and metatiles), counted before the manifest is
-//   decoded: its bytes, and for every value what the decoded value costs.
+//   names, tile properties and metatiles), counted as its text streams, before
+//   it is decoded: its bytes, and for every value what the decoded value
+//   costs. A tile property listing more values than any part has patterns
+//   (TileProperty::maxPatterns), or JSON nested deeper than json::maxNesting,
+//   is refused while it is counted.
 //   4 GiB: over 500 tile properties set on every pattern of the largest tile
 //   part.
 // - maps: the maps' texts and the values they decode to, all maps together,
@@ -206,21 +224,29 @@ public:
     // has had part of a file, which the caller throws away.
     std::expected<void, ProjectWriteError> write(
         const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits = {}) const;
-    // A project from the bytes of a project file, or of a document PNG, which
-    // becomes a one-part project called `name` (unused for project files).
-    // A project file past the limits fails with tooLarge naming the limit,
-    // before the documents or maps past it are decoded; a document PNG past
-    // the documents limit fails with the PNG reader's tooLarge. A part's PNG
-    // is read up to its IEND chunk and no further. Running out of memory
-    // gives unreadable.
+    // A project from a project file, or a document PNG, which becomes a
+    // one-part project called `name` (unused for project files), read from
+    // `source` in bounded pieces: neither the file nor any part's PNG is held
+    // whole. The manifest is counted as it streams and decoded; then every
+    // part's document is sized from its PNG's headers and the parts added up
+    // before any image data is inflated; then each part is decoded. A project
+    // file past the limits fails with tooLarge naming the limit, before the
+    // documents or maps past it are decoded; a document PNG past the documents
+    // limit fails with the PNG reader's tooLarge. A part's PNG is read up to
+    // its IEND chunk and no further. Running out of memory gives unreadable.
+    static std::expected<Project, ProjectReadError> read(
+        RandomAccessSource& source, std::string_view name, const ProjectFileLimits& limits = {});
+    // The same from bytes in memory.
     static std::expected<Project, ProjectReadError> decoded(
         std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits = {});
     // The document of the first part of a project file, or of a document PNG,
     // decoded only to `extent`, for the programs that show a file without
     // editing it. Nothing but the manifest and the first part's PNG is read:
     // the other parts and the maps are not looked at, and the rules that tie
-    // them together are not checked. Fails as `decoded` fails on the manifest
+    // them together are not checked. Fails as `read` fails on the manifest
     // and the first part, and with `empty` for a manifest of no parts.
+    static std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(RandomAccessSource& source,
+        PixmoorPNG::Extent extent, const ProjectFileLimits& limits = ProjectFileLimits::viewer());
     static std::expected<PixmoorPNG::Decoded, ProjectReadError> decodedFirstPart(std::span<const uint8_t> data,
         PixmoorPNG::Extent extent, const ProjectFileLimits& limits = ProjectFileLimits::viewer());
 

@@ -12,12 +12,15 @@
 #include "formats/ProjectNames.hpp"
 #include "formats/ZipArchive.hpp"
 #include "formats/ZipStream.hpp"
+#include "maps/TileProperty.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <istream>
+#include <streambuf>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -141,12 +144,48 @@ ProjectPart decodedPart(std::string name, const PixmoorPNG::Decoded& decoded)
 // What a JSON text costs once decoded, as the limits count it: its bytes, a
 // value slot for every value, a node and a string for every key, and the
 // characters of every string too long to sit in its own slot. Counted with a
-// SAX pass that builds nothing and stops as soon as the cost passes the budget
-// or the root object's "parts" or "maps" name more entries than allowed.
+// SAX pass that builds nothing, reading the text as it streams, and stops as
+// soon as the cost passes the budget, the root object's "parts" or "maps"
+// name more entries than allowed, the nesting passes json::maxNesting, or a
+// part's tile property lists more values than any part has patterns
+// (TileProperty::maxPatterns: the property's writer never stores more).
 // The most entries the root object's "parts" and "maps" may hold.
 struct EntryCounts {
     uint64_t parts = UINT64_MAX;
     uint64_t maps = UINT64_MAX;
+};
+
+// A byte stream as the istream the SAX parser reads, counting its bytes and
+// ending early (as if the text ended) once they pass `budget`.
+class CountedText : public std::streambuf {
+public:
+    CountedText(ByteStream& in, uint64_t budget)
+        : m_in(in)
+        , m_budget(budget)
+    {
+    }
+
+    uint64_t count() const { return m_count; }
+    bool overBudget() const { return m_count > m_budget; }
+
+protected:
+    int_type underflow() override
+    {
+        if (overBudget())
+            return traits_type::eof();
+        const size_t got = m_in.read(std::span(reinterpret_cast<uint8_t*>(m_piece.data()), m_piece.size()));
+        m_count += got;
+        if (got == 0 || overBudget())
+            return traits_type::eof();
+        setg(m_piece.data(), m_piece.data(), m_piece.data() + got);
+        return traits_type::to_int_type(m_piece[0]);
+    }
+
+private:
+    ByteStream& m_in;
+    uint64_t m_budget;
+    uint64_t m_count = 0;
+    std::array<char, 64 * 1024> m_piece {};
 };
 
 class JsonCost : public nlohmann::json_sax<nlohmann::json> {
@@ -159,43 +198,65 @@ public:
 
     static Verdict of(std::span<const uint8_t> text, uint64_t& budget, EntryCounts counts = {})
     {
-        if (text.size() > budget)
+        SpanStream in(text);
+        return of(in, budget, counts);
+    }
+
+    // The text read from `in` to its end (or to the verdict).
+    static Verdict of(ByteStream& in, uint64_t& budget, EntryCounts counts = {})
+    {
+        CountedText text(in, budget);
+        std::istream stream(&text);
+        JsonCost cost(budget, counts);
+        const bool parsed = nlohmann::json::sax_parse(stream, &cost);
+        if (text.overBudget())
             return Verdict::overBudget;
-        JsonCost cost(budget - text.size(), counts);
-        const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &cost);
         if (cost.m_verdict != Verdict::fits)
             return cost.m_verdict;
-        if (!parsed)
+        uint64_t spent = 0;
+        if (!parsed || __builtin_add_overflow(text.count(), cost.m_spent, &spent))
             return Verdict::notJson;
-        budget -= text.size() + cost.m_spent;
+        if (spent > budget)
+            return Verdict::overBudget;
+        budget -= spent;
         return Verdict::fits;
     }
 
-    bool null() override { return spend(valueCost); }
-    bool boolean(bool) override { return spend(valueCost); }
-    bool number_integer(number_integer_t) override { return spend(valueCost); }
-    bool number_unsigned(number_unsigned_t) override { return spend(valueCost); }
-    bool number_float(number_float_t, const string_t&) override { return spend(valueCost); }
-    bool string(string_t& value) override { return spend(valueCost + longPart(value)); }
-    bool binary(binary_t& value) override { return spend(valueCost + value.size()); }
-    bool start_object(std::size_t) override { return open() && spend(valueCost); }
+    bool null() override { return value() && spend(valueCost); }
+    bool boolean(bool) override { return value() && spend(valueCost); }
+    bool number_integer(number_integer_t) override { return value() && spend(valueCost); }
+    bool number_unsigned(number_unsigned_t) override { return value() && spend(valueCost); }
+    bool number_float(number_float_t, const string_t&) override { return value() && spend(valueCost); }
+    bool string(string_t& value) override { return this->value() && spend(valueCost + longPart(value)); }
+    bool binary(binary_t& value) override { return this->value() && spend(valueCost + value.size()); }
+    bool start_object(std::size_t) override { return value() && open() && spend(valueCost); }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
         if (m_depth == 1)
-            m_list = m_key == "parts" ? &m_parts : m_key == "maps" ? &m_maps : nullptr;
-        return open() && spend(valueCost);
+            m_list = m_key[1] == "parts" ? &m_parts : m_key[1] == "maps" ? &m_maps : nullptr;
+        // A tile property's values: root, "parts", a part, "properties", a property, "values".
+        const bool values = m_depth == 5 && m_list == &m_parts && m_key[3] == "properties" && m_key[5] == "values";
+        if (!value() || !open())
+            return false;
+        if (values) {
+            m_countingValues = true;
+            m_values = 0;
+        }
+        return spend(valueCost);
     }
     bool end_array() override
     {
         if (m_depth == 2)
             m_list = nullptr;
+        if (m_depth == 6)
+            m_countingValues = false;
         return close();
     }
     bool key(string_t& value) override
     {
-        if (m_depth == 1)
-            m_key = value;
+        if (m_depth < int64_t(m_key.size()))
+            m_key[size_t(m_depth)] = value.size() <= shortString ? value : std::string();
         return spend(keyCost + longPart(value));
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
@@ -217,6 +278,15 @@ private:
         }
         return true;
     }
+    // A value directly inside a tile property's values is counted.
+    bool value()
+    {
+        if (m_countingValues && m_depth == 6 && ++m_values > uint64_t(TileProperty::maxPatterns)) {
+            m_verdict = Verdict::notJson;
+            return false;
+        }
+        return true;
+    }
     // An entry is an object directly inside one of the two lists.
     bool open()
     {
@@ -229,7 +299,13 @@ private:
             if (m_verdict != Verdict::fits)
                 return false;
         }
+        if (m_depth >= json::maxNesting) {
+            m_verdict = Verdict::notJson;
+            return false;
+        }
         ++m_depth;
+        if (m_depth < int64_t(m_key.size()))
+            m_key[size_t(m_depth)].clear();
         return true;
     }
     bool close()
@@ -243,10 +319,13 @@ private:
     uint64_t m_spent = 0;
     Verdict m_verdict = Verdict::fits;
     int64_t m_depth = 0;
-    std::string m_key;
+    // The last key read in each of the outer objects.
+    std::array<std::string, 6> m_key;
     uint64_t* m_list = nullptr;
     uint64_t m_parts = 0;
     uint64_t m_maps = 0;
+    bool m_countingValues = false;
+    uint64_t m_values = 0;
 };
 
 ProjectError limitPassed(ProjectError::Limit limit, const ProjectFileLimits& limits)
@@ -265,7 +344,7 @@ ProjectError limitPassed(ProjectError::Limit limit, const ProjectFileLimits& lim
 
 // The manifest's text against the limits, as both the writer and the reader
 // count it: none when it fits.
-std::optional<ProjectError> refusedManifest(std::span<const uint8_t> text, const ProjectFileLimits& limits)
+std::optional<ProjectError> refusedManifest(ByteStream& text, const ProjectFileLimits& limits)
 {
     using Limit = ProjectError::Limit;
     uint64_t budget = limits.manifest;
@@ -277,6 +356,12 @@ std::optional<ProjectError> refusedManifest(std::span<const uint8_t> text, const
     case JsonCost::Verdict::tooManyMaps: return limitPassed(Limit::mapCount, limits);
     }
     return ProjectError::unreadable();
+}
+
+std::optional<ProjectError> refusedManifest(std::span<const uint8_t> text, const ProjectFileLimits& limits)
+{
+    SpanStream in(text);
+    return refusedManifest(in, limits);
 }
 
 // The most bytes a document PNG whose header says `width` × `height` at
@@ -298,66 +383,103 @@ uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t docu
     return bound;
 }
 
-// Where a part's document PNG ends inside its entry: at the end of its IEND
-// chunk, so that nothing after it is inflated, and never past what its header
-// lets it hold. Follows the chunks as they arrive.
-class PngEnd {
+// A part's document PNG as it streams out of its entry, ended right after
+// its IEND chunk, so that nothing after it is inflated, and failed once it
+// passes what its header lets it hold. Follows the chunk headers as their
+// bytes pass.
+class PngBound final : public ByteStream {
 public:
-    explicit PngEnd(uint64_t documents)
-        : m_documents(documents)
+    PngBound(ByteStream& in, uint64_t documents)
+        : m_in(in)
+        , m_documents(documents)
     {
     }
 
-    std::expected<std::optional<uint64_t>, ZipReader::Failure> operator()(std::span<const uint8_t> content)
+    size_t read(std::span<uint8_t> out) override
     {
-        if (m_next == 0) {
-            if (content.size() < pngSignature.size())
-                return std::nullopt;
-            // Not a PNG: what arrived is enough for the reader to say so.
-            if (!std::ranges::equal(content.first(pngSignature.size()), pngSignature))
-                return uint64_t(content.size());
-            m_next = pngSignature.size();
+        if (m_failed)
+            return 0;
+        if (m_end)
+            out = out.first(size_t(std::min<uint64_t>(out.size(), *m_end - std::min(*m_end, m_passed))));
+        if (out.empty())
+            return 0;
+        size_t got = m_in.read(out);
+        const uint64_t start = m_passed, stop = m_passed + got;
+        while (!m_end) {
+            const uint64_t want = m_next + m_have;
+            if (want >= stop)
+                break;
+            const size_t take = size_t(std::min<uint64_t>(m_need - m_have, stop - want));
+            std::copy_n(out.data() + (want - start), take, m_head.data() + m_have);
+            m_have += take;
+            if (m_have < m_need)
+                break;
+            headRead();
         }
-        while (m_next <= content.size() && content.size() - m_next >= 8) {
-            const uint64_t length = PixmoorPNG::readUInt32(content.data() + m_next);
-            const auto type = content.subspan(size_t(m_next) + 4, 4);
-            const uint64_t end = m_next + 12 + length;
-            if (std::ranges::equal(type, std::string_view("IEND")))
-                return end;
-            if (std::ranges::equal(type, std::string_view("IHDR")) && length == 13 && !m_headed) {
-                if (content.size() - m_next < 8 + 13)
-                    break;
-                const uint8_t* body = content.data() + m_next + 8;
-                m_bound = pngBound(PixmoorPNG::readUInt32(body), PixmoorPNG::readUInt32(body + 4), body[8], m_documents);
-                m_headed = true;
-            }
-            m_next = end;
+        m_passed = stop;
+        if (m_end && m_passed > *m_end) {
+            got -= size_t(m_passed - *m_end);
+            m_passed = *m_end;
         }
-        if (content.size() > m_bound)
-            return std::unexpected(ZipReader::Failure::tooLarge);
-        return std::nullopt;
+        if (m_passed > m_bound) {
+            m_failed = true;
+            return 0;
+        }
+        return got;
     }
+    bool failed() const override { return m_failed || m_in.failed(); }
 
 private:
+    // The signature, or a chunk's length and type (and an IHDR's body), are in.
+    void headRead()
+    {
+        if (!m_signed) {
+            if (!std::ranges::equal(std::span(m_head).first(pngSignature.size()), pngSignature)) {
+                m_end = pngSignature.size(); // enough for the reader to say it is no PNG
+                return;
+            }
+            m_signed = true;
+            m_next = pngSignature.size();
+            m_have = 0;
+            m_need = 8;
+            return;
+        }
+        const uint64_t length = PixmoorPNG::readUInt32(m_head.data());
+        const std::string_view type(reinterpret_cast<const char*>(m_head.data() + 4), 4);
+        if (type == "IEND") {
+            m_end = m_next + 12 + length;
+            return;
+        }
+        if (type == "IHDR" && length == 13 && !m_headed) {
+            if (m_need == 8) {
+                m_need = 8 + 13;
+                return;
+            }
+            const uint8_t* body = m_head.data() + 8;
+            m_bound = pngBound(PixmoorPNG::readUInt32(body), PixmoorPNG::readUInt32(body + 4), body[8], m_documents);
+            m_headed = true;
+        }
+        m_next += 12 + length;
+        m_have = 0;
+        m_need = 8;
+    }
+
+    ByteStream& m_in;
     uint64_t m_documents;
+    uint64_t m_passed = 0;
+    // The header being gathered: where it starts, how much of it is in, how
+    // much is wanted.
     uint64_t m_next = 0;
+    size_t m_have = 0;
+    size_t m_need = pngSignature.size();
+    std::array<uint8_t, 8 + 13> m_head {};
+    bool m_signed = false;
     bool m_headed = false;
+    bool m_failed = false;
+    std::optional<uint64_t> m_end;
     // Until a header says more: room for the chunks before it.
     uint64_t m_bound = 16 * ProjectFileLimits::MiB;
 };
-
-// A part's document PNG out of the archive, read up to its end; `ahead`, if
-// any, takes in its image data as it arrives.
-std::expected<std::vector<uint8_t>, ZipReader::Failure> readPng(ZipReader& archive, const std::string& path,
-    const ProjectFileLimits& limits, PixmoorPNG::SheetAhead* ahead = nullptr)
-{
-    if (!ahead)
-        return archive.read(path, UINT64_MAX, PngEnd(limits.documents));
-    auto png = archive.read(path, UINT64_MAX, PngEnd(limits.documents),
-        { [ahead](std::span<const uint8_t> bytes) { ahead->arrived(bytes); }, [ahead] { ahead->abandon(); } });
-    ahead->finish();
-    return png;
-}
 
 // Writes the archive front to back into `output`: each part's document PNG is
 // made, compressed and written as it goes, never held whole. On a failure the
@@ -443,26 +565,81 @@ std::expected<void, ProjectWriteError> writeArchive(
     return {};
 }
 
+// What a failure to open an archive entry the project needs means: an
+// encrypted or otherwise compressed entry says so, anything else is `other`.
+ProjectError entryError(ZipReader::Failure failure, const std::string& entry, ProjectError other)
+{
+    switch (failure) {
+    case ZipReader::Failure::encrypted: return ProjectError::encryptedEntry(entry);
+    case ZipReader::Failure::unsupportedMethod: return ProjectError::unsupportedCompression(entry);
+    default: return other;
+    }
+}
+
+// A JSON entry (the manifest, a map) counted as it streams against `budget`,
+// then read whole once it fits: the verdict, or the text.
+struct JsonEntry {
+    std::optional<ZipReader::Failure> failure; // opening or reading the entry
+    JsonCost::Verdict verdict = JsonCost::Verdict::fits;
+    std::vector<uint8_t> text;
+};
+
+JsonEntry readJsonEntry(ZipReader& archive, const std::string& path, uint64_t& budget, EntryCounts counts = {})
+{
+    JsonEntry result;
+    {
+        auto stream = archive.stream(path, budget);
+        if (!stream) {
+            result.failure = stream.error();
+            return result;
+        }
+        result.verdict = JsonCost::of(**stream, budget, counts);
+        if ((*stream)->failed()) {
+            result.failure = (*stream)->failure();
+            return result;
+        }
+        if (result.verdict != JsonCost::Verdict::fits)
+            return result;
+    }
+    auto text = archive.read(path, UINT64_MAX);
+    if (!text)
+        result.failure = text.error();
+    else
+        result.text = std::move(*text);
+    return result;
+}
+
 // The archive opened and its manifest read, counted and decoded; unreadable,
-// tooLarge or unsupportedFormat.
+// tooLarge, unsupportedFormat or one of the entry errors.
 struct OpenedArchive {
     ZipReader archive;
     Manifest manifest;
 };
 
-std::expected<OpenedArchive, ProjectError> openArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
+std::expected<OpenedArchive, ProjectError> openArchive(RandomAccessSource& source, const ProjectFileLimits& limits)
 {
-    auto archive = ZipReader::open(data, UINT64_MAX);
-    if (!archive)
+    using Limit = ProjectError::Limit;
+    auto archive = ZipReader::open(source);
+    if (!archive) {
+        if (archive.error().failure == ZipReader::Failure::duplicate)
+            return std::unexpected(ProjectError::duplicateEntry(archive.error().name));
         return std::unexpected(ProjectError::unreadable());
-    auto bytes = archive->read(manifestPath, limits.manifest);
-    if (!bytes && bytes.error() == ZipReader::Failure::tooLarge)
-        return std::unexpected(limitPassed(ProjectError::Limit::manifest, limits));
-    if (!bytes)
-        return std::unexpected(ProjectError::unreadable());
-    if (auto refused = refusedManifest(*bytes, limits))
-        return std::unexpected(*refused);
-    auto manifest = decodeJson<Manifest>(std::span<const uint8_t>(*bytes));
+    }
+    uint64_t budget = limits.manifest;
+    const std::string path(manifestPath);
+    const JsonEntry entry = readJsonEntry(*archive, path, budget, { limits.partCount, limits.mapCount });
+    if (entry.failure == ZipReader::Failure::tooLarge)
+        return std::unexpected(limitPassed(Limit::manifest, limits));
+    if (entry.failure)
+        return std::unexpected(entryError(*entry.failure, path, ProjectError::unreadable()));
+    switch (entry.verdict) {
+    case JsonCost::Verdict::fits: break;
+    case JsonCost::Verdict::notJson: return std::unexpected(ProjectError::unreadable());
+    case JsonCost::Verdict::overBudget: return std::unexpected(limitPassed(Limit::manifest, limits));
+    case JsonCost::Verdict::tooManyParts: return std::unexpected(limitPassed(Limit::partCount, limits));
+    case JsonCost::Verdict::tooManyMaps: return std::unexpected(limitPassed(Limit::mapCount, limits));
+    }
+    auto manifest = decodeJson<Manifest>(std::span<const uint8_t>(entry.text));
     if (!manifest)
         return std::unexpected(ProjectError::unreadable());
     if (manifest->format > currentFormat)
@@ -470,119 +647,136 @@ std::expected<OpenedArchive, ProjectError> openArchive(std::span<const uint8_t> 
     return OpenedArchive { std::move(*archive), std::move(*manifest) };
 }
 
-// One entry named by part entries of the manifest: read once, sized once and
-// decoded once, however many parts name it (their documents then share their
-// frames until edited).
-struct PartFile {
-    std::expected<std::vector<uint8_t>, ZipReader::Failure> png;
-    std::optional<uint64_t> declared;
-    std::optional<PixmoorPNG::Decoded> decoded;
-    // Its image data, taken in while the entry was inflated; last, so that it
-    // stops before the bytes go.
-    std::unique_ptr<PixmoorPNG::SheetAhead> ahead;
+// A part's entry opened for reading: the entry as it inflates, its PNG up to
+// IEND, and the document reader over that.
+struct PartReader {
+    std::unique_ptr<ZipReader::EntryStream> entry;
+    std::unique_ptr<PngBound> png;
+    std::unique_ptr<PixmoorPNG::DocumentReader> document;
+
+    bool streamFailed() const { return entry->failed() || png->failed(); }
+    // After the document: the entry read on to its end, when little is left
+    // of it, so that its CRC-32 and size are verified; false when they do not
+    // match. A longer rest (which a file the program wrote never has) is left
+    // unread.
+    bool verifiedEnd()
+    {
+        constexpr uint64_t slack = 64 * 1024;
+        if (entry->remaining() > slack)
+            return !entry->failed();
+        std::array<uint8_t, 16 * 1024> sink {};
+        while (entry->read(sink) > 0) {
+        }
+        return !entry->failed();
+    }
 };
 
-std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> data, const ProjectFileLimits& limits)
+std::expected<PartReader, ZipReader::Failure> openPart(
+    ZipReader& archive, const std::string& path, const ProjectFileLimits& limits)
+{
+    auto entry = archive.stream(path);
+    if (!entry)
+        return std::unexpected(entry.error());
+    PartReader part;
+    part.entry = std::move(*entry);
+    part.png = std::make_unique<PngBound>(*part.entry, limits.documents);
+    part.document = std::make_unique<PixmoorPNG::DocumentReader>(*part.png, limits.documents, part.entry->remaining());
+    return part;
+}
+
+std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source, const ProjectFileLimits& limits)
 {
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
     const ProjectError documentsPassed = limitPassed(ProjectError::Limit::documents, limits);
 
-    auto opened = openArchive(data, limits);
+    auto opened = openArchive(source, limits);
     if (!opened)
         return fail(opened.error());
-    ZipReader* archive = &opened->archive;
-    Manifest* manifest = &opened->manifest;
+    ZipReader& archive = opened->archive;
+    Manifest& manifest = opened->manifest;
 
     // Every part's document as its headers declare it, added up before any
-    // image data is used. A part that cannot be sized ends the count: it
-    // fails below with its own error, after the parts before it. A part's
-    // image data may be inflated while its entry is (the frames then kept
-    // only where the whole count passes): as far as the documents before it
-    // leave room under the limit.
+    // image data is inflated (each entry once, however many parts name it).
+    // A part that cannot be sized ends the count: it fails below with its own
+    // error, after the parts before it.
+    // The first part's reader stays open for its decode below (the part a
+    // project of one large part is made of): its headers are not read twice.
     uint64_t declared = 0;
-    std::unordered_map<std::string, PartFile> files;
-    PixmoorPNG::SheetAhead* working = nullptr; // the last part's, which may still be at work
-    auto file = [&](const std::string& path) -> PartFile& {
-        auto found = files.find(path);
-        if (found == files.end()) {
-            // One part's image data at a time, beside the next part's entry:
-            // many parts never make many threads.
-            if (working)
-                working->wait();
-            auto ahead
-                = std::make_unique<PixmoorPNG::SheetAhead>(limits.documents - std::min(declared, limits.documents),
-                    data.size() > UINT64_MAX / 64 ? UINT64_MAX : uint64_t(data.size()) * 64);
-            auto png = readPng(*archive, path, limits, ahead.get());
-            working = ahead.get();
-            found = files.emplace(path, PartFile { std::move(png), {}, {}, std::move(ahead) }).first;
-        }
-        return found->second;
-    };
-
-    for (const ManifestPart& entry : manifest->parts) {
-        PartFile& part = file(entry.file);
-        if (!part.png)
-            break;
-        if (!part.declared) {
-            auto bytes = PixmoorPNG::declaredBytes(*part.png, limits.documents);
-            if (!bytes && bytes.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+    std::unordered_map<std::string, uint64_t> sized;
+    std::optional<PartReader> firstReader;
+    for (const ManifestPart& entry : manifest.parts) {
+        auto found = sized.find(entry.file);
+        if (found == sized.end()) {
+            auto part = openPart(archive, entry.file, limits);
+            if (!part) {
+                if (part.error() == ZipReader::Failure::encrypted || part.error() == ZipReader::Failure::unsupportedMethod)
+                    return fail(entryError(part.error(), entry.file, ProjectError::unreadable()));
+                break;
+            }
+            auto bytes = part->document->declared();
+            if (!bytes && !part->streamFailed() && bytes.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
                 return fail(documentsPassed);
             if (!bytes)
                 break;
-            part.declared = *bytes;
+            found = sized.emplace(entry.file, *bytes).first;
+            if (sized.size() == 1)
+                firstReader = std::move(*part);
         }
-        if (__builtin_add_overflow(declared, *part.declared, &declared) || declared > limits.documents)
+        if (__builtin_add_overflow(declared, found->second, &declared) || declared > limits.documents)
             return fail(documentsPassed);
     }
+    sized.clear();
 
+    // Then each entry decoded, once.
+    std::unordered_map<std::string, PixmoorPNG::Decoded> decodedFiles;
     std::vector<ProjectPart> parts;
-    parts.reserve(manifest->parts.size());
-    for (ManifestPart& entry : manifest->parts) {
-        PartFile& part = file(entry.file);
-        if (!part.png)
-            return fail(ProjectError::missingPart(entry.name));
-        if (!part.decoded) {
-            auto decoded = PixmoorPNG::decodeAhead(*part.png, limits.documents, *part.ahead);
-            if (working == part.ahead.get())
-                working = nullptr;
-            part.ahead.reset();
+    parts.reserve(manifest.parts.size());
+    for (ManifestPart& entry : manifest.parts) {
+        auto found = decodedFiles.find(entry.file);
+        if (found == decodedFiles.end()) {
+            std::expected<PartReader, ZipReader::Failure> part = std::unexpected(ZipReader::Failure::missing);
+            if (firstReader && entry.file == manifest.parts.front().file)
+                part = std::move(*firstReader);
+            else
+                part = openPart(archive, entry.file, limits);
+            firstReader.reset();
+            if (!part)
+                return fail(entryError(part.error(), entry.file, ProjectError::missingPart(entry.name)));
+            auto decoded = part->document->document();
+            if (part->streamFailed() || (decoded && !part->verifiedEnd()))
+                return fail(ProjectError::missingPart(entry.name));
             if (!decoded) {
                 if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
                     return fail(documentsPassed);
                 return std::unexpected(ProjectReadError { decoded.error() });
             }
-            part.decoded = std::move(*decoded);
-            part.png->clear();
-            part.png->shrink_to_fit();
+            found = decodedFiles.emplace(entry.file, std::move(*decoded)).first;
         }
-        ProjectPart read = decodedPart(std::move(entry.name), *part.decoded);
+        ProjectPart read = decodedPart(std::move(entry.name), found->second);
         read.properties = std::move(entry.properties);
         read.metatiles = std::move(entry.metatiles);
         parts.push_back(std::move(read));
     }
-    files.clear();
+    decodedFiles.clear();
 
-    // The maps together are held to their budget, each counted before it is
-    // decoded. The writer gives every map an entry of its own: an entry named
-    // by a second map is not read again.
+    // The maps together are held to their budget, each counted as it streams
+    // before it is decoded. The writer gives every map an entry of its own:
+    // an entry named by a second map is not read again.
     uint64_t mapBudget = limits.maps;
     std::unordered_set<std::string> mapFiles;
     std::vector<ProjectMap> maps;
-    maps.reserve(manifest->maps.size());
-    for (ManifestMap& entry : manifest->maps) {
+    maps.reserve(manifest.maps.size());
+    for (ManifestMap& entry : manifest.maps) {
         if (!mapFiles.insert(entry.file).second)
             return fail(ProjectError::invalidMap(entry.name));
-        auto bytes = archive->read(entry.file, mapBudget);
-        if (!bytes && bytes.error() == ZipReader::Failure::tooLarge)
+        const JsonEntry text = readJsonEntry(archive, entry.file, mapBudget);
+        if (text.failure == ZipReader::Failure::tooLarge || text.verdict == JsonCost::Verdict::overBudget)
             return fail(limitPassed(ProjectError::Limit::maps, limits));
-        if (!bytes)
+        if (text.failure)
+            return fail(entryError(*text.failure, entry.file, ProjectError::invalidMap(entry.name)));
+        if (text.verdict != JsonCost::Verdict::fits)
             return fail(ProjectError::invalidMap(entry.name));
-        switch (JsonCost::of(*bytes, mapBudget)) {
-        case JsonCost::Verdict::fits: break;
-        case JsonCost::Verdict::overBudget: return fail(limitPassed(ProjectError::Limit::maps, limits));
-        default: return fail(ProjectError::invalidMap(entry.name));
-        }
-        auto map = decodeJson<ProjectMap>(std::span<const uint8_t>(*bytes));
+        auto map = decodeJson<ProjectMap>(std::span<const uint8_t>(text.text));
         if (!map)
             return fail(ProjectError::invalidMap(entry.name));
         map->name = std::move(entry.name);
@@ -595,31 +789,46 @@ std::expected<Project, ProjectReadError> readArchive(std::span<const uint8_t> da
     return std::move(*project);
 }
 
-bool isPNG(std::span<const uint8_t> data)
+// Whether the source starts as a PNG file does.
+bool isPNG(RandomAccessSource& source)
 {
-    return data.size() >= pngSignature.size() && std::ranges::equal(data.first(pngSignature.size()), pngSignature);
+    std::array<uint8_t, pngSignature.size()> start {};
+    return source.readAt(0, start) && start == pngSignature;
 }
 
-std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPart(
-    std::span<const uint8_t> data, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
+// A document PNG file read front to back.
+std::expected<PixmoorPNG::Decoded, PixmoorPNG::DecodingError> readPngFile(
+    RandomAccessSource& source, PixmoorPNG::Extent extent, uint64_t documents)
+{
+    SourceStream in(source);
+    PixmoorPNG::DocumentReader reader(in, documents, source.size());
+    return reader.document(extent);
+}
+
+std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPartOf(
+    RandomAccessSource& source, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
 {
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
-    std::optional<std::vector<uint8_t>> png;
-    if (!isPNG(data)) {
-        auto opened = openArchive(data, limits);
-        if (!opened)
-            return fail(opened.error());
-        if (opened->manifest.parts.empty())
-            return fail(ProjectError::empty());
-        const ManifestPart& first = opened->manifest.parts.front();
-        auto bytes = readPng(opened->archive, first.file, limits);
-        if (!bytes)
-            return fail(ProjectError::missingPart(first.name));
-        png = std::move(*bytes);
+    if (isPNG(source)) {
+        auto decoded = readPngFile(source, extent, limits.documents);
+        if (!decoded)
+            return std::unexpected(ProjectReadError { decoded.error() });
+        return std::move(*decoded);
     }
-    auto decoded = PixmoorPNG::decode(png ? std::span<const uint8_t>(*png) : data, limits.documents, extent);
+    auto opened = openArchive(source, limits);
+    if (!opened)
+        return fail(opened.error());
+    if (opened->manifest.parts.empty())
+        return fail(ProjectError::empty());
+    const ManifestPart& first = opened->manifest.parts.front();
+    auto part = openPart(opened->archive, first.file, limits);
+    if (!part)
+        return fail(entryError(part.error(), first.file, ProjectError::missingPart(first.name)));
+    auto decoded = part->document->document(extent);
+    if (part->streamFailed())
+        return fail(ProjectError::missingPart(first.name));
     if (!decoded) {
-        if (png && decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+        if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
             return fail(limitPassed(ProjectError::Limit::documents, limits));
         return std::unexpected(ProjectReadError { decoded.error() });
     }
@@ -650,17 +859,34 @@ std::expected<void, ProjectWriteError> Project::write(
     }
 }
 
-std::expected<Project, ProjectReadError> Project::decoded(
-    std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits)
+std::expected<Project, ProjectReadError> Project::read(
+    RandomAccessSource& source, std::string_view name, const ProjectFileLimits& limits)
 {
     try {
-        if (isPNG(data)) {
-            auto decoded = PixmoorPNG::decode(data, limits.documents);
+        if (isPNG(source)) {
+            auto decoded = readPngFile(source, PixmoorPNG::Extent::document, limits.documents);
             if (!decoded)
                 return std::unexpected(ProjectReadError { decoded.error() });
             return Project(decodedPart(std::string(name), std::move(*decoded)));
         }
-        return readArchive(data, limits);
+        return readArchive(source, limits);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ProjectReadError { ProjectError::unreadable() });
+    }
+}
+
+std::expected<Project, ProjectReadError> Project::decoded(
+    std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits)
+{
+    MemorySource source(data);
+    return read(source, name, limits);
+}
+
+std::expected<PixmoorPNG::Decoded, ProjectReadError> Project::readFirstPart(
+    RandomAccessSource& source, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
+{
+    try {
+        return readFirstPartOf(source, extent, limits);
     } catch (const std::bad_alloc&) {
         return std::unexpected(ProjectReadError { ProjectError::unreadable() });
     }
@@ -669,11 +895,8 @@ std::expected<Project, ProjectReadError> Project::decoded(
 std::expected<PixmoorPNG::Decoded, ProjectReadError> Project::decodedFirstPart(
     std::span<const uint8_t> data, PixmoorPNG::Extent extent, const ProjectFileLimits& limits)
 {
-    try {
-        return readFirstPart(data, extent, limits);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(ProjectReadError { ProjectError::unreadable() });
-    }
+    MemorySource source(data);
+    return readFirstPart(source, extent, limits);
 }
 
 } // namespace pixmoor

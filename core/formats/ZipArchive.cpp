@@ -2,148 +2,29 @@
 
 #include "formats/ZipFormat.hpp"
 
-#include "document/Prefaulter.hpp"
-
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
-#include <zip.h>
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
-#include <ctime>
-#include <memory>
-#include <utility>
+#include <climits>
 
 namespace pixmoor {
 namespace {
 
-// Contents are handed to libzip, and read back from it, in chunks of this size.
-constexpr size_t chunkSize = 16384;
-// The most the reader reserves up front for one entry beyond twice its
-// compressed size; it grows past that only as inflated bytes actually arrive.
-constexpr uint64_t initialReserve = 1 << 20;
-// Entries are inflated in steps of this many bytes.
-constexpr size_t readSize = 256 * 1024;
-
-// Reserves room and asks the system to back the 2 MiB pages that lie wholly
-// inside the new room with huge pages before they are first written (fresh
-// memory costs 6–10 ms a MiB in 4 KiB pages).
-void reserveAdvised(std::vector<uint8_t>& buffer, size_t capacity)
-{
-    buffer.reserve(capacity);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t hugePage = uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<uintptr_t>(buffer.data() + buffer.size());
-    const uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer.data()) + buffer.capacity()) & ~(hugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
-
-} // namespace
-
-// ---- Writing ------------------------------------------------------------------
-
-ZipWriter::ZipWriter()
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    m_source = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (m_source) {
-        m_archive = zip_open_from_source(m_source, ZIP_TRUNCATE, &error);
-        if (m_archive) {
-            // Keep the memory source alive past zip_close to read the bytes.
-            zip_source_keep(m_source);
-        } else {
-            zip_source_free(m_source);
-            m_source = nullptr;
-        }
-    }
-    zip_error_fini(&error);
-}
-
-ZipWriter::~ZipWriter()
-{
-    if (m_archive)
-        zip_discard(m_archive);
-    if (m_source)
-        zip_source_free(m_source);
-}
-
-bool ZipWriter::add(std::string_view path, std::vector<uint8_t> content)
-{
-    if (!m_archive || path.find('\0') != std::string_view::npos)
-        return false;
-    const std::vector<uint8_t>& stored = m_contents.emplace_back(std::move(content));
-    zip_source_t* source = zip_source_buffer(m_archive, stored.data(), stored.size(), 0);
-    if (!source) {
-        m_contents.pop_back();
-        return false;
-    }
-    const std::string name(path);
-    const zip_int64_t index = zip_file_add(m_archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        m_contents.pop_back();
-        return false;
-    }
-    const auto entry = static_cast<zip_uint64_t>(index);
-    return zip_set_file_compression(m_archive, entry, ZIP_CM_DEFLATE, 0) == 0
-        && zip_file_set_mtime(m_archive, entry, std::time(nullptr), 0) == 0;
-}
-
-std::optional<std::vector<uint8_t>> ZipWriter::finish()
-{
-    if (!m_archive)
-        return std::nullopt;
-    zip_t* archive = std::exchange(m_archive, nullptr);
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        return std::nullopt;
-    }
-    m_contents.clear();
-
-    std::optional<std::vector<uint8_t>> bytes;
-    zip_stat_t stat;
-    if (zip_source_open(m_source) == 0) {
-        if (zip_source_stat(m_source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-            std::vector<uint8_t> result(stat.size);
-            uint64_t done = 0;
-            while (done < result.size()) {
-                const zip_int64_t n = zip_source_read(
-                    m_source, result.data() + done, std::min<uint64_t>(chunkSize, result.size() - done));
-                if (n <= 0)
-                    break;
-                done += static_cast<uint64_t>(n);
-            }
-            if (done == result.size() && !result.empty())
-                bytes = std::move(result);
-        }
-        zip_source_close(m_source);
-    }
-    return bytes;
-}
-
-// ---- Reading ------------------------------------------------------------------
-
-namespace {
-
-uint16_t le16(const uint8_t* p)
+uint16_t zipLe16(const uint8_t* p)
 {
     return uint16_t(p[0] | p[1] << 8);
 }
 
-uint32_t le32(const uint8_t* p)
+uint32_t zipLe32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint64_t le64(const uint8_t* p)
+uint64_t zipLe64(const uint8_t* p)
 {
-    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
+    return uint64_t(zipLe32(p)) | uint64_t(zipLe32(p + 4)) << 32;
 }
 
 using namespace zip_records;
@@ -152,361 +33,357 @@ constexpr size_t centralRecordSize = 46;
 constexpr size_t endRecordSize = 22;
 constexpr size_t zip64EndRecordSize = 56;
 constexpr size_t zip64LocatorSize = 20;
+constexpr uint32_t all32 = 0xFFFFFFFF;
+constexpr uint16_t zip64ExtraId = 0x0001;
+// Flag bits: traditional encryption (0), a data descriptor after the data (3),
+// strong encryption (6).
+constexpr uint16_t encryptedFlag = 0x0001;
+constexpr uint16_t descriptorFlag = 0x0008;
+constexpr uint16_t strongEncryptionFlag = 0x0040;
+constexpr uint16_t storedMethod = 0;
+constexpr uint16_t deflatedMethod = 8;
+// Compressed bytes are fetched from the source this many at a time: enough
+// for a file source to read them straight into place, past its own buffer.
+constexpr size_t fetchSize = FileSource::bufferSize / 2;
 
-// Where the central directory starts and how many records it holds, from the
-// end of central directory record (and its ZIP64 form where the short one
-// points there); none when they cannot be found as libzip would find them.
-struct Directory {
-    uint64_t offset = 0;
-    uint64_t entries = 0;
+// The fields of a ZIP64 extended information field that stand for those of a
+// record set to all ones, in their fixed order; false when the field is
+// missing or too short for them.
+struct Wide {
+    uint64_t* value;
+    bool present;
 };
 
-std::optional<Directory> centralDirectory(std::span<const uint8_t> bytes)
+bool readZip64Extra(std::span<const uint8_t> extra, std::span<Wide> fields)
 {
-    if (bytes.size() < endRecordSize)
-        return std::nullopt;
-    // The last record whose comment reaches exactly to the end of the archive.
-    const size_t lowest = bytes.size() - endRecordSize - std::min<size_t>(bytes.size() - endRecordSize, 0xFFFF);
-    for (size_t at = bytes.size() - endRecordSize + 1; at-- > lowest;) {
-        const uint8_t* record = bytes.data() + at;
-        if (le32(record) != endRecordSignature || at + endRecordSize + le16(record + 20) != bytes.size())
-            continue;
-        Directory directory { le32(record + 16), le16(record + 10) };
-        if (directory.offset != 0xFFFFFFFF && directory.entries != 0xFFFF)
-            return directory;
-        if (at < zip64LocatorSize)
-            return std::nullopt;
-        const uint8_t* locator = record - zip64LocatorSize;
-        if (le32(locator) != zip64LocatorSignature)
-            return std::nullopt;
-        const uint64_t end64 = le64(locator + 8);
-        if (end64 > bytes.size() || bytes.size() - end64 < zip64EndRecordSize
-            || le32(bytes.data() + end64) != zip64EndRecordSignature)
-            return std::nullopt;
-        return Directory { le64(bytes.data() + end64 + 48), le64(bytes.data() + end64 + 32) };
-    }
-    return std::nullopt;
-}
-
-// The local header offset that a central directory record's ZIP64 extra field
-// holds (its fields come in a fixed order, each present only where the
-// record's own field is all ones).
-std::optional<uint64_t> zip64HeaderOffset(const uint8_t* record, std::span<const uint8_t> extra)
-{
+    bool wanted = false;
+    for (const Wide& field : fields)
+        wanted = wanted || field.present;
+    if (!wanted)
+        return true;
     while (extra.size() >= 4) {
-        const uint16_t id = le16(extra.data()), length = le16(extra.data() + 2);
+        const uint16_t id = zipLe16(extra.data()), length = zipLe16(extra.data() + 2);
         if (extra.size() - 4 < length)
-            return std::nullopt;
-        if (id == 0x0001) {
+            return false;
+        if (id == zip64ExtraId) {
             size_t at = 4;
-            if (le32(record + 24) == 0xFFFFFFFF)
+            for (const Wide& field : fields) {
+                if (!field.present)
+                    continue;
+                if (at + 8 > size_t(length) + 4)
+                    return false;
+                *field.value = zipLe64(extra.data() + at);
                 at += 8;
-            if (le32(record + 20) == 0xFFFFFFFF)
-                at += 8;
-            if (at + 8 > size_t(length) + 4)
-                return std::nullopt;
-            return le64(extra.data() + at);
+            }
+            return true;
         }
         extra = extra.subspan(size_t(length) + 4);
     }
+    return false;
+}
+
+struct DirectoryPlace {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    uint64_t entries = 0;
+    // Where the records after the directory start (the ZIP64 end record, or
+    // the end record).
+    uint64_t end = 0;
+};
+
+// The end of central directory record: the last one whose comment reaches
+// exactly to the end of the source, and the ZIP64 record where a locator
+// precedes it.
+std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
+{
+    const uint64_t size = source.size();
+    if (size < endRecordSize)
+        return std::nullopt;
+    const size_t tailSize = size_t(std::min<uint64_t>(size, endRecordSize + 0xFFFF + zip64LocatorSize));
+    std::vector<uint8_t> tail(tailSize);
+    const uint64_t tailStart = size - tailSize;
+    if (!source.readAt(tailStart, tail))
+        return std::nullopt;
+    for (size_t at = tailSize - endRecordSize + 1; at-- > 0;) {
+        const uint8_t* record = tail.data() + at;
+        if (zipLe32(record) != endRecordSignature || at + endRecordSize + zipLe16(record + 20) != tailSize)
+            continue;
+        const uint64_t recordOffset = tailStart + at;
+        DirectoryPlace place { zipLe32(record + 16), zipLe32(record + 12), zipLe16(record + 10), recordOffset };
+        const uint16_t disk = zipLe16(record + 4), directoryDisk = zipLe16(record + 6);
+        const bool hasLocator = at >= zip64LocatorSize && zipLe32(record - zip64LocatorSize) == zip64LocatorSignature;
+        if (hasLocator) {
+            const uint8_t* locator = record - zip64LocatorSize;
+            const uint64_t end64 = zipLe64(locator + 8);
+            std::array<uint8_t, zip64EndRecordSize> end {};
+            if (zipLe32(locator + 4) != 0 || zipLe32(locator + 16) > 1 || end64 > recordOffset - zip64LocatorSize
+                || recordOffset - zip64LocatorSize - end64 < zip64EndRecordSize || !source.readAt(end64, end)
+                || zipLe32(end.data()) != zip64EndRecordSignature)
+                return std::nullopt;
+            if (zipLe32(end.data() + 16) != 0 || zipLe32(end.data() + 20) != 0
+                || zipLe64(end.data() + 24) != zipLe64(end.data() + 32))
+                return std::nullopt; // split over several disks
+            return DirectoryPlace { zipLe64(end.data() + 48), zipLe64(end.data() + 40), zipLe64(end.data() + 32), end64 };
+        }
+        if (place.offset == all32 || place.size == all32 || place.entries == 0xFFFF)
+            return std::nullopt; // ZIP64 values with no ZIP64 record
+        if (disk != 0 || directoryDisk != 0 || zipLe16(record + 8) != place.entries)
+            return std::nullopt;
+        return place;
+    }
     return std::nullopt;
 }
 
-// Inflates a raw deflate stream held whole in memory with ISA-L (at two to
-// three times zlib's speed), a piece of output at a time.
-class DeflatedEntry {
-public:
-    explicit DeflatedEntry(std::span<const uint8_t> data)
-        : m_rest(data)
-        , m_state(std::make_unique<inflate_state>())
-    {
-        isal_inflate_init(m_state.get());
-        m_state->crc_flag = ISAL_DEFLATE;
-    }
-
-    // Up to `want` more bytes into `out`: fewer only at the end of the stream,
-    // 0 after it; -1 when the stream is damaged or ends early. Bytes made
-    // before a fault are handed out first, the fault on the call after.
-    int64_t read(uint8_t* out, uint64_t want)
-    {
-        if (m_failed)
-            return -1;
-        uint64_t produced = 0;
-        while (produced < want && m_state->block_state != ISAL_BLOCK_FINISH) {
-            if (m_state->avail_in == 0 && !m_rest.empty()) {
-                const size_t slice = std::min<size_t>(m_rest.size(), UINT32_MAX);
-                m_state->next_in = const_cast<uint8_t*>(m_rest.data());
-                m_state->avail_in = uint32_t(slice);
-                m_rest = m_rest.subspan(slice);
-            }
-            m_state->next_out = out + produced;
-            m_state->avail_out = uint32_t(std::min<uint64_t>(want - produced, UINT32_MAX));
-            const uint32_t inBefore = m_state->avail_in, outBefore = m_state->avail_out;
-            const int status = isal_inflate(m_state.get());
-            const uint32_t written = outBefore - m_state->avail_out;
-            produced += written;
-            if ((status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW)
-                || (written == 0 && m_state->avail_in == inBefore && m_state->block_state != ISAL_BLOCK_FINISH)) {
-                // Damaged, or no progress possible: the data ended early.
-                m_failed = true;
-                break;
-            }
-        }
-        if (m_failed && produced == 0)
-            return -1;
-        return int64_t(produced);
-    }
-
-private:
-    std::span<const uint8_t> m_rest;
-    // About 80 KiB of history and tables: on the heap.
-    std::unique_ptr<inflate_state> m_state;
-    bool m_failed = false;
-};
-
 } // namespace
 
-void ZipReader::Close::operator()(zip* archive) const
+std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& source)
 {
-    zip_discard(archive);
+    const Error notZip { Failure::notZip, {} };
+    const auto place = findDirectory(source);
+    if (!place || place->offset > place->end || place->end - place->offset < place->size
+        || place->entries > place->size / centralRecordSize)
+        return std::unexpected(notZip);
+
+    std::vector<Entry> entries;
+    std::unordered_map<std::string, size_t> index;
+    uint64_t at = place->offset;
+    const uint64_t directoryEnd = place->offset + place->size;
+    std::vector<uint8_t> variable;
+    for (uint64_t i = 0; i < place->entries; ++i) {
+        std::array<uint8_t, centralRecordSize> record {};
+        if (directoryEnd - at < centralRecordSize || !source.readAt(at, record)
+            || zipLe32(record.data()) != centralRecordSignature)
+            return std::unexpected(notZip);
+        const uint16_t nameLength = zipLe16(record.data() + 28), extraLength = zipLe16(record.data() + 30),
+                       commentLength = zipLe16(record.data() + 32);
+        const uint64_t length = centralRecordSize + uint64_t(nameLength) + extraLength + commentLength;
+        if (directoryEnd - at < length)
+            return std::unexpected(notZip);
+        variable.resize(size_t(nameLength) + extraLength);
+        if (!source.readAt(at + centralRecordSize, variable))
+            return std::unexpected(notZip);
+        Entry entry;
+        entry.name.assign(variable.begin(), variable.begin() + nameLength);
+        entry.flags = zipLe16(record.data() + 8);
+        entry.method = zipLe16(record.data() + 10);
+        entry.crc = zipLe32(record.data() + 16);
+        entry.compressedSize = zipLe32(record.data() + 20);
+        entry.size = zipLe32(record.data() + 24);
+        entry.headerOffset = zipLe32(record.data() + 42);
+        std::array<Wide, 3> wide { { { &entry.size, entry.size == all32 },
+            { &entry.compressedSize, entry.compressedSize == all32 },
+            { &entry.headerOffset, entry.headerOffset == all32 } } };
+        if (!readZip64Extra(std::span(variable).subspan(nameLength), wide))
+            return std::unexpected(notZip);
+        if (!index.emplace(entry.name, entries.size()).second)
+            return std::unexpected(Error { Failure::duplicate, entry.name });
+        entries.push_back(std::move(entry));
+        at += length;
+    }
+    if (at != directoryEnd)
+        return std::unexpected(notZip);
+    return ZipReader(source, std::move(entries), std::move(index), place->offset);
 }
 
-ZipReader::ZipReader(zip* archive, std::span<const uint8_t> bytes, uint64_t totalLimit)
-    : m_archive(archive)
-    , m_bytes(bytes)
-    , m_totalLimit(totalLimit)
+const ZipReader::Entry* ZipReader::find(std::string_view path) const
 {
+    const auto found = m_index.find(std::string(path));
+    return found == m_index.end() ? nullptr : &m_entries[found->second];
 }
 
-ZipReader::ZipReader(ZipReader&&) noexcept = default;
-ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
-ZipReader::~ZipReader() = default;
-
-std::optional<ZipReader> ZipReader::open(std::span<const uint8_t> bytes, uint64_t totalLimit)
+std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipReader::stream(
+    std::string_view path, uint64_t limit)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    std::optional<ZipReader> reader;
-    if (zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error)) {
-        if (zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error))
-            reader = ZipReader(archive, bytes, totalLimit);
-        else
-            zip_source_free(source);
-    }
-    zip_error_fini(&error);
-    return reader;
-}
+    const Entry* entry = find(path);
+    if (!entry)
+        return std::unexpected(Failure::missing);
+    if (entry->flags & (encryptedFlag | strongEncryptionFlag))
+        return std::unexpected(Failure::encrypted);
+    if (entry->method != storedMethod && entry->method != deflatedMethod)
+        return std::unexpected(Failure::unsupportedMethod);
+    if (entry->size > limit)
+        return std::unexpected(Failure::tooLarge);
+    if (entry->method == storedMethod && entry->compressedSize != entry->size)
+        return std::unexpected(Failure::damaged);
 
-std::optional<std::span<const uint8_t>> ZipReader::deflatedData(
-    uint64_t index, std::string_view path, uint64_t compressedSize)
-{
-    const std::span<const uint8_t> bytes = m_bytes;
-    if (!m_recordsRead) {
-        // Every record's start, once: libzip numbers the entries in the order
-        // of their records. Anything out of place leaves the table empty.
-        m_recordsRead = true;
-        const auto directory = centralDirectory(bytes);
-        const zip_int64_t entries = zip_get_num_entries(m_archive.get(), 0);
-        if (!directory || entries < 0 || directory->entries != uint64_t(entries) || directory->offset > bytes.size())
-            return std::nullopt;
-        std::vector<uint64_t> records;
-        uint64_t at = directory->offset;
-        for (uint64_t i = 0; i < directory->entries; ++i) {
-            if (bytes.size() - at < centralRecordSize || le32(bytes.data() + at) != centralRecordSignature)
-                return std::nullopt;
-            const uint8_t* record = bytes.data() + at;
-            const uint64_t length
-                = centralRecordSize + uint64_t(le16(record + 28)) + le16(record + 30) + le16(record + 32);
-            if (bytes.size() - at < length)
-                return std::nullopt;
-            records.push_back(at);
-            at += length;
-        }
-        m_records = std::move(records);
-    }
-    if (index >= m_records.size())
-        return std::nullopt;
-
-    // The record (checked whole above) must name the entry asked for.
-    const uint8_t* record = bytes.data() + m_records[size_t(index)];
-    const uint16_t nameLength = le16(record + 28), extraLength = le16(record + 30);
-    const std::span<const uint8_t> name(record + centralRecordSize, nameLength);
-    if (!std::ranges::equal(name, std::span(reinterpret_cast<const uint8_t*>(path.data()), path.size())))
-        return std::nullopt;
-    uint64_t header = le32(record + 42);
-    if (header == 0xFFFFFFFF) {
-        const auto offset = zip64HeaderOffset(record, std::span(record + centralRecordSize + nameLength, extraLength));
-        if (!offset)
-            return std::nullopt;
-        header = *offset;
-    }
-    // Its local header, which names the entry too, and the data after the
-    // header's own name and extra field.
-    if (header > bytes.size() || bytes.size() - header < localHeaderSize
-        || le32(bytes.data() + header) != localHeaderSignature)
-        return std::nullopt;
-    const uint16_t localName = le16(bytes.data() + header + 26);
-    if (localName != nameLength || bytes.size() - header - localHeaderSize < localName
-        || !std::ranges::equal(name, bytes.subspan(size_t(header + localHeaderSize), localName)))
-        return std::nullopt;
-    const uint64_t data = header + localHeaderSize + localName + le16(bytes.data() + header + 28);
-    if (data > bytes.size() || bytes.size() - data < compressedSize)
-        return std::nullopt;
-    return bytes.subspan(size_t(data), size_t(compressedSize));
+    // The local header must say what the directory says: the same name,
+    // method and encryption, and the same CRC-32 and sizes unless they
+    // follow the data.
+    std::array<uint8_t, localHeaderSize> header {};
+    if (entry->headerOffset >= m_dataEnd || m_dataEnd - entry->headerOffset < localHeaderSize
+        || !m_source->readAt(entry->headerOffset, header) || zipLe32(header.data()) != localHeaderSignature)
+        return std::unexpected(Failure::damaged);
+    const uint16_t flags = zipLe16(header.data() + 6);
+    const uint16_t nameLength = zipLe16(header.data() + 26), extraLength = zipLe16(header.data() + 28);
+    const uint64_t dataOffset = entry->headerOffset + localHeaderSize + nameLength + extraLength;
+    if (zipLe16(header.data() + 8) != entry->method || (flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
+            != (entry->flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
+        || nameLength != entry->name.size() || dataOffset > m_dataEnd || m_dataEnd - dataOffset < entry->compressedSize)
+        return std::unexpected(Failure::damaged);
+    std::vector<uint8_t> variable(size_t(nameLength) + extraLength);
+    if (!m_source->readAt(entry->headerOffset + localHeaderSize, variable)
+        || !std::ranges::equal(std::span(variable).first(nameLength), entry->name,
+            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+        return std::unexpected(Failure::damaged);
+    uint32_t crc = zipLe32(header.data() + 14);
+    uint64_t compressed = zipLe32(header.data() + 18), size = zipLe32(header.data() + 22);
+    std::array<Wide, 2> wide { { { &size, size == all32 }, { &compressed, compressed == all32 } } };
+    if (!readZip64Extra(std::span(variable).subspan(nameLength), wide))
+        return std::unexpected(Failure::damaged);
+    // With a descriptor, each field may be left 0 (some writers give the
+    // size they know ahead and leave the rest to the descriptor).
+    const bool later = flags & descriptorFlag;
+    const auto agrees = [later](uint64_t local, uint64_t central) { return local == central || (later && local == 0); };
+    if (!agrees(crc, entry->crc) || !agrees(compressed, entry->compressedSize) || !agrees(size, entry->size))
+        return std::unexpected(Failure::damaged);
+    return std::make_unique<EntryStream>(*m_source, *entry, dataOffset, limit);
 }
 
 std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::string_view path, uint64_t limit)
 {
-    return read(path, limit, {});
-}
-
-std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
-    std::string_view path, uint64_t limit, const EntryEnd& end)
-{
-    return read(path, limit, end, {});
-}
-
-std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(
-    std::string_view path, uint64_t limit, const EntryEnd& end, const Watcher& watcher)
-{
-    // A NUL would end the path early and name another entry.
-    if (path.find('\0') != std::string_view::npos)
-        return std::unexpected(Failure::missing);
-    const std::string name(path);
-    const zip_int64_t index = zip_name_locate(m_archive.get(), name.c_str(), 0);
-    if (index < 0)
-        return std::unexpected(Failure::missing);
-    const auto entry = static_cast<zip_uint64_t>(index);
-
-    const uint64_t allowed = std::min(limit, m_totalLimit - m_totalRead);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_archive.get(), entry, 0, &stat) != 0)
-        return std::unexpected(Failure::damaged);
-    // The declared size only serves to refuse early; the reads below are
-    // bounded by `allowed` whatever the entry claims.
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > allowed)
-        return std::unexpected(Failure::tooLarge);
-
-    // A plain deflated entry is inflated here, straight from the archive's
-    // bytes, with its CRC-32 checked at its end as libzip checks it; any
-    // other entry is read through libzip.
-    constexpr zip_uint64_t needed
-        = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    std::optional<DeflatedEntry> direct;
-    if ((stat.valid & needed) == needed && stat.comp_method == ZIP_CM_DEFLATE && stat.encryption_method == ZIP_EM_NONE)
-        if (const auto data = deflatedData(entry, path, stat.comp_size))
-            direct.emplace(*data);
-    uint32_t crc = 0;
-
-    zip_file_t* file = nullptr;
-    if (!direct) {
-        file = zip_fopen_index(m_archive.get(), entry, 0);
-        if (!file)
-            return std::unexpected(Failure::damaged);
-    }
-
-    // Room for what the entry declares, as far as its compressed bytes (which
-    // are here) can stand for it: a deflated document PNG is about as large
-    // as its entry. A larger entry grows the buffer as its bytes arrive.
-    uint64_t reserve = initialReserve;
-    if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size < UINT64_MAX / 4)
-        reserve = std::max(reserve, stat.comp_size * 2);
+    auto entry = stream(path, limit);
+    if (!entry)
+        return std::unexpected(entry.error());
+    // Room for what the entry declares (no more than the limit allows).
     std::vector<uint8_t> content;
-    if (stat.valid & ZIP_STAT_SIZE)
-        reserveAdvised(content, std::min(stat.size, reserve));
-    // Faults in the room a little ahead of the bytes (restarted whenever the
-    // buffer moves); declared after the content, so that it stops first.
-    Prefaulter prefaulter;
-    prefaulter.add(content.data(), content.capacity());
-    // Whatever ends the read but success (a failure, an exception), the
-    // watcher is told before the content goes.
-    struct Farewell {
-        const Watcher& watcher;
-        bool kept = false;
-        ~Farewell()
-        {
-            if (!kept && watcher.moving)
-                watcher.moving();
-        }
-    } farewell { watcher };
-    std::vector<uint8_t> spill;
-    std::optional<Failure> failure;
-    bool stopped = false;
-    for (;;) {
-        // Never ask for more than one byte past what is allowed: that byte is
-        // enough to know the entry is too large. Bytes are read straight into
-        // the content's room where it has enough, else (at the end of the
-        // room reserved) beside it, so that the read which finds the end of
-        // the entry does not grow the buffer.
-        const uint64_t room = allowed - content.size();
-        const uint64_t want = room >= readSize ? readSize : room + 1;
-        const size_t at = content.size();
-        const bool inPlace = content.capacity() - at >= want;
-        if (inPlace)
-            content.resize(at + size_t(want));
-        else
-            spill.resize(size_t(want));
-        uint8_t* target = inPlace ? content.data() + at : spill.data();
-        const int64_t n = direct ? direct->read(target, want) : zip_fread(file, target, want);
-        if (inPlace) {
-            content.resize(at + size_t(std::max<int64_t>(n, 0)));
-        } else if (n > 0) {
-            if (at + size_t(n) > content.capacity()) {
-                if (watcher.moving)
-                    watcher.moving();
-                prefaulter.stop();
-                reserveAdvised(content, std::max(content.capacity() * 2, at + size_t(n)));
-                prefaulter.add(content.data(), content.capacity());
-            }
-            content.insert(content.end(), spill.begin(), spill.begin() + n);
-        }
-        prefaulter.reach(content.size());
-        if (n < 0) {
-            failure = Failure::damaged; // includes a CRC or size mismatch at the end
-            break;
-        }
-        if (n == 0) {
-            // The end of a directly inflated entry: its CRC, as libzip
-            // checks it (the declared size has only served to refuse early).
-            if (direct && crc != stat.crc)
-                failure = Failure::damaged;
-            break;
-        }
-        if (static_cast<uint64_t>(n) > room) {
-            failure = Failure::tooLarge;
-            break;
-        }
-        if (direct)
-            crc = crc32_gzip_refl(crc, content.data() + at, size_t(n));
-        if (watcher.arrived)
-            watcher.arrived(content);
-        if (end) {
-            const auto length = end(content);
-            if (!length) {
-                failure = length.error();
-                break;
-            }
-            // Where the entry itself ends there, the read goes on to its end
-            // (no more bytes), which verifies the CRC.
-            const bool entryEndsThere = (stat.valid & ZIP_STAT_SIZE) && stat.size == content.size();
-            if (*length && **length <= content.size() && !(**length == content.size() && entryEndsThere)) {
-                content.resize(size_t(**length));
-                if (watcher.arrived)
-                    watcher.arrived(content);
-                stopped = true;
-                break;
-            }
-        }
-    }
-    // An entry left before its end has no CRC to compare yet.
-    if (file && zip_fclose(file) != 0 && !failure && !stopped)
-        failure = Failure::damaged;
-    if (failure)
-        return std::unexpected(*failure);
-    m_totalRead += content.size();
-    farewell.kept = true;
+    content.reserve(size_t((*entry)->remaining()));
+    std::vector<uint8_t> piece(64 * 1024);
+    while (const size_t got = (*entry)->read(piece))
+        content.insert(content.end(), piece.begin(), piece.begin() + ptrdiff_t(got));
+    if ((*entry)->failed())
+        return std::unexpected(*(*entry)->failure());
     return content;
+}
+
+// ---- Entry streams ----------------------------------------------------------------
+
+struct ZipReader::EntryStream::Inflater {
+    inflate_state state {};
+    std::array<uint8_t, fetchSize> input {};
+};
+
+ZipReader::EntryStream::EntryStream(RandomAccessSource& source, const Entry& entry, uint64_t dataOffset, uint64_t limit)
+    : m_source(source)
+    , m_entry(entry)
+    , m_next(dataOffset)
+    , m_left(entry.compressedSize)
+    , m_limit(limit)
+{
+    if (entry.method == deflatedMethod) {
+        m_inflater = std::make_unique<Inflater>();
+        isal_inflate_init(&m_inflater->state);
+        m_inflater->state.crc_flag = ISAL_DEFLATE;
+    }
+}
+
+ZipReader::EntryStream::~EntryStream() = default;
+
+size_t ZipReader::EntryStream::fail(Failure failure)
+{
+    if (!m_failure)
+        m_failure = failure;
+    return 0;
+}
+
+size_t ZipReader::EntryStream::read(std::span<uint8_t> out)
+{
+    if (m_ended || m_failure || out.empty())
+        return 0;
+    const size_t got = m_inflater ? readDeflated(out) : readStored(out);
+    if (got == 0)
+        return 0;
+    m_crc = crc32_gzip_refl(m_crc, out.data(), got);
+    m_produced += got;
+    if (m_produced > m_entry.size)
+        return fail(Failure::damaged);
+    if (m_produced > m_limit)
+        return fail(Failure::tooLarge);
+    if (!m_inflater && m_left == 0)
+        finish();
+    return m_failure ? 0 : got;
+}
+
+size_t ZipReader::EntryStream::readStored(std::span<uint8_t> out)
+{
+    if (m_left == 0) {
+        finish();
+        return 0;
+    }
+    const size_t count = size_t(std::min<uint64_t>(out.size(), m_left));
+    if (!m_source.readAt(m_next, out.first(count)))
+        return fail(Failure::damaged);
+    m_next += count;
+    m_left -= count;
+    return count;
+}
+
+size_t ZipReader::EntryStream::readDeflated(std::span<uint8_t> out)
+{
+    inflate_state& state = m_inflater->state;
+    for (;;) {
+        if (state.avail_in == 0 && m_left > 0) {
+            const size_t count = size_t(std::min<uint64_t>(m_left, m_inflater->input.size()));
+            if (!m_source.readAt(m_next, std::span(m_inflater->input).first(count)))
+                return fail(Failure::damaged);
+            m_next += count;
+            m_left -= count;
+            state.next_in = m_inflater->input.data();
+            state.avail_in = uint32_t(count);
+        }
+        state.next_out = out.data();
+        state.avail_out = uint32_t(std::min<size_t>(out.size(), UINT32_MAX));
+        const uint32_t inBefore = state.avail_in;
+        const int status = isal_inflate(&state);
+        const size_t written = size_t(std::min<size_t>(out.size(), UINT32_MAX) - state.avail_out);
+        if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW)
+            return fail(Failure::damaged);
+        if (written > 0)
+            return written;
+        if (state.block_state == ISAL_BLOCK_FINISH) {
+            finish();
+            return 0;
+        }
+        if (state.avail_in == inBefore && m_left == 0)
+            return fail(Failure::damaged); // the data ends before the deflate stream does
+    }
+}
+
+void ZipReader::EntryStream::finish()
+{
+    m_ended = true;
+    if (m_produced != m_entry.size) {
+        fail(Failure::damaged);
+        return;
+    }
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (m_crc != m_entry.crc) {
+        fail(Failure::damaged);
+        return;
+    }
+#endif
+    if (!(m_entry.flags & descriptorFlag))
+        return;
+    // The descriptor after the data, in any of its four forms, must repeat the
+    // directory's CRC-32 and sizes.
+    const uint64_t after = m_next + m_left;
+    std::array<uint8_t, 24> descriptor {};
+    const size_t available = size_t(std::min<uint64_t>(descriptor.size(), m_source.size() - std::min(m_source.size(), after)));
+    if (!m_source.readAt(after, std::span(descriptor).first(available))) {
+        fail(Failure::damaged);
+        return;
+    }
+    const uint8_t* d = descriptor.data();
+    auto matches = [&](size_t at, bool wide) {
+        const size_t length = at + (wide ? 20 : 12);
+        if (available < length || zipLe32(d + at) != m_entry.crc)
+            return false;
+        if (wide)
+            return zipLe64(d + at + 4) == m_entry.compressedSize && zipLe64(d + at + 12) == m_entry.size;
+        return zipLe32(d + at + 4) == (m_entry.compressedSize & all32) && zipLe32(d + at + 8) == (m_entry.size & all32);
+    };
+    const bool signed_ = available >= 4 && zipLe32(d) == dataDescriptorSignature;
+    if (!(signed_ && (matches(4, false) || matches(4, true))) && !matches(0, false) && !matches(0, true))
+        fail(Failure::damaged);
 }
 
 } // namespace pixmoor

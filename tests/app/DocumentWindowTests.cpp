@@ -137,7 +137,9 @@ TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
     EXPECT_EQ(window->artwork().project().parts().front().document.format.mode, TargetMode::next320);
     ASSERT_EQ(window->artwork().project().parts().size(), 1u);
     EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
-    EXPECT_TRUE(window->isWindowModified());
+    // Nothing is painted yet: the new document is as unedited as the one it replaced.
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled[*]"));
     // The editors of the old load are gone.
     const QUuid newID = window->artwork().partIDs().front();
     EXPECT_NE(window->partEditors().editor(newID, window->artwork()), oldEditor);
@@ -153,6 +155,38 @@ TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
     EXPECT_FALSE(window->undoStack().canRedo());
     EXPECT_EQ(NewDocumentChoice::load(settings), stored);
     EXPECT_NE(window->partEditors().editor(window->artwork().partIDs().front(), window->artwork()), setUpEditor);
+    EXPECT_FALSE(window->isWindowModified());
+}
+
+// A new document is unedited until something changes in it, whichever mode the
+// New Document sheet chose; a setup over an edited document keeps it edited.
+TEST_F(DocumentWindowTest, NewDocumentOfAnyModeIsCleanUntilEdited)
+{
+    for (const TargetMode mode : { TargetMode::spectrum, TargetMode::next320, TargetMode::timexHiColour,
+             TargetMode::loRes, TargetMode::sprites4 }) {
+        auto* window = new DocumentWindow(makeForNewWindow(false), &m_app);
+        window->show();
+        ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+        NewDocumentChoice choice = NewDocumentChoice::defaultChoice();
+        choice.machine = *Machine::firstDisplaying(mode);
+        choice.format = CanvasFormat(mode, mode.width(), mode.height(), false);
+        window->finishSetup(choice);
+        EXPECT_EQ(window->artwork().project().parts().front().document.format.mode, mode);
+        EXPECT_FALSE(window->isWindowModified()) << mode.rawValue();
+
+        // Painting marks it.
+        EditorModel& editor = *window->projectWindow().focusedEditor();
+        editor.selectTool(PaintTool::pencil);
+        editor.beginGesture(1, 1, false);
+        editor.endGesture(false);
+        EXPECT_TRUE(waitFor([&] { return window->isWindowModified(); })) << mode.rawValue();
+
+        // A second setup over the edited document leaves it edited.
+        window->applySetup(PixelDocument(TargetMode::next320));
+        EXPECT_TRUE(window->isWindowModified()) << mode.rawValue();
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
 }
 
 TEST_F(DocumentWindowTest, SetupChoiceWithULAPlusOrPaletteReachesTheDocument)
@@ -194,6 +228,7 @@ TEST_F(DocumentWindowTest, ClosePromptOnAnEditedDocument)
     alive = window;
     window->show();
     window->applySetup(PixelDocument(TargetMode::loRes));
+    window->artwork().addPart(PixelDocument(TargetMode::loRes));
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_FALSE(window->close());
     ASSERT_TRUE(window->prompt());
@@ -404,6 +439,7 @@ TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
     auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
     window->show();
     window->applySetup(PixelDocument(TargetMode::loRes));
+    window->artwork().addPart(PixelDocument(TargetMode::loRes));
     QSignalSpy saved(window, &DocumentWindow::saved);
     window->saveTo(path("missing-folder/Doc.pixmoor"));
     ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
@@ -579,6 +615,39 @@ TEST_F(DocumentWindowTest, HelpOpensTheManualInstalledWithTheProgram)
     EXPECT_EQ(browser.source(), *manual);
     EXPECT_EQ(browser.documentTitle(), QStringLiteral("Pixmoor manual"));
     EXPECT_EQ(window->prompt(), nullptr);
+}
+
+// Where nothing can show web pages (as under the offscreen platform here),
+// Help says so and where the installed manual is; only a manual that is not
+// installed is reported as one that could not be opened.
+TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
+{
+    const std::optional<QUrl> manual = ArtworkDocument::manualURL();
+    ASSERT_TRUE(manual);
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->findChild<QAction*>(QStringLiteral("Pixmoor Help"))->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    EXPECT_EQ(window->prompt()->text(), QStringLiteral("No program to show the Pixmoor manual was found."));
+    EXPECT_EQ(window->prompt()->informativeText(),
+        QStringLiteral("Open “%1” in a web browser to read it.").arg(manual->toLocalFile()));
+    EXPECT_TRUE(QFileInfo(manual->toLocalFile()).isFile());
+    window->prompt()->close();
+
+    struct Case {
+        std::optional<QUrl> manual;
+        QString text;
+        QString detail;
+    };
+    const Case cases[] = {
+        { std::nullopt, QStringLiteral("The Pixmoor manual could not be opened."),
+            QStringLiteral("It is not installed with this copy of Pixmoor.") },
+        { QUrl::fromLocalFile(QStringLiteral("/usr/share/pixmoor/manual/index.html")),
+            QStringLiteral("No program to show the Pixmoor manual was found."),
+            QStringLiteral("Open “/usr/share/pixmoor/manual/index.html” in a web browser to read it.") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manualAlert(c.manual), std::pair(c.text, c.detail));
 }
 
 // Every field and button of the editing window takes its colours from one

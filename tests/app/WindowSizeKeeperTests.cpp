@@ -1,3 +1,4 @@
+#include "app/look/WindowFitter.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ class FittedWindowSize : public ::testing::TestWithParam<FitCase> { };
 TEST_P(FittedWindowSize, NeverReachesPastTheAvailableArea)
 {
     const FitCase& c = GetParam();
-    EXPECT_EQ(WindowSizeKeeper::fittedSize(c.wanted, c.available, c.frame), c.fitted);
+    EXPECT_EQ(WindowFitter::fittedSize(c.wanted, c.available, c.frame), c.fitted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FittedWindowSize,
@@ -68,7 +69,7 @@ protected:
     {
         const QRect outer = window.frameGeometry(), inner = window.geometry();
         if (outer == inner)
-            return WindowSizeKeeper::assumedFrame;
+            return WindowFitter::assumedFrame;
         return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom());
     }
@@ -82,7 +83,7 @@ protected:
         window.show();
         QApplication::processEvents();
         return { window.size(),
-            WindowSizeKeeper::fittedSize(wanted, window.screen()->availableGeometry(), frameOf(window)) };
+            WindowFitter::fittedSize(wanted, window.screen()->availableGeometry(), frameOf(window)) };
     }
     void expectOpenedAt(QSize wanted, const char* what = "")
     {

@@ -201,6 +201,92 @@ TEST(EditorClipboard, SelectionTooLargeToPasteBackIsRefusedAtCopyWithAMessage)
     EXPECT_TRUE(model->errorMessage());
 }
 
+// A selection too large for a copy or a brush is refused with advice that
+// works: each suggestion of the message, followed on the same selection,
+// succeeds, and what it does not suggest fails.
+struct TooLargeCase {
+    const char* name;
+    TargetMode mode;
+    int64_t width;
+    int64_t height;
+    bool pickUp; // the command tried first: Pick Up, else Copy
+    bool refused;
+    bool suggestsBrush;
+    bool suggestsCopy;
+};
+
+class TooLargeSelectionAdvice : public ::testing::TestWithParam<TooLargeCase> { };
+
+TEST_P(TooLargeSelectionAdvice, SuggestsOnlyWhatSucceeds)
+{
+    const TooLargeCase& row = GetParam();
+    // Every pixel and cell at its longest in the JSON.
+    PixelDocument document = PixelDocument::blank(row.mode, row.width, row.height, false);
+    document.frame().pixels.assign(document.frame().pixels.size(), row.mode.usesAttributes() ? 1 : 255);
+    document.frame().attributes.assign(document.frame().attributes.size(), 255);
+    TestEnvironment environment;
+    auto model = makeModel(document, {}, environment);
+    model->selectAll();
+    row.pickUp ? model->pickUpBrush() : model->copySelection();
+    ASSERT_EQ(model->errorMessage().has_value(), row.refused) << row.name;
+    if (!row.refused)
+        return;
+    const std::string message = *model->errorMessage();
+    const std::string size = std::to_string(row.width) + " × " + std::to_string(row.height) + " pixels";
+    EXPECT_NE(message.find(size), std::string::npos) << message;
+    EXPECT_NE(message.find(row.pickUp ? "640 pixels a side" : " pixels of this screen"), std::string::npos) << message;
+    EXPECT_EQ(message.find("pick it up as a brush") != std::string::npos, row.suggestsBrush) << message;
+    EXPECT_EQ(message.find("Copy and Paste") != std::string::npos, row.suggestsCopy) << message;
+
+    // The other command on the same selection.
+    model->setErrorMessage(std::nullopt);
+    row.pickUp ? model->copySelection() : model->pickUpBrush();
+    const bool succeeded = !model->errorMessage();
+    EXPECT_EQ(succeeded, row.pickUp ? row.suggestsCopy : row.suggestsBrush) << row.name;
+    EXPECT_EQ(environment.clipboard->items.contains(std::string(clipboardType)), row.pickUp && succeeded) << row.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorClipboard, TooLargeSelectionAdvice,
+    ::testing::Values(
+        TooLargeCase { "ulaCopyOfAWholeHdScreen", TargetMode::spectrum, 1920, 1080, false, true, false, false },
+        TooLargeCase { "ulaPickUpOfAWholeHdScreen", TargetMode::spectrum, 1920, 1080, true, true, false, false },
+        TooLargeCase { "ulaPickUpThatCopies", TargetMode::spectrum, 800, 600, true, true, false, true },
+        TooLargeCase { "nextPickUpThatCopies", TargetMode::next320, 648, 8, true, true, false, true },
+        TooLargeCase { "nextCopyTooLarge", TargetMode::next320, 1024, 1024, false, true, false, false },
+        // No selection that fits a brush is too large to copy, even at its longest.
+        TooLargeCase { "nextCopyOfTheLargestBrush", TargetMode::next320, 640, 640, false, false, false, false },
+        TooLargeCase { "nextPickUpOfTheLargestBrush", TargetMode::next320, 640, 640, true, false, false, false },
+        TooLargeCase { "hiColourCopyTooLarge", TargetMode::timexHiColour, 1600, 1000, false, true, false, false }),
+    [](const ::testing::TestParamInfo<TooLargeCase>& info) { return std::string(info.param.name); });
+
+// The limit a refused copy names: a selection of that many pixels copies
+// whatever it holds, one cell row more does not at its longest.
+TEST(EditorClipboard, LargestCopyAreaCopiesAtItsLongest)
+{
+    for (const TargetMode mode : TargetMode::allCases()) {
+        const int64_t area = EditorModel::largestCopyArea(mode);
+        const int64_t step = std::max(mode.cellWidth(), mode.alignWidth());
+        const int64_t width = 1024 / step * step;
+        const int64_t rows = mode.usesAttributes() ? mode.cellHeight() : 1;
+        const int64_t height = area / width / rows * rows;
+        PixelSelection selection { mode, width, height, {}, {},
+            std::vector<NextColour>(size_t(mode.colourCount()), NextColour(7, 7, 7)) };
+        const auto fill = [&selection, mode](int64_t lines) {
+            selection.height = lines;
+            selection.pixels.assign(
+                size_t(selection.width * lines), uint8_t(mode.usesAttributes() ? 1 : mode.colourCount() - 1));
+            selection.attributes.assign(
+                mode.usesAttributes() ? size_t(selection.width / mode.cellWidth() * (lines / mode.cellHeight())) : 0,
+                255);
+        };
+        fill(height);
+        ASSERT_TRUE(selection.isValid()) << mode.rawValue();
+        EXPECT_TRUE(EditorModel::clipboardForm(selection)) << mode.rawValue();
+        fill(height + 2 * rows * (1 + area / width / 100)); // one percent more
+        EXPECT_FALSE(EditorModel::clipboardForm(selection)) << mode.rawValue();
+    }
+}
+
 TEST(EditorClipboard, DataOfNearlyTwoMillionBytesIsReadAndTwoMillionIgnored)
 {
     const std::string json = selectionJson(smallSelection(TargetMode::next320));

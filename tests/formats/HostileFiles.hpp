@@ -11,12 +11,16 @@
 
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
+#include "formats/ByteOutput.hpp"
 #include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
 
 #include <algorithm>
 #include <iterator>
 #include <cstdint>
 #include <cstdio>
+#include <expected>
+#include <string_view>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -142,13 +146,32 @@ inline Bytes blankAnimation(uint32_t side, uint32_t frames)
     return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), zeroStream((width + 1) * side));
 }
 
-inline Bytes projectFile(const std::vector<std::pair<std::string, Bytes>>& entries, const std::string& manifest)
+// An archive of these entries, as the program writes archives.
+inline Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
 {
-    pixmoor::ZipWriter writer;
+    Bytes bytes;
+    pixmoor::ZipStreamWriter writer(pixmoor::appendingTo(bytes));
     for (const auto& [path, content] : entries)
         writer.add(path, content);
-    writer.add("project.json", Bytes(manifest.begin(), manifest.end()));
-    return writer.finish().value();
+    writer.finish();
+    return bytes;
+}
+
+// The entry at `path` of an archive, at most `limit` bytes of it, or why not.
+inline std::expected<Bytes, pixmoor::ZipReader::Failure> entryOf(
+    const Bytes& archive, std::string_view path, uint64_t limit = UINT64_MAX)
+{
+    pixmoor::MemorySource source(archive);
+    auto reader = pixmoor::ZipReader::open(source);
+    if (!reader)
+        return std::unexpected(reader.error().failure);
+    return reader->read(path, limit);
+}
+
+inline Bytes projectFile(std::vector<std::pair<std::string, Bytes>> entries, const std::string& manifest)
+{
+    entries.emplace_back("project.json", Bytes(manifest.begin(), manifest.end()));
+    return zipOf(entries);
 }
 
 // A manifest of `count` parts named P0, P1, ... that all live in `file`.
@@ -297,6 +320,73 @@ inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
     return zip;
 }
 
+// A project of one small tile part whose manifest gives one tile property
+// `count` values (two bytes of text each, a thousandfold deflated): the part
+// has a handful of patterns, and no part any more than 262,144.
+inline Bytes manyPropertyValues(uint64_t count)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    std::string manifest = R"({"format": 1, "parts": [{"file": "t", "name": "T", "properties": [)"
+                           R"({"choices": [], "kind": "flag", "name": "p", "values": [0)";
+    manifest.reserve(manifest.size() + count * 2 + 8);
+    for (uint64_t i = 1; i < count; ++i)
+        manifest += ",0";
+    manifest += "]}]}]}";
+    return projectFile({ { "t", tiles } }, manifest);
+}
+
+// A valid manifest with `depth` nested brackets under a key the reader does
+// not know.
+inline Bytes nestedBrackets(uint64_t depth)
+{
+    const auto png = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::sprites8), {}).value();
+    std::string manifest = R"({"format": 1, "parts": [{"file": "p", "name": "P"}], "unknown": )";
+    manifest.append(depth, '[');
+    manifest.append(depth, ']');
+    manifest += "}";
+    return projectFile({ { "p", png } }, manifest);
+}
+
+// The signature and the header of a 1 × 1 PNG.
+inline Bytes onePixelStart()
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes out(signature.begin(), signature.end());
+    Bytes ihdr;
+    appendUInt32(ihdr, 1);
+    appendUInt32(ihdr, 1);
+    ihdr.insert(ihdr.end(), { 8, 3, 0, 0, 0 });
+    appendChunk("IHDR", ihdr, out);
+    return out;
+}
+
+// 44 bytes: a PNG of a 1 × 1 header, then an iTXt chunk that declares
+// 2,000,000,003 bytes and holds 3.
+inline Bytes declaredTextPNG()
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes out = onePixelStart();
+    appendUInt32(out, 2000000003);
+    out.insert(out.end(), { 'i', 'T', 'X', 't', 'a', 0, 0 });
+    return out;
+}
+
+// 122 bytes: an APNG header that declares 4 billion frames, then an iTXt
+// chunk that declares a GB.
+inline Bytes declaredFramesAPNG()
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes out = onePixelStart();
+    Bytes actl;
+    appendUInt32(actl, 4000000000u);
+    appendUInt32(actl, 0);
+    appendChunk("acTL", actl, out);
+    appendUInt32(out, 1 << 30);
+    out.insert(out.end(), { 'i', 'T', 'X', 't' });
+    out.resize(122, 'x');
+    return out;
+}
+
 // The smallest document PNG the writer makes: one sprites8 frame.
 inline Bytes smallDocumentPNG()
 {
@@ -315,7 +405,8 @@ struct Case {
 // The names of the crafted files, in craftedFiles() order, known without
 // making them.
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
-    "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt" };
+    "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "ManyPropertyValues",
+    "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -331,6 +422,10 @@ inline std::vector<Case> craftedFiles()
         { "RepeatedEntries", repeatedEntries(17), false, true },
         { "HugeManifest", hugeManifest() },
         { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true },
+        { "ManyPropertyValues", manyPropertyValues(20000000) },
+        { "NestedBrackets", nestedBrackets(1000000) },
+        { "DeclaredTextPNG", declaredTextPNG() },
+        { "DeclaredFramesAPNG", declaredFramesAPNG() },
     };
 }
 

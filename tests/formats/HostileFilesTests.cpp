@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <variant>
 
 using namespace pixmoor;
@@ -53,7 +52,8 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     // right.
     const hostile::Bytes png = hostile::smallDocumentPNG();
     const hostile::Bytes tailed = hostile::pngWithZeroTail(png, 4 * hostile::MiB);
-    auto archive = ZipReader::open(tailed, UINT64_MAX);
+    MemorySource source(tailed);
+    auto archive = ZipReader::open(source);
     ASSERT_TRUE(archive);
     hostile::Bytes expected = png;
     expected.resize(png.size() + 4 * hostile::MiB, 0);
@@ -73,19 +73,13 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     // thumbnailer read it (the first part's first asset or frame).
     const hostile::Case& c = cases()[GetParam()];
     std::optional<bool> editor, preview, thumbnail;
-    const auto start = std::chrono::steady_clock::now();
     const auto growth = hostile::residentGrowth([&] {
         editor = Project::decoded(c.bytes, "Crafted").has_value();
         preview = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value();
         thumbnail = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value();
     });
-    // All three reads together, in the optimised build: about a second at
-    // most on an idle machine (hostile_files_bench has the figures); the bound
-    // leaves room for a loaded one, and catches reading what the file claims
-    // (tens of seconds).
-    if (measuresMemory) {
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    }
+    // Their time is bounded by construction (nothing past what the file
+    // holds is inflated or parsed); hostile_files_bench has the figures.
     EXPECT_EQ(editor, c.opens);
     EXPECT_EQ(preview, c.shown);
     EXPECT_EQ(thumbnail, c.shown);

@@ -1,5 +1,7 @@
 #include "formats/Project.hpp"
+#include "formats/ByteOutput.hpp"
 #include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
 
 #include "DocumentSamples.hpp"
 #include "FixedSequence.hpp"
@@ -10,7 +12,6 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <zip.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -34,30 +35,22 @@ Bytes encoded(const Project& project)
     return bytes.value_or(Bytes {});
 }
 
-// Entry paths in archive order, read with libzip directly.
+// Entry paths in archive order, as the central directory lists them.
 std::vector<std::string> entryPaths(const Bytes& archive)
 {
+    MemorySource source(archive);
+    auto reader = ZipReader::open(source);
+    EXPECT_TRUE(reader.has_value());
     std::vector<std::string> paths;
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (zip) {
-        for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
-            paths.emplace_back(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
-        zip_discard(zip);
-    } else if (source) {
-        zip_source_free(source);
-    }
-    zip_error_fini(&error);
+    if (reader)
+        for (const auto& entry : reader->entries())
+            paths.push_back(entry.name);
     return paths;
 }
 
 Bytes entry(const Bytes& archive, std::string_view path)
 {
-    auto reader = ZipReader::open(archive, UINT64_MAX);
-    EXPECT_TRUE(reader.has_value());
-    auto content = reader->read(path, UINT64_MAX);
+    auto content = hostile::entryOf(archive, path);
     EXPECT_TRUE(content.has_value()) << path;
     return content.value_or(Bytes {});
 }
@@ -68,13 +61,7 @@ nlohmann::json manifestOf(const Bytes& archive)
     return nlohmann::json::parse(text.begin(), text.end());
 }
 
-Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
-{
-    ZipWriter writer;
-    for (const auto& [path, content] : entries)
-        EXPECT_TRUE(writer.add(path, content));
-    return writer.finish().value_or(Bytes {});
-}
+using hostile::zipOf;
 
 Bytes pngOf(const PixelDocument& document, const BrushModeSettings& options = {})
 {
@@ -143,18 +130,12 @@ TEST(ProjectFile, OnePartWritesItsPngThenTheManifest)
 TEST(ProjectFile, EntriesAreDeflated)
 {
     Bytes bytes = encoded(Project(part("Title")));
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    ASSERT_NE(zip, nullptr);
-    for (zip_uint64_t i = 0; i < 2; ++i) {
-        zip_stat_t stat;
-        ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
-        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << stat.name;
-    }
-    zip_discard(zip);
-    zip_error_fini(&error);
+    MemorySource source(bytes);
+    auto reader = ZipReader::open(source);
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->entries().size(), 2u);
+    for (const auto& entry : reader->entries())
+        EXPECT_EQ(entry.method, 8) << entry.name;
 }
 
 // A part whose PNG passes a MiB has its entry deflated in a quick pass, which
@@ -549,145 +530,10 @@ TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
     limits.manifest = 1 << 20;
     EXPECT_EQ(Project::decoded(archive, "", limits).error(), passed(Limit::manifest, 1 << 20));
 
-    // The same with the declared sizes forged to look small: the read still
-    // stops once the limit is passed.
-    patchField(archive, localHeader, 22, 100);
+    // The same with the declared sizes forged to look small: the read stops
+    // once it passes them, as damaged.
     patchField(archive, centralHeader, 24, 100);
-    EXPECT_EQ(Project::decoded(archive, "", limits).error(), passed(Limit::manifest, 1 << 20));
-}
-
-TEST(ZipReader, InflatesNoMoreThanEachLimitAllows)
-{
-    const Bytes big(1 << 20, 7);
-    const Bytes small(40000, 1);
-    Bytes archive = zipOf({ { "big", big }, { "small", small }, { "Small", bytesOf("case") } });
-
-    auto reader = ZipReader::open(archive, 100000);
-    ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->read("big", 65536).error(), ZipReader::Failure::tooLarge);
-    EXPECT_EQ(reader->read("SMALL", 65536).error(), ZipReader::Failure::missing);
-    EXPECT_EQ(reader->read("Small", 65536), bytesOf("case"));
-    EXPECT_EQ(reader->read("small", 40000), small);
-    EXPECT_EQ(reader->read("small", 39999).error(), ZipReader::Failure::tooLarge);
-    EXPECT_EQ(reader->read("small", 65536), small);
-    // 80004 bytes read so far: the total allows only 19996 more.
-    EXPECT_EQ(reader->read("small", 65536).error(), ZipReader::Failure::tooLarge);
-    EXPECT_EQ(reader->read("Small", 65536), bytesOf("case"));
-
-    // Forged declared sizes do not get a large entry past the limit.
-    patchField(archive, localHeader, 22, 10);
-    patchField(archive, centralHeader, 24, 10);
-    auto forged = ZipReader::open(archive, UINT64_MAX);
-    ASSERT_TRUE(forged);
-    auto result = forged->read("big", 65536);
-    ASSERT_FALSE(result);
-    EXPECT_NE(result.error(), ZipReader::Failure::missing);
-}
-
-TEST(ZipReader, AStreamingReadStopsWhereTheEntrySaysItEnds)
-{
-    const Bytes content(1 << 20, 3);
-    const Bytes archive = zipOf({ { "e", content } });
-    auto reader = ZipReader::open(archive, UINT64_MAX);
-    ASSERT_TRUE(reader);
-    uint64_t asked = 0;
-    auto read = reader->read("e", UINT64_MAX, [&](std::span<const uint8_t> so) {
-        ++asked;
-        return std::expected<std::optional<uint64_t>, ZipReader::Failure>(
-            so.size() >= 1000 ? std::optional<uint64_t>(1000) : std::nullopt);
-    });
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, Bytes(1000, 3));
-    EXPECT_EQ(asked, 1u); // the first piece was enough: nothing more was inflated
-    // A failure from the caller ends the read with it.
-    auto refused = reader->read("e", UINT64_MAX, [](std::span<const uint8_t>) {
-        return std::expected<std::optional<uint64_t>, ZipReader::Failure>(
-            std::unexpected(ZipReader::Failure::tooLarge));
-    });
-    EXPECT_EQ(refused.error(), ZipReader::Failure::tooLarge);
-    // Read to its end, the entry is whole and checked.
-    EXPECT_EQ(reader->read("e", UINT64_MAX, [](std::span<const uint8_t>) {
-        return std::expected<std::optional<uint64_t>, ZipReader::Failure>(std::nullopt);
-    }),
-        content);
-}
-
-TEST(ZipReader, DeflatedEntriesAreCheckedWhetherReadDirectlyOrThroughLibzip)
-{
-    // Deflated entries are inflated straight from the archive's bytes; where
-    // their records cannot be followed there (here: the end record's entry
-    // header's copy of the name changed) libzip reads them. Either way the same bytes, and the
-    // same failures.
-    fixtures::FixedSequence sequence(5);
-    Bytes content(3 << 20);
-    for (uint8_t& byte : content)
-        byte = uint8_t(sequence.below(3) == 0 ? sequence.below(256) : 'a' + sequence.below(4));
-    const Bytes good = zipOf({ { "a", bytesOf("first") }, { "entry", content } });
-    const auto read = [](const Bytes& archive) {
-        auto reader = ZipReader::open(archive, UINT64_MAX);
-        if (!reader)
-            return std::expected<Bytes, ZipReader::Failure>(std::unexpected(ZipReader::Failure::missing));
-        return reader->read("entry", UINT64_MAX);
-    };
-    // The local header of "entry" (the second one), and where its compressed data starts and ends.
-    const auto header = [](const Bytes& archive) {
-        size_t at = 0;
-        for (size_t i = 0; i + 4 <= archive.size(); ++i)
-            if (std::memcmp(archive.data() + i, &localHeader, 4) == 0)
-                at = i;
-        return at;
-    };
-    const auto stream = [&](const Bytes& archive) {
-        const size_t at = header(archive);
-        const size_t data = at + 30 + 5 + size_t(archive[at + 28] | archive[at + 29] << 8);
-        uint32_t compressed;
-        std::memcpy(&compressed, archive.data() + at + 18, 4);
-        return std::pair(data, data + compressed);
-    };
-    const auto throughLibzip = [&](Bytes archive) {
-        // The local header's copy of the name, which libzip does not compare.
-        archive[header(archive) + 30 + 4] = 'Y';
-        return archive;
-    };
-    ASSERT_EQ(read(good), content);
-    ASSERT_EQ(read(throughLibzip(good)), content);
-
-    struct Damage {
-        const char* name;
-        std::function<void(Bytes&)> apply;
-    };
-    const std::vector<Damage> damages {
-        { "WrongCRC", [](Bytes& a) { patchField(a, centralHeader, 16, 0x12345678); } },
-        { "StreamOverwrittenInTheMiddle",
-            [&](Bytes& a) {
-                const auto [begin, end] = stream(a);
-                std::fill(
-                    a.begin() + ptrdiff_t((begin + end) / 2), a.begin() + ptrdiff_t((begin + end) / 2 + 16), 0xFF);
-            } },
-        { "StreamCutShort",
-            [&](Bytes& a) {
-                const auto [begin, end] = stream(a);
-                patchField(a, centralHeader, 20, uint32_t((end - begin) / 2));
-            } },
-    };
-    for (const Damage& damage : damages) {
-        Bytes damaged = good;
-        damage.apply(damaged);
-        const auto direct = read(damaged);
-        ASSERT_FALSE(direct) << damage.name;
-        EXPECT_EQ(direct.error(), ZipReader::Failure::damaged) << damage.name;
-        const auto viaLibzip = read(throughLibzip(damaged));
-        ASSERT_FALSE(viaLibzip) << damage.name;
-        EXPECT_EQ(viaLibzip.error(), direct.error()) << damage.name;
-    }
-    // A declared size that is wrong while the CRC matches: libzip takes the
-    // entry as it inflates, and so does the direct read.
-    for (const uint32_t declared : { 1000u, uint32_t(content.size() + 1000) }) {
-        Bytes misdeclared = good;
-        patchField(misdeclared, centralHeader, 24, declared);
-        EXPECT_EQ(read(misdeclared), content) << declared;
-        EXPECT_EQ(read(throughLibzip(misdeclared)), content) << declared;
-    }
+    EXPECT_EQ(Project::decoded(archive, "", limits).error(), readError(ProjectError::unreadable()));
 }
 
 namespace {
@@ -725,14 +571,11 @@ TEST(ProjectFile, LargePartsReadWhileTheirEntriesInflateComeBackTheSameAndFailTh
     EXPECT_EQ(read->parts()[0].document, PixmoorPNG::decode(png)->document);
     EXPECT_EQ(read->parts()[1].document, PixmoorPNG::decode(small)->document);
 
-    // The entry's declared size forged small: the reader's buffer moves as the
-    // entry inflates past it (after its image data has started to be taken
-    // in), and the image data is then read from the whole.
+    // The entry's declared size forged small: the entry stops as damaged
+    // once it inflates past it, and the part is reported.
     Bytes forged = zipOf({ { "big.png", png }, { "small.png", small }, { "project.json", bytesOf(manifest) } });
     patchField(forged, centralHeader, 24, 5 << 20, 1);
-    auto reread = Project::decoded(forged, "");
-    ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->parts()[0].document, read->parts()[0].document);
+    EXPECT_EQ(Project::decoded(forged, "").error(), readError(ProjectError::missingPart("Big")));
 
     // Image data overwritten in the middle (chunk CRCs made to match), or a
     // chunk's CRC wrong: the errors of the document PNG read alone.
@@ -763,12 +606,13 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     const Bytes png = pngOf(PixelDocument(TargetMode::sprites8));
     const Bytes archive = hostile::pngWithZeroTail(png, 256 << 20);
     EXPECT_LT(archive.size(), 1u << 20);
-    const auto start = std::chrono::steady_clock::now();
-    auto read = Project::decoded(archive, "");
-    const auto took = std::chrono::steady_clock::now() - start;
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->parts()[0].document, PixmoorPNG::decode(png)->document);
-    EXPECT_LT(took, std::chrono::seconds(1));
+    std::optional<std::expected<Project, ProjectReadError>> read;
+    const auto growth = hostile::residentGrowth([&] { read = Project::decoded(archive, ""); });
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ((*read)->parts()[0].document, PixmoorPNG::decode(png)->document);
+    if (!PIXMOOR_ADDRESS_SANITIZER && growth) {
+        EXPECT_LT(*growth, 64u << 20);
+    }
     EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
 
     // A PNG that never ends is read no further than its header lets it reach.

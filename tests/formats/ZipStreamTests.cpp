@@ -1,13 +1,17 @@
 #include "formats/ZipArchive.hpp"
 #include "formats/ByteOutput.hpp"
 #include "formats/ZipStream.hpp"
+#include "formats/HostileFiles.hpp"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <unistd.h>
 #include <string>
 
 using namespace pixmoor;
@@ -38,43 +42,43 @@ Bytes streamedArchive(const std::vector<std::pair<std::string, Bytes>>& entries,
     return archive;
 }
 
-// An archive as libzip opens it, checking its local headers against the
-// central directory; closed with the helper.
-struct LibzipArchive {
-    explicit LibzipArchive(const Bytes& archive)
-    {
-        zip_error_t error;
-        zip_error_init(&error);
-        if (zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error)) {
-            zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-            if (!zip)
-                zip_source_free(source);
-        }
-        if (!zip)
-            problem = zip_error_strerror(&error);
-        zip_error_fini(&error);
-    }
-    ~LibzipArchive()
-    {
-        if (zip)
-            zip_close(zip);
-    }
-    LibzipArchive(const LibzipArchive&) = delete;
-    LibzipArchive& operator=(const LibzipArchive&) = delete;
-
-    zip_t* zip = nullptr;
-    std::string problem;
-};
-
-// libzip sees entry `index` under `name`, deflated, with the content's size and CRC.
-void expectEntry(zip_t* zip, size_t index, const std::string& name, const Bytes& content)
+// What another ZIP reader (Python's zipfile, which checks every entry's CRC)
+// makes of the archive: one line per entry, "name size crc method", in order;
+// empty when it refuses the archive.
+std::string otherReaderSees(const Bytes& archive)
 {
-    zip_stat_t stat;
-    ASSERT_EQ(zip_stat_index(zip, index, 0, &stat), 0);
-    EXPECT_EQ(std::string(stat.name), name);
-    EXPECT_EQ(stat.size, content.size());
-    EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE);
-    EXPECT_EQ(stat.crc, uint32_t(crc32(0, content.data(), uInt(content.size()))));
+    const auto path = std::filesystem::temp_directory_path()
+        / ("pixmoor-zip-" + std::to_string(::getpid()) + "-" + std::to_string(archive.size()) + ".zip");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    const std::string command = "/usr/bin/python3 -c \"import sys, zipfile\n"
+                                "z = zipfile.ZipFile(sys.argv[1])\n"
+                                "assert z.testzip() is None\n"
+                                "for i in z.infolist(): print(i.filename, i.file_size, i.CRC, i.compress_type)\" '"
+        + path.string() + "' 2>/dev/null";
+    std::string seen;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe))
+            seen += line;
+        if (::pclose(pipe) != 0)
+            seen.clear();
+    }
+    std::filesystem::remove(path);
+    return seen;
+}
+
+// The line otherReaderSees() gives for an entry, deflated.
+std::string entryLine(const std::string& name, const Bytes& content)
+{
+    return name + " " + std::to_string(content.size()) + " "
+        + std::to_string(uint32_t(crc32(0, content.data(), uInt(content.size())))) + " 8\n";
+}
+
+Bytes readEntry(const Bytes& archive, const std::string& path, uint64_t limit = UINT64_MAX)
+{
+    auto read = hostile::entryOf(archive, path, limit);
+    EXPECT_TRUE(read.has_value()) << path;
+    return read.value_or(Bytes {});
 }
 
 Bytes noiseBytes(size_t size)
@@ -86,7 +90,7 @@ Bytes noiseBytes(size_t size)
     return bytes;
 }
 
-TEST(ZipStream, EntriesReadBackWithLibzipInOrder)
+TEST(ZipStream, EntriesReadBackWithAnotherReaderInOrder)
 {
     Bytes picture(3 << 20);
     for (size_t i = 0; i < picture.size(); ++i)
@@ -100,23 +104,15 @@ TEST(ZipStream, EntriesReadBackWithLibzipInOrder)
     };
     const Bytes archive = streamedArchive(entries);
 
-    // libzip sees the entries, their names, order, sizes and CRCs.
-    {
-        const LibzipArchive opened(archive);
-        ASSERT_NE(opened.zip, nullptr) << opened.problem;
-        ASSERT_EQ(zip_get_num_entries(opened.zip, 0), zip_int64_t(entries.size()));
-        for (size_t i = 0; i < entries.size(); ++i)
-            expectEntry(opened.zip, i, entries[i].first, entries[i].second);
-    }
+    // Another reader sees the entries, their names, order, sizes and CRCs.
+    std::string expected;
+    for (const auto& [path, content] : entries)
+        expected += entryLine(path, content);
+    EXPECT_EQ(otherReaderSees(archive), expected);
 
-    // The project reader's archive reader takes every entry, CRC checked.
-    auto reader = ZipReader::open(archive, UINT64_MAX);
-    ASSERT_TRUE(reader.has_value());
-    for (const auto& [path, content] : entries) {
-        auto read = reader->read(path, UINT64_MAX);
-        ASSERT_TRUE(read.has_value()) << path;
-        EXPECT_EQ(*read, content) << path;
-    }
+    // The project's own reader takes every entry, CRC checked.
+    for (const auto& [path, content] : entries)
+        EXPECT_EQ(readEntry(archive, path), content) << path;
 }
 
 // The highest level on each piece: the entries are as small as one deflate
@@ -179,23 +175,9 @@ TEST_P(ZipStreamQuick, EntriesReadBackAsSmallAsAtTheHighestLevel)
     const Bytes quick = streamedArchive(entries, ZipStreamWriter::Compression::quick);
     const Bytes best = streamedArchive(entries);
 
-    // libzip checks the local headers against the central directory.
-    {
-        const LibzipArchive opened(quick);
-        ASSERT_NE(opened.zip, nullptr) << opened.problem;
-        expectEntry(opened.zip, 0, "screens/Part.png", content);
-        Bytes read(content.size() + 1);
-        zip_file_t* file = zip_fopen_index(opened.zip, 0, 0);
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(zip_fread(file, read.data(), read.size()), zip_int64_t(content.size()));
-        zip_fclose(file);
-        read.resize(content.size());
-        EXPECT_EQ(read, content);
-    }
-
-    auto reader = ZipReader::open(quick, UINT64_MAX);
-    ASSERT_TRUE(reader.has_value());
-    EXPECT_EQ(reader->read("screens/Part.png", UINT64_MAX).value(), content);
+    // Another reader takes the entry, CRC checked, and so does the project's own.
+    EXPECT_EQ(otherReaderSees(quick), entryLine("screens/Part.png", content));
+    EXPECT_EQ(readEntry(quick, "screens/Part.png"), content);
 
     // Marked deflated at the normal level (a quick entry may be either), a
     // best one at the highest, in both headers alike.
@@ -211,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ZipStreamQuick,
     testing::Values(size_t(0), size_t(1), size_t(3000), size_t(1) << 20, (size_t(1) << 20) + 1,
         (size_t(2) << 20) + 17));
 
-TEST(ZipStream, RefusesWhatLibzipWouldRefuse)
+TEST(ZipStream, RefusesWhatNoReaderCouldTellApart)
 {
     Bytes archive;
     ZipStreamWriter writer(appendingTo(archive));
@@ -223,9 +205,7 @@ TEST(ZipStream, RefusesWhatLibzipWouldRefuse)
     EXPECT_FALSE(writer.add("a", Bytes { 1 })); // present already
     EXPECT_TRUE(writer.finish());
     EXPECT_FALSE(writer.add("c", Bytes { 1 }));
-    auto reader = ZipReader::open(archive, UINT64_MAX);
-    ASSERT_TRUE(reader.has_value());
-    EXPECT_EQ(reader->read("a", 10).value(), Bytes {});
+    EXPECT_EQ(readEntry(archive, "a", 10), Bytes {});
 }
 
 TEST(ZipStream, OutputFailureFailsTheWriter)

@@ -22,8 +22,11 @@ std::expected<std::vector<uint8_t>, ProjectWriteError> encodedWith(ProjectMap ma
 
 std::string entryText(const std::vector<uint8_t>& archive, std::string_view path)
 {
-    auto reader = ZipReader::open(archive, 1 << 30);
+    MemorySource source(archive);
+    auto reader = ZipReader::open(source);
     EXPECT_TRUE(reader);
+    if (!reader)
+        return {};
     auto bytes = reader->read(path, 1 << 30);
     EXPECT_TRUE(bytes);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();

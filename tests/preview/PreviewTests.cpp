@@ -1,6 +1,8 @@
 #include "DocumentPreview.hpp"
 #include "PreviewWindow.hpp"
 
+#include "app/look/EditorAppearance.hpp"
+#include "app/look/WindowFitter.hpp"
 #include "thumbnail/SampleFiles.hpp"
 
 #include "formats/DocumentFile.hpp"
@@ -9,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QScreen>
+#include <QStyle>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -281,6 +285,51 @@ TEST(Preview, WindowShowsTheErrorTextOfADamagedFile)
         EXPECT_EQ(window.errorText()->text().toStdString(), c.text);
         EXPECT_TRUE(waitFor([&] { return window.errorText()->isVisible(); }));
     }
+}
+
+// The program looks like the editor (its dark colours on Fusion), and its
+// window, with room for a title bar, fits into the screen's available area
+// however big the document, as the editor's windows do.
+TEST(Preview, LooksLikeTheEditorAndFitsTheScreen)
+{
+    const QPalette palette = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    setUpPreviewProgram();
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+
+    samples::Folder folder;
+    const std::string path
+        = folder.write("big.png", samples::pngOf(samples::document(TargetMode::next320, 4096, 4096, true)));
+    PreviewWindow window(QString::fromStdString(path));
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }, 60000));
+    ASSERT_NE(window.preview(), nullptr);
+    const QPalette dark = darkEditorPalette();
+    for (const QWidget* widget : { static_cast<const QWidget*>(&window), static_cast<const QWidget*>(window.preview()) }) {
+        EXPECT_EQ(widget->palette().color(QPalette::Window), dark.color(QPalette::Window));
+        EXPECT_LT(widget->palette().color(QPalette::Window).lightness(), 80);
+    }
+    const auto* value = window.preview()->findChild<QLabel*>("detailValue0");
+    ASSERT_NE(value, nullptr);
+    EXPECT_GT(value->palette().color(QPalette::WindowText).lightness(), 180);
+    const auto* label = window.preview()->findChild<QLabel*>("detailLabel0");
+    ASSERT_NE(label, nullptr);
+    // The labels are dimmed, yet readable on the dark ground.
+    EXPECT_GT(label->palette().color(QPalette::WindowText).lightness(), 110);
+    EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(),
+        value->palette().color(QPalette::WindowText).lightness());
+
+    const QRect available = window.screen()->availableGeometry();
+    // No window system frames it here: room for the assumed frame is left.
+    const QSize whole = window.size().grownBy(WindowFitter::assumedFrame);
+    EXPECT_LE(whole.width(), available.width());
+    EXPECT_LE(whole.height(), available.height());
+    EXPECT_TRUE(available.contains(window.frameGeometry()));
+    // As large as the screen leaves room for, up to its own 480 × 600.
+    EXPECT_EQ(window.size(), WindowFitter::fittedSize(QSize(480, 600), available, WindowFitter::assumedFrame));
+
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
 }
 
 TEST(Preview, ClosingWhileLoadingDropsTheResult)

@@ -1,3 +1,4 @@
+#include "formats/ByteSource.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include "thumbnail/SampleFiles.hpp"
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +37,7 @@ TEST(DocumentFile, ReadsAProjectFile)
     EXPECT_EQ(project->parts().size(), 2u);
 }
 
-TEST(DocumentFile, ReadsBytesUpToALimitAndMapsDocumentsWhole)
+TEST(DocumentFile, ReadsBytesUpToALimit)
 {
     samples::Folder folder;
     const std::string path = folder.write("big.png", samples::Bytes(1001, 0));
@@ -43,69 +45,63 @@ TEST(DocumentFile, ReadsBytesUpToALimitAndMapsDocumentsWhole)
     EXPECT_EQ(readFileBytes(path, 1001)->size(), 1001u);
     EXPECT_EQ(description(FileReadError { FileReadError::Kind::tooLarge, {}, 256ull << 20 }),
         "The file is larger than 256 MiB, too large for a Pixmoor document.");
-
-    // A document file has no size limit of its own: it is mapped, and its
-    // contents are what the readers check.
-    const auto mapped = MappedFile::open(path);
-    ASSERT_TRUE(mapped);
-    EXPECT_EQ(mapped->bytes().size(), 1001u);
-    EXPECT_EQ(MappedFile::open(folder.write("empty", {}))->bytes().size(), 0u);
-    EXPECT_EQ(MappedFile::open(folder.file(".")).error().kind, FileReadError::Kind::notAFile);
 }
 
-// Another program shortens a mapped file: the pages past its new end read as
-// zeros instead of stopping the program with a bus error, and the mapping
-// says its bytes are no longer the file's. A mapping left alone says nothing.
-TEST(DocumentFile, AMappingShortenedUnderItsReaderReadsZerosAndSaysSo)
+// A file read through pread: small reads come from its buffer, large ones
+// straight from the file, and a read inside the size the file had when opened
+// that finds its end says the file was shortened.
+TEST(DocumentFile, AFileSourceReadsAnyRangeAndNoticesAShortenedFile)
 {
     samples::Folder folder;
-    const size_t size = 256 * 1024;
-    const std::string path = folder.write("shrinking", samples::Bytes(size, 0xAB));
-    const std::string other = folder.write("steady", samples::Bytes(size, 0xCD));
-    auto mapped = MappedFile::open(path);
-    auto steady = MappedFile::open(other);
-    ASSERT_TRUE(mapped && steady);
+    const size_t size = 3 * FileSource::bufferSize + 77;
+    samples::Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i * 131 + i / 977);
+    const std::string path = folder.write("file", bytes);
+    FileSource source(::open(path.c_str(), O_RDONLY | O_CLOEXEC), size);
+    ASSERT_EQ(source.size(), size);
+    struct Range {
+        uint64_t offset;
+        size_t length;
+    };
+    for (const Range r : { Range { 0, 10 }, Range { 5, 100000 }, Range { size - 30, 30 }, Range { 1000, 2 * FileSource::bufferSize },
+             Range { FileSource::bufferSize - 3, 6 }, Range { size, 0 } }) {
+        samples::Bytes out(r.length);
+        ASSERT_TRUE(source.readAt(r.offset, out)) << r.offset;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + ptrdiff_t(r.offset))) << r.offset;
+    }
+    samples::Bytes past(2);
+    EXPECT_FALSE(source.readAt(size - 1, past));
+    EXPECT_FALSE(source.shortened());
+
     ASSERT_EQ(::truncate(path.c_str(), 5000), 0);
-
-    const std::span<const uint8_t> bytes = mapped->bytes();
-    EXPECT_EQ(std::count(bytes.begin(), bytes.begin() + 5000, 0xAB), 5000);
-    // The rest of the last page is zeros by the system's own rule, and the
-    // pages after it by the guard's.
-    EXPECT_EQ(std::count(bytes.begin() + 5000, bytes.end(), 0), std::ptrdiff_t(size - 5000));
-    EXPECT_TRUE(mapped->shortened());
-    EXPECT_EQ(std::count(steady->bytes().begin(), steady->bytes().end(), 0xCD), std::ptrdiff_t(size));
-    EXPECT_FALSE(steady->shortened());
-
-    // The guard goes with the mapping when it moves, and a slot given back
-    // starts clean for the next file.
-    MappedFile moved = std::move(*mapped);
-    EXPECT_TRUE(moved.shortened());
-    moved = std::move(*steady);
-    EXPECT_FALSE(moved.shortened());
-    EXPECT_FALSE(MappedFile::open(other)->shortened());
+    samples::Bytes out(64);
+    EXPECT_FALSE(source.readAt(size - 1000, out));
+    EXPECT_TRUE(source.shortened());
 }
 
-// A project whose file is shortened while it is decoded: the decoder meets
-// zeros where its entries were, and fails or not, nothing of what it made is
-// taken, and the user is told why.
+// A project whose file is shortened while it is read: the read fails, and
+// the user is told why.
 TEST(DocumentFile, AProjectShortenedWhileItIsReadIsNotTaken)
 {
     samples::Folder folder;
     const samples::Bytes project = samples::projectOf({ samples::document(TargetMode::next320, 320, 256, true,
         [](int64_t x, int64_t y) {
-            // Noise, so that the file spans many pages.
+            // Noise, so that the file spans many buffers.
             uint32_t h = uint32_t(x * 374761393 + y * 668265263);
             h = (h ^ (h >> 13)) * 1274126177u;
             return uint8_t(h ^ (h >> 16));
         }) });
     ASSERT_GT(project.size(), 16384u);
     const std::string path = folder.write("a.pixmoor", project);
-    auto mapped = MappedFile::open(path);
-    ASSERT_TRUE(mapped);
+    FileSource source(::open(path.c_str(), O_RDONLY | O_CLOEXEC), project.size());
+    // The directory is read from the end first, then the file shortened.
+    samples::Bytes tail(22);
+    ASSERT_TRUE(source.readAt(project.size() - 22, tail));
     ASSERT_EQ(::truncate(path.c_str(), off_t(project.size() / 3)), 0);
-    const auto decoded = Project::decoded(mapped->bytes(), "");
+    const auto decoded = Project::read(source, "");
     EXPECT_FALSE(decoded.has_value());
-    EXPECT_TRUE(mapped->shortened());
+    EXPECT_TRUE(source.shortened());
     EXPECT_EQ(description(DocumentFileError { FileReadError { FileReadError::Kind::changed, {}, 0 } }),
         "Another program shortened the file while it was being read.");
 }
@@ -144,6 +140,12 @@ TEST(DocumentFile, NamesEachFailureInASentence)
     EXPECT_EQ(description(ProjectError::missingPart("Hero")),
         "The part \u201CHero\u201D is missing from the project or damaged.");
     EXPECT_EQ(description(ProjectError::unsupportedFormat(2)), "The project was saved by a newer Pixmoor (format 2).");
+    EXPECT_EQ(description(ProjectError::encryptedEntry("project.json")),
+        "The project\u2019s entry \u201Cproject.json\u201D is encrypted, which Pixmoor does not read.");
+    EXPECT_EQ(description(ProjectError::unsupportedCompression("tiles/A.png")),
+        "The project\u2019s entry \u201Ctiles/A.png\u201D is compressed with a method Pixmoor does not read.");
+    EXPECT_EQ(description(ProjectError::duplicateEntry("project.json")),
+        "The project names the entry \u201Cproject.json\u201D twice, so which one is meant cannot be told.");
     // A file past a limit is never called damaged: the message names the limit.
     using Limit = ProjectError::Limit;
     EXPECT_EQ(description(ProjectError::tooLarge(Limit::mapCount, 65536)),

@@ -517,9 +517,10 @@ TEST_P(CanvasViewZoomedOutGrid, LeavesMostOfThePictureClear)
         for (int x = drawn.left(); x <= drawn.right(); ++x)
             tinted += std::max({ qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y)) });
     // The mean brightness over the canvas: a grid over every point lights it
-    // as much as its colour's alpha does (over a third), a guide a little.
+    // as much as its colour's alpha does (over a third), lines at least
+    // minimumGridGap apart a little.
     const double light = double(tinted) / 255.0 / double(drawn.width() * drawn.height());
-    EXPECT_LT(light, 0.12) << mode.rawValue();
+    EXPECT_LT(light, 0.22) << mode.rawValue();
     EXPECT_GT(light, 0.01) << mode.rawValue(); // the grid is still there
 }
 
@@ -528,12 +529,20 @@ INSTANTIATE_TEST_SUITE_P(Modes, CanvasViewZoomedOutGrid,
         ZoomedOutGridCase { TargetMode::spectrum, 0.125 }, ZoomedOutGridCase { TargetMode::next320, 0.5 }));
 
 // The attribute grid of a 4096 × 4096 canvas, measured on the screen at
-// every zoom, 1:2 and 1:1 included: its drawn lines are never closer than
-// minimumGridGap points, on either axis, and some are drawn.
-class CanvasViewGridSpacing : public ::testing::TestWithParam<std::pair<TargetMode::Value, double>> { };
+// every zoom, 1:2 and 1:1 included: every cell line is drawn while the lines
+// are at least minimumGridGap points apart (a ULA grid at 1:1 shows each cell),
+// and a grid that would form a mesh shows every Nth line, never closer.
+struct GridSpacingCase {
+    TargetMode::Value mode;
+    double zoom;
+    int columnGap; // view points between drawn lines
+    int rowGap;
+};
+
+class CanvasViewGridSpacing : public ::testing::TestWithParam<GridSpacingCase> { };
 
 // The view columns (or rows) where a line of the grid runs: those lit far
-// more than the typical one (a line across the other axis lights them all
+// more than the darkest one (a line across the other axis lights them all
 // alike); neighbours lit by one line count once, at the first.
 std::vector<int> litLines(const QImage& shot, const QRect& drawn, bool columns)
 {
@@ -549,10 +558,9 @@ std::vector<int> litLines(const QImage& shot, const QRect& drawn, bool columns)
         }
         light.push_back(sum / across);
     }
-    std::vector<double> sorted = light;
-    std::ranges::sort(sorted);
-    const double typical = sorted[sorted.size() / 2];
-    const double threshold = typical + (sorted.back() - typical) / 2;
+    const auto [darkest, lightest] = std::ranges::minmax(light);
+    const double typical = darkest;
+    const double threshold = typical + (lightest - typical) / 2;
     std::vector<int> lines;
     for (int i = 0; i < count; ++i)
         if (light[size_t(i)] > typical + 8 && light[size_t(i)] >= threshold
@@ -561,9 +569,9 @@ std::vector<int> litLines(const QImage& shot, const QRect& drawn, bool columns)
     return lines;
 }
 
-TEST_P(CanvasViewGridSpacing, LinesAreNeverCloserThanTheMinimumGap)
+TEST_P(CanvasViewGridSpacing, DrawsEveryLineUnlessTheyWouldFormAMesh)
 {
-    const auto [mode, zoom] = GetParam();
+    const auto [mode, zoom, columnGap, rowGap] = GetParam();
     ViewSetup s(blank(mode, 4096, 4096), QSize(640, 480), zoom);
     DrawingHelpers helpers = DrawingHelpers::forMode(mode);
     helpers.grid.showCustom = false;
@@ -576,23 +584,74 @@ TEST_P(CanvasViewGridSpacing, LinesAreNeverCloserThanTheMinimumGap)
     ASSERT_GT(drawn.width(), 200);
     ASSERT_GT(drawn.height(), 200);
     for (const bool columns : { true, false }) {
+        const int gap = columns ? columnGap : rowGap;
         const std::vector<int> lines = litLines(shot, drawn, columns);
         EXPECT_GE(lines.size(), 3u) << zoom << (columns ? " columns" : " rows");
         for (size_t i = 1; i < lines.size(); ++i)
-            EXPECT_GE(lines[i] - lines[i - 1], minimumGridGap - 1)
+            EXPECT_NEAR(lines[i] - lines[i - 1], gap, 1)
                 << zoom << (columns ? " columns " : " rows ") << lines[i - 1] << " and " << lines[i];
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, CanvasViewGridSpacing,
-    ::testing::Values(std::pair { TargetMode::timexHiColour, 0.5 }, std::pair { TargetMode::timexHiColour, 1.0 },
-        std::pair { TargetMode::timexHiColour, 0.25 }, std::pair { TargetMode::timexHiColour, 2.0 },
-        std::pair { TargetMode::spectrum, 0.5 }, std::pair { TargetMode::spectrum, 1.0 },
-        std::pair { TargetMode::spectrum, 4.0 }),
-    [](const ::testing::TestParamInfo<std::pair<TargetMode::Value, double>>& info) {
-        return std::string(TargetMode(info.param.first).rawValue()) + "_at_"
-            + std::to_string(int(info.param.second * 100)) + "_percent";
+    ::testing::Values(GridSpacingCase { TargetMode::timexHiColour, 0.5, 4, 4 },
+        GridSpacingCase { TargetMode::timexHiColour, 1.0, 8, 4 },
+        GridSpacingCase { TargetMode::timexHiColour, 0.25, 4, 4 },
+        GridSpacingCase { TargetMode::timexHiColour, 2.0, 16, 4 },
+        GridSpacingCase { TargetMode::timexHiColour, 4.0, 32, 4 }, GridSpacingCase { TargetMode::spectrum, 0.5, 4, 4 },
+        GridSpacingCase { TargetMode::spectrum, 1.0, 8, 8 }, GridSpacingCase { TargetMode::spectrum, 0.25, 4, 4 },
+        GridSpacingCase { TargetMode::spectrum, 4.0, 32, 32 }),
+    [](const ::testing::TestParamInfo<GridSpacingCase>& info) {
+        return std::string(TargetMode(info.param.mode).rawValue()) + "_at_" + std::to_string(int(info.param.zoom * 100))
+            + "_percent";
     });
+
+// How many lines each grid draws over a whole canvas: the exact counts where
+// the lines are not a mesh, every Nth line where they would be.
+TEST(CanvasRenderer, GridLineCountsOfWholeCanvases)
+{
+    struct Case {
+        const char* name;
+        TargetMode mode;
+        int64_t width;
+        int64_t height;
+        double scale;
+        int64_t firstX, stepX, firstY, stepY;
+        size_t columns;
+        size_t rows;
+        int64_t firstColumn;
+    };
+    for (const Case& row : {
+             // Attribute grids: ULA cells of 8 × 8, Hi-Colour cells of 8 × 1.
+             Case { "ULA at 1:1", TargetMode::spectrum, 256, 192, 1, 0, 8, 0, 8, 33, 25, 0 },
+             Case { "ULA at 1:2", TargetMode::spectrum, 256, 192, 0.5, 0, 8, 0, 8, 33, 25, 0 },
+             Case { "ULA at 3:1", TargetMode::spectrum, 256, 192, 3, 0, 8, 0, 8, 33, 25, 0 },
+             Case { "ULA at 1:4, a mesh", TargetMode::spectrum, 256, 192, 0.25, 0, 8, 0, 8, 17, 13, 0 },
+             Case { "Hi-Colour at 4:1", TargetMode::timexHiColour, 256, 192, 4, 0, 8, 0, 1, 33, 193, 0 },
+             Case { "Hi-Colour at 8:1", TargetMode::timexHiColour, 256, 192, 8, 0, 8, 0, 1, 33, 193, 0 },
+             Case { "Hi-Colour at 3:1, rows a mesh", TargetMode::timexHiColour, 256, 192, 3, 0, 8, 0, 1, 33, 97, 0 },
+             Case { "Hi-Colour at 1:1, rows a mesh", TargetMode::timexHiColour, 256, 192, 1, 0, 8, 0, 1, 33, 49, 0 },
+             // A custom grid whose first line is column 5 (origin −3, spacing 8).
+             Case { "custom grid", TargetMode::next320, 320, 256, 1, 5, 8, 0, 8, 40, 33, 5 },
+             // The pixel grid, drawn from 4 points a pixel, is never thinned.
+             Case { "pixel grid at 4:1", TargetMode::spectrum, 256, 192, 4, 0, 1, 0, 1, 257, 193, 0 },
+             // Half-width pixels: 8 pixels at 1:1 are 4 points apart.
+             Case { "Hi-Res 8-pixel grid", TargetMode::timexHiRes, 512, 192, 1, 0, 8, 0, 8, 65, 25, 0 },
+             Case { "Hi-Res 4-pixel grid, a mesh", TargetMode::timexHiRes, 512, 192, 1, 0, 4, 0, 4, 65, 49, 0 },
+         }) {
+        CanvasViewport viewport;
+        viewport.canvas = CanvasFormat(row.mode, row.width, row.height, row.mode == TargetMode::timexHiRes);
+        viewport.verticalScale = row.scale;
+        const GridLinePlaces places = gridLinePlaces(
+            viewport, PixelRegion { 0, 0, row.width, row.height }, row.firstX, row.stepX, row.firstY, row.stepY);
+        EXPECT_EQ(places.columns.size(), row.columns) << row.name;
+        EXPECT_EQ(places.rows.size(), row.rows) << row.name;
+        ASSERT_FALSE(places.columns.empty()) << row.name;
+        EXPECT_EQ(places.columns.front(), row.firstColumn) << row.name;
+        EXPECT_LE(places.columns.back(), row.width) << row.name;
+        EXPECT_LE(places.rows.back(), row.height) << row.name;
+    }
+}
 
 // One rule at every zoom: lines closer than minimumGridGap are thinned to
 // the nearest power of two that puts them at least that far apart.
@@ -603,10 +662,10 @@ TEST(CanvasRenderer, GridThinningDrawsTheWholeGridOrACoarseGuide)
         double scale;
         int64_t every;
     };
-    for (const auto [spacing, scale, every] : { Case { 8, 3, 1 }, Case { 8, 2, 1 }, Case { 8, 1, 2 },
-             Case { 8, 0.5, 4 }, Case { 8, 0.25, 8 }, Case { 8, 0.125, 16 }, Case { 1, 16, 1 }, Case { 1, 8, 2 },
-             Case { 1, 4, 4 }, Case { 1, 3.9, 8 }, Case { 1, 0.5, 32 }, Case { 3, 1, 8 }, Case { 1, 0.01, 2048 },
-             Case { 256, 0.001, 32 }, Case { 0, 1, 1 }, Case { 8, 0, 1 } }) {
+    for (const auto [spacing, scale, every] : { Case { 8, 3, 1 }, Case { 8, 2, 1 }, Case { 8, 1, 1 },
+             Case { 8, 0.5, 1 }, Case { 8, 0.25, 2 }, Case { 8, 0.125, 4 }, Case { 1, 16, 1 }, Case { 1, 8, 1 },
+             Case { 1, 4, 1 }, Case { 1, 3.9, 2 }, Case { 1, 2, 2 }, Case { 1, 1, 4 }, Case { 1, 0.5, 8 },
+             Case { 3, 1, 2 }, Case { 1, 0.01, 512 }, Case { 256, 0.001, 16 }, Case { 0, 1, 1 }, Case { 8, 0, 1 } }) {
         EXPECT_EQ(gridThinning(spacing, scale), every) << spacing << " at " << scale;
         if (spacing > 0 && scale > 0 && spacing * every < 8192) {
             EXPECT_GE(double(spacing * every) * scale, minimumGridGap) << spacing << " at " << scale;

@@ -1,16 +1,20 @@
+#include "app/AppTestSupport.hpp"
 #include "app/controls/ControlsTestSupport.hpp"
 #include "app/controls/DrawingHelpersPanel.hpp"
 #include "app/controls/EditorViewState.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/SheetHost.hpp"
 #include "app/controls/SidePanel.hpp"
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorView.hpp"
 #include "app/shell/ToolOptionsGroup.hpp"
-#include "app/AppTestSupport.hpp"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -93,6 +97,53 @@ TEST(SidePanelInEditorView, PopoversOpenBesideTheirControlsInsideTheWindowAndThe
     EXPECT_TRUE(screen.contains(tall.frameGeometry()));
     EXPECT_LE(tall.frameGeometry().right(), globalRect(brush).left());
     tall.hide();
+}
+
+// In a document window on a 1280 × 720 screen (less its title bar and a
+// desktop panel) and on a 1920 × 1080 one, every control of the side panel
+// lies inside the window, none below the fold of the tool grid: the buttons
+// give up height on the small screen and keep it on the large one.
+TEST(SidePanelInWindow, EveryControlIsInsideTheWindow)
+{
+    struct Case {
+        QSize window;
+        int lowest; // button height
+        int highest; // button height
+    };
+    for (const Case& row :
+        { Case { QSize(1280, 640), 28, 40 }, Case { QSize(1280, 720), 36, 44 }, Case { QSize(1920, 1040), 44, 44 } }) {
+        auto artwork = std::make_unique<ArtworkDocument>(Project::fromParts(
+            { ProjectPart { "Part", PixelDocument(TargetMode::spectrum), BrushModeSettings(), {}, {} } }, {})
+                                                             .value());
+        DocumentWindow window(std::move(artwork));
+        window.show();
+        settle();
+        window.resize(row.window);
+        settle();
+        ASSERT_EQ(window.size(), row.window);
+        auto* panel = window.findChild<SidePanel*>();
+        ASSERT_NE(panel, nullptr);
+        auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("toolGrid"));
+        ASSERT_NE(scroll, nullptr);
+        QWidget* fold = scroll->viewport();
+        int shown = 0;
+        for (const QToolButton* button : panel->findChildren<QToolButton*>()) {
+            if (!button->isVisibleTo(&window))
+                continue;
+            ++shown;
+            const QRect inWindow(button->mapTo(&window, QPoint()), button->size());
+            EXPECT_TRUE(window.rect().contains(inWindow)) << button->objectName().toStdString();
+            if (fold->isAncestorOf(button)) {
+                EXPECT_TRUE(fold->rect().contains(QRect(button->mapTo(fold, QPoint()), button->size())))
+                    << button->objectName().toStdString() << " at " << row.window.height();
+            }
+        }
+        // The brush button, 16 tools, 6 view buttons, two wells and the swap button.
+        EXPECT_EQ(shown, 26);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        EXPECT_GE(panel->gridButtonHeight(), row.lowest) << row.window.height();
+        EXPECT_LE(panel->gridButtonHeight(), row.highest) << row.window.height();
+    }
 }
 
 TEST(SidePanelInEditorView, FitsTheColumnAndOpensThroughTheWindowsState)

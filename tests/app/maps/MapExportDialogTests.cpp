@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -123,6 +124,49 @@ TEST_F(MapExportDialog, WrittenExportsKeepTheirFormatsExtension)
     EXPECT_TRUE(QFileInfo(folder() + QStringLiteral("/tiled")).isDir());
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
         (QStringList { "kept.bin", "level.json", "map1.map", "tiled" }));
+}
+
+// The progress of every kind of export names what the user chose to write:
+// the file (with the extension it is written under) or the folder, not the
+// name the dialog proposed.
+TEST_F(MapExportDialog, ProgressNamesTheFileOrFolderChosen)
+{
+    // With a Values layer, so that every kind is offered.
+    ProjectMap map = plainMap();
+    map.layers.emplace_back("Height", MapLayer::Kind::values, map.width, map.height);
+    MapWindowFixture fixture(map);
+    MapEditorView view(fixture.model);
+    std::optional<QString> answer;
+    std::vector<QString> proposed;
+    std::vector<QString> labels;
+    view.setTargetChooser([&](QWidget*, const QString& name, bool, auto done) {
+        proposed.push_back(name);
+        done(answer);
+        // The export has started, its progress made (shown only if it lasts).
+        labels.push_back(view.exportProgress() ? view.exportProgress()->labelText() : QString());
+    });
+    view.resize(1200, 800);
+    view.show();
+    view.refreshNow();
+    const QList<QAction*> kinds = view.toolstrip()->control<QToolButton>("Map export")->menu()->actions();
+    ASSERT_GE(kinds.size(), 7);
+    for (qsizetype kind = 0; kind < kinds.size(); ++kind) {
+        const QString place = m_root.filePath(QStringLiteral("kind%1").arg(kind));
+        ASSERT_TRUE(QDir().mkpath(place));
+        answer = place + QStringLiteral("/Castle keep");
+        kinds[kind]->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(labels.size(), size_t(kind + 1));
+        const QString label = labels.back();
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.exportRunning(); }));
+        QCoreApplication::processEvents();
+        view.refreshNow();
+        const QStringList written = QDir(place).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        ASSERT_EQ(written.size(), 1) << kinds[kind]->text().toStdString();
+        EXPECT_EQ(label, QStringLiteral("Exporting “%1”…").arg(written.front())) << kinds[kind]->text().toStdString();
+        EXPECT_TRUE(written.front().startsWith(QStringLiteral("Castle keep")));
+        EXPECT_FALSE(label.contains(proposed.back())) << proposed.back().toStdString();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/maps/NewMapSheet.hpp"
 #include "app/maps/TilePalette.hpp"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -515,6 +517,56 @@ TEST(ItemSheet, EditsACopyAndSavesTrimmedProperties)
     cancelled.findChild<QLineEdit*>("Item name")->setText("Changed");
     cancelled.findChild<QPushButton*>("Cancel item")->click();
     EXPECT_FALSE(saved);
+}
+
+// What a sheet shows in text: its labels, fields and steppers.
+QStringList shownTexts(const QWidget& sheet)
+{
+    QStringList texts;
+    for (const QLabel* label : sheet.findChildren<QLabel*>())
+        if (label->isVisible())
+            texts << label->text();
+    for (const QAbstractSpinBox* box : sheet.findChildren<QAbstractSpinBox*>())
+        if (box->isVisible())
+            texts << box->text();
+    return texts;
+}
+
+// Each stepper of the New Map and Item sheets shows its title and value once.
+TEST(MapSheets, EachValueIsShownOnce)
+{
+    MapItem item;
+    item.name = "Door";
+    item.x = 408;
+    item.y = 96;
+    ItemSheet itemSheet(item, [](MapItem) {});
+    Project project = *Project::fromParts({ patternPart("Ground", TargetMode::tiles4, 32, 32) }, {});
+    NewMapSheet mapSheet([&]() -> const Project& { return project; }, [](ProjectMap) {});
+    struct Case {
+        QWidget* sheet;
+        const char* stepper;
+        QString shown;
+        int next;
+        QString shownNext;
+    };
+    for (const Case& row : {
+             Case { &itemSheet, "Item x", "X: 408", 409, "X: 409" },
+             Case { &itemSheet, "Item y", "Y: 96", 95, "Y: 95" },
+             Case { &mapSheet, "New map width", "Width: 40 tiles", 41, "Width: 41 tiles" },
+             Case { &mapSheet, "New map height", "Height: 32 tiles", 30, "Height: 30 tiles" },
+         }) {
+        row.sheet->show();
+        auto* box = row.sheet->findChild<QSpinBox*>(QString::fromLatin1(row.stepper));
+        ASSERT_NE(box, nullptr) << row.stepper;
+        for (const auto& [shown, value] : { std::pair(row.shown, box->value()), std::pair(row.shownNext, row.next) }) {
+            box->setValue(value);
+            const QString number = QString::number(value);
+            const QStringList texts = shownTexts(*row.sheet);
+            EXPECT_EQ(texts.filter(QRegularExpression(QStringLiteral("\\b%1\\b").arg(number))), QStringList { shown })
+                << texts.join(u'|').toStdString();
+        }
+        row.sheet->hide();
+    }
 }
 
 // Return saves from the field being typed in; Escape cancels.

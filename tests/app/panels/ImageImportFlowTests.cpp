@@ -119,8 +119,10 @@ TEST_P(ImageImportFlowFailures, AFileThatCannotBeUsedGetsTheAlert)
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(alert->text(), QStringLiteral("Could Not Import the Image"));
-    EXPECT_EQ(alert->informativeText(), QString::fromUtf8(row.text));
+    // Titled once: the message inside starts with what went wrong.
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Could Not Import the Image"));
+    EXPECT_EQ(alert->text(), QString::fromUtf8(row.text));
+    EXPECT_EQ(alert->informativeText(), QString());
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
     EXPECT_EQ(fixture.flow.sheet(), nullptr);

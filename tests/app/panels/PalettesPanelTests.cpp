@@ -71,7 +71,7 @@ struct PalettesFixture {
             names << entry.baseName();
         return names;
     }
-    QString alertText() const { return panel.failureAlert() ? panel.failureAlert()->informativeText() : QString(); }
+    QString alertText() const { return panel.failureAlert() ? panel.failureAlert()->text() : QString(); }
 
     QTemporaryDir folder;
     EditorModel editor;
@@ -273,7 +273,9 @@ TEST_P(PalettesPanelImportFailures, ShowsThePaletteAlertAndSavesNothing)
     fixture.nextPath = fixture.write(QString::fromLatin1(row.file), row.bytes);
     fixture.button(QStringLiteral("Import Palette File"))->click();
     ASSERT_NE(fixture.panel.failureAlert(), nullptr);
-    EXPECT_EQ(fixture.panel.failureAlert()->text(), QStringLiteral("Palette"));
+    // Titled "Palette" once: the message inside starts with what went wrong.
+    EXPECT_EQ(fixture.panel.failureAlert()->windowTitle(), QStringLiteral("Palette"));
+    EXPECT_EQ(fixture.panel.failureAlert()->informativeText(), QString());
     EXPECT_TRUE(fixture.alertText().startsWith(QString::fromUtf8(row.text))) << fixture.alertText().toStdString();
     EXPECT_TRUE(fixture.libraryNames().isEmpty());
     QTest::mouseClick(fixture.panel.failureAlert()->buttons().front(), Qt::LeftButton);

@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,6 +200,45 @@ TEST_F(PreviewSheets, ReturnAfterAClickedButtonStillApplies)
     EXPECT_EQ(m_model->brushes().back().brush.height, 4);
 }
 
+// Each sheet has one title: its window's is the one shown inside it.
+TEST_F(PreviewSheets, EachSheetShowsOneTitle)
+{
+    useBrush();
+    struct Case {
+        std::function<void(EditorModel&)> open;
+        std::function<void(EditorModel&)> close;
+        const char* objectName;
+        const char* title;
+        const char* menuText; // the menu item's, seen nowhere in the sheet
+    };
+    for (const Case& row : {
+             Case { &EditorModel::beginBrushGeometry, &EditorModel::cancelBrushGeometry, "Brush transform sheet",
+                 "Transform brush", "Transform Brush" },
+             Case { &EditorModel::beginColourReplacement, &EditorModel::cancel, "Colour replacement sheet",
+                 "Replace colours", "Replace Colours" },
+             Case { &EditorModel::openDrawingHelpers, &EditorModel::cancel, "drawingHelpersSheet", "Drawing helpers",
+                 "Drawing Helpers" },
+             Case { &EditorModel::openPerspectiveSettings, &EditorModel::cancel, "Perspective sheet", "Perspective",
+                 "Perspective Settings" },
+         }) {
+        row.open(*m_model);
+        settle();
+        QPointer<QDialog> sheet = m_view->findChild<QDialog*>(QString::fromLatin1(row.objectName));
+        ASSERT_NE(sheet, nullptr) << row.title;
+        ASSERT_TRUE(sheet->isVisible()) << row.title;
+        EXPECT_EQ(sheet->windowTitle(), QString::fromLatin1(row.title));
+        QStringList labels;
+        for (const QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->isVisible())
+                labels << label->text();
+        EXPECT_EQ(labels.count(QString::fromLatin1(row.title)), 1) << labels.join(u'|').toStdString();
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(row.menuText))) << row.menuText;
+        row.close(*m_model);
+        settle();
+        EXPECT_TRUE(!sheet || !sheet->isVisible()) << row.title;
+    }
+}
+
 // The menu items of a real window open the sheets over that window.
 TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
 {
@@ -220,8 +261,8 @@ TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
     EXPECT_TRUE(editor.replacementDraft());
     auto* replacement = window.findChild<QDialog*>(QStringLiteral("Colour replacement sheet"));
     ASSERT_NE(replacement, nullptr);
-    // Titled after the menu item, not after the program.
-    EXPECT_EQ(replacement->windowTitle(), QStringLiteral("Replace Colours"));
+    // Titled as the sheet is inside, not after the program.
+    EXPECT_EQ(replacement->windowTitle(), QStringLiteral("Replace colours"));
     ASSERT_NE(replacement->findChild<ColourReplacementPanel*>(), nullptr);
     replacement->reject();
     settle();
@@ -236,7 +277,7 @@ TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
     EXPECT_TRUE(editor.brushGeometrySource());
     auto* transform = window.findChild<QDialog*>(QStringLiteral("Brush transform sheet"));
     ASSERT_NE(transform, nullptr);
-    EXPECT_EQ(transform->windowTitle(), QStringLiteral("Transform Brush"));
+    EXPECT_EQ(transform->windowTitle(), QStringLiteral("Transform brush"));
     auto* panel = transform->findChild<BrushTransformPanel*>();
     ASSERT_NE(panel, nullptr);
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);

@@ -106,17 +106,57 @@ TEST_F(EditorViewTest, ErrorAlertShowsTheLatestMessageAndOkClearsIt)
     settle();
     ASSERT_NE(m_view->errorAlert(), nullptr);
     EXPECT_TRUE(m_view->errorAlert()->isVisible());
+    // The window is titled "Pixmoor"; the message inside starts with what happened.
     EXPECT_EQ(m_view->errorAlert()->windowTitle(), QStringLiteral("Pixmoor"));
-    EXPECT_EQ(m_view->errorAlert()->informativeText(), QStringLiteral("First"));
+    EXPECT_EQ(m_view->errorAlert()->text(), QStringLiteral("First"));
+    EXPECT_EQ(m_view->errorAlert()->informativeText(), QString());
+    for (const QLabel* label : m_view->errorAlert()->findChildren<QLabel*>())
+        EXPECT_NE(label->text(), QStringLiteral("Pixmoor"));
     m_model->setErrorMessage("Second");
     settle();
-    EXPECT_EQ(m_view->errorAlert()->informativeText(), QStringLiteral("Second"));
+    EXPECT_EQ(m_view->errorAlert()->text(), QStringLiteral("Second"));
     QAbstractButton* ok = m_view->errorAlert()->button(QMessageBox::Ok);
     ASSERT_NE(ok, nullptr);
     QTest::mouseClick(ok, Qt::LeftButton);
     settle();
     EXPECT_FALSE(m_model->errorMessage().has_value());
     EXPECT_EQ(m_view->errorAlert(), nullptr);
+}
+
+// A selection too large for Copy or for Pick Up: the alert says so once, with
+// the limit, and suggests the other command only where it would work.
+TEST_F(EditorViewTest, TooLargeSelectionAlertsAdviseWhatWorks)
+{
+    struct Case {
+        int64_t width;
+        int64_t height;
+        bool pickUp;
+        const char* says;
+        const char* advice; // what the message ends with
+    };
+    for (const Case& row : {
+             Case { 1920, 1080, false,
+                 "The selection (1920 × 1080 pixels) is too large to copy: the clipboard holds up to 966,000 pixels "
+                 "of this screen.",
+                 "Select a smaller area." },
+             Case { 1920, 1080, true,
+                 "The selection (1920 × 1080 pixels) is larger than a brush may be (640 pixels a side).",
+                 "Select a smaller part to pick up." },
+             Case { 800, 600, true,
+                 "The selection (800 × 600 pixels) is larger than a brush may be (640 pixels a side).",
+                 "Select a smaller part to pick up, or use Copy and Paste for all of it." },
+         }) {
+        makeView(PixelDocument::blank(TargetMode::spectrum, row.width, row.height, false));
+        m_model->selectAll();
+        row.pickUp ? m_model->pickUpBrush() : m_model->copySelection();
+        settle();
+        QMessageBox* alert = m_view->errorAlert();
+        ASSERT_NE(alert, nullptr) << row.says;
+        EXPECT_EQ(alert->text(), QString::fromUtf8(row.says) + u' ' + QString::fromUtf8(row.advice));
+        EXPECT_EQ(alert->informativeText(), QString());
+        for (const QLabel* label : alert->findChildren<QLabel*>())
+            EXPECT_NE(label->text(), QStringLiteral("Pixmoor")) << "the window's title is not repeated inside";
+    }
 }
 
 TEST_F(EditorViewTest, AMessageClearedByTheModelClosesTheAlert)

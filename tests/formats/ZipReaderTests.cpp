@@ -1,0 +1,279 @@
+// The project's ZIP reader on archives other tools write (fixtures/zip, made
+// by fixtures/zip/make_fixtures.py with Python's zipfile, Info-ZIP's zip and
+// by hand), on damaged ones, and the manifest's own bounds.
+#include "document/Json.hpp"
+#include "formats/ByteOutput.hpp"
+#include "formats/DocumentFile.hpp"
+#include "formats/Project.hpp"
+#include "formats/ZipArchive.hpp"
+#include "formats/ZipStream.hpp"
+
+#include "formats/HostileFiles.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+using namespace pixmoor;
+
+// Named, so that its helpers stand apart from those of the tests built with it.
+namespace zip_reader_tests {
+
+using Bytes = std::vector<uint8_t>;
+
+std::filesystem::path zipFixture(std::string_view name)
+{
+    return std::filesystem::path(PIXMOOR_FIXTURES) / "zip" / name;
+}
+
+Bytes fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+Bytes textBytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// The project every fixture holds: three parts and the map of the saved
+// project of the earlier version.
+const Project& expectedProject()
+{
+    static const Project project = [] {
+        auto read = readDocumentFile(std::filesystem::path(PIXMOOR_FIXTURES) / "saved_project_v1.pixmoor");
+        EXPECT_TRUE(read);
+        std::vector<ProjectPart> parts;
+        for (const ProjectPart& part : read->parts())
+            if (part.name == "Hi res" || part.name == "Sprites" || part.name == "Tiles")
+                parts.push_back(part);
+        return Project::fromParts(std::move(parts), read->maps()).value();
+    }();
+    return project;
+}
+
+class OtherToolsArchive : public testing::TestWithParam<const char*> { };
+
+TEST_P(OtherToolsArchive, OpensAsTheProjectItHolds)
+{
+    // Read from the file as the editor reads it, and from its bytes.
+    const auto path = zipFixture(GetParam());
+    const auto fromFile = readDocumentFile(path);
+    ASSERT_TRUE(fromFile) << description(fromFile.error());
+    EXPECT_EQ(*fromFile, expectedProject());
+    const auto fromBytes = Project::decoded(fileBytes(path), "");
+    ASSERT_TRUE(fromBytes);
+    EXPECT_EQ(*fromBytes, expectedProject());
+    const auto first = readFirstDocument(path, PixmoorPNG::Extent::firstFrame);
+    ASSERT_TRUE(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, OtherToolsArchive,
+    testing::Values("py-stored.pixmoor", "py-deflated.pixmoor", "py-zip64.pixmoor", "py-descriptors.pixmoor",
+        "py-zip64-descriptors.pixmoor", "hand-descriptors-unsigned.pixmoor", "hand-descriptors-wide.pixmoor",
+        "hand-descriptors-wide-signed.pixmoor", "hand-zip64-end.pixmoor", "zip-deflated.pixmoor", "zip-stored.pixmoor",
+        "zip-zip64.pixmoor", "zip-streamed.pixmoor"),
+    [](const testing::TestParamInfo<const char*>& info) {
+        std::string name;
+        for (const char* c = info.param; *c && *c != '.'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST(ZipReader, RefusesWhatItDoesNotReadWithItsReason)
+{
+    struct Case {
+        const char* file;
+        ProjectError error;
+    };
+    const Case cases[] = {
+        { "refused-bzip2.pixmoor", ProjectError::unsupportedCompression("project.json") },
+        { "refused-lzma.pixmoor", ProjectError::unsupportedCompression("project.json") },
+        { "refused-encrypted.pixmoor", ProjectError::encryptedEntry("project.json") },
+        // Python's zipfile would take the last of the two, the editor took the first.
+        { "refused-duplicate.pixmoor", ProjectError::duplicateEntry("project.json") },
+        // The local header names another entry than the directory does.
+        { "refused-local-name.pixmoor", ProjectError::unreadable() },
+    };
+    for (const Case& c : cases) {
+        const auto read = readDocumentFile(zipFixture(c.file));
+        ASSERT_FALSE(read) << c.file;
+        EXPECT_EQ(read.error(), DocumentFileError { c.error }) << c.file;
+        const auto first = readFirstDocument(zipFixture(c.file), PixmoorPNG::Extent::firstFrame);
+        ASSERT_FALSE(first) << c.file;
+        EXPECT_EQ(first.error(), DocumentFileError { c.error }) << c.file;
+    }
+}
+
+using hostile::zipOf;
+using hostile::entryOf;
+
+// Overwrites the 32-bit little-endian field at `offset` of the `which`-th
+// record with the given signature.
+void patch32(Bytes& archive, uint32_t signature, size_t which, size_t offset, uint32_t value)
+{
+    for (size_t i = 0; i + 4 <= archive.size(); ++i) {
+        uint32_t found;
+        std::memcpy(&found, archive.data() + i, 4);
+        if (found == signature && which-- == 0) {
+            std::memcpy(archive.data() + i + offset, &value, 4);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no such record";
+}
+
+constexpr uint32_t localHeader = 0x04034b50;
+constexpr uint32_t centralHeader = 0x02014b50;
+constexpr uint32_t descriptor = 0x08074b50;
+
+TEST(ZipReader, ReadsEachEntryWithinItsLimitAndNoFurther)
+{
+    const Bytes big(1 << 20, 7);
+    const Bytes small(40000, 1);
+    const Bytes archive = zipOf({ { "big", big }, { "small", small }, { "Small", textBytes("case") } });
+    EXPECT_EQ(entryOf(archive, "big", 65536).error(), ZipReader::Failure::tooLarge);
+    EXPECT_EQ(entryOf(archive, "SMALL", 65536).error(), ZipReader::Failure::missing);
+    EXPECT_EQ(entryOf(archive, "Small", 65536), textBytes("case"));
+    EXPECT_EQ(entryOf(archive, "small", 40000), small);
+    EXPECT_EQ(entryOf(archive, "small", 39999).error(), ZipReader::Failure::tooLarge);
+
+    // Declared sizes forged small: the entry stops as damaged once it
+    // inflates past them, whatever the limit.
+    Bytes forged = archive;
+    patch32(forged, centralHeader, 0, 24, 10);
+    EXPECT_EQ(entryOf(forged, "big", UINT64_MAX).error(), ZipReader::Failure::damaged);
+}
+
+TEST(ZipReader, DamageIsCaughtWhereverItIs)
+{
+    std::mt19937 rng(5);
+    Bytes content(3 << 20);
+    for (uint8_t& byte : content)
+        byte = uint8_t(rng() % 3 == 0 ? rng() : 'a' + rng() % 4);
+    const Bytes good = zipOf({ { "a", textBytes("first") }, { "entry", content } });
+    ASSERT_EQ(entryOf(good, "entry", UINT64_MAX), content);
+    // Where the second entry's compressed data lies.
+    const auto data = [](const Bytes& archive) {
+        size_t at = 0;
+        for (size_t i = 0, seen = 0; i + 4 <= archive.size(); ++i)
+            if (std::memcmp(archive.data() + i, &localHeader, 4) == 0 && seen++ == 1)
+                at = i;
+        return at + 30 + 5;
+    };
+    struct Damage {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+    };
+    const std::vector<Damage> damages {
+        { "WrongCrcInTheDirectory", [](Bytes& a) { patch32(a, centralHeader, 1, 16, 0x12345678); } },
+        { "WrongCrcInTheDescriptor", [](Bytes& a) { patch32(a, descriptor, 1, 4, 0x12345678); } },
+        { "SizeDeclaredLarger", [&](Bytes& a) { patch32(a, centralHeader, 1, 24, uint32_t(content.size() + 1000)); } },
+        { "StreamOverwrittenInTheMiddle",
+            [&](Bytes& a) { std::fill_n(a.begin() + ptrdiff_t(data(a) + 200000), 16, 0xFF); } },
+        { "CompressedSizeCutShort", [&](Bytes& a) { patch32(a, centralHeader, 1, 20, 1000); } },
+        { "LocalHeaderNamesAnother", [&](Bytes& a) { a[data(a) - 2] = 'X'; } },
+        { "LocalHeaderElsewhere", [&](Bytes& a) { patch32(a, centralHeader, 1, 42, 3); } },
+        { "LocalMethodDiffers", [&](Bytes& a) { a[data(a) - 35 + 8] = 0; } },
+    };
+    for (const Damage& damage : damages) {
+        Bytes damaged = good;
+        damage.apply(damaged);
+        const auto read = entryOf(damaged, "entry", UINT64_MAX);
+        ASSERT_FALSE(read) << damage.name;
+        EXPECT_EQ(read.error(), ZipReader::Failure::damaged) << damage.name;
+        EXPECT_EQ(entryOf(damaged, "a", UINT64_MAX), textBytes("first")) << damage.name;
+    }
+
+    // Not archives at all, or ones whose directory cannot be followed.
+    for (const Bytes& notZip : { Bytes {}, textBytes("PK"), textBytes("hello, world"), Bytes(good.begin(), good.end() - 1),
+             Bytes(good.begin() + 1, good.end()) }) {
+        MemorySource source(notZip);
+        const auto reader = ZipReader::open(source);
+        ASSERT_FALSE(reader);
+        EXPECT_EQ(reader.error().failure, ZipReader::Failure::notZip);
+    }
+}
+
+// What is written reads back the same, through one entry stream read in
+// pieces of every size.
+TEST(ZipReader, StreamsAnEntryInPiecesOfAnySize)
+{
+    Bytes content(700000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = uint8_t((i * 7) ^ (i >> 9));
+    const Bytes archive = zipOf({ { "e", content } });
+    MemorySource source(archive);
+    auto reader = ZipReader::open(source);
+    ASSERT_TRUE(reader);
+    for (const size_t piece : { size_t(1), size_t(7), size_t(4096), size_t(1) << 20 }) {
+        auto stream = reader->stream("e");
+        ASSERT_TRUE(stream);
+        Bytes read, buffer(piece);
+        while (const size_t got = (*stream)->read(buffer))
+            read.insert(read.end(), buffer.begin(), buffer.begin() + ptrdiff_t(got));
+        EXPECT_FALSE((*stream)->failed());
+        EXPECT_TRUE((*stream)->verified());
+        EXPECT_EQ(read, content) << piece;
+    }
+}
+
+// ---- The manifest's bounds ---------------------------------------------------------
+
+std::expected<Project, ProjectReadError> withManifest(const std::string& manifest, const Bytes& png)
+{
+    return Project::decoded(zipOf({ { "t", png }, { "project.json", textBytes(manifest) } }), "");
+}
+
+TEST(ProjectManifest, ATilePropertyHoldsAtMostAValueForEveryPatternAnyPartCanHave)
+{
+    const Bytes tiles = PixmoorPNG::encode(PixelDocument(TargetMode::tiles4), {}).value();
+    const auto manifest = [](int64_t count) {
+        std::string text = R"({"format": 1, "parts": [{"file": "t", "name": "T", "properties": [)"
+                           R"({"choices": [], "kind": "number", "name": "p", "values": [5)";
+        for (int64_t i = 1; i < count; ++i)
+            text += ",1";
+        return text + "]}]}]}";
+    };
+    // As many as setValue ever stores: written and read back.
+    TileProperty full("p", TileProperty::Kind::number);
+    full.values.assign(size_t(TileProperty::maxPatterns), 1);
+    ProjectPart part;
+    part.name = "T";
+    part.document = PixelDocument(TargetMode::tiles4);
+    part.properties = { full };
+    const auto written = Project(part).encoded();
+    ASSERT_TRUE(written);
+    const auto read = Project::decoded(*written, "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts()[0].properties[0].values.size(), size_t(TileProperty::maxPatterns));
+    EXPECT_TRUE(withManifest(manifest(TileProperty::maxPatterns), tiles));
+    // One more cannot be what the program wrote.
+    EXPECT_EQ(withManifest(manifest(TileProperty::maxPatterns + 1), tiles).error(),
+        ProjectReadError { ProjectError::unreadable() });
+}
+
+TEST(ProjectManifest, NestingIsBoundedWhereverJsonIsRead)
+{
+    const Bytes png = PixmoorPNG::encode(PixelDocument(TargetMode::sprites8), {}).value();
+    const auto nested = [](int64_t depth) {
+        // The root object is one level.
+        return R"({"format": 1, "parts": [{"file": "t", "name": "P"}], "x": )" + std::string(size_t(depth - 1), '[')
+            + std::string(size_t(depth - 1), ']') + "}";
+    };
+    EXPECT_TRUE(withManifest(nested(json::maxNesting), png));
+    EXPECT_EQ(withManifest(nested(json::maxNesting + 1), png).error(), ProjectReadError { ProjectError::unreadable() });
+    const std::string deep = nested(json::maxNesting), deeper = nested(json::maxNesting + 1);
+    EXPECT_TRUE(json::parse(deep));
+    EXPECT_FALSE(json::parse(deeper));
+    // Brackets inside strings are text.
+    EXPECT_TRUE(json::parse("[\"" + std::string(1000, '[') + "\"]"));
+}
+
+} // namespace zip_reader_tests
