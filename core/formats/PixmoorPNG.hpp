@@ -202,36 +202,6 @@ enum class Extent : uint8_t {
 std::expected<Decoded, DecodingError> decode(
     std::span<const uint8_t> bytes, uint64_t documentLimit = defaultDocumentLimit, Extent extent = Extent::document);
 
-// What the project reader used to hand the document reader while a part's
-// bytes arrived. Nothing is done with them now: decodeAhead() is decode().
-// Kept only until the project reader reads its parts through DocumentReader;
-// then both go.
-class SheetAhead {
-public:
-    SheetAhead(uint64_t documentLimit, uint64_t reserveBudget);
-    ~SheetAhead();
-    SheetAhead(const SheetAhead&) = delete;
-    SheetAhead& operator=(const SheetAhead&) = delete;
-
-    // All of the file's bytes so far, each time more arrive, from the same
-    // start (they must stay where they are until finish() or abandon()).
-    void arrived(std::span<const uint8_t> bytes);
-    // No more bytes will arrive; the bytes given stay where they are.
-    void finish();
-    // The bytes are about to move or go: the work stops and is dropped, and
-    // the call returns once nothing reads them.
-    void abandon();
-    // After finish(): returns once the work on the bytes given is done.
-    void wait();
-
-    struct State;
-
-private:
-    friend std::expected<Decoded, DecodingError> decodeAhead(
-        std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
-    std::unique_ptr<State> m_state;
-};
-
 // A document file read front to back from a stream, in two steps, so that a
 // project can add up what its parts declare before any part's image data is
 // inflated. Nothing holds the whole file: the chunks are followed as they
@@ -267,10 +237,6 @@ public:
 private:
     std::unique_ptr<State> m_state;
 };
-
-// decode() of the whole document (see SheetAhead).
-std::expected<Decoded, DecodingError> decodeAhead(
-    std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
 
 // What the document of a file declares it holds, as documentBytes() counts
 // it, read from its headers and the private data alone (the image data is not

@@ -161,13 +161,15 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
 }
 
 struct DocumentReader::State {
-    State(ByteStream& in, uint64_t documentLimit, uint64_t bytes)
-        : walker(in, verifyCRCs, bytes)
+    State(ByteStream& stream, uint64_t documentLimit, uint64_t bytes)
+        : in(stream)
+        , walker(stream, verifyCRCs, bytes)
         , limit(documentLimit)
         , available(bytes)
     {
     }
 
+    ByteStream& in;
     PngChunkReader walker;
     uint64_t limit;
     uint64_t available;
@@ -430,6 +432,11 @@ struct DocumentReader::State {
             }
             ended = true;
         }
+        // A chunk cut short or no chunk's at all may be where the stream
+        // itself broke (an archive entry damaged past there): the rest is
+        // passed over, so that the stream says so (failed()) to the caller.
+        if (walker.fault() == PngChunkReader::Fault::truncated || walker.fault() == PngChunkReader::Fault::damaged)
+            in.skip(UINT64_MAX);
         return Failure(*failure);
     }
 
@@ -465,14 +472,14 @@ struct DocumentReader::State {
                 && rows.complete();
         }
         if (failure)
-            return Failure(*failure);
+            return whole ? failedWhole() : Failure(*failure);
         if (imageBytes == 0)
             return (fail(DecodingError::missingChunk("IDAT")), failedWhole());
         if (!rowsWhole && !(!whole && sheet.complete()))
             return whole ? (fail(DecodingError::damagedChunk("IDAT")), failedWhole())
                          : Failure(DecodingError::damagedChunk("IDAT"));
         if (whole && !walkToEnd())
-            return Failure(*failure);
+            return failedWhole();
         return buildDocument(ready, sheet, small, extent);
     }
 };
@@ -509,22 +516,6 @@ std::expected<uint64_t, DecodingError> declaredBytes(std::span<const uint8_t> by
 {
     SpanStream in(bytes);
     return DocumentReader(in, documentLimit, bytes.size()).declared();
-}
-
-// ---- Until the project reader reads through DocumentReader -----------------------
-
-struct SheetAhead::State { };
-
-SheetAhead::SheetAhead(uint64_t, uint64_t) { }
-SheetAhead::~SheetAhead() = default;
-void SheetAhead::arrived(std::span<const uint8_t>) { }
-void SheetAhead::finish() { }
-void SheetAhead::abandon() { }
-void SheetAhead::wait() { }
-
-std::expected<Decoded, DecodingError> decodeAhead(std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead&)
-{
-    return decode(bytes, documentLimit);
 }
 
 } // namespace pixmoor::PixmoorPNG
