@@ -324,10 +324,13 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
 {
     TableScan table(format, mode, width, height, documentLimit,
         payloadLimit(mode, uint64_t(width), uint64_t(height), documentLimit));
-    // The buffer grows with what really arrives, from 64 times the compressed
-    // size (address space, not memory, until inflate writes it).
+    // The buffer grows with what really arrives (doubling, which a large block
+    // does by remapping rather than copying), from 64 times the compressed
+    // size the chunk declares but no more than a few MiB: the declared size
+    // is not yet known to arrive.
+    constexpr uint64_t largestStart = uint64_t(4) << 20;
     uint64_t capacity = std::min<uint64_t>(table.cap(),
-        std::max<uint64_t>(1024, saturatedProduct(compressedSize, 64)));
+        std::clamp<uint64_t>(saturatedProduct(compressedSize, 64), 1024, largestStart));
     auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
     if (!buffer)
         return {};
