@@ -343,8 +343,9 @@ const LongFile& longFile()
 
 // `overlapped`: rows unfiltered on a worker while the reading thread inflates
 // (the reader's default), or all on one thread. `hugePages`: whether the
-// process lets the kernel back large buffers (the frames) with huge pages, as
-// LargeBuffer asks it to, or turns them off for the run.
+// process lets the kernel back large buffers with huge pages, as LargeBuffer
+// asks it to, or turns them off for the run (the frames are ordinary memory
+// since huge-page frames showed a loss here: 1.54 s against 1.16 s).
 void openLongAnimation(benchmark::State& state, bool overlapped, bool hugePages)
 {
     const LongFile& file = longFile();

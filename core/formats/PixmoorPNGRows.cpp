@@ -171,7 +171,7 @@ void SheetFrames::finishBand()
 }
 
 // Frame buffers are ordinary memory, handed to the frames without a copy: in
-// png_bench, opening 65 large frames took 1.15 s so and 1.2–1.9 s in
+// png_bench, opening 65 large frames took 1.15 s so, and 1.2–1.9 s in
 // huge-page-capable large buffers (the kernel's huge page faults stall). A
 // frame reserves its whole size where the budget allows (address space, not
 // memory, until its rows are written), so that it is never moved while it fills.
