@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +82,7 @@ const Sample& sample(bool large)
         auto chunks = PixmoorPNG::chunks(s.file).value();
         for (const auto& chunk : chunks)
             if (chunk.type == "IDAT")
-                s.imageStream.assign(chunk.body.begin(), chunk.body.end());
+                s.imageStream.insert(s.imageStream.end(), chunk.body.begin(), chunk.body.end());
         const int64_t width = PixmoorPNG::sheetWidth(s.document), height = PixmoorPNG::sheetHeight(s.document);
         s.rows.resize(size_t((width + 1) * height));
         uLongf length = s.rows.size();
@@ -111,13 +114,18 @@ void compressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-void decodeDocument(benchmark::State& state, bool large, bool cold)
+// `overlapped`: as decode() reads (rows unfiltered on a worker for large
+// images), or all on one thread.
+void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped = true)
 {
     const Sample& s = sample(large);
     for (auto _ : state) {
         if (cold)
             freshMemory(state);
-        auto decoded = PixmoorPNG::decode(s.file);
+        SpanStream in(s.file);
+        PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, s.file.size());
+        reader.setOverlapped(overlapped);
+        auto decoded = reader.document();
         if (!decoded)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(decoded);
@@ -260,13 +268,153 @@ void freshProcess(benchmark::State& state, bool large, const char* mode)
         std::remove(path.c_str());
 }
 
+// ---- Opening a long animation of large distinct frames from a file --------------
+//
+// 65 distinct 4096 × 4096 frames (picture-like, each its own), about a GiB of
+// frames in a file of some 150 MB, read through the document reader from a
+// file stream, beside zlib's streaming inflate of the same image data from the
+// same file into a buffer of the reader's batch size (the least any reader of
+// that file does). The file is written once and left in the page cache.
+
+class FileStream final : public ByteStream {
+public:
+    explicit FileStream(const std::string& path)
+        : m_fd(open(path.c_str(), O_RDONLY))
+    {
+    }
+    ~FileStream() override
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    size_t read(std::span<uint8_t> out) override
+    {
+        const ssize_t got = m_fd < 0 ? -1 : ::read(m_fd, out.data(), out.size());
+        return got > 0 ? size_t(got) : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+struct LongFile {
+    std::string path;
+    uint64_t imageBytes = 0; // where the image stream starts in the file and how long it is
+    uint64_t imageStart = 0;
+    uint64_t rows = 0;
+};
+
+const LongFile& longFile()
+{
+    static const LongFile file = [] {
+        constexpr int frames = 65;
+        PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
+        paint(document.frame(), 4096, 4096, 1);
+        for (uint32_t f = 1; f < frames; ++f) {
+            document.addFrame(false);
+            paint(document.frame(), 4096, 4096, 1 + f * 7);
+        }
+        LongFile made;
+        made.path = "/tmp/pixmoor-png-bench-65x4096x4096-" + std::to_string(getpid()) + ".png";
+        std::ofstream out(made.path, std::ios::binary);
+        uint64_t written = 0;
+        PixmoorPNG::encode(document, {}, [&](std::span<const uint8_t> bytes) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            written += bytes.size();
+            return true;
+        }).value();
+        out.close();
+        // The writer puts the whole stream in one IDAT: find it.
+        const auto bytes = fileBytes(made.path.c_str());
+        const auto chunks = PixmoorPNG::chunks(bytes).value();
+        for (const auto& chunk : chunks)
+            if (chunk.type == "IDAT") {
+                if (made.imageBytes != 0)
+                    throw std::runtime_error("more than one IDAT");
+                made.imageStart = uint64_t(chunk.body.data() - bytes.data());
+                made.imageBytes = chunk.body.size();
+            }
+        made.rows = uint64_t(PixmoorPNG::sheetWidth(document) + 1) * uint64_t(PixmoorPNG::sheetHeight(document));
+        std::atexit([] { std::remove(longFile().path.c_str()); });
+        return made;
+    }();
+    return file;
+}
+
+// `overlapped`: rows unfiltered on a worker while the reading thread inflates
+// (the reader's default), or all on one thread. `hugePages`: whether the
+// process lets the kernel back large buffers with huge pages, as LargeBuffer
+// asks it to, or turns them off for the run (the frames are ordinary memory
+// since huge-page frames showed a loss here: 1.54 s against 1.16 s).
+void openLongAnimation(benchmark::State& state, bool overlapped, bool hugePages)
+{
+    const LongFile& file = longFile();
+    if (!hugePages)
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+    trimLargeBuffers();
+    for (auto _ : state) {
+        FileStream in(file.path);
+        PixmoorPNG::DocumentReader reader(in);
+        reader.setOverlapped(overlapped);
+        auto decoded = reader.document();
+        if (!decoded)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(decoded);
+    }
+    if (!hugePages)
+        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    trimLargeBuffers();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.rows));
+}
+
+void inflateLongAnimation(benchmark::State& state)
+{
+    const LongFile& file = longFile();
+    std::vector<uint8_t> input(size_t(256) << 10), output(size_t(256) << 10);
+    for (auto _ : state) {
+        const int fd = open(file.path.c_str(), O_RDONLY);
+        lseek(fd, off_t(file.imageStart), SEEK_SET);
+        z_stream z {};
+        inflateInit(&z);
+        uint64_t left = file.imageBytes, produced = 0;
+        int status = Z_OK;
+        while (status == Z_OK) {
+            if (z.avail_in == 0 && left > 0) {
+                const ssize_t got = ::read(fd, input.data(), size_t(std::min<uint64_t>(left, input.size())));
+                if (got <= 0)
+                    break;
+                left -= uint64_t(got);
+                z.next_in = input.data();
+                z.avail_in = uInt(got);
+            }
+            z.next_out = output.data();
+            z.avail_out = uInt(output.size());
+            status = inflate(&z, Z_NO_FLUSH);
+            produced += output.size() - z.avail_out;
+        }
+        inflateEnd(&z);
+        close(fd);
+        if (status != Z_STREAM_END || produced != file.rows)
+            state.SkipWithError("stream does not inflate");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.rows));
+}
+
 } // namespace
+
+BENCHMARK_CAPTURE(openLongAnimation, overlapped, true, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, one_thread, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, overlapped_no_huge_pages, true, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(inflateLongAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, one_thread_next320_4096x4096, true, false, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(decodeDocument, cold_next320_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, cold_baseline_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);

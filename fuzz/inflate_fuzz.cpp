@@ -19,10 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t shape = data[0];
     const std::span<const uint8_t> stream(data + 1, size - 1);
-    constexpr size_t limit = size_t(1) << 22;
+    // Output past a MiB adds nothing a MiB does not reach, and only slows
+    // every run (areas of a few bytes each).
+    constexpr size_t limit = size_t(1) << 20;
+    // Made once and reused, never cleared: each run writes what it compares.
+    static std::vector<uint8_t> expectedBuffer(limit), out(limit);
 
     // zlib: the whole stream, at most `limit` bytes.
-    std::vector<uint8_t> expected(limit);
+    std::vector<uint8_t>& expected = expectedBuffer;
     z_stream z {};
     inflateInit(&z);
     z.next_in = const_cast<Bytef*>(stream.data());
@@ -31,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     z.avail_out = uInt(limit);
     const int status = inflate(&z, Z_FINISH);
     const bool zlibAccepts = status == Z_STREAM_END;
-    expected.resize(limit - z.avail_out);
+    const size_t expectedSize = limit - z.avail_out;
     inflateEnd(&z);
 
     // The inflater: pieces of 1 to 16 bytes or one piece; areas of 1 to 128
@@ -41,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t p = 0; p < stream.size(); p += pieceSize)
         pieces.push_back(stream.subspan(p, std::min(pieceSize, stream.size() - p)));
     const size_t areaSize = (shape >> 4) == 0 ? 65536 : size_t(shape >> 4) * 8 - 7;
-    std::vector<uint8_t> out(limit);
     size_t produced = 0;
     const bool accepted = pixmoor::Inflate::zlibStream(
         pieces,
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return true;
         });
 
-    if (zlibAccepts && (!accepted || produced != expected.size()
+    if (zlibAccepts && (!accepted || produced != expectedSize
             || std::memcmp(out.data(), expected.data(), produced) != 0))
         std::abort();
     if (accepted && !zlibAccepts)

@@ -85,12 +85,18 @@ struct EncodingError {
 // encoded.
 std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit = defaultDocumentLimit);
+// The memory a save may hold its compressed image data in: the image data goes
+// out as one IDAT chunk whenever its compressed stream fits this (and PNG's
+// chunk length limit), else split into chunks as large as both allow.
+inline constexpr uint64_t defaultImageAllowance = uint64_t(512) << 20;
 // The same bytes handed to `output` in order, a piece at a time (the image data
-// in chunks of at most 1 MiB, compressed on every core as it is laid out), so
-// that the file is never held whole. compressionFailed when `output` refuses;
-// tooLarge, before anything is handed out, as above.
+// compressed on every core as it is laid out, and held compressed up to
+// `imageAllowance` bytes until its length is known), so that the file is never
+// held whole. compressionFailed when `output` refuses; tooLarge, before
+// anything is handed out, as above.
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
-    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit);
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit,
+    uint64_t imageAllowance = defaultImageAllowance);
 
 // ---- Reading ----------------------------------------------------------------
 
@@ -176,7 +182,8 @@ enum class Extent : uint8_t {
     firstFrame,
 };
 
-// Decodes a document file. Never fails with anything but a DecodingError.
+// Decodes a document file (a DocumentReader over the bytes). Never fails with
+// anything but a DecodingError.
 // A file whose headers (the image size and the asset table) declare a document
 // of more than `documentLimit` bytes, as documentBytes() counts them, fails
 // with tooLarge before its image data is inflated; a sheet that no document
@@ -184,51 +191,23 @@ enum class Extent : uint8_t {
 // With an extent short of the whole document, the document holds only the
 // first asset, or only its first frame, and the image data past them is not
 // inflated (so damage there goes unnoticed); the limit still applies to the
-// whole document, since the private data of every frame is read.
+// whole document, since the private data of every frame is read; and the
+// file is read no further than those frames need (damaged chunks past them
+// go unnoticed too).
+// Failures come in the order a reader of the whole file finds them: a chunk
+// cut short or damaged anywhere first, then the checks of the header, the
+// private data and the sheet, in that order. The image data may come before
+// the private data (a tool that reordered the chunks): it is then kept,
+// compressed, until the private data is read.
 std::expected<Decoded, DecodingError> decode(
     std::span<const uint8_t> bytes, uint64_t documentLimit = defaultDocumentLimit, Extent extent = Extent::document);
-
-// A document file's image data taken in while the file itself is still
-// arriving (as a project entry is inflated): a thread of its own follows the
-// chunks as their bytes arrive and fills the frames from the image data, so
-// that inflating the file and inflating its image data overlap. decodeAhead()
-// then takes those frames instead of inflating the image data again, where
-// they came from exactly the bytes it reads; any doubt, and it reads them
-// itself, so the answer is decode()'s in every case. Nothing is made for a
-// document its headers declare larger than `documentLimit`, and its frames
-// reserve no more than `reserveBudget` bytes ahead of their data (as decode()
-// allows 64 times the image data, here 64 times what holds the file, which
-// is all there before the file's size is known).
-class SheetAhead {
-public:
-    SheetAhead(uint64_t documentLimit, uint64_t reserveBudget);
-    ~SheetAhead();
-    SheetAhead(const SheetAhead&) = delete;
-    SheetAhead& operator=(const SheetAhead&) = delete;
-
-    // All of the file's bytes so far, each time more arrive, from the same
-    // start (they must stay where they are until finish() or abandon()).
-    void arrived(std::span<const uint8_t> bytes);
-    // No more bytes will arrive; the bytes given stay where they are.
-    void finish();
-    // The bytes are about to move or go: the work stops and is dropped, and
-    // the call returns once nothing reads them.
-    void abandon();
-    // After finish(): returns once the work on the bytes given is done.
-    void wait();
-
-    struct State;
-
-private:
-    friend std::expected<Decoded, DecodingError> decodeAhead(
-        std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
-    std::unique_ptr<State> m_state;
-};
 
 // A document file read front to back from a stream, in two steps, so that a
 // project can add up what its parts declare before any part's image data is
 // inflated. Nothing holds the whole file: the chunks are followed as they
-// arrive and the image data is inflated into the frames as it arrives.
+// arrive and the image data is inflated into the frames as it arrives, with
+// buffers of a few MiB besides the document (and the image data that comes
+// before the private data, where a tool reordered the chunks).
 // Where the stream itself fails (a damaged archive entry, an I/O error), the
 // reader fails too, with some DecodingError; the caller asks the stream
 // (ByteStream::failed()) which failure it was.
@@ -248,16 +227,16 @@ public:
     // declared() was not called): decode()'s result for the same bytes.
     std::expected<Decoded, DecodingError> document(Extent extent = Extent::document);
 
+    // Whether the rows of a large image are unfiltered on a worker while this
+    // thread inflates them (the default), or all on this thread. Either way
+    // the result is the same; benchmarks compare the two.
+    void setOverlapped(bool overlapped);
+
     struct State;
 
 private:
     std::unique_ptr<State> m_state;
 };
-
-// decode() of the whole document, taking the frames `ahead` made where they
-// came from these bytes. The bytes must be the ones `ahead` was given.
-std::expected<Decoded, DecodingError> decodeAhead(
-    std::span<const uint8_t> bytes, uint64_t documentLimit, SheetAhead& ahead);
 
 // What the document of a file declares it holds, as documentBytes() counts
 // it, read from its headers and the private data alone (the image data is not

@@ -35,6 +35,11 @@ uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body)
     return crcOf(crcOf(0, type), body);
 }
 
+uint32_t continuedCRC(uint32_t crc, std::span<const uint8_t> bytes)
+{
+    return crcOf(crc, bytes);
+}
+
 void appendChunk(std::string_view type, std::span<const uint8_t> body, std::vector<uint8_t>& out)
 {
     const std::span<const uint8_t> typeBytes(reinterpret_cast<const uint8_t*>(type.data()), type.size());

@@ -30,6 +30,8 @@ inline uint32_t readUInt32(const uint8_t* p)
 
 // The CRC-32 of a chunk: over its four type bytes, then its body.
 uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body);
+// A CRC-32 carried on over more bytes (a chunk's body written in pieces).
+uint32_t continuedCRC(uint32_t crc, std::span<const uint8_t> bytes);
 
 // Appends one chunk: body length, type, body, CRC. The type is four ASCII letters.
 void appendChunk(std::string_view type, std::span<const uint8_t> body, std::vector<uint8_t>& out);

@@ -6,6 +6,7 @@
 #include "formats/ParallelDeflate.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
+#include "formats/PngChunkReader.hpp"
 #include "formats/ScreenFile.hpp"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace pixmoor::PixmoorPNG {
 namespace {
 
 constexpr std::string_view defaultAssetName = "Asset 1";
-// The compressed image data is split into chunks of this many bytes.
-constexpr size_t imageChunkSize = size_t(1) << 20;
 
 // A copy of the document in which asset `index` is current at its own size, so
 // that per-frame colour rules (cell sizes, ULA+, banks) read that asset.
@@ -233,7 +232,7 @@ int bitDepth(const PixelDocument& document)
 }
 
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
-    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit)
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit, uint64_t imageAllowance)
 {
     const TargetMode mode = document.mode();
     const auto code = modeCode(mode);
@@ -324,38 +323,54 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     out = {};
 
     // The image data, compressed on every core as it is laid out, goes out in
-    // IDAT chunks of up to imageChunkSize bytes.
-    std::vector<uint8_t> chunk;
-    chunk.reserve(imageChunkSize);
-    std::vector<uint8_t> framed;
-    // Length and type, the body as it is (not copied again), then the CRC.
+    // one IDAT chunk holding the whole stream, as PNG asks: the compressed
+    // stream is held (in blocks, never copied into one) until its length is
+    // known. Only a stream larger than the save's memory allowance or than a
+    // chunk can hold is split, into chunks as large as both allow; readers
+    // take any split.
+    const uint64_t chunkLimit = std::clamp<uint64_t>(imageAllowance, 1, uint64_t(PngChunkReader::longestChunk));
+    constexpr size_t blockSize = size_t(4) << 20;
+    std::vector<std::vector<uint8_t>> held;
+    uint64_t heldBytes = 0;
     auto emitChunk = [&] {
         static constexpr uint8_t type[4] = { 'I', 'D', 'A', 'T' };
-        framed.clear();
-        appendUInt32(framed, uint32_t(chunk.size()));
+        std::vector<uint8_t> framed;
+        appendUInt32(framed, uint32_t(heldBytes));
         framed.insert(framed.end(), std::begin(type), std::end(type));
+        bool written = output(framed);
+        uint32_t check = chunkCRC(type, {});
+        for (const auto& block : held) {
+            check = continuedCRC(check, block);
+            written = written && output(block);
+        }
         uint8_t crc[4];
-        const uint32_t check = chunkCRC(type, chunk);
         for (int i = 0; i < 4; ++i)
             crc[i] = uint8_t(check >> (24 - 8 * i));
-        const bool written = output(framed) && output(chunk) && output(crc);
-        chunk.clear();
-        return written;
+        held.clear();
+        heldBytes = 0;
+        return written && output(crc);
     };
     ParallelDeflate deflater([&](std::span<const uint8_t> bytes) {
         while (!bytes.empty()) {
-            const size_t taken = std::min(bytes.size(), imageChunkSize - chunk.size());
-            chunk.insert(chunk.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
+            if (held.empty() || held.back().size() == blockSize) {
+                held.emplace_back();
+                held.back().reserve(size_t(std::min<uint64_t>(blockSize, chunkLimit - heldBytes)));
+            }
+            std::vector<uint8_t>& block = held.back();
+            const size_t taken = size_t(std::min<uint64_t>(
+                { bytes.size(), blockSize - block.size(), chunkLimit - heldBytes }));
+            block.insert(block.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
             bytes = bytes.subspan(taken);
-            if (chunk.size() == imageChunkSize && !emitChunk())
+            heldBytes += taken;
+            if (heldBytes == chunkLimit && !emitChunk())
                 return false;
         }
         return true;
     });
     if (!writeImageRows(document, depth, [&](std::span<const uint8_t> bytes) { return deflater.write(bytes); })
-        || !deflater.finish() || (!chunk.empty() && !emitChunk()))
+        || !deflater.finish() || (heldBytes > 0 && !emitChunk()))
         return std::unexpected(EncodingError::compressionFailed());
-    framed.clear();
+    std::vector<uint8_t> framed;
     appendChunk("IEND", {}, framed);
     if (!output(framed))
         return std::unexpected(EncodingError::compressionFailed());

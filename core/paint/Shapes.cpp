@@ -21,7 +21,7 @@ namespace pixmoor {
 namespace {
 
 // A run of columns lo...hi of one row; empty when lo > hi.
-struct Span {
+struct EllipseSpan {
     int64_t lo = 1;
     int64_t hi = 0;
 
@@ -56,7 +56,7 @@ public:
     // The inside pixels of row y (the inside of a row is one run, as the test
     // grows with the distance from the centre). The run is estimated from the
     // closed form and then settled by the test itself.
-    Span row(int64_t y) const
+    EllipseSpan row(int64_t y) const
     {
         if (y < m_minY || y > m_maxY)
             return {};
@@ -65,7 +65,7 @@ public:
         if (rest < 0)
             return {};
         const double half = m_rx * std::sqrt(rest);
-        Span s { std::clamp(int64_t(std::ceil(m_cx - half)), m_minX, m_maxX),
+        EllipseSpan s { std::clamp(int64_t(std::ceil(m_cx - half)), m_minX, m_maxX),
             std::clamp(int64_t(std::floor(m_cx + half)), m_minX, m_maxX) };
         while (s.lo > m_minX && inside(s.lo - 1, y))
             --s.lo;
@@ -101,9 +101,9 @@ std::vector<PixelPoint> ellipseOutline(const EllipseRows& ellipse, int64_t width
     const int64_t top = std::max<int64_t>(ellipse.minY(), 0), bottom = std::min(ellipse.maxY(), height - 1);
     if (top > bottom || std::max<int64_t>(ellipse.minX(), 0) > std::min(ellipse.maxX(), width - 1))
         return outline;
-    Span above = ellipse.row(top - 1), here = ellipse.row(top);
+    EllipseSpan above = ellipse.row(top - 1), here = ellipse.row(top);
     for (int64_t y = top; y <= bottom; ++y) {
-        const Span below = ellipse.row(y + 1);
+        const EllipseSpan below = ellipse.row(y + 1);
         if (!here.empty()) {
             // The pixels whose four neighbours are all inside form one run:
             // inside the row's ends and within the rows above and below.
@@ -330,7 +330,7 @@ void ellipse(PixelDocument& document, PixelPoint from, PixelPoint to, bool fille
     const int64_t top = std::max<int64_t>(rows.minY(), 0), bottom = std::min(rows.maxY(), height - 1);
     std::vector<PixelPoint> inside;
     for (int64_t y = top; y <= bottom; ++y) {
-        const Span s = rows.row(y);
+        const EllipseSpan s = rows.row(y);
         for (int64_t x = std::max<int64_t>(s.lo, 0); x <= std::min(s.hi, width - 1); ++x)
             inside.push_back({ x, y });
     }

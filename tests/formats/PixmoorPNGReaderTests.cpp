@@ -11,6 +11,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -135,6 +137,59 @@ std::optional<int64_t> peakGrowthKiB(const std::function<void()>& work)
     return int64_t(*bytes / 1024);
 }
 
+// A stream that hands out at most `piece` bytes a read, as an archive entry
+// being inflated may.
+class ChoppedStream final : public ByteStream {
+public:
+    ChoppedStream(std::span<const uint8_t> bytes, size_t piece)
+        : m_inner(bytes)
+        , m_piece(piece)
+    {
+    }
+    size_t read(std::span<uint8_t> out) override { return m_inner.read(out.first(std::min(out.size(), m_piece))); }
+
+private:
+    SpanStream m_inner;
+    size_t m_piece;
+};
+
+// The streamed reader's answer for the bytes handed out `piece` at a time,
+// with their size known to it or not.
+std::expected<PixmoorPNG::Decoded, DecodingError> streamed(std::span<const uint8_t> bytes, size_t piece,
+    bool sizeKnown, PixmoorPNG::Extent extent = PixmoorPNG::Extent::document,
+    uint64_t limit = PixmoorPNG::defaultDocumentLimit)
+{
+    ChoppedStream in(bytes, piece);
+    PixmoorPNG::DocumentReader reader(in, limit, sizeKnown ? bytes.size() : UINT64_MAX);
+    return reader.document(extent);
+}
+
+// The ways of streaming every file is read in beside decode().
+struct StreamShape {
+    size_t piece;
+    bool sizeKnown;
+};
+constexpr StreamShape streamShapes[] = { { 1, false }, { 3, true }, { 4096, false }, { SIZE_MAX, true } };
+
+// Each streamed read of `bytes` gives what decode() gives, every failure included.
+void expectStreamedAsDecoded(const std::vector<uint8_t>& bytes, PixmoorPNG::Extent extent = PixmoorPNG::Extent::document,
+    uint64_t limit = PixmoorPNG::defaultDocumentLimit)
+{
+    const auto decoded = PixmoorPNG::decode(bytes, limit, extent);
+    for (const StreamShape& shape : streamShapes) {
+        const auto read = streamed(bytes, shape.piece, shape.sizeKnown, extent, limit);
+        ASSERT_EQ(read.has_value(), decoded.has_value())
+            << "pieces of " << shape.piece << ": " << (read ? decoded.error() : read.error()).description();
+        if (decoded) {
+            EXPECT_EQ(read->document, decoded->document) << "pieces of " << shape.piece;
+            EXPECT_EQ(read->options, decoded->options);
+            EXPECT_EQ(read->assets, decoded->assets);
+        } else {
+            EXPECT_EQ(read.error(), decoded.error()) << "pieces of " << shape.piece;
+        }
+    }
+}
+
 } // namespace
 
 // ---- Round trip -----------------------------------------------------------------
@@ -157,6 +212,8 @@ TEST_P(PixmoorPNGRoundTrip, RandomDocumentsComeBackWhole)
             ASSERT_EQ(decoded->document.assets[a], expected.assets[a]) << "asset " << a << " of round " << round;
         EXPECT_EQ(decoded->document, expected) << "round " << round;
         EXPECT_EQ(decoded->options, options);
+        if (round < 4)
+            expectStreamedAsDecoded(encoded(document, options));
     }
 }
 
@@ -208,6 +265,7 @@ TEST_P(PixmoorPNGRoundTrip, ShorterExtentsGiveTheFirstAssetOrFrameOfTheWhole)
                 EXPECT_EQ(part->document, *expected) << "round " << round;
                 EXPECT_EQ(part->assets, whole->assets);
                 EXPECT_EQ(part->options, whole->options);
+                expectStreamedAsDecoded(*file, extent);
             }
         }
     }
@@ -400,6 +458,27 @@ std::vector<ErrorCase> errorCases()
                 return f;
             },
             E::damagedChunk("final"), "The file's final chunk is damaged." },
+        { "CutInsideTheLastCRC",
+            [] {
+                auto f = spectrumFile();
+                f.resize(f.size() - 2);
+                return f;
+            },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
+        { "CutThreeBytesIntoABody",
+            [] {
+                auto f = spectrumFile();
+                f.resize(chunkOffset(f, "IDAT") + 11);
+                return f;
+            },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
+        { "CutInsideAHeader",
+            [] {
+                auto f = spectrumFile();
+                f.resize(chunkOffset(f, "IDAT") + 5);
+                return f;
+            },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
         { "FlippedBitInPrivateChunk",
             [] {
                 auto f = spectrumFile();
@@ -572,6 +651,7 @@ TEST_P(PixmoorPNGErrors, NamedErrorWithItsText)
     EXPECT_EQ(decoded.error(), c.error) << decoded.error().description();
     EXPECT_EQ(decoded.error().description(), c.text);
     EXPECT_EQ(description(decoded.error()), c.text);
+    expectStreamedAsDecoded(c.file());
 }
 
 INSTANTIATE_TEST_SUITE_P(InCheckingOrder, PixmoorPNGErrors, testing::ValuesIn(errorCases()),
@@ -1092,4 +1172,235 @@ TEST(PixmoorPNGReader, ManyTinyFramesReadInProportion)
         EXPECT_LT(*growth, int64_t(frames) / 2) << "grew by " << *growth << " KiB";
     }
     EXPECT_EQ((*result)->document.assets[0].frames.size(), frames);
+}
+
+// ---- The streamed reader -------------------------------------------------------------
+
+TEST(PixmoorPNGReader, ImageDataBeforeThePrivateDataIsKeptUntilItIsRead)
+{
+    // Another tool may reorder the chunks: the image data (here split in
+    // several chunks) ahead of the private data reads as the original does.
+    std::mt19937 rng(31);
+    for (TargetMode mode : { TargetMode::next320, TargetMode::spectrum, TargetMode::sprites4 }) {
+        const PixelDocument document = randomDocument(mode, rng, 3);
+        const auto png = encoded(document);
+        const auto original = PixmoorPNG::decode(png);
+        ASSERT_TRUE(original) << original.error().description();
+        auto chunks = rawChunks(png);
+        const auto privateAt = std::ranges::find_if(chunks, [](const RawChunk& c) { return c.type == "pmOR"; });
+        const RawChunk privateChunk = *privateAt;
+        chunks.erase(privateAt);
+        // The image data in chunks of 100 bytes, then the private data before IEND.
+        const auto idat = std::ranges::find_if(chunks, [](const RawChunk& c) { return c.type == "IDAT"; });
+        const std::vector<uint8_t> stream = idat->body;
+        const size_t at = size_t(idat - chunks.begin());
+        chunks.erase(idat);
+        std::vector<RawChunk> pieces;
+        for (size_t p = 0; p < stream.size(); p += 100)
+            pieces.push_back({ "IDAT",
+                std::vector<uint8_t>(stream.begin() + long(p), stream.begin() + long(std::min(stream.size(), p + 100))) });
+        chunks.insert(chunks.begin() + long(at), pieces.begin(), pieces.end());
+        chunks.insert(chunks.end() - 1, privateChunk);
+        const auto reordered = assemble(chunks);
+
+        const auto decoded = PixmoorPNG::decode(reordered);
+        ASSERT_TRUE(decoded) << decoded.error().description();
+        EXPECT_EQ(decoded->document, original->document);
+        EXPECT_EQ(PixmoorPNG::declaredBytes(reordered), PixmoorPNG::declaredBytes(png));
+        expectStreamedAsDecoded(reordered);
+        expectStreamedAsDecoded(reordered, PixmoorPNG::Extent::firstFrame);
+    }
+}
+
+TEST(PixmoorPNGReader, DeclaredThenDocumentFromOneStream)
+{
+    std::mt19937 rng(8);
+    const PixelDocument document = randomDocument(TargetMode::next320, rng, 4);
+    const auto png = encoded(document);
+    for (const StreamShape& shape : streamShapes) {
+        ChoppedStream in(png, shape.piece);
+        PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, shape.sizeKnown ? png.size() : UINT64_MAX);
+        EXPECT_EQ(reader.declared(), PixmoorPNG::documentBytes(document));
+        const auto read = reader.document();
+        ASSERT_TRUE(read) << read.error().description();
+        EXPECT_EQ(read->document, afterRoundTrip(document));
+    }
+    // Past the limit: refused from the headers, by both steps alike.
+    const uint64_t limit = PixmoorPNG::documentBytes(document) - 1;
+    SpanStream in(png);
+    PixmoorPNG::DocumentReader reader(in, limit, png.size());
+    EXPECT_EQ(reader.declared().error(), DecodingError::tooLarge(limit));
+    EXPECT_EQ(reader.document().error(), DecodingError::tooLarge(limit));
+}
+
+TEST(PixmoorPNGReader, ShortExtentsStopReadingTheStream)
+{
+    // The first frame of a document of several assets: the stream is read no
+    // further than the rows of the first asset's band need (a part of the
+    // file), and the rest is never asked for.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 256, 256, true);
+    std::mt19937 rng(3);
+    for (int f = 0; f < 8; ++f) {
+        if (f > 0)
+            document.addAsset();
+        for (int64_t i = 0; i < 256 * 256; ++i)
+            document.frame().pixels.set(size_t(i), uint8_t(rng()));
+    }
+    const auto png = encoded(document);
+    struct Counting final : ByteStream {
+        explicit Counting(std::span<const uint8_t> bytes)
+            : inner(bytes)
+        {
+        }
+        size_t read(std::span<uint8_t> out) override
+        {
+            const size_t got = inner.read(out);
+            taken += got;
+            return got;
+        }
+        SpanStream inner;
+        uint64_t taken = 0;
+    } in(png);
+    PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, png.size());
+    const auto first = reader.document(PixmoorPNG::Extent::firstFrame);
+    ASSERT_TRUE(first) << first.error().description();
+    EXPECT_EQ(first->document.asset().frames.size(), 1u);
+    EXPECT_LT(in.taken, png.size() / 2);
+}
+
+namespace {
+
+// A file read through stdio, a piece at a time.
+class FileStream final : public ByteStream {
+public:
+    explicit FileStream(const std::string& path)
+        : m_file(std::fopen(path.c_str(), "rb"))
+    {
+    }
+    ~FileStream() override
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    size_t read(std::span<uint8_t> out) override { return m_file ? std::fread(out.data(), 1, out.size(), m_file) : 0; }
+
+private:
+    std::FILE* m_file;
+};
+
+} // namespace
+
+TEST(PixmoorPNGReader, StreamedReadHoldsTheDocumentAndBoundedBuffers)
+{
+    // Four distinct noisy 4096 × 4096 frames (64 MiB, a file about as large):
+    // read from a file, peak memory grows by the document and the reader's
+    // bounded buffers, never by the file or the inflated sheet besides.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
+    std::mt19937 rng(5);
+    for (int f = 0; f < 4; ++f) {
+        if (f > 0)
+            document.addFrame(false);
+        uint8_t* pixels = document.frame().pixels.mutableData();
+        for (size_t i = 0; i < size_t(4096) * 4096; i += 4) {
+            const uint32_t r = uint32_t(rng());
+            std::memcpy(pixels + i, &r, 4);
+        }
+    }
+    const std::string path = testing::TempDir() + "pixmoor-streamed-read.png";
+    {
+        const auto png = encoded(document);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    const uint64_t documentKiB = PixmoorPNG::documentBytes(document) / 1024;
+    document = PixelDocument(TargetMode::next320);
+    std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
+    const auto growth = peakGrowthKiB([&] {
+        FileStream in(path);
+        result = PixmoorPNG::DocumentReader(in).document();
+    });
+    std::remove(path.c_str());
+    ASSERT_TRUE(*result) << (*result).error().description();
+    if (growth) {
+        EXPECT_LT(*growth, int64_t(documentKiB) + 24 * 1024) << "grew by " << *growth << " KiB";
+    }
+}
+
+TEST(PixmoorPNGReader, AssetSizesPastAnyCanvasAreCountedWithoutOverflow)
+{
+    // An asset of 4294967295 × 4294967295 pixels: counted in 64 bits (its
+    // pixels saturate), refused as past the limit before anything is made.
+    auto png = edited(spritesFile(TargetMode::sprites8), [](Parts& p) {
+        put32(p.payload, 4 + 4 + 6, 0xFFFFFFFF);
+        put32(p.payload, 4 + 4 + 6 + 4, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(PixmoorPNG::decode(png).error(), DecodingError::tooLarge(PixmoorPNG::defaultDocumentLimit));
+    expectStreamedAsDecoded(png);
+}
+
+TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
+{
+    // 44 bytes: a 1 × 1 header, then an iTXt or zTXt chunk declaring two
+    // billion bytes of which three arrive. Refused where the bytes end,
+    // whether the stream's size is known or not, with nothing allocated for
+    // the declared length.
+    for (const char* type : { "iTXt", "zTXt" }) {
+        std::vector<uint8_t> file(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+        const std::vector<uint8_t> header { 0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0 };
+        PixmoorPNG::appendChunk("IHDR", header, file);
+        const auto length = be32(2000000003u);
+        file.insert(file.end(), length.begin(), length.end());
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), { 'a', 'b', 'c' });
+        ASSERT_EQ(file.size(), 44u);
+        std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
+        const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
+        EXPECT_EQ(result->error(), DecodingError::damagedChunk("final")) << type;
+        if (growth) {
+            EXPECT_LT(*growth, 4 * 1024) << type << " grew by " << *growth << " KiB";
+        }
+        expectStreamedAsDecoded(file);
+    }
+}
+
+TEST(PixmoorPNGReader, OverlappedRowsReadAsOneThreadDoes)
+{
+    // Large enough that the rows are unfiltered on a worker: the same document,
+    // the same refusals (a row of unknown filter type in the middle, the
+    // stream one row short), the same shorter extents, as on one thread.
+    std::mt19937 rng(12);
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    for (int a = 0; a < 2; ++a) {
+        if (a > 0)
+            document.addAsset();
+        for (int f = 0; f < 2; ++f) {
+            if (f > 0)
+                document.addFrame(false);
+            uint8_t* pixels = document.frame().pixels.mutableData();
+            for (size_t i = 0; i < size_t(2048) * 2048; ++i)
+                pixels[i] = uint8_t((i / 64 + size_t(f) * 3 + size_t(a)) + (rng() % 16 == 0 ? rng() : 0));
+        }
+    }
+    const auto png = encoded(document);
+    const size_t stride = 1 + 2 * 2048;
+    const auto filterFive = edited(png, [&](Parts& p) { p.rows[stride * 3000] = 5; });
+    const auto rowShort = edited(png, [&](Parts& p) { p.rows.resize(p.rows.size() - stride); });
+    for (const auto* file : { &png, &filterFive, &rowShort })
+        for (auto extent : { PixmoorPNG::Extent::document, PixmoorPNG::Extent::firstAsset, PixmoorPNG::Extent::firstFrame }) {
+            std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> results[2];
+            for (int overlapped = 0; overlapped < 2; ++overlapped) {
+                SpanStream in(*file);
+                PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, file->size());
+                reader.setOverlapped(overlapped == 1);
+                results[overlapped] = reader.document(extent);
+            }
+            ASSERT_EQ(results[0]->has_value(), results[1]->has_value());
+            if (*results[0])
+                EXPECT_EQ((*results[0])->document, (*results[1])->document);
+            else
+                EXPECT_EQ(results[0]->error(), results[1]->error());
+        }
+    EXPECT_EQ(PixmoorPNG::decode(filterFive).error(), DecodingError::damagedChunk("IDAT"));
+    EXPECT_EQ(PixmoorPNG::decode(rowShort).error(), DecodingError::damagedChunk("IDAT"));
+    EXPECT_EQ(PixmoorPNG::decode(png).value().document, afterRoundTrip(document));
+    EXPECT_TRUE(PixmoorPNG::decode(filterFive, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstAsset));
 }

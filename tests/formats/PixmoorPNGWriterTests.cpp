@@ -363,3 +363,51 @@ TEST_P(PixmoorPNGWriterEveryMode, IndependentDecodersAgree)
 
 INSTANTIATE_TEST_SUITE_P(Modes, PixmoorPNGWriterEveryMode, testing::ValuesIn(writableModes()),
     [](const testing::TestParamInfo<TargetMode>& info) { return std::string(info.param.rawValue()); });
+
+TEST(PixmoorPNGWriter, ImageDataIsOneChunkUnlessItPassesTheAllowance)
+{
+    // A noisy 1024 × 1024 frame compresses to about a MiB: one IDAT holds the
+    // whole stream under the save's allowance; under a small allowance the
+    // stream is split into chunks of exactly that size but the last, and both
+    // files read back to the same document.
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 1024, 1024, true);
+    std::mt19937 rng(17);
+    uint8_t* pixels = document.frame().pixels.mutableData();
+    for (size_t i = 0; i < size_t(1024) * 1024; ++i)
+        pixels[i] = uint8_t(rng());
+    const auto fileWith = [&](uint64_t allowance) {
+        std::vector<uint8_t> out;
+        const auto written = PixmoorPNG::encode(
+            document, {},
+            [&](std::span<const uint8_t> bytes) {
+                out.insert(out.end(), bytes.begin(), bytes.end());
+                return true;
+            },
+            PixmoorPNG::defaultDocumentLimit, allowance);
+        EXPECT_TRUE(written);
+        return out;
+    };
+    const auto imageChunks = [](const std::vector<uint8_t>& png) {
+        std::vector<size_t> sizes;
+        for (const auto& chunk : rawChunks(png))
+            if (chunk.type == "IDAT")
+                sizes.push_back(chunk.body.size());
+        return sizes;
+    };
+
+    const auto whole = fileWith(PixmoorPNG::defaultImageAllowance);
+    const auto wholeChunks = imageChunks(whole);
+    ASSERT_EQ(wholeChunks.size(), 1u);
+    EXPECT_GT(wholeChunks[0], size_t(1) << 20);
+
+    constexpr uint64_t small = 300000;
+    const auto split = fileWith(small);
+    const auto splitChunks = imageChunks(split);
+    ASSERT_EQ(splitChunks.size(), (wholeChunks[0] + small - 1) / small);
+    for (size_t c = 0; c + 1 < splitChunks.size(); ++c)
+        EXPECT_EQ(splitChunks[c], small);
+    const auto a = PixmoorPNG::decode(whole), b = PixmoorPNG::decode(split);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->document, document);
+    EXPECT_EQ(b->document, document);
+}
