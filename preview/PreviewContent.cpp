@@ -4,24 +4,28 @@
 #include "document/DocumentSummary.hpp"
 #include "formats/DocumentFile.hpp"
 
-#include <cstring>
 
 namespace pixmoor {
 
 namespace {
 
+// The frame as a QImage that borrows the picture's pixels: in the modes that
+// store colour indices those are the frame's own shared buffer, so a preview of
+// a long animation holds its frames once, not twice. The picture stays alive
+// with the image.
 std::optional<QImage> frameImage(const PixelDocument& document)
 {
-    const auto picture = image(document);
+    auto picture = image(document);
     if (!picture)
         return std::nullopt;
-    QImage result(int(picture->width), int(picture->height), QImage::Format_Indexed8);
-    if (result.isNull())
+    auto* kept = new DocumentImage(std::move(*picture));
+    QImage result(kept->pixels.data(), int(kept->width), int(kept->height), qsizetype(kept->bytesPerLine),
+        QImage::Format_Indexed8, [](void* info) { delete static_cast<DocumentImage*>(info); }, kept);
+    if (result.isNull()) {
+        delete kept;
         return std::nullopt;
-    result.setColorTable(QList<QRgb>(picture->colourTable.begin(), picture->colourTable.end()));
-    for (int64_t y = 0; y < picture->height; ++y)
-        std::memcpy(
-            result.scanLine(int(y)), picture->pixels.data() + y * picture->bytesPerLine, size_t(picture->width));
+    }
+    result.setColorTable(QList<QRgb>(kept->colourTable.begin(), kept->colourTable.end()));
     return result;
 }
 

@@ -196,6 +196,24 @@ TEST(Preview, MakesOneImagePerFrameOfTheFirstAssetOnly)
     EXPECT_EQ(content.document.currentAsset, 1);
 }
 
+TEST(Preview, FrameImagesOfIndexedModesShareTheFramesPixels)
+{
+    // A long animation is held once: each image borrows its frame's buffer,
+    // and stays whole after the document that held the frames is gone.
+    std::optional<PreviewContent> content;
+    {
+        const PixelDocument document = animation(3, LoopMode::loop, FrameDelay::standard());
+        content = previewContent(document);
+        ASSERT_EQ(content->images.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(content->images[i].constBits(), document.assets[0].frames[i].pixels.data()) << i;
+    }
+    content->document = PixelDocument {};
+    content->first = PixelDocument {};
+    const auto [r, g, b] = animation(3, LoopMode::loop, FrameDelay::standard()).rgb(3);
+    EXPECT_EQ(content->images[2].pixel(15, 15), qRgb(r, g, b));
+}
+
 TEST(Preview, WindowLoadsAProjectsFirstPartInTheBackground)
 {
     samples::Folder folder;
