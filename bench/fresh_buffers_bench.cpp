@@ -1,7 +1,6 @@
 // Filling 1 GiB of fresh buffers, as a reader fills what it opens: with and
-// without huge pages, and with and without the Prefaulter faulting the pages
-// in on helper threads ahead of the writer. Every iteration writes memory the
-// process has not touched before.
+// without huge pages. Every iteration writes memory the process has not
+// touched before.
 //
 // - Entry: one buffer of 1 GiB filled front to back by ISA-L's inflate of
 //   picture-like data, 256 KiB at a time (an inflated project entry).
@@ -9,10 +8,8 @@
 //   row of 4096 bytes of each in turn, copied from rows already in the cache
 //   (a sheet of frames read row by row; the fastest writer, so the most
 //   sensitive to the cost of the faults).
-// Arguments: pages (0: 4 KiB pages, the memory marked MADV_NOHUGEPAGE;
-// 1: huge pages, as LargeBuffer gives them), prefault (0 off, 1 on).
-// all_threads_cpu_ms: the processor time of the fill on all threads (the
-// writer's and the prefaulter's helpers'), where CPU is the writer's alone.
+// Argument: huge (0: 4 KiB pages, the memory marked MADV_NOHUGEPAGE;
+// 1: huge pages, as LargeBuffer gives them).
 // huge_MiB: the process's memory in huge pages once the buffers are full
 // (what the kernel gave; it may give fewer when it finds no free 2 MiB).
 // Baselines in the same run: a memset of 1 GiB of fresh memory in 4 KiB
@@ -20,14 +17,11 @@
 
 #include "FreshMemory.hpp"
 #include "document/LargeBuffer.hpp"
-#include "document/Prefaulter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <isa-l/igzip_lib.h>
 #include <sys/mman.h>
 #include <zlib.h>
-
-#include <ctime>
 
 #include <cstdint>
 #include <cstring>
@@ -69,14 +63,6 @@ double hugePageMiB()
     return 0;
 }
 
-// Processor time of all the process's threads so far, in ms.
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 void freeBuffer(uint8_t* memory, size_t bytes, bool huge)
 {
     if (huge)
@@ -107,46 +93,36 @@ const std::vector<uint8_t>& pictureStream()
 void BM_FillEntry(benchmark::State& state)
 {
     const bool huge = state.range(0) != 0;
-    const bool prefault = state.range(1) != 0;
     const auto& stream = pictureStream();
     auto inflater = std::make_unique<inflate_state>();
     for (auto _ : state) {
         freshMemory(state);
         uint8_t* buffer = freshBuffer(gibibyte, huge);
-        const double cpuBefore = processCpuMs();
-        {
-            pixmoor::Prefaulter prefaulter;
-            if (prefault)
-                prefaulter.add(buffer, gibibyte);
-            size_t at = 0;
-            while (at < gibibyte) {
-                isal_inflate_init(inflater.get());
-                inflater->crc_flag = IGZIP_ZLIB;
-                inflater->next_in = const_cast<uint8_t*>(stream.data());
-                inflater->avail_in = uint32_t(stream.size());
-                const size_t end = at + frameBytes;
-                while (inflater->block_state != ISAL_BLOCK_FINISH && at < end) {
-                    inflater->next_out = buffer + at;
-                    inflater->avail_out = uint32_t(std::min<size_t>(256 << 10, end - at));
-                    const uint32_t room = inflater->avail_out;
-                    if (isal_inflate(inflater.get()) != ISAL_DECOMP_OK) {
-                        state.SkipWithError("inflate failed");
-                        break;
-                    }
-                    at += room - inflater->avail_out;
-                    if (prefault)
-                        prefaulter.reach(at);
-                }
-                if (at != end) {
-                    state.SkipWithError("the stream did not fill a frame");
+        size_t at = 0;
+        while (at < gibibyte) {
+            isal_inflate_init(inflater.get());
+            inflater->crc_flag = IGZIP_ZLIB;
+            inflater->next_in = const_cast<uint8_t*>(stream.data());
+            inflater->avail_in = uint32_t(stream.size());
+            const size_t end = at + frameBytes;
+            while (inflater->block_state != ISAL_BLOCK_FINISH && at < end) {
+                inflater->next_out = buffer + at;
+                inflater->avail_out = uint32_t(std::min<size_t>(256 << 10, end - at));
+                const uint32_t room = inflater->avail_out;
+                if (isal_inflate(inflater.get()) != ISAL_DECOMP_OK) {
+                    state.SkipWithError("inflate failed");
                     break;
                 }
+                at += room - inflater->avail_out;
+            }
+            if (at != end) {
+                state.SkipWithError("the stream did not fill a frame");
+                break;
             }
         }
         benchmark::DoNotOptimize(buffer);
         benchmark::ClobberMemory();
         state.PauseTiming();
-        state.counters["all_threads_cpu_ms"] = processCpuMs() - cpuBefore;
         state.counters["huge_MiB"] = hugePageMiB();
         freeBuffer(buffer, gibibyte, huge);
         state.ResumeTiming();
@@ -157,7 +133,6 @@ void BM_FillEntry(benchmark::State& state)
 void BM_FillFramesInStep(benchmark::State& state)
 {
     const bool huge = state.range(0) != 0;
-    const bool prefault = state.range(1) != 0;
     constexpr size_t frames = gibibyte / frameBytes;
     std::vector<uint8_t> rows(rowBytes * 8);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -167,24 +142,14 @@ void BM_FillFramesInStep(benchmark::State& state)
         std::vector<uint8_t*> buffers;
         for (size_t f = 0; f < frames; ++f)
             buffers.push_back(freshBuffer(frameBytes, huge));
-        const double cpuBefore = processCpuMs();
-        {
-            pixmoor::Prefaulter prefaulter;
-            if (prefault)
-                for (uint8_t* buffer : buffers)
-                    prefaulter.add(buffer, frameBytes);
-            for (size_t offset = 0; offset < frameBytes; offset += rowBytes) {
-                const uint8_t* row = rows.data() + (offset / rowBytes % 8) * rowBytes;
-                for (uint8_t* buffer : buffers)
-                    std::memcpy(buffer + offset, row, rowBytes);
-                if (prefault)
-                    prefaulter.reach(offset + rowBytes);
-            }
+        for (size_t offset = 0; offset < frameBytes; offset += rowBytes) {
+            const uint8_t* row = rows.data() + (offset / rowBytes % 8) * rowBytes;
+            for (uint8_t* buffer : buffers)
+                std::memcpy(buffer + offset, row, rowBytes);
         }
         benchmark::DoNotOptimize(buffers.data());
         benchmark::ClobberMemory();
         state.PauseTiming();
-        state.counters["all_threads_cpu_ms"] = processCpuMs() - cpuBefore;
         state.counters["huge_MiB"] = hugePageMiB();
         for (uint8_t* buffer : buffers)
             freeBuffer(buffer, frameBytes, huge);
@@ -199,10 +164,12 @@ BENCHMARK(BM_MemsetFreshMemory)->Arg(int64_t(gibibyte))->Unit(benchmark::kMillis
 BENCHMARK(BM_MemsetFreshHugePages)->Arg(int64_t(gibibyte))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemsetTouchedMemory)->Arg(int64_t(gibibyte))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillEntry)
-    ->ArgNames({ "huge", "prefault" })
-    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
+    ->ArgName("huge")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillFramesInStep)
-    ->ArgNames({ "huge", "prefault" })
-    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
+    ->ArgName("huge")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond);
