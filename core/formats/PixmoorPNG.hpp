@@ -210,7 +210,10 @@ std::expected<Decoded, DecodingError> decode(
 // before the private data, where a tool reordered the chunks).
 // Where the stream itself fails (a damaged archive entry, an I/O error), the
 // reader fails too, with some DecodingError; the caller asks the stream
-// (ByteStream::failed()) which failure it was.
+// (ByteStream::failed()) which failure it was. Nothing after IEND's CRC is
+// read, nor the body of a chunk that would end past what the header lets the
+// file hold (pngBound()): a stream that holds more (an archive entry) is left
+// there.
 class DocumentReader {
 public:
     // `available`: the bytes the stream holds, where known.
@@ -301,6 +304,16 @@ int bitDepth(const PixelDocument& document);
 // document the writer produces within the limit reopens.
 uint64_t payloadLimit(
     std::optional<TargetMode> mode, uint64_t sheetWidth, uint64_t sheetHeight, uint64_t documentLimit = UINT64_MAX);
+// The most bytes a document PNG whose header says `width` × `height` at
+// `depth` can hold as the writer makes it, whose document counts at most
+// `documentLimit` bytes: the image data at most as large as the rows it
+// deflates (with room for any split into chunks), the private data at most
+// what the reader inflates (payloadLimit()), and pngSlack for the small chunks
+// and anything another program added. The reader refuses a chunk that would
+// end past it (damagedChunk, naming that chunk), so that a crafted file of
+// gigabytes of chunks is not read through. Saturates instead of overflowing.
+inline constexpr uint64_t pngSlack = uint64_t(16) << 20;
+uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documentLimit);
 
 // Every chunk up to IEND (not included), CRCs verified.
 std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes);

@@ -84,6 +84,19 @@ uint64_t documentBytes(const PixelDocument& document)
     return total;
 }
 
+uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documentLimit)
+{
+    const uint64_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
+    uint64_t raw = 0;
+    if (__builtin_mul_overflow(rowBytes + 1, height, &raw))
+        return UINT64_MAX;
+    const uint64_t payload = payloadLimit(std::nullopt, width, height, documentLimit);
+    uint64_t bound = raw + raw / 64;
+    if (__builtin_add_overflow(bound, payload + payload / 64, &bound) || __builtin_add_overflow(bound, pngSlack, &bound))
+        return UINT64_MAX;
+    return bound;
+}
+
 namespace {
 
 // Fuzz builds take chunks whatever their CRCs: a mutated chunk would almost
@@ -106,7 +119,8 @@ constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 // damaged CRC names its chunk; bytes that end between chunks or inside a
 // chunk's header leave no IEND; a chunk that runs past the end of the bytes
 // (its body or CRC cut short), or a header that cannot be a chunk's, is the
-// "final" one.
+// "final" one. A chunk that would end past what the header lets the file hold
+// (pngBound()) is named as damaged, whatever follows it.
 DecodingError chunkFault(
     const PngChunkReader& walker, const std::optional<PngChunkReader::Header>& current, uint64_t currentEnd)
 {
@@ -116,6 +130,7 @@ DecodingError chunkFault(
     case PngChunkReader::Fault::none:
     case PngChunkReader::Fault::notPNG: return DecodingError::notPNG();
     case PngChunkReader::Fault::streamFailed: return DecodingError::damagedChunk("final");
+    case PngChunkReader::Fault::pastLimit: return DecodingError::damagedChunk(walker.refused().name());
     case PngChunkReader::Fault::damaged:
         if (inCurrent)
             return DecodingError::damagedChunk(current->name());
@@ -150,9 +165,7 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
         current = header;
         currentEnd = walker.consumed() + header->length + 4;
         if (header->is("IEND")) {
-            // Its CRC: checked when the walker moves past it.
-            walker.next();
-            if (walker.fault() != PngChunkReader::Fault::none && walker.consumed() <= currentEnd)
+            if (!walker.finishChunk())
                 return Failure(chunkFault(walker, current, currentEnd));
             return list;
         }
@@ -167,6 +180,8 @@ struct DocumentReader::State {
         , limit(documentLimit)
         , available(bytes)
     {
+        // Until the header says more: room for the chunks before it.
+        walker.setLimit(pngSlack);
     }
 
     ByteStream& in;
@@ -299,6 +314,10 @@ struct DocumentReader::State {
                 return;
             std::vector<uint8_t> head(std::min<size_t>(chunk.length, 13));
             head.resize(walker.body(head));
+            // What the rest of the file may hold, from here on (a header
+            // that cannot be a document's fails once its CRC is checked).
+            if (head.size() == 13)
+                walker.setLimit(pngBound(readUInt32(head.data()), readUInt32(head.data() + 4), head[8], limit));
             ihdr = SmallChunk { chunk.length, std::move(head) };
             unsettled = Unsettled::header;
         } else if (chunk.is(privateChunkType)) {
@@ -318,10 +337,9 @@ struct DocumentReader::State {
                     *header, start[0], start[1], [&] { return bodyPiece(); }, chunk.length - 2, limit);
             unsettled = Unsettled::privateData;
         } else if (chunk.is("IEND")) {
-            // Its CRC is checked as the walker moves past it, reading at most
-            // a header further.
-            walker.next();
-            if (walker.fault() != PngChunkReader::Fault::none && walker.consumed() <= currentEnd)
+            // Its CRC checked, and nothing after it read: a stream that holds
+            // more (an archive entry) is left right after the PNG.
+            if (!walker.finishChunk())
                 fail(fault());
             ended = true;
         } else if (const size_t used = usedBytes(chunk.name())) {
@@ -424,8 +442,7 @@ struct DocumentReader::State {
                 current = next;
                 currentEnd = walker.consumed() + next->length + 4;
                 if (next->is("IEND")) {
-                    walker.next();
-                    if (walker.fault() != PngChunkReader::Fault::none && walker.consumed() <= currentEnd)
+                    if (!walker.finishChunk())
                         failure = fault();
                     break;
                 }
@@ -434,9 +451,12 @@ struct DocumentReader::State {
         }
         // A chunk cut short or no chunk's at all may be where the stream
         // itself broke (an archive entry damaged past there): the rest is
-        // passed over, so that the stream says so (failed()) to the caller.
-        if (walker.fault() == PngChunkReader::Fault::truncated || walker.fault() == PngChunkReader::Fault::damaged)
-            in.skip(UINT64_MAX);
+        // passed over, up to what the header lets the file hold, so that the
+        // stream says so (failed()) to the caller. Nothing after IEND is.
+        const bool beforeEnd = !(current && current->is("IEND"));
+        if (beforeEnd
+            && (walker.fault() == PngChunkReader::Fault::truncated || walker.fault() == PngChunkReader::Fault::damaged))
+            in.skip(walker.limit() - std::min(walker.limit(), walker.consumed()));
         return Failure(*failure);
     }
 

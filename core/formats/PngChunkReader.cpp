@@ -123,6 +123,12 @@ std::optional<PngChunkReader::Header> PngChunkReader::next()
     std::copy(head.begin() + 4, head.end(), header.type.begin());
     if (header.length > longestChunk || !std::all_of(head.begin() + 4, head.end(), isLetter))
         return fail(Fault::damaged), std::nullopt;
+    // Past the limit first, so that a chunk is refused alike whether the
+    // stream's size is known or not.
+    if (m_consumed > m_limit || uint64_t(header.length) + 4 > m_limit - m_consumed) {
+        m_refused = header;
+        return fail(Fault::pastLimit), std::nullopt;
+    }
     if (m_available != UINT64_MAX
         && (m_consumed > m_available || uint64_t(header.length) + 4 > m_available - m_consumed))
         return fail(Fault::truncated), std::nullopt;

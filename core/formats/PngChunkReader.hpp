@@ -18,7 +18,8 @@ namespace pixmoor {
 // CRC, which is checked when `verifyCRC` is set. A chunk's length is checked
 // against the bytes the stream still holds, where the caller knows them,
 // before anything reads its body; PNG's own limit of 2^31 - 1 bytes a chunk
-// always holds. Nothing is allocated but what the caller asks for.
+// always holds, and so does a total the caller may set (setLimit()). Nothing
+// is allocated but what the caller asks for.
 class PngChunkReader {
 public:
     static constexpr std::array<uint8_t, 8> signature { 137, 80, 78, 71, 13, 10, 26, 10 };
@@ -36,6 +37,9 @@ public:
         damaged,
         // The stream itself failed (ByteStream::failed()).
         streamFailed,
+        // A chunk would end past the limit set (setLimit()): refused at its
+        // header, which refused() gives.
+        pastLimit,
     };
 
     struct Header {
@@ -51,12 +55,23 @@ public:
     // refused at its header.
     explicit PngChunkReader(ByteStream& in, bool verifyCRC = true, uint64_t available = UINT64_MAX);
 
+    // The most bytes the PNG may take from the stream, the signature
+    // included: a chunk whose end (its CRC) would pass it is refused at its
+    // header (pastLimit), before its body is read. Applies from the next
+    // header on.
+    void setLimit(uint64_t bytes) { m_limit = bytes; }
+    uint64_t limit() const { return m_limit; }
+
     // Reads and checks the signature; false (notPNG or truncated) otherwise.
     bool start();
     // The header of the next chunk, after finishing the current one (the rest
     // of its body passed over, its CRC read and checked). None when the
     // bytes end cleanly between chunks (nothing more at all), or on a fault.
     std::optional<Header> next();
+    // Finishes the current chunk (the rest of its body passed over, its CRC
+    // read and checked) and reads nothing beyond it: how IEND is left. False
+    // on a fault.
+    bool finishChunk();
     // Up to `out.size()` of the current chunk's body bytes not read yet;
     // fewer only at the body's end or on a fault.
     size_t body(std::span<uint8_t> out);
@@ -68,19 +83,22 @@ public:
     // Bytes taken from the stream so far, the signature included.
     uint64_t consumed() const { return m_consumed; }
     Fault fault() const { return m_fault; }
+    // The header a pastLimit fault refused.
+    const Header& refused() const { return m_refused; }
 
 private:
-    bool finishChunk();
     bool fail(Fault fault);
 
     ByteStream& m_in;
     bool m_verify;
     uint64_t m_available;
+    uint64_t m_limit = UINT64_MAX;
     uint64_t m_consumed = 0;
     uint64_t m_remaining = 0;
     bool m_inChunk = false;
     uint32_t m_crc = 0;
     Fault m_fault = Fault::none;
+    Header m_refused;
 };
 
 } // namespace pixmoor

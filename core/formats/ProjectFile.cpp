@@ -29,7 +29,6 @@
 namespace pixmoor {
 namespace {
 
-constexpr std::array<uint8_t, 8> pngSignature { 137, 80, 78, 71, 13, 10, 26, 10 };
 constexpr std::string_view manifestPath = "project.json";
 constexpr int64_t currentFormat = 1;
 
@@ -364,123 +363,6 @@ std::optional<ProjectError> refusedManifest(std::span<const uint8_t> text, const
     return refusedManifest(in, limits);
 }
 
-// The most bytes a document PNG whose header says `width` × `height` at
-// `depth` can hold as the writer makes it, under the documents limit: the
-// image data at most as large as the rows it deflates (with room for any
-// split into chunks), the private data at most what the reader inflates, and
-// room for the small chunks and anything another program added.
-uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documents)
-{
-    constexpr uint64_t slack = 16 * ProjectFileLimits::MiB;
-    const uint64_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
-    uint64_t raw = 0;
-    if (__builtin_mul_overflow(rowBytes + 1, height, &raw))
-        return UINT64_MAX;
-    const uint64_t payload = PixmoorPNG::payloadLimit(std::nullopt, width, height, documents);
-    uint64_t bound = raw + raw / 64;
-    if (__builtin_add_overflow(bound, payload + payload / 64, &bound) || __builtin_add_overflow(bound, slack, &bound))
-        return UINT64_MAX;
-    return bound;
-}
-
-// A part's document PNG as it streams out of its entry, ended right after
-// its IEND chunk, so that nothing after it is inflated, and failed once it
-// passes what its header lets it hold. Follows the chunk headers as their
-// bytes pass.
-class PngBound final : public ByteStream {
-public:
-    PngBound(ByteStream& in, uint64_t documents)
-        : m_in(in)
-        , m_documents(documents)
-    {
-    }
-
-    size_t read(std::span<uint8_t> out) override
-    {
-        if (m_failed)
-            return 0;
-        if (m_end)
-            out = out.first(size_t(std::min<uint64_t>(out.size(), *m_end - std::min(*m_end, m_passed))));
-        if (out.empty())
-            return 0;
-        size_t got = m_in.read(out);
-        const uint64_t start = m_passed, stop = m_passed + got;
-        while (!m_end) {
-            const uint64_t want = m_next + m_have;
-            if (want >= stop)
-                break;
-            const size_t take = size_t(std::min<uint64_t>(m_need - m_have, stop - want));
-            std::copy_n(out.data() + (want - start), take, m_head.data() + m_have);
-            m_have += take;
-            if (m_have < m_need)
-                break;
-            headRead();
-        }
-        m_passed = stop;
-        if (m_end && m_passed > *m_end) {
-            got -= size_t(m_passed - *m_end);
-            m_passed = *m_end;
-        }
-        if (m_passed > m_bound) {
-            m_failed = true;
-            return 0;
-        }
-        return got;
-    }
-    bool failed() const override { return m_failed || m_in.failed(); }
-
-private:
-    // The signature, or a chunk's length and type (and an IHDR's body), are in.
-    void headRead()
-    {
-        if (!m_signed) {
-            if (!std::ranges::equal(std::span(m_head).first(pngSignature.size()), pngSignature)) {
-                m_end = pngSignature.size(); // enough for the reader to say it is no PNG
-                return;
-            }
-            m_signed = true;
-            m_next = pngSignature.size();
-            m_have = 0;
-            m_need = 8;
-            return;
-        }
-        const uint64_t length = PixmoorPNG::readUInt32(m_head.data());
-        const std::string_view type(reinterpret_cast<const char*>(m_head.data() + 4), 4);
-        if (type == "IEND") {
-            m_end = m_next + 12 + length;
-            return;
-        }
-        if (type == "IHDR" && length == 13 && !m_headed) {
-            if (m_need == 8) {
-                m_need = 8 + 13;
-                return;
-            }
-            const uint8_t* body = m_head.data() + 8;
-            m_bound = pngBound(PixmoorPNG::readUInt32(body), PixmoorPNG::readUInt32(body + 4), body[8], m_documents);
-            m_headed = true;
-        }
-        m_next += 12 + length;
-        m_have = 0;
-        m_need = 8;
-    }
-
-    ByteStream& m_in;
-    uint64_t m_documents;
-    uint64_t m_passed = 0;
-    // The header being gathered: where it starts, how much of it is in, how
-    // much is wanted.
-    uint64_t m_next = 0;
-    size_t m_have = 0;
-    size_t m_need = pngSignature.size();
-    std::array<uint8_t, 8 + 13> m_head {};
-    bool m_signed = false;
-    bool m_headed = false;
-    bool m_failed = false;
-    std::optional<uint64_t> m_end;
-    // Until a header says more: room for the chunks before it.
-    uint64_t m_bound = 16 * ProjectFileLimits::MiB;
-};
-
 // Writes the archive front to back into `output`: each part's document PNG is
 // made, compressed and written as it goes, never held whole. On a failure the
 // output has received part of an archive, which the caller discards.
@@ -647,14 +529,15 @@ std::expected<OpenedArchive, ProjectError> openArchive(RandomAccessSource& sourc
     return OpenedArchive { std::move(*archive), std::move(*manifest) };
 }
 
-// A part's entry opened for reading: the entry as it inflates, its PNG up to
-// IEND, and the document reader over that.
+// A part's entry opened for reading: the entry as it inflates, and the
+// document reader over it, which reads no further than the PNG's IEND and
+// refuses a PNG that passes what its header lets it hold
+// (PixmoorPNG::pngBound()).
 struct PartReader {
     std::unique_ptr<ZipReader::EntryStream> entry;
-    std::unique_ptr<PngBound> png;
     std::unique_ptr<PixmoorPNG::DocumentReader> document;
 
-    bool streamFailed() const { return entry->failed() || png->failed(); }
+    bool streamFailed() const { return entry->failed(); }
     // After the document: the entry read on to its end, when little is left
     // of it, so that its CRC-32 and size are verified; false when they do not
     // match. A longer rest (which a file the program wrote never has) is left
@@ -679,8 +562,7 @@ std::expected<PartReader, ZipReader::Failure> openPart(
         return std::unexpected(entry.error());
     PartReader part;
     part.entry = std::move(*entry);
-    part.png = std::make_unique<PngBound>(*part.entry, limits.documents);
-    part.document = std::make_unique<PixmoorPNG::DocumentReader>(*part.png, limits.documents, part.entry->remaining());
+    part.document = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents, part.entry->remaining());
     return part;
 }
 
@@ -792,8 +674,8 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
 // Whether the source starts as a PNG file does.
 bool isPNG(RandomAccessSource& source)
 {
-    std::array<uint8_t, pngSignature.size()> start {};
-    return source.readAt(0, start) && start == pngSignature;
+    std::array<uint8_t, PixmoorPNG::signature.size()> start {};
+    return source.readAt(0, start) && start == PixmoorPNG::signature;
 }
 
 // A document PNG file read front to back.

@@ -31,11 +31,8 @@ std::expected<std::vector<Chunk>, PngChunkReader::Fault> chunks(std::span<const 
         if (header->is("IEND")) {
             // The end chunk's checksum is checked too; whatever follows it is
             // not read (a fault in the bytes after it is none of the file's).
-            if (verifyCRC) {
-                reader.next();
-                if (reader.fault() != PngChunkReader::Fault::none && reader.consumed() <= start + chunk.whole.size())
-                    return std::unexpected(reader.fault());
-            }
+            if (verifyCRC && !reader.finishChunk())
+                return std::unexpected(reader.fault());
             break;
         }
     }

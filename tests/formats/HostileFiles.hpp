@@ -223,11 +223,11 @@ inline Bytes inProject(const Bytes& png)
     return projectFile({ { "screens/a.png", png } }, manifestNaming("screens/a.png", 1));
 }
 
-// A project whose one part entry is `png` followed by `tail` zero bytes (whole
-// MiBs, one at least), deflated as one stream (a GiB of zeros packs into
-// about a MiB), with a manifest naming it: an archive built by hand, since the
-// entry is never held whole.
-inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
+// A project whose one part entry is `head`, then `count` times `unit`, then
+// `end`, deflated as one stream (a GiB of repeats packs into about a MiB),
+// with a manifest naming it: an archive built by hand, since the entry is
+// never held whole.
+inline Bytes entryWithRepeats(const Bytes& head, const Bytes& unit, uint64_t count, const Bytes& end = {})
 {
     Bytes packed(64 * 1024);
     Bytes out;
@@ -243,23 +243,25 @@ inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
             out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
         } while (stream.avail_in > 0 || stream.avail_out == 0);
     };
-    // Each MiB of zeros after a full flush refers to nothing before it, so its
+    // Each repeat after a full flush refers to nothing before it, so its
     // blocks are the same bytes every time: deflated once, repeated.
-    feed(png.data(), png.size(), Z_FULL_FLUSH);
-    const Bytes zeros(1 << 20, 0);
-    uLong crc = crc32(0, png.data(), uInt(png.size()));
-    const uLong zerosCrc = crc32(0, zeros.data(), uInt(zeros.size()));
-    const size_t before = out.size();
-    feed(zeros.data(), zeros.size(), Z_FULL_FLUSH);
-    const Bytes block(out.begin() + ptrdiff_t(before), out.end());
-    crc = crc32_combine(crc, zerosCrc, z_off_t(zeros.size()));
-    for (uint64_t done = zeros.size(); done < tail; done += zeros.size()) {
-        out.insert(out.end(), block.begin(), block.end());
-        crc = crc32_combine(crc, zerosCrc, z_off_t(zeros.size()));
+    feed(head.data(), head.size(), Z_FULL_FLUSH);
+    uLong crc = crc32(0, head.data(), uInt(head.size()));
+    const uLong unitCrc = crc32(0, unit.data(), uInt(unit.size()));
+    if (count > 0) {
+        const size_t before = out.size();
+        feed(unit.data(), unit.size(), Z_FULL_FLUSH);
+        const Bytes block(out.begin() + ptrdiff_t(before), out.end());
+        crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
+        for (uint64_t done = 1; done < count; ++done) {
+            out.insert(out.end(), block.begin(), block.end());
+            crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
+        }
     }
-    feed(nullptr, 0, Z_FINISH);
+    feed(end.data(), end.size(), Z_FINISH);
+    crc = crc32_combine(crc, crc32(0, end.data(), uInt(end.size())), z_off_t(end.size()));
     deflateEnd(&stream);
-    tail = std::max<uint64_t>(tail, zeros.size()) / zeros.size() * zeros.size();
+    const uint64_t size = head.size() + unit.size() * count + end.size();
 
     const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
     struct Entry {
@@ -297,7 +299,7 @@ inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
         zip.insert(zip.end(), e.name.begin(), e.name.end());
     };
     std::vector<Entry> entries;
-    entries.push_back({ "screens/a.png", 8, uint32_t(crc), out.size(), png.size() + tail, 0 });
+    entries.push_back({ "screens/a.png", 8, uint32_t(crc), out.size(), size, 0 });
     header(entries.back(), false);
     zip.insert(zip.end(), out.begin(), out.end());
     entries.push_back({ "project.json", 0,
@@ -318,6 +320,35 @@ inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
     u32(directory);
     u16(0);
     return zip;
+}
+
+// A project whose one part entry is `png` followed by `tail` zero bytes (whole
+// MiBs, one at least).
+inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
+{
+    return entryWithRepeats(png, Bytes(1 << 20, 0), std::max<uint64_t>(tail >> 20, 1));
+}
+
+// The smallest document PNG the writer makes: one sprites8 frame.
+inline Bytes smallDocumentPNG()
+{
+    return pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::sprites8), {}).value();
+}
+
+// A project whose one part is a small document PNG with `count` text chunks
+// of a MiB of zeros each between its private data and its image data: every
+// chunk whole and valid, a GiB of them in an archive of about a MiB.
+inline Bytes ancillaryChunksProject(uint64_t count)
+{
+    using namespace pixmoor::PixmoorPNG;
+    const Bytes png = smallDocumentPNG();
+    size_t at = signature.size();
+    while (at + 8 <= png.size() && std::string_view(reinterpret_cast<const char*>(png.data()) + at + 4, 4) != "IDAT")
+        at += 12 + readUInt32(png.data() + at);
+    Bytes text;
+    appendChunk("tEXt", Bytes(1 << 20, 0), text);
+    return entryWithRepeats(Bytes(png.begin(), png.begin() + ptrdiff_t(at)), text, count,
+        Bytes(png.begin() + ptrdiff_t(at), png.end()));
 }
 
 // A project of one small tile part whose manifest gives one tile property
@@ -387,12 +418,6 @@ inline Bytes declaredFramesAPNG()
     return out;
 }
 
-// The smallest document PNG the writer makes: one sprites8 frame.
-inline Bytes smallDocumentPNG()
-{
-    return pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::sprites8), {}).value();
-}
-
 struct Case {
     std::string name;
     Bytes bytes;
@@ -405,7 +430,8 @@ struct Case {
 // The names of the crafted files, in craftedFiles() order, known without
 // making them.
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
-    "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "ManyPropertyValues",
+    "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
+    "ManyPropertyValues",
     "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
@@ -422,6 +448,7 @@ inline std::vector<Case> craftedFiles()
         { "RepeatedEntries", repeatedEntries(17), false, true },
         { "HugeManifest", hugeManifest() },
         { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true },
+        { "AGiBOfAncillaryChunks", ancillaryChunksProject(1024) },
         { "ManyPropertyValues", manyPropertyValues(20000000) },
         { "NestedBrackets", nestedBrackets(1000000) },
         { "DeclaredTextPNG", declaredTextPNG() },

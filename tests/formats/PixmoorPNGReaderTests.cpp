@@ -1340,9 +1340,9 @@ TEST(PixmoorPNGReader, AssetSizesPastAnyCanvasAreCountedWithoutOverflow)
 TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
 {
     // 44 bytes: a 1 × 1 header, then an iTXt or zTXt chunk declaring two
-    // billion bytes of which three arrive. Refused where the bytes end,
-    // whether the stream's size is known or not, with nothing allocated for
-    // the declared length.
+    // billion bytes of which three arrive. Refused at its header, as past
+    // what the header lets the file hold, whether the stream's size is known
+    // or not, with nothing allocated for the declared length.
     for (const char* type : { "iTXt", "zTXt" }) {
         std::vector<uint8_t> file(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
         const std::vector<uint8_t> header { 0, 0, 0, 1, 0, 0, 0, 1, 8, 3, 0, 0, 0 };
@@ -1354,7 +1354,7 @@ TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
         ASSERT_EQ(file.size(), 44u);
         std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
         const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
-        EXPECT_EQ(result->error(), DecodingError::damagedChunk("final")) << type;
+        EXPECT_EQ(result->error(), DecodingError::damagedChunk(type)) << type;
         if (growth) {
             EXPECT_LT(*growth, 4 * 1024) << type << " grew by " << *growth << " KiB";
         }
@@ -1403,4 +1403,75 @@ TEST(PixmoorPNGReader, OverlappedRowsReadAsOneThreadDoes)
     EXPECT_EQ(PixmoorPNG::decode(rowShort).error(), DecodingError::damagedChunk("IDAT"));
     EXPECT_EQ(PixmoorPNG::decode(png).value().document, afterRoundTrip(document));
     EXPECT_TRUE(PixmoorPNG::decode(filterFive, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstAsset));
+}
+
+TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
+{
+    // A small written file with text chunks added before its image data: up
+    // to what its header lets it hold (the writer's most for that sheet and
+    // the slack for other programs' chunks) it reads; a chunk that would end
+    // past that is refused at its header, named as damaged.
+    const auto png = encoded(PixelDocument(TargetMode::sprites8));
+    const auto chunks = rawChunks(png);
+    const auto& ihdr = chunks.front().body;
+    const uint64_t bound = PixmoorPNG::pngBound(
+        bigEndian(ihdr.data()), bigEndian(ihdr.data() + 4), ihdr[8], PixmoorPNG::defaultDocumentLimit);
+    ASSERT_GT(bound, png.size() + PixmoorPNG::pngSlack);
+    ASSERT_LT(bound, uint64_t(64) << 20);
+    const auto withText = [&](uint64_t added) {
+        std::vector<RawChunk> edited;
+        for (const RawChunk& chunk : chunks) {
+            if (chunk.type == "IDAT")
+                for (uint64_t left = added; left > 0;) {
+                    const uint64_t body = left - 12 <= (2 << 20) ? left - 12 : 1 << 20;
+                    edited.push_back({ "tEXt", std::vector<uint8_t>(size_t(body), 'x') });
+                    left -= body + 12;
+                }
+            edited.push_back(chunk);
+        }
+        return assemble(edited);
+    };
+    const uint64_t room = bound - png.size();
+    const auto fits = withText(room);
+    ASSERT_EQ(fits.size(), bound);
+    const auto read = PixmoorPNG::decode(fits);
+    ASSERT_TRUE(read) << read.error().description();
+    EXPECT_EQ(read->document, PixmoorPNG::decode(png)->document);
+    expectStreamedAsDecoded(fits);
+    // Enough text that a text chunk itself ends past it.
+    uint64_t fromImage = 0;
+    for (auto chunk = std::find_if(chunks.begin(), chunks.end(), [](const RawChunk& c) { return c.type == "IDAT"; });
+         chunk != chunks.end(); ++chunk)
+        fromImage += 12 + chunk->body.size();
+    const auto past = withText(room + fromImage + 1);
+    EXPECT_EQ(PixmoorPNG::decode(past).error(), DecodingError::damagedChunk("tEXt"));
+    expectStreamedAsDecoded(past);
+    EXPECT_EQ(PixmoorPNG::decode(past, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstFrame).error(),
+        DecodingError::damagedChunk("tEXt"));
+
+    // Text chunks that never end: the stream is read no further than the
+    // bound and the header of the chunk that passes it.
+    struct Endless final : ByteStream {
+        std::vector<uint8_t> head;
+        std::vector<uint8_t> chunk;
+        uint64_t taken = 0;
+        size_t read(std::span<uint8_t> out) override
+        {
+            size_t done = 0;
+            while (done < out.size()) {
+                const std::vector<uint8_t>& from = taken < head.size() ? head : chunk;
+                const uint64_t at = taken < head.size() ? taken : (taken - head.size()) % chunk.size();
+                const size_t count = size_t(std::min<uint64_t>(out.size() - done, from.size() - at));
+                std::copy_n(from.begin() + ptrdiff_t(at), count, out.begin() + ptrdiff_t(done));
+                done += count;
+                taken += count;
+            }
+            return done;
+        }
+    } endless;
+    endless.head = assemble({ chunks.begin(), chunks.end() - 1 }); // without IEND
+    endless.chunk = assemble({ { "tEXt", std::vector<uint8_t>(1 << 20, 'x') } });
+    endless.chunk.erase(endless.chunk.begin(), endless.chunk.begin() + 8);
+    EXPECT_EQ(PixmoorPNG::DocumentReader(endless).document().error(), DecodingError::damagedChunk("tEXt"));
+    EXPECT_LE(endless.taken, bound + 8);
 }

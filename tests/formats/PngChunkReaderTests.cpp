@@ -37,12 +37,15 @@ struct Walked {
     std::vector<std::string> types;
     std::vector<uint8_t> firstBody;
     Fault fault = Fault::none;
+    std::string refused;
+    uint64_t consumed = 0;
 };
 
-Walked walk(ByteStream& in, bool verify, uint64_t available = UINT64_MAX)
+Walked walk(ByteStream& in, bool verify, uint64_t available = UINT64_MAX, uint64_t limit = UINT64_MAX)
 {
     Walked walked;
     PngChunkReader reader(in, verify, available);
+    reader.setLimit(limit);
     if (!reader.start()) {
         walked.fault = reader.fault();
         return walked;
@@ -53,6 +56,9 @@ Walked walk(ByteStream& in, bool verify, uint64_t available = UINT64_MAX)
             walked.firstBody = reader.wholeBody(1024).value_or(std::vector<uint8_t> {});
     }
     walked.fault = reader.fault();
+    if (walked.fault == Fault::pastLimit)
+        walked.refused = reader.refused().name();
+    walked.consumed = reader.consumed();
     return walked;
 }
 
@@ -111,4 +117,47 @@ TEST(PngChunkReader, RefusesWhatCannotBeAChunk)
     }
     SpanStream unchecked(badCrc);
     EXPECT_EQ(walk(unchecked, false).fault, Fault::none);
+}
+
+TEST(PngChunkReader, RefusesAChunkThatWouldEndPastTheLimitAtItsHeader)
+{
+    // 8 + 25 + 112 + 12 = 157 bytes: the signature, a header, 100 bytes of
+    // text, IEND.
+    const auto bytes = pngOf({ { "IHDR", std::vector<uint8_t>(13) }, { "tEXt", std::vector<uint8_t>(100, 'a') },
+        { "IEND", {} } });
+    ASSERT_EQ(bytes.size(), 157u);
+    struct Case {
+        uint64_t limit;
+        std::vector<std::string> types; // the chunks walked
+        const char* refused; // the chunk refused, or none
+    };
+    const Case cases[] = {
+        { UINT64_MAX, { "IHDR", "tEXt", "IEND" }, "" },
+        { 157, { "IHDR", "tEXt", "IEND" }, "" },
+        { 156, { "IHDR", "tEXt" }, "IEND" },
+        { 145, { "IHDR", "tEXt" }, "IEND" },
+        { 144, { "IHDR" }, "tEXt" },
+        { 33, { "IHDR" }, "tEXt" },
+        { 32, {}, "IHDR" },
+        { 0, {}, "IHDR" },
+    };
+    for (const Case& c : cases)
+        for (bool verify : { true, false })
+            for (bool trickle : { false, true }) {
+                SpanStream whole(bytes);
+                TrickleStream slow(bytes);
+                ByteStream& in = trickle ? static_cast<ByteStream&>(slow) : whole;
+                const Walked walked = walk(in, verify, trickle ? UINT64_MAX : bytes.size(), c.limit);
+                const std::string name = std::to_string(c.limit) + (verify ? " verified" : "") + (trickle ? " trickled" : "");
+                EXPECT_EQ(walked.types, c.types) << name;
+                EXPECT_EQ(walked.refused, c.refused) << name;
+                EXPECT_EQ(walked.fault, *c.refused ? Fault::pastLimit : Fault::none) << name;
+                // Nothing of a refused chunk's body is read: only its header.
+                if (*c.refused) {
+                    uint64_t end = 8;
+                    for (size_t i = 0; i < c.types.size(); ++i)
+                        end += i == 0 ? 25 : 112;
+                    EXPECT_EQ(walked.consumed, end + 8) << name;
+                }
+            }
 }

@@ -615,10 +615,38 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     }
     EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
 
-    // A PNG that never ends is read no further than its header lets it reach.
+    // A PNG that never ends, or one with a GiB of text chunks before its image
+    // data, is read no further than its header lets it reach and refused with
+    // the document's error: the entries' CRCs are made wrong, which a read to
+    // their end would report as a missing part instead.
     const Bytes endless(png.begin(), png.end() - 12); // without IEND
-    EXPECT_EQ(Project::decoded(hostile::pngWithZeroTail(endless, 64 << 20), "").error(),
-        readError(ProjectError::missingPart("A")));
+    // The first frame alone is whole before the endless PNG ends.
+    struct Case {
+        Bytes archive;
+        PixmoorPNG::DecodingError error;
+        bool firstFrameShown;
+    };
+    const Case cases[] = {
+        { hostile::pngWithZeroTail(endless, 256 << 20), PixmoorPNG::DecodingError::damagedChunk("final"), true },
+        { hostile::ancillaryChunksProject(1024), PixmoorPNG::DecodingError::damagedChunk("tEXt"), false },
+    };
+    for (Case c : cases) {
+        EXPECT_LT(c.archive.size(), 2u << 20);
+        patchField(c.archive, localHeader, 14, 0x12345678, 1);
+        patchField(c.archive, centralHeader, 16, 0x12345678, 1);
+        std::optional<std::expected<Project, ProjectReadError>> refused;
+        const auto used = hostile::residentGrowth([&] { refused = Project::decoded(c.archive, ""); });
+        ASSERT_TRUE(refused && !*refused);
+        EXPECT_EQ(refused->error(), ProjectReadError { c.error });
+        const auto first = Project::decodedFirstPart(c.archive, PixmoorPNG::Extent::firstFrame);
+        EXPECT_EQ(first.has_value(), c.firstFrameShown);
+        if (!first) {
+            EXPECT_EQ(first.error(), ProjectReadError { c.error });
+        }
+        if (!PIXMOOR_ADDRESS_SANITIZER && used) {
+            EXPECT_LT(*used, 64u << 20);
+        }
+    }
 }
 
 TEST(ProjectFile, EachLimitFailsWithItsOwnErrorWhenReading)
