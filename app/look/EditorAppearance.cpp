@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -42,9 +47,115 @@ QPalette darkEditorPalette()
     return colours;
 }
 
+QColor controlEdgeColour(bool enabled)
+{
+    // Against the window grey (31) and the button grey (46): 5.6 and 4.5 : 1
+    // enabled, 3.7 and 3.1 : 1 disabled.
+    return enabled ? QColor(0x96, 0x96, 0x96) : QColor(0x78, 0x78, 0x78);
+}
+
+namespace {
+
+// Whether Fusion draws the control's edge in its highlight colour.
+bool focusedEdge(const QStyleOption& option)
+{
+    return option.state.testFlag(QStyle::State_HasFocus) && option.state.testFlag(QStyle::State_KeyboardFocusChange);
+}
+
+QPen edgePen(const QStyleOption& option)
+{
+    return QPen(controlEdgeColour(option.state.testFlag(QStyle::State_Enabled)), 1.0);
+}
+
+// The rounded edge Fusion gives a field, a spin box and a button, on pixel
+// centres of `rect`.
+void drawRoundedEdge(QPainter& painter, const QStyleOption& option, const QRectF& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(edgePen(option));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, 2.0, 2.0);
+    painter.restore();
+}
+
+} // namespace
+
+EditorLookStyle::EditorLookStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+void EditorLookStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    switch (element) {
+    case PE_IndicatorRadioButton: {
+        // Drawn whole: a ring in the edge colour around the field colour,
+        // with a dot in the text colour when chosen.
+        const bool sunken = option->state.testFlag(State_Sunken);
+        const QRectF box = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal diameter = std::min(box.width(), box.height());
+        const QRectF ring(box.center() - QPointF(diameter, diameter) / 2, QSizeF(diameter, diameter));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(focusedEdge(*option) ? QPen(option->palette.color(QPalette::Highlight), 1.0) : edgePen(*option));
+        painter->setBrush(option->palette.color(sunken ? QPalette::Button : QPalette::Base));
+        painter->drawEllipse(ring);
+        if (option->state.testFlag(State_On)) {
+            const qreal dot = diameter * 0.45;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option->palette.color(QPalette::Text));
+            painter->drawEllipse(QRectF(ring.center() - QPointF(dot, dot) / 2, QSizeF(dot, dot)));
+        }
+        painter->restore();
+        return;
+    }
+    case PE_IndicatorCheckBox:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // Fusion's box, and its mark, with the edge drawn over again.
+        if (!focusedEdge(*option)) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(edgePen(*option));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+            painter->restore();
+        }
+        return;
+    case PE_FrameLineEdit:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (!option->state.testFlag(State_HasFocus))
+            drawRoundedEdge(*painter, *option, QRectF(option->rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+        return;
+    case PE_PanelButtonCommand: {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        const bool flat = button && button->features.testFlag(QStyleOptionButton::Flat);
+        if ((!flat || option->state.testFlag(State_Sunken) || option->state.testFlag(State_On))
+            && !option->state.testFlag(State_HasFocus))
+            drawRoundedEdge(*painter, *option, QRectF(option->rect.adjusted(0, 1, -1, 0)).translated(0.5, -0.5));
+        return;
+    }
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+}
+
+void EditorLookStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_SpinBox) {
+        const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+        if (spin && spin->frame && !option->state.testFlag(State_HasFocus))
+            drawRoundedEdge(*painter, *option, QRectF(option->rect.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+    }
+}
+
 void applyEditorAppearance(QStyle* style)
 {
-    QApplication::setStyle(style ? style : QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(style ? style : new EditorLookStyle);
     QApplication::setPalette(darkEditorPalette());
 }
 

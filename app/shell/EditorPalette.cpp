@@ -4,9 +4,7 @@
 
 #include <QColor>
 #include <QEvent>
-#include <QProxyStyle>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace pixmoor {
@@ -26,22 +24,17 @@ protected:
     }
 };
 
-// Fusion, drawing the toolbar's overflow button with the program's own
-// symbol: the style's picture is a PNG, whose decoding loads every image
-// format plugin as the first toolbar is made.
-class EditorStyle final : public QProxyStyle {
+// The program's look, drawing the toolbar's overflow button with the
+// program's own symbol: the style's picture is a PNG, whose decoding loads
+// every image format plugin as the first toolbar is made.
+class EditorStyle final : public EditorLookStyle {
 public:
-    EditorStyle()
-        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
-    {
-    }
-
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
         if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
             return icons::icon("chevron.forward.2",
                 widget ? widget->palette().color(QPalette::Active, QPalette::ButtonText) : QColor());
-        return QProxyStyle::standardIcon(which, option, widget);
+        return EditorLookStyle::standardIcon(which, option, widget);
     }
 };
 

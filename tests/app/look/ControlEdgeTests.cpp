@@ -1,0 +1,191 @@
+#include "app/look/EditorAppearance.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pixmoor {
+namespace {
+
+// The relative luminance of an sRGB colour, and the contrast ratio of two,
+// as the accessibility guidelines define them.
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double one = luminance(a);
+    const double other = luminance(b);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+struct EdgeCase {
+    std::string name;
+    std::function<QWidget*()> make;
+    bool enabled;
+};
+
+std::ostream& operator<<(std::ostream& out, const EdgeCase& edge) { return out << edge.name; }
+
+// The rectangle whose border is the control's edge, in the control's own
+// coordinates: a check box's or radio button's indicator, else the control.
+QRect edgeRect(const QWidget& control)
+{
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control);
+        button && (qobject_cast<const QCheckBox*>(button) || qobject_cast<const QRadioButton*>(button))) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<const QRadioButton*>(button);
+        return control.style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    }
+    return control.rect();
+}
+
+// Each control of the dark appearance, in every state, shows its edge at no
+// less than 3 : 1 against the window it stands on, measured on its pixels:
+// an empty box or field must be seen.
+class ControlEdge : public ::testing::TestWithParam<EdgeCase> {
+protected:
+    void SetUp() override
+    {
+        m_palette = QApplication::palette();
+        m_style = QApplication::style()->name();
+        applyEditorAppearance();
+    }
+    void TearDown() override
+    {
+        if (QStyle* style = QStyleFactory::create(m_style))
+            QApplication::setStyle(style);
+        QApplication::setPalette(m_palette);
+    }
+
+    QPalette m_palette;
+    QString m_style;
+};
+
+TEST_P(ControlEdge, StandsOutFromTheWindow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(12, 12, 12, 12);
+    QWidget* control = GetParam().make();
+    layout->addWidget(control);
+    control->setEnabled(GetParam().enabled);
+    window.resize(220, control->sizeHint().height() + 24);
+    window.show();
+    QApplication::processEvents();
+
+    const QImage pixels = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = pixels.pixel(2, 2);
+    const QRect edge = edgeRect(*control).translated(control->mapTo(&window, QPoint()));
+    ASSERT_TRUE(pixels.rect().contains(edge)) << GetParam();
+
+    // Across each side, at its middle and (for a box) near its ends: the
+    // strongest pixel within the side's first few pixels is the edge there.
+    const auto strongest = [&](QPoint from, QPoint inward) {
+        double best = 0;
+        for (int step = -1; step <= 3; ++step) {
+            const QPoint at = from + inward * step;
+            if (pixels.rect().contains(at))
+                best = std::max(best, contrast(pixels.pixel(at), ground));
+        }
+        return best;
+    };
+    const bool round = qobject_cast<QRadioButton*>(control);
+    std::vector<double> fractions = { 0.5 };
+    if (!round)
+        fractions = { 0.3, 0.5, 0.7 };
+    double weakest = 1e9;
+    for (const double f : fractions) {
+        const int x = edge.left() + int(std::lround(f * (edge.width() - 1)));
+        const int y = edge.top() + int(std::lround(f * (edge.height() - 1)));
+        weakest = std::min({ weakest, strongest(QPoint(edge.left(), y), QPoint(1, 0)),
+            strongest(QPoint(edge.right(), y), QPoint(-1, 0)), strongest(QPoint(x, edge.top()), QPoint(0, 1)),
+            strongest(QPoint(x, edge.bottom()), QPoint(0, -1)) });
+    }
+    EXPECT_GE(weakest, 3.0) << GetParam() << " on grey " << qRed(ground);
+}
+
+QWidget* checkBox(bool checked)
+{
+    auto* box = new QCheckBox(QStringLiteral("BRIGHT"));
+    box->setChecked(checked);
+    return box;
+}
+
+QWidget* radio(bool checked)
+{
+    auto* button = new QRadioButton(QStringLiteral("Snap"));
+    button->setChecked(checked);
+    return button;
+}
+
+QWidget* lineEdit(const char* text)
+{
+    return new QLineEdit(QString::fromLatin1(text));
+}
+
+QWidget* spinBox()
+{
+    auto* spin = new QSpinBox;
+    spin->setRange(0, 255);
+    return spin;
+}
+
+QWidget* comboBox(bool editable)
+{
+    auto* combo = new QComboBox;
+    combo->addItems({ QStringLiteral("Spectrum"), QStringLiteral("Next") });
+    combo->setEditable(editable);
+    return combo;
+}
+
+std::vector<EdgeCase> edgeCases()
+{
+    std::vector<EdgeCase> cases;
+    for (const bool enabled : { true, false }) {
+        const std::string state = enabled ? "" : "Disabled";
+        cases.push_back({ "UncheckedBox" + state, [] { return checkBox(false); }, enabled });
+        cases.push_back({ "CheckedBox" + state, [] { return checkBox(true); }, enabled });
+        cases.push_back({ "UncheckedRadio" + state, [] { return radio(false); }, enabled });
+        cases.push_back({ "CheckedRadio" + state, [] { return radio(true); }, enabled });
+        cases.push_back({ "EmptyLineEdit" + state, [] { return lineEdit(""); }, enabled });
+        cases.push_back({ "LineEdit" + state, [] { return lineEdit("health"); }, enabled });
+        cases.push_back({ "SpinBox" + state, [] { return spinBox(); }, enabled });
+        cases.push_back({ "ComboBox" + state, [] { return comboBox(false); }, enabled });
+        cases.push_back({ "EditableComboBox" + state, [] { return comboBox(true); }, enabled });
+        cases.push_back({ "Button" + state, [] { return new QPushButton(QStringLiteral("Apply")); }, enabled });
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, ControlEdge, ::testing::ValuesIn(edgeCases()),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace pixmoor
