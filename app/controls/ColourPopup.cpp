@@ -246,7 +246,11 @@ void ColourPopup::buildAttributeContent(QVBoxLayout* body)
         m_registerLabel = captionLabel({}, nullptr, true);
         line->addWidget(m_registerLabel);
         line->addStretch(1);
-        line->addWidget(captionLabel(QStringLiteral("RGB 0–7, blue 0 3 5 7"), nullptr, false, true));
+        // A short list: on one line, never broken between its numbers.
+        QLabel* range = captionLabel(QStringLiteral("RGB 0–7, blue 0 3 5 7"), nullptr, false, true);
+        range->setObjectName(QStringLiteral("ULA+ range"));
+        range->setWordWrap(false);
+        line->addWidget(range);
         body->addLayout(line);
         m_syncs.push_back([this, paper] {
             m_registerLabel->setText(QStringLiteral("ULA+ register %1").arg(m_editor->attributeSwatch(paper)));
@@ -337,7 +341,9 @@ QWidget* ColourPopup::buildEntryOptions()
     index->setObjectName(QStringLiteral("entryIndex"));
     heading->addWidget(index);
     heading->addStretch(1);
-    heading->addWidget(captionLabel(QStringLiteral("RGB 0–7"), options, false, true));
+    QLabel* range = captionLabel(QStringLiteral("RGB 0–7"), options, false, true);
+    range->setWordWrap(false);
+    heading->addWidget(range);
     layout->addLayout(heading);
 
     const PixelDocument& document = m_editor->document();

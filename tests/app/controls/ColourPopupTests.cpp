@@ -7,7 +7,9 @@
 #include "app/controls/SheetHost.hpp"
 #include "app/controls/SidePanel.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,26 @@ TEST(ColourPopup, ULAPlusRegisterLineFollowsInkPaperAndBank)
     const auto bytes = registers[50].rgbBytes();
     const QColor expected(bytes[0], bytes[1], bytes[2]);
     EXPECT_EQ(ink.cells()[2]->colour(), expected);
+}
+
+// The ULA+ range note beside the register stays one line, whichever
+// register (the longest is 63) and bank is shown.
+TEST(ColourPopup, ULAPlusRangeNoteStaysOnOneLine)
+{
+    auto editor = modelFor(TargetMode::spectrum, true);
+    EditorViewState view;
+    for (const ColourTarget target : { ColourTarget::ink, ColourTarget::paper }) {
+        ColourPopup popup(*editor, view, target);
+        popup.bankPicker()->button(3)->click();
+        popup.show();
+        QApplication::processEvents();
+        auto* range = popup.findChild<QLabel*>(QStringLiteral("ULA+ range"));
+        ASSERT_NE(range, nullptr);
+        const QFontMetrics metrics(range->font());
+        EXPECT_GE(range->width(), metrics.horizontalAdvance(range->text()));
+        EXPECT_LT(range->height(), 2 * metrics.lineSpacing());
+        EXPECT_FALSE(range->geometry().intersects(popup.registerLabel()->geometry()));
+    }
 }
 
 TEST(ColourPopup, CellsSelectTheirTargetAndOutlineTheCurrentOne)
