@@ -5,6 +5,7 @@
 #include "app/look/EditorAppearance.hpp"
 #include "app/look/WindowFitter.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -44,6 +45,19 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
     resize(480, 600);
     new WindowFitter(this);
     setCentralWidget(message(QString::fromUtf8("Loading\u2026"), "loadingText"));
+
+    // The keys of the editor's windows, without a menu to show them: the
+    // window closes with Ctrl+W or Escape, and the program quits with Ctrl+Q.
+    auto* closing = new QAction(QStringLiteral("Close"), this);
+    closing->setObjectName(QStringLiteral("Close"));
+    closing->setShortcuts({ QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape) });
+    connect(closing, &QAction::triggered, this, &QWidget::close);
+    addAction(closing);
+    auto* quitting = new QAction(QStringLiteral("Quit"), this);
+    quitting->setObjectName(QStringLiteral("Quit"));
+    quitting->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quitting, &QAction::triggered, this, [] { QApplication::closeAllWindows(); });
+    addAction(quitting);
 
     m_loader = std::jthread([this, file = std::filesystem::path(path.toStdString())](std::stop_token stop) {
         auto result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));

@@ -23,7 +23,8 @@ void setUpPreviewProgram();
 // decodes the file on a background thread, showing "Loading…" meanwhile, then
 // shows the document's preview in a vertical scroll area, or the error's
 // sentence when the file cannot be read or is not a document. The file is read
-// once and not watched.
+// once and not watched. Ctrl+W and Escape close it; Ctrl+Q closes every window
+// of the program, which then ends.
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
 

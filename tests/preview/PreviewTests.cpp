@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QProxyStyle>
+#include <QTest>
 #include <QScreen>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -313,7 +315,10 @@ TEST(Preview, LooksLikeTheEditorAndFitsTheScreen)
     const QPalette palette = QApplication::palette();
     const QString style = QApplication::style()->name();
     setUpPreviewProgram();
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    const QStyle* drawn = QApplication::style();
+    if (const auto* look = qobject_cast<const QProxyStyle*>(drawn))
+        drawn = look->baseStyle();
+    EXPECT_EQ(drawn->name(), QStringLiteral("fusion"));
 
     samples::Folder folder;
     const std::string path
@@ -348,6 +353,25 @@ TEST(Preview, LooksLikeTheEditorAndFitsTheScreen)
 
     QApplication::setStyle(style);
     QApplication::setPalette(palette);
+}
+
+// The window answers the keys of the editor's windows: Ctrl+W and Escape
+// close it, Ctrl+Q closes it as the program quits.
+TEST(Preview, KeysCloseTheWindowAndQuit)
+{
+    samples::Folder folder;
+    const std::string path = folder.write("small.png", samples::pngOf(samples::document(TargetMode::spectrum, 256, 192, true)));
+    const QKeySequence keys[] = { QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape),
+        QKeySequence(QStringLiteral("Ctrl+Q")) };
+    for (const QKeySequence& key : keys) {
+        PreviewWindow window(QString::fromStdString(path));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000)) << key.toString().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }, 60000));
+        QTest::keySequence(&window, key);
+        EXPECT_TRUE(waitFor([&] { return !window.isVisible(); }, 60000)) << key.toString().toStdString();
+    }
 }
 
 TEST(Preview, ClosingWhileLoadingDropsTheResult)
