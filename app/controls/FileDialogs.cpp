@@ -1,5 +1,7 @@
 #include "app/controls/FileDialogs.hpp"
 
+#include "app/look/SheetPlacer.hpp"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,7 +27,7 @@ bool isFolder(const QString& path)
 
 void openFileDialog(QFileDialog* dialog, std::function<void(std::optional<QString> path)> chosen)
 {
-    dialog->setWindowModality(Qt::WindowModal);
+    makeSheet(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto shared = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(chosen));
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, shared](int result) {

@@ -1,5 +1,7 @@
 #include "app/controls/SheetHost.hpp"
 
+#include "app/look/SheetPlacer.hpp"
+
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QPushButton>
@@ -92,7 +94,7 @@ SheetHost::SheetHost(const QString& title, QWidget* window)
     : QDialog(window)
 {
     setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }

@@ -1,15 +1,21 @@
 #include "app/maps/ItemSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -17,6 +23,22 @@ namespace {
 
 constexpr int lowestPosition = -4096;
 constexpr int highestPosition = 65536;
+
+// Gives a field room for its text or its placeholder, and never less than
+// a short word's worth more than that: "health" or "Value" shows whole.
+void fitFieldToText(QLineEdit* field, int leastCharacters)
+{
+    const QFontMetrics metrics(field->font());
+    const int text = std::max({ metrics.horizontalAdvance(field->text()),
+        metrics.horizontalAdvance(field->placeholderText()),
+        metrics.horizontalAdvance(QLatin1Char('x')) * leastCharacters });
+    // The frame and the text's margins inside it.
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const QSize whole = field->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, QSize(text + 2 * metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height()), field);
+    field->setMinimumWidth(whole.width());
+}
 
 } // namespace
 
@@ -28,7 +50,7 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
 {
     setObjectName(QStringLiteral("Item"));
     setWindowTitle(QStringLiteral("Item"));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* name = new QLineEdit(QString::fromStdString(m_item.name));
@@ -37,6 +59,8 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
     auto* type = new QLineEdit(QString::fromStdString(m_item.type));
     type->setObjectName(QStringLiteral("Item type"));
     connect(type, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.type = text.toStdString(); });
+    fitFieldToText(name, 16);
+    fitFieldToText(type, 16);
     form->addRow(QStringLiteral("Name"), name);
     form->addRow(QStringLiteral("Type"), type);
     // Each stepper shows its title and value once, as "X: 408".
@@ -101,8 +125,10 @@ void ItemSheet::rebuildRows()
             QMetaObject::invokeMethod(
                 this, [this, index] { deleteRow(index); }, Qt::QueuedConnection);
         });
-        fields->addWidget(key);
-        fields->addWidget(value);
+        fitFieldToText(key, 10);
+        fitFieldToText(value, 10);
+        fields->addWidget(key, 1);
+        fields->addWidget(value, 1);
         fields->addWidget(remove);
         m_rowsLayout->addWidget(line);
     }

@@ -1,6 +1,7 @@
 #include "app/maps/LayersPanel.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
@@ -242,7 +243,7 @@ void LayersPanel::startRename(int64_t layer)
     m_rename = new QDialog(this);
     m_rename->setObjectName(QStringLiteral("Rename Layer"));
     m_rename->setWindowTitle(QStringLiteral("Rename Layer"));
-    m_rename->setWindowModality(Qt::WindowModal);
+    makeSheet(m_rename);
     auto* form = new QFormLayout(m_rename);
     m_newName = new QLineEdit(QString::fromStdString(map->layers[size_t(layer)].name));
     m_newName->setObjectName(QStringLiteral("Name"));

@@ -2,6 +2,7 @@
 
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapCanvas.hpp"
@@ -381,7 +382,7 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
     m_progress->setMinimumDuration(std::numeric_limits<int>::max());
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
-    m_progress->setWindowModality(Qt::WindowModal);
+    makeSheet(m_progress);
     m_progress->setAttribute(Qt::WA_DeleteOnClose);
     m_progress->hide();
     connect(m_progress, &QProgressDialog::canceled, this, [this, run] {
@@ -454,7 +455,7 @@ void MapEditorView::presentProblem()
     m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export Refused"),
         QString::fromStdString(*m_editor.exportProblem()), QMessageBox::NoButton, this);
     m_alert->setObjectName(QStringLiteral("Export Refused"));
-    m_alert->setWindowModality(Qt::WindowModal);
+    makeSheet(m_alert);
     QPushButton* ok = m_alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     ok->setObjectName(QStringLiteral("OK"));
     m_alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #include "app/maps/NewMapSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapViewText.hpp"
 
 #include <QComboBox>
@@ -22,7 +23,7 @@ NewMapSheet::NewMapSheet(
 {
     setObjectName(QStringLiteral("New Map"));
     setWindowTitle(QStringLiteral("New Map"));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     auto* form = new QFormLayout(this);
     m_name = new QLineEdit;
     m_name->setObjectName(QStringLiteral("New map name"));

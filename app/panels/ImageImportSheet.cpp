@@ -2,6 +2,7 @@
 
 #include "app/controls/SegmentedControl.hpp"
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/MachineControls.hpp"
@@ -135,7 +136,7 @@ ImageImportSheet::ImageImportSheet(std::shared_ptr<const SourceImage> picture, c
     , m_form(ImageImportForm::start(*m_picture, choice))
 {
     setWindowTitle(QStringLiteral("Import Image"));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     buildControls();
     rebuild();
 }

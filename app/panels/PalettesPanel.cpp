@@ -4,6 +4,7 @@
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/SheetHost.hpp"
 #include "app/controls/SheetTitles.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/PanelSheet.hpp"
@@ -71,7 +72,7 @@ PalettesPanel::PalettesPanel(
     , m_save(std::move(save))
 {
     setWindowTitle(QString::fromLatin1(sheetTitles::palettes));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     if (!m_open) {
         m_open = [](QWidget* owner, Chosen chosen) {
             auto* dialog = new QFileDialog(owner, QStringLiteral("Import Palette File"));
@@ -268,7 +269,7 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
     m_rename = new QDialog(this);
     m_rename->setObjectName(QStringLiteral("Rename palette"));
     m_rename->setWindowTitle(QStringLiteral("Rename palette"));
-    m_rename->setWindowModality(Qt::WindowModal);
+    makeSheet(m_rename);
     m_rename->setAttribute(Qt::WA_DeleteOnClose);
     auto* field = new QLineEdit(m_renamedTo);
     field->setObjectName(QStringLiteral("Rename name"));

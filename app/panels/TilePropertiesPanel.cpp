@@ -1,6 +1,7 @@
 #include "app/panels/TilePropertiesPanel.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -59,7 +60,7 @@ TilePropertiesPanel::TilePropertiesPanel(
     , m_undoStack(undoStack)
 {
     setWindowTitle(QStringLiteral("Tile Properties"));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
 
     m_valueBox = new QGroupBox;
     m_valueBox->setObjectName(QStringLiteral("Tile values"));

@@ -4,6 +4,7 @@
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/Stepper.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "document/DocumentImage.hpp"
 #include "editor/EditorModel.hpp"
@@ -333,7 +334,7 @@ void AssetList::openRename()
     auto* alert = new QDialog(this);
     alert->setObjectName(QStringLiteral("Rename Asset"));
     alert->setWindowTitle(QStringLiteral("Rename Asset"));
-    alert->setWindowModality(Qt::WindowModal);
+    makeSheet(alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(alert);
     auto* title = new QLabel(QStringLiteral("Rename Asset"), alert);

@@ -1,6 +1,7 @@
 #include "app/shell/CustomizeToolbarDialog.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/shell/EditorPalette.hpp"
 
 #include <QDialogButtonBox>
@@ -120,7 +121,7 @@ CustomizeToolbarDialog::CustomizeToolbarDialog(const QString& toolbar, TargetMod
 {
     setObjectName(QStringLiteral("Customize Toolbar"));
     setWindowTitle(QStringLiteral("Customize Toolbar"));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
     // The symbols are drawn for the editing window's dark scheme.
     setPalette(darkEditorPalette());
     setAutoFillBackground(true);

@@ -1,6 +1,7 @@
 #include "app/shell/DocumentWindow.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/CustomizeToolbarDialog.hpp"
@@ -78,7 +79,7 @@ QMessageBox* makePrompt(QWidget* parent, const QString& name, const QString& tex
     prompt->setObjectName(name);
     prompt->setInformativeText(informative);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
-    prompt->setWindowModality(Qt::WindowModal);
+    makeSheet(prompt);
     return prompt;
 }
 
@@ -319,26 +320,27 @@ void DocumentWindow::finishSetup(const NewDocumentChoice& choice)
 {
     QSettings settings;
     choice.save(settings);
-    applySetup(documentFor(choice));
+    applySetup(documentFor(choice), SetupContent::blank);
 }
 
-void DocumentWindow::applySetup(const PixelDocument& document)
+void DocumentWindow::applySetup(const PixelDocument& document, SetupContent content)
 {
-    // A new document is unedited until something is painted: the one set up
-    // replaces an unedited one as the state that needs no saving, and its undo
-    // brings the earlier one back as such.
-    const bool unedited = !isEdited();
+    // A blank new document is unedited until something is painted: it
+    // replaces an unedited one as the state that needs no saving, and its
+    // undo brings the earlier one back as such. An imported picture is work
+    // the user would lose, so it needs saving like any edit.
+    const bool unedited = content == SetupContent::blank && !isEdited();
     Project previous = m_artwork->project();
     m_artwork->setUp(document);
     std::function<void()> undone;
     if (unedited) {
         m_savedProject = m_artwork->project();
-        refreshTitle();
         undone = [this, previous] {
             m_savedProject = previous;
             refreshTitle();
         };
     }
+    refreshTitle();
     m_undo.push(new SetupCommand(m_artwork.get(), std::move(previous), std::move(undone)));
 }
 

@@ -103,9 +103,13 @@ public:
     // File > "Revert to Saved": asks first, then reverts.
     void askToRevert();
 
+    // What a set-up step puts in the window: a blank document of the New
+    // Document sheet, or content the user brought (an imported picture).
+    enum class SetupContent { blank, content };
     // The set-up step of a new window: the project becomes a one-part project
-    // for `document`, undoable once as "Document Setup".
-    void applySetup(const PixelDocument& document);
+    // for `document`, undoable once as "Document Setup". Content marks the
+    // window edited; a blank document over an unedited one does not.
+    void applySetup(const PixelDocument& document, SetupContent content = SetupContent::content);
     // Create of the set-up sheet: stores the choice and applies its document.
     void finishSetup(const NewDocumentChoice& choice);
 

@@ -1,6 +1,7 @@
 #include "app/shell/EditorView.hpp"
 
 #include "app/controls/SheetTitles.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/EditorViewContent.hpp"
 #include "app/shell/PanelSheet.hpp"
@@ -323,7 +324,7 @@ void EditorView::refreshClearConfirmation()
         QPushButton* clear = dialog->addButton(QStringLiteral("Clear Screen"), QMessageBox::DestructiveRole);
         clear->setObjectName(QStringLiteral("Clear Screen"));
         dialog->addButton(QMessageBox::Cancel);
-        dialog->setWindowModality(Qt::WindowModal);
+        makeSheet(dialog);
         connect(dialog, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
             if (button == clear)
                 m_editor->clearScreen();

@@ -1,6 +1,7 @@
 #include "app/shell/NewDocumentSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/shell/MachineControls.hpp"
 #include "app/shell/PaletteLibrary.hpp"
 #include "formats/PresetPalette.hpp"
@@ -130,7 +131,7 @@ NewDocumentSheet::NewDocumentSheet(
 {
     setObjectName(QStringLiteral("New document sheet"));
     setWindowTitle(QStringLiteral("New Document"));
-    setWindowModality(Qt::WindowModal);
+    makeSheet(this);
 
     auto* heading = new QLabel(QStringLiteral("New Document"));
     QFont headingFont = heading->font();

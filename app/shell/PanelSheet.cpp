@@ -1,6 +1,7 @@
 #include "app/shell/PanelSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
 
 #include <QVBoxLayout>
 
@@ -13,7 +14,7 @@ QMessageBox* makeAlert(
     alert->setObjectName(objectName);
     alert->setInformativeText(detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
+    makeSheet(alert);
     return alert;
 }
 
@@ -34,7 +35,7 @@ void PanelSheet::show(QWidget* parent, const QString& objectName, const QString&
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(title);
-    dialog->setWindowModality(Qt::WindowModal);
+    makeSheet(dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(panel);
     confirmWithReturn(dialog);

@@ -1,8 +1,9 @@
 #include "app/shell/ProjectWindow.hpp"
 
 #include "app/controls/IconRegistry.hpp"
-#include "app/maps/MapEditorView.hpp"
 #include "app/controls/SheetHost.hpp"
+#include "app/look/SheetPlacer.hpp"
+#include "app/maps/MapEditorView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorViewContent.hpp"
@@ -397,7 +398,7 @@ void ProjectWindow::startAddMap()
     if (QDialog* sheet = makeNewMapSheet(
             *m_artwork, [this](ProjectMap map) { addMap(std::move(map)); }, this)) {
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
+        makeSheet(sheet);
         sheet->open();
     }
 }
@@ -428,7 +429,7 @@ void ProjectWindow::startRename(const ProjectItem& item)
     alert->setObjectName(QStringLiteral("Rename alert"));
     alert->setWindowTitle(
         item.kind == ProjectItem::Kind::part ? QStringLiteral("Rename Part") : QStringLiteral("Rename Map"));
-    alert->setWindowModality(Qt::WindowModal);
+    makeSheet(alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(alert);
     auto* title = new QLabel(alert->windowTitle());

@@ -1,5 +1,7 @@
 #include "app/shell/SaveConfirmation.hpp"
 
+#include "app/look/SheetPlacer.hpp"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,7 +16,7 @@ bool confirmSave(QWidget* parent, const Project& project, const DocumentContentT
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save as PNG?"), *warning, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("PNG save warning"));
-    box.setWindowModality(Qt::WindowModal);
+    makeSheet(&box);
     QPushButton* save = box.addButton(QStringLiteral("Save as PNG"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);

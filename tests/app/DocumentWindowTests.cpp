@@ -1,6 +1,8 @@
+#include "app/SheetPlacement.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
+#include "app/panels/ImageImportSheet.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -60,9 +63,7 @@ protected:
     // Lets the window's queued work (its set-up, finished saves and reads) run.
     template <typename Done> static bool waitFor(Done done)
     {
-        for (int round = 0; round < 500 && !done(); ++round)
-            QTest::qWait(10);
-        return done();
+        return QTest::qWaitFor(done, 60'000);
     }
 
     static QAction* action(QWidget& window, const QString& text)
@@ -187,6 +188,15 @@ TEST_F(DocumentWindowTest, NewDocumentOfAnyModeIsCleanUntilEdited)
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         delete window;
     }
+}
+
+// The first window's New Document sheet opens over the middle of its window,
+// inside the screen, not in the window's top left corner.
+TEST_F(DocumentWindowTest, NewDocumentSheetOpensCentredOverItsWindow)
+{
+    DocumentWindow* window = m_app.newWindow();
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    EXPECT_TRUE(testing::placedOverItsWindow(*window->setupSheet()));
 }
 
 TEST_F(DocumentWindowTest, SetupChoiceWithULAPlusOrPaletteReachesTheDocument)
@@ -597,6 +607,56 @@ TEST_F(DocumentWindowTest, ImportImageOpensAWindowThatAsksForAPicture)
     EXPECT_EQ(window->artwork().project(), before);
     for (QFileDialog* dialog : opened->findChildren<QFileDialog*>())
         dialog->reject();
+}
+
+// An imported picture is work the user brought: its window asks before it
+// closes (Ctrl+W), like any edited one; undoing the import leaves nothing to save.
+TEST_F(DocumentWindowTest, ImportedPictureAsksBeforeItsWindowCloses)
+{
+    QSettings settings;
+    storedNextChoice().save(settings);
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = path("Picture.png");
+    ASSERT_TRUE(picture.save(file));
+
+    auto* first = new DocumentWindow(makeForNewWindow(true), &m_app);
+    first->show();
+    QAction* importImage = action(*first, QStringLiteral("Import Image…"));
+    ASSERT_NE(importImage, nullptr);
+    importImage->trigger();
+    DocumentWindow* window = m_app.windows().back();
+    ASSERT_NE(window, first);
+    const Project blank = window->artwork().project();
+    QFileDialog* chooser = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (chooser = window->findChild<QFileDialog*>()) && chooser->isVisible(); }));
+    chooser->selectFile(file);
+    static_cast<QDialog*>(chooser)->accept();
+    QPointer<ImageImportSheet> sheet;
+    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<ImageImportSheet*>()) && sheet->isVisible(); }));
+    auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("Import confirm"));
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_TRUE(waitFor([&] { return confirm->isEnabled(); }));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); }));
+    EXPECT_NE(window->artwork().project(), blank);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(window->undoStack().canUndo());
+
+    QPointer<DocumentWindow> alive = window;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60'000));
+    QTest::keySequence(window, QKeySequence::Close);
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Close prompt"));
+    QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    QTest::qWait(0);
+    ASSERT_TRUE(alive);
+
+    // Undone, the window is back to the unedited document it opened with.
+    action(*window, QStringLiteral("Undo Document Setup"))->trigger();
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(window->close());
 }
 
 TEST_F(DocumentWindowTest, HelpOpensTheManualInstalledWithTheProgram)

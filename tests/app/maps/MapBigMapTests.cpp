@@ -2,6 +2,7 @@
 // after their dialog on a thread of their own, with progress and Cancel.
 #include "MapViewTestSupport.hpp"
 
+#include "app/SheetPlacement.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/maps/MapToolstrip.hpp"
@@ -96,6 +97,7 @@ TEST(MapBigMap, AnExportAsksFirstWorksAfterTheDialogAndCancels)
     }));
     ASSERT_TRUE(fixture.view.exportRunning()) << "the export ended before its progress showed";
     EXPECT_TRUE(progress->labelText().contains(QStringLiteral("World LDtk")));
+    EXPECT_TRUE(testing::placedOverItsWindow(*progress));
     auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("Cancel export"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "MapViewTestSupport.hpp"
 
 #include "app/SheetKeys.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapCanvas.hpp"
@@ -11,6 +12,7 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -567,6 +569,42 @@ TEST(MapSheets, EachValueIsShownOnce)
         }
         row.sheet->hide();
     }
+}
+
+// The Item and New Map sheets open centred over their window, as wide as
+// their titles need, and an item's property fields show their text whole.
+TEST(MapSheets, OpenOverTheirWindowWideEnoughForWhatTheyHold)
+{
+    QWidget window;
+    window.resize(1000, 600);
+    window.show();
+    MapItem item;
+    item.name = "Door";
+    item.properties = { { "health", "100" }, { "key", "golden" } };
+    auto* itemSheet = new ItemSheet(item, [](MapItem) {}, &window);
+    itemSheet->setAttribute(Qt::WA_DeleteOnClose);
+    itemSheet->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemSheet->isVisible(); }, 60000));
+    EXPECT_TRUE(testing::placedOverItsWindow(*itemSheet));
+    for (const char* name : { "Item property name 0", "Item property value 0", "Item property name 1",
+             "Item property value 1", "Item name", "Item type" }) {
+        auto* field = itemSheet->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        const QFontMetrics metrics(field->font());
+        // The text, or the placeholder of an empty field, with the frame's margins.
+        const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+        EXPECT_GE(field->width(), metrics.horizontalAdvance(shown) + 8) << name;
+        EXPECT_GE(field->width(), metrics.horizontalAdvance(QStringLiteral("health")) + 8) << name;
+    }
+    itemSheet->reject();
+
+    Project project = *Project::fromParts({ patternPart("Ground", TargetMode::tiles4, 32, 32) }, {});
+    auto* mapSheet = new NewMapSheet([&]() -> const Project& { return project; }, [](ProjectMap) {}, &window);
+    mapSheet->setAttribute(Qt::WA_DeleteOnClose);
+    mapSheet->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapSheet->isVisible(); }, 60000));
+    EXPECT_TRUE(testing::placedOverItsWindow(*mapSheet));
+    mapSheet->reject();
 }
 
 // Return saves from the field being typed in; Escape cancels.

@@ -1,4 +1,5 @@
 #include "app/SheetKeys.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/panels/BrushTransformPanel.hpp"
 #include "app/panels/ColourReplacementPanel.hpp"
 #include "app/shell/ActiveEditor.hpp"
@@ -227,6 +228,7 @@ TEST_F(PreviewSheets, EachSheetShowsOneTitle)
         ASSERT_NE(sheet, nullptr) << row.title;
         ASSERT_TRUE(sheet->isVisible()) << row.title;
         EXPECT_EQ(sheet->windowTitle(), QString::fromLatin1(row.title));
+        EXPECT_TRUE(testing::placedOverItsWindow(*sheet)) << row.title;
         QStringList labels;
         for (const QLabel* label : sheet->findChildren<QLabel*>())
             if (label->isVisible())

@@ -1,0 +1,98 @@
+#include "app/look/SheetPlacer.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace pixmoor {
+
+void makeSheet(QDialog* dialog)
+{
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!dialog->findChild<SheetPlacer*>(QString::fromLatin1(SheetPlacer::name), Qt::FindDirectChildrenOnly))
+        new SheetPlacer(dialog);
+}
+
+QPoint SheetPlacer::placement(const QRect& window, QSize sheet, const QRect& available)
+{
+    const QPoint centred(window.x() + (window.width() - sheet.width()) / 2,
+        window.y() + (window.height() - sheet.height()) / 2);
+    if (!available.isValid())
+        return centred;
+    const auto inside = [](int at, int length, int from, int span) {
+        return std::clamp(at, from, std::max(from, from + span - length));
+    };
+    return QPoint(inside(centred.x(), sheet.width(), available.left(), available.width()),
+        inside(centred.y(), sheet.height(), available.top(), available.height()));
+}
+
+int SheetPlacer::titleWidth(const QDialog& dialog)
+{
+    QString title = dialog.windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    if (const QString program = QGuiApplication::applicationDisplayName();
+        !program.isEmpty() && !title.endsWith(program))
+        title += QStringLiteral(" — ") + program;
+    // Title bars set the title in a bold face, often a little larger.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.1);
+    return QFontMetrics(font).horizontalAdvance(title) + titleBarRoom;
+}
+
+SheetPlacer::SheetPlacer(QDialog* sheet)
+    : QObject(sheet)
+    , m_sheet(sheet)
+{
+    setObjectName(QString::fromLatin1(name));
+    sheet->installEventFilter(this);
+}
+
+void SheetPlacer::place()
+{
+    if (!m_sheet->isVisible() || !m_window)
+        return;
+    const QScreen* screen = m_window->screen();
+    const QPoint to = placement(m_window->frameGeometry(), m_sheet->frameGeometry().size(),
+        screen ? screen->availableGeometry() : QRect());
+    if (to != m_sheet->pos())
+        m_sheet->move(to);
+}
+
+bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == m_sheet) {
+        if (type == QEvent::Show) {
+            // The window it opens over may have changed since it was made.
+            QWidget* window = m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr;
+            if (window != m_window) {
+                if (m_window)
+                    m_window->removeEventFilter(this);
+                m_window = window;
+                if (window)
+                    window->installEventFilter(this);
+            }
+            if (const int wanted = titleWidth(*m_sheet); m_sheet->width() < wanted)
+                m_sheet->resize(std::min(wanted, m_sheet->maximumWidth()), m_sheet->height());
+            m_frameAwaited = true;
+            place();
+        } else if (type == QEvent::Resize) {
+            // Grown or shrunk, by its content or by the user: about its centre.
+            place();
+        } else if (m_frameAwaited && type == QEvent::Move && m_sheet->frameGeometry() != m_sheet->geometry()) {
+            m_frameAwaited = false;
+            place();
+        }
+    } else if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize)) {
+        place();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace pixmoor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+class QDialog;
+class QWidget;
+
+namespace pixmoor {
+
+// Makes `dialog` a sheet of the window it opens over (its parent's window):
+// window-modal, at least as wide as its title needs, and kept centred over
+// that window inside the screen's available area (see SheetPlacer).
+void makeSheet(QDialog* dialog);
+
+// Keeps a sheet centred over its window and inside the available area of the
+// window's screen: as it shows, whenever it changes size while shown (its
+// content grew), once the window system has framed it, and when its window
+// moves or changes size. It lives as the sheet's child.
+class SheetPlacer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* name = "Sheet placer";
+    // Room beside a window's title in its title bar: the window's symbol and
+    // buttons, and margins (in pixels).
+    static constexpr int titleBarRoom = 140;
+
+    // Where a sheet whose frame is `sheet` big goes over a window whose frame
+    // is `window`: centred over it, moved inside `available` where it would
+    // reach past it, and to its top left corner where it is larger.
+    static QPoint placement(const QRect& window, QSize sheet, const QRect& available);
+    // The width that shows `dialog`'s whole title in a title bar, the
+    // program's name that the window system adds after it included.
+    static int titleWidth(const QDialog& dialog);
+
+    explicit SheetPlacer(QDialog* sheet);
+
+    // Centres the sheet over its window now, if shown.
+    void place();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDialog* m_sheet;
+    QPointer<QWidget> m_window;
+    // Shown, but not yet framed by the window system.
+    bool m_frameAwaited = false;
+};
+
+} // namespace pixmoor

@@ -1,0 +1,110 @@
+#include "app/SheetPlacement.hpp"
+#include "app/look/SheetPlacer.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace pixmoor {
+namespace {
+
+struct PlacementCase {
+    const char* name;
+    QRect window;
+    QSize sheet;
+    QPoint expected;
+};
+
+class SheetPlacement : public ::testing::TestWithParam<PlacementCase> { };
+
+// Centred over the window; where that reaches past the screen's available
+// area, moved inside it; where the sheet is larger, at the area's top left.
+TEST_P(SheetPlacement, CentredOverTheWindowInsideTheArea)
+{
+    const QRect available(0, 30, 1280, 690);
+    EXPECT_EQ(SheetPlacer::placement(GetParam().window, GetParam().sheet, available), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SheetPlacement,
+    ::testing::Values(PlacementCase { "centred", QRect(100, 100, 800, 500), QSize(400, 300), QPoint(300, 200) },
+        PlacementCase { "oddSizes", QRect(101, 101, 801, 501), QSize(401, 301), QPoint(301, 201) },
+        PlacementCase { "pastTheRight", QRect(900, 100, 800, 500), QSize(400, 300), QPoint(880, 200) },
+        PlacementCase { "pastTheBottom", QRect(100, 400, 800, 500), QSize(400, 400), QPoint(300, 320) },
+        PlacementCase { "aboveTheTop", QRect(100, -400, 800, 500), QSize(400, 300), QPoint(300, 30) },
+        PlacementCase { "tallerThanTheArea", QRect(100, 100, 800, 500), QSize(400, 900), QPoint(300, 30) },
+        PlacementCase { "widerThanTheArea", QRect(100, 100, 800, 500), QSize(1400, 300), QPoint(0, 200) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A window over most of the screen, with a sheet made for it.
+struct SheetOverWindow {
+    SheetOverWindow()
+    {
+        const QRect available = window.screen()->availableGeometry();
+        window.setGeometry(available.adjusted(40, 20, -80, -60));
+        window.show();
+        sheet = new QDialog(&window);
+        sheet->setWindowTitle(QStringLiteral("New Map"));
+        auto* column = new QVBoxLayout(sheet);
+        content = new QLabel(QStringLiteral("Name"));
+        column->addWidget(content);
+        makeSheet(sheet);
+    }
+
+    QWidget window;
+    QDialog* sheet;
+    QLabel* content;
+};
+
+// Opened, the sheet stands centred over its window, as wide as its title
+// needs; it stays centred and inside the screen as its content grows past
+// the screen, and it follows its window.
+TEST(SheetPlacer, KeepsTheSheetCentredOverItsWindowAndInsideTheScreen)
+{
+    SheetOverWindow over;
+    over.sheet->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, 60000));
+    EXPECT_TRUE(testing::placedOverItsWindow(*over.sheet));
+    EXPECT_GE(over.sheet->width(), SheetPlacer::titleWidth(*over.sheet));
+    EXPECT_EQ(over.sheet->windowModality(), Qt::WindowModal);
+
+    // The content grows: the sheet grows about its centre.
+    over.content->setMinimumSize(500, 200);
+    over.sheet->resize(over.sheet->sizeHint());
+    EXPECT_TRUE(testing::placedOverItsWindow(*over.sheet));
+    // Taller than the screen: inside the screen from its top.
+    const QRect available = over.window.screen()->availableGeometry();
+    over.sheet->resize(500, available.height() + 200);
+    EXPECT_EQ(over.sheet->frameGeometry().top(), available.top());
+
+    over.sheet->resize(500, 200);
+    over.window.move(over.window.pos() + QPoint(30, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
+    over.window.resize(over.window.size() - QSize(100, 50));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
+}
+
+// Alerts and progress sheets made as sheets are placed alike, and as wide as
+// their titles need.
+TEST(SheetPlacer, ProgressSheetShowsItsWholeTitle)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    auto* progress = new QProgressDialog(&window);
+    progress->setWindowTitle(QStringLiteral("Export"));
+    progress->setLabelText(QStringLiteral("Exporting “W”…"));
+    progress->setRange(0, 0);
+    makeSheet(progress);
+    progress->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 60000));
+    EXPECT_TRUE(testing::placedOverItsWindow(*progress));
+}
+
+} // namespace
+} // namespace pixmoor
