@@ -133,7 +133,7 @@ void EditorLookStyle::drawPrimitive(
         const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         const bool flat = button && button->features.testFlag(QStyleOptionButton::Flat);
         if ((!flat || option->state.testFlag(State_Sunken) || option->state.testFlag(State_On))
-            && !option->state.testFlag(State_HasFocus))
+            && !focusedEdge(*option))
             drawRoundedEdge(*painter, *option, QRectF(option->rect.adjusted(0, 1, -1, 0)).translated(0.5, -0.5));
         return;
     }

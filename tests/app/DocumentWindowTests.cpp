@@ -630,8 +630,12 @@ TEST_F(DocumentWindowTest, ImportedPictureAsksBeforeItsWindowCloses)
     const Project blank = window->artwork().project();
     QFileDialog* chooser = nullptr;
     ASSERT_TRUE(waitFor([&] { return (chooser = window->findChild<QFileDialog*>()) && chooser->isVisible(); }));
-    chooser->selectFile(file);
-    static_cast<QDialog*>(chooser)->accept();
+    // Typed into the chooser's name field, then Return, as a user would.
+    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    QTest::keyClicks(name, file);
+    QTest::keyClick(name, Qt::Key_Return);
     QPointer<ImageImportSheet> sheet;
     ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<ImageImportSheet*>()) && sheet->isVisible(); }));
     auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("Import confirm"));
