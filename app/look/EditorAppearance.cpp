@@ -146,6 +146,11 @@ void EditorLookStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_Slider && option->subControls.testFlag(SC_SliderHandle) && !focusedEdge(*option)) {
+        // The handle, which Fusion draws in the button grey on a dark line.
+        const QRect handle = subControlRect(control, option, SC_SliderHandle, widget);
+        drawRoundedEdge(*painter, *option, QRectF(handle.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+    }
     if (control == CC_SpinBox) {
         const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
         if (spin && spin->frame && !option->state.testFlag(State_HasFocus))

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleFactory>
@@ -51,7 +52,8 @@ struct EdgeCase {
 std::ostream& operator<<(std::ostream& out, const EdgeCase& edge) { return out << edge.name; }
 
 // The rectangle whose border is the control's edge, in the control's own
-// coordinates: a check box's or radio button's indicator, else the control.
+// coordinates: a check box's or radio button's indicator, a slider's handle,
+// else the control.
 QRect edgeRect(const QWidget& control)
 {
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control);
@@ -62,6 +64,17 @@ QRect edgeRect(const QWidget& control)
         const bool radio = qobject_cast<const QRadioButton*>(button);
         return control.style()->subElementRect(
             radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    }
+    if (const auto* slider = qobject_cast<const QSlider*>(&control)) {
+        QStyleOptionSlider option;
+        option.initFrom(slider);
+        option.orientation = slider->orientation();
+        option.minimum = slider->minimum();
+        option.maximum = slider->maximum();
+        option.sliderPosition = slider->sliderPosition();
+        option.sliderValue = slider->value();
+        option.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
+        return control.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     }
     return control.rect();
 }
@@ -180,6 +193,14 @@ std::vector<EdgeCase> edgeCases()
         cases.push_back({ "ComboBox" + state, [] { return comboBox(false); }, enabled });
         cases.push_back({ "EditableComboBox" + state, [] { return comboBox(true); }, enabled });
         cases.push_back({ "Button" + state, [] { return new QPushButton(QStringLiteral("Apply")); }, enabled });
+        cases.push_back({ "SliderHandle" + state,
+            [] {
+                auto* slider = new QSlider(Qt::Horizontal);
+                slider->setRange(0, 100);
+                slider->setValue(40);
+                return slider;
+            },
+            enabled });
     }
     return cases;
 }
