@@ -185,9 +185,33 @@ void drawGrid(QPainter& painter, const QRectF& rect, const CanvasViewport& viewp
     }
 }
 
+// The part of the line from `from` to `to` inside `clip`, as the parameters
+// (0 at `from`, 1 at `to`) where it enters and leaves; none when it misses.
+// Liang and Barsky's clipping.
+std::optional<std::pair<double, double>> spanWithin(QPointF from, QPointF to, const QRectF& clip)
+{
+    const QPointF d = to - from;
+    double low = 0, high = 1;
+    const auto limit = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            low = std::max(low, t);
+        else
+            high = std::min(high, t);
+        return low <= high;
+    };
+    if (!limit(-d.x(), from.x() - clip.left()) || !limit(d.x(), clip.right() - from.x())
+        || !limit(-d.y(), from.y() - clip.top()) || !limit(d.y(), clip.bottom() - from.y()))
+        return std::nullopt;
+    return std::pair { low, high };
+}
+
 // The perspective grid: the segments of gridLines(), each drawn only where the
 // next line of its own family stands at least perspectiveMergeGap device
-// pixels away across it. Segments that miss `near` (view points) are left out.
+// pixels away across it. Only the part of each segment inside `near` (view
+// points) is looked at and drawn: the segments reach far beyond the canvas.
 QPainterPath perspectivePath(const PerspectiveSettings& perspective, const CanvasFormat& format, const QRectF& rect,
     double pw, double ph, double ratio, const QRectF& near)
 {
@@ -199,8 +223,10 @@ QPainterPath perspectivePath(const PerspectiveSettings& perspective, const Canva
     const auto view = [&](PlanePoint p) { return QPointF(rect.left() + p.x * pw, rect.top() + p.y * ph); };
     for (const auto& [from, to] : gridLines(perspective, format)) {
         const QPointF start = view(from), end = view(to);
-        if (!QRectF(start, end).normalized().adjusted(-1, -1, 1, 1).intersects(near))
+        const std::optional<std::pair<double, double>> span = spanWithin(start, end, near);
+        if (!span || !(span->second > span->first))
             continue;
+        const auto [enter, leave] = *span;
         const auto along = [&](double s) {
             return PlanePoint { from.x + (to.x - from.x) * s, from.y + (to.y - from.y) * s };
         };
@@ -210,8 +236,8 @@ QPainterPath perspectivePath(const PerspectiveSettings& perspective, const Canva
         // (its neighbours one spacing up and down) or of constant x.
         const std::optional<PlanePoint> q1 = frame->unproject(along(0.25)), q3 = frame->unproject(along(0.75));
         if (!(length > 0) || !q1 || !q3) {
-            path.moveTo(start);
-            path.lineTo(end);
+            path.moveTo(view(along(enter)));
+            path.lineTo(view(along(leave)));
             continue;
         }
         const QPointF unit = direction / length;
@@ -243,10 +269,10 @@ QPainterPath perspectivePath(const PerspectiveSettings& perspective, const Canva
         // found by halving (lines come closer steadily with depth, so a
         // segment has at most a few such changes).
         constexpr int samples = 16;
-        bool previous = clear(0);
-        double previousAt = 0, runStart = 0;
+        bool previous = clear(enter);
+        double previousAt = enter, runStart = enter;
         for (int i = 1; i <= samples; ++i) {
-            const double at = double(i) / samples;
+            const double at = enter + (leave - enter) * double(i) / samples;
             const bool now = clear(at);
             if (now != previous) {
                 double low = previousAt, high = at;
@@ -263,7 +289,7 @@ QPainterPath perspectivePath(const PerspectiveSettings& perspective, const Canva
             previousAt = at;
         }
         if (previous)
-            add(runStart, 1);
+            add(runStart, leave);
     }
     return path;
 }
@@ -309,21 +335,10 @@ constexpr double guideMargin = 2;
 void addDashedLine(QPainterPath& path, QPointF from, QPointF to, const QRectF& clip)
 {
     const QPointF d = to - from;
-    // The line's parameters within the clip, as in Liang and Barsky's clipping.
-    double low = 0, high = 1;
-    const auto limit = [&](double p, double q) {
-        if (p == 0)
-            return q >= 0;
-        const double t = q / p;
-        if (p < 0)
-            low = std::max(low, t);
-        else
-            high = std::min(high, t);
-        return low <= high;
-    };
-    if (!limit(-d.x(), from.x() - clip.left()) || !limit(d.x(), clip.right() - from.x())
-        || !limit(-d.y(), from.y() - clip.top()) || !limit(d.y(), clip.bottom() - from.y()))
+    const std::optional<std::pair<double, double>> span = spanWithin(from, to, clip);
+    if (!span)
         return;
+    const auto [low, high] = *span;
     const double length = std::hypot(d.x(), d.y());
     if (!(length > 0))
         return;
