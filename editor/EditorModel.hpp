@@ -411,8 +411,18 @@ public:
     // The most pixels of `mode` that always fit on the clipboard, whatever
     // they hold: what the refusal of a larger copy names as the limit.
     static int64_t largestCopyArea(TargetMode mode);
+    // The fewest bytes the clipboard form of a width × height selection of
+    // `mode` can take, whatever it holds: from the limit on, a copy is refused
+    // before its pixels are gathered.
+    static int64_t shortestClipboardForm(TargetMode mode, int64_t width, int64_t height);
     // The clipboard form of a copied selection, none when it is too large to paste back.
     static std::optional<std::string> clipboardForm(const PixelSelection& copied);
+    // How many selections Copy and Cut have gathered for the clipboard; a
+    // refusal made from the size alone leaves it unchanged.
+    int64_t copiesGathered() const
+    {
+        return m_copiesGathered;
+    }
     Clipboard& clipboard() const
     {
         return *m_clipboard;
@@ -701,7 +711,7 @@ private:
     bool copyToClipboard();
     // The refusals of a copy and of a brush pick-up too large for them: each
     // names its limit and suggests only what works for the same selection.
-    std::string copyRefusal(const PixelSelection& copied) const;
+    std::string copyRefusal(TargetMode mode, int64_t width, int64_t height) const;
     std::string pickUpRefusal(const PixelSelection& copied) const;
     // Closes the panel drafts without applying them (brush transform,
     // perspective, colour replacement, drawing helpers) and redraws.
@@ -749,6 +759,7 @@ private:
     // Frames and playback: the clock playback sleeps on, and where it is.
     std::unique_ptr<PlaybackScheduler> m_playback;
     const std::shared_ptr<Clipboard> m_clipboard;
+    int64_t m_copiesGathered = 0;
     // Saved brushes, and the background previews with their running tasks.
     const std::shared_ptr<BrushStore> m_brushStore;
     const std::shared_ptr<PreviewRunner> m_previewRunner;

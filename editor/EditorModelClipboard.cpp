@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <span>
 
 namespace pixmoor {
@@ -33,9 +34,14 @@ std::string withThousands(int64_t number)
     return grouped;
 }
 
+std::string pixelSize(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " × " + std::to_string(height) + " pixels";
+}
+
 std::string pixelSize(const PixelSelection& copied)
 {
-    return std::to_string(copied.width) + " × " + std::to_string(copied.height) + " pixels";
+    return pixelSize(copied.width, copied.height);
 }
 
 } // namespace
@@ -60,20 +66,35 @@ int64_t EditorModel::largestCopyArea(TargetMode mode)
     return room * cell / (pixelBytes * cell + 4);
 }
 
+int64_t EditorModel::shortestClipboardForm(TargetMode mode, int64_t width, int64_t height)
+{
+    if (width < 1 || height < 1)
+        return 0;
+    // Sides beyond any canvas: a count that cannot overflow and is far past the limit.
+    if (width > PixelSelection::maxSide || height > PixelSelection::maxSide)
+        return std::numeric_limits<int64_t>::max();
+    // Every pixel and every cell a single digit and a comma, the last without one.
+    const int64_t pixels = width * height;
+    const int64_t cells = mode.usesAttributes() ? pixels / (mode.cellWidth() * mode.cellHeight()) : 0;
+    return 2 * pixels - 1 + (cells > 0 ? 2 * cells - 1 : 0);
+}
+
 std::optional<std::string> EditorModel::clipboardForm(const PixelSelection& copied)
 {
+    if (shortestClipboardForm(copied.mode, copied.width, copied.height) >= clipboardLimit)
+        return std::nullopt;
     std::string encoded = nlohmann::json(copied).dump();
     if (int64_t(encoded.size()) >= clipboardLimit)
         return std::nullopt;
     return encoded;
 }
 
-std::string EditorModel::copyRefusal(const PixelSelection& copied) const
+std::string EditorModel::copyRefusal(TargetMode mode, int64_t width, int64_t height) const
 {
     // Rounded down, so that a selection of the size named always copies.
-    const int64_t limit = largestCopyArea(copied.mode) / 1000 * 1000;
-    const bool brush = copied.width <= PixelBrush::maxSide && copied.height <= PixelBrush::maxSide;
-    return "The selection (" + pixelSize(copied) + ") is too large to copy: the clipboard holds up to "
+    const int64_t limit = largestCopyArea(mode) / 1000 * 1000;
+    const bool brush = width <= PixelBrush::maxSide && height <= PixelBrush::maxSide;
+    return "The selection (" + pixelSize(width, height) + ") is too large to copy: the clipboard holds up to "
         + withThousands(limit) + " pixels of this screen. Select a smaller area"
         + (brush ? ", or pick it up as a brush." : ".");
 }
@@ -92,12 +113,24 @@ bool EditorModel::copyToClipboard()
     // A lasso selection is picked up as a brush, never copied.
     if (!canCopySelection() || m_pickupShape != BrushPickupShape::rectangle || !m_selection)
         return true;
-    const auto copied = copyRegion(m_document, *m_selection);
+    // A selection too large even at its shortest is refused before anything
+    // is gathered: copying and encoding a whole HD screen only to find that
+    // out kept the window from answering for seconds.
+    const PixelRegion& region = *m_selection;
+    const CanvasFormat& format = m_document.format;
+    const bool onCanvas = region.x >= 0 && region.y >= 0 && region.width <= format.width - region.x
+        && region.height <= format.height - region.y;
+    if (onCanvas && shortestClipboardForm(format.mode, region.width, region.height) >= clipboardLimit) {
+        setErrorMessage(copyRefusal(format.mode, region.width, region.height));
+        return false;
+    }
+    ++m_copiesGathered;
+    const auto copied = copyRegion(m_document, region);
     if (!copied)
         return true;
     const auto encoded = clipboardForm(*copied);
     if (!encoded) {
-        setErrorMessage(copyRefusal(*copied));
+        setErrorMessage(copyRefusal(copied->mode, copied->width, copied->height));
         return false;
     }
     m_clipboard->setData(selectionClipboardType, QByteArray(encoded->data(), qsizetype(encoded->size())));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace pixmoor {
@@ -57,6 +58,13 @@ GridLinePlaces gridLinePlaces(const CanvasViewport& viewport, const PixelRegion&
         places(visible.y, std::min(viewport.canvas.height, visible.y + visible.height), firstY, stepY) };
 }
 
+double gridLineFade(double pitch)
+{
+    if (!(pitch > gridVanishingPitch))
+        return 0;
+    return std::min(1.0, (pitch - gridVanishingPitch) / (gridFullPitch - gridVanishingPitch));
+}
+
 namespace {
 
 const QColor& opaqueWhite()
@@ -91,27 +99,197 @@ QPen solidPen(const QColor& colour, double width)
     return QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
-// The lines of a grid (gridLinePlaces()) within the visible region only: the
-// lines outside it would be clipped away anyway.
-QPainterPath gridPath(const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX,
-    int64_t stepX, int64_t firstY, int64_t stepY)
+// The first device pixel whose centre lies at or after `edge` (device
+// pixels): the picture is drawn without smoothing, so a device pixel shows the
+// document pixel under its centre, and this is where a document pixel's edge
+// shows on the screen.
+double firstPixelAfter(double edge)
+{
+    return std::ceil(edge - 0.5);
+}
+
+// The rectangle of whole device pixels that show the picture, in view points.
+QRectF pictureOnDevice(const QRectF& rect, double ratio)
+{
+    const double left = firstPixelAfter(rect.left() * ratio), right = firstPixelAfter(rect.right() * ratio);
+    const double top = firstPixelAfter(rect.top() * ratio), bottom = firstPixelAfter(rect.bottom() * ratio);
+    return QRectF(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+}
+
+// Draws the lines of a grid (gridLinePlaces()) within the visible region
+// only: the lines outside it would be clipped away anyway. Every line lies on
+// whole device pixels, `thickness` of them wide, in the device pixels where
+// its document pixel edge shows, so that vertical and horizontal lines look
+// alike at any scale, pixel aspect and fractional origin. Where whole device
+// pixels are wider than `width` (view points), the colour's alpha is lowered
+// so that a line carries the same ink. Each axis's lines fade by how close the
+// drawn lines stand (gridLineFade()).
+void drawGrid(QPainter& painter, const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible,
+    int64_t firstX, int64_t stepX, int64_t firstY, int64_t stepY, const QColor& colour, double width)
+{
+    const double ratio = painter.device()->devicePixelRatioF();
+    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    const double nominal = width * ratio;
+    const double thickness = std::max(1.0, std::round(nominal));
+    const double ink = colour.alphaF() * std::min(1.0, nominal / thickness);
+    const QRectF picture = pictureOnDevice(rect, ratio);
+    const double left = picture.left() * ratio, right = picture.right() * ratio;
+    const double top = picture.top() * ratio, bottom = picture.bottom() * ratio;
+    if (right - left < thickness || bottom - top < thickness)
+        return;
+    // The device pixels a line at view coordinate v covers start here: around
+    // the first device pixel after the edge, kept inside the picture (the
+    // lines at its right and bottom edges fall just beyond it).
+    const auto place = [&](double v, double low, double high) {
+        return std::clamp(firstPixelAfter(v * ratio) - std::floor(thickness / 2), low, high - thickness);
+    };
+    const double spanTop = std::max(top, firstPixelAfter((rect.top() + double(visible.y) * ph) * ratio));
+    const double spanBottom
+        = std::min(bottom, firstPixelAfter((rect.top() + double(visible.y + visible.height) * ph) * ratio));
+    const double spanLeft = std::max(left, firstPixelAfter((rect.left() + double(visible.x) * pw) * ratio));
+    const double spanRight
+        = std::min(right, firstPixelAfter((rect.left() + double(visible.x + visible.width) * pw) * ratio));
+
+    const GridLinePlaces places = gridLinePlaces(viewport, visible, firstX, stepX, firstY, stepY);
+    // Each line a rectangle of whole device pixels, filled: a path of them
+    // filled once covers a crossing once (strokes of thin lines would be
+    // drawn line by line, and crossings twice as strong).
+    QPainterPath columns, rows;
+    columns.setFillRule(Qt::WindingFill);
+    rows.setFillRule(Qt::WindingFill);
+    if (spanBottom > spanTop)
+        for (const int64_t c : places.columns)
+            columns.addRect(QRectF(place(rect.left() + double(c) * pw, left, right) / ratio, spanTop / ratio,
+                thickness / ratio, (spanBottom - spanTop) / ratio));
+    if (spanRight > spanLeft)
+        for (const int64_t r : places.rows)
+            rows.addRect(QRectF(spanLeft / ratio, place(rect.top() + double(r) * ph, top, bottom) / ratio,
+                (spanRight - spanLeft) / ratio, thickness / ratio));
+    // Device pixels between the drawn lines of each axis.
+    const double columnFade = gridLineFade(double(stepX * gridThinning(stepX, pw)) * pw * ratio);
+    const double rowFade = gridLineFade(double(stepY * gridThinning(stepY, ph)) * ph * ratio);
+    const auto fill = [&](const QPainterPath& path, double fade) {
+        if (path.isEmpty() || !(fade > 0))
+            return;
+        painter.fillPath(path, withAlpha(colour, ink * fade));
+    };
+    if (columnFade == rowFade) {
+        columns.addPath(rows);
+        columns.setFillRule(Qt::WindingFill);
+        fill(columns, columnFade);
+    } else {
+        // Where the rows cross the columns they lie over them: faint rows of
+        // a thinned axis add little.
+        fill(columns, columnFade);
+        fill(rows, rowFade);
+    }
+}
+
+// The part of the line from `from` to `to` inside `clip`, as the parameters
+// (0 at `from`, 1 at `to`) where it enters and leaves; none when it misses.
+// Liang and Barsky's clipping.
+std::optional<std::pair<double, double>> spanWithin(QPointF from, QPointF to, const QRectF& clip)
+{
+    const QPointF d = to - from;
+    double low = 0, high = 1;
+    const auto limit = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            low = std::max(low, t);
+        else
+            high = std::min(high, t);
+        return low <= high;
+    };
+    if (!limit(-d.x(), from.x() - clip.left()) || !limit(d.x(), clip.right() - from.x())
+        || !limit(-d.y(), from.y() - clip.top()) || !limit(d.y(), clip.bottom() - from.y()))
+        return std::nullopt;
+    return std::pair { low, high };
+}
+
+// The perspective grid: the segments of gridLines(), each drawn only where the
+// next line of its own family stands at least perspectiveMergeGap device
+// pixels away across it. Only the part of each segment inside `near` (view
+// points) is looked at and drawn: the segments reach far beyond the canvas.
+QPainterPath perspectivePath(const PerspectiveSettings& perspective, const CanvasFormat& format, const QRectF& rect,
+    double pw, double ph, double ratio, const QRectF& near)
 {
     QPainterPath path;
-    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
-    const GridLinePlaces places = gridLinePlaces(viewport, visible, firstX, stepX, firstY, stepY);
-    const double top = std::max(rect.top(), rect.top() + double(visible.y) * ph);
-    const double bottom = std::min(rect.bottom(), rect.top() + double(visible.y + visible.height) * ph);
-    const double left = std::max(rect.left(), rect.left() + double(visible.x) * pw);
-    const double right = std::min(rect.right(), rect.left() + double(visible.x + visible.width) * pw);
-    for (const int64_t c : places.columns) {
-        const double x = rect.left() + double(c) * pw;
-        path.moveTo(x, top);
-        path.lineTo(x, bottom);
-    }
-    for (const int64_t r : places.rows) {
-        const double y = rect.top() + double(r) * ph;
-        path.moveTo(left, y);
-        path.lineTo(right, y);
+    const std::optional<PerspectiveFrame> frame = PerspectiveFrame::make(perspective, format);
+    if (!frame)
+        return path;
+    const double spacing = double(perspective.gridSpacing);
+    const auto view = [&](PlanePoint p) { return QPointF(rect.left() + p.x * pw, rect.top() + p.y * ph); };
+    for (const auto& [from, to] : gridLines(perspective, format)) {
+        const QPointF start = view(from), end = view(to);
+        const std::optional<std::pair<double, double>> span = spanWithin(start, end, near);
+        if (!span || !(span->second > span->first))
+            continue;
+        const auto [enter, leave] = *span;
+        const auto along = [&](double s) {
+            return PlanePoint { from.x + (to.x - from.x) * s, from.y + (to.y - from.y) * s };
+        };
+        const QPointF direction = (end - start) * ratio;
+        const double length = std::hypot(direction.x(), direction.y());
+        // Which family the segment belongs to: a line of constant plane y
+        // (its neighbours one spacing up and down) or of constant x.
+        const std::optional<PlanePoint> q1 = frame->unproject(along(0.25)), q3 = frame->unproject(along(0.75));
+        if (!(length > 0) || !q1 || !q3) {
+            path.moveTo(view(along(enter)));
+            path.lineTo(view(along(leave)));
+            continue;
+        }
+        const QPointF unit = direction / length;
+        const bool constantY = std::abs(q3->x - q1->x) >= std::abs(q3->y - q1->y);
+        const double stepX = constantY ? 0 : spacing, stepY = constantY ? spacing : 0;
+        // Whether the nearer neighbour at `s` along the segment is far enough
+        // across it; a point that cannot be mapped (at the near plane, where
+        // lines stand far apart) counts as clear.
+        const auto clear = [&](double s) {
+            const PlanePoint p = along(s);
+            const std::optional<PlanePoint> q = frame->unproject(p);
+            if (!q)
+                return true;
+            double gap = std::numeric_limits<double>::infinity();
+            for (const double sign : { -1.0, 1.0 }) {
+                const std::optional<PlanePoint> n = frame->project({ q->x + sign * stepX, q->y + sign * stepY });
+                if (!n)
+                    continue;
+                const double dx = (n->x - p.x) * pw * ratio, dy = (n->y - p.y) * ph * ratio;
+                gap = std::min(gap, std::abs(dx * unit.y() - dy * unit.x()));
+            }
+            return gap >= perspectiveMergeGap;
+        };
+        const auto add = [&](double s0, double s1) {
+            path.moveTo(view(along(s0)));
+            path.lineTo(view(along(s1)));
+        };
+        // Samples along the segment; between two that differ, the change is
+        // found by halving (lines come closer steadily with depth, so a
+        // segment has at most a few such changes).
+        constexpr int samples = 16;
+        bool previous = clear(enter);
+        double previousAt = enter, runStart = enter;
+        for (int i = 1; i <= samples; ++i) {
+            const double at = enter + (leave - enter) * double(i) / samples;
+            const bool now = clear(at);
+            if (now != previous) {
+                double low = previousAt, high = at;
+                for (int k = 0; k < 24; ++k) {
+                    const double middle = (low + high) / 2;
+                    (clear(middle) == previous ? low : high) = middle;
+                }
+                if (previous)
+                    add(runStart, low);
+                else
+                    runStart = high;
+            }
+            previous = now;
+            previousAt = at;
+        }
+        if (previous)
+            add(runStart, leave);
     }
     return path;
 }
@@ -157,21 +335,10 @@ constexpr double guideMargin = 2;
 void addDashedLine(QPainterPath& path, QPointF from, QPointF to, const QRectF& clip)
 {
     const QPointF d = to - from;
-    // The line's parameters within the clip, as in Liang and Barsky's clipping.
-    double low = 0, high = 1;
-    const auto limit = [&](double p, double q) {
-        if (p == 0)
-            return q >= 0;
-        const double t = q / p;
-        if (p < 0)
-            low = std::max(low, t);
-        else
-            high = std::min(high, t);
-        return low <= high;
-    };
-    if (!limit(-d.x(), from.x() - clip.left()) || !limit(d.x(), clip.right() - from.x())
-        || !limit(-d.y(), from.y() - clip.top()) || !limit(d.y(), clip.bottom() - from.y()))
+    const std::optional<std::pair<double, double>> span = spanWithin(from, to, clip);
+    if (!span)
         return;
+    const auto [low, high] = *span;
     const double length = std::hypot(d.x(), d.y());
     if (!(length > 0))
         return;
@@ -292,13 +459,19 @@ void CanvasRenderer::draw(QPainter& painter) const
     const DrawingGrid& grid = helpers.grid;
     const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
 
-    const auto overlay = [&](auto&& body) {
+    const auto clipped = [&](const QRectF& clip, auto&& body) {
         painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.setClipRect(clip, Qt::IntersectClip);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setBrush(Qt::NoBrush);
         body();
         painter.restore();
+    };
+    const auto overlay = [&](auto&& first, auto&&... body) {
+        if constexpr (sizeof...(body) == 0)
+            clipped(rect, first);
+        else
+            clipped(first, body...);
     };
 
     // 1. Transparent pixels as a one-pixel checkerboard.
@@ -316,26 +489,27 @@ void CanvasRenderer::draw(QPainter& painter) const
                 });
             });
     }
+    // The grids are clipped to the device pixels that show the picture: their
+    // lines lie on whole device pixels, and an edge line on the last of them.
+    const QRectF gridClip = pictureOnDevice(rect, painter.device()->devicePixelRatioF());
     // 2. Pixel grid, from 4 points a pixel.
     if (grid.showPixels && viewport.verticalScale >= pixelGridScale)
-        overlay([&] {
-            painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.18), 0.5));
-            painter.drawPath(gridPath(rect, viewport, visible, 0, 1, 0, 1));
-        });
+        overlay(gridClip,
+            [&] { drawGrid(painter, rect, viewport, visible, 0, 1, 0, 1, withAlpha(opaqueWhite(), 0.18), 0.5); });
     // 3. Attribute cells.
     if (grid.showAttributes && format.mode.usesAttributes())
-        overlay([&] {
-            painter.setPen(solidPen(withAlpha(opaqueWhite(), 0.4), 0.5));
+        overlay(gridClip, [&] {
             const int64_t cellHeight = format.mode == TargetMode::timexHiColour ? 1 : format.mode.cellHeight();
-            painter.drawPath(gridPath(rect, viewport, visible, 0, format.mode.cellWidth(), 0, cellHeight));
+            drawGrid(painter, rect, viewport, visible, 0, format.mode.cellWidth(), 0, cellHeight,
+                withAlpha(opaqueWhite(), 0.4), 0.5);
         });
     // 4. The custom drawing grid.
     if (grid.showCustom && grid.spacingX > 0 && grid.spacingY > 0)
-        overlay([&] {
-            painter.setPen(solidPen(withAlpha(colours.teal, 0.5), 0.5));
+        overlay(gridClip, [&] {
             const int64_t firstX = (grid.originX % grid.spacingX + grid.spacingX) % grid.spacingX;
             const int64_t firstY = (grid.originY % grid.spacingY + grid.spacingY) % grid.spacingY;
-            painter.drawPath(gridPath(rect, viewport, visible, firstX, grid.spacingX, firstY, grid.spacingY));
+            drawGrid(painter, rect, viewport, visible, firstX, grid.spacingX, firstY, grid.spacingY,
+                withAlpha(colours.teal, 0.5), 0.5);
         });
     // 5. Priority colours. The picture holds the colour index of every shown
     // pixel, so the marks read it rather than resolving each pixel again.
@@ -353,15 +527,17 @@ void CanvasRenderer::draw(QPainter& painter) const
                 return marked[image.constScanLine(int(i))[j]] ? premultiplied : 0;
             });
         });
-    // 6. Perspective guide grid.
+    // Only the part of a long line near what is drawn matters: on a large
+    // canvas the lines reach far beyond the view.
+    const QRectF near = (area.isEmpty() ? QRectF(0, 0, painter.device()->width(), painter.device()->height()) : area)
+                            .intersected(rect)
+                            .adjusted(-guideMargin, -guideMargin, guideMargin, guideMargin);
+    // 6. Perspective guide grid, up to where its lines would merge.
     if (const PerspectiveSettings perspective = editor.effectivePerspective();
         perspective.enabled && perspective.showGrid)
         overlay([&] {
-            QPainterPath path;
-            for (const auto& [from, to] : gridLines(perspective, format)) {
-                path.moveTo(rect.left() + from.x * pw, rect.top() + from.y * ph);
-                path.lineTo(rect.left() + to.x * pw, rect.top() + to.y * ph);
-            }
+            const QPainterPath path
+                = perspectivePath(perspective, format, rect, pw, ph, painter.device()->devicePixelRatioF(), near);
             painter.setPen(solidPen(withAlpha(colours.orange, 0.5), 0.75));
             painter.drawPath(path);
         });
@@ -370,12 +546,6 @@ void CanvasRenderer::draw(QPainter& painter) const
         overlay([&] {
             const auto [cx, cy] = symmetry.centre(format);
             const QPointF centre = pixelCentre(cx, cy, rect);
-            // Only the part of each line near what is drawn: on a large canvas
-            // the lines reach far beyond the view.
-            const QRectF near = (area.isEmpty() ? QRectF(0, 0, painter.device()->width(), painter.device()->height())
-                                                : area)
-                                    .intersected(rect)
-                                    .adjusted(-guideMargin, -guideMargin, guideMargin, guideMargin);
             QPainterPath path;
             const auto vertical = [&] {
                 addDashedLine(path, QPointF(centre.x(), rect.top()), QPointF(centre.x(), rect.bottom()), near);

@@ -109,6 +109,19 @@ struct GridLinePlaces {
 GridLinePlaces gridLinePlaces(const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX, int64_t stepX,
     int64_t firstY, int64_t stepY);
 
+// How strongly a grid's lines are drawn, as a share of their full alpha, when
+// the drawn lines stand `pitch` device pixels apart: full from gridFullPitch
+// on, fainter the closer they stand, and nothing at gridVanishingPitch, where
+// lines a device pixel wide would leave only one pixel between them. So a
+// zoomed-out grid is a light guide over the picture rather than a mesh.
+constexpr double gridFullPitch = 8;
+constexpr double gridVanishingPitch = 2;
+double gridLineFade(double pitch);
+// Lines of the perspective grid end where the next line of the same family
+// comes closer than this many device pixels: towards the horizon they would
+// merge into one band that hides the picture.
+constexpr double perspectiveMergeGap = 4;
+
 // Draws one canvas view: the document picture, the onion skins and every
 // overlay that shows the editor's state over the pixels, into any QPainter
 // (a widget's, or an offscreen image's). Built for one drawing pass and

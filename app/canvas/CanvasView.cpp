@@ -11,8 +11,8 @@
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QPixmap>
+#include <QRegion>
 #include <QTabletEvent>
 #include <QWheelEvent>
 
@@ -470,18 +470,26 @@ void CanvasView::reveal(const PixelRegion& region)
     const double top = v.originY + double(region.y) * v.verticalScale;
     const double right = left + double(region.width) * v.horizontalScale();
     const double bottom = top + double(region.height) * v.verticalScale;
-    // The shortest move that shows the region with a margin, its top left
-    // first when it is larger than the view.
-    const auto shift = [](double low, double high, double viewLow, double viewHigh) {
-        if (low >= viewLow && high <= viewHigh)
+    // A region already in view moves nothing: a paste onto the shown picture
+    // (at Fit its edge may lie a few points from the view's, zoomed in half a
+    // pixel beyond it) leaves the canvas where it is. Else the shortest move
+    // that shows the region with a margin, its top left first when it is
+    // larger than the view; an axis on which it is already in view stays.
+    const PixelRegion shown = v.visibleRegion();
+    const bool acrossShown = region.x >= shown.x && region.x + region.width <= shown.x + shown.width;
+    const bool downShown = region.y >= shown.y && region.y + region.height <= shown.y + shown.height;
+    if (acrossShown && downShown)
+        return;
+    const auto shift = [](bool shown, double low, double high, double viewLow, double viewHigh) {
+        if (shown)
             return 0.0;
         if (high - low > viewHigh - viewLow || low < viewLow)
             return viewLow - low;
         return viewHigh - high;
     };
     const double margin = std::min({ revealMargin, width() / 4.0, height() / 4.0 });
-    m_offset.x += shift(left, right, margin, width() - margin);
-    m_offset.y += shift(top, bottom, margin, height() - margin);
+    m_offset.x += shift(acrossShown, left, right, margin, width() - margin);
+    m_offset.y += shift(downShown, top, bottom, margin, height() - margin);
     clampOffset();
 }
 

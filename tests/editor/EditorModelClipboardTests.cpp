@@ -259,6 +259,89 @@ INSTANTIATE_TEST_SUITE_P(EditorClipboard, TooLargeSelectionAdvice,
         TooLargeCase { "hiColourCopyTooLarge", TargetMode::timexHiColour, 1600, 1000, false, true, false, false }),
     [](const ::testing::TestParamInfo<TooLargeCase>& info) { return std::string(info.param.name); });
 
+// Copy answers a selection too large for the clipboard at once: its size
+// alone decides, before a single pixel is gathered or encoded. Only a size
+// whose shortest form still fits is gathered and then measured as written.
+struct EarlyRefusalCase {
+    const char* name;
+    TargetMode mode;
+    int64_t width;
+    int64_t height;
+    uint8_t value; // every pixel's
+    bool refused;
+    bool gathered;
+};
+
+class CopyRefusal : public ::testing::TestWithParam<EarlyRefusalCase> { };
+
+TEST_P(CopyRefusal, ComesBeforeTheSelectionIsGathered)
+{
+    const EarlyRefusalCase& row = GetParam();
+    PixelDocument document = PixelDocument::blank(row.mode, row.width, row.height, false);
+    document.frame().pixels.assign(document.frame().pixels.size(), row.value);
+    TestEnvironment environment;
+    auto model = makeModel(document, {}, environment);
+    model->selectAll();
+    for (const bool cut : { false, true }) {
+        model->setErrorMessage(std::nullopt);
+        const int64_t before = model->copiesGathered();
+        cut ? model->cutSelection() : model->copySelection();
+        EXPECT_EQ(model->errorMessage().has_value(), row.refused) << row.name << (cut ? " cut" : " copy");
+        EXPECT_EQ(model->copiesGathered() - before, row.gathered ? 1 : 0) << row.name << (cut ? " cut" : " copy");
+        EXPECT_EQ(environment.clipboard->items.contains(std::string(clipboardType)), !row.refused) << row.name;
+        if (row.refused) {
+            EXPECT_NE(model->errorMessage()->find(std::to_string(row.width) + " × " + std::to_string(row.height)),
+                std::string::npos)
+                << *model->errorMessage();
+            EXPECT_EQ(model->document(), document) << row.name << ": a refused cut clears nothing";
+        }
+        if (!row.refused)
+            break; // the cut cleared the pixels
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorClipboard, CopyRefusal,
+    ::testing::Values(
+        // Two bytes a pixel at the least: four million for a whole HD screen.
+        EarlyRefusalCase { "ulaHdScreen", TargetMode::spectrum, 1920, 1080, 0, true, false },
+        EarlyRefusalCase { "hiColourHdScreen", TargetMode::timexHiColour, 1920, 1080, 1, true, false },
+        EarlyRefusalCase { "nextMegapixel", TargetMode::next320, 1024, 1024, 0, true, false },
+        // A million pixels might fit at one digit each; these take three and
+        // are refused once written.
+        EarlyRefusalCase { "nextMillionOfThreeDigits", TargetMode::next320, 1000, 1000, 200, true, true },
+        // At one digit each they fit.
+        EarlyRefusalCase { "nextMillionOfOneDigit", TargetMode::next320, 1000, 992, 0, false, true },
+        EarlyRefusalCase { "smallUla", TargetMode::spectrum, 64, 64, 1, false, true }),
+    [](const ::testing::TestParamInfo<EarlyRefusalCase>& info) { return std::string(info.param.name); });
+
+// The shortest clipboard form is what a selection of one-digit pixels and
+// cells writes, less the rest of the record (mode, sizes, palette): no
+// selection of the size writes less.
+TEST(EditorClipboard, ShortestFormBoundsTheWrittenForm)
+{
+    for (const TargetMode mode : TargetMode::allCases()) {
+        const int64_t step = std::max(mode.cellWidth(), mode.alignWidth());
+        const int64_t rows = mode.usesAttributes() ? mode.cellHeight() : 1;
+        for (const auto& [width, height] : { std::pair { step, rows }, std::pair { 64 * step, 16 * rows } }) {
+            const PixelSelection selection { mode, width, height, std::vector<uint8_t>(size_t(width * height), 0),
+                std::vector<uint8_t>(
+                    mode.usesAttributes() ? size_t(width / mode.cellWidth() * (height / mode.cellHeight())) : 0, 0),
+                std::vector<NextColour>(size_t(mode.colourCount()), NextColour(0, 0, 0)) };
+            ASSERT_TRUE(selection.isValid()) << mode.rawValue();
+            const std::optional<std::string> written = EditorModel::clipboardForm(selection);
+            ASSERT_TRUE(written) << mode.rawValue();
+            PixelSelection rest = selection;
+            rest.pixels.clear();
+            rest.attributes.clear();
+            const int64_t shortest = EditorModel::shortestClipboardForm(mode, width, height);
+            EXPECT_EQ(int64_t(written->size()), shortest + int64_t(nlohmann::json(rest).dump().size()))
+                << mode.rawValue();
+        }
+    }
+    EXPECT_EQ(EditorModel::shortestClipboardForm(TargetMode::spectrum, 0, 8), 0);
+    EXPECT_GE(EditorModel::shortestClipboardForm(TargetMode::next320, 5000, 5000), EditorModel::clipboardLimit);
+}
+
 // The limit a refused copy names: a selection of that many pixels copies
 // whatever it holds, one cell row more does not at its longest.
 TEST(EditorClipboard, LargestCopyAreaCopiesAtItsLongest)
