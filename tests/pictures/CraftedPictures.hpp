@@ -117,13 +117,15 @@ inline Bytes jpeg(uint16_t width, uint16_t height)
     return out;
 }
 
-// A GIF whose one image covers its screen of width × height, the image's
-// data a single pixel.
-inline Bytes gif(uint16_t width, uint16_t height)
+// A GIF whose one image covers its screen of width × height (or a rectangle
+// of imageWidth × imageHeight of it), the image's data a single pixel.
+inline Bytes gif(uint16_t width, uint16_t height, int imageWidth = -1, int imageHeight = -1)
 {
     const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
     samples::GIFFrame frame;
     frame.indices = { 1 };
+    frame.width = imageWidth;
+    frame.height = imageHeight;
     return samples::gif(width, height, palette, { frame });
 }
 
@@ -177,6 +179,94 @@ inline Bytes bmp(int32_t width, int32_t height)
     return out;
 }
 
+// A BMP of width × height at 8 bits a pixel, run-length coded: its codes
+// `codes` after a palette of two colours.
+inline Bytes rleBMP(int32_t width, int32_t height, const Bytes& codes)
+{
+    Bytes out { 'B', 'M' };
+    samples::appendUInt32LE(out, uint32_t(62 + codes.size()));
+    samples::appendUInt32LE(out, 0);
+    samples::appendUInt32LE(out, 62);
+    samples::appendUInt32LE(out, 40);
+    samples::appendUInt32LE(out, uint32_t(width));
+    samples::appendUInt32LE(out, uint32_t(height));
+    samples::appendUInt16LE(out, 1);
+    samples::appendUInt16LE(out, 8);
+    samples::appendUInt32LE(out, 1); // run-length coded, 8 bits
+    samples::appendUInt32LE(out, uint32_t(codes.size()));
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 2); // colours in the palette
+    samples::appendUInt32LE(out, 0);
+    out.insert(out.end(), { 0, 0, 0, 0, 0x20, 0x40, 0xF0, 0 }); // black, then orange (stored blue first)
+    out.insert(out.end(), codes.begin(), codes.end());
+    return out;
+}
+
+// Codes of a run-length coded BMP: `count` jumps of 255 pixels right and
+// 255 lines down, then the end of the picture.
+inline Bytes jumps(size_t count)
+{
+    Bytes codes;
+    for (size_t i = 0; i < count; ++i)
+        codes.insert(codes.end(), { 0, 2, 255, 255 });
+    codes.insert(codes.end(), { 0, 1 });
+    return codes;
+}
+
+// The baseline JPEG above, its frame header made that of an arithmetic-coded
+// picture: the decoder reads its scan as arithmetic codes.
+inline Bytes arithmeticJPEG(uint16_t width, uint16_t height)
+{
+    Bytes out = jpeg(width, height);
+    for (size_t p = 2; p + 4 < out.size();) {
+        if (out[p + 1] == 0xC0) {
+            out[p + 1] = 0xC9;
+            break;
+        }
+        p += 2 + (size_t(out[p + 2]) << 8 | out[p + 3]);
+    }
+    return out;
+}
+
+// An SVG drawing of width × height: its size is the drawing's own, whatever
+// it draws.
+inline Bytes svg(int width, int height)
+{
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width)
+        + "\" height=\"" + std::to_string(height) + "\"><rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>";
+    return { text.begin(), text.end() };
+}
+
+// The same drawing as a gzip file (.svgz).
+inline Bytes svgz(int width, int height)
+{
+    const Bytes text = svg(width, height);
+    const auto deflated = PixmoorPNG::deflated(text);
+    // A zlib stream is two bytes, the deflate data, and four of Adler-32:
+    // gzip wraps the same deflate data in its own header and trailer.
+    Bytes out { 0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3 };
+    out.insert(out.end(), deflated->begin() + 2, deflated->end() - 4);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : text) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    samples::appendUInt32LE(out, ~crc);
+    samples::appendUInt32LE(out, uint32_t(text.size()));
+    return out;
+}
+
+// An MNG of width × height: its header, then the end, no image in it.
+inline Bytes mng(uint32_t width, uint32_t height)
+{
+    Bytes out { 0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    PixmoorPNG::appendChunk("MHDR", uint32s({ width, height, 1000, 0, 0, 0, 1 }), out);
+    PixmoorPNG::appendChunk("MEND", {}, out);
+    return out;
+}
+
 struct Case {
     std::string name;
     Bytes bytes;
@@ -209,6 +299,15 @@ inline std::vector<Case> files()
         { "BMP", bmp(8192, 8192) },
         { "BMPUnderQtsLimit", bmp(4096, 4096) },
         { "BMPSmall", bmp(2048, 2048) },
+        // A run-length coded BMP whose first code ends the picture, leaving it blank.
+        { "RunLengthBMP", rleBMP(8192, 8192, { 0, 1 }) },
+        // A hundred jumps of 255 pixels across and 255 lines down, then the end.
+        { "RunLengthBMPOfJumps", rleBMP(8192, 8192, jumps(100)) },
+        { "GIFScreen", gif(8192, 8192, 1, 1) },
+        { "ArithmeticJPEG", arithmeticJPEG(8192, 8192) },
+        { "SVG", svg(8192, 8192) },
+        { "SVGZ", svgz(16384, 16384) },
+        { "MNG", mng(8192, 8192) },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },
         { "CompressedTextPastTheEnd", pngDeclaring("zTXt", 0x80000003u) },
