@@ -47,8 +47,10 @@ std::optional<uint64_t> availableMemory()
 
 // Why `frames` frames of width × height pixels cannot be decoded, or none
 // when they can. Beside the frames themselves a decoder holds a frame or two
-// more while it works (Qt's image and its conversion), counted here too.
-std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t frames)
+// more while it works (Qt's image and its conversion), counted here too;
+// without `memory` the free memory is not asked (a frame of a picture whose
+// frames were counted already).
+std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t frames, bool memory = true)
 {
     if (width < 1 || height < 1 || frames < 1)
         return DecodeFailure(DecodeError::unreadable);
@@ -57,6 +59,8 @@ std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t
         return DecodeFailure(DecodeError::tooLarge, width, height, frames);
     if (frames > SourceImage::maxFrames)
         return DecodeFailure(DecodeError::tooManyFrames, width, height, frames);
+    if (!memory)
+        return std::nullopt;
     const uint64_t needed = uint64_t(pixels) * sizeof(SourceColour) * uint64_t(frames + 2);
     if (const auto available = availableMemory(); available && needed > *available)
         return DecodeFailure(DecodeError::memory, width, height, frames);
@@ -266,7 +270,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
             reader.jumpToImage(i);
         const QSize size = reader.size();
         if (size.isValid())
-            if (auto failure = limitFailure(size.width(), size.height(), 1))
+            if (auto failure = limitFailure(size.width(), size.height(), 1, false))
                 return Failure(*failure);
         QImage frame;
         if (!reader.read(&frame) || frame.isNull())

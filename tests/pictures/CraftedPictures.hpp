@@ -56,6 +56,17 @@ inline Bytes png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourT
     return out;
 }
 
+// A grey PNG of one bit a pixel whose every row is there (all black): its
+// data holds the picture, whatever its size.
+inline Bytes blackPNG(uint32_t width, uint32_t height)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(width, height, 1, 0), out);
+    PixmoorPNG::appendChunk("IDAT", zeros((uint64_t(width + 7) / 8 + 1) * height), out);
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
 inline Bytes uint32s(std::initializer_list<uint32_t> values)
 {
     Bytes body;

@@ -28,18 +28,7 @@ using Bytes = std::vector<uint8_t>;
 using DecodeError = SourceImage::DecodeError;
 using DecodeFailure = SourceImage::DecodeFailure;
 
-constexpr uint64_t MiB = uint64_t(1) << 20;
-
-// A grey PNG of one bit a pixel whose every row is there (all black): its
-// data holds the picture, whatever its size.
-Bytes blackPNG(uint32_t width, uint32_t height)
-{
-    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
-    PixmoorPNG::appendChunk("IHDR", crafted::header(width, height, 1, 0), out);
-    PixmoorPNG::appendChunk("IDAT", crafted::zeros((uint64_t(width + 7) / 8 + 1) * height), out);
-    PixmoorPNG::appendChunk("IEND", {}, out);
-    return out;
-}
+constexpr uint64_t oneMiB = uint64_t(1) << 20;
 
 const std::vector<std::array<uint8_t, 3>> fourColours { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
 
@@ -59,7 +48,7 @@ TEST(PictureLimits, APictureOverTheFrameLimitIsRefusedNamingTheLimit)
 {
     // Every row of it is there: the file is honest, the picture too large.
     for (const auto& [width, height] : { std::pair { 20000u, 20000u }, std::pair { 16384u, 16385u } }) {
-        const auto picture = SourceImage::fromData(blackPNG(width, height));
+        const auto picture = SourceImage::fromData(crafted::blackPNG(width, height));
         ASSERT_FALSE(picture) << width << " × " << height;
         EXPECT_EQ(picture.error(), DecodeError::tooLarge);
         EXPECT_EQ(picture.error().message(),
@@ -102,7 +91,7 @@ TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndTheFreeMemory)
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1);
     if (!PIXMOOR_ADDRESS_SANITIZER) {
-        EXPECT_LT(outcome->growth, 64 * MiB) << outcome->growth / MiB << " MiB";
+        EXPECT_LT(outcome->growth, 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
     }
 }
 
@@ -294,6 +283,6 @@ TEST(LargeHonestPictures, AJPEGTakesFourBytesAPixelAndLittleMore)
     EXPECT_EQ(outcome->exitCode, 1);
     if (!PIXMOOR_ADDRESS_SANITIZER) {
         const uint64_t colours = uint64_t(12000) * 9000 * sizeof(SourceColour);
-        EXPECT_LT(outcome->growth, colours + 64 * MiB) << outcome->growth / MiB << " MiB";
+        EXPECT_LT(outcome->growth, colours + 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
     }
 }

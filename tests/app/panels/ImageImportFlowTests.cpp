@@ -144,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageImportFlowFailures,
         FailureCase { "namedPipe", "pipe.png", {}, "The file is not a picture Pixmoor can read.", true },
         FailureCase { "framesOfTwoSizes", "two.ico", samples::icon({ solidPNG(32, 32), solidPNG(16, 16) }, { 32, 16 }),
             "The picture's frames are different sizes." },
-        // A picture past the limit is refused for its size, which the message names.
-        FailureCase { "tooLarge", "wide.bmp", crafted::bmp(20000, 20000),
+        // A picture past the limit, every row of it there, is refused for its
+        // size, which the message names.
+        FailureCase { "tooLarge", "wide.png", crafted::blackPNG(20000, 20000),
             "The picture is 20000 × 20000 pixels; Pixmoor imports pictures of up to 16384 × 16384 pixels." },
         FailureCase {
             "drawingLeftOut", "drawing.svg", crafted::svg(16, 16), "The file is not a picture Pixmoor can read." }),
