@@ -67,6 +67,21 @@ std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t
     return std::nullopt;
 }
 
+// TIFF and WebP can state a flat picture of any size in a few bytes (a WebP
+// whose codes have one symbol spends no bits on a pixel), and nothing in
+// their data bounds it. Pictures of up to 8192 × 8192 read from any amount
+// of data, as flat honest pictures of that size are made; a larger one must
+// take at least a byte for every 4,096 of its pixels, which any picture but
+// a flat one does many times over.
+bool unboundedDataCanHold(const QByteArray& format, QSize size, size_t bytes)
+{
+    constexpr int64_t fromAnyData = int64_t(8192) * 8192, pixelsAByte = 4096;
+    if (format != "tiff" && format != "webp")
+        return true;
+    const int64_t pixels = int64_t(size.width()) * size.height();
+    return pixels <= fromAnyData || pixels / pixelsAByte <= int64_t(bytes);
+}
+
 // Qt's readers refuse to allocate an image past a limit of their own (128
 // MiB by default: a GIF, BMP, TIFF or WebP of 5,793 × 5,793 at four bytes a
 // pixel). The limit is raised, once and never lowered, to a frame of
@@ -258,9 +273,12 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     // Sizes announced by the header are checked before Qt allocates anything.
     const int count = reader.imageCount();
     const QSize announced = reader.size();
-    if (announced.isValid())
+    if (announced.isValid()) {
         if (auto failure = limitFailure(announced.width(), announced.height(), count > 1 ? count : 1))
             return Failure(*failure);
+        if (!unboundedDataCanHold(reader.format(), announced, bytes.size()))
+            return Failure(DecodeError::unreadable);
+    }
 
     SourceImage image;
     for (int i = 0; i < (count > 1 ? count : 1); ++i) {

@@ -278,6 +278,72 @@ inline Bytes mng(uint32_t width, uint32_t height)
     return out;
 }
 
+// A WebP of 16 × 16 written by Qt, its bitstream's header then made to
+// declare width × height (at most 16384 each).
+inline Bytes webp(uint16_t width, uint16_t height)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray small;
+    QBuffer buffer(&small);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "WEBP", 100);
+    Bytes out(small.begin(), small.end());
+    for (size_t p = 12; p + 8 <= out.size();) {
+        const std::string type(out.begin() + long(p), out.begin() + long(p + 4));
+        const size_t size = size_t(out[p + 4]) | size_t(out[p + 5]) << 8 | size_t(out[p + 6]) << 16;
+        const size_t body = p + 8;
+        if (type == "VP8L" && body + 5 <= out.size()) {
+            // After the signature byte: 14 bits of width − 1, 14 of height − 1.
+            uint32_t bits = uint32_t(out[body + 1]) | uint32_t(out[body + 2]) << 8 | uint32_t(out[body + 3]) << 16
+                | uint32_t(out[body + 4]) << 24;
+            bits = (bits & ~0x0FFFFFFFu) | uint32_t(width - 1) | uint32_t(height - 1) << 14;
+            for (int k = 0; k < 4; ++k)
+                out[body + 1 + size_t(k)] = uint8_t(bits >> (8 * k));
+        } else if (type == "VP8 " && body + 10 <= out.size()) {
+            // After the frame tag and the start code: 14-bit width and height.
+            out[body + 6] = uint8_t(width);
+            out[body + 7] = uint8_t(width >> 8);
+            out[body + 8] = uint8_t(height);
+            out[body + 9] = uint8_t(height >> 8);
+        } else if (type == "VP8X" && body + 10 <= out.size()) {
+            for (int k = 0; k < 3; ++k) {
+                out[body + 4 + size_t(k)] = uint8_t((width - 1) >> (8 * k));
+                out[body + 7 + size_t(k)] = uint8_t((height - 1) >> (8 * k));
+            }
+        }
+        p = body + size + (size & 1);
+    }
+    return out;
+}
+
+// A TIFF of width × height grey pixels, PackBits-compressed into one strip
+// of four bytes.
+inline Bytes tiff(uint32_t width, uint32_t height)
+{
+    Bytes out { 'I', 'I', 42, 0 };
+    samples::appendUInt32LE(out, 8);
+    const std::vector<std::array<uint32_t, 3>> entries { // tag, type (3 short, 4 long), value
+        { 256, 4, width }, { 257, 4, height }, { 258, 3, 8 }, { 259, 3, 32773 }, { 262, 3, 1 },
+        { 273, 4, uint32_t(8 + 2 + 9 * 12 + 4) }, { 277, 3, 1 }, { 278, 4, height }, { 279, 4, 4 }
+    };
+    samples::appendUInt16LE(out, unsigned(entries.size()));
+    for (const auto& [tag, type, value] : entries) {
+        samples::appendUInt16LE(out, tag);
+        samples::appendUInt16LE(out, type);
+        samples::appendUInt32LE(out, 1);
+        if (type == 3) {
+            samples::appendUInt16LE(out, value);
+            samples::appendUInt16LE(out, 0);
+        } else {
+            samples::appendUInt32LE(out, value);
+        }
+    }
+    samples::appendUInt32LE(out, 0); // no next directory
+    out.insert(out.end(), { 0x81, 0, 0x81, 0 }); // two runs of 128 zeros
+    return out;
+}
+
 struct Case {
     std::string name;
     Bytes bytes;
@@ -319,6 +385,9 @@ inline std::vector<Case> files()
         { "SVG", svg(8192, 8192) },
         { "SVGZ", svgz(16384, 16384) },
         { "MNG", mng(8192, 8192) },
+        { "WebP", webp(16384, 16384) },
+        { "TIFF", tiff(16384, 16384) },
+        { "TIFFUnderTheFlatLimit", tiff(8192, 8192) },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },
         { "CompressedTextPastTheEnd", pngDeclaring("zTXt", 0x80000003u) },
