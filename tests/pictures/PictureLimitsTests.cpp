@@ -190,8 +190,8 @@ TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
 
 TEST(PictureBounds, FormatsLeftOutOfTheImportAreNotRead)
 {
-    for (const std::string format : { "svg", "svgz", "mng", "xpm", "tga" })
-        EXPECT_EQ(std::ranges::count(SourceImage::importedFormats(), format), 0) << format;
+    for (const char* format : { "svg", "svgz", "mng", "xpm", "tga" })
+        EXPECT_EQ(std::ranges::count(SourceImage::importedFormats(), std::string(format)), 0) << format;
     const std::string xpm = "/* XPM */\nstatic const char* dot[] = { \"1 1 1 1\", \"a c #FF0000\", \"a\" };\n";
     const std::vector<std::pair<const char*, Bytes>> files {
         { "SVG", crafted::svg(16, 16) },
