@@ -248,9 +248,6 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         return Failure(DecodeError::unreadable);
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
         return composed(*animation);
-    if (direct)
-        if (auto image = DirectDecoders::decoded(bytes))
-            return std::move(*image);
 
     // Qt reads from the caller's bytes without copying them.
     const QByteArray data
@@ -265,11 +262,6 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     const auto& formats = importedFormats();
     if (std::ranges::find(formats, reader.format().toStdString()) == formats.end())
         return Failure(DecodeError::unreadable);
-    // Qt's GIF reader carries one frame's timing over to the next; the delays
-    // are read from the file's own blocks instead.
-    const std::vector<std::optional<double>> gifDelays
-        = reader.format() == "gif" ? GIFTiming::delays(bytes) : std::vector<std::optional<double>> {};
-
     // Sizes announced by the header are checked before Qt allocates anything.
     const int count = reader.imageCount();
     const QSize announced = reader.size();
@@ -279,6 +271,15 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         if (!unboundedDataCanHold(reader.format(), announced, bytes.size()))
             return Failure(DecodeError::unreadable);
     }
+    // The faster decoders take the still pictures whose size is checked above.
+    if (direct)
+        if (auto image = DirectDecoders::decoded(bytes))
+            return std::move(*image);
+
+    // Qt's GIF reader carries one frame's timing over to the next; the delays
+    // are read from the file's own blocks instead.
+    const std::vector<std::optional<double>> gifDelays
+        = reader.format() == "gif" ? GIFTiming::delays(bytes) : std::vector<std::optional<double>> {};
 
     SourceImage image;
     for (int i = 0; i < (count > 1 ? count : 1); ++i) {
