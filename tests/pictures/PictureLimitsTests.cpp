@@ -9,6 +9,7 @@
 #include "pictures/EncodedPicture.hpp"
 #include "pictures/PictureSamples.hpp"
 
+#include "pictures/ImageImport.hpp"
 #include "pictures/PictureCapacity.hpp"
 #include "pictures/SourceImage.hpp"
 
@@ -262,6 +263,10 @@ TEST_P(LargeHonestPicture, Imports)
     ASSERT_EQ(picture->frames.size(), c.frames);
     for (const SourceImage::Frame& frame : picture->frames)
         ASSERT_EQ(int64_t(frame.pixels.size()), c.width * c.height);
+    // And on into a document, as the import sheet takes it.
+    const auto imported = ImageImport(CanvasFormat(TargetMode::spectrum, 256, 192, true)).result(*picture);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->document.width(), 256);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LargeHonestPicture,
