@@ -102,8 +102,8 @@ struct SourceImage {
     static constexpr int64_t maxFramePixels = maxFrameSide * maxFrameSide;
     static constexpr int64_t maxFrames = int64_t(1) << 16;
 
-    // Decodes the bytes of any picture file Qt's image readers take (PNG and
-    // animated PNG, GIF, JPEG, BMP, WebP, TIFF and the rest): every image of
+    // Decodes the bytes of a picture file in one of the imported formats (PNG
+    // and animated PNG, GIF, JPEG, BMP, WebP, TIFF, icons): every image of
     // the file becomes a frame, converted to sRGB and composited over
     // transparency. Pixels below alpha 128 become SourceColour::clear().
     // Still PNG and JPEG files that faster decoders read exactly as Qt would
