@@ -45,11 +45,17 @@ std::optional<uint64_t> availableMemory()
     return std::nullopt;
 }
 
+// The memory decoding `frames` frames of width × height pixels takes, in
+// bytes: the frames, and a frame or two more that a decoder holds while it
+// works (Qt's image and its conversion).
+uint64_t decodingBytes(int64_t width, int64_t height, int64_t frames)
+{
+    return uint64_t(width) * uint64_t(height) * sizeof(SourceColour) * uint64_t(frames + 2);
+}
+
 // Why `frames` frames of width × height pixels cannot be decoded, or none
-// when they can. Beside the frames themselves a decoder holds a frame or two
-// more while it works (Qt's image and its conversion), counted here too;
-// without `memory` the free memory is not asked (a frame of a picture whose
-// frames were counted already).
+// when they can; without `memory` the free memory is not asked (a frame of a
+// picture whose frames were counted already).
 std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t frames, bool memory = true)
 {
     if (width < 1 || height < 1 || frames < 1)
@@ -61,8 +67,7 @@ std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t
         return DecodeFailure(DecodeError::tooManyFrames, width, height, frames);
     if (!memory)
         return std::nullopt;
-    const uint64_t needed = uint64_t(pixels) * sizeof(SourceColour) * uint64_t(frames + 2);
-    if (const auto available = availableMemory(); available && needed > *available)
+    if (const auto available = availableMemory(); available && decodingBytes(width, height, frames) > *available)
         return DecodeFailure(DecodeError::memory, width, height, frames);
     return std::nullopt;
 }
@@ -337,9 +342,9 @@ std::string SourceImage::DecodeFailure::message() const
     case DecodeError::memory: {
         if (frames < 1)
             return "Memory ran out while the picture was decoded.";
-        const uint64_t bytes = uint64_t(width) * uint64_t(height) * sizeof(SourceColour) * uint64_t(frames);
-        return "Memory ran out: " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
-            + " pixels take " + to_string((bytes + (uint64_t(1) << 20) - 1) >> 20)
+        const uint64_t bytes = decodingBytes(width, height, frames);
+        return "Memory ran out: decoding " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
+            + " pixels takes " + to_string((bytes + (uint64_t(1) << 20) - 1) >> 20)
             + " MiB, more than the computer has free.";
     }
     }

@@ -66,7 +66,8 @@ TEST(PictureLimits, FailuresAreSaidAsTheirLimits)
         { DecodeFailure(DecodeError::tooManyFrames, 1, 1, 65537),
             "The picture has 65537 frames; Pixmoor imports pictures of up to 65536 frames." },
         { DecodeFailure(DecodeError::memory, 1920, 1080, 65000),
-            "Memory ran out: 65000 frames of 1920 × 1080 pixels take 514161 MiB, more than the computer has free." },
+            "Memory ran out: decoding 65000 frames of 1920 × 1080 pixels takes 514176 MiB, more than the computer "
+            "has free." },
         { DecodeFailure(DecodeError::memory), "Memory ran out while the picture was decoded." },
     };
     for (const auto& [failure, text] : cases)
