@@ -1,5 +1,5 @@
 // Picture decoding on arbitrary bytes: still and animated PNG, GIF and every
-// other format Qt reads. Whatever decodes must be a whole picture within the
+// other format the import reads. Whatever decodes must be a whole picture within the
 // limits, with the one clear colour for see-through pixels and valid delays,
 // from a file whose data can hold its picture. The seeds cover each
 // decoder: the direct PNG path (with and without sRGB), libspng (palettes,
@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (image->width < 1 || image->height < 1 || image->frames.empty()
         || int64_t(image->frames.size()) > SourceImage::maxFrames
         || image->width * image->height > SourceImage::maxFramePixels
-        || image->width * image->height * int64_t(image->frames.size()) > SourceImage::maxTotalPixels
         || !pixmoor::PictureCapacity::dataCanHold(std::span<const uint8_t>(data, size)))
         std::abort();
     for (const SourceImage::Frame& frame : image->frames) {

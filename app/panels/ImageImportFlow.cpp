@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QSettings>
 #include <QStringList>
 #include <QWidget>
@@ -74,7 +73,7 @@ void ImageImportFlow::fileChosen(std::optional<QString> path)
         m_stop.get_token());
 }
 
-void ImageImportFlow::decoded(std::expected<SourceImage, SourceImage::DecodeError> picture)
+void ImageImportFlow::decoded(std::expected<SourceImage, SourceImage::DecodeFailure> picture)
 {
     m_decoding = false;
     if (!picture) {
@@ -101,12 +100,12 @@ void ImageImportFlow::showFailure(const QString& text)
     m_alert->open();
 }
 
-QString ImageImportFlow::failureText(SourceImage::DecodeError error)
+QString ImageImportFlow::failureText(const SourceImage::DecodeFailure& failure)
 {
-    return QString::fromLatin1(error == SourceImage::DecodeError::frameSize ? frameSizeText : unreadableText);
+    return QString::fromStdString(failure.message());
 }
 
-std::expected<SourceImage, SourceImage::DecodeError> ImageImportFlow::decodeFile(const QString& path)
+std::expected<SourceImage, SourceImage::DecodeFailure> ImageImportFlow::decodeFile(const QString& path)
 {
     // Only a regular file, opened without waiting: a named pipe would hold
     // the reading thread, and with it the window's closing, for ever.
@@ -120,8 +119,8 @@ ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()
 {
     return [](QWidget* parent, Chosen chosen) {
         QStringList patterns;
-        for (const QByteArray& format : QImageReader::supportedImageFormats())
-            patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+        for (const std::string& format : SourceImage::importedFormats())
+            patterns << QStringLiteral("*.") + QString::fromStdString(format);
         auto* dialog = new QFileDialog(parent, QStringLiteral("Import Image"));
         dialog->setFileMode(QFileDialog::ExistingFile);
         dialog->setAcceptMode(QFileDialog::AcceptOpen);

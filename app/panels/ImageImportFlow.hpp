@@ -34,13 +34,12 @@ public:
     // The New Document choice the sheet starts from.
     using ChoiceSource = std::function<NewDocumentChoice()>;
 
-    // A file larger than this is not read: no picture within the decoder's
-    // pixel limits needs as many bytes.
-    static constexpr qint64 maxFileSize = qint64(256) << 20;
+    // A file larger than this is not read: it is the most the decoders take
+    // (2 GiB). An uncompressed frame of the largest size takes 1 GiB at
+    // eight bits a channel.
+    static constexpr qint64 maxFileSize = qint64(INT32_MAX);
 
     static constexpr const char* alertTitle = "Could Not Import the Image";
-    static constexpr const char* unreadableText = "The file is not a picture Pixmoor can read.";
-    static constexpr const char* frameSizeText = "The picture's frames are different sizes.";
 
     // Empty arguments take the program's own: the file dialog, background
     // threads, the stored choice.
@@ -58,10 +57,10 @@ public:
     QMessageBox* alert() const { return m_alert; }
 
     // Reads the file (refusing one over maxFileSize) and decodes it.
-    static std::expected<SourceImage, SourceImage::DecodeError> decodeFile(const QString& path);
-    // The alert's message for a failed read.
-    static QString failureText(SourceImage::DecodeError error);
-    // A window-modal file dialog offering the picture formats Qt reads.
+    static std::expected<SourceImage, SourceImage::DecodeFailure> decodeFile(const QString& path);
+    // The alert's message for a failed read, naming the limit a picture passed.
+    static QString failureText(const SourceImage::DecodeFailure& failure);
+    // A window-modal file dialog offering the picture formats the import reads.
     static FileChooser dialogChooser();
 
 signals:
@@ -70,7 +69,7 @@ signals:
 
 private:
     void fileChosen(std::optional<QString> path);
-    void decoded(std::expected<SourceImage, SourceImage::DecodeError> picture);
+    void decoded(std::expected<SourceImage, SourceImage::DecodeFailure> picture);
     void showFailure(const QString& text);
 
     QPointer<QWidget> m_host;

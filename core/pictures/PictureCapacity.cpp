@@ -3,6 +3,7 @@
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PngPicture.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace pixmoor::PictureCapacity {
@@ -12,6 +13,16 @@ namespace {
 uint32_t bigEndian32(std::span<const uint8_t> p, size_t at)
 {
     return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
+}
+
+uint32_t littleEndian16(std::span<const uint8_t> p, size_t at)
+{
+    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8;
+}
+
+uint32_t littleEndian32(std::span<const uint8_t> p, size_t at)
+{
+    return littleEndian16(p, at) | littleEndian16(p, at + 2) << 16;
 }
 
 // Every frame's image data is held to the frame's own filtered rows: the
@@ -65,8 +76,11 @@ bool pngCanHold(std::span<const uint8_t> bytes)
 }
 
 // A JPEG's frame header gives its size; a Huffman-coded scan spends at least
-// a bit on each 8 × 8 block of each component. Arithmetic coding can spend
-// less, and is held to the program's limits only.
+// a bit on each 8 × 8 block of each component. An arithmetic-coded scan has
+// no such bound: its coder spends a small fraction of a bit on a likely
+// decision, and drops the zero bytes it would end with, so that a few hundred
+// bytes decode to any size. Arithmetic coding is rare outside crafted files
+// (few programs write it), and is not imported.
 bool jpegCanHold(std::span<const uint8_t> bytes)
 {
     size_t p = 2;
@@ -97,21 +111,73 @@ bool jpegCanHold(std::span<const uint8_t> bytes)
             // the picture's blocks (it may be sampled at a quarter height).
             const bool arithmetic = marker >= 0xC9;
             const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
-            return arithmetic || blocks <= (uint64_t(bytes.size()) + 8) * 8 * 4;
+            return !arithmetic && blocks <= (uint64_t(bytes.size()) + 8) * 8 * 4;
         }
         p += 2 + length;
     }
     return true;
 }
 
-// Each image's LZW data must hold its own rectangle; the logical screen
-// around the images costs no data.
+// Each image's LZW data must hold its own rectangle. The logical screen
+// around the images costs no data, yet every frame is decoded at its size: it
+// may be no larger than the images together, or than a screen of 2048 ×
+// 2048 (a small picture on a larger screen, as some programs write it).
 bool gifCanHold(std::span<const uint8_t> bytes)
 {
-    for (const GIFTiming::Image& image : GIFTiming::images(bytes))
-        if (uint64_t(image.width) * image.height > GIFTiming::mostPixels(image.dataBytes, image.minimumCodeSize))
+    constexpr uint64_t screenWithoutImages = uint64_t(2048) * 2048;
+    uint64_t images = 0;
+    for (const GIFTiming::Image& image : GIFTiming::images(bytes)) {
+        const uint64_t pixels = uint64_t(image.width) * image.height;
+        if (pixels > GIFTiming::mostPixels(image.dataBytes, image.minimumCodeSize))
             return false;
-    return true;
+        images += pixels;
+    }
+    const uint64_t screen = uint64_t(littleEndian16(bytes, 6)) * littleEndian16(bytes, 8);
+    return screen <= screenWithoutImages || screen <= images;
+}
+
+// A run-length coded BMP (8 or 4 bits a pixel) draws each pixel with a code:
+// a run of up to 255 pixels in two bytes, or a stretch of pixels each given.
+// The codes that move on without drawing (the end of a line, a jump, the end
+// of the picture) leave pixels blank; each counts here as the most a line can
+// hold, and the end of the picture as nothing, so that a few bytes cannot
+// declare a large blank picture; a picture of up to 2048 × 2048 may be
+// blank. Other BMPs carry every pixel, which their reader finds missing.
+bool bmpCanHold(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 34 || littleEndian32(bytes, 14) < 40)
+        return true;
+    const uint32_t compression = littleEndian32(bytes, 30);
+    if (compression != 1 && compression != 2)
+        return true;
+    const bool fourBits = compression == 2;
+    const uint64_t width = uint64_t(std::abs(int64_t(int32_t(littleEndian32(bytes, 18)))));
+    const uint64_t height = uint64_t(std::abs(int64_t(int32_t(littleEndian32(bytes, 22)))));
+    const uint64_t pixels = width * height;
+    if (pixels <= uint64_t(2048) * 2048)
+        return true;
+    uint64_t covered = 0;
+    for (size_t p = littleEndian32(bytes, 10); p + 2 <= bytes.size() && covered < pixels;) {
+        const uint8_t count = bytes[p], code = bytes[p + 1];
+        p += 2;
+        if (count > 0) {
+            covered += count;
+        } else if (code == 0) {
+            covered += width;
+        } else if (code == 1) {
+            break;
+        } else if (code == 2) {
+            if (p + 2 > bytes.size())
+                break;
+            covered += bytes[p] + (bytes[p + 1] > 0 ? width : 0);
+            p += 2;
+        } else {
+            covered += code;
+            const size_t data = fourBits ? (size_t(code) + 1) / 2 : code;
+            p += data + (data & 1);
+        }
+    }
+    return covered >= pixels;
 }
 
 } // namespace
@@ -124,6 +190,8 @@ bool dataCanHold(std::span<const uint8_t> bytes)
         return jpegCanHold(bytes);
     if (bytes.size() >= 13 && std::memcmp(bytes.data(), "GIF", 3) == 0)
         return gifCanHold(bytes);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return bmpCanHold(bytes);
     return true;
 }
 

@@ -11,25 +11,80 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <new>
+#include <string>
 
 namespace pixmoor {
 
 namespace {
 
 using DecodeError = SourceImage::DecodeError;
-using Failure = std::unexpected<DecodeError>;
+using DecodeFailure = SourceImage::DecodeFailure;
+using Failure = std::unexpected<DecodeFailure>;
 
-// Whether `frames` frames of width × height pixels stay inside the limits.
-bool withinLimits(int64_t width, int64_t height, int64_t frames)
+// The memory the system could give this process now without swapping, in
+// bytes; none where the system does not say.
+std::optional<uint64_t> availableMemory()
 {
-    if (width < 1 || height < 1 || frames < 1 || frames > SourceImage::maxFrames)
-        return false;
-    int64_t pixels = 0, total = 0;
-    return !__builtin_mul_overflow(width, height, &pixels) && pixels <= SourceImage::maxFramePixels
-        && !__builtin_mul_overflow(pixels, frames, &total) && total <= SourceImage::maxTotalPixels;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line))
+        if (line.starts_with("MemAvailable:"))
+            return uint64_t(std::strtoull(line.c_str() + 13, nullptr, 10)) * 1024;
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return uint64_t(pages) * uint64_t(pageSize);
+    return std::nullopt;
+}
+
+// The memory decoding `frames` frames of width × height pixels takes, in
+// bytes: the frames, and a frame or two more that a decoder holds while it
+// works (Qt's image and its conversion).
+uint64_t decodingBytes(int64_t width, int64_t height, int64_t frames)
+{
+    return uint64_t(width) * uint64_t(height) * sizeof(SourceColour) * uint64_t(frames + 2);
+}
+
+// Why `frames` frames of width × height pixels cannot be decoded, or none
+// when they can; without `memory` the free memory is not asked (a frame of a
+// picture whose frames were counted already).
+std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t frames, bool memory = true)
+{
+    if (width < 1 || height < 1 || frames < 1)
+        return DecodeFailure(DecodeError::unreadable);
+    int64_t pixels = 0;
+    if (__builtin_mul_overflow(width, height, &pixels) || pixels > SourceImage::maxFramePixels)
+        return DecodeFailure(DecodeError::tooLarge, width, height, frames);
+    if (frames > SourceImage::maxFrames)
+        return DecodeFailure(DecodeError::tooManyFrames, width, height, frames);
+    if (!memory)
+        return std::nullopt;
+    if (const auto available = availableMemory(); available && decodingBytes(width, height, frames) > *available)
+        return DecodeFailure(DecodeError::memory, width, height, frames);
+    return std::nullopt;
+}
+
+// TIFF and WebP can state a flat picture of any size in a few bytes (a WebP
+// whose codes have one symbol spends no bits on a pixel), and nothing in
+// their data bounds it. Pictures of up to 8192 × 8192 read from any amount
+// of data, as flat honest pictures of that size are made; a larger one must
+// take at least a byte for every 4,096 of its pixels, which any picture but
+// a flat one does many times over.
+bool unboundedDataCanHold(const QByteArray& format, QSize size, size_t bytes)
+{
+    constexpr int64_t fromAnyData = int64_t(8192) * 8192, pixelsAByte = 4096;
+    if (format != "tiff" && format != "webp")
+        return true;
+    const int64_t pixels = int64_t(size.width()) * size.height();
+    return pixels <= fromAnyData || pixels / pixelsAByte <= int64_t(bytes);
 }
 
 // Qt's readers refuse to allocate an image past a limit of their own (128
@@ -123,10 +178,10 @@ void clearRegion(std::vector<uint8_t>& canvas, int64_t canvasWidth, const Animat
 
 // Decodes every frame's still PNG and composes the frames on the canvas by
 // their blend and dispose rules, as a player shows them.
-std::expected<SourceImage, DecodeError> composed(const AnimatedPNG::Animation& animation)
+std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation& animation)
 {
-    if (!withinLimits(animation.width, animation.height, int64_t(animation.frames.size())))
-        return Failure(DecodeError::unreadable);
+    if (auto failure = limitFailure(animation.width, animation.height, int64_t(animation.frames.size())))
+        return Failure(*failure);
     SourceImage image;
     image.width = animation.width;
     image.height = animation.height;
@@ -167,17 +222,28 @@ std::expected<SourceImage, DecodeError> composed(const AnimatedPNG::Animation& a
 
 } // namespace
 
-std::expected<SourceImage, DecodeError> SourceImage::fromData(std::span<const uint8_t> bytes)
+std::expected<SourceImage, DecodeFailure> SourceImage::fromData(std::span<const uint8_t> bytes)
 {
     return decodedFrom(bytes, true);
 }
 
-std::expected<SourceImage, DecodeError> SourceImage::fromDataThroughQt(std::span<const uint8_t> bytes)
+std::expected<SourceImage, DecodeFailure> SourceImage::fromDataThroughQt(std::span<const uint8_t> bytes)
 {
     return decodedFrom(bytes, false);
 }
 
-std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const uint8_t> bytes, bool direct)
+std::expected<SourceImage, DecodeFailure> SourceImage::decodedFrom(std::span<const uint8_t> bytes, bool direct)
+{
+    // The limits are checked before anything is reserved; memory that runs
+    // out all the same (other programs took it meanwhile) is a refusal.
+    try {
+        return decodedWithin(bytes, direct);
+    } catch (const std::bad_alloc&) {
+        return Failure(DecodeError::memory);
+    }
+}
+
+std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<const uint8_t> bytes, bool direct)
 {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
@@ -187,9 +253,6 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
         return Failure(DecodeError::unreadable);
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
         return composed(*animation);
-    if (direct)
-        if (auto image = DirectDecoders::decoded(bytes))
-            return std::move(*image);
 
     // Qt reads from the caller's bytes without copying them.
     const QByteArray data
@@ -201,16 +264,27 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
     allowFramesWithinLimits();
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
+    const auto& formats = importedFormats();
+    if (std::ranges::find(formats, reader.format().toStdString()) == formats.end())
+        return Failure(DecodeError::unreadable);
+    // Sizes announced by the header are checked before Qt allocates anything.
+    const int count = reader.imageCount();
+    const QSize announced = reader.size();
+    if (announced.isValid()) {
+        if (auto failure = limitFailure(announced.width(), announced.height(), count > 1 ? count : 1))
+            return Failure(*failure);
+        if (!unboundedDataCanHold(reader.format(), announced, bytes.size()))
+            return Failure(DecodeError::unreadable);
+    }
+    // The faster decoders take the still pictures whose size is checked above.
+    if (direct)
+        if (auto image = DirectDecoders::decoded(bytes))
+            return std::move(*image);
+
     // Qt's GIF reader carries one frame's timing over to the next; the delays
     // are read from the file's own blocks instead.
     const std::vector<std::optional<double>> gifDelays
         = reader.format() == "gif" ? GIFTiming::delays(bytes) : std::vector<std::optional<double>> {};
-
-    // Sizes announced by the header are checked before Qt allocates anything.
-    const QSize announced = reader.size();
-    if (announced.isValid() && !withinLimits(announced.width(), announced.height(), 1))
-        return Failure(DecodeError::unreadable);
-    const int count = reader.imageCount();
 
     SourceImage image;
     for (int i = 0; i < (count > 1 ? count : 1); ++i) {
@@ -219,16 +293,17 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
         if (i > 0)
             reader.jumpToImage(i);
         const QSize size = reader.size();
-        if (size.isValid() && !withinLimits(size.width(), size.height(), 1))
-            return Failure(DecodeError::unreadable);
+        if (size.isValid())
+            if (auto failure = limitFailure(size.width(), size.height(), 1, false))
+                return Failure(*failure);
         QImage frame;
         if (!reader.read(&frame) || frame.isNull())
             return Failure(DecodeError::unreadable);
         if (i == 0) {
             image.width = frame.width();
             image.height = frame.height();
-            if (!withinLimits(image.width, image.height, count > 1 ? count : 1))
-                return Failure(DecodeError::unreadable);
+            if (auto failure = limitFailure(image.width, image.height, count > 1 ? count : 1))
+                return Failure(*failure);
             image.frames.reserve(size_t(count > 1 ? count : 1));
         } else if (frame.width() != image.width || frame.height() != image.height) {
             return Failure(DecodeError::frameSize);
@@ -242,6 +317,38 @@ std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const
         image.frames.push_back({ std::move(*pixels), frameDelay(properties) });
     }
     return image;
+}
+
+const std::vector<std::string>& SourceImage::importedFormats()
+{
+    static const std::vector<std::string> formats { "png", "apng", "jpeg", "jpg", "gif", "bmp", "webp", "tiff", "tif",
+        "ico", "cur" };
+    return formats;
+}
+
+std::string SourceImage::DecodeFailure::message() const
+{
+    using std::to_string;
+    const std::string size = to_string(width) + " × " + to_string(height);
+    const std::string most = to_string(maxFrameSide) + " × " + to_string(maxFrameSide);
+    switch (kind) {
+    case DecodeError::unreadable: break;
+    case DecodeError::frameSize: return "The picture's frames are different sizes.";
+    case DecodeError::tooLarge:
+        return "The picture is " + size + " pixels; Pixmoor imports pictures of up to " + most + " pixels.";
+    case DecodeError::tooManyFrames:
+        return "The picture has " + to_string(frames) + " frames; Pixmoor imports pictures of up to "
+            + to_string(maxFrames) + " frames.";
+    case DecodeError::memory: {
+        if (frames < 1)
+            return "Memory ran out while the picture was decoded.";
+        const uint64_t bytes = decodingBytes(width, height, frames);
+        return "Memory ran out: decoding " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
+            + " pixels takes " + to_string((bytes + (uint64_t(1) << 20) - 1) >> 20)
+            + " MiB, more than the computer has free.";
+    }
+    }
+    return "The file is not a picture Pixmoor can read.";
 }
 
 std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)

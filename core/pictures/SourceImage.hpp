@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 class QImage;
@@ -45,8 +46,34 @@ struct SourceImage {
     };
 
     enum class DecodeError : uint8_t {
-        unreadable, // not a picture, no image in it, a frame that cannot be decoded, or too big
+        unreadable, // not a picture, no image in it, a frame that cannot be decoded, or a format not imported
         frameSize, // a frame whose size differs from the first frame's
+        tooLarge, // a frame of more than maxFramePixels
+        tooManyFrames, // more than maxFrames frames
+        memory, // the frames need more memory than the machine has free
+    };
+
+    // Why a picture was not decoded, with the size its file declares where
+    // that is why (tooLarge, tooManyFrames, memory).
+    struct DecodeFailure {
+        DecodeError kind = DecodeError::unreadable;
+        int64_t width = 0;
+        int64_t height = 0;
+        int64_t frames = 0;
+
+        DecodeFailure(DecodeError kind, int64_t width = 0, int64_t height = 0, int64_t frames = 0)
+            : kind(kind)
+            , width(width)
+            , height(height)
+            , frames(frames)
+        {
+        }
+
+        // The sentence the user reads, naming the limit that was passed.
+        std::string message() const;
+
+        friend bool operator==(const DecodeFailure& failure, DecodeError kind) { return failure.kind == kind; }
+        friend bool operator==(const DecodeFailure&, const DecodeFailure&) = default;
     };
 
     // The delays a file gives one frame, in seconds, as the GIF and animated PNG
@@ -66,23 +93,36 @@ struct SourceImage {
     std::vector<Frame> frames;
 
     // Limits on outside pictures, checked before pixels are allocated: the
-    // pixels of one frame (8,192 × 8,192; Qt's readers are allowed what such
-    // a frame takes), the pixels of all frames together, and the frame count.
-    static constexpr int64_t maxFramePixels = int64_t(1) << 26;
-    static constexpr int64_t maxTotalPixels = int64_t(1) << 27;
+    // pixels of one frame (16,384 × 16,384, as large as a camera's picture
+    // gets; Qt's readers are allowed what such a frame takes) and the frame
+    // count. The frames together (four bytes a pixel) are held to the memory
+    // the machine has free, so that a long animation is refused before it
+    // is decoded rather than when memory runs out.
+    static constexpr int64_t maxFrameSide = 16384;
+    static constexpr int64_t maxFramePixels = maxFrameSide * maxFrameSide;
     static constexpr int64_t maxFrames = int64_t(1) << 16;
 
-    // Decodes the bytes of any picture file Qt's image readers take (PNG and
-    // animated PNG, GIF, JPEG, BMP, WebP, TIFF and the rest): every image of
+    // Decodes the bytes of a picture file in one of the imported formats (PNG
+    // and animated PNG, GIF, JPEG, BMP, WebP, TIFF, icons): every image of
     // the file becomes a frame, converted to sRGB and composited over
     // transparency. Pixels below alpha 128 become SourceColour::clear().
     // Still PNG and JPEG files that faster decoders read exactly as Qt would
     // are decoded by those (see DirectDecoders.hpp). A file whose data cannot
-    // hold the picture its header declares (PictureCapacity.hpp), or past the
-    // limits above, is unreadable before any decoder reserves the picture.
-    static std::expected<SourceImage, DecodeError> fromData(std::span<const uint8_t> bytes);
+    // hold the picture its header declares (PictureCapacity.hpp), or in a
+    // format the import leaves out (importedFormats), is unreadable, and one
+    // past the limits above is refused saying which, before any decoder
+    // reserves the picture. Memory that runs out while decoding is a refusal.
+    static std::expected<SourceImage, DecodeFailure> fromData(std::span<const uint8_t> bytes);
     // The same through Qt's readers only: what fromData gives for every file.
-    static std::expected<SourceImage, DecodeError> fromDataThroughQt(std::span<const uint8_t> bytes);
+    static std::expected<SourceImage, DecodeFailure> fromDataThroughQt(std::span<const uint8_t> bytes);
+
+    // The formats the import reads, as Qt names them (also the file name
+    // extensions the file dialog offers). Formats whose data can state a
+    // picture of any size in a few bytes, and which no bound on what the data
+    // holds can stop, are left out: SVG (the size is the drawing's own
+    // choice), MNG (its reader states no size ahead), and the rarely used
+    // ones (TGA, XPM, XBM, the PBM family, WBMP, ICNS).
+    static const std::vector<std::string>& importedFormats();
 
     // The colours of one decoded image; no value for a null image.
     static std::optional<SourceColours> rgbaPixels(const QImage& image);
@@ -101,7 +141,8 @@ struct SourceImage {
     friend bool operator==(const SourceImage&, const SourceImage&) = default;
 
 private:
-    static std::expected<SourceImage, DecodeError> decodedFrom(std::span<const uint8_t> bytes, bool direct);
+    static std::expected<SourceImage, DecodeFailure> decodedFrom(std::span<const uint8_t> bytes, bool direct);
+    static std::expected<SourceImage, DecodeFailure> decodedWithin(std::span<const uint8_t> bytes, bool direct);
 };
 
 // The hash of a colour, for sets and tables keyed by colour.

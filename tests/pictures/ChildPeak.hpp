@@ -1,7 +1,7 @@
 #pragma once
 
-// Memory that one piece of work costs, measured in a child process of its
-// own: the child runs the work and leaves with _exit, and the parent reads the
+// Memory and time that one piece of work costs, measured in a child process
+// of its own: the child runs the work and leaves with _exit, and the parent reads the
 // child's peak resident memory from wait4's resource usage, less what the
 // child had at the fork (the parent's resident memory then). Nothing the test
 // process did before counts, and the work cannot leave anything behind in it.
@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -24,6 +25,7 @@ namespace pixmoor::child {
 struct Outcome {
     int exitCode = -1; // -1 when the child did not exit by itself
     uint64_t growth = 0; // bytes above the resident memory at the fork
+    double seconds = 0; // from the fork to the child's end
 };
 
 // This process's resident memory, in bytes.
@@ -43,6 +45,7 @@ template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds =
     const auto atFork = residentBytes();
     if (!atFork)
         return std::nullopt;
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0)
         return std::nullopt;
@@ -56,6 +59,7 @@ template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds =
         return std::nullopt;
     const uint64_t peak = uint64_t(usage.ru_maxrss) * 1024;
     Outcome outcome;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     outcome.growth = peak > *atFork ? peak - *atFork : 0;
     return outcome;

@@ -56,6 +56,17 @@ inline Bytes png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourT
     return out;
 }
 
+// A grey PNG of one bit a pixel whose every row is there (all black): its
+// data holds the picture, whatever its size.
+inline Bytes blackPNG(uint32_t width, uint32_t height)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(width, height, 1, 0), out);
+    PixmoorPNG::appendChunk("IDAT", zeros((uint64_t(width + 7) / 8 + 1) * height), out);
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
 inline Bytes uint32s(std::initializer_list<uint32_t> values)
 {
     Bytes body;
@@ -117,13 +128,15 @@ inline Bytes jpeg(uint16_t width, uint16_t height)
     return out;
 }
 
-// A GIF whose one image covers its screen of width × height, the image's
-// data a single pixel.
-inline Bytes gif(uint16_t width, uint16_t height)
+// A GIF whose one image covers its screen of width × height (or a rectangle
+// of imageWidth × imageHeight of it), the image's data a single pixel.
+inline Bytes gif(uint16_t width, uint16_t height, int imageWidth = -1, int imageHeight = -1)
 {
     const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
     samples::GIFFrame frame;
     frame.indices = { 1 };
+    frame.width = imageWidth;
+    frame.height = imageHeight;
     return samples::gif(width, height, palette, { frame });
 }
 
@@ -177,6 +190,160 @@ inline Bytes bmp(int32_t width, int32_t height)
     return out;
 }
 
+// A BMP of width × height at 8 bits a pixel, run-length coded: its codes
+// `codes` after a palette of two colours.
+inline Bytes rleBMP(int32_t width, int32_t height, const Bytes& codes)
+{
+    Bytes out { 'B', 'M' };
+    samples::appendUInt32LE(out, uint32_t(62 + codes.size()));
+    samples::appendUInt32LE(out, 0);
+    samples::appendUInt32LE(out, 62);
+    samples::appendUInt32LE(out, 40);
+    samples::appendUInt32LE(out, uint32_t(width));
+    samples::appendUInt32LE(out, uint32_t(height));
+    samples::appendUInt16LE(out, 1);
+    samples::appendUInt16LE(out, 8);
+    samples::appendUInt32LE(out, 1); // run-length coded, 8 bits
+    samples::appendUInt32LE(out, uint32_t(codes.size()));
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 2); // colours in the palette
+    samples::appendUInt32LE(out, 0);
+    out.insert(out.end(), { 0, 0, 0, 0, 0x20, 0x40, 0xF0, 0 }); // black, then orange (stored blue first)
+    out.insert(out.end(), codes.begin(), codes.end());
+    return out;
+}
+
+// Codes of a run-length coded BMP: `count` jumps of 255 pixels right and
+// 255 lines down, then the end of the picture.
+inline Bytes jumps(size_t count)
+{
+    Bytes codes;
+    for (size_t i = 0; i < count; ++i)
+        codes.insert(codes.end(), { 0, 2, 255, 255 });
+    codes.insert(codes.end(), { 0, 1 });
+    return codes;
+}
+
+// The baseline JPEG above, its frame header made that of an arithmetic-coded
+// picture: the decoder reads its scan as arithmetic codes.
+inline Bytes arithmeticJPEG(uint16_t width, uint16_t height)
+{
+    Bytes out = jpeg(width, height);
+    for (size_t p = 2; p + 4 < out.size();) {
+        if (out[p + 1] == 0xC0) {
+            out[p + 1] = 0xC9;
+            break;
+        }
+        p += 2 + (size_t(out[p + 2]) << 8 | out[p + 3]);
+    }
+    return out;
+}
+
+// An SVG drawing of width × height: its size is the drawing's own, whatever
+// it draws.
+inline Bytes svg(int width, int height)
+{
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width)
+        + "\" height=\"" + std::to_string(height) + "\"><rect width=\"100%\" height=\"100%\" fill=\"red\"/></svg>";
+    return { text.begin(), text.end() };
+}
+
+// The same drawing as a gzip file (.svgz).
+inline Bytes svgz(int width, int height)
+{
+    const Bytes text = svg(width, height);
+    const auto deflated = PixmoorPNG::deflated(text);
+    // A zlib stream is two bytes, the deflate data, and four of Adler-32:
+    // gzip wraps the same deflate data in its own header and trailer.
+    Bytes out { 0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3 };
+    out.insert(out.end(), deflated->begin() + 2, deflated->end() - 4);
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : text) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    samples::appendUInt32LE(out, ~crc);
+    samples::appendUInt32LE(out, uint32_t(text.size()));
+    return out;
+}
+
+// An MNG of width × height: its header, then the end, no image in it.
+inline Bytes mng(uint32_t width, uint32_t height)
+{
+    Bytes out { 0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    PixmoorPNG::appendChunk("MHDR", uint32s({ width, height, 1000, 0, 0, 0, 1 }), out);
+    PixmoorPNG::appendChunk("MEND", {}, out);
+    return out;
+}
+
+// A WebP of 16 × 16 written by Qt, its bitstream's header then made to
+// declare width × height (at most 16384 each).
+inline Bytes webp(uint16_t width, uint16_t height)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray small;
+    QBuffer buffer(&small);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "WEBP", 100);
+    Bytes out(small.begin(), small.end());
+    for (size_t p = 12; p + 8 <= out.size();) {
+        const std::string type(out.begin() + long(p), out.begin() + long(p + 4));
+        const size_t size = size_t(out[p + 4]) | size_t(out[p + 5]) << 8 | size_t(out[p + 6]) << 16;
+        const size_t body = p + 8;
+        if (type == "VP8L" && body + 5 <= out.size()) {
+            // After the signature byte: 14 bits of width − 1, 14 of height − 1.
+            uint32_t bits = uint32_t(out[body + 1]) | uint32_t(out[body + 2]) << 8 | uint32_t(out[body + 3]) << 16
+                | uint32_t(out[body + 4]) << 24;
+            bits = (bits & ~0x0FFFFFFFu) | uint32_t(width - 1) | uint32_t(height - 1) << 14;
+            for (int k = 0; k < 4; ++k)
+                out[body + 1 + size_t(k)] = uint8_t(bits >> (8 * k));
+        } else if (type == "VP8 " && body + 10 <= out.size()) {
+            // After the frame tag and the start code: 14-bit width and height.
+            out[body + 6] = uint8_t(width);
+            out[body + 7] = uint8_t(width >> 8);
+            out[body + 8] = uint8_t(height);
+            out[body + 9] = uint8_t(height >> 8);
+        } else if (type == "VP8X" && body + 10 <= out.size()) {
+            for (int k = 0; k < 3; ++k) {
+                out[body + 4 + size_t(k)] = uint8_t((width - 1) >> (8 * k));
+                out[body + 7 + size_t(k)] = uint8_t((height - 1) >> (8 * k));
+            }
+        }
+        p = body + size + (size & 1);
+    }
+    return out;
+}
+
+// A TIFF of width × height grey pixels, PackBits-compressed into one strip
+// of four bytes.
+inline Bytes tiff(uint32_t width, uint32_t height)
+{
+    Bytes out { 'I', 'I', 42, 0 };
+    samples::appendUInt32LE(out, 8);
+    const std::vector<std::array<uint32_t, 3>> entries { // tag, type (3 short, 4 long), value
+        { 256, 4, width }, { 257, 4, height }, { 258, 3, 8 }, { 259, 3, 32773 }, { 262, 3, 1 },
+        { 273, 4, uint32_t(8 + 2 + 9 * 12 + 4) }, { 277, 3, 1 }, { 278, 4, height }, { 279, 4, 4 }
+    };
+    samples::appendUInt16LE(out, unsigned(entries.size()));
+    for (const auto& [tag, type, value] : entries) {
+        samples::appendUInt16LE(out, tag);
+        samples::appendUInt16LE(out, type);
+        samples::appendUInt32LE(out, 1);
+        if (type == 3) {
+            samples::appendUInt16LE(out, value);
+            samples::appendUInt16LE(out, 0);
+        } else {
+            samples::appendUInt32LE(out, value);
+        }
+    }
+    samples::appendUInt32LE(out, 0); // no next directory
+    out.insert(out.end(), { 0x81, 0, 0x81, 0 }); // two runs of 128 zeros
+    return out;
+}
+
 struct Case {
     std::string name;
     Bytes bytes;
@@ -209,6 +376,18 @@ inline std::vector<Case> files()
         { "BMP", bmp(8192, 8192) },
         { "BMPUnderQtsLimit", bmp(4096, 4096) },
         { "BMPSmall", bmp(2048, 2048) },
+        // A run-length coded BMP whose first code ends the picture, leaving it blank.
+        { "RunLengthBMP", rleBMP(8192, 8192, { 0, 1 }) },
+        // A hundred jumps of 255 pixels across and 255 lines down, then the end.
+        { "RunLengthBMPOfJumps", rleBMP(8192, 8192, jumps(100)) },
+        { "GIFScreen", gif(8192, 8192, 1, 1) },
+        { "ArithmeticJPEG", arithmeticJPEG(8192, 8192) },
+        { "SVG", svg(8192, 8192) },
+        { "SVGZ", svgz(16384, 16384) },
+        { "MNG", mng(8192, 8192) },
+        { "WebP", webp(16384, 16384) },
+        { "TIFF", tiff(16384, 16384) },
+        { "TIFFUnderTheFlatLimit", tiff(8192, 8192) },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },
         { "CompressedTextPastTheEnd", pngDeclaring("zTXt", 0x80000003u) },

@@ -38,6 +38,10 @@ TEST_P(CraftedPicture, IsReadCheaply)
     const auto outcome = child::run([&] { return SourceImage::fromData(c.bytes).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, c.readable ? 1 : 0);
+    // What it cost, for the record: the time is bounded only by the child's
+    // ceiling, which a busy machine must not reach.
+    RecordProperty("seconds", std::to_string(outcome->seconds));
+    RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
     if (!PIXMOOR_ADDRESS_SANITIZER) {
         EXPECT_LT(outcome->growth, 64 * MiB) << outcome->growth / MiB << " MiB";
     }

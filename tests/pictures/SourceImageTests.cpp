@@ -60,7 +60,7 @@ TEST(SourceImage, StillPNGKeepsColoursAndTransparency)
     const std::vector<RGBA> pixels { { 255, 0, 0, 255 }, { 0, 0, 255, 127 }, { 10, 20, 30, 255 },
         { 255, 255, 255, 128 } };
     const auto image = SourceImage::fromData(samples::png(2, 2, pixels));
-    ASSERT_TRUE(image) << int(image.error());
+    ASSERT_TRUE(image) << image.error().message();
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 2);
     ASSERT_EQ(image->frames.size(), 1u);
@@ -133,7 +133,7 @@ TEST(SourceImage, AnimatedGIFFramesAndDelays)
     const auto bytes = samples::gif(
         2, 1, palette, { { { 1, 2 }, 10 }, { { 2, 3 }, 20 }, { { 3, 0 }, 0, true, 0 }, { { 1, 2 }, 7, false } });
     const auto image = SourceImage::fromData(bytes);
-    ASSERT_TRUE(image) << int(image.error());
+    ASSERT_TRUE(image) << image.error().message();
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 1);
     ASSERT_EQ(image->frames.size(), 4u);
@@ -158,7 +158,7 @@ TEST(SourceImage, GIFFramesOfPartOfTheScreenAreComposed)
     corner.y = 1;
     corner.width = corner.height = 1;
     const auto image = SourceImage::fromData(samples::gif(2, 2, palette, { { { 1, 1, 2, 2 }, 10 }, corner }));
-    ASSERT_TRUE(image) << int(image.error());
+    ASSERT_TRUE(image) << image.error().message();
     ASSERT_EQ(image->frames.size(), 2u);
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->frames[1].pixels,
@@ -180,7 +180,7 @@ TEST(SourceImage, AnimatedPNGComposesFramesByBlendAndDispose)
         { 1, 1, 1, 1, { none }, 3, 0, 0, 0 },
     };
     const auto image = SourceImage::fromData(samples::apng(2, 2, frames));
-    ASSERT_TRUE(image) << int(image.error());
+    ASSERT_TRUE(image) << image.error().message();
     ASSERT_EQ(image->frames.size(), 4u);
     const SourceColour r = opaque(255, 0, 0), b = opaque(0, 0, 255);
     EXPECT_EQ(image->frames[0].pixels, (SourceColours { r, r, r, r }));
@@ -251,7 +251,8 @@ TEST(SourceImage, PicturesOverTheLimitsAreRefusedBeforeDecoding)
     PixmoorPNG::appendChunk("IEND", {}, huge);
     EXPECT_EQ(SourceImage::fromData(huge).error(), SourceImage::DecodeError::unreadable);
 
-    // An animation of three 8192 × 8192 frames: each fits, all three do not.
+    // An animation of three 8192 × 8192 frames of a dot each, over a few
+    // bytes of image data that cannot hold the canvas behind them.
     const RGBA red { 255, 0, 0, 255 };
     std::vector<samples::APNGFrame> frames(3, samples::APNGFrame { 0, 0, 1, 1, { red } });
     EXPECT_EQ(

@@ -3,6 +3,7 @@
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "pictures/CraftedPictures.hpp"
 #include "pictures/PictureSamples.hpp"
 
 #include <QAbstractButton>
@@ -142,7 +143,13 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageImportFlowFailures,
         FailureCase { "missingFile", "gone.png", {}, "The file is not a picture Pixmoor can read." },
         FailureCase { "namedPipe", "pipe.png", {}, "The file is not a picture Pixmoor can read.", true },
         FailureCase { "framesOfTwoSizes", "two.ico", samples::icon({ solidPNG(32, 32), solidPNG(16, 16) }, { 32, 16 }),
-            "The picture's frames are different sizes." }),
+            "The picture's frames are different sizes." },
+        // A picture past the limit, every row of it there, is refused for its
+        // size, which the message names.
+        FailureCase { "tooLarge", "wide.png", crafted::blackPNG(20000, 20000),
+            "The picture is 20000 × 20000 pixels; Pixmoor imports pictures of up to 16384 × 16384 pixels." },
+        FailureCase {
+            "drawingLeftOut", "drawing.svg", crafted::svg(16, 16), "The file is not a picture Pixmoor can read." }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageImportFlow, APictureOpensTheSheetAndImportGoesToTheHost)

@@ -1,0 +1,294 @@
+// The limits picture import holds pictures to, said as limits, and the bounds
+// on what a file's data can hold for the formats whose headers alone cannot
+// be trusted: a GIF's logical screen, a run-length coded BMP, an
+// arithmetic-coded JPEG, and the formats left out of the import. Beside them
+// the large pictures honest programs make (a camera's JPEG, a screen
+// recorder's GIF), made here rather than stored, which import whole.
+#include "pictures/ChildPeak.hpp"
+#include "pictures/CraftedPictures.hpp"
+#include "pictures/EncodedPicture.hpp"
+#include "pictures/PictureSamples.hpp"
+
+#include "pictures/ImageImport.hpp"
+#include "pictures/PictureCapacity.hpp"
+#include "pictures/SourceImage.hpp"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pixmoor;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using DecodeError = SourceImage::DecodeError;
+using DecodeFailure = SourceImage::DecodeFailure;
+
+constexpr uint64_t oneMiB = uint64_t(1) << 20;
+
+const std::vector<std::array<uint8_t, 3>> fourColours { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+
+// A GIF of `frames` images of 1 × 1 on a screen of width × height.
+Bytes dots(uint16_t width, uint16_t height, size_t frames)
+{
+    samples::GIFFrame dot;
+    dot.indices = { 1 };
+    dot.width = dot.height = 1;
+    dot.withControl = false;
+    return samples::gif(width, height, fourColours, std::vector<samples::GIFFrame>(frames, dot));
+}
+
+} // namespace
+
+TEST(PictureLimits, APictureOverTheFrameLimitIsRefusedNamingTheLimit)
+{
+    // Every row of it is there: the file is honest, the picture too large.
+    for (const auto& [width, height] : { std::pair { 20000u, 20000u }, std::pair { 16384u, 16385u } }) {
+        const auto picture = SourceImage::fromData(crafted::blackPNG(width, height));
+        ASSERT_FALSE(picture) << width << " × " << height;
+        EXPECT_EQ(picture.error(), DecodeError::tooLarge);
+        EXPECT_EQ(picture.error().message(),
+            "The picture is " + std::to_string(width) + " × " + std::to_string(height)
+                + " pixels; Pixmoor imports pictures of up to 16384 × 16384 pixels.");
+    }
+}
+
+TEST(PictureLimits, FailuresAreSaidAsTheirLimits)
+{
+    const std::vector<std::pair<DecodeFailure, std::string>> cases {
+        { DecodeFailure(DecodeError::unreadable), "The file is not a picture Pixmoor can read." },
+        { DecodeFailure(DecodeError::frameSize), "The picture's frames are different sizes." },
+        { DecodeFailure(DecodeError::tooManyFrames, 1, 1, 65537),
+            "The picture has 65537 frames; Pixmoor imports pictures of up to 65536 frames." },
+        { DecodeFailure(DecodeError::memory, 1920, 1080, 65000),
+            "Memory ran out: decoding 65000 frames of 1920 × 1080 pixels takes 514176 MiB, more than the computer "
+            "has free." },
+        { DecodeFailure(DecodeError::memory), "Memory ran out while the picture was decoded." },
+    };
+    for (const auto& [failure, text] : cases)
+        EXPECT_EQ(failure.message(), text);
+}
+
+TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndTheFreeMemory)
+{
+    // One frame more than the limit, each a dot on a screen of a dot.
+    const auto many = SourceImage::fromData(dots(1, 1, size_t(SourceImage::maxFrames) + 1));
+    ASSERT_FALSE(many);
+    EXPECT_EQ(many.error(), DecodeError::tooManyFrames);
+    EXPECT_EQ(many.error().frames, SourceImage::maxFrames + 1);
+
+    // As many frames as allowed, each the whole screen of 2048 × 2048: a
+    // terabyte of frames from 2 MB of file is refused before any is decoded.
+    ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
+    const Bytes file = dots(2048, 2048, size_t(SourceImage::maxFrames));
+    const auto outcome = child::run([&] {
+        const auto picture = SourceImage::fromData(file);
+        return !picture && picture.error() == DecodeError::memory ? 1 : 0;
+    });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    if (!PIXMOOR_ADDRESS_SANITIZER) {
+        EXPECT_LT(outcome->growth, 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
+    }
+}
+
+struct BoundCase {
+    const char* name;
+    std::function<Bytes()> file;
+    bool readable;
+};
+
+class PictureBound : public testing::TestWithParam<BoundCase> { };
+
+TEST_P(PictureBound, HoldsTheDataToWhatItDeclares)
+{
+    const Bytes file = GetParam().file();
+    EXPECT_EQ(PictureCapacity::dataCanHold(file), GetParam().readable);
+    const auto picture = SourceImage::fromData(file);
+    EXPECT_EQ(picture.has_value(), GetParam().readable);
+    if (!picture) {
+        EXPECT_EQ(picture.error(), DecodeError::unreadable);
+    }
+}
+
+namespace {
+
+// Runs of 255 pixels and the end of each line, then the end of the picture.
+Bytes runs(int width, int height, uint8_t index)
+{
+    Bytes codes;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255)
+            codes.insert(codes.end(), { uint8_t(std::min(left, 255)), index });
+        codes.insert(codes.end(), { 0, 0 });
+    }
+    codes.insert(codes.end(), { 0, 1 });
+    return codes;
+}
+
+// A GIF screen of width × height under images of width × imageHeight, one
+// below the other, every pixel of them given.
+Bytes tiled(int width, int height, int imageHeight)
+{
+    std::vector<samples::GIFFrame> frames;
+    for (int y = 0; y < height; y += imageHeight) {
+        samples::GIFFrame frame;
+        frame.y = y;
+        frame.width = width;
+        frame.height = std::min(imageHeight, height - y);
+        frame.indices.assign(size_t(frame.width) * size_t(frame.height), 2);
+        frames.push_back(std::move(frame));
+    }
+    return samples::gif(width, height, fourColours, frames);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Files, PictureBound,
+    testing::Values(
+        // A GIF's screen is held to its images, beyond a screen of 2048 × 2048.
+        BoundCase { "GIFScreenOverADot", [] { return crafted::gif(8192, 8192, 1, 1); }, false },
+        BoundCase { "GIFScreenJustOverTheFloor", [] { return crafted::gif(2049, 2048, 1, 1); }, false },
+        BoundCase { "GIFScreenAtTheFloor", [] { return crafted::gif(2048, 2048, 1, 1); }, true },
+        BoundCase { "GIFScreenUnderImages", [] { return tiled(2100, 2100, 1050); }, true },
+        // A run-length BMP's codes must cover its pixels, beyond 2048 × 2048.
+        BoundCase { "RunLengthBMPEndedAtOnce",
+            [] {
+                return crafted::rleBMP(4096, 4096, { 0, 1 });
+            },
+            false },
+        BoundCase { "RunLengthBMPOfJumps", [] { return crafted::rleBMP(4096, 4096, crafted::jumps(40)); }, false },
+        BoundCase { "RunLengthBMPOfRuns", [] { return crafted::rleBMP(4096, 2100, runs(4096, 2100, 1)); }, true },
+        BoundCase { "SmallRunLengthBMPEndedAtOnce",
+            [] {
+                return crafted::rleBMP(64, 64, { 0, 1 });
+            },
+            true },
+        // Arithmetic coding has no bound; Huffman coding does.
+        BoundCase { "ArithmeticJPEG", [] { return crafted::arithmeticJPEG(16, 16); }, false },
+        BoundCase { "HuffmanJPEG", [] { return crafted::jpeg(16, 16); }, true }),
+    [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
+{
+    // Two lines of 300 pixels (runs of 255 and 45), the upper in black: the
+    // lines are stored from the bottom up.
+    Bytes codes { 255, 1, 45, 1, 0, 0, 255, 0, 45, 0, 0, 0, 0, 1 };
+    const auto picture = SourceImage::fromData(crafted::rleBMP(300, 2, codes));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, 300);
+    ASSERT_EQ(picture->frames.size(), 1u);
+    const SourceColour orange { 0xF0, 0x40, 0x20, false }, black { 0, 0, 0, false };
+    EXPECT_EQ(picture->frames[0].pixels.front(), black);
+    EXPECT_EQ(picture->frames[0].pixels[299], black);
+    EXPECT_EQ(picture->frames[0].pixels[300], orange);
+    EXPECT_EQ(picture->frames[0].pixels.back(), orange);
+}
+
+TEST(PictureBounds, FormatsLeftOutOfTheImportAreNotRead)
+{
+    for (const char* format : { "svg", "svgz", "mng", "xpm", "tga" })
+        EXPECT_EQ(std::ranges::count(SourceImage::importedFormats(), std::string(format)), 0) << format;
+    const std::string xpm = "/* XPM */\nstatic const char* dot[] = { \"1 1 1 1\", \"a c #FF0000\", \"a\" };\n";
+    const std::vector<std::pair<const char*, Bytes>> files {
+        { "SVG", crafted::svg(16, 16) },
+        { "SVGZ", crafted::svgz(16, 16) },
+        { "MNG", crafted::mng(16, 16) },
+        { "XPM", Bytes(xpm.begin(), xpm.end()) },
+    };
+    for (const auto& [name, bytes] : files) {
+        const auto picture = SourceImage::fromData(bytes);
+        ASSERT_FALSE(picture) << name;
+        EXPECT_EQ(picture.error(), DecodeError::unreadable) << name;
+    }
+}
+
+namespace {
+
+struct LargeCase {
+    const char* name;
+    int64_t width, height;
+    size_t frames;
+    std::function<Bytes()> file;
+};
+
+// A picture as a camera gives it: colours everywhere, here in bands.
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QPainter painter(&image);
+    for (int band = 0; band < 16; ++band)
+        painter.fillRect(0, band * height / 16, width, height / 32, QColor(band * 16, 255 - band * 16, 128));
+    return image;
+}
+
+// A screen recording: a first frame of the whole screen, then a cursor of
+// 32 × 32 moving over it, each frame only the cursor's rectangle.
+Bytes recording(int width, int height, size_t frames)
+{
+    std::vector<samples::GIFFrame> list(1);
+    list[0].indices.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < list[0].indices.size(); ++i)
+        list[0].indices[i] = uint8_t((i / size_t(width)) / 64 % 3);
+    list[0].delayHundredths = 4;
+    for (size_t f = 1; f < frames; ++f) {
+        samples::GIFFrame cursor;
+        cursor.x = int(f * 24) % (width - 32);
+        cursor.y = int(f * 13) % (height - 32);
+        cursor.width = cursor.height = 32;
+        cursor.indices.assign(32 * 32, 3);
+        cursor.delayHundredths = 4;
+        list.push_back(std::move(cursor));
+    }
+    return samples::gif(width, height, fourColours, list);
+}
+
+} // namespace
+
+class LargeHonestPicture : public testing::TestWithParam<LargeCase> { };
+
+TEST_P(LargeHonestPicture, Imports)
+{
+    const LargeCase& c = GetParam();
+    const Bytes file = c.file();
+    const auto picture = SourceImage::fromData(file);
+    ASSERT_TRUE(picture) << picture.error().message();
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+    ASSERT_EQ(picture->frames.size(), c.frames);
+    for (const SourceImage::Frame& frame : picture->frames)
+        ASSERT_EQ(int64_t(frame.pixels.size()), c.width * c.height);
+    // And on into a document, as the import sheet takes it.
+    const auto imported = ImageImport(CanvasFormat(TargetMode::spectrum, 256, 192, true)).result(*picture);
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->document.width(), 256);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LargeHonestPicture,
+    testing::Values(LargeCase { "JPEGOf10000By8000", 10000, 8000, 1,
+                        [] { return samples::encoded(photo(10000, 8000), "JPEG", 90); } },
+        LargeCase {
+            "JPEGOf12000By9000", 12000, 9000, 1, [] { return samples::encoded(photo(12000, 9000), "JPEG", 90); } },
+        LargeCase { "PNGOf8192By8193", 8192, 8193, 1, [] { return samples::encoded(photo(8192, 8193), "PNG"); } },
+        LargeCase { "GIFOf65FramesOf1920By1080", 1920, 1080, 65, [] { return recording(1920, 1080, 65); } }),
+    [](const testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
+
+TEST(LargeHonestPictures, AJPEGTakesFourBytesAPixelAndLittleMore)
+{
+    // The colours take four bytes a pixel; the decoder works row by row.
+    const Bytes file = samples::encoded(photo(12000, 9000), "JPEG", 90);
+    ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
+    const auto outcome = child::run([&] { return SourceImage::fromData(file).has_value() ? 1 : 0; });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    if (!PIXMOOR_ADDRESS_SANITIZER) {
+        const uint64_t colours = uint64_t(12000) * 9000 * sizeof(SourceColour);
+        EXPECT_LT(outcome->growth, colours + 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
+    }
+}
