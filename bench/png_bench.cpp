@@ -14,7 +14,9 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +116,13 @@ void compressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // `overlapped`: rows of large images unfiltered on a worker beside the
 // inflating thread, or all on one thread as decode() reads.
 void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped = false)
@@ -129,17 +138,19 @@ void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlap
     // frames' blocks with the buffer cache, from which the next decode takes them.
     if (!cold)
         benchmark::DoNotOptimize(decodeOnce());
+    // Page faults of the process per decode (all threads): what says whether
+    // the memory was reused (a 4096 x 4096 frame is 4,096 faults in 4 KiB
+    // pages, 8 in huge pages).
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         if (cold)
             freshMemory(state);
-        SpanStream in(s.file);
-        PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, s.file.size());
-        reader.setOverlapped(overlapped);
-        auto decoded = reader.document();
+        auto decoded = decodeOnce();
         if (!decoded)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(decoded);
     }
+    state.counters["faults"] = double(minorFaults() - faultsBefore) / double(std::max<int64_t>(1, state.iterations()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
