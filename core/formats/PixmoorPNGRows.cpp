@@ -175,14 +175,14 @@ void SheetFrames::finishBand()
 // them), handed to the frames without a copy. Filling fresh memory is the
 // larger part of opening a big document, and its cost is the faults: on
 // virtual machines of the kind the editor is measured on, a 4 KiB fault costs
-// tens of microseconds (64 frames of 16 MiB filled in step: 17-23 s in 4 KiB
-// pages, 0.25-0.9 s in huge pages). A huge page is zeroed whole when first
-// touched; where the kernel hands out 2 MiB blocks that the host has not
-// backed yet (the first use of that memory since the machine started) the
-// zeroing itself is slow, which is what made huge-page frames look slower in
-// a single measurement. A frame reserves its whole size where the budget
-// allows (address space, not memory, until its rows are written), so that it
-// is never moved while it fills.
+// tens of microseconds (png_bench on a busy machine: 65 frames of 4096 x 4096
+// opened in 2.4 s in huge pages, 9.4-12.2 s in 4 KiB pages). A huge page is
+// zeroed whole when first touched; where the kernel hands out 2 MiB blocks
+// that the host has not backed yet (the first use of that memory since the
+// machine started) that zeroing is itself slow, which is what once made
+// huge-page frames look slower in a single run. A frame reserves its whole
+// size where the budget allows (address space, not memory, until its rows are
+// written), so that it is never moved while it fills.
 void SheetFrames::reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
 {
     // Valid canvas sizes: at most 4096 × 4096.
