@@ -356,7 +356,10 @@ const LongFile& longFile()
                 made.imageBytes = chunk.body.size();
             }
         made.rows = uint64_t(PixmoorPNG::sheetWidth(document) + 1) * uint64_t(PixmoorPNG::sheetHeight(document));
-        std::atexit([] { std::remove(longFile().path.c_str()); });
+        // Removed at exit through a copy that is never destroyed: the handler
+        // runs after this function's static object is gone.
+        static const std::string* const leftAtExit = new std::string(made.path);
+        std::atexit([] { std::remove(leftAtExit->c_str()); });
         return made;
     }();
     return file;

@@ -111,7 +111,13 @@ const Sample& sample()
         result.path = std::filesystem::temp_directory_path() / ("pixmoor-project-bench-" + std::to_string(::getpid()) + ".pixmoor");
         std::ofstream(result.path, std::ios::binary)
             .write(reinterpret_cast<const char*>(result.file.data()), std::streamsize(result.file.size()));
-        std::atexit([] { std::filesystem::remove(sample().path); });
+        // Removed at exit through a copy that is never destroyed: the handler
+        // runs after this function's static object is gone.
+        static const std::filesystem::path* const leftAtExit = new std::filesystem::path(result.path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(*leftAtExit, ignored);
+        });
         const auto& document = result.project.parts()[0].document;
         const auto png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
