@@ -14,7 +14,9 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,22 +116,41 @@ void compressRows(benchmark::State& state, bool large)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
-// `overlapped`: as decode() reads (rows unfiltered on a worker for large
-// images), or all on one thread.
-void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped = true)
+long minorFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// `overlapped`: rows of large images unfiltered on a worker beside the
+// inflating thread, or all on one thread as decode() reads.
+void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped = false)
 {
     const Sample& s = sample(large);
-    for (auto _ : state) {
-        if (cold)
-            freshMemory(state);
+    auto decodeOnce = [&] {
         SpanStream in(s.file);
         PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, s.file.size());
         reader.setOverlapped(overlapped);
-        auto decoded = reader.document();
+        return reader.document();
+    };
+    // A warm run reuses memory: one decode before the timed ones leaves its
+    // frames' blocks with the buffer cache, from which the next decode takes them.
+    if (!cold)
+        benchmark::DoNotOptimize(decodeOnce());
+    // Page faults of the process per decode (all threads): what says whether
+    // the memory was reused (a 4096 x 4096 frame is 4,096 faults in 4 KiB
+    // pages, 8 in huge pages).
+    const long faultsBefore = minorFaults();
+    for (auto _ : state) {
+        if (cold)
+            freshMemory(state);
+        auto decoded = decodeOnce();
         if (!decoded)
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(decoded);
     }
+    state.counters["faults"] = double(minorFaults() - faultsBefore) / double(std::max<int64_t>(1, state.iterations()));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.rows.size()));
 }
 
@@ -335,7 +356,10 @@ const LongFile& longFile()
                 made.imageBytes = chunk.body.size();
             }
         made.rows = uint64_t(PixmoorPNG::sheetWidth(document) + 1) * uint64_t(PixmoorPNG::sheetHeight(document));
-        std::atexit([] { std::remove(longFile().path.c_str()); });
+        // Removed at exit through a copy that is never destroyed: the handler
+        // runs after this function's static object is gone.
+        static const std::string* const leftAtExit = new std::string(made.path);
+        std::atexit([] { std::remove(leftAtExit->c_str()); });
         return made;
     }();
     return file;
@@ -343,9 +367,8 @@ const LongFile& longFile()
 
 // `overlapped`: rows unfiltered on a worker while the reading thread inflates
 // (the reader's default), or all on one thread. `hugePages`: whether the
-// process lets the kernel back large buffers with huge pages, as LargeBuffer
-// asks it to, or turns them off for the run (the frames are ordinary memory
-// since huge-page frames showed a loss here: 1.54 s against 1.16 s).
+// process lets the kernel back large buffers (the frames among them) with
+// huge pages, as LargeBuffer asks it to, or turns them off for the run.
 void openLongAnimation(benchmark::State& state, bool overlapped, bool hugePages)
 {
     const LongFile& file = longFile();
@@ -406,18 +429,32 @@ BENCHMARK_CAPTURE(openLongAnimation, overlapped, true, true)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(openLongAnimation, one_thread, false, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(openLongAnimation, overlapped_no_huge_pages, true, false)
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openLongAnimation, one_thread_no_huge_pages, false, false)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(inflateLongAnimation)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The host's first touch of the 65 frames' bytes: fresh 4 KiB pages, fresh huge pages.
+BENCHMARK(BM_MemsetFreshMemory)->Name("baseline_first_touch_4k_65x4096x4096")->Arg(int64_t(65) << 24)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemsetFreshHugePages)->Name("baseline_first_touch_huge_65x4096x4096")->Arg(int64_t(65) << 24)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(decodeDocument, one_thread_next320_4096x4096, true, false, false)
+BENCHMARK_CAPTURE(decodeDocument, overlapped_next320_4096x4096, true, false, true)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(decodeDocument, cold_next320_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_overlapped_next320_4096x4096, true, true, true)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, cold_baseline_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The host's first touch of one 4096 × 4096 frame's bytes: fresh 4 KiB pages, fresh huge pages.
+BENCHMARK(BM_MemsetFreshMemory)->Name("baseline_first_touch_4k_4096x4096")->Arg(int64_t(1) << 24)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MemsetFreshHugePages)->Name("baseline_first_touch_huge_4096x4096")->Arg(int64_t(1) << 24)
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(freshProcess, process_next320_4096x4096, true, "decode")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(freshProcess, process_baseline_4096x4096, true, "uncompress")

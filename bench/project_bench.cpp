@@ -24,6 +24,7 @@
 #include "FreshMemory.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
+#include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/Project.hpp"
 #include "formats/ZipArchive.hpp"
@@ -41,11 +42,15 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 using namespace pixmoor;
 
@@ -106,7 +111,13 @@ const Sample& sample()
         result.path = std::filesystem::temp_directory_path() / ("pixmoor-project-bench-" + std::to_string(::getpid()) + ".pixmoor");
         std::ofstream(result.path, std::ios::binary)
             .write(reinterpret_cast<const char*>(result.file.data()), std::streamsize(result.file.size()));
-        std::atexit([] { std::filesystem::remove(sample().path); });
+        // Removed at exit through a copy that is never destroyed: the handler
+        // runs after this function's static object is gone.
+        static const std::filesystem::path* const leftAtExit = new std::filesystem::path(result.path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(*leftAtExit, ignored);
+        });
         const auto& document = result.project.parts()[0].document;
         const auto png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
@@ -207,6 +218,37 @@ void inflateImageStream(benchmark::State& state)
     setCounters(state, s, peakMemoryMiB());
 }
 
+// The part's document PNG streamed from the file's archive entry and decoded,
+// with rows unfiltered on a worker beside the inflating thread or all on one
+// thread (as the editor reads): what a second thread would gain, or cost on
+// a busy machine. Fresh memory every iteration.
+void openPart(benchmark::State& state, bool overlapped)
+{
+    const Sample& s = sample();
+    for (auto _ : state) {
+        freshMemory(state);
+        const int descriptor = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+        FileSource source(descriptor, descriptor >= 0 ? uint64_t(::lseek(descriptor, 0, SEEK_END)) : 0);
+        auto archive = ZipReader::open(source);
+        if (!archive) {
+            state.SkipWithError("not an archive");
+            break;
+        }
+        auto entry = archive->stream("screens/Animation.png");
+        if (!entry) {
+            state.SkipWithError("no part entry");
+            break;
+        }
+        PixmoorPNG::DocumentReader reader(**entry, PixmoorPNG::defaultDocumentLimit, (*entry)->remaining());
+        reader.setOverlapped(overlapped);
+        auto decoded = reader.document();
+        if (!decoded)
+            state.SkipWithError("part does not decode");
+        benchmark::DoNotOptimize(decoded);
+    }
+    setCounters(state, s, peakMemoryMiB());
+}
+
 // Baseline: every page of a document-sized block of memory the process has not
 // touched yet, written once.
 void memsetFreshMemory(benchmark::State& state)
@@ -218,6 +260,65 @@ void memsetFreshMemory(benchmark::State& state)
         std::memset(block, 1, size_t(s.documentBytes));
         benchmark::DoNotOptimize(block);
         std::free(block);
+    }
+    setCounters(state, s, peakMemoryMiB());
+}
+
+// Baseline: the same in a new large buffer, in huge pages where the kernel gives them.
+void memsetFreshHugeDocument(benchmark::State& state)
+{
+    const Sample& s = sample();
+    for (auto _ : state) {
+        freshMemory(state);
+        void* block = allocateLargeBuffer(size_t(s.documentBytes));
+        std::memset(block, 1, size_t(s.documentBytes));
+        benchmark::DoNotOptimize(block);
+        freeLargeBuffer(block, size_t(s.documentBytes));
+    }
+    setCounters(state, s, peakMemoryMiB());
+}
+
+// The first open of a freshly started process: each iteration starts this
+// program again to open the sample file once (PIXMOOR_PROJECT_BENCH_RUN=
+// first-open:FILE) and takes the time the child measured for the open alone.
+void openInFreshProcess(benchmark::State& state)
+{
+    const Sample& s = sample();
+    const std::string run = "PIXMOOR_PROJECT_BENCH_RUN=first-open:" + s.path.string();
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "PIXMOOR_PROJECT_BENCH_RUN=", 26) != 0)
+            env.push_back(*e);
+    env.push_back(const_cast<char*>(run.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = { self, nullptr };
+    for (auto _ : state) {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        pid_t child = 0;
+        const bool started = posix_spawn(&child, self, &actions, nullptr, argv, env.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        char text[64] = {};
+        const ssize_t got = started ? read(ends[0], text, sizeof text - 1) : -1;
+        close(ends[0]);
+        int status = 0;
+        if (started)
+            waitpid(child, &status, 0);
+        const long long nanoseconds = got > 0 ? std::atoll(text) : -1;
+        if (nanoseconds < 0) {
+            state.SkipWithError("child open failed");
+            break;
+        }
+        state.SetIterationTime(double(nanoseconds) / 1e9);
     }
     setCounters(state, s, peakMemoryMiB());
 }
@@ -394,6 +495,14 @@ bool sameFrames(const PixelDocument& document)
         took = std::chrono::steady_clock::now() - start;
         std::printf("decode: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         status = decoded ? 0 : 1;
+    } else if (action == "first-open") {
+        // One open, its nanoseconds printed for openInFreshProcess.
+        const auto start = std::chrono::steady_clock::now();
+        auto project = readDocumentFile(path);
+        const auto took = std::chrono::steady_clock::now() - start;
+        status = project ? 0 : 1;
+        std::printf("%lld\n",
+            project ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
     } else if (action == "open") {
         // As the editor opens a file: read in a stream, and decoded.
         resetPeakMemory();
@@ -425,7 +534,12 @@ const bool runDone = [] {
 
 BENCHMARK_CAPTURE(openProject, next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(openProject, cold_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(openInFreshProcess)->Name("openProject/process_next320_4096x4096x65")->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(openPart, cold_overlapped_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(openPart, cold_one_thread_next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(inflateImageStream)->Name("baseline_zlib_inflate_same_image")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(memsetFreshMemory)->Name("baseline_memset_fresh_document")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(memsetFreshHugeDocument)->Name("baseline_memset_fresh_huge_document")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(saveProject)->Name("saveProject/next320_4096x4096x65")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(compressImageRows)->Name("baseline_compress2_level9_same_image")->Unit(benchmark::kMillisecond)->Iterations(1);

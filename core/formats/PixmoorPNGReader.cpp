@@ -111,7 +111,8 @@ constexpr bool verifyCRCs = true;
 constexpr size_t pieceBytes = size_t(256) << 10;
 
 // Images of at least this many bytes of rows, in rows shorter than the second
-// figure, are unfiltered on a worker while the reading thread inflates them.
+// figure, are unfiltered on a worker while the reading thread inflates them,
+// when the reader is asked to overlap the two (setOverlapped()).
 constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 
@@ -188,7 +189,11 @@ struct DocumentReader::State {
     PngChunkReader walker;
     uint64_t limit;
     uint64_t available;
-    bool overlapped = true;
+    // One thread unless asked: a worker beside the inflating thread gained
+    // nothing on a busy machine (65 frames of 4096 x 4096: 2.42 s against
+    // 2.47 s on one thread) and cost a first decode a third more (42.8 ms
+    // against 31.1 ms), waiting on a worker the scheduler had put aside.
+    bool overlapped = false;
     bool started = false;
     bool ended = false; // IEND read and its CRC checked
     std::optional<DecodingError> failure;

@@ -139,7 +139,7 @@ public:
 private:
     void startBand();
     void finishBand();
-    void reserveFrame(std::vector<uint8_t>& buffer, const AssetLayout& layout);
+    void reserveFrame(LargeBytes& buffer, const AssetLayout& layout);
 
     const std::vector<AssetLayout>& m_layouts;
     int64_t m_width;
@@ -150,7 +150,7 @@ private:
     int64_t m_top = 0; // first sheet row of the band
     int64_t m_row = 0; // rows of the band seen so far
     std::vector<size_t> m_root; // per frame of the band: the frame whose buffer holds its indices
-    std::vector<std::vector<uint8_t>> m_buffers; // per frame of the band; filled for roots only
+    std::vector<LargeBytes> m_buffers; // per frame of the band; filled for roots only
     std::vector<uint8_t> m_bandHighest; // per frame of the band
     std::vector<uint8_t> m_rowHighest; // per frame of the band, in the current row
     std::vector<FrameRecord> m_records;
@@ -200,9 +200,12 @@ inline void showFrame(PixelDocument& document, const FrameRecord& record)
 // The rows of an image stream as RowReader gives them, the stream inflated on
 // the calling thread (by `inflate`, into the sink it is given) while a worker
 // unfilters the rows and hands them to `row`, a bounded ring of batches between
-// them. Where no worker comes in time, the calling thread unfilters too. True
-// when the stream ended with every row taken and no byte past them. Rows of a
-// batch (2 MiB) or more are refused here (false): they are read on one thread.
+// them. Each batch is unfiltered by whichever thread comes for it first: the
+// calling thread, rather than wait for a worker that is late, busy or
+// descheduled, takes the next batch itself. True when the stream ended with
+// every row taken and no byte past them; what `row` or `inflate` throws is
+// thrown here, on the calling thread. Rows of 2 MiB or more are refused here
+// (false): they are read on one thread.
 bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height,
     int bitDepth, const std::function<bool(std::span<const uint8_t>)>& row);
 

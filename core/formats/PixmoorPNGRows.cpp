@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -124,7 +125,7 @@ bool SheetFrames::addRow(std::span<const uint8_t> row)
                     continue;
                 }
             }
-            std::vector<uint8_t>& own = m_buffers[f];
+            LargeBytes& own = m_buffers[f];
             reserveFrame(own, layout);
             own.insert(own.end(), common, common + done);
             own.insert(own.end(), segment, segment + w);
@@ -170,12 +171,19 @@ void SheetFrames::finishBand()
     m_row = 0;
 }
 
-// Frame buffers are ordinary memory, handed to the frames without a copy: in
-// png_bench, opening 65 large frames took 1.15 s so, and 1.2–1.9 s in
-// huge-page-capable large buffers (the kernel's huge page faults stall). A
-// frame reserves its whole size where the budget allows (address space, not
-// memory, until its rows are written), so that it is never moved while it fills.
-void SheetFrames::reserveFrame(std::vector<uint8_t>& buffer, const AssetLayout& layout)
+// Frame buffers are large-buffer memory (huge pages where the kernel gives
+// them), handed to the frames without a copy. Filling fresh memory is the
+// larger part of opening a big document, and its cost is the faults: on
+// virtual machines of the kind the editor is measured on, a 4 KiB fault costs
+// tens of microseconds (png_bench on a busy machine: 65 frames of 4096 x 4096
+// opened in 2.4 s in huge pages, 9.4-12.2 s in 4 KiB pages). A huge page is
+// zeroed whole when first touched; where the kernel hands out 2 MiB blocks
+// that the host has not backed yet (the first use of that memory since the
+// machine started) that zeroing is itself slow, which is what once made
+// huge-page frames look slower in a single run. A frame reserves its whole
+// size where the budget allows (address space, not memory, until its rows are
+// written), so that it is never moved while it fills.
+void SheetFrames::reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
 {
     // Valid canvas sizes: at most 4096 × 4096.
     const uint64_t frame = uint64_t(layout.width) * uint64_t(layout.height);
@@ -251,9 +259,13 @@ bool RowReader::filled(size_t count)
 namespace {
 
 // Overlapped rows travel in a ring of this many batches of about this many
-// bytes each (whole rows, at least one): a huge page each.
+// bytes each (whole rows, at least one), cut from one block that the buffer
+// cache hands out again to the next read: a reader opened again and again
+// does not fault in fresh batches each time. Small batches keep the ring in
+// the caches and bound how long a thread waits for a batch in other hands.
 constexpr size_t ringBatches = 4;
-constexpr size_t ringBatchTarget = size_t(2) << 20;
+constexpr size_t ringBatchTarget = size_t(512) << 10;
+constexpr size_t longestRingRow = size_t(2) << 20;
 
 } // namespace
 
@@ -263,35 +275,48 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
     if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
         return false;
     const uint64_t rowBytes = bitDepth == 8 ? uint64_t(width) : (uint64_t(width) + 1) / 2;
-    if (rowBytes >= ringBatchTarget)
+    if (rowBytes >= longestRingRow)
         return false; // the caller reads such rows on one thread
     const size_t stride = size_t(rowBytes) + 1;
     const size_t batchSize = std::max<size_t>(1, ringBatchTarget / stride) * stride;
     const uint64_t total = uint64_t(stride) * uint64_t(height);
 
-    // Batches are large-buffer memory of one huge page each, which the
-    // buffer cache hands out again to the next read: a reader opened again and
-    // again does not fault in fresh batches each time.
+    // Not zeroed: every batch is written before it is read.
+    const size_t blockBytes = std::max(largeBufferThreshold, ringBatches * batchSize);
     struct Free {
-        void operator()(uint8_t* block) const { freeLargeBuffer(block, ringBatchTarget); }
+        size_t bytes;
+        void operator()(uint8_t* block) const { freeLargeBuffer(block, bytes); }
     };
+    std::unique_ptr<uint8_t, Free> block(nullptr, Free { blockBytes });
+    try {
+        block.reset(static_cast<uint8_t*>(allocateLargeBuffer(blockBytes)));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     struct Batch {
-        std::unique_ptr<uint8_t, Free> bytes;
+        uint8_t* bytes = nullptr;
         size_t filled = 0;
     };
     std::array<Batch, ringBatches> ring;
+    for (size_t b = 0; b < ringBatches; ++b)
+        ring[b].bytes = block.get() + b * batchSize;
+
+    // The batches are unfiltered in order, each by whichever thread comes
+    // for it first: the worker, or the inflating thread when the ring is
+    // full (it never sleeps while a batch waits that it could take itself).
+    // So a worker that comes late, or not at all, or is descheduled on a
+    // busy machine, costs at most the batch it holds.
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t published = 0; // batches handed over
     uint64_t released = 0; // batches unfiltered and taken
     bool finished = false; // inflating is over
     bool stopped = false; // a row was refused: inflating stops
-    bool claimed = false; // a worker unfilters
-    bool takenOver = false; // the calling thread unfilters (no worker came)
-    bool consumerDone = false;
+    bool consuming = false; // a thread is unfiltering batch `released`
+    std::exception_ptr thrown; // what a row (out of memory) or the inflater threw, for the caller
 
-    // Unfiltering, on whichever thread consumes: batch after batch, the last
-    // row of each kept as the row above the next.
+    // Unfiltering: batch after batch, the last row of each kept as the row
+    // above the next. Only the thread holding `consuming` touches these.
     std::vector<uint8_t> above(stride), unpacked(bitDepth == 4 ? size_t(width) : 0);
     uint64_t rows = 0;
     bool partialRow = false;
@@ -299,7 +324,7 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
         const size_t complete = batch.filled / stride;
         partialRow = partialRow || batch.filled % stride != 0;
         for (size_t r = 0; r < complete; ++r) {
-            uint8_t* raw = batch.bytes.get() + r * stride;
+            uint8_t* raw = batch.bytes + r * stride;
             if (!unfilterRow(raw[0], raw + 1, rows > 0 ? above.data() + 1 : nullptr, size_t(rowBytes)))
                 return false;
             std::span<const uint8_t> indices(raw + 1, size_t(width));
@@ -314,44 +339,56 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
         }
         return true;
     };
-    // Takes the next published batch (waiting for it when `wait`); false once
-    // there is none (and none will come, when waiting) or a row is refused.
-    auto consumeNext = [&](bool wait) {
-        Batch* batch = nullptr;
-        {
-            std::unique_lock lock(mutex);
-            if (wait)
-                changed.wait(lock, [&] { return published > released || finished; });
-            if (published == released || stopped)
-                return false;
-            batch = &ring[released % ringBatches];
+    // Unfilters the next published batch. Called with `lock` held, a batch
+    // published and no other thread consuming; returns with it held.
+    auto consumeNext = [&](std::unique_lock<std::mutex>& lock) {
+        consuming = true;
+        Batch& batch = ring[released % ringBatches];
+        lock.unlock();
+        bool taken = false;
+        std::exception_ptr failure;
+        try {
+            taken = consume(batch);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        const bool taken = consume(*batch);
-        std::lock_guard lock(mutex);
+        lock.lock();
+        if (failure && !thrown)
+            thrown = failure;
+        consuming = false;
         ++released;
         if (!taken)
             stopped = true;
         changed.notify_all();
-        return taken;
+    };
+    // Takes batches on this thread while `more` holds, waiting only while
+    // another thread holds one.
+    auto helpWhile = [&](std::unique_lock<std::mutex>& lock, auto more) {
+        while (!stopped && more()) {
+            if (consuming)
+                changed.wait(lock);
+            else if (published > released)
+                consumeNext(lock);
+            else
+                return;
+        }
     };
 
     WorkerPool::Task worker;
     try {
         worker = WorkerPool::shared().run([&] {
-            {
-                std::lock_guard lock(mutex);
-                if (takenOver)
+            std::unique_lock lock(mutex);
+            while (true) {
+                changed.wait(lock, [&] {
+                    return stopped || (published > released && !consuming) || (finished && published == released);
+                });
+                if (stopped || published == released)
                     return;
-                claimed = true;
+                consumeNext(lock);
             }
-            while (consumeNext(true)) { }
-            std::lock_guard lock(mutex);
-            consumerDone = true;
-            changed.notify_all();
         });
     } catch (const std::exception&) {
-        std::lock_guard lock(mutex);
-        takenOver = true; // no worker: this thread unfilters
+        // No worker: this thread unfilters everything, as the ring fills.
     }
 
     uint64_t emitted = 0;
@@ -368,32 +405,14 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
                 return {}; // every row is here: a further byte fails the stream
             if (!current) {
                 std::unique_lock lock(mutex);
-                while (!stopped && published - released == ringBatches) {
-                    if (!claimed) {
-                        // No worker has come: this thread takes the batches itself.
-                        takenOver = true;
-                        lock.unlock();
-                        consumeNext(false);
-                        lock.lock();
-                    } else {
-                        changed.wait(lock);
-                    }
-                }
+                helpWhile(lock, [&] { return published - released == ringBatches; });
                 if (stopped)
                     return {};
                 current = &ring[published % ringBatches];
                 current->filled = 0;
-                if (!current->bytes) {
-                    // Not zeroed: written before it is read.
-                    try {
-                        current->bytes.reset(static_cast<uint8_t*>(allocateLargeBuffer(ringBatchTarget)));
-                    } catch (const std::bad_alloc&) {
-                        return {};
-                    }
-                }
             }
             const uint64_t room = std::min<uint64_t>(batchSize - current->filled, total - emitted);
-            return { current->bytes.get() + current->filled, size_t(room) };
+            return { current->bytes + current->filled, size_t(room) };
         },
         [&](size_t count) {
             current->filled += count;
@@ -404,23 +423,30 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
             return !stopped;
         },
     };
-    const bool whole = inflate(sink);
+    bool whole = false;
+    try {
+        whole = inflate(sink);
+    } catch (...) {
+        std::lock_guard lock(mutex);
+        if (!thrown)
+            thrown = std::current_exception();
+        stopped = true;
+        current = nullptr;
+    }
     if (current)
         publish(); // a last batch cut short: its partial row fails the sheet
     {
         std::unique_lock lock(mutex);
         finished = true;
         changed.notify_all();
-        if (!claimed)
-            takenOver = true;
+        helpWhile(lock, [&] { return published > released; });
+        changed.wait(lock, [&] { return !consuming; });
     }
-    if (takenOver) {
-        while (consumeNext(false)) { }
-    } else {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return consumerDone; });
-    }
+    // Returns at once: the worker ends (or, not started yet, runs here and
+    // finds nothing left).
     worker.wait();
+    if (thrown)
+        std::rethrow_exception(thrown);
     return whole && !stopped && rows == uint64_t(height) && !partialRow;
 }
 
