@@ -1,5 +1,7 @@
 #include "pictures/PictureCapacity.hpp"
 
+#include "formats/BigEndian.hpp"
+
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PngPicture.hpp"
 
@@ -8,11 +10,6 @@
 namespace pixmoor::PictureCapacity {
 
 namespace {
-
-uint32_t bigEndian32(std::span<const uint8_t> p, size_t at)
-{
-    return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
-}
 
 // Every frame's image data is held to the frame's own filtered rows: the
 // image data to the whole canvas (it is a picture of it, also where it is not
@@ -39,7 +36,7 @@ bool pngCanHold(std::span<const uint8_t> bytes)
         return PngPicture::deflateCanHold(
             frame.data, PngPicture::filteredBytes(frame.width, frame.height, bits, interlaced));
     };
-    Frame image { bigEndian32(header, 0), bigEndian32(header, 4), 0 };
+    Frame image { readUInt32(header.data()), readUInt32(header.data() + 4), 0 };
     Frame frame;
     bool animated = false, imageDataSeen = false, frameIsImageData = false, inFrame = false;
     for (const PngPicture::Chunk& chunk : *list) {
@@ -53,7 +50,7 @@ bool pngCanHold(std::span<const uint8_t> bytes)
         } else if (chunk.is("fcTL") && chunk.body.size() == 26 && animated) {
             if (inFrame && !holds(frame))
                 return false;
-            frame = { bigEndian32(chunk.body, 4), bigEndian32(chunk.body, 8), 0 };
+            frame = { readUInt32(chunk.body.data() + 4), readUInt32(chunk.body.data() + 8), 0 };
             inFrame = true;
             frameIsImageData = !imageDataSeen;
         } else if (chunk.is("fdAT") && chunk.body.size() >= 4 && inFrame) {
