@@ -32,6 +32,16 @@ namespace pixmoor::PixmoorPNG {
 // (ProjectFileLimits::documents): 255 frames of 4096 × 4096.
 inline constexpr uint64_t defaultDocumentLimit = uint64_t(4) << 30;
 
+// The most assets, and the most frames of all its assets together, a document
+// may hold. Each asset and frame costs the programs some bookkeeping beyond
+// its pixels (a name, a list row, a frame's shared buffers), so a file of a
+// few KiB that declares millions of 1 × 1 assets or frames would cost
+// gigabytes and minutes; within these, the largest such file opens in well
+// under a second. Readers refuse a table past them before it is read through,
+// and the writer refuses to save what they would refuse.
+inline constexpr uint64_t maxAssets = 65536;
+inline constexpr uint64_t maxFrames = 65536;
+
 struct EncodingError {
     enum class Kind : uint8_t {
         // The mode has no mode code (the legacy nextLayer2 only).
@@ -57,6 +67,9 @@ struct EncodingError {
         // The document would count more than the reader's document limit
         // (documentBytes).
         documents,
+        // More assets than maxAssets, or more frames in all than maxFrames.
+        assets,
+        frames,
     };
 
     Kind kind = Kind::compressionFailed;
@@ -114,6 +127,16 @@ struct DecodingError {
         // The document the headers declare holds more bytes than the caller
         // allowed (`limit`).
         tooLarge,
+        // The asset table declares more assets than maxAssets, or more
+        // frames in all than maxFrames (`limit` is the one passed).
+        tooManyAssets,
+        tooManyFrames,
+        // A chunk would end past what the header lets the file hold
+        // (pngBound(), `limit`): more data besides the document's than a
+        // document may carry.
+        tooMuchOtherData,
+        // The bytes end before IEND: the file was cut off.
+        cutOff,
     };
 
     Kind kind = Kind::notPNG;
@@ -135,6 +158,13 @@ struct DecodingError {
     static DecodingError modeMismatch() { return { Kind::modeMismatch, {}, 0 }; }
     static DecodingError pixelMismatch() { return { Kind::pixelMismatch, {}, 0 }; }
     static DecodingError tooLarge(uint64_t limit) { return { Kind::tooLarge, {}, 0, limit }; }
+    static DecodingError tooManyAssets() { return { Kind::tooManyAssets, {}, 0, maxAssets }; }
+    static DecodingError tooManyFrames() { return { Kind::tooManyFrames, {}, 0, maxFrames }; }
+    static DecodingError tooMuchOtherData(std::string_view chunk, uint64_t limit)
+    {
+        return { Kind::tooMuchOtherData, std::string(chunk), 0, limit };
+    }
+    static DecodingError cutOff() { return { Kind::cutOff, {}, 0, 0 }; }
 
     // The sentence shown to the user.
     std::string description() const;

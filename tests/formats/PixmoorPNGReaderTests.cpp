@@ -450,35 +450,35 @@ std::vector<ErrorCase> errorCases()
                 f.resize(chunkOffset(f, "IDAT"));
                 return f;
             },
-            E::missingChunk("IEND"), "The file has no IEND chunk." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutInsideAChunk",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 40);
                 return f;
             },
-            E::damagedChunk("final"), "The file's final chunk is damaged." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutInsideTheLastCRC",
             [] {
                 auto f = spectrumFile();
                 f.resize(f.size() - 2);
                 return f;
             },
-            E::damagedChunk("final"), "The file's final chunk is damaged." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutThreeBytesIntoABody",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 11);
                 return f;
             },
-            E::damagedChunk("final"), "The file's final chunk is damaged." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutInsideAHeader",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 5);
                 return f;
             },
-            E::missingChunk("IEND"), "The file has no IEND chunk." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "FlippedBitInPrivateChunk",
             [] {
                 auto f = spectrumFile();
@@ -1410,7 +1410,7 @@ TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
     // A small written file with text chunks added before its image data: up
     // to what its header lets it hold (the writer's most for that sheet and
     // the slack for other programs' chunks) it reads; a chunk that would end
-    // past that is refused at its header, named as damaged.
+    // past that is refused at its header, named with the bound it passes.
     const auto png = encoded(PixelDocument(TargetMode::sprites8));
     const auto chunks = rawChunks(png);
     const auto& ihdr = chunks.front().body;
@@ -1444,10 +1444,14 @@ TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
          chunk != chunks.end(); ++chunk)
         fromImage += 12 + chunk->body.size();
     const auto past = withText(room + fromImage + 1);
-    EXPECT_EQ(PixmoorPNG::decode(past).error(), DecodingError::damagedChunk("tEXt"));
+    const DecodingError tooMuch = DecodingError::tooMuchOtherData("tEXt", bound);
+    EXPECT_EQ(PixmoorPNG::decode(past).error(), tooMuch);
     expectStreamedAsDecoded(past);
-    EXPECT_EQ(PixmoorPNG::decode(past, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstFrame).error(),
-        DecodingError::damagedChunk("tEXt"));
+    EXPECT_EQ(
+        PixmoorPNG::decode(past, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstFrame).error(), tooMuch);
+    EXPECT_EQ(tooMuch.description(),
+        "The file holds more other data than a document may: its tEXt chunk ends past " + PixmoorPNG::sizeText(bound)
+            + ", the most a document file of its image size holds.");
 
     // Text chunks that never end: the stream is read no further than the
     // bound and the header of the chunk that passes it.
@@ -1472,6 +1476,6 @@ TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
     endless.head = assemble({ chunks.begin(), chunks.end() - 1 }); // without IEND
     endless.chunk = assemble({ { "tEXt", std::vector<uint8_t>(1 << 20, 'x') } });
     endless.chunk.erase(endless.chunk.begin(), endless.chunk.begin() + 8);
-    EXPECT_EQ(PixmoorPNG::DocumentReader(endless).document().error(), DecodingError::damagedChunk("tEXt"));
+    EXPECT_EQ(PixmoorPNG::DocumentReader(endless).document().error(), tooMuch);
     EXPECT_LE(endless.taken, bound + 8);
 }
