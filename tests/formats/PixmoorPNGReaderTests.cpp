@@ -1131,11 +1131,11 @@ TEST(PixmoorPNGReader, HostileHeadersAreRefusedWithBoundedMemory)
         int64_t boundMiB;
     };
     const std::vector<Hostile> cases {
-        { millionFrames, DecodingError::damagedChunk("IDAT"), 16 },
+        { millionFrames, DecodingError::tooManyFrames(), 16 },
         { imageBomb, DecodingError::damagedChunk("IDAT"), 16 },
         { payloadBomb, DecodingError::damagedChunk("pmOR"), 80 },
         { hugeName, DecodingError::damagedChunk("pmOR"), 16 },
-        { hugeCount, DecodingError::damagedChunk("pmOR"), 16 },
+        { hugeCount, DecodingError::tooManyAssets(), 16 },
         { hugeSheet, DecodingError::modeMismatch(), 16 },
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -1153,9 +1153,9 @@ TEST(PixmoorPNGReader, HostileHeadersAreRefusedWithBoundedMemory)
 
 TEST(PixmoorPNGReader, ManyTinyFramesReadInProportion)
 {
-    // A genuine sheet of 200000 one-pixel frames: it reads, with memory that
-    // follows its frames rather than any announced size.
-    const uint32_t frames = 200000;
+    // A genuine sheet of as many one-pixel frames as a document holds: it
+    // reads, with memory that follows its frames rather than any announced size.
+    const uint32_t frames = uint32_t(PixmoorPNG::maxFrames);
     std::vector<uint8_t> rows(frames + 1, 0);
     auto payload = table(1, 1, 1, 1, frames);
     const auto palette = PixelDocument(TargetMode::next320).pixmoorPalette().written().value();
@@ -1354,7 +1354,9 @@ TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
         ASSERT_EQ(file.size(), 44u);
         std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
         const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
-        EXPECT_EQ(result->error(), DecodingError::damagedChunk(type)) << type;
+        EXPECT_EQ(result->error(),
+            DecodingError::tooMuchOtherData(type, PixmoorPNG::pngBound(1, 1, 8, PixmoorPNG::defaultDocumentLimit)))
+            << type;
         if (growth) {
             EXPECT_LT(*growth, 4 * 1024) << type << " grew by " << *growth << " KiB";
         }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <string>
 
 using namespace pixmoor;
@@ -62,6 +63,9 @@ TEST_P(CraftedDocument, IsRefusedAlikeOrOpensInBoundedMemory)
             } },
     };
     for (const Reader& reader : readers) {
+        // What this process freed (the file's bytes as they were made) goes
+        // back first, so that the child's use of it counts.
+        malloc_trim(0);
         const auto started = std::chrono::steady_clock::now();
         // The child is stopped after a minute: a reader that takes that long
         // fails here, however busy the machine.
