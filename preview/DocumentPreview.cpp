@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,6 +50,25 @@ private:
     const PreviewContent& m_content;
     int64_t m_frame = 0;
 };
+
+namespace {
+
+// Room between a label and its value, as the details have always had.
+class DetailDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int columnGap = 16;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 0)
+            size.rwidth() += columnGap;
+        return size;
+    }
+};
+
+} // namespace
 
 DetailRowsModel::DetailRowsModel(const std::vector<DetailRow>& rows, QObject* parent)
     : QAbstractTableModel(parent)
@@ -108,6 +128,7 @@ DocumentPreview::DocumentPreview(PreviewContent content, QWidget* parent)
     m_details = new QTableView(this);
     m_details->setObjectName("details");
     m_details->setModel(m_detailRows);
+    m_details->setItemDelegate(new DetailDelegate(m_details));
     m_details->setFrameShape(QFrame::NoFrame);
     m_details->setShowGrid(false);
     m_details->setFocusPolicy(Qt::NoFocus);
