@@ -140,12 +140,14 @@ struct DecodingError {
     };
 
     Kind kind = Kind::notPNG;
-    // The chunk named (damagedChunk, missingChunk): its type, or "final" for a
-    // chunk that runs past the end of the data.
+    // The chunk named (damagedChunk, missingChunk, tooMuchOtherData): its
+    // type, or "final" for a header that cannot be a chunk's.
     std::string chunk;
     // The file's format number (newerVersion).
     uint8_t format = 0;
-    // The limit passed, in bytes as documentBytes() counts them (tooLarge).
+    // The limit passed: in bytes as documentBytes() counts them (tooLarge), as
+    // a count (tooManyAssets, tooManyFrames), or the file's bound in bytes
+    // (tooMuchOtherData).
     uint64_t limit = 0;
 
     static DecodingError damagedChunk(std::string_view chunk) { return { Kind::damagedChunk, std::string(chunk), 0 }; }
@@ -216,8 +218,12 @@ enum class Extent : uint8_t {
 // anything but a DecodingError.
 // A file whose headers (the image size and the asset table) declare a document
 // of more than `documentLimit` bytes, as documentBytes() counts them, fails
-// with tooLarge before its image data is inflated; a sheet that no document
-// within the limit can have fails before the private data is inflated.
+// with tooLarge before its image data is inflated, and one whose asset table
+// declares more than maxAssets assets or maxFrames frames with tooManyAssets
+// or tooManyFrames as the table inflates; a sheet that no document within the
+// limit can have fails before the private data is inflated. A file that ends
+// before IEND fails with cutOff, and a chunk that would end past pngBound()
+// with tooMuchOtherData.
 // With an extent short of the whole document, the document holds only the
 // first asset, or only its first frame, and the image data past them is not
 // inflated (so damage there goes unnoticed); the limit still applies to the
@@ -340,7 +346,7 @@ uint64_t payloadLimit(
 // deflates (with room for any split into chunks), the private data at most
 // what the reader inflates (payloadLimit()), and pngSlack for the small chunks
 // and anything another program added. The reader refuses a chunk that would
-// end past it (damagedChunk, naming that chunk), so that a crafted file of
+// end past it (tooMuchOtherData, naming that chunk and the bound), so that a crafted file of
 // gigabytes of chunks is not read through. Saturates instead of overflowing.
 inline constexpr uint64_t pngSlack = uint64_t(16) << 20;
 uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documentLimit);
