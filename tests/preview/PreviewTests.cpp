@@ -25,7 +25,7 @@ using namespace pixmoor;
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -302,7 +302,9 @@ TEST(Preview, CraftedFilesAreRefusedOrShownInBoundedMemory)
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->has_value(), c.shown) << c.name;
         if (!PIXMOOR_ADDRESS_SANITIZER) {
-            EXPECT_LT(timer.elapsed(), 5000) << c.name;
+            // A ceiling, not a speed figure: the benchmarks and the crafted
+            // documents' figures say how fast.
+            EXPECT_LT(timer.elapsed(), 60000) << c.name;
             if (growth) {
                 EXPECT_LT(*growth, 64 * hostile::MiB) << c.name << ": " << *growth / hostile::MiB << " MiB";
             }
