@@ -2,9 +2,10 @@
 
 #include "document/DocumentSummary.hpp"
 
-#include <QGridLayout>
-#include <QLabel>
+#include <QEvent>
+#include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,18 +53,64 @@ private:
 
 namespace {
 
-QLabel* detailLabel(const std::string& text, const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    // Asset names are the file's text: never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(QString::fromStdString(text));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+// Room between a label and its value, as the details have always had.
+class DetailDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int columnGap = 16;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.column() == 0)
+            size.rwidth() += columnGap;
+        return size;
+    }
+};
 
 } // namespace
+
+DetailRowsModel::DetailRowsModel(const std::vector<DetailRow>& rows, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_rows(rows)
+{
+}
+
+void DetailRowsModel::setDimmed(const QColor& colour)
+{
+    if (colour == m_dimmed)
+        return;
+    m_dimmed = colour;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), { Qt::ForegroundRole });
+}
+
+int DetailRowsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int DetailRowsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant DetailRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+        return {};
+    const DetailRow& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return QString::fromStdString(index.column() == 0 ? row.label : row.value);
+    case Qt::ForegroundRole:
+        if (index.column() == 0 && m_dimmed.isValid())
+            return m_dimmed;
+        return {};
+    case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
+}
 
 DocumentPreview::DocumentPreview(PreviewContent content, QWidget* parent)
     : QWidget(parent)
@@ -76,22 +123,36 @@ DocumentPreview::DocumentPreview(PreviewContent content, QWidget* parent)
     m_frameArea = new FrameArea(m_content, this);
     stack->addWidget(m_frameArea);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
-    int row = 0;
-    for (const DetailRow& detail : m_content.details) {
-        QLabel* label = detailLabel(detail.label, QString("detailLabel%1").arg(row), this);
-        QPalette dimmed = label->palette();
-        dimmed.setColor(QPalette::WindowText, dimmed.color(QPalette::PlaceholderText));
-        label->setPalette(dimmed);
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(
-            detailLabel(detail.value, QString("detailValue%1").arg(row), this), row, 1, Qt::AlignLeft | Qt::AlignTop);
-        ++row;
-    }
-    stack->addLayout(grid);
+    m_detailRows = new DetailRowsModel(m_content.details, this);
+    m_detailRows->setDimmed(palette().color(QPalette::PlaceholderText));
+    m_details = new QTableView(this);
+    m_details->setObjectName("details");
+    m_details->setModel(m_detailRows);
+    m_details->setItemDelegate(new DetailDelegate(m_details));
+    m_details->setFrameShape(QFrame::NoFrame);
+    m_details->setShowGrid(false);
+    m_details->setFocusPolicy(Qt::NoFocus);
+    m_details->setSelectionMode(QAbstractItemView::NoSelection);
+    m_details->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_details->setWordWrap(false);
+    m_details->setTextElideMode(Qt::ElideRight);
+    m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_details->viewport()->setAutoFillBackground(false);
+    m_details->horizontalHeader()->hide();
+    m_details->verticalHeader()->hide();
+    // Labels as wide as the widest of the rows the header samples (it reads
+    // at most a thousand), values the rest.
+    m_details->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_details->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_details->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int rowHeight = fontMetrics().height() + 8;
+    m_details->verticalHeader()->setMinimumSectionSize(1);
+    m_details->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // As tall as its rows: the window scrolls the whole preview. Rows are
+    // fewer than maxAssets + 3, so the height stays far below a widget's most.
+    m_details->setFixedHeight(int(std::min<int64_t>(int64_t(m_content.details.size()) * rowHeight, QWIDGETSIZE_MAX)));
+    stack->addWidget(m_details);
     stack->addStretch(1);
 
     m_timer.setSingleShot(true);
@@ -102,6 +163,13 @@ DocumentPreview::DocumentPreview(PreviewContent content, QWidget* parent)
 }
 
 DocumentPreview::~DocumentPreview() = default;
+
+void DocumentPreview::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && m_detailRows)
+        m_detailRows->setDimmed(palette().color(QPalette::PlaceholderText));
+    QWidget::changeEvent(event);
+}
 
 std::chrono::milliseconds DocumentPreview::frameInterval() const
 {

@@ -197,6 +197,12 @@ std::string description(const PixmoorPNG::EncodingError& error)
         case Limit::privateData:
             return "The document's asset names, palette and painting options need more than "
                 + PixmoorPNG::sizeText(error.amount) + ", more than Pixmoor opens.";
+        case Limit::assets:
+            return "The document holds more than " + PixmoorPNG::countText(error.amount)
+                + " assets, more than Pixmoor opens.";
+        case Limit::frames:
+            return "The document holds more than " + PixmoorPNG::countText(error.amount)
+                + " frames, more than Pixmoor opens.";
         case Limit::none: break;
         }
         return "The document is larger than Pixmoor opens.";

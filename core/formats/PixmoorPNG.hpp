@@ -32,6 +32,16 @@ namespace pixmoor::PixmoorPNG {
 // (ProjectFileLimits::documents): 255 frames of 4096 × 4096.
 inline constexpr uint64_t defaultDocumentLimit = uint64_t(4) << 30;
 
+// The most assets, and the most frames of all its assets together, a document
+// may hold. Each asset and frame costs the programs some bookkeeping beyond
+// its pixels (a name, a list row, a frame's shared buffers), so a file of a
+// few KiB that declares millions of 1 × 1 assets or frames would cost
+// gigabytes and minutes; within these, the largest such file opens in well
+// under a second. Readers refuse a table past them before it is read through,
+// and the writer refuses to save what they would refuse.
+inline constexpr uint64_t maxAssets = 65536;
+inline constexpr uint64_t maxFrames = 65536;
+
 struct EncodingError {
     enum class Kind : uint8_t {
         // The mode has no mode code (the legacy nextLayer2 only).
@@ -57,6 +67,9 @@ struct EncodingError {
         // The document would count more than the reader's document limit
         // (documentBytes).
         documents,
+        // More assets than maxAssets, or more frames in all than maxFrames.
+        assets,
+        frames,
     };
 
     Kind kind = Kind::compressionFailed;
@@ -114,15 +127,27 @@ struct DecodingError {
         // The document the headers declare holds more bytes than the caller
         // allowed (`limit`).
         tooLarge,
+        // The asset table declares more assets than maxAssets, or more
+        // frames in all than maxFrames (`limit` is the one passed).
+        tooManyAssets,
+        tooManyFrames,
+        // A chunk would end past what the header lets the file hold
+        // (pngBound(), `limit`): more data besides the document's than a
+        // document may carry.
+        tooMuchOtherData,
+        // The bytes end before IEND: the file was cut off.
+        cutOff,
     };
 
     Kind kind = Kind::notPNG;
-    // The chunk named (damagedChunk, missingChunk): its type, or "final" for a
-    // chunk that runs past the end of the data.
+    // The chunk named (damagedChunk, missingChunk, tooMuchOtherData): its
+    // type, or "final" for a header that cannot be a chunk's.
     std::string chunk;
     // The file's format number (newerVersion).
     uint8_t format = 0;
-    // The limit passed, in bytes as documentBytes() counts them (tooLarge).
+    // The limit passed: in bytes as documentBytes() counts them (tooLarge), as
+    // a count (tooManyAssets, tooManyFrames), or the file's bound in bytes
+    // (tooMuchOtherData).
     uint64_t limit = 0;
 
     static DecodingError damagedChunk(std::string_view chunk) { return { Kind::damagedChunk, std::string(chunk), 0 }; }
@@ -135,6 +160,13 @@ struct DecodingError {
     static DecodingError modeMismatch() { return { Kind::modeMismatch, {}, 0 }; }
     static DecodingError pixelMismatch() { return { Kind::pixelMismatch, {}, 0 }; }
     static DecodingError tooLarge(uint64_t limit) { return { Kind::tooLarge, {}, 0, limit }; }
+    static DecodingError tooManyAssets() { return { Kind::tooManyAssets, {}, 0, maxAssets }; }
+    static DecodingError tooManyFrames() { return { Kind::tooManyFrames, {}, 0, maxFrames }; }
+    static DecodingError tooMuchOtherData(std::string_view chunk, uint64_t limit)
+    {
+        return { Kind::tooMuchOtherData, std::string(chunk), 0, limit };
+    }
+    static DecodingError cutOff() { return { Kind::cutOff, {}, 0, 0 }; }
 
     // The sentence shown to the user.
     std::string description() const;
@@ -186,8 +218,12 @@ enum class Extent : uint8_t {
 // anything but a DecodingError.
 // A file whose headers (the image size and the asset table) declare a document
 // of more than `documentLimit` bytes, as documentBytes() counts them, fails
-// with tooLarge before its image data is inflated; a sheet that no document
-// within the limit can have fails before the private data is inflated.
+// with tooLarge before its image data is inflated, and one whose asset table
+// declares more than maxAssets assets or maxFrames frames with tooManyAssets
+// or tooManyFrames as the table inflates; a sheet that no document within the
+// limit can have fails before the private data is inflated. A file that ends
+// before IEND fails with cutOff, and a chunk that would end past pngBound()
+// with tooMuchOtherData.
 // With an extent short of the whole document, the document holds only the
 // first asset, or only its first frame, and the image data past them is not
 // inflated (so damage there goes unnoticed); the limit still applies to the
@@ -310,7 +346,7 @@ uint64_t payloadLimit(
 // deflates (with room for any split into chunks), the private data at most
 // what the reader inflates (payloadLimit()), and pngSlack for the small chunks
 // and anything another program added. The reader refuses a chunk that would
-// end past it (damagedChunk, naming that chunk), so that a crafted file of
+// end past it (tooMuchOtherData, naming that chunk and the bound), so that a crafted file of
 // gigabytes of chunks is not read through. Saturates instead of overflowing.
 inline constexpr uint64_t pngSlack = uint64_t(16) << 20;
 uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documentLimit);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formats/ByteOrder.hpp"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,24 +11,15 @@
 #include <string_view>
 #include <vector>
 
-// Byte-level pieces shared by the document PNG writer and reader: big-endian
-// integers, chunk framing with its CRC, and zlib streams.
+// Byte-level pieces shared by the document PNG writer and reader: chunk
+// framing with its CRC, and zlib streams (big-endian integers from
+// ByteOrder.hpp).
 namespace pixmoor::PixmoorPNG {
 
 inline constexpr std::array<uint8_t, 8> signature { 137, 80, 78, 71, 13, 10, 26, 10 };
 
-inline void appendUInt32(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value >> 24));
-    out.push_back(uint8_t(value >> 16));
-    out.push_back(uint8_t(value >> 8));
-    out.push_back(uint8_t(value));
-}
-
-inline uint32_t readUInt32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
+using pixmoor::appendUInt32;
+using pixmoor::readUInt32;
 
 // The CRC-32 of a chunk: over its four type bytes, then its body.
 uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body);

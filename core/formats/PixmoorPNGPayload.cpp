@@ -108,6 +108,8 @@ std::expected<std::vector<AssetLayout>, DecodingError> assetLayouts(
         const auto loop = loop_mode::fromRawValue(table[12]);
         if (!loop || frames < 2 || delay.numerator == 0 || delay.denominator == 0)
             return damagedPrivateChunk();
+        if (uint64_t(frames) > maxFrames)
+            return Failure(DecodingError::tooManyFrames());
         if (width % frames != 0)
             return Failure(DecodingError::modeMismatch());
         cursor.take(13);
@@ -118,13 +120,19 @@ std::expected<std::vector<AssetLayout>, DecodingError> assetLayouts(
     const uint32_t count = cursor.uint32();
     if (count == 0)
         return damagedPrivateChunk();
+    if (count > maxAssets)
+        return Failure(DecodingError::tooManyAssets());
     // No reserve for the announced count: every entry has to be present in the
     // payload (26 bytes at least), so the list grows with the data.
     std::vector<AssetLayout> layouts;
+    uint64_t frames = 0;
     for (uint32_t i = 0; i < count; ++i) {
         auto layout = assetLayout(cursor);
         if (!layout)
             return Failure(layout.error());
+        frames += uint64_t(layout->frames); // below 2^32 each, at most maxAssets of them
+        if (frames > maxFrames)
+            return Failure(DecodingError::tooManyFrames());
         layouts.push_back(std::move(*layout));
     }
     return layouts;
@@ -180,7 +188,9 @@ std::optional<DecodingError> refusedSheet(
 // to a gigabyte of zeros is refused after a few bytes of them.
 class TableScan {
 public:
-    enum class State : uint8_t { table, body, refused, overLimit };
+    // overLimit: more bytes than the limit; tooManyAssets, tooManyFrames: past
+    // maxAssets or maxFrames.
+    enum class State : uint8_t { table, body, refused, overLimit, tooManyAssets, tooManyFrames };
 
     TableScan(uint8_t format, std::optional<TargetMode> mode, int64_t width, int64_t height, uint64_t limit,
         uint64_t cap)
@@ -216,6 +226,10 @@ public:
                 m_state = State::refused;
                 return;
             }
+            if (frames > maxFrames) {
+                m_state = State::tooManyFrames;
+                return;
+            }
             if (uint64_t(m_width) % frames == 0)
                 asset(int64_t(uint64_t(m_width) / frames), m_height, frames);
             else
@@ -229,6 +243,10 @@ public:
             m_left = readUInt32(bytes.data());
             if (m_left == 0) {
                 m_state = State::refused;
+                return;
+            }
+            if (m_left > maxAssets) {
+                m_state = State::tooManyAssets;
                 return;
             }
             m_at = 4;
@@ -246,6 +264,11 @@ public:
                 || readUInt32(fields + 12) == 0 || readUInt32(fields + 16) == 0
                 || !loop_mode::fromRawValue(fields[20])) {
                 m_state = State::refused;
+                return;
+            }
+            m_frames += frames;
+            if (m_frames > maxFrames) {
+                m_state = State::tooManyFrames;
                 return;
             }
             asset(readUInt32(fields), readUInt32(fields + 4), frames);
@@ -305,6 +328,7 @@ private:
     bool m_exact = true;
     uint64_t m_at = 0;
     uint64_t m_left = 0;
+    uint64_t m_frames = 0;
     uint64_t m_declared = documentAllowance;
     uint64_t m_modeData = 0;
 };
@@ -312,8 +336,9 @@ private:
 struct PayloadRead {
     // None when the stream is damaged or holds more than the table allows.
     std::optional<InflatedBytes> bytes;
-    // The table declares a document past the limit.
-    bool overLimit = false;
+    // The table declares a document past the limit, or more assets or
+    // frames than a document may hold.
+    std::optional<DecodingError> refusal;
 };
 
 // The private payload, inflated no further than its asset table lets it
@@ -337,7 +362,7 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
     uint64_t produced = 0;
     const InflateSink sink {
         [&]() -> std::span<uint8_t> {
-            if (table.state() == TableScan::State::refused || table.state() == TableScan::State::overLimit)
+            if (table.state() != TableScan::State::table && table.state() != TableScan::State::body)
                 return {};
             if (produced == capacity) {
                 if (capacity >= table.cap())
@@ -363,9 +388,13 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
     };
     const bool whole = Inflate::zlibStream(stream, sink.space, sink.filled);
     PayloadRead read;
-    if (table.state() == TableScan::State::overLimit) {
+    const TableScan::State state = table.state();
+    if (state == TableScan::State::overLimit || state == TableScan::State::tooManyAssets
+        || state == TableScan::State::tooManyFrames) {
         std::free(buffer);
-        read.overLimit = true;
+        read.refusal = state == TableScan::State::overLimit ? DecodingError::tooLarge(documentLimit)
+            : state == TableScan::State::tooManyAssets      ? DecodingError::tooManyAssets()
+                                                            : DecodingError::tooManyFrames();
         return read;
     }
     if (!whole && table.state() != TableScan::State::refused) {
@@ -408,8 +437,8 @@ std::expected<Prepared, DecodingError> preparePrivate(
     if (auto refused = refusedSheet(mode, format, width, height, documentLimit))
         return Failure(*refused);
     auto payload = inflatedPayload(stream, compressedSize, format, mode, width, height, documentLimit);
-    if (payload.overLimit)
-        return Failure(DecodingError::tooLarge(documentLimit));
+    if (payload.refusal)
+        return Failure(*payload.refusal);
     if (!payload.bytes)
         return damagedPrivateChunk();
     prepared.payload = std::move(*payload.bytes);

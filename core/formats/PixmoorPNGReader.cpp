@@ -35,6 +35,14 @@ std::string DecodingError::description() const
     case Kind::pixelMismatch: return "The file's image was changed outside Pixmoor.";
     case Kind::tooLarge:
         return "The document holds more than " + sizeText(limit) + " of frames, more than Pixmoor opens.";
+    case Kind::tooManyAssets:
+        return "The document holds more than " + countText(limit) + " assets, more than Pixmoor opens.";
+    case Kind::tooManyFrames:
+        return "The document holds more than " + countText(limit) + " frames, more than Pixmoor opens.";
+    case Kind::tooMuchOtherData:
+        return "The file holds more other data than a document may: its " + chunk + " chunk ends past "
+            + sizeText(limit) + ", the most a document file of its image size holds.";
+    case Kind::cutOff: return "The file ends early: it was cut off.";
     }
     return {};
 }
@@ -117,31 +125,31 @@ constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 
 // Where the walker stopped on a fault, named as the file's chunks name it: a
-// damaged CRC names its chunk; bytes that end between chunks or inside a
-// chunk's header leave no IEND; a chunk that runs past the end of the bytes
-// (its body or CRC cut short), or a header that cannot be a chunk's, is the
-// "final" one. A chunk that would end past what the header lets the file hold
-// (pngBound()) is named as damaged, whatever follows it.
+// damaged CRC names its chunk; bytes that end before IEND (between chunks,
+// inside a chunk, or before a chunk's declared end) mean the file was cut
+// off; a header that cannot be a chunk's, or a stream that failed, is the
+// "final" chunk damaged. A chunk that would end past what the header lets
+// the file hold (pngBound()) is refused as more other data than a document
+// may carry, naming it and the bound.
 DecodingError chunkFault(
     const PngChunkReader& walker, const std::optional<PngChunkReader::Header>& current, uint64_t currentEnd)
 {
     const uint64_t at = walker.consumed();
     const bool inCurrent = current && at <= currentEnd;
     switch (walker.fault()) {
-    case PngChunkReader::Fault::none:
+    case PngChunkReader::Fault::none: return DecodingError::cutOff(); // the bytes end between chunks
     case PngChunkReader::Fault::notPNG: return DecodingError::notPNG();
     case PngChunkReader::Fault::streamFailed: return DecodingError::damagedChunk("final");
-    case PngChunkReader::Fault::pastLimit: return DecodingError::damagedChunk(walker.refused().name());
+    case PngChunkReader::Fault::pastLimit:
+        return DecodingError::tooMuchOtherData(walker.refused().name(), walker.limit());
     case PngChunkReader::Fault::damaged:
         if (inCurrent)
             return DecodingError::damagedChunk(current->name());
         return DecodingError::damagedChunk("final");
     case PngChunkReader::Fault::truncated:
         // Whether the stream's size is known (a chunk refused at its header)
-        // or not (a chunk found cut short as it is read), the name is the same.
-        if (!inCurrent && at - currentEnd < 8)
-            return DecodingError::missingChunk("IEND");
-        return DecodingError::damagedChunk("final");
+        // or not (a chunk found cut short as it is read), the reason is the same.
+        return DecodingError::cutOff();
     }
     return DecodingError::damagedChunk("final");
 }
@@ -160,9 +168,7 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
     while (true) {
         const auto header = walker.next();
         if (!header)
-            return Failure(walker.fault() == PngChunkReader::Fault::none
-                    ? DecodingError::missingChunk("IEND")
-                    : chunkFault(walker, current, currentEnd));
+            return Failure(chunkFault(walker, current, currentEnd));
         current = header;
         currentEnd = walker.consumed() + header->length + 4;
         if (header->is("IEND")) {
@@ -248,7 +254,7 @@ struct DocumentReader::State {
             return std::nullopt;
         const auto next = walker.next();
         if (!next) {
-            fail(walker.fault() == PngChunkReader::Fault::none ? DecodingError::missingChunk("IEND") : fault());
+            fail(fault());
             return std::nullopt;
         }
         current = next;
@@ -440,8 +446,7 @@ struct DocumentReader::State {
             while (true) {
                 const auto next = walker.next();
                 if (!next) {
-                    failure = walker.fault() == PngChunkReader::Fault::none ? DecodingError::missingChunk("IEND")
-                                                                            : fault();
+                    failure = fault();
                     break;
                 }
                 current = next;

@@ -245,6 +245,13 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     if (width > maxSheetSide || height > maxSheetSide)
         return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::sheetSide, uint64_t(maxSheetSide)));
     // What the reader under the same limit would refuse is not encoded.
+    if (uint64_t(document.assets.size()) > maxAssets)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::assets, maxAssets));
+    uint64_t frames = 0;
+    for (const Asset& asset : document.assets)
+        frames += uint64_t(asset.frames.size());
+    if (frames > maxFrames)
+        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::frames, maxFrames));
     if (documentBytes(document) > documentLimit)
         return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::documents, documentLimit));
 

@@ -1,5 +1,7 @@
 #include "formats/PngChunkReader.hpp"
 
+#include "formats/ByteOrder.hpp"
+
 #include <isa-l/crc.h>
 
 #include <algorithm>
@@ -12,11 +14,6 @@ uint32_t chunkCrc(uint32_t crc, std::span<const uint8_t> bytes)
 {
     // ISA-L's CRC-32 is zlib's (same polynomial, same chaining).
     return bytes.empty() ? crc : crc32_gzip_refl(crc, bytes.data(), bytes.size());
-}
-
-uint32_t bigEndian(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 bool isLetter(uint8_t c)
@@ -101,7 +98,7 @@ bool PngChunkReader::finishChunk()
         return fail(Fault::truncated);
     m_consumed += crc.size();
     m_inChunk = false;
-    if (m_verify && bigEndian(crc.data()) != m_crc)
+    if (m_verify && readUInt32(crc.data()) != m_crc)
         return fail(Fault::damaged);
     return true;
 }
@@ -119,7 +116,7 @@ std::optional<PngChunkReader::Header> PngChunkReader::next()
         return fail(Fault::truncated), std::nullopt;
 
     Header header;
-    header.length = bigEndian(head.data());
+    header.length = readUInt32(head.data());
     std::copy(head.begin() + 4, head.end(), header.type.begin());
     if (header.length > longestChunk || !std::all_of(head.begin() + 4, head.end(), isLetter))
         return fail(Fault::damaged), std::nullopt;

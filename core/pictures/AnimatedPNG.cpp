@@ -10,11 +10,6 @@ namespace {
 
 using PixmoorPNG::readUInt32;
 
-uint16_t readUInt16(const uint8_t* p)
-{
-    return uint16_t(uint16_t(p[0]) << 8 | p[1]);
-}
-
 // Chunks that describe the frames rather than the picture, or that no single
 // frame needs; every other chunk before the image data goes into each frame.
 bool isFrameChunk(std::string_view type)

@@ -1,6 +1,7 @@
 #include "pictures/DirectDecoders.hpp"
 
 #include "document/WorkerPool.hpp"
+#include "formats/ByteOrder.hpp"
 #include "formats/Inflate.hpp"
 #include "pictures/PngPicture.hpp"
 
@@ -86,11 +87,6 @@ constexpr bool checksChecksums = true;
 #endif
 
 // ---- The common photo PNG, read directly ------------------------------------
-
-uint32_t bigEndian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 // One pixel of `bpp` bytes as a register of 16-bit lanes, and back.
 #if defined(__SSE2__)
@@ -346,7 +342,7 @@ std::optional<SourceImage> decodedPlainPNG(std::span<const uint8_t> bytes, const
     }
     if (imageData.empty())
         return std::nullopt;
-    const uint32_t width = bigEndian32(header.data()), height = bigEndian32(header.data() + 4);
+    const uint32_t width = readUInt32(header.data()), height = readUInt32(header.data() + 4);
     const uint8_t depth = header[8], colourType = header[9];
     if ((depth != 8 && depth != 16) || (colourType != 2 && colourType != 6) || header[10] != 0 || header[11] != 0
         || header[12] != 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || !withinLimits(width, height))
@@ -839,7 +835,7 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
         const auto qt = qtPresentation(bytes);
         if (!qt || bytes.size() < 8 + 25)
             return std::nullopt;
-        const int64_t width = bigEndian32(bytes.data() + 16);
+        const int64_t width = readUInt32(bytes.data() + 16);
         const RowsHook finishRows = finishing(width, qt->space);
         // 16-bit pictures as Qt reads them: opaque colour as RGBX64, the rest as RGBA64.
         const bool deep = bytes[8 + 16] == 16;

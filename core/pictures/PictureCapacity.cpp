@@ -1,5 +1,7 @@
 #include "pictures/PictureCapacity.hpp"
 
+#include "formats/ByteOrder.hpp"
+
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PngPicture.hpp"
 
@@ -9,21 +11,6 @@
 namespace pixmoor::PictureCapacity {
 
 namespace {
-
-uint32_t bigEndian32(std::span<const uint8_t> p, size_t at)
-{
-    return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
-}
-
-uint32_t littleEndian16(std::span<const uint8_t> p, size_t at)
-{
-    return uint32_t(p[at]) | uint32_t(p[at + 1]) << 8;
-}
-
-uint32_t littleEndian32(std::span<const uint8_t> p, size_t at)
-{
-    return littleEndian16(p, at) | littleEndian16(p, at + 2) << 16;
-}
 
 // Every frame's image data is held to the frame's own filtered rows: the
 // image data to the whole canvas (it is a picture of it, also where it is not
@@ -50,7 +37,7 @@ bool pngCanHold(std::span<const uint8_t> bytes)
         return PngPicture::deflateCanHold(
             frame.data, PngPicture::filteredBytes(frame.width, frame.height, bits, interlaced));
     };
-    Frame image { bigEndian32(header, 0), bigEndian32(header, 4), 0 };
+    Frame image { readUInt32(header.data()), readUInt32(header.data() + 4), 0 };
     Frame frame;
     bool animated = false, imageDataSeen = false, frameIsImageData = false, inFrame = false;
     for (const PngPicture::Chunk& chunk : *list) {
@@ -64,7 +51,7 @@ bool pngCanHold(std::span<const uint8_t> bytes)
         } else if (chunk.is("fcTL") && chunk.body.size() == 26 && animated) {
             if (inFrame && !holds(frame))
                 return false;
-            frame = { bigEndian32(chunk.body, 4), bigEndian32(chunk.body, 8), 0 };
+            frame = { readUInt32(chunk.body.data() + 4), readUInt32(chunk.body.data() + 8), 0 };
             inFrame = true;
             frameIsImageData = !imageDataSeen;
         } else if (chunk.is("fdAT") && chunk.body.size() >= 4 && inFrame) {
@@ -132,7 +119,7 @@ bool gifCanHold(std::span<const uint8_t> bytes)
             return false;
         images += pixels;
     }
-    const uint64_t screen = uint64_t(littleEndian16(bytes, 6)) * littleEndian16(bytes, 8);
+    const uint64_t screen = uint64_t(readUInt16LE(bytes.data() + 6)) * readUInt16LE(bytes.data() + 8);
     return screen <= screenWithoutImages || screen <= images;
 }
 
@@ -145,19 +132,19 @@ bool gifCanHold(std::span<const uint8_t> bytes)
 // blank. Other BMPs carry every pixel, which their reader finds missing.
 bool bmpCanHold(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() < 34 || littleEndian32(bytes, 14) < 40)
+    if (bytes.size() < 34 || readUInt32LE(bytes.data() + 14) < 40)
         return true;
-    const uint32_t compression = littleEndian32(bytes, 30);
+    const uint32_t compression = readUInt32LE(bytes.data() + 30);
     if (compression != 1 && compression != 2)
         return true;
     const bool fourBits = compression == 2;
-    const uint64_t width = uint64_t(std::abs(int64_t(int32_t(littleEndian32(bytes, 18)))));
-    const uint64_t height = uint64_t(std::abs(int64_t(int32_t(littleEndian32(bytes, 22)))));
+    const uint64_t width = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 18)))));
+    const uint64_t height = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 22)))));
     const uint64_t pixels = width * height;
     if (pixels <= uint64_t(2048) * 2048)
         return true;
     uint64_t covered = 0;
-    for (size_t p = littleEndian32(bytes, 10); p + 2 <= bytes.size() && covered < pixels;) {
+    for (size_t p = readUInt32LE(bytes.data() + 10); p + 2 <= bytes.size() && covered < pixels;) {
         const uint8_t count = bytes[p], code = bytes[p + 1];
         p += 2;
         if (count > 0) {

@@ -450,35 +450,35 @@ std::vector<ErrorCase> errorCases()
                 f.resize(chunkOffset(f, "IDAT"));
                 return f;
             },
-            E::missingChunk("IEND"), "The file has no IEND chunk." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutInsideAChunk",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 40);
                 return f;
             },
-            E::damagedChunk("final"), "The file's final chunk is damaged." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutInsideTheLastCRC",
             [] {
                 auto f = spectrumFile();
                 f.resize(f.size() - 2);
                 return f;
             },
-            E::damagedChunk("final"), "The file's final chunk is damaged." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutThreeBytesIntoABody",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 11);
                 return f;
             },
-            E::damagedChunk("final"), "The file's final chunk is damaged." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "CutInsideAHeader",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 5);
                 return f;
             },
-            E::missingChunk("IEND"), "The file has no IEND chunk." },
+            E::cutOff(), "The file ends early: it was cut off." },
         { "FlippedBitInPrivateChunk",
             [] {
                 auto f = spectrumFile();
@@ -1131,11 +1131,11 @@ TEST(PixmoorPNGReader, HostileHeadersAreRefusedWithBoundedMemory)
         int64_t boundMiB;
     };
     const std::vector<Hostile> cases {
-        { millionFrames, DecodingError::damagedChunk("IDAT"), 16 },
+        { millionFrames, DecodingError::tooManyFrames(), 16 },
         { imageBomb, DecodingError::damagedChunk("IDAT"), 16 },
         { payloadBomb, DecodingError::damagedChunk("pmOR"), 80 },
         { hugeName, DecodingError::damagedChunk("pmOR"), 16 },
-        { hugeCount, DecodingError::damagedChunk("pmOR"), 16 },
+        { hugeCount, DecodingError::tooManyAssets(), 16 },
         { hugeSheet, DecodingError::modeMismatch(), 16 },
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -1153,9 +1153,9 @@ TEST(PixmoorPNGReader, HostileHeadersAreRefusedWithBoundedMemory)
 
 TEST(PixmoorPNGReader, ManyTinyFramesReadInProportion)
 {
-    // A genuine sheet of 200000 one-pixel frames: it reads, with memory that
-    // follows its frames rather than any announced size.
-    const uint32_t frames = 200000;
+    // A genuine sheet of as many one-pixel frames as a document holds: it
+    // reads, with memory that follows its frames rather than any announced size.
+    const uint32_t frames = uint32_t(PixmoorPNG::maxFrames);
     std::vector<uint8_t> rows(frames + 1, 0);
     auto payload = table(1, 1, 1, 1, frames);
     const auto palette = PixelDocument(TargetMode::next320).pixmoorPalette().written().value();
@@ -1354,7 +1354,9 @@ TEST(PixmoorPNGReader, TextChunksDeclaringGigabytesAreRefusedAtOnce)
         ASSERT_EQ(file.size(), 44u);
         std::optional<std::expected<PixmoorPNG::Decoded, DecodingError>> result;
         const auto growth = peakGrowthKiB([&] { result = PixmoorPNG::decode(file); });
-        EXPECT_EQ(result->error(), DecodingError::damagedChunk(type)) << type;
+        EXPECT_EQ(result->error(),
+            DecodingError::tooMuchOtherData(type, PixmoorPNG::pngBound(1, 1, 8, PixmoorPNG::defaultDocumentLimit)))
+            << type;
         if (growth) {
             EXPECT_LT(*growth, 4 * 1024) << type << " grew by " << *growth << " KiB";
         }
@@ -1410,7 +1412,7 @@ TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
     // A small written file with text chunks added before its image data: up
     // to what its header lets it hold (the writer's most for that sheet and
     // the slack for other programs' chunks) it reads; a chunk that would end
-    // past that is refused at its header, named as damaged.
+    // past that is refused at its header, named with the bound it passes.
     const auto png = encoded(PixelDocument(TargetMode::sprites8));
     const auto chunks = rawChunks(png);
     const auto& ihdr = chunks.front().body;
@@ -1444,10 +1446,14 @@ TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
          chunk != chunks.end(); ++chunk)
         fromImage += 12 + chunk->body.size();
     const auto past = withText(room + fromImage + 1);
-    EXPECT_EQ(PixmoorPNG::decode(past).error(), DecodingError::damagedChunk("tEXt"));
+    const DecodingError tooMuch = DecodingError::tooMuchOtherData("tEXt", bound);
+    EXPECT_EQ(PixmoorPNG::decode(past).error(), tooMuch);
     expectStreamedAsDecoded(past);
-    EXPECT_EQ(PixmoorPNG::decode(past, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstFrame).error(),
-        DecodingError::damagedChunk("tEXt"));
+    EXPECT_EQ(
+        PixmoorPNG::decode(past, PixmoorPNG::defaultDocumentLimit, PixmoorPNG::Extent::firstFrame).error(), tooMuch);
+    EXPECT_EQ(tooMuch.description(),
+        "The file holds more other data than a document may: its tEXt chunk ends past " + PixmoorPNG::sizeText(bound)
+            + ", the most a document file of its image size holds.");
 
     // Text chunks that never end: the stream is read no further than the
     // bound and the header of the chunk that passes it.
@@ -1472,6 +1478,6 @@ TEST(PixmoorPNGReader, ChunksPastWhatTheHeaderAllowsAreRefusedAtTheirHeader)
     endless.head = assemble({ chunks.begin(), chunks.end() - 1 }); // without IEND
     endless.chunk = assemble({ { "tEXt", std::vector<uint8_t>(1 << 20, 'x') } });
     endless.chunk.erase(endless.chunk.begin(), endless.chunk.begin() + 8);
-    EXPECT_EQ(PixmoorPNG::DocumentReader(endless).document().error(), DecodingError::damagedChunk("tEXt"));
+    EXPECT_EQ(PixmoorPNG::DocumentReader(endless).document().error(), tooMuch);
     EXPECT_LE(endless.taken, bound + 8);
 }

@@ -620,6 +620,10 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     // the document's error: the entries' CRCs are made wrong, which a read to
     // their end would report as a missing part instead.
     const Bytes endless(png.begin(), png.end() - 12); // without IEND
+    // What the small document's file may hold, text chunks included.
+    const Bytes small = hostile::smallDocumentPNG();
+    const uint64_t smallBound = PixmoorPNG::pngBound(PixmoorPNG::readUInt32(small.data() + 16),
+        PixmoorPNG::readUInt32(small.data() + 20), small[24], PixmoorPNG::defaultDocumentLimit);
     // The first frame alone is whole before the endless PNG ends.
     struct Case {
         Bytes archive;
@@ -628,7 +632,8 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     };
     const Case cases[] = {
         { hostile::pngWithZeroTail(endless, 256 << 20), PixmoorPNG::DecodingError::damagedChunk("final"), true },
-        { hostile::ancillaryChunksProject(1024), PixmoorPNG::DecodingError::damagedChunk("tEXt"), false },
+        { hostile::ancillaryChunksProject(1024), PixmoorPNG::DecodingError::tooMuchOtherData("tEXt", smallBound),
+            false },
     };
     for (Case c : cases) {
         EXPECT_LT(c.archive.size(), 2u << 20);

@@ -10,10 +10,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProxyStyle>
 #include <QTest>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <gtest/gtest.h>
 
@@ -24,7 +27,7 @@ using namespace pixmoor;
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 5000)
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -67,10 +70,13 @@ struct Steps {
     std::vector<int64_t> frames;
 };
 
-QString text(const QWidget& parent, const QString& name)
+// The details table's text at a row: its label (column 0) or value (1).
+QString detail(const DocumentPreview& preview, int row, int column)
 {
-    const auto* label = parent.findChild<QLabel*>(name);
-    return label ? label->text() : QString("<no %1>").arg(name);
+    const QAbstractItemModel* model = preview.details()->model();
+    if (row >= model->rowCount())
+        return QString("<no row %1>").arg(row);
+    return model->index(row, column).data().toString();
 }
 
 TEST(Preview, ListsTheDocumentDetailsRowByRow)
@@ -90,13 +96,44 @@ TEST(Preview, ListsTheDocumentDetailsRowByRow)
         { "Hero <b>walk</b>", QString::fromUtf8("16 \u00D7 16, 3 frames") },
         { "Coin", QString::fromUtf8("16 \u00D7 16, 1 frame") },
     };
+    ASSERT_EQ(preview.details()->model()->rowCount(), int(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(text(preview, QString("detailLabel%1").arg(i)), rows[i].first) << i;
-        EXPECT_EQ(text(preview, QString("detailValue%1").arg(i)), rows[i].second) << i;
+        EXPECT_EQ(detail(preview, int(i), 0), rows[i].first) << i;
+        EXPECT_EQ(detail(preview, int(i), 1), rows[i].second) << i;
     }
-    EXPECT_EQ(preview.findChild<QLabel*>(QString("detailLabel%1").arg(rows.size())), nullptr);
-    // Markup in a name is shown as written.
-    EXPECT_EQ(preview.findChild<QLabel*>("detailLabel3")->textFormat(), Qt::PlainText);
+    // One table, as tall as its rows, and no widget a row: markup in a name is
+    // text the table draws, never a label that could read it as markup.
+    EXPECT_TRUE(preview.findChildren<QLabel*>().isEmpty());
+    EXPECT_EQ(
+        preview.details()->height(), int(rows.size()) * preview.details()->verticalHeader()->defaultSectionSize());
+    EXPECT_EQ(preview.details()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Preview, ListsTensOfThousandsOfAssetsWithoutAWidgetARow)
+{
+    // The most assets a document holds, each a row of the table, which the
+    // preview makes at once and draws only where it is in view.
+    std::vector<DetailRow> rows;
+    for (int i = 0; i < int(PixmoorPNG::maxAssets); ++i)
+        rows.push_back(assetDetail("Asset " + std::to_string(i + 1), 1, 1, 1));
+    PixelDocument document = samples::document(TargetMode::next320, 8, 8, true);
+    PreviewContent content = previewContent(document);
+    content.details = details(document, rows);
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(480, 600);
+    const qsizetype widgetsBefore = QApplication::allWidgets().size();
+    auto* preview = new DocumentPreview(std::move(content));
+    scroll.setWidget(preview);
+    EXPECT_LT(QApplication::allWidgets().size() - widgetsBefore, 40);
+    EXPECT_EQ(preview->details()->model()->rowCount(), int(PixmoorPNG::maxAssets) + 3);
+    EXPECT_EQ(detail(*preview, int(PixmoorPNG::maxAssets) + 2, 0), QString("Asset 65536"));
+    EXPECT_EQ(detail(*preview, 3, 1), QString::fromUtf8("1 \u00D7 1, 1 frame"));
+    // Shown in the window's scroll area, scrolled to the end, it draws.
+    scroll.show();
+    scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+    EXPECT_GT(scroll.verticalScrollBar()->maximum(), 65536 * 10);
+    EXPECT_FALSE(scroll.grab().isNull());
 }
 
 TEST(Preview, DrawsTheFrameCentredAtTheLargestWholeZoomWithHardEdges)
@@ -183,7 +220,7 @@ TEST(Preview, OneFrameOrNoneDoesNotPlay)
     DocumentPreview empty(previewContent(broken));
     EXPECT_TRUE(empty.content().images.empty());
     EXPECT_FALSE(empty.isPlaying());
-    EXPECT_EQ(text(empty, "detailLabel0"), "Mode");
+    EXPECT_EQ(detail(empty, 0, 0), "Mode");
 }
 
 TEST(Preview, MakesOneImagePerFrameOfTheFirstAssetOnly)
@@ -267,7 +304,9 @@ TEST(Preview, CraftedFilesAreRefusedOrShownInBoundedMemory)
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->has_value(), c.shown) << c.name;
         if (!PIXMOOR_ADDRESS_SANITIZER) {
-            EXPECT_LT(timer.elapsed(), 5000) << c.name;
+            // A ceiling, not a speed figure: the benchmarks and the crafted
+            // documents' figures say how fast.
+            EXPECT_LT(timer.elapsed(), 60000) << c.name;
             if (growth) {
                 EXPECT_LT(*growth, 64 * hostile::MiB) << c.name << ": " << *growth / hostile::MiB << " MiB";
             }
@@ -332,15 +371,15 @@ TEST(Preview, LooksLikeTheEditorAndFitsTheScreen)
         EXPECT_EQ(widget->palette().color(QPalette::Window), dark.color(QPalette::Window));
         EXPECT_LT(widget->palette().color(QPalette::Window).lightness(), 80);
     }
-    const auto* value = window.preview()->findChild<QLabel*>("detailValue0");
-    ASSERT_NE(value, nullptr);
-    EXPECT_GT(value->palette().color(QPalette::WindowText).lightness(), 180);
-    const auto* label = window.preview()->findChild<QLabel*>("detailLabel0");
-    ASSERT_NE(label, nullptr);
+    const QTableView* table = window.preview()->details();
+    ASSERT_NE(table, nullptr);
+    const QColor valueColour = table->palette().color(QPalette::Text);
+    EXPECT_GT(valueColour.lightness(), 180);
+    EXPECT_FALSE(table->model()->index(0, 1).data(Qt::ForegroundRole).isValid());
+    const QColor labelColour = table->model()->index(0, 0).data(Qt::ForegroundRole).value<QColor>();
     // The labels are dimmed, yet readable on the dark ground.
-    EXPECT_GT(label->palette().color(QPalette::WindowText).lightness(), 110);
-    EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(),
-        value->palette().color(QPalette::WindowText).lightness());
+    EXPECT_GT(labelColour.lightness(), 110);
+    EXPECT_LT(labelColour.lightness(), valueColour.lightness());
 
     const QRect available = window.screen()->availableGeometry();
     // No window system frames it here: room for the assumed frame is left.

@@ -1,5 +1,6 @@
 // The installed program as a file manager runs it: pixmoor-thumbnailer -s SIZE INPUT OUTPUT.
 
+#include "formats/CraftedDocuments.hpp"
 #include "formats/HostileFiles.hpp"
 #include "thumbnail/SampleFiles.hpp"
 
@@ -7,6 +8,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 
 #include <fstream>
@@ -130,7 +133,9 @@ constexpr const char* timeProgram = "/usr/bin/time";
 // The program's exit code and peak resident memory (bytes) as /usr/bin/time
 // reports them: a process started from this one would count this one's
 // memory as its own, one started by a small program does not.
-std::pair<int, uint64_t> measuredRun(const samples::Folder& folder, const std::vector<std::string>& arguments)
+// `errors`, where given: the file the program's error output goes to.
+std::pair<int, uint64_t> measuredRun(
+    const samples::Folder& folder, const std::vector<std::string>& arguments, const std::string& errors = {})
 {
     const std::string report = folder.file("peak");
     std::vector<std::string> words { timeProgram, "-f", "%M", "-o", report, PIXMOOR_THUMBNAILER };
@@ -140,7 +145,13 @@ std::pair<int, uint64_t> measuredRun(const samples::Folder& folder, const std::v
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, timeProgram, nullptr, nullptr, argv.data(), environ) != 0)
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int spawned = posix_spawn(&child, timeProgram, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return { -1, 0 };
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -176,6 +187,38 @@ TEST(ThumbnailerProgram, CraftedFilesAreRefusedOrDrawnInBoundedMemory)
         EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
     }
 }
+
+class ThumbnailerCraftedDocument : public testing::TestWithParam<size_t> { };
+
+TEST_P(ThumbnailerCraftedDocument, IsRefusedAsTheEditorRefusesItOrDrawnInBoundedMemory)
+{
+    // Millions of assets or frames, text past the bound, a file cut off: the
+    // program says what the editor says (the file may open in one and not the
+    // other only where the editor would open it too), within 64 MiB all told.
+    if (!std::filesystem::exists(timeProgram))
+        GTEST_SKIP() << "no " << timeProgram;
+    const crafted::Case c = crafted::cases()[GetParam()];
+    samples::Folder folder;
+    const std::string input = folder.write(c.name.c_str(), c.make());
+    const std::string output = folder.file("out.png");
+    const std::string errors = folder.file("errors");
+    const auto started = std::chrono::steady_clock::now();
+    const auto [exitCode, peak] = measuredRun(folder, { "-s", "256", input, output }, errors);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    RecordProperty("ms", std::to_string(took.count()));
+    RecordProperty("peak_KiB", std::to_string(peak / 1024));
+    EXPECT_EQ(exitCode, c.refusal ? 1 : 0) << c.name;
+    EXPECT_EQ(std::filesystem::exists(output), !c.refusal) << c.name;
+    if (c.refusal) {
+        std::ifstream in(errors);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(said, "pixmoor-thumbnailer: " + input + ": " + *c.refusal + "\n");
+    }
+    EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, ThumbnailerCraftedDocument, testing::Range<size_t>(0, crafted::cases().size()),
+    [](const testing::TestParamInfo<size_t>& info) { return crafted::cases()[info.param].name; });
 #endif
 
 } // namespace
