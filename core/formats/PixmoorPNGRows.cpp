@@ -344,10 +344,21 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
                     return;
                 claimed = true;
             }
-            while (consumeNext(true)) { }
-            std::lock_guard lock(mutex);
-            consumerDone = true;
-            changed.notify_all();
+            // A row that fails to land (no memory for a frame) stops the
+            // inflating side too; the exception reaches it through wait().
+            const auto done = [&](bool failed) {
+                std::lock_guard lock(mutex);
+                stopped = stopped || failed;
+                consumerDone = true;
+                changed.notify_all();
+            };
+            try {
+                while (consumeNext(true)) { }
+            } catch (...) {
+                done(true);
+                throw;
+            }
+            done(false);
         });
     } catch (const std::exception&) {
         std::lock_guard lock(mutex);
@@ -384,12 +395,9 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
                 current = &ring[published % ringBatches];
                 current->filled = 0;
                 if (!current->bytes) {
-                    // Not zeroed: written before it is read.
-                    try {
-                        current->bytes.reset(static_cast<uint8_t*>(allocateLargeBuffer(ringBatchTarget)));
-                    } catch (const std::bad_alloc&) {
-                        return {};
-                    }
+                    // Not zeroed: written before it is read. No memory for
+                    // it is the caller's to hear, not a damaged stream.
+                    current->bytes.reset(static_cast<uint8_t*>(allocateLargeBuffer(ringBatchTarget)));
                 }
             }
             const uint64_t room = std::min<uint64_t>(batchSize - current->filled, total - emitted);
@@ -404,7 +412,20 @@ bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int6
             return !stopped;
         },
     };
-    const bool whole = inflate(sink);
+    bool whole = false;
+    try {
+        whole = inflate(sink);
+    } catch (...) {
+        // No memory on this side: the worker stops with what it has, and
+        // its handle waits for it on the way out.
+        {
+            std::lock_guard lock(mutex);
+            stopped = true;
+            finished = true;
+        }
+        changed.notify_all();
+        throw;
+    }
     if (current)
         publish(); // a last batch cut short: its partial row fails the sheet
     {
