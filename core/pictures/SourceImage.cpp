@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace pixmoor {
 
@@ -169,12 +170,20 @@ std::expected<SourceImage, DecodeError> composed(const AnimatedPNG::Animation& a
 
 std::expected<SourceImage, DecodeError> SourceImage::fromData(std::span<const uint8_t> bytes)
 {
-    return decodedFrom(bytes, true);
+    try {
+        return decodedFrom(bytes, true);
+    } catch (const std::bad_alloc&) {
+        return Failure(DecodeError::outOfMemory);
+    }
 }
 
 std::expected<SourceImage, DecodeError> SourceImage::fromDataThroughQt(std::span<const uint8_t> bytes)
 {
-    return decodedFrom(bytes, false);
+    try {
+        return decodedFrom(bytes, false);
+    } catch (const std::bad_alloc&) {
+        return Failure(DecodeError::outOfMemory);
+    }
 }
 
 std::expected<SourceImage, DecodeError> SourceImage::decodedFrom(std::span<const uint8_t> bytes, bool direct)

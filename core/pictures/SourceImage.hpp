@@ -47,6 +47,7 @@ struct SourceImage {
     enum class DecodeError : uint8_t {
         unreadable, // not a picture, no image in it, a frame that cannot be decoded, or too big
         frameSize, // a frame whose size differs from the first frame's
+        outOfMemory, // the system had no memory to give: nothing is wrong with the file
     };
 
     // The delays a file gives one frame, in seconds, as the GIF and animated PNG
