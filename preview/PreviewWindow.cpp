@@ -4,6 +4,7 @@
 
 #include "app/look/EditorAppearance.hpp"
 #include "app/look/WindowFitter.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 
 #include <memory>
+#include <new>
 
 namespace pixmoor {
 
@@ -46,7 +48,14 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
     setCentralWidget(message(QString::fromUtf8("Loading\u2026"), "loadingText"));
 
     m_loader = std::jthread([this, file = std::filesystem::path(path.toStdString())](std::stop_token stop) {
-        auto result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+        std::shared_ptr<std::expected<PreviewContent, std::string>> result;
+        try {
+            result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+        } catch (const std::bad_alloc&) {
+            // Not even the result's own memory: the window says so rather than loading for ever.
+            result = std::make_shared<std::expected<PreviewContent, std::string>>(
+                std::unexpected(description(ProjectError::outOfMemory())));
+        }
         if (stop.stop_requested())
             return;
         // Runs on the main thread; dropped with the window if it is gone by then.

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <new>
 #include <vector>
 
 namespace pixmoor {
@@ -103,17 +104,26 @@ void ImageImportFlow::showFailure(const QString& text)
 
 QString ImageImportFlow::failureText(SourceImage::DecodeError error)
 {
-    return QString::fromLatin1(error == SourceImage::DecodeError::frameSize ? frameSizeText : unreadableText);
+    switch (error) {
+    case SourceImage::DecodeError::frameSize: return QString::fromLatin1(frameSizeText);
+    case SourceImage::DecodeError::outOfMemory: return QString::fromLatin1(outOfMemoryText);
+    case SourceImage::DecodeError::unreadable: break;
+    }
+    return QString::fromLatin1(unreadableText);
 }
 
 std::expected<SourceImage, SourceImage::DecodeError> ImageImportFlow::decodeFile(const QString& path)
 {
     // Only a regular file, opened without waiting: a named pipe would hold
     // the reading thread, and with it the window's closing, for ever.
-    const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
-    if (!bytes || bytes->empty())
-        return std::unexpected(SourceImage::DecodeError::unreadable);
-    return SourceImage::fromData(*bytes);
+    try {
+        const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
+        if (!bytes || bytes->empty())
+            return std::unexpected(SourceImage::DecodeError::unreadable);
+        return SourceImage::fromData(*bytes);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(SourceImage::DecodeError::outOfMemory); // the file's bytes did not fit
+    }
 }
 
 ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()

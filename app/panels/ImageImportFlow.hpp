@@ -41,6 +41,8 @@ public:
     static constexpr const char* alertTitle = "Could Not Import the Image";
     static constexpr const char* unreadableText = "The file is not a picture Pixmoor can read.";
     static constexpr const char* frameSizeText = "The picture's frames are different sizes.";
+    static constexpr const char* outOfMemoryText
+        = "There is not enough memory to import the picture. Close other documents or programs, then try again.";
 
     // Empty arguments take the program's own: the file dialog, background
     // threads, the stored choice.

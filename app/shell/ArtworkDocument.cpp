@@ -9,6 +9,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <new>
 
 namespace pixmoor {
 
@@ -183,7 +184,13 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
 {
     const uint64_t worker = m_nextWorker++;
     m_workers.emplace_back(worker, std::jthread([this, worker, path, done = std::move(done)]() mutable {
-        auto read = readDocument(path);
+        // Nothing leaves this thread but its result: no memory for the path
+        // or the project is the project reader's refusal too.
+        std::expected<Project, DocumentFileError> read = std::unexpected(ProjectError::outOfMemory());
+        try {
+            read = readDocument(path);
+        } catch (const std::bad_alloc&) {
+        }
         QMetaObject::invokeMethod(
             this,
             [this, worker, read = std::move(read), done = std::move(done)] {
@@ -210,10 +217,15 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
     // only its own copies.
     const int stackIndex = stack ? stack->index() : 0;
     m_saveStacks[worker] = stack;
-    m_workers.emplace_back(
-        worker, std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(),
-                             writer = m_writer] {
-            auto written = writer(snapshot, path, contentType);
+    m_workers.emplace_back(worker,
+        std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(), writer = m_writer] {
+            std::expected<void, DocumentWriteError> written
+                = std::unexpected(DocumentWriteError { ProjectError::outOfMemory() });
+            try {
+                written = writer(snapshot, path, contentType);
+            } catch (const std::bad_alloc&) {
+                // The writer leaves the old file as it was whatever stops it.
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, worker, revision, stackIndex, path, written = std::move(written)] {
