@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace pixmoor {
 
@@ -47,7 +48,20 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
     new WindowFitter(this);
     setCentralWidget(message(QString::fromUtf8("Loading\u2026"), "loadingText"));
 
-    m_loader = std::jthread([this, file = std::filesystem::path(path.toStdString())](std::stop_token stop) {
+    try {
+        startLoading(std::filesystem::path(path.toStdString()));
+    } catch (const std::system_error&) {
+        // No thread to be had (no memory for its stack): the window says so,
+        // once it is shown, as it says any other failure.
+        QMetaObject::invokeMethod(
+            this, [this] { showResult(std::unexpected(description(ProjectError::outOfMemory()))); },
+            Qt::QueuedConnection);
+    }
+}
+
+void PreviewWindow::startLoading(std::filesystem::path file)
+{
+    m_loader = std::jthread([this, file = std::move(file)](std::stop_token stop) {
         std::shared_ptr<std::expected<PreviewContent, std::string>> result;
         try {
             result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));

@@ -17,8 +17,6 @@
 
 namespace pixmoor::sweep {
 
-inline constexpr uint64_t MiB = uint64_t(1) << 20;
-
 // Four frames of 2048 × 2048 noise in one part: 16 MiB of pixels that do not
 // compress, whose sheet is large enough that its rows are unfiltered on a
 // worker beside the inflating.

@@ -30,7 +30,7 @@ using namespace pixmoor;
 
 namespace {
 
-using sweep::MiB;
+using child::MiB;
 using sweep::noiseProjectFile;
 constexpr const char* stepTest = "OutOfMemoryChild.DISABLED_Step";
 

@@ -27,8 +27,6 @@ using namespace pixmoor;
 
 namespace {
 
-constexpr uint64_t MiB = uint64_t(1) << 20;
-
 // A PNG of 4096 × 2048 colour noise (32 MiB of pixels once decoded), written
 // once for the test program's run and removed when it ends.
 const std::filesystem::path& noisePicture()
@@ -93,6 +91,7 @@ TEST(ImportOutOfMemory, EveryLimitConvertsThePictureOrRefuses)
         GTEST_SKIP() << child::sanitizedReason;
     const std::filesystem::path& file = noisePicture();
     ASSERT_TRUE(std::filesystem::exists(file));
+    using child::MiB;
     const uint64_t budgets[]
         = { 0, 4 * MiB, 8 * MiB, 16 * MiB, 32 * MiB, 48 * MiB, 64 * MiB, 96 * MiB, 128 * MiB, 4096 * MiB };
     int refusals = 0;

@@ -15,6 +15,7 @@
 
 #include "pictures/ChildPeak.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,6 +47,8 @@ inline constexpr bool sanitized = false;
 #endif
 inline constexpr const char* sanitizedReason
     = "a sanitizer's shadow memory does not fit a small address space: the sweep runs in the plain build";
+
+inline constexpr uint64_t MiB = uint64_t(1) << 20;
 
 // How a step ends. A crash, an abort or a hang is none of them: the child
 // then dies of a signal, which Outcome tells as exitCode -1.
@@ -134,6 +137,11 @@ inline std::optional<Outcome> runStep(
         envp.push_back(variable.data());
     envp.push_back(nullptr);
     return run([&] {
+        // The child's test report is not the test's: only its exit code and
+        // its message on the standard error count.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
         execve(argv[0], argv.data(), envp.data());
         return 127;
     });

@@ -48,7 +48,7 @@ TEST(PreviewOutOfMemory, EveryLimitShowsTheDocumentOrSaysMemoryRanOut)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    using sweep::MiB;
+    using child::MiB;
     const std::filesystem::path& file = sweep::noiseProjectFile();
     ASSERT_TRUE(std::filesystem::exists(file));
     const uint64_t budgets[] = { 0, 2 * MiB, 4 * MiB, 8 * MiB, 16 * MiB, 32 * MiB, 64 * MiB, 4096 * MiB };

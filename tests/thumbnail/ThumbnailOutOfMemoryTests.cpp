@@ -39,7 +39,7 @@ TEST(ThumbnailOutOfMemory, EveryLimitDrawsTheThumbnailOrRefuses)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    using sweep::MiB;
+    using child::MiB;
     const std::filesystem::path& file = sweep::noiseProjectFile();
     ASSERT_TRUE(std::filesystem::exists(file));
     const uint64_t budgets[]
