@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace pixmoor {
 
@@ -163,7 +164,7 @@ std::expected<MapEditorModel::PendingExport, std::string> MapEditorModel::prepar
 
 std::expected<ExportBundle, std::string> MapEditorModel::PendingExport::build(
     const MapExport::ExportProgress& progress, std::stop_token stop) const
-{
+try {
     if (!source)
         return std::unexpected("The map could not be exported.");
     const ExportSource& from = *source;
@@ -212,6 +213,8 @@ std::expected<ExportBundle, std::string> MapEditorModel::PendingExport::build(
     }
     }
     return std::unexpected("The map could not be exported.");
+} catch (const std::bad_alloc&) {
+    return std::unexpected(description(MapExport::ExportError::outOfMemory()));
 }
 
 } // namespace pixmoor

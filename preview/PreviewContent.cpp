@@ -4,6 +4,7 @@
 #include "document/DocumentSummary.hpp"
 #include "formats/DocumentFile.hpp"
 
+#include <new>
 
 namespace pixmoor {
 
@@ -74,7 +75,11 @@ std::expected<PreviewContent, std::string> loadPreview(const std::filesystem::pa
     const auto decoded = readFirstDocument(path, PixmoorPNG::Extent::firstAsset);
     if (!decoded)
         return std::unexpected(description(decoded.error()));
-    return previewContent(*decoded, stop);
+    try {
+        return previewContent(*decoded, stop);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(description(ProjectError::outOfMemory())); // the frames' pictures did not fit
+    }
 }
 
 } // namespace pixmoor

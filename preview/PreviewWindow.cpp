@@ -4,6 +4,7 @@
 
 #include "app/look/EditorAppearance.hpp"
 #include "app/look/WindowFitter.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QScrollArea>
 
 #include <memory>
+#include <new>
+#include <system_error>
 
 namespace pixmoor {
 
@@ -59,8 +62,28 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
     connect(quitting, &QAction::triggered, this, [] { QApplication::closeAllWindows(); });
     addAction(quitting);
 
-    m_loader = std::jthread([this, file = std::filesystem::path(path.toStdString())](std::stop_token stop) {
-        auto result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+    try {
+        startLoading(std::filesystem::path(path.toStdString()));
+    } catch (const std::system_error&) {
+        // No thread to be had (no memory for its stack): the window says so,
+        // once it is shown, as it says any other failure.
+        QMetaObject::invokeMethod(
+            this, [this] { showResult(std::unexpected(description(ProjectError::outOfMemory()))); },
+            Qt::QueuedConnection);
+    }
+}
+
+void PreviewWindow::startLoading(std::filesystem::path file)
+{
+    m_loader = std::jthread([this, file = std::move(file)](std::stop_token stop) {
+        std::shared_ptr<std::expected<PreviewContent, std::string>> result;
+        try {
+            result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+        } catch (const std::bad_alloc&) {
+            // Not even the result's own memory: the window says so rather than loading for ever.
+            result = std::make_shared<std::expected<PreviewContent, std::string>>(
+                std::unexpected(description(ProjectError::outOfMemory())));
+        }
         if (stop.stop_requested())
             return;
         // Runs on the main thread; dropped with the window if it is gone by then.

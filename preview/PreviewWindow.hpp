@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -43,6 +44,8 @@ signals:
     void loaded();
 
 private:
+    // Reads the file on a thread of its own; throws std::system_error when no thread can be started.
+    void startLoading(std::filesystem::path file);
     void showResult(std::expected<PreviewContent, std::string> result);
 
     DocumentPreview* m_preview = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 namespace pixmoor {
@@ -37,6 +38,8 @@ std::expected<QImage, ThumbnailError> scaledFrame(const PixelDocument& document,
     for (int64_t x = 0; x < width; ++x)
         columns[size_t(x)] = (2 * x + 1) * picture->width / (2 * width);
     QImage result(int(width), int(height), QImage::Format_RGB32);
+    if (result.isNull())
+        return std::unexpected(ThumbnailError::outOfMemory); // Qt's way of saying so: no pixels to write
     for (int64_t y = 0; y < height; ++y) {
         const int64_t row = (2 * y + 1) * picture->height / (2 * height);
         auto* out = reinterpret_cast<QRgb*>(result.scanLine(int(y)));
@@ -80,11 +83,15 @@ std::expected<QImage, ThumbnailError> thumbnail(const Project& project, int64_t 
 std::expected<QImage, ThumbnailError> thumbnail(const PixelDocument& firstPart, int64_t size)
 {
     // Only the first asset's frame 0 is drawn.
-    const PixelDocument first = firstFrameOfFirstAsset(firstPart);
-    auto picture = scaledFrame(first, size);
-    if (picture)
-        drawBadge(*picture, badge(first.mode()));
-    return picture;
+    try {
+        const PixelDocument first = firstFrameOfFirstAsset(firstPart);
+        auto picture = scaledFrame(first, size);
+        if (picture)
+            drawBadge(*picture, badge(first.mode()));
+        return picture;
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ThumbnailError::outOfMemory);
+    }
 }
 
 } // namespace pixmoor

@@ -16,6 +16,8 @@ enum class ThumbnailError : uint8_t {
     invalidSize,
     // The first frame cannot be drawn (an empty palette, a frame that does not match its format).
     noImage,
+    // The system had no memory to give for the picture.
+    outOfMemory,
 };
 
 // The picture a file browser shows for a project: frame 0 of the first asset of

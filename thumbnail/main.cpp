@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ std::filesystem::path localPath(std::string_view argument)
 } // namespace
 
 int main(int argc, char** argv)
-{
+try {
     int64_t size = 0;
     std::string_view input, output;
     int positional = 0;
@@ -74,10 +75,15 @@ int main(int argc, char** argv)
     if (!decoded)
         return fail(input, pixmoor::description(decoded.error()));
     const auto picture = pixmoor::thumbnail(decoded->document, size);
-    if (!picture)
-        return fail(input,
-            picture.error() == pixmoor::ThumbnailError::invalidSize ? "the size is larger than the thumbnailer draws"
-                                                                    : "the first frame cannot be drawn");
+    if (!picture) {
+        switch (picture.error()) {
+        case pixmoor::ThumbnailError::invalidSize: return fail(input, "the size is larger than the thumbnailer draws");
+        case pixmoor::ThumbnailError::outOfMemory:
+            return fail(input, pixmoor::description(pixmoor::ProjectError::outOfMemory()));
+        case pixmoor::ThumbnailError::noImage: break;
+        }
+        return fail(input, "the first frame cannot be drawn");
+    }
 
     // Written beside the target and renamed over it only when complete.
     // Unbuffered, so that a full disk fails the write rather than the flush
@@ -87,4 +93,8 @@ int main(int argc, char** argv)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !picture->save(&file, "PNG") || !file.commit())
         return fail(output, "cannot write the thumbnail: " + file.errorString().toStdString());
     return 0;
+} catch (const std::bad_alloc&) {
+    // Past what the readers and the drawing catch themselves (Qt's own memory).
+    std::fputs("pixmoor-thumbnailer: there is not enough memory\n", stderr);
+    return 1;
 }

@@ -12,6 +12,7 @@
 #include "app/maps/MapViewText.hpp"
 #include "app/maps/TilePalette.hpp"
 #include "editor/MapEditorModel.hpp"
+#include "exports/MapExport.hpp"
 #include "formats/ProjectPart.hpp"
 
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <new>
 
 namespace pixmoor {
 
@@ -413,13 +415,18 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
         // Cancel while they are written still leaves nothing behind.
         const auto report = [run](double done) { run->progress.store(int(done * 900), std::memory_order_relaxed); };
         std::optional<std::string> problem;
-        auto built = pending.build(report, stop);
-        if (stop.stop_requested())
-            problem = std::nullopt;
-        else if (!built)
-            problem = built.error();
-        else if (auto written = built->write(target, stop); !written && !stop.stop_requested())
-            problem = description(written.error());
+        try {
+            auto built = pending.build(report, stop);
+            if (stop.stop_requested())
+                problem = std::nullopt;
+            else if (!built)
+                problem = built.error();
+            else if (auto written = built->write(target, stop); !written && !stop.stop_requested())
+                problem = description(written.error());
+        } catch (const std::bad_alloc&) {
+            // Writing the files ran out: nothing escapes this thread.
+            problem = MapExport::description(MapExport::ExportError::outOfMemory());
+        }
         QMetaObject::invokeMethod(
             this, [this, problem = std::move(problem)] { finishExport(problem); }, Qt::QueuedConnection);
     });

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QtGlobal>
+
+#include <exception>
 
 namespace pixmoor {
 
@@ -29,7 +32,14 @@ void ThreadRunner::run(QObject* receiver, Work work, std::stop_token stop)
     std::jthread thread([guard, finished, own, stop, work = std::move(work)]() mutable {
         // Stopped by the caller's token or by this runner going away.
         std::stop_callback link(stop, [own]() mutable { own.request_stop(); });
-        Delivery delivery = work(own.get_token());
+        // Work delivers its own failures (running out of memory among them);
+        // whatever it lets through still never leaves this thread.
+        Delivery delivery;
+        try {
+            delivery = work(own.get_token());
+        } catch (const std::exception& error) {
+            qWarning("Background work failed: %s", error.what());
+        }
         if (delivery) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

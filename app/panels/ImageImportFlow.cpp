@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <new>
 #include <vector>
 
 namespace pixmoor {
@@ -109,10 +110,14 @@ std::expected<SourceImage, SourceImage::DecodeFailure> ImageImportFlow::decodeFi
 {
     // Only a regular file, opened without waiting: a named pipe would hold
     // the reading thread, and with it the window's closing, for ever.
-    const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
-    if (!bytes || bytes->empty())
-        return std::unexpected(SourceImage::DecodeError::unreadable);
-    return SourceImage::fromData(*bytes);
+    try {
+        const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
+        if (!bytes || bytes->empty())
+            return std::unexpected(SourceImage::DecodeError::unreadable);
+        return SourceImage::fromData(*bytes);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(SourceImage::DecodeError::outOfMemory); // the file's bytes did not fit
+    }
 }
 
 ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace pixmoor {
 
@@ -371,14 +372,24 @@ void ImageImportSheet::refreshPreview()
     m_runner->run(
         this,
         [this, run, settings, picture = m_picture](std::stop_token stop) -> BackgroundRunner::Delivery {
-            auto converted = settings.result(*picture, stop);
-            // The preview is drawn here too: scaling a large canvas is long work.
-            QImage preview = converted ? previewImage(converted->document) : QImage();
-            return [this, run, converted = std::move(converted), preview = std::move(preview)]() mutable {
+            std::optional<ImageImport::Result> converted;
+            QImage preview;
+            bool noMemory = false;
+            try {
+                converted = settings.result(*picture, stop);
+                // The preview is drawn here too: scaling a large canvas is long work.
+                if (converted)
+                    preview = previewImage(converted->document);
+            } catch (const std::bad_alloc&) {
+                converted.reset();
+                noMemory = true;
+            }
+            return [this, run, converted = std::move(converted), preview = std::move(preview), noMemory]() mutable {
                 if (run != m_run)
                     return;
                 m_result = std::move(converted);
                 m_previewImage = std::move(preview);
+                m_noMemory = noMemory;
                 m_busy = false;
                 showResult();
                 emit resultChanged();
@@ -415,7 +426,7 @@ void ImageImportSheet::showResult()
     m_patternsLabel->setVisible(false);
     m_patterns->setVisible(false);
     m_message->setVisible(!m_busy && !m_result);
-    m_message->setText(sizeRule(m_form.mode));
+    m_message->setText(m_noMemory ? QString::fromLatin1(outOfMemoryText) : sizeRule(m_form.mode));
     m_import->setEnabled(shown);
     if (!shown)
         return;

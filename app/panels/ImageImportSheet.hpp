@@ -92,6 +92,9 @@ public:
 
     // The red line shown when the settings give no document.
     static QString sizeRule(TargetMode mode);
+    // The red line shown when there was no memory for the conversion.
+    static constexpr const char* outOfMemoryText
+        = "There is not enough memory to convert the picture. Close other documents or programs, then try again.";
     // The preview of a result: its first frame scaled without smoothing to
     // fit 320 × 200 points at the mode's pixel aspect; null when it has none.
     static QImage previewImage(const PixelDocument& document);
@@ -120,6 +123,8 @@ private:
     std::optional<ImageImport::Result> m_result;
     QImage m_previewImage;
     bool m_busy = false;
+    // The last conversion ran out of memory: the red line says so rather than the size rule.
+    bool m_noMemory = false;
     bool m_rebuilding = false;
     bool m_handedOver = false;
 

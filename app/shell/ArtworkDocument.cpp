@@ -9,6 +9,8 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace pixmoor {
 
@@ -182,8 +184,34 @@ void ArtworkDocument::applySnapshot(const Project& project)
 void ArtworkDocument::open(const QString& path, std::function<void(std::optional<QString> error)> done)
 {
     const uint64_t worker = m_nextWorker++;
+    // Shared with the thread, and still here when no thread can be started.
+    const auto finished = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
+    try {
+        startOpening(worker, path, finished);
+    } catch (const std::system_error&) {
+        // No thread to be had (no memory for its stack): refused as a read
+        // out of memory is, after this call returns as it always does.
+        QMetaObject::invokeMethod(
+            this,
+            [finished] {
+                if (*finished)
+                    (*finished)(QString::fromStdString(description(ProjectError::outOfMemory())));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ArtworkDocument::startOpening(
+    uint64_t worker, const QString& path, std::shared_ptr<std::function<void(std::optional<QString>)>> done)
+{
     m_workers.emplace_back(worker, std::jthread([this, worker, path, done = std::move(done)]() mutable {
-        auto read = readDocument(path);
+        // Nothing leaves this thread but its result: no memory for the path
+        // or the project is the project reader's refusal too.
+        std::expected<Project, DocumentFileError> read = std::unexpected(ProjectError::outOfMemory());
+        try {
+            read = readDocument(path);
+        } catch (const std::bad_alloc&) {
+        }
         QMetaObject::invokeMethod(
             this,
             [this, worker, read = std::move(read), done = std::move(done)] {
@@ -193,8 +221,8 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
                     applySnapshot(*read);
                 else
                     error = QString::fromStdString(description(read.error()));
-                if (done)
-                    done(error);
+                if (*done)
+                    (*done)(error);
             },
             Qt::QueuedConnection);
     }));
@@ -210,10 +238,34 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
     // only its own copies.
     const int stackIndex = stack ? stack->index() : 0;
     m_saveStacks[worker] = stack;
-    m_workers.emplace_back(
-        worker, std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(),
-                             writer = m_writer] {
-            auto written = writer(snapshot, path, contentType);
+    try {
+        startSaving(worker, revision, stackIndex, path, contentType);
+    } catch (const std::system_error&) {
+        // No thread to be had: the save is refused as one out of memory is,
+        // and the document stays as it was, unsaved.
+        m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
+        QMetaObject::invokeMethod(
+            this,
+            [this, worker, path] {
+                m_saveStacks.erase(worker);
+                emit saveFinished(path, description(DocumentWriteError { ProjectError::outOfMemory() }), !isModified());
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void ArtworkDocument::startSaving(
+    uint64_t worker, uint64_t revision, int stackIndex, const QString& path, DocumentContentType contentType)
+{
+    m_workers.emplace_back(worker,
+        std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(), writer = m_writer] {
+            std::expected<void, DocumentWriteError> written
+                = std::unexpected(DocumentWriteError { ProjectError::outOfMemory() });
+            try {
+                written = writer(snapshot, path, contentType);
+            } catch (const std::bad_alloc&) {
+                // The writer leaves the old file as it was whatever stops it.
+            }
             QMetaObject::invokeMethod(
                 this,
                 [this, worker, revision, stackIndex, path, written = std::move(written)] {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -180,6 +181,12 @@ private:
     static ProjectPart newPart(std::string name, const PixelDocument& document);
     void notify(Field field);
     void finishWorker(uint64_t worker);
+    // The threads of open() and save(); each throws std::system_error when
+    // no thread can be started, having started nothing.
+    void startOpening(
+        uint64_t worker, const QString& path, std::shared_ptr<std::function<void(std::optional<QString>)>> done);
+    void startSaving(
+        uint64_t worker, uint64_t revision, int stackIndex, const QString& path, DocumentContentType contentType);
 
     Project m_project;
     std::vector<QUuid> m_partIDs;

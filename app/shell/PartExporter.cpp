@@ -3,11 +3,14 @@
 #include "app/controls/FileDialogs.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
+#include "exports/MapExport.hpp"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <new>
 
 namespace pixmoor {
 
@@ -18,11 +21,16 @@ std::optional<QString> writeExport(
     DocumentExport kind, const PixelDocument& document, const BrushModeSettings& options, const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    const auto bytes = kind.file(document, options);
-    if (!bytes)
-        return PartExporter::failureText(name, QString::fromStdString(bytes.error()));
-    if (auto written = writeFileAtomically(path, *bytes); !written)
-        return PartExporter::failureText(name, written.error());
+    try {
+        const auto bytes = kind.file(document, options);
+        if (!bytes)
+            return PartExporter::failureText(name, QString::fromStdString(bytes.error()));
+        if (auto written = writeFileAtomically(path, *bytes); !written)
+            return PartExporter::failureText(name, written.error());
+    } catch (const std::bad_alloc&) {
+        return PartExporter::failureText(
+            name, QString::fromStdString(MapExport::description(MapExport::ExportError::outOfMemory())));
+    }
     return std::nullopt;
 }
 

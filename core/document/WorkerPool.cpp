@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -19,12 +20,18 @@ struct WorkerPool::Task::State {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false; // under mutex
+    // What the work threw; written before `done` is set, read after.
+    std::exception_ptr failure;
 
     bool take() { return !taken.exchange(true, std::memory_order_acq_rel); }
 
     void runTaken() noexcept
     {
-        work();
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
         work = nullptr; // what the work holds goes now, not with the last handle
         {
             std::lock_guard lock(mutex);
@@ -127,7 +134,7 @@ WorkerPool::Task::Task(Task&&) noexcept = default;
 WorkerPool::Task& WorkerPool::Task::operator=(Task&& other) noexcept
 {
     if (this != &other) {
-        wait();
+        finish(); // the task replaced is not waited for: what it threw goes
         m_state = std::move(other.m_state);
     }
     return *this;
@@ -135,10 +142,10 @@ WorkerPool::Task& WorkerPool::Task::operator=(Task&& other) noexcept
 
 WorkerPool::Task::~Task()
 {
-    wait();
+    finish();
 }
 
-void WorkerPool::Task::wait()
+void WorkerPool::Task::finish() noexcept
 {
     if (!m_state)
         return;
@@ -148,6 +155,13 @@ void WorkerPool::Task::wait()
     }
     std::unique_lock lock(m_state->mutex);
     m_state->finished.wait(lock, [&] { return m_state->done; });
+}
+
+void WorkerPool::Task::wait()
+{
+    finish();
+    if (m_state && m_state->failure)
+        std::rethrow_exception(m_state->failure);
 }
 
 bool WorkerPool::Task::done() const

@@ -36,7 +36,9 @@ public:
     unsigned size() const;
 
     // A task handed to the pool; waiting for it (or dropping the handle)
-    // returns once it has run.
+    // returns once it has run. An exception that leaves the task (running out
+    // of memory, most often) is kept and thrown again by wait(), on whichever
+    // thread ran it; a handle dropped without waiting drops the exception too.
     class Task {
     public:
         Task() = default;
@@ -45,6 +47,7 @@ public:
         ~Task();
         // Returns once the task has run: at once when it has, after running it
         // here when no worker has taken it yet, else when its worker is done.
+        // Throws what the task threw, every time it is called.
         void wait();
         // Whether wait() returns at once: the task has run, or the handle is empty.
         bool done() const;
@@ -53,12 +56,15 @@ public:
 
     private:
         friend class WorkerPool;
+        // wait() without the task's exception, for the handle's own ends.
+        void finish() noexcept;
         std::shared_ptr<State> m_state;
     };
 
     // Runs `work` on a worker as soon as one is free (or on the thread that
-    // waits for it first). `work` must not throw: an exception that leaves it
-    // ends the program, as one that leaves a thread's function does.
+    // waits for it first). What `work` throws reaches whoever waits for it
+    // (Task::wait); it never ends a worker. Throws std::bad_alloc itself when
+    // the task cannot be made.
     Task run(std::function<void()> work);
 
 private:

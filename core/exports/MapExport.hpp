@@ -61,6 +61,8 @@ struct ExportError {
         intGridTooLarge,
         // The export was stopped before it was done.
         cancelled,
+        // The system had no memory to give while the export was made.
+        outOfMemory,
     };
 
     Kind kind = Kind::noTiles;
@@ -73,6 +75,7 @@ struct ExportError {
     std::string item;
 
     static ExportError noTiles() { return {}; }
+    static ExportError outOfMemory() { return { Kind::outOfMemory, 0, 0, 0, 0, {}, {}, {} }; }
 
     friend bool operator==(const ExportError&, const ExportError&) = default;
 };

@@ -124,6 +124,15 @@ std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
         path, [&](RandomAccessSource& source) { return Project::readFirstPart(source, extent, limits); });
 }
 
+namespace {
+
+// Running out of memory says nothing about the file: the same file opens or
+// saves once memory is free.
+constexpr const char* notEnoughMemory
+    = "There is not enough memory for it. Close other documents or programs, then try again.";
+
+} // namespace
+
 std::string description(const FileReadError& error)
 {
     switch (error.kind) {
@@ -149,6 +158,7 @@ std::string description(const ProjectError& error)
     case Kind::emptyName: return "A part needs a name.";
     case Kind::duplicateName: return "Another part or map has that name.";
     case Kind::unreadable: return "The file is not a Pixmoor document or project, or it is damaged.";
+    case Kind::outOfMemory: return notEnoughMemory;
     case Kind::duplicateEntry:
         return "The project names the entry \u201C" + error.name
             + "\u201D twice, so which one is meant cannot be told.";
@@ -186,6 +196,7 @@ std::string description(const PixmoorPNG::EncodingError& error)
     case Kind::unsupportedMode: return "This screen mode cannot be saved as a PNG document.";
     case Kind::invalidPalette: return "The document's palette could not be written.";
     case Kind::compressionFailed: return "The document could not be compressed.";
+    case Kind::outOfMemory: return notEnoughMemory;
     case Kind::tooLarge:
         switch (error.limit) {
         case Limit::documents:

@@ -10,6 +10,8 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 
 namespace pixmoor {
 
@@ -180,6 +182,7 @@ struct ParallelDeflate::State {
         uint32_t check = 0;
         bool last = false;
         bool failed = false;
+        bool noMemory = false; // failed for want of memory: the caller hears it as std::bad_alloc
         // Compressing on the pool; none when compressed here (or free).
         WorkerPool::Task task;
 
@@ -230,6 +233,7 @@ struct ParallelDeflate::State {
             compressors.push_back(std::move(compressor));
         } catch (const std::bad_alloc&) {
             p.failed = true;
+            p.noMemory = true;
         }
     }
 
@@ -247,6 +251,8 @@ struct ParallelDeflate::State {
             p.task = {};
             if (p.failed)
                 failed = true;
+            if (std::exchange(p.noMemory, false))
+                throw std::bad_alloc();
             if (!failed) {
                 const uint64_t length = p.data().size();
                 if (settings.wrapper == Wrapper::zlib)
@@ -273,6 +279,7 @@ struct ParallelDeflate::State {
         p.dictionary = window.size();
         p.last = false;
         p.failed = false;
+        p.noMemory = false;
         started = true;
         return true;
     }
@@ -308,7 +315,7 @@ struct ParallelDeflate::State {
     {
         // No task may outlive the pieces and compressors it uses.
         for (Piece& p : pieces)
-            p.task.wait();
+            p.task = {}; // waits, never throws
     }
 };
 

@@ -65,7 +65,9 @@ public:
     ParallelDeflate(const ParallelDeflate&) = delete;
     ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
-    // Appends input. False once compressing or the output has failed.
+    // Appends input. False once compressing or the output has failed; throws
+    // std::bad_alloc when memory ran out, here or on a worker (the stream is
+    // then failed).
     bool write(std::span<const uint8_t> bytes);
     // Compresses what is left and ends the stream (the zlib trailer too).
     // False when anything failed; nothing may be written after it.

@@ -54,6 +54,9 @@ struct EncodingError {
         // The document passes a limit of the reader (`limit` names it), so
         // it would not open again.
         tooLarge,
+        // The system had no memory to give while the file was laid out or
+        // compressed.
+        outOfMemory,
     };
     // Which limit a tooLarge document passes.
     enum class Limit : uint8_t {
@@ -83,6 +86,7 @@ struct EncodingError {
     static EncodingError compressionFailed() { return { Kind::compressionFailed, {} }; }
     static EncodingError invalidPalette() { return { Kind::invalidPalette, {} }; }
     static EncodingError tooLarge(Limit limit, uint64_t amount) { return { Kind::tooLarge, {}, limit, amount }; }
+    static EncodingError outOfMemory() { return { Kind::outOfMemory, {} }; }
 
     friend bool operator==(const EncodingError& a, const EncodingError& b)
     {
@@ -106,7 +110,8 @@ inline constexpr uint64_t defaultImageAllowance = uint64_t(512) << 20;
 // compressed on every core as it is laid out, and held compressed up to
 // `imageAllowance` bytes until its length is known), so that the file is never
 // held whole. compressionFailed when `output` refuses; tooLarge, before
-// anything is handed out, as above.
+// anything is handed out, as above; outOfMemory when the system had no memory
+// to give (here, on a worker, or in `output`).
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
     const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit,
     uint64_t imageAllowance = defaultImageAllowance);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -82,7 +83,7 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
         limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64));
     auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
     if (!buffer)
-        return std::nullopt;
+        throw std::bad_alloc();
     uint64_t produced = 0;
 
     const InflateSink sink {
@@ -92,8 +93,11 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
                     return {};
                 const uint64_t grown = std::min<uint64_t>(limit, capacity * 2);
                 auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
-                if (!moved)
-                    return {};
+                if (!moved) {
+                    // No memory is the caller's to hear, not a damaged stream.
+                    std::free(buffer);
+                    throw std::bad_alloc();
+                }
                 buffer = moved;
                 capacity = grown;
             }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -358,7 +359,7 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
         std::clamp<uint64_t>(saturatedProduct(compressedSize, 64), 1024, largestStart));
     auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
     if (!buffer)
-        return {};
+        throw std::bad_alloc();
     uint64_t produced = 0;
     const InflateSink sink {
         [&]() -> std::span<uint8_t> {
@@ -369,8 +370,11 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
                     return {};
                 const uint64_t grown = std::min<uint64_t>(table.cap(), capacity * 2);
                 auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
-                if (!moved)
-                    return {};
+                if (!moved) {
+                    // No memory is the caller's to hear, not a damaged stream.
+                    std::free(buffer);
+                    throw std::bad_alloc();
+                }
                 buffer = moved;
                 capacity = grown;
             }

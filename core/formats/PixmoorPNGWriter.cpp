@@ -10,6 +10,7 @@
 #include "formats/ScreenFile.hpp"
 
 #include <algorithm>
+#include <new>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -231,7 +232,9 @@ int bitDepth(const PixelDocument& document)
     return paletteEntryCount(document) <= 16 ? 4 : 8;
 }
 
-std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
+namespace {
+
+std::expected<void, EncodingError> encodeTo(const PixelDocument& document, const BrushModeSettings& options,
     const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit, uint64_t imageAllowance)
 {
     const TargetMode mode = document.mode();
@@ -384,14 +387,30 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
     return {};
 }
 
+} // namespace
+
+std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
+    const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit, uint64_t imageAllowance)
+{
+    try {
+        return encodeTo(document, options, output, documentLimit, imageAllowance);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(EncodingError::outOfMemory());
+    }
+}
+
 std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit)
 {
-    std::vector<uint8_t> out;
-    auto written = encode(document, options, appendingTo(out), documentLimit);
-    if (!written)
-        return std::unexpected(written.error());
-    return out;
+    try {
+        std::vector<uint8_t> out;
+        auto written = encode(document, options, appendingTo(out), documentLimit);
+        if (!written)
+            return std::unexpected(written.error());
+        return out;
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(EncodingError::outOfMemory()); // the bytes themselves did not fit
+    }
 }
 
 } // namespace pixmoor::PixmoorPNG

@@ -47,6 +47,9 @@ struct ProjectError {
         // An entry the project needs is compressed with a method other than
         // stored or deflated.
         unsupportedCompression,
+        // The system had no memory to give while the project was read or
+        // written: nothing is wrong with the file or the project.
+        outOfMemory,
     };
     // Which of ProjectFileLimits a project passes (tooLarge only).
     enum class Limit : uint8_t {
@@ -72,6 +75,7 @@ struct ProjectError {
     static ProjectError emptyName() { return { Kind::emptyName, {}, 0 }; }
     static ProjectError duplicateName() { return { Kind::duplicateName, {}, 0 }; }
     static ProjectError unreadable() { return { Kind::unreadable, {}, 0 }; }
+    static ProjectError outOfMemory() { return { Kind::outOfMemory, {}, 0 }; }
     static ProjectError tooLarge(Limit limit, uint64_t amount) { return { Kind::tooLarge, {}, 0, limit, amount }; }
     static ProjectError duplicateEntry(std::string entry) { return { Kind::duplicateEntry, std::move(entry), 0 }; }
     static ProjectError encryptedEntry(std::string entry) { return { Kind::encryptedEntry, std::move(entry), 0 }; }

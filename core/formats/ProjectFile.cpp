@@ -737,7 +737,7 @@ std::expected<void, ProjectWriteError> Project::write(
         // The JSON writer refuses a string that is not UTF-8.
         return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
     } catch (const std::bad_alloc&) {
-        return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+        return std::unexpected(ProjectWriteError { ProjectError::outOfMemory() });
     }
 }
 
@@ -753,7 +753,7 @@ std::expected<Project, ProjectReadError> Project::read(
         }
         return readArchive(source, limits);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(ProjectReadError { ProjectError::unreadable() });
+        return std::unexpected(ProjectReadError { ProjectError::outOfMemory() });
     }
 }
 
@@ -770,7 +770,7 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> Project::readFirstPart(
     try {
         return readFirstPartOf(source, extent, limits);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(ProjectReadError { ProjectError::unreadable() });
+        return std::unexpected(ProjectReadError { ProjectError::outOfMemory() });
     }
 }
 

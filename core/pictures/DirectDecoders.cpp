@@ -257,7 +257,15 @@ public:
     }
     BandPipeline(const BandPipeline&) = delete;
     BandPipeline& operator=(const BandPipeline&) = delete;
-    ~BandPipeline() { finish(); }
+    // Waits for the helpers; what they threw is left to finish(), which a
+    // caller that wants the picture has called.
+    ~BandPipeline()
+    {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
 
     void add(int64_t first, int64_t count)
     {
@@ -273,7 +281,7 @@ public:
     }
 
     // Returns when every band added is finished; the caller takes its share
-    // of the bands still waiting.
+    // of the bands still waiting. Throws what a helper threw (no memory).
     void finish()
     {
         {
@@ -282,7 +290,9 @@ public:
         }
         ready_.notify_all();
         run();
-        helpers_.clear(); // waits for them
+        std::vector<WorkerPool::Task> helpers = std::move(helpers_);
+        for (WorkerPool::Task& helper : helpers)
+            helper.wait();
     }
 
 private:
@@ -601,6 +611,7 @@ void finishInBands(SourceColours& colours, int64_t width, int64_t height, const 
     const int64_t rows = bandRows(width);
     for (int64_t first = 0; first < height; first += rows)
         pipeline.add(first, std::min(rows, height - first));
+    pipeline.finish();
 }
 
 // PNG in colour or grey with alpha of 16 bits a channel through libspng,

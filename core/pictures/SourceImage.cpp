@@ -68,7 +68,7 @@ std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t
     if (!memory)
         return std::nullopt;
     if (const auto available = availableMemory(); available && decodingBytes(width, height, frames) > *available)
-        return DecodeFailure(DecodeError::memory, width, height, frames);
+        return DecodeFailure(DecodeError::outOfMemory, width, height, frames);
     return std::nullopt;
 }
 
@@ -239,7 +239,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedFrom(std::span<con
     try {
         return decodedWithin(bytes, direct);
     } catch (const std::bad_alloc&) {
-        return Failure(DecodeError::memory);
+        return Failure(DecodeError::outOfMemory);
     }
 }
 
@@ -339,9 +339,9 @@ std::string SourceImage::DecodeFailure::message() const
     case DecodeError::tooManyFrames:
         return "The picture has " + to_string(frames) + " frames; Pixmoor imports pictures of up to "
             + to_string(maxFrames) + " frames.";
-    case DecodeError::memory: {
+    case DecodeError::outOfMemory: {
         if (frames < 1)
-            return "Memory ran out while the picture was decoded.";
+            return "There is not enough memory to import the picture. Close other documents or programs, then try again.";
         const uint64_t bytes = decodingBytes(width, height, frames);
         return "Memory ran out: decoding " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
             + " pixels takes " + to_string((bytes + (uint64_t(1) << 20) - 1) >> 20)

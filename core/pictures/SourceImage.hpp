@@ -50,7 +50,8 @@ struct SourceImage {
         frameSize, // a frame whose size differs from the first frame's
         tooLarge, // a frame of more than maxFramePixels
         tooManyFrames, // more than maxFrames frames
-        memory, // the frames need more memory than the machine has free
+        outOfMemory, // the frames need more memory than the machine has free, or it ran out while decoding:
+                     // nothing is wrong with the file
     };
 
     // Why a picture was not decoded, with the size its file declares where

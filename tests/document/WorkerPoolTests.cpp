@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -139,3 +141,62 @@ TEST(WorkerPool, HandlesWaitWhenDroppedOrReplacedAndReportDone)
     left.clear();
     EXPECT_EQ(ran.load(), 14);
 }
+
+namespace {
+
+// What a task throws reaches whoever waits for it, whether a worker ran the
+// task or the waiting thread did, and leaves the worker ready for the next.
+enum class Ran { onWorker, onWaiter };
+class WorkerPoolFailure : public ::testing::TestWithParam<Ran> { };
+
+TEST_P(WorkerPoolFailure, AThrowingTaskRethrowsInWaitAndTheWorkerGoesOn)
+{
+    WorkerPool pool(1);
+    const bool onWorker = GetParam() == Ran::onWorker;
+    std::atomic<bool> release { false };
+    // Holds the one worker while the failing tasks are queued, so that they
+    // are still untaken when waited for (onWaiter), or lets it go first.
+    WorkerPool::Task holder = pool.run([&] {
+        while (!release.load())
+            std::this_thread::yield();
+    });
+    if (onWorker)
+        release = true;
+    WorkerPool::Task noMemory = pool.run([] { throw std::bad_alloc(); });
+    WorkerPool::Task other = pool.run([] { throw std::runtime_error("refused"); });
+    if (onWorker) {
+        // Ran by the worker: wait until it has, without taking them here.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(noMemory.done() && other.done()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(noMemory.done() && other.done());
+    }
+    EXPECT_THROW(noMemory.wait(), std::bad_alloc);
+    EXPECT_THROW(noMemory.wait(), std::bad_alloc); // as often as waited for
+    try {
+        other.wait();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "refused");
+    }
+    release = true;
+    holder.wait();
+
+    // The worker is alive, and a handle dropped or replaced unwaited drops
+    // what its task threw.
+    std::atomic<int> ran { 0 };
+    {
+        WorkerPool::Task dropped = pool.run([] { throw std::bad_alloc(); });
+        WorkerPool::Task replaced = pool.run([] { throw std::bad_alloc(); });
+        replaced = pool.run([&] { ++ran; });
+        replaced.wait();
+    }
+    WorkerPool::Task last = pool.run([&] { ++ran; });
+    last.wait();
+    EXPECT_EQ(ran.load(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerPool, WorkerPoolFailure, ::testing::Values(Ran::onWorker, Ran::onWaiter),
+    [](const auto& info) { return info.param == Ran::onWorker ? "OnWorker" : "OnWaiter"; });
+
+} // namespace

@@ -65,10 +65,10 @@ TEST(PictureLimits, FailuresAreSaidAsTheirLimits)
         { DecodeFailure(DecodeError::frameSize), "The picture's frames are different sizes." },
         { DecodeFailure(DecodeError::tooManyFrames, 1, 1, 65537),
             "The picture has 65537 frames; Pixmoor imports pictures of up to 65536 frames." },
-        { DecodeFailure(DecodeError::memory, 1920, 1080, 65000),
+        { DecodeFailure(DecodeError::outOfMemory, 1920, 1080, 65000),
             "Memory ran out: decoding 65000 frames of 1920 × 1080 pixels takes 514176 MiB, more than the computer "
             "has free." },
-        { DecodeFailure(DecodeError::memory), "Memory ran out while the picture was decoded." },
+        { DecodeFailure(DecodeError::outOfMemory), "There is not enough memory to import the picture. Close other documents or programs, then try again." },
     };
     for (const auto& [failure, text] : cases)
         EXPECT_EQ(failure.message(), text);
@@ -88,7 +88,7 @@ TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndTheFreeMemory)
     const Bytes file = dots(2048, 2048, size_t(SourceImage::maxFrames));
     const auto outcome = child::run([&] {
         const auto picture = SourceImage::fromData(file);
-        return !picture && picture.error() == DecodeError::memory ? 1 : 0;
+        return !picture && picture.error() == DecodeError::outOfMemory ? 1 : 0;
     });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1);

@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -179,6 +181,46 @@ void workerPool()
         }
 }
 
+// Tasks that throw on the workers and on the waiting threads at once: what
+// each threw reaches its own waiter, once the task has run.
+void workerPoolFailures()
+{
+    WorkerPool pool(3);
+    std::vector<int> caught(4);
+    std::vector<std::thread> callers;
+    for (size_t t = 0; t < caught.size(); ++t)
+        callers.emplace_back([&, t] {
+            std::vector<WorkerPool::Task> tasks;
+            std::vector<int> values(100);
+            for (size_t i = 0; i < values.size(); ++i)
+                tasks.push_back(pool.run([&values, i] {
+                    values[i] = int(i);
+                    if (i % 2 == 0)
+                        throw std::bad_alloc();
+                    throw std::runtime_error("refused");
+                }));
+            for (auto& task : tasks) {
+                try {
+                    task.wait();
+                } catch (const std::bad_alloc&) {
+                    ++caught[t];
+                } catch (const std::runtime_error&) {
+                    ++caught[t];
+                }
+            }
+            for (size_t i = 0; i < values.size(); ++i)
+                if (values[i] != int(i))
+                    caught[t] = -1;
+        });
+    for (auto& caller : callers)
+        caller.join();
+    for (int count : caught)
+        if (count != 100) {
+            std::printf("wrong count of failures %d\n", count);
+            std::exit(1);
+        }
+}
+
 } // namespace
 
 // With an argument, runs only the cases whose name holds it.
@@ -192,6 +234,7 @@ int main(int argc, char** argv)
         { "frame list growth", frameListGrowth },
         { "frame pixels", framePixels },
         { "worker pool", workerPool },
+        { "worker pool failures", workerPoolFailures },
     };
     for (const auto& [name, run] : cases) {
         if (argc > 1 && !std::strstr(name, argv[1]))

@@ -1,0 +1,66 @@
+#pragma once
+
+// A project that is large for its kind and costly to open: the file of a
+// sweep of memory limits (pictures/LimitedChild.hpp).
+
+#include "document/PixelDocument.hpp"
+#include "formats/Project.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace pixmoor::sweep {
+
+// Four frames of 2048 × 2048 noise in one part: 16 MiB of pixels that do not
+// compress, whose sheet is large enough that its rows are unfiltered on a
+// worker beside the inflating.
+inline PixelDocument noise()
+{
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int f = 0; f < 4; ++f) {
+        if (f > 0)
+            document.addFrame(true);
+        uint8_t* pixels = document.frame().pixels.mutableData();
+        for (size_t i = 0; i < size_t(2048 * 2048); i += 8) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            std::memcpy(pixels + i, &state, 8);
+        }
+    }
+    return document;
+}
+
+// The project file, written once for the test program's run and removed
+// when it ends.
+inline const std::filesystem::path& noiseProjectFile()
+{
+    struct Written {
+        std::filesystem::path path;
+        ~Written()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    static const Written file { [] {
+        const auto path
+            = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".pixmoor");
+        const auto bytes = Project(ProjectPart { "Noise", noise(), {}, {}, {} }).encoded();
+        if (bytes) {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+        }
+        return path;
+    }() };
+    return file.path;
+}
+
+} // namespace pixmoor::sweep

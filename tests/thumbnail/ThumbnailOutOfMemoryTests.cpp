@@ -1,0 +1,124 @@
+// The thumbnail of a large project with too little memory: every limit ends
+// with the thumbnail drawn or with the named refusal, never with a crash.
+
+#include "Thumbnail.hpp"
+#include "document/WorkerPool.hpp"
+#include "formats/DocumentFile.hpp"
+#include "formats/NoiseProject.hpp"
+#include "pictures/LimitedChild.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+using namespace pixmoor;
+
+// The child's side: reads the first frame and draws its thumbnail, as the
+// thumbnailer does, under its limit.
+TEST(ThumbnailOutOfMemoryChild, DISABLED_Step)
+{
+    using namespace child;
+    WorkerPool::shared().run([] {}).wait();
+    const std::filesystem::path file = stepArgument(fileVariable);
+    if (!limitAddressSpace())
+        leave(notStarted, "no limit");
+    const auto decoded = readFirstDocument(file, PixmoorPNG::Extent::firstFrame);
+    if (!decoded) {
+        const auto* error = std::get_if<ProjectError>(&decoded.error());
+        leave(error && error->kind == ProjectError::Kind::outOfMemory ? refusedForMemory : failedOtherwise,
+            description(decoded.error()));
+    }
+    const auto picture = thumbnail(decoded->document, 1024);
+    if (!picture)
+        leave(picture.error() == ThumbnailError::outOfMemory ? refusedForMemory : failedOtherwise);
+    leave(picture->width() == 1024 ? succeeded : failedOtherwise);
+}
+
+TEST(ThumbnailOutOfMemory, EveryLimitDrawsTheThumbnailOrRefuses)
+{
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    using child::MiB;
+    const std::filesystem::path& file = sweep::noiseProjectFile();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const uint64_t budgets[]
+        = { 0, 2 * MiB, 4 * MiB, 8 * MiB, 16 * MiB, 20 * MiB, 24 * MiB, 32 * MiB, 64 * MiB, 4096 * MiB };
+    int refusals = 0;
+    std::optional<int> last;
+    for (const uint64_t budget : budgets) {
+        const auto outcome
+            = child::runStep("ThumbnailOutOfMemoryChild.DISABLED_Step", "thumbnail", file.string(), budget);
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
+            << "with " << budget / MiB << " MiB to spare the thumbnail ended with " << outcome->exitCode
+            << " (-1: a signal)";
+        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
+        last = outcome->exitCode;
+    }
+    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
+    EXPECT_EQ(last, child::succeeded);
+}
+
+// The installed program under `ulimit -v`, as a desktop's sandbox may run it:
+// from limits too small for it to load its libraries to enough. It draws the
+// thumbnail, or exits 1 saying memory ran out; only the loader may refuse
+// first (127, with its own message). Never a signal.
+TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
+{
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    using child::MiB;
+    const std::filesystem::path& file = sweep::noiseProjectFile();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto folder = std::filesystem::temp_directory_path() / ("pixmoor-thumb-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string output = (folder / "thumbnail.png").string(), errors = (folder / "errors.txt").string();
+    std::string program = PIXMOOR_THUMBNAILER, size = "256", input = file.string();
+    std::vector<char*> argv { program.data(), const_cast<char*>("-s"), size.data(), input.data(),
+        const_cast<char*>(output.c_str()), nullptr };
+    // Every 16 MiB up to 512 MiB, so that some limit falls between what its
+    // libraries take on any host and what the file needs.
+    std::vector<uint64_t> limits;
+    for (uint64_t limit = 16 * MiB; limit <= 512 * MiB; limit += 16 * MiB)
+        limits.push_back(limit);
+    limits.push_back(4096 * MiB);
+    int refusals = 0;
+    std::optional<int> last;
+    for (const uint64_t limit : limits) {
+        const auto outcome = child::run([&] {
+            const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (log >= 0)
+                dup2(log, STDERR_FILENO);
+            const rlimit bound { limit, limit };
+            setrlimit(RLIMIT_AS, &bound);
+            execv(argv[0], argv.data());
+            return 126;
+        });
+        ASSERT_TRUE(outcome);
+        std::ifstream in(errors);
+        const std::string said { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        const bool refused = outcome->exitCode == 1 && said.find("not enough memory") != std::string::npos;
+        const bool notLoaded
+            = outcome->exitCode == 127 && said.find("error while loading shared libraries") != std::string::npos;
+        EXPECT_TRUE(outcome->exitCode == 0 || refused || notLoaded)
+            << "under " << limit / MiB << " MiB the thumbnailer ended with " << outcome->exitCode
+            << " (-1: a signal): " << said;
+        refusals += refused ? 1 : 0;
+        last = outcome->exitCode;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    EXPECT_GT(refusals, 0) << "no limit let it start and yet was too small: the sweep shows nothing";
+    EXPECT_EQ(last, 0);
+}
