@@ -26,7 +26,7 @@
 #include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/Project.hpp"
-#include "formats/ZipArchive.hpp"
+#include "formats/ZipReader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

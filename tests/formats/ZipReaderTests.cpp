@@ -5,8 +5,8 @@
 #include "formats/ByteOutput.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/Project.hpp"
-#include "formats/ZipArchive.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipReader.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include "formats/HostileFiles.hpp"
 
@@ -222,6 +222,75 @@ TEST(ZipReader, StreamsAnEntryInPiecesOfAnySize)
         EXPECT_TRUE((*stream)->verified());
         EXPECT_EQ(read, content) << piece;
     }
+}
+
+// An archive as Python's zipfile writes one of `count` entries when the count
+// fits 16 bits only as 0xFFFF: the writer's own archive, its ZIP64 end record
+// and locator taken out and the end record given the directory's real place
+// with the count 0xFFFF (or `endCount`). The first entries are `first`, then
+// one-byte fillers.
+Bytes withClippedCount(std::vector<std::pair<std::string, Bytes>> first, size_t count, uint16_t endCount = 0xFFFF)
+{
+    for (size_t i = first.size(); i < count; ++i)
+        first.emplace_back("filler/" + std::to_string(i), Bytes { uint8_t(i) });
+    Bytes archive = zipOf(first);
+    const auto at = [&](size_t offset) {
+        uint64_t value = 0;
+        std::memcpy(&value, archive.data() + offset, 8);
+        return value;
+    };
+    constexpr size_t endSize = 22, locatorSize = 20;
+    const size_t locator = archive.size() - endSize - locatorSize;
+    const size_t end64 = size_t(at(locator + 8));
+    const uint64_t directorySize = at(end64 + 40), directoryStart = at(end64 + 48);
+    archive.resize(end64);
+    const auto put = [&](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            archive.push_back(uint8_t(value >> (8 * i)));
+    };
+    put(0x06054b50, 4);
+    put(0, 4); // disks
+    put(endCount, 2);
+    put(endCount, 2);
+    put(directorySize, 4);
+    put(directoryStart, 4);
+    put(0, 2);
+    return archive;
+}
+
+TEST(ZipReader, ACountOfAllOnesWithNoZip64RecordIsTheDirectoryWalked)
+{
+    // Exactly 65,535 entries, as Python's zipfile writes them, holding a
+    // project; and more than the count can say, which some writers clip to it.
+    const Bytes png = hostile::smallDocumentPNG();
+    const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
+    for (const size_t count : { size_t(65535), size_t(65536), size_t(70000) }) {
+        const Bytes archive = withClippedCount(
+            { { "screens/a.png", png }, { "project.json", textBytes(manifest) } }, count);
+        MemorySource source(archive);
+        const auto reader = ZipReader::open(source);
+        ASSERT_TRUE(reader) << count;
+        EXPECT_EQ(reader->entries().size(), count);
+        EXPECT_EQ(entryOf(archive, "filler/" + std::to_string(count - 1)), Bytes { uint8_t(count - 1) });
+        const auto project = Project::decoded(archive, "");
+        ASSERT_TRUE(project) << count;
+        EXPECT_EQ(project->parts().front().name, "A");
+        EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
+    }
+    // A count other than all ones must still be the directory's.
+    const Bytes miscounted = withClippedCount({}, 65535, 65534);
+    MemorySource source(miscounted);
+    EXPECT_EQ(ZipReader::open(source).error().failure, ZipReader::Failure::notZip);
+    // And the walk stays within the directory's size: a directory cut short
+    // by its size is damaged, not read past.
+    Bytes cut = withClippedCount({}, 65535);
+    const size_t sizeField = cut.size() - 22 + 12;
+    uint32_t size = 0;
+    std::memcpy(&size, cut.data() + sizeField, 4);
+    size -= 10;
+    std::memcpy(cut.data() + sizeField, &size, 4);
+    MemorySource cutSource(cut);
+    EXPECT_EQ(ZipReader::open(cutSource).error().failure, ZipReader::Failure::notZip);
 }
 
 // ---- The manifest's bounds ---------------------------------------------------------
