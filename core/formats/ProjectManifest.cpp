@@ -97,9 +97,9 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
         return std::unexpected(projectLimits::passed(Limit::manifest, limits));
     if (!stream)
         return std::unexpected(entryError(stream.error(), path, ProjectError::unreadable()));
-    projectJson::Read text = projectJson::read(**stream, projectJson::Shape::manifest,
-        projectLimits::manifestBounds(limits),
-        propertyValues ? projectJson::Keep::all : projectJson::Keep::allButPropertyValues);
+    projectJson::Read text
+        = projectJson::read(**stream, projectJson::Shape::manifest, projectLimits::manifestBounds(limits),
+            propertyValues ? projectJson::Keep::all : projectJson::Keep::allButPropertyValues);
     if ((*stream)->failed()) {
         if ((*stream)->failure() == ZipReader::Failure::tooLarge)
             return std::unexpected(projectLimits::passed(Limit::manifest, limits));

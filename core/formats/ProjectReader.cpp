@@ -73,8 +73,7 @@ struct PartReader {
         if (entry->remaining() > slack)
             return !entry->failed();
         std::array<uint8_t, 16 * 1024> sink {};
-        while (entry->read(sink) > 0) {
-        }
+        while (entry->read(sink) > 0) { }
         return !entry->failed();
     }
 };
@@ -87,7 +86,8 @@ std::expected<PartReader, ZipReader::Failure> openPart(
         return std::unexpected(entry.error());
     PartReader part;
     part.entry = std::move(*entry);
-    part.document = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents, part.entry->remaining());
+    part.document
+        = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents, part.entry->remaining());
     return part;
 }
 
@@ -116,7 +116,8 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
         if (found == sized.end()) {
             auto part = openPart(archive, entry.file, limits);
             if (!part) {
-                if (part.error() == ZipReader::Failure::encrypted || part.error() == ZipReader::Failure::unsupportedMethod)
+                if (part.error() == ZipReader::Failure::encrypted
+                    || part.error() == ZipReader::Failure::unsupportedMethod)
                     return fail(projectManifest::entryError(part.error(), entry.file, ProjectError::unreadable()));
                 break;
             }
@@ -148,7 +149,8 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
                 part = openPart(archive, entry.file, limits);
             firstReader.reset();
             if (!part)
-                return fail(projectManifest::entryError(part.error(), entry.file, ProjectError::missingPart(entry.name)));
+                return fail(
+                    projectManifest::entryError(part.error(), entry.file, ProjectError::missingPart(entry.name)));
             auto decoded = part->document->document();
             if (part->streamFailed() || (decoded && !part->verifiedEnd()))
                 return fail(ProjectError::missingPart(entry.name));

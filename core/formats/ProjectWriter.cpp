@@ -48,12 +48,13 @@ std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJs
 // Writes the archive front to back into `output`: each part's document PNG is
 // made, compressed and written as it goes, never held whole. On a failure the
 // output has received part of an archive, which the caller discards.
-std::expected<void, ProjectWriteError> writeArchive(
-    const Project& project, const ProjectFileLimits& limits, const std::function<bool(std::span<const uint8_t>)>& output)
+std::expected<void, ProjectWriteError> writeArchive(const Project& project, const ProjectFileLimits& limits,
+    const std::function<bool(std::span<const uint8_t>)>& output)
 {
     using Limit = ProjectError::Limit;
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
-    auto tooLarge = [&](Limit limit) { return std::unexpected(ProjectWriteError { projectLimits::passed(limit, limits) }); };
+    auto tooLarge
+        = [&](Limit limit) { return std::unexpected(ProjectWriteError { projectLimits::passed(limit, limits) }); };
 
     // More parts, maps, properties or values than the reader takes: nothing
     // is encoded.
