@@ -176,6 +176,10 @@ public:
         if (m_gathering) {
             m_gathering = false;
             --m_depth;
+            // The list takes exactly its values, its memory touched once.
+            if (m_gather)
+                m_result.values.back().assign(m_scratch.begin(), m_scratch.end());
+            m_scratch.clear();
             return true;
         }
         if (m_depth == 2)
@@ -226,7 +230,7 @@ private:
         if (!spend(gatheredCost))
             return false;
         if (m_gather)
-            m_result.values.back().push_back(value);
+            m_scratch.push_back(value);
         return true;
     }
 
@@ -295,6 +299,9 @@ private:
     uint64_t m_values = 0;
     bool m_gathering = false;
     uint64_t m_gathered = 0;
+    // The values of the list being gathered, grown as they come (at most
+    // TileProperty::maxPatterns of them) and kept for the next list.
+    std::vector<int64_t> m_scratch;
 };
 
 } // namespace
