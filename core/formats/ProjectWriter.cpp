@@ -29,6 +29,11 @@ nlohmann::json entryJson(std::string_view name, std::string_view file)
     return entry;
 }
 
+std::span<const uint8_t> bytesOfText(const std::string& text)
+{
+    return { reinterpret_cast<const uint8_t*>(text.data()), text.size() };
+}
+
 // The JSON text checked as the reader checks it: none when it fits, its cost
 // taken from `budget`.
 std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJson::Shape shape,
@@ -109,7 +114,7 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     for (const ProjectMap& map : project.maps()) {
         std::string path = paths.path(projectEntries::mapFolder, map.name, "json");
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
-        std::vector<uint8_t> bytes(text.begin(), text.end());
+        const auto bytes = bytesOfText(text);
         if (auto refused = refusedText(bytes, projectJson::Shape::other, {}, Limit::maps, limits, mapBudget))
             return std::unexpected(ProjectWriteError { *refused });
         if (!writer.add(path, bytes))
@@ -125,7 +130,7 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     // Keys come out sorted; two-space indentation.
     const std::string text = manifest.dump(2);
     manifest = nullptr;
-    std::vector<uint8_t> manifestBytes(text.begin(), text.end());
+    const auto manifestBytes = bytesOfText(text);
     uint64_t manifestBudget = limits.manifest;
     if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, projectLimits::manifestBounds(limits),
             Limit::manifest, limits, manifestBudget))
