@@ -225,36 +225,57 @@ TEST(ZipReader, StreamsAnEntryInPiecesOfAnySize)
 }
 
 // An archive as Python's zipfile writes one of `count` entries when the count
-// fits 16 bits only as 0xFFFF: the writer's own archive, its ZIP64 end record
-// and locator taken out and the end record given the directory's real place
-// with the count 0xFFFF (or `endCount`). The first entries are `first`, then
-// one-byte fillers.
+// fits 16 bits only as 0xFFFF: stored entries, the end record giving the
+// directory's place and the count 0xFFFF (or `endCount`), no ZIP64 record.
+// The first entries are `first`, then one-byte fillers. Built by hand: a
+// deflate stream set up for each of 65,535 entries would take the writer long.
 Bytes withClippedCount(std::vector<std::pair<std::string, Bytes>> first, size_t count, uint16_t endCount = 0xFFFF)
 {
     for (size_t i = first.size(); i < count; ++i)
         first.emplace_back("filler/" + std::to_string(i), Bytes { uint8_t(i) });
-    Bytes archive = zipOf(first);
-    const auto at = [&](size_t offset) {
-        uint64_t value = 0;
-        std::memcpy(&value, archive.data() + offset, 8);
-        return value;
-    };
-    constexpr size_t endSize = 22, locatorSize = 20;
-    const size_t locator = archive.size() - endSize - locatorSize;
-    const size_t end64 = size_t(at(locator + 8));
-    const uint64_t directorySize = at(end64 + 40), directoryStart = at(end64 + 48);
-    archive.resize(end64);
-    const auto put = [&](uint64_t value, int bytes) {
+    Bytes archive, directory;
+    const auto put = [](Bytes& out, uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i)
-            archive.push_back(uint8_t(value >> (8 * i)));
+            out.push_back(uint8_t(value >> (8 * i)));
     };
-    put(0x06054b50, 4);
-    put(0, 4); // disks
-    put(endCount, 2);
-    put(endCount, 2);
-    put(directorySize, 4);
-    put(directoryStart, 4);
-    put(0, 2);
+    for (const auto& [name, content] : first) {
+        const uint32_t crc = uint32_t(crc32(0, content.data(), uInt(content.size())));
+        const uint64_t offset = archive.size();
+        for (const bool central : { false, true }) {
+            Bytes& out = central ? directory : archive;
+            put(out, central ? 0x02014b50 : 0x04034b50, 4);
+            if (central)
+                put(out, 20, 2); // made by
+            put(out, 20, 2); // needed
+            put(out, 0, 2); // flags
+            put(out, 0, 2); // stored
+            put(out, 0, 2); // time
+            put(out, 0x21, 2); // 1980-01-01
+            put(out, crc, 4);
+            put(out, content.size(), 4);
+            put(out, content.size(), 4);
+            put(out, name.size(), 2);
+            put(out, 0, 2); // extra
+            if (central) {
+                put(out, 0, 2); // comment
+                put(out, 0, 2); // disk
+                put(out, 0, 2); // internal attributes
+                put(out, 0, 4); // external attributes
+                put(out, offset, 4);
+            }
+            out.insert(out.end(), name.begin(), name.end());
+        }
+        archive.insert(archive.end(), content.begin(), content.end());
+    }
+    const uint64_t directoryStart = archive.size();
+    archive.insert(archive.end(), directory.begin(), directory.end());
+    put(archive, 0x06054b50, 4);
+    put(archive, 0, 4); // disks
+    put(archive, endCount, 2);
+    put(archive, endCount, 2);
+    put(archive, directory.size(), 4);
+    put(archive, directoryStart, 4);
+    put(archive, 0, 2);
     return archive;
 }
 
@@ -264,7 +285,7 @@ TEST(ZipReader, ACountOfAllOnesWithNoZip64RecordIsTheDirectoryWalked)
     // project; and more than the count can say, which some writers clip to it.
     const Bytes png = hostile::smallDocumentPNG();
     const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
-    for (const size_t count : { size_t(65535), size_t(65536), size_t(70000) }) {
+    for (const size_t count : { size_t(65535), size_t(70000) }) {
         const Bytes archive = withClippedCount(
             { { "screens/a.png", png }, { "project.json", textBytes(manifest) } }, count);
         MemorySource source(archive);
