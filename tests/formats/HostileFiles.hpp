@@ -398,6 +398,11 @@ inline Bytes nestedBrackets(uint64_t depth)
     return projectFile({ { "p", png } }, manifest);
 }
 
+// The white space the padded files hold: a GiB, or where the sanitizer slows
+// every byte's step down tenfold, 64 MiB (a file the programs would read
+// within a second there too).
+inline constexpr uint64_t paddingBytes = PIXMOOR_ADDRESS_SANITIZER ? 64 * MiB : GiB;
+
 // A project of one small part whose manifest is padded with `padding` bytes
 // of white space (in MiBs) between two of its tokens: valid, and it opens.
 inline Bytes paddedManifest(uint64_t padding)
@@ -495,8 +500,8 @@ struct Case {
 // making them.
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
     "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
-    "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "ManifestPaddedWithAGiB",
-    "MapPaddedWithAGiB", "AGiBOfPropertyValues" };
+    "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
+    "PaddedMap", "AGiBOfPropertyValues" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -518,8 +523,8 @@ inline std::vector<Case> craftedFiles()
         { "DeclaredTextPNG", declaredTextPNG() },
         { "DeclaredFramesAPNG", declaredFramesAPNG() },
         // Valid: the padding is passed over, never held.
-        { "ManifestPaddedWithAGiB", paddedManifest(GiB), true, true },
-        { "MapPaddedWithAGiB", paddedMap(GiB), true, true },
+        { "PaddedManifest", paddedManifest(paddingBytes), true, true },
+        { "PaddedMap", paddedMap(paddingBytes), true, true },
         // Past the limit of values, refused once it is passed.
         { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB },
     };

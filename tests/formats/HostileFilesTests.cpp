@@ -135,6 +135,8 @@ TEST(HostileFiles, TheLargestHonestTilePropertiesOpen)
     // 64 properties set on every pattern of the largest tile part: 16 Mi
     // values, the most a project holds, open in a child process of their
     // own, holding 8 bytes a value; one property more passes the limit.
+    if (PIXMOOR_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "measured in the release build: the sanitizer's build takes a minute to parse 16 Mi values";
     const hostile::Bytes largest = hostile::propertiesOnEveryPattern(64);
     const auto start = std::chrono::steady_clock::now();
     const auto outcome = child::run([&] {
