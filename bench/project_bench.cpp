@@ -27,7 +27,7 @@
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/Project.hpp"
-#include "formats/ZipArchive.hpp"
+#include "formats/ZipReader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -6,8 +6,8 @@
 #include "formats/ByteOutput.hpp"
 #include "formats/Inflate.hpp"
 #include "formats/ParallelDeflate.hpp"
-#include "formats/ZipArchive.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipReader.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include <cstdlib>
 #include <set>

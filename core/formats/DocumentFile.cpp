@@ -180,6 +180,10 @@ std::string description(const ProjectError& error)
         case Limit::maps: return "The maps of the project together need more than " + size + ", more than Pixmoor opens.";
         case Limit::partCount: return "The project has more parts than Pixmoor opens (at most " + count + ").";
         case Limit::mapCount: return "The project has more maps than Pixmoor opens (at most " + count + ").";
+        case Limit::propertyCount:
+            return "The project has more tile properties than Pixmoor opens (at most " + count + ").";
+        case Limit::propertyValues:
+            return "The project's tile properties hold more values than Pixmoor opens (at most " + count + ").";
         case Limit::none: break;
         }
         return "The project is larger than Pixmoor opens.";

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <vector>
 
 namespace pixmoor::Inflate {
@@ -24,6 +23,56 @@ bool headerAccepted(const uint8_t header[2])
 }
 
 } // namespace
+
+struct Decoder::State {
+    inflate_state state {};
+};
+
+Decoder::Decoder(Wrapper wrapper)
+    : m_state(std::make_unique<State>())
+{
+    isal_inflate_init(&m_state->state);
+    m_state->state.crc_flag = wrapper == Wrapper::zlib ? ISAL_ZLIB : ISAL_DEFLATE;
+}
+
+Decoder::~Decoder() = default;
+
+bool Decoder::wantsInput() const
+{
+    return m_state->state.avail_in == 0;
+}
+
+void Decoder::give(std::span<const uint8_t> input)
+{
+    m_state->state.next_in = const_cast<uint8_t*>(input.data());
+    m_state->state.avail_in = uint32_t(std::min<uint64_t>(maxSlice, input.size()));
+}
+
+Decoder::Result Decoder::inflate(std::span<uint8_t> out, bool inputEnded)
+{
+    inflate_state& state = m_state->state;
+    for (;;) {
+        const uint32_t room = uint32_t(std::min<uint64_t>(maxSlice, out.size()));
+        state.next_out = out.data();
+        state.avail_out = room;
+        const uint32_t inBefore = state.avail_in;
+        const int status = isal_inflate(&state);
+        const size_t written = room - state.avail_out;
+        if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW)
+            return { Step::failed, written }; // damaged data, a bad checksum, or a dictionary asked for
+        if (state.block_state == ISAL_BLOCK_FINISH)
+            return { Step::ended, written };
+        if (written > 0)
+            return { Step::wrote, written };
+        // The decoder reads ahead into its own bit buffer, so once the input
+        // is all taken it may still finish (flush output, check the trailer):
+        // it is asked again until it makes no progress.
+        if (state.avail_in == 0 && !inputEnded)
+            return { Step::wantsInput, 0 };
+        if (state.avail_in == inBefore)
+            return { Step::failed, 0 }; // input ended early, or the data is stuck
+    }
+}
 
 bool zlibStream(std::span<const std::span<const uint8_t>> pieces, const std::function<std::span<uint8_t>()>& space,
     const std::function<bool(size_t)>& filled)
@@ -56,57 +105,36 @@ bool zlibStream(const std::function<std::span<const uint8_t>()>& next, const std
     }
     if (!headerAccepted(header))
         return false;
-    // The decoder state holds two windows of history (about 80 KiB): on the
-    // heap, not on a worker thread's stack.
-    const auto state = std::make_unique<inflate_state>();
-    isal_inflate_init(state.get());
-    state->crc_flag = ISAL_ZLIB;
-
+    Decoder decoder(Decoder::Wrapper::zlib);
     size_t earlyTaken = 0;
     std::span<const uint8_t> rest; // what is left of the current piece
     bool exhausted = false;
     while (true) {
-        // Feed the next slice of input once the previous one is used up. The
-        // decoder reads ahead into its own bit buffer, so it may still finish
-        // (flush output, check the trailer) once the input is all taken.
-        if (state->avail_in == 0 && rest.empty() && !exhausted) {
-            if (earlyTaken < early.size())
-                rest = early[earlyTaken++];
-            else
-                rest = next();
-            exhausted = rest.empty();
+        if (decoder.wantsInput()) {
+            if (rest.empty() && !exhausted) {
+                rest = earlyTaken < early.size() ? early[earlyTaken++] : next();
+                exhausted = rest.empty();
+            }
+            if (!rest.empty()) {
+                const size_t slice = size_t(std::min<uint64_t>(maxSlice, rest.size()));
+                decoder.give(rest.first(slice));
+                rest = rest.subspan(slice);
+            }
         }
-        if (state->avail_in == 0 && !rest.empty()) {
-            const uint64_t slice = std::min<uint64_t>(maxSlice, rest.size());
-            state->next_in = const_cast<uint8_t*>(rest.data());
-            state->avail_in = uint32_t(slice);
-            rest = rest.subspan(size_t(slice));
-        }
-
         uint8_t probe = 0;
         const std::span<uint8_t> area = space();
+        // No more output wanted: any further byte means too much data, while
+        // the end of the stream (its checksum) may still be read.
         const bool closed = area.empty();
-        if (closed) {
-            // No more output wanted: any further byte means too much data,
-            // while the end of the stream (its checksum) may still be read.
-            state->next_out = &probe;
-            state->avail_out = 1;
-        } else {
-            state->next_out = area.data();
-            state->avail_out = uint32_t(std::min<uint64_t>(maxSlice, area.size()));
-        }
-        const uint32_t inBefore = state->avail_in;
-        const uint32_t outBefore = state->avail_out;
-        const int status = isal_inflate(state.get());
-        const size_t written = outBefore - state->avail_out;
-        if (written > 0 && (closed || !filled(written)))
+        const auto result = decoder.inflate(closed ? std::span(&probe, 1) : area, exhausted && rest.empty());
+        if (result.written > 0 && (closed || !filled(result.written)))
             return false;
-        if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW)
-            return false; // damaged data, a bad checksum, or a dictionary asked for
-        if (state->block_state == ISAL_BLOCK_FINISH)
-            return true;
-        if (written == 0 && state->avail_in == inBefore && (exhausted || state->avail_in != 0))
-            return false; // no progress possible: input ended early, or the data is stuck
+        switch (result.step) {
+        case Decoder::Step::ended: return true;
+        case Decoder::Step::failed: return false;
+        case Decoder::Step::wrote:
+        case Decoder::Step::wantsInput: break;
+        }
     }
 }
 

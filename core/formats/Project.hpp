@@ -59,6 +59,8 @@ struct ProjectError {
         maps,
         partCount,
         mapCount,
+        propertyCount,
+        propertyValues,
     };
 
     Kind kind = Kind::unreadable;
@@ -102,19 +104,23 @@ struct ProjectError {
 //   document), a part named twice counting twice. Every part's PNG is sized
 //   from its headers (canvas sizes and frame counts) and the parts added up
 //   before any image data is inflated. 4 GiB: 255 frames of 4096 × 4096.
-// - manifest: the manifest's text and the values it decodes to (the parts'
-//   names, tile properties and metatiles), counted as its text streams, before
-//   it is decoded: its bytes, and for every value what the decoded value
-//   costs. A tile property listing more values than any part has patterns
+// - manifest: what the manifest's values cost once decoded (the parts'
+//   names, tile properties and metatiles), counted as its text streams and
+//   is parsed, never held whole; its text may be no longer than the limit
+//   either (white space between its tokens is passed over, not held). A tile
+//   property listing more values than any part has patterns
 //   (TileProperty::maxPatterns), or JSON nested deeper than json::maxNesting,
-//   is refused while it is counted.
-//   4 GiB: over 500 tile properties set on every pattern of the largest tile
-//   part.
-// - maps: the maps' texts and the values they decode to, all maps together,
-//   counted the same way. 16 GiB.
+//   is refused as it is read. 4 GiB.
+// - maps: what the maps' values cost once decoded, all maps together,
+//   counted the same way (the text of each no longer than what is left of
+//   the limit). 16 GiB.
 // - partCount, mapCount: entries of the manifest's "parts" and "maps", each of
 //   which costs memory of its own whatever it holds; far above what a
 //   project window can show (65,536 each).
+// - propertyCount, propertyValues: tile properties in all parts together
+//   (16,384), and their values together (16 Mi, 8 bytes each once read, so
+//   128 MiB: 64 properties set on every pattern of the largest tile part,
+//   which opens in a second or two).
 // Every earlier version's limits (4 GiB of documents, a manifest of 16 MiB,
 // maps of 64 MiB) sit within these.
 struct ProjectFileLimits {
@@ -125,6 +131,8 @@ struct ProjectFileLimits {
     uint64_t maps = 16 * GiB;
     uint64_t partCount = 65536;
     uint64_t mapCount = 65536;
+    uint64_t propertyCount = 16384;
+    uint64_t propertyValues = 16 * MiB;
 
     // What the programs that only show a file's first part (the preview and
     // the thumbnailer) read: the file must be one the editor opens, so the

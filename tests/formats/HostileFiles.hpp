@@ -12,8 +12,8 @@
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/ByteOutput.hpp"
-#include "formats/ZipArchive.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipReader.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -223,50 +223,28 @@ inline Bytes inProject(const Bytes& png)
     return projectFile({ { "screens/a.png", png } }, manifestNaming("screens/a.png", 1));
 }
 
-// A project whose one part entry is `head`, then `count` times `unit`, then
-// `end`, deflated as one stream (a GiB of repeats packs into about a MiB),
-// with a manifest naming it: an archive built by hand, since the entry is
-// never held whole.
-inline Bytes entryWithRepeats(const Bytes& head, const Bytes& unit, uint64_t count, const Bytes& end = {})
-{
-    Bytes packed(64 * 1024);
-    Bytes out;
-    z_stream stream {};
-    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    auto feed = [&](const uint8_t* data, size_t size, int flush) {
-        stream.next_in = const_cast<uint8_t*>(data);
-        stream.avail_in = uInt(size);
-        do {
-            stream.next_out = packed.data();
-            stream.avail_out = uInt(packed.size());
-            deflate(&stream, flush);
-            out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
-        } while (stream.avail_in > 0 || stream.avail_out == 0);
-    };
-    // Each repeat after a full flush refers to nothing before it, so its
-    // blocks are the same bytes every time: deflated once, repeated.
-    feed(head.data(), head.size(), Z_FULL_FLUSH);
-    uLong crc = crc32(0, head.data(), uInt(head.size()));
-    const uLong unitCrc = crc32(0, unit.data(), uInt(unit.size()));
-    if (count > 0) {
-        const size_t before = out.size();
-        feed(unit.data(), unit.size(), Z_FULL_FLUSH);
-        const Bytes block(out.begin() + ptrdiff_t(before), out.end());
-        crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
-        for (uint64_t done = 1; done < count; ++done) {
-            out.insert(out.end(), block.begin(), block.end());
-            crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
-        }
-    }
-    feed(end.data(), end.size(), Z_FINISH);
-    crc = crc32_combine(crc, crc32(0, end.data(), uInt(end.size())), z_off_t(end.size()));
-    deflateEnd(&stream);
-    const uint64_t size = head.size() + unit.size() * count + end.size();
+// An entry whose content is `head`, then `count` times `unit`, then `end`,
+// deflated as one stream (a GiB of repeats packs into about a MiB): built by
+// hand, since the content is never held whole.
+struct RepeatedEntry {
+    std::string name;
+    Bytes head;
+    Bytes unit;
+    uint64_t count = 0;
+    Bytes end;
+};
 
-    const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
+inline Bytes asBytes(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+// An archive of these entries in this order, each deflated as above (an
+// entry of no repeats is simply its head and end).
+inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
+{
     struct Entry {
         std::string name;
-        uint16_t method;
         uint32_t crc;
         uint64_t packedSize;
         uint64_t size;
@@ -281,7 +259,7 @@ inline Bytes entryWithRepeats(const Bytes& head, const Bytes& unit, uint64_t cou
             u16(20);
         u16(20); // version needed
         u16(0); // flags
-        u16(e.method);
+        u16(8); // deflated
         u16(0); // time
         u16(0x21); // 1980-01-01
         u32(e.crc);
@@ -299,14 +277,47 @@ inline Bytes entryWithRepeats(const Bytes& head, const Bytes& unit, uint64_t cou
         zip.insert(zip.end(), e.name.begin(), e.name.end());
     };
     std::vector<Entry> entries;
-    entries.push_back({ "screens/a.png", 8, uint32_t(crc), out.size(), size, 0 });
-    header(entries.back(), false);
-    zip.insert(zip.end(), out.begin(), out.end());
-    entries.push_back({ "project.json", 0,
-        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(manifest.data()), uInt(manifest.size()))), manifest.size(),
-        manifest.size(), uint32_t(zip.size()) });
-    header(entries.back(), false);
-    zip.insert(zip.end(), manifest.begin(), manifest.end());
+    for (const RepeatedEntry& content : contents) {
+        Bytes packed(64 * 1024);
+        Bytes out;
+        z_stream stream {};
+        deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        auto feed = [&](const uint8_t* data, size_t size, int flush) {
+            stream.next_in = const_cast<uint8_t*>(data);
+            stream.avail_in = uInt(size);
+            do {
+                stream.next_out = packed.data();
+                stream.avail_out = uInt(packed.size());
+                deflate(&stream, flush);
+                out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
+            } while (stream.avail_in > 0 || stream.avail_out == 0);
+        };
+        // Each repeat after a full flush refers to nothing before it, so its
+        // blocks are the same bytes every time: deflated once, repeated.
+        const Bytes& head = content.head;
+        const Bytes& unit = content.unit;
+        const Bytes& end = content.end;
+        feed(head.data(), head.size(), Z_FULL_FLUSH);
+        uLong crc = crc32(0, head.data(), uInt(head.size()));
+        const uLong unitCrc = crc32(0, unit.data(), uInt(unit.size()));
+        if (content.count > 0) {
+            const size_t before = out.size();
+            feed(unit.data(), unit.size(), Z_FULL_FLUSH);
+            const Bytes block(out.begin() + ptrdiff_t(before), out.end());
+            crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
+            for (uint64_t done = 1; done < content.count; ++done) {
+                out.insert(out.end(), block.begin(), block.end());
+                crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
+            }
+        }
+        feed(end.data(), end.size(), Z_FINISH);
+        crc = crc32_combine(crc, crc32(0, end.data(), uInt(end.size())), z_off_t(end.size()));
+        deflateEnd(&stream);
+        const uint64_t size = head.size() + unit.size() * content.count + end.size();
+        entries.push_back({ content.name, uint32_t(crc), out.size(), size, uint32_t(zip.size()) });
+        header(entries.back(), false);
+        zip.insert(zip.end(), out.begin(), out.end());
+    }
     const auto directory = uint32_t(zip.size());
     for (const Entry& e : entries)
         header(e, true);
@@ -320,6 +331,15 @@ inline Bytes entryWithRepeats(const Bytes& head, const Bytes& unit, uint64_t cou
     u32(directory);
     u16(0);
     return zip;
+}
+
+// A project whose one part entry is `head`, then `count` times `unit`, then
+// `end`, with a manifest naming it.
+inline Bytes entryWithRepeats(const Bytes& head, const Bytes& unit, uint64_t count, const Bytes& end = {})
+{
+    const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
+    return archiveWithRepeats(
+        { { "screens/a.png", head, unit, count, end }, { "project.json", asBytes(manifest), {}, 0, {} } });
 }
 
 // A project whose one part entry is `png` followed by `tail` zero bytes (whole
@@ -378,6 +398,49 @@ inline Bytes nestedBrackets(uint64_t depth)
     return projectFile({ { "p", png } }, manifest);
 }
 
+// The white space the padded files hold: a GiB, or where the sanitizer slows
+// every byte's step down tenfold, 64 MiB (a file the programs would read
+// within a second there too).
+inline constexpr uint64_t paddingBytes = PIXMOOR_ADDRESS_SANITIZER ? 64 * MiB : GiB;
+
+// A project of one small part whose manifest is padded with `padding` bytes
+// of white space (in MiBs) between two of its tokens: valid, and it opens.
+inline Bytes paddedManifest(uint64_t padding)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "p", "name": "P"}],)"), Bytes(MiB, ' '),
+            std::max<uint64_t>(padding >> 20, 1), asBytes(R"("unknown": 1})") } });
+}
+
+// A project of one small tile part and a map whose text is padded the same
+// way: valid, and it opens.
+inline Bytes paddedMap(uint64_t padding)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+    return archiveWithRepeats({ { "t", tiles, {}, 0, {} },
+        { "m", asBytes(R"({"name": "M", "width": 4, "height": 4, "tilePart": "T",)"), Bytes(MiB, '\n'),
+            std::max<uint64_t>(padding >> 20, 1), asBytes(R"("layers": []})") },
+        { "project.json", asBytes(manifest), {}, 0, {} } });
+}
+
+// A manifest of `properties` tile properties of one small tile part, each
+// set on every pattern the largest part can have (262,144 values of two
+// bytes of text): 16 Mi values in 64 of them, 1 GiB of text in 2,048.
+inline Bytes propertiesOnEveryPattern(uint64_t properties)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    std::string unit = R"({"choices": [], "kind": "flag", "name": "p", "values": [1)";
+    unit.reserve(unit.size() + 2 * 262144 + 8);
+    for (int i = 1; i < 262144; ++i)
+        unit += ",1";
+    unit += "]},";
+    return archiveWithRepeats({ { "t", tiles, {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "t", "name": "T", "properties": [)"),
+            asBytes(unit), properties, asBytes(R"({"choices": [], "kind": "flag", "name": "q", "values": []}]}]})") } });
+}
+
 // The signature and the header of a 1 × 1 PNG.
 inline Bytes onePixelStart()
 {
@@ -425,14 +488,20 @@ struct Case {
     // editor, and in the programs that show its first part.
     bool opens = false;
     bool shown = false;
+    // What each program may use reading it above where it stood: 64 MiB for a
+    // file of a few KiB; the editor more for one that holds more than it (the
+    // values of tile properties up to their limit, 8 bytes each, which the
+    // viewers do not keep).
+    static constexpr uint64_t fewKiB = 64 * MiB;
+    uint64_t editorMemory = fewKiB;
 };
 
 // The names of the crafted files, in craftedFiles() order, known without
 // making them.
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
     "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
-    "ManyPropertyValues",
-    "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG" };
+    "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
+    "PaddedMap", "AGiBOfPropertyValues" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -453,6 +522,11 @@ inline std::vector<Case> craftedFiles()
         { "NestedBrackets", nestedBrackets(1000000) },
         { "DeclaredTextPNG", declaredTextPNG() },
         { "DeclaredFramesAPNG", declaredFramesAPNG() },
+        // Valid: the padding is passed over, never held.
+        { "PaddedManifest", paddedManifest(paddingBytes), true, true },
+        { "PaddedMap", paddedMap(paddingBytes), true, true },
+        // Past the limit of values, refused once it is passed.
+        { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB },
     };
 }
 

@@ -3,11 +3,14 @@
 // in bounded memory.
 #include "formats/HostileFiles.hpp"
 #include "formats/Project.hpp"
-#include "formats/ZipArchive.hpp"
+#include "formats/ZipReader.hpp"
+#include "pictures/ChildPeak.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <functional>
 #include <variant>
 
 using namespace pixmoor;
@@ -17,7 +20,7 @@ namespace {
 constexpr bool measuresMemory = !PIXMOOR_ADDRESS_SANITIZER;
 
 // What each program may use above where it stood, for a file of a few KiB.
-constexpr uint64_t memoryBound = 64 * hostile::MiB;
+constexpr uint64_t memoryBound = hostile::Case::fewKiB;
 
 const std::vector<hostile::Case>& cases()
 {
@@ -70,21 +73,38 @@ class HostileFile : public testing::TestWithParam<size_t> { };
 TEST_P(HostileFile, IsRefusedInBoundedMemory)
 {
     // As the editor reads it (the whole project), and as the preview and the
-    // thumbnailer read it (the first part's first asset or frame).
+    // thumbnailer read it (the first part's first asset or frame), each in a
+    // child process of its own: its peak memory is the reader's alone, and
+    // one that never ends is stopped at the child's ceiling of a minute.
     const hostile::Case& c = cases()[GetParam()];
-    std::optional<bool> editor, preview, thumbnail;
-    const auto growth = hostile::residentGrowth([&] {
-        editor = Project::decoded(c.bytes, "Crafted").has_value();
-        preview = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value();
-        thumbnail = Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value();
-    });
-    // Their time is bounded by construction (nothing past what the file
-    // holds is inflated or parsed); hostile_files_bench has the figures.
-    EXPECT_EQ(editor, c.opens);
-    EXPECT_EQ(preview, c.shown);
-    EXPECT_EQ(thumbnail, c.shown);
-    if (measuresMemory && growth) {
-        EXPECT_LT(*growth, memoryBound) << *growth / hostile::MiB << " MiB";
+    struct Reader {
+        const char* name;
+        std::function<bool()> opens;
+        bool expected;
+        uint64_t memory;
+    };
+    const Reader readers[] = {
+        { "editor", [&] { return Project::decoded(c.bytes, "Crafted").has_value(); }, c.opens, c.editorMemory },
+        { "preview",
+            [&] { return Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value(); }, c.shown,
+            memoryBound },
+        { "thumbnailer",
+            [&] { return Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value(); }, c.shown,
+            memoryBound },
+    };
+    for (const Reader& reader : readers) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = child::run([&] { return reader.opens() ? 1 : 0; });
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(outcome) << reader.name;
+        EXPECT_EQ(outcome->exitCode, reader.expected ? 1 : 0) << reader.name;
+        // The time is recorded, never bounded (hostile_files_bench has the
+        // figures); memory is bounded where no sanitizer adds its own.
+        RecordProperty(std::string(reader.name) + "_ms", int(seconds * 1000));
+        RecordProperty(std::string(reader.name) + "_kib", int(outcome->growth / 1024));
+        if (measuresMemory) {
+            EXPECT_LT(outcome->growth, reader.memory) << reader.name << ": " << outcome->growth / hostile::MiB << " MiB";
+        }
     }
 }
 
@@ -109,3 +129,33 @@ TEST(HostileFiles, OneDocumentNamedTwiceIsDecodedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, HostileFile, testing::Range<size_t>(0, hostile::craftedCount), nameOf);
+
+TEST(HostileFiles, TheLargestHonestTilePropertiesOpen)
+{
+    // 64 properties set on every pattern of the largest tile part: 16 Mi
+    // values, the most a project holds, open in a child process of their
+    // own, holding 8 bytes a value; one property more passes the limit.
+    if (PIXMOOR_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "measured in the release build: the sanitizer's build takes a minute to parse 16 Mi values";
+    const hostile::Bytes largest = hostile::propertiesOnEveryPattern(64);
+    const auto start = std::chrono::steady_clock::now();
+    const auto outcome = child::run([&] {
+        const auto project = Project::decoded(largest, "");
+        if (!project)
+            return 2;
+        uint64_t values = 0;
+        for (const TileProperty& property : project->parts().front().properties)
+            values += property.values.size();
+        return values == 64u * 262144u ? 0 : 1;
+    });
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 0);
+    RecordProperty("editor_ms", int(seconds * 1000));
+    RecordProperty("editor_kib", int(outcome->growth / 1024));
+    if (measuresMemory) {
+        EXPECT_LT(outcome->growth, 192 * hostile::MiB) << outcome->growth / hostile::MiB << " MiB";
+    }
+    EXPECT_EQ(Project::decoded(hostile::propertiesOnEveryPattern(65), "").error(),
+        ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::propertyValues, 16 * hostile::MiB) });
+}

@@ -1,7 +1,7 @@
 #include "formats/Project.hpp"
 #include "formats/ByteOutput.hpp"
-#include "formats/ZipArchive.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipReader.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include "DocumentSamples.hpp"
 #include "FixedSequence.hpp"

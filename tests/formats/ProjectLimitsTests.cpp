@@ -6,7 +6,7 @@
 // against what earlier versions wrote.
 #include "formats/DocumentFile.hpp"
 #include "formats/Project.hpp"
-#include "formats/ZipArchive.hpp"
+#include "formats/ZipReader.hpp"
 
 #include "formats/FormatsTestSupport.hpp"
 
@@ -56,6 +56,8 @@ uint64_t ProjectFileLimits::*field(Limit limit)
     case Limit::maps: return &ProjectFileLimits::maps;
     case Limit::partCount: return &ProjectFileLimits::partCount;
     case Limit::mapCount: return &ProjectFileLimits::mapCount;
+    case Limit::propertyCount: return &ProjectFileLimits::propertyCount;
+    case Limit::propertyValues: return &ProjectFileLimits::propertyValues;
     case Limit::none: break;
     }
     return nullptr;
@@ -108,6 +110,27 @@ std::vector<LimitCase> limitCases()
             [](uint64_t value) { return "more parts than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
         { "MapCount", Limit::mapCount, [](const Project& project) { return uint64_t(project.maps().size()); },
             [](uint64_t value) { return "more maps than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+        { "PropertyCount", Limit::propertyCount,
+            [](const Project& project) {
+                uint64_t total = 0;
+                for (const ProjectPart& part : project.parts())
+                    total += part.properties.size();
+                return total;
+            },
+            [](uint64_t value) {
+                return "more tile properties than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
+        { "PropertyValues", Limit::propertyValues,
+            [](const Project& project) {
+                uint64_t total = 0;
+                for (const ProjectPart& part : project.parts())
+                    for (const TileProperty& property : part.properties)
+                        total += property.values.size();
+                return total;
+            },
+            [](uint64_t value) {
+                return "hold more values than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
     };
 }
 
@@ -145,7 +168,7 @@ TEST_P(ProjectLimit, AtTheLimitWrittenAndOpenedPastItRefusedByWriterAndReaderAli
     EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLimit, ProjectLimit, testing::Range<size_t>(0, 5),
+INSTANTIATE_TEST_SUITE_P(EachLimit, ProjectLimit, testing::Range<size_t>(0, 7),
     [](const testing::TestParamInfo<size_t>& info) { return limitCases()[info.param].name; });
 
 TEST(DocumentLimit, ThePngWriterAndReaderHoldADocumentToOneLimit)

@@ -5,8 +5,8 @@
 #include "formats/ByteOutput.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/Project.hpp"
-#include "formats/ZipArchive.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipReader.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include "formats/HostileFiles.hpp"
 
@@ -222,6 +222,96 @@ TEST(ZipReader, StreamsAnEntryInPiecesOfAnySize)
         EXPECT_TRUE((*stream)->verified());
         EXPECT_EQ(read, content) << piece;
     }
+}
+
+// An archive as Python's zipfile writes one of `count` entries when the count
+// fits 16 bits only as 0xFFFF: stored entries, the end record giving the
+// directory's place and the count 0xFFFF (or `endCount`), no ZIP64 record.
+// The first entries are `first`, then one-byte fillers. Built by hand: a
+// deflate stream set up for each of 65,535 entries would take the writer long.
+Bytes withClippedCount(std::vector<std::pair<std::string, Bytes>> first, size_t count, uint16_t endCount = 0xFFFF)
+{
+    for (size_t i = first.size(); i < count; ++i)
+        first.emplace_back("filler/" + std::to_string(i), Bytes { uint8_t(i) });
+    Bytes archive, directory;
+    const auto put = [](Bytes& out, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(uint8_t(value >> (8 * i)));
+    };
+    for (const auto& [name, content] : first) {
+        const uint32_t crc = uint32_t(crc32(0, content.data(), uInt(content.size())));
+        const uint64_t offset = archive.size();
+        for (const bool central : { false, true }) {
+            Bytes& out = central ? directory : archive;
+            put(out, central ? 0x02014b50 : 0x04034b50, 4);
+            if (central)
+                put(out, 20, 2); // made by
+            put(out, 20, 2); // needed
+            put(out, 0, 2); // flags
+            put(out, 0, 2); // stored
+            put(out, 0, 2); // time
+            put(out, 0x21, 2); // 1980-01-01
+            put(out, crc, 4);
+            put(out, content.size(), 4);
+            put(out, content.size(), 4);
+            put(out, name.size(), 2);
+            put(out, 0, 2); // extra
+            if (central) {
+                put(out, 0, 2); // comment
+                put(out, 0, 2); // disk
+                put(out, 0, 2); // internal attributes
+                put(out, 0, 4); // external attributes
+                put(out, offset, 4);
+            }
+            out.insert(out.end(), name.begin(), name.end());
+        }
+        archive.insert(archive.end(), content.begin(), content.end());
+    }
+    const uint64_t directoryStart = archive.size();
+    archive.insert(archive.end(), directory.begin(), directory.end());
+    put(archive, 0x06054b50, 4);
+    put(archive, 0, 4); // disks
+    put(archive, endCount, 2);
+    put(archive, endCount, 2);
+    put(archive, directory.size(), 4);
+    put(archive, directoryStart, 4);
+    put(archive, 0, 2);
+    return archive;
+}
+
+TEST(ZipReader, ACountOfAllOnesWithNoZip64RecordIsTheDirectoryWalked)
+{
+    // Exactly 65,535 entries, as Python's zipfile writes them, holding a
+    // project; and more than the count can say, which some writers clip to it.
+    const Bytes png = hostile::smallDocumentPNG();
+    const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
+    for (const size_t count : { size_t(65535), size_t(70000) }) {
+        const Bytes archive = withClippedCount(
+            { { "screens/a.png", png }, { "project.json", textBytes(manifest) } }, count);
+        MemorySource source(archive);
+        const auto reader = ZipReader::open(source);
+        ASSERT_TRUE(reader) << count;
+        EXPECT_EQ(reader->entries().size(), count);
+        EXPECT_EQ(entryOf(archive, "filler/" + std::to_string(count - 1)), Bytes { uint8_t(count - 1) });
+        const auto project = Project::decoded(archive, "");
+        ASSERT_TRUE(project) << count;
+        EXPECT_EQ(project->parts().front().name, "A");
+        EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
+    }
+    // A count other than all ones must still be the directory's.
+    const Bytes miscounted = withClippedCount({}, 65535, 65534);
+    MemorySource source(miscounted);
+    EXPECT_EQ(ZipReader::open(source).error().failure, ZipReader::Failure::notZip);
+    // And the walk stays within the directory's size: a directory cut short
+    // by its size is damaged, not read past.
+    Bytes cut = withClippedCount({}, 65535);
+    const size_t sizeField = cut.size() - 22 + 12;
+    uint32_t size = 0;
+    std::memcpy(&size, cut.data() + sizeField, 4);
+    size -= 10;
+    std::memcpy(cut.data() + sizeField, &size, 4);
+    MemorySource cutSource(cut);
+    EXPECT_EQ(ZipReader::open(cutSource).error().failure, ZipReader::Failure::notZip);
 }
 
 // ---- The manifest's bounds ---------------------------------------------------------

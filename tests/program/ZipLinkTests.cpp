@@ -3,8 +3,8 @@
 // archive is written and read back.
 
 #include "formats/ByteOutput.hpp"
-#include "formats/ZipArchive.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipReader.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include <gtest/gtest.h>
 

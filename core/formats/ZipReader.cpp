@@ -1,9 +1,9 @@
-#include "formats/ZipArchive.hpp"
+#include "formats/ZipReader.hpp"
 
+#include "formats/Inflate.hpp"
 #include "formats/ZipFormat.hpp"
 
 #include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -89,6 +89,11 @@ struct DirectoryPlace {
     // Where the records after the directory start (the ZIP64 end record, or
     // the end record).
     uint64_t end = 0;
+    // False when the end record's count is 0xFFFF with no ZIP64 record after
+    // it, as some writers leave exactly 65,535 entries: the count may mean
+    // that many or more, and the directory's own records, walked within its
+    // size, say how many there are.
+    bool counted = true;
 };
 
 // The end of central directory record: the last one whose comment reaches
@@ -125,10 +130,14 @@ std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
                 return std::nullopt; // split over several disks
             return DirectoryPlace { zipLe64(end.data() + 48), zipLe64(end.data() + 40), zipLe64(end.data() + 32), end64 };
         }
-        if (place.offset == all32 || place.size == all32 || place.entries == 0xFFFF)
+        if (place.offset == all32 || place.size == all32)
             return std::nullopt; // ZIP64 values with no ZIP64 record
         if (disk != 0 || directoryDisk != 0 || zipLe16(record + 8) != place.entries)
             return std::nullopt;
+        if (place.entries == 0xFFFF) {
+            place.counted = false;
+            place.entries = place.size / centralRecordSize;
+        }
         return place;
     }
     return std::nullopt;
@@ -149,7 +158,9 @@ std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& s
     uint64_t at = place->offset;
     const uint64_t directoryEnd = place->offset + place->size;
     std::vector<uint8_t> variable;
-    for (uint64_t i = 0; i < place->entries; ++i) {
+    if (place->counted)
+        entries.reserve(size_t(place->entries));
+    for (uint64_t i = 0; place->counted ? i < place->entries : at < directoryEnd; ++i) {
         std::array<uint8_t, centralRecordSize> record {};
         if (directoryEnd - at < centralRecordSize || !source.readAt(at, record)
             || zipLe32(record.data()) != centralRecordSignature)
@@ -258,8 +269,10 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::str
 // ---- Entry streams ----------------------------------------------------------------
 
 struct ZipReader::EntryStream::Inflater {
-    inflate_state state {};
+    Inflate::Decoder decoder { Inflate::Decoder::Wrapper::none };
     std::array<uint8_t, fetchSize> input {};
+    // The deflate stream ended with the bytes last handed out.
+    bool ended = false;
 };
 
 ZipReader::EntryStream::EntryStream(RandomAccessSource& source, const Entry& entry, uint64_t dataOffset, uint64_t limit)
@@ -269,11 +282,8 @@ ZipReader::EntryStream::EntryStream(RandomAccessSource& source, const Entry& ent
     , m_left(entry.compressedSize)
     , m_limit(limit)
 {
-    if (entry.method == deflatedMethod) {
+    if (entry.method == deflatedMethod)
         m_inflater = std::make_unique<Inflater>();
-        isal_inflate_init(&m_inflater->state);
-        m_inflater->state.crc_flag = ISAL_DEFLATE;
-    }
 }
 
 ZipReader::EntryStream::~EntryStream() = default;
@@ -319,32 +329,29 @@ size_t ZipReader::EntryStream::readStored(std::span<uint8_t> out)
 
 size_t ZipReader::EntryStream::readDeflated(std::span<uint8_t> out)
 {
-    inflate_state& state = m_inflater->state;
+    Inflater& inflater = *m_inflater;
     for (;;) {
-        if (state.avail_in == 0 && m_left > 0) {
-            const size_t count = size_t(std::min<uint64_t>(m_left, m_inflater->input.size()));
-            if (!m_source.readAt(m_next, std::span(m_inflater->input).first(count)))
-                return fail(Failure::damaged);
-            m_next += count;
-            m_left -= count;
-            state.next_in = m_inflater->input.data();
-            state.avail_in = uint32_t(count);
-        }
-        state.next_out = out.data();
-        state.avail_out = uint32_t(std::min<size_t>(out.size(), UINT32_MAX));
-        const uint32_t inBefore = state.avail_in;
-        const int status = isal_inflate(&state);
-        const size_t written = size_t(std::min<size_t>(out.size(), UINT32_MAX) - state.avail_out);
-        if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW)
-            return fail(Failure::damaged);
-        if (written > 0)
-            return written;
-        if (state.block_state == ISAL_BLOCK_FINISH) {
+        if (inflater.ended) {
             finish();
             return 0;
         }
-        if (state.avail_in == inBefore && m_left == 0)
-            return fail(Failure::damaged); // the data ends before the deflate stream does
+        if (inflater.decoder.wantsInput() && m_left > 0) {
+            const size_t count = size_t(std::min<uint64_t>(m_left, inflater.input.size()));
+            if (!m_source.readAt(m_next, std::span(inflater.input).first(count)))
+                return fail(Failure::damaged);
+            m_next += count;
+            m_left -= count;
+            inflater.decoder.give(std::span(inflater.input).first(count));
+        }
+        const auto result = inflater.decoder.inflate(out, m_left == 0);
+        switch (result.step) {
+        case Inflate::Decoder::Step::failed: return fail(Failure::damaged);
+        case Inflate::Decoder::Step::ended: inflater.ended = true; break;
+        case Inflate::Decoder::Step::wrote:
+        case Inflate::Decoder::Step::wantsInput: break;
+        }
+        if (result.written > 0)
+            return result.written;
     }
 }
 

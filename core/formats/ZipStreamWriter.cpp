@@ -1,4 +1,4 @@
-#include "formats/ZipStream.hpp"
+#include "formats/ZipStreamWriter.hpp"
 
 #include "formats/ParallelDeflate.hpp"
 #include "formats/ZipFormat.hpp"

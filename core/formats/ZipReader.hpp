@@ -3,7 +3,7 @@
 // Reading ZIP archives as other tools write them, over a random-access source
 // (a file read through pread, or bytes in memory), one entry at a time as a
 // stream that inflates in bounded pieces. Nothing holds the archive, nor any
-// entry, whole. Writing is ZipStreamWriter's (ZipStream.hpp).
+// entry, whole. Writing is ZipStreamWriter's (ZipStreamWriter.hpp).
 //
 // Read: stored and deflated entries; ZIP64 (the end record's locator and
 // record, the extra fields of central and local headers); data descriptors

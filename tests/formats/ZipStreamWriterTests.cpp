@@ -1,6 +1,6 @@
-#include "formats/ZipArchive.hpp"
+#include "formats/ZipReader.hpp"
 #include "formats/ByteOutput.hpp"
-#include "formats/ZipStream.hpp"
+#include "formats/ZipStreamWriter.hpp"
 #include "formats/HostileFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ Bytes noiseBytes(size_t size)
     return bytes;
 }
 
-TEST(ZipStream, EntriesReadBackWithAnotherReaderInOrder)
+TEST(ZipStreamWriter, EntriesReadBackWithAnotherReaderInOrder)
 {
     Bytes picture(3 << 20);
     for (size_t i = 0; i < picture.size(); ++i)
@@ -117,7 +117,7 @@ TEST(ZipStream, EntriesReadBackWithAnotherReaderInOrder)
 
 // The highest level on each piece: the entries are as small as one deflate
 // stream at level 9 makes them, give or take a few bytes a piece.
-TEST(ZipStream, EntriesAreDeflatedAtTheHighestLevel)
+TEST(ZipStreamWriter, EntriesAreDeflatedAtTheHighestLevel)
 {
     Bytes text;
     for (int i = 0; text.size() < (2 << 20); ++i) {
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ZipStreamQuick,
     testing::Values(size_t(0), size_t(1), size_t(3000), size_t(1) << 20, (size_t(1) << 20) + 1,
         (size_t(2) << 20) + 17));
 
-TEST(ZipStream, RefusesWhatNoReaderCouldTellApart)
+TEST(ZipStreamWriter, RefusesWhatNoReaderCouldTellApart)
 {
     Bytes archive;
     ZipStreamWriter writer(appendingTo(archive));
@@ -208,7 +208,7 @@ TEST(ZipStream, RefusesWhatNoReaderCouldTellApart)
     EXPECT_EQ(readEntry(archive, "a", 10), Bytes {});
 }
 
-TEST(ZipStream, OutputFailureFailsTheWriter)
+TEST(ZipStreamWriter, OutputFailureFailsTheWriter)
 {
     int calls = 0;
     ZipStreamWriter writer([&calls](std::span<const uint8_t>) { return ++calls < 2; });

@@ -1,0 +1,167 @@
+// Writing a project file: a ZIP archive holding one document PNG per part,
+// one JSON per map and, last, the manifest that names every part and map and
+// the entry it lives in (ProjectEntryNames.hpp). Whatever the reader with the
+// same limits would refuse is not written.
+
+#include "formats/Project.hpp"
+
+#include "formats/ByteOutput.hpp"
+#include "formats/ProjectEntryNames.hpp"
+#include "formats/ProjectJson.hpp"
+#include "formats/ProjectLimits.hpp"
+#include "formats/ProjectManifest.hpp"
+#include "formats/ZipStreamWriter.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <new>
+
+namespace pixmoor {
+namespace {
+
+using projectEntries::PathTable;
+
+nlohmann::json entryJson(std::string_view name, std::string_view file)
+{
+    nlohmann::json entry = nlohmann::json::object();
+    entry["name"] = name;
+    entry["file"] = file;
+    return entry;
+}
+
+std::span<const uint8_t> bytesOfText(const std::string& text)
+{
+    return { reinterpret_cast<const uint8_t*>(text.data()), text.size() };
+}
+
+// The JSON text checked as the reader checks it: none when it fits, its cost
+// taken from `budget`.
+std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJson::Shape shape,
+    projectJson::Bounds bounds, ProjectError::Limit budgetLimit, const ProjectFileLimits& limits, uint64_t& budget)
+{
+    if (text.size() > budget)
+        return projectLimits::passed(budgetLimit, limits);
+    SpanStream in(text);
+    bounds.budget = budget;
+    const projectJson::Read read = projectJson::read(in, shape, bounds, projectJson::Keep::nothing);
+    if (auto refused = projectLimits::refusal(read.verdict, budgetLimit, limits, ProjectError::unreadable()))
+        return refused;
+    budget -= read.spent;
+    return std::nullopt;
+}
+
+// Writes the archive front to back into `output`: each part's document PNG is
+// made, compressed and written as it goes, never held whole. On a failure the
+// output has received part of an archive, which the caller discards.
+std::expected<void, ProjectWriteError> writeArchive(const Project& project, const ProjectFileLimits& limits,
+    const std::function<bool(std::span<const uint8_t>)>& output)
+{
+    using Limit = ProjectError::Limit;
+    const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+    auto tooLarge
+        = [&](Limit limit) { return std::unexpected(ProjectWriteError { projectLimits::passed(limit, limits) }); };
+
+    // More parts, maps, properties or values than the reader takes: nothing
+    // is encoded.
+    if (project.parts().size() > limits.partCount)
+        return tooLarge(Limit::partCount);
+    if (project.maps().size() > limits.mapCount)
+        return tooLarge(Limit::mapCount);
+    if (auto passed = projectLimits::propertiesPassed(project, limits))
+        return std::unexpected(ProjectWriteError { *passed });
+
+    // The documents' total first: it is known without encoding anything.
+    uint64_t documents = 0;
+    for (const ProjectPart& part : project.parts())
+        if (__builtin_add_overflow(documents, PixmoorPNG::documentBytes(part.document), &documents))
+            documents = UINT64_MAX;
+    if (documents > limits.documents)
+        return tooLarge(Limit::documents);
+
+    bool outputFailed = false;
+    ZipStreamWriter writer([&](std::span<const uint8_t> bytes) {
+        outputFailed = outputFailed || !output(bytes);
+        return !outputFailed;
+    });
+    PathTable paths;
+
+    nlohmann::json partEntries = nlohmann::json::array();
+    for (const ProjectPart& part : project.parts()) {
+        std::string path = paths.path(projectEntries::folder(part.kind()), part.name, "png");
+        // The PNG's own data is compressed at level 9 already.
+        if (!writer.begin(path, ZipStreamWriter::Compression::quick))
+            return unreadable;
+        auto png = PixmoorPNG::encode(
+            part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },
+            limits.documents);
+        if (outputFailed)
+            return unreadable;
+        if (!png)
+            return std::unexpected(ProjectWriteError { png.error() });
+        if (!writer.end())
+            return unreadable;
+        nlohmann::json entry = entryJson(part.name, path);
+        if (!part.properties.empty())
+            entry["properties"] = part.properties;
+        if (!part.metatiles.empty())
+            entry["metatiles"] = part.metatiles;
+        partEntries.push_back(std::move(entry));
+    }
+
+    // The maps together, each counted as the reader counts it.
+    uint64_t mapBudget = limits.maps;
+    nlohmann::json mapEntries = nlohmann::json::array();
+    for (const ProjectMap& map : project.maps()) {
+        std::string path = paths.path(projectEntries::mapFolder, map.name, "json");
+        const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
+        const auto bytes = bytesOfText(text);
+        if (auto refused = refusedText(bytes, projectJson::Shape::other, {}, Limit::maps, limits, mapBudget))
+            return std::unexpected(ProjectWriteError { *refused });
+        if (!writer.add(path, bytes))
+            return unreadable;
+        mapEntries.push_back(entryJson(map.name, path));
+    }
+
+    nlohmann::json manifest = nlohmann::json::object();
+    manifest["format"] = projectManifest::currentFormat;
+    manifest["parts"] = std::move(partEntries);
+    if (!mapEntries.empty())
+        manifest["maps"] = std::move(mapEntries);
+    // Keys come out sorted; two-space indentation.
+    const std::string text = manifest.dump(2);
+    manifest = nullptr;
+    const auto manifestBytes = bytesOfText(text);
+    uint64_t manifestBudget = limits.manifest;
+    if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, projectLimits::manifestBounds(limits),
+            Limit::manifest, limits, manifestBudget))
+        return std::unexpected(ProjectWriteError { *refused });
+    if (!writer.add(projectEntries::manifestPath, manifestBytes) || !writer.finish())
+        return unreadable;
+    return {};
+}
+
+} // namespace
+
+std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
+{
+    std::vector<uint8_t> bytes;
+    auto written = write(appendingTo(bytes), limits);
+    if (!written)
+        return std::unexpected(written.error());
+    return bytes;
+}
+
+std::expected<void, ProjectWriteError> Project::write(
+    const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits) const
+{
+    try {
+        return writeArchive(*this, limits, output);
+    } catch (const nlohmann::json::exception&) {
+        // The JSON writer refuses a string that is not UTF-8.
+        return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ProjectWriteError { ProjectError::outOfMemory() });
+    }
+}
+
+} // namespace pixmoor
