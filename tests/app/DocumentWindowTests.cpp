@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/controls/FileDialogs.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -58,12 +59,7 @@ protected:
     }
 
     // Lets the window's queued work (its set-up, finished saves and reads) run.
-    template <typename Done> static bool waitFor(Done done)
-    {
-        for (int round = 0; round < 500 && !done(); ++round)
-            QTest::qWait(10);
-        return done();
-    }
+    template <typename Done> static bool waitFor(Done done) { return QTest::qWaitFor(done, eventCeilingMs); }
 
     static QAction* action(QWidget& window, const QString& text)
     {

@@ -38,7 +38,7 @@ TEST_P(CraftedPicture, IsReadCheaply)
     const auto outcome = child::run([&] { return SourceImage::fromData(c.bytes).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, c.readable ? 1 : 0);
-    if (!PIXMOOR_ADDRESS_SANITIZER) {
+    if (PIXMOOR_MEASURES_MEMORY) {
         EXPECT_LT(outcome->growth, 64 * MiB) << outcome->growth / MiB << " MiB";
     }
 }

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ThumbnailerFailure,
         FailureCase { "NoOutput", validPng(), false, { "-s", "128", "INPUT" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
-#if !PIXMOOR_ADDRESS_SANITIZER
+#if PIXMOOR_MEASURES_MEMORY
 constexpr const char* timeProgram = "/usr/bin/time";
 
 // The program's exit code and peak resident memory (bytes) as /usr/bin/time
