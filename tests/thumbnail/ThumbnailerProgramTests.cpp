@@ -1,10 +1,10 @@
 // The installed program as a file manager runs it: pixmoor-thumbnailer -s SIZE INPUT OUTPUT.
 
+#include "ChildProgram.hpp"
 #include "formats/HostileFiles.hpp"
 #include "thumbnail/SampleFiles.hpp"
 
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,19 +18,15 @@ using namespace pixmoor;
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string errors;
-};
+using child::ProgramRun;
 
 ProgramRun thumbnailer(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(PIXMOOR_THUMBNAILER), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
+    std::vector<std::string> words;
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
     // No display, like the sandbox.
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardError().toStdString() };
+    return child::runProgram(PIXMOOR_THUMBNAILER, words);
 }
 
 TEST(ThumbnailerProgram, WritesThePngOfADocument)
