@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer.
 # The long tests on large data run in the release build only, the fuzz corpus
 # replays in the sanitizer build only. With CI=true a compiler warning fails the
-# build.
+# build. The tests under ThreadSanitizer are a build of their own:
+# bash scripts/tsan.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

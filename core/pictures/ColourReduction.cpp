@@ -84,7 +84,7 @@ template <size_t N> struct CellPixels {
 // and the cheapest candidate: the one whose colours leave the smallest sum of
 // each pixel's distance to the nearer of the two (the earlier on equal cost).
 // Written as plain loops over the N pixels, which the compiler turns into
-// vector instructions; the cloned wider-vector version is chosen at run time.
+// vector instructions, once for every processor and once with AVX2.
 template <size_t N>
 [[gnu::always_inline]] inline size_t cheapestCandidate(const CellPixels<N>& cell, const std::vector<RGB>& colours,
     const std::vector<Candidate>& candidates, int32_t* distances)
@@ -115,17 +115,47 @@ template <size_t N>
     return best;
 }
 
-[[gnu::target_clones("avx2", "default")]] size_t cheapest(const CellPixels<64>& cell, const std::vector<RGB>& colours,
+// The wider-vector version is chosen once, by a plain check of the processor
+// on first use, not by an ifunc resolver: a resolver runs while the program is
+// loaded, before a sanitizer's runtime is ready, and crashes it there.
+template <size_t N>
+using CheapestFunction
+    = size_t (*)(const CellPixels<N>&, const std::vector<RGB>&, const std::vector<Candidate>&, int32_t*);
+
+template <size_t N>
+size_t cheapestNarrow(const CellPixels<N>& cell, const std::vector<RGB>& colours,
     const std::vector<Candidate>& candidates, int32_t* distances)
 {
-    return cheapestCandidate<64>(cell, colours, candidates, distances);
+    return cheapestCandidate<N>(cell, colours, candidates, distances);
 }
 
-[[gnu::target_clones("avx2", "default")]] size_t cheapest(const CellPixels<8>& cell, const std::vector<RGB>& colours,
+#if defined(__x86_64__) || defined(__i386__)
+template <size_t N>
+[[gnu::target("avx2")]] size_t cheapestWide(const CellPixels<N>& cell, const std::vector<RGB>& colours,
     const std::vector<Candidate>& candidates, int32_t* distances)
 {
-    return cheapestCandidate<8>(cell, colours, candidates, distances);
+    return cheapestCandidate<N>(cell, colours, candidates, distances);
 }
+
+bool hasAvx2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+template <size_t N> CheapestFunction<N> cheapestFunction()
+{
+    return hasAvx2() ? &cheapestWide<N> : &cheapestNarrow<N>;
+}
+#else
+template <size_t N> CheapestFunction<N> cheapestFunction()
+{
+    return &cheapestNarrow<N>;
+}
+#endif
 
 // Chooses every cell's pair (N pixels a cell: 8 × 8 or 8 × 1); then each
 // opaque pixel is INK (1) when strictly nearer the INK colour.
@@ -142,6 +172,7 @@ std::optional<FrameBytes> fitCells(const SourceColours& pixels, const CanvasForm
         std::vector<uint8_t>(size_t(format.cellCount()), 0) };
     std::vector<int32_t> distances(colours.size() * N);
     CellPixels<N> cell;
+    const CheapestFunction<N> cheapest = cheapestFunction<N>();
     for (int64_t cellY = 0; cellY < height; cellY += cellHeight) {
         if (stop.stop_requested())
             return std::nullopt;

@@ -1,6 +1,7 @@
+#include "EventCeiling.hpp"
+#include "app/AppTestSupport.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/PartExporter.hpp"
-#include "app/AppTestSupport.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +48,8 @@ struct SaveLog {
 // Waits for the worker's result to arrive on this thread.
 template <typename Done> void waitFor(Done done)
 {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + eventCeiling;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }

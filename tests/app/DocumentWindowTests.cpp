@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/controls/FileDialogs.hpp"
@@ -61,10 +62,7 @@ protected:
     }
 
     // Lets the window's queued work (its set-up, finished saves and reads) run.
-    template <typename Done> static bool waitFor(Done done)
-    {
-        return QTest::qWaitFor(done, 60'000);
-    }
+    template <typename Done> static bool waitFor(Done done) { return QTest::qWaitFor(done, eventCeilingMs); }
 
     static QAction* action(QWidget& window, const QString& text)
     {

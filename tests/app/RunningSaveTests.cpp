@@ -1,6 +1,7 @@
 // A save that takes seconds (a big project's), as a window shows it and as
 // closing and quitting wait for it. The window's writer is held on its worker
 // thread until the test lets it go, so the window is seen while it writes.
+#include "EventCeiling.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
@@ -83,10 +84,12 @@ protected:
 
     static bool deleted(const QPointer<DocumentWindow>& window)
     {
-        return QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return window.isNull();
-        });
+        return QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return window.isNull();
+            },
+            eventCeilingMs);
     }
 
     QTemporaryDir m_folder;
@@ -111,7 +114,7 @@ TEST_F(RunningSave, TheMenuBarSaysWhatIsBeingWrittenAndWhenItIsDone)
     EXPECT_TRUE(indicator.isVisible());
     EXPECT_TRUE(indicator.isBusy());
     EXPECT_EQ(indicator.text(), QStringLiteral("Saving “Castle.pixmoor”…"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, eventCeilingMs));
     // The GUI thread is free meanwhile: the window takes an edit.
     window->artwork().addPart(PixelDocument(TargetMode::sprites8));
     QTest::qWait(30);
@@ -119,13 +122,13 @@ TEST_F(RunningSave, TheMenuBarSaysWhatIsBeingWrittenAndWhenItIsDone)
     EXPECT_EQ(saved.count(), 0);
 
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, eventCeilingMs));
     EXPECT_FALSE(window->isSaving());
     EXPECT_FALSE(indicator.isBusy());
     EXPECT_EQ(indicator.text(), QStringLiteral("Saved “Castle.pixmoor”."));
     // The part added meanwhile is not in the file.
     EXPECT_TRUE(window->isWindowModified());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.text().isEmpty(); }, SaveIndicator::savedMilliseconds + 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indicator.text().isEmpty(); }, eventCeilingMs));
 }
 
 // A long name loses its middle, never the end of the sentence, and the
@@ -161,7 +164,7 @@ TEST_F(RunningSave, ASaveAskedForWhileOneRunsFollowsIt)
     QSignalSpy saved(window, &DocumentWindow::saved);
     const QString file = path("Twice.pixmoor");
     window->saveTo(file);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, eventCeilingMs));
     window->artwork().addPart(PixelDocument(TargetMode::sprites8));
     const Project edited = window->artwork().project();
     window->save();
@@ -169,7 +172,7 @@ TEST_F(RunningSave, ASaveAskedForWhileOneRunsFollowsIt)
     EXPECT_EQ(held.started(), 1);
 
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, eventCeilingMs));
     EXPECT_EQ(held.started(), 2);
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(window->prompt(), nullptr);
@@ -195,7 +198,7 @@ TEST_F(RunningSave, RevertIsOffWhileTheFileIsWritten)
     ASSERT_NE(revert, nullptr);
     window->saveTo(path("Revert.pixmoor"));
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, eventCeilingMs));
 
     HeldWriter again(window->artwork());
     window->artwork().addPart(PixelDocument(TargetMode::sprites8));
@@ -204,7 +207,7 @@ TEST_F(RunningSave, RevertIsOffWhileTheFileIsWritten)
     emit file->aboutToShow();
     EXPECT_FALSE(revert->isEnabled());
     again.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, eventCeilingMs));
     emit file->aboutToShow();
     EXPECT_TRUE(revert->isEnabled());
 }
@@ -230,7 +233,7 @@ TEST_P(CloseDuringSave, WaitsForTheSaveThenAsksOnlyAboutLaterChanges)
     QSignalSpy saved(window, &DocumentWindow::saved);
     const QString file = path("Closing.pixmoor");
     window->saveTo(file);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, eventCeilingMs));
     if (row.editedMeanwhile)
         window->artwork().addPart(PixelDocument(TargetMode::sprites8));
     const Project last = window->artwork().project();
@@ -249,18 +252,18 @@ TEST_P(CloseDuringSave, WaitsForTheSaveThenAsksOnlyAboutLaterChanges)
     EXPECT_EQ(window->prompt(), nullptr);
 
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, eventCeilingMs));
     if (!row.editedMeanwhile) {
         EXPECT_TRUE(deleted(alive));
         EXPECT_TRUE(m_app.windows().empty());
         EXPECT_EQ(readDocument(file).value(), last);
         return;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->prompt() && window->prompt()->isVisible(); }, eventCeilingMs));
     EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Close prompt"));
     EXPECT_FALSE(window->isSaving());
     QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Save")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, eventCeilingMs));
     EXPECT_EQ(held.started(), 2);
     EXPECT_TRUE(deleted(alive));
     EXPECT_EQ(readDocument(file).value(), last);
@@ -283,7 +286,7 @@ TEST_F(RunningSave, AFailedSaveKeepsTheWindowAndEndsTheQuit)
     window->saveTo(path("missing-folder/Doc.pixmoor"));
     m_app.quit();
     held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, eventCeilingMs));
     QTest::qWait(20);
     ASSERT_TRUE(alive);
     EXPECT_TRUE(window->isVisible());

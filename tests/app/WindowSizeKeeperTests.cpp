@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "app/look/WindowFitter.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
 
@@ -158,7 +159,8 @@ TEST_F(WindowSizing, ResizesFromTheWindowSystemAreStoredWhenTheySettle)
     QApplication::processEvents();
     // The platform reports a size the user gave the window.
     window.windowHandle()->resize(550, 420);
-    for (int i = 0; i < 100 && !stored().isValid(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + eventCeiling;
+    while (!stored().isValid() && std::chrono::steady_clock::now() < deadline) {
         QApplication::processEvents();
         QThread::msleep(10);
     }

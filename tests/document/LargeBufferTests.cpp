@@ -1,6 +1,8 @@
 #include "document/LargeBuffer.hpp"
 #include "document/SharedBytes.hpp"
 
+#include "Sanitizers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,6 +87,8 @@ size_t processResidentBytes()
 // or a few huge pages, filled and resident, cost at most a tenth more.
 TEST(LargeBuffer, BuffersCostAboutTheirOwnSize)
 {
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "a sanitizer's own memory counts as the process's resident memory";
     for (const size_t size : { mebibyte, mebibyte + 1, 2 * mebibyte + 4096, 3 * mebibyte, 6 * mebibyte + 10 }) {
         trimLargeBuffers();
         malloc_trim(0);

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.hpp"
+#include "EventCeiling.hpp"
 #include "ManualPlaybackClock.hpp"
 
 #include "editor/PlaybackScheduler.hpp"
@@ -400,12 +401,12 @@ TEST_F(EditorFrames, ADestroyedModelIsNotWoken)
 
 // ---- The program's scheduler -----------------------------------------------------------
 
-// Runs the event loop until `done` or two seconds have passed.
+// Runs the event loop until `done`, or until the ceiling has passed.
 void runUntil(const std::function<bool()>& done)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!done() && elapsed.elapsed() < 2000) {
+    while (!done() && elapsed.elapsed() < eventCeilingMs) {
         QEventLoop loop;
         QTimer::singleShot(1, &loop, &QEventLoop::quit);
         loop.exec();

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.hpp"
+#include "EventCeiling.hpp"
 
 #include "paint/BrushTransform.hpp"
 #include "paint/ColourReplacement.hpp"
@@ -364,12 +365,12 @@ TEST_F(Previews, PerspectiveProjectsTheBrushOfTheLatestDraft)
 
 // ---- The program's runner ----------------------------------------------------------
 
-// Processes events until `done` or a generous time has passed.
+// Processes events until `done`, or until the ceiling has passed.
 bool processEventsUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10'000)
+    while (!done() && timer.elapsed() < eventCeilingMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }

@@ -2,6 +2,7 @@
 // map renderer's, pixel for pixel. The rasterizer comes with Debian's `tiled`
 // package (scripts/packages.txt); without it the test fails on CI and is
 // skipped elsewhere.
+#include "ChildProgram.hpp"
 #include "document/DocumentImage.hpp"
 #include "exports/TiledExport.hpp"
 #include "formats/ProjectPart.hpp"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,14 +86,13 @@ std::optional<Picture> rasterized(const std::vector<ExportFile>& files)
             return std::nullopt;
         }
     }
-    QProcess process;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
     const QString output = folder.filePath("rendered.png");
-    process.start(program, { "--no-smoothing", folder.filePath(QString::fromStdString(files.at(0).name)), output });
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "tmxrasterizer failed: " << process.readAllStandardError().toStdString();
+    const child::ProgramRun run = child::runProgram(program.toStdString(),
+        { "--no-smoothing", folder.filePath(QString::fromStdString(files.at(0).name)).toStdString(),
+            output.toStdString() },
+        { "QT_QPA_PLATFORM=offscreen" });
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << "tmxrasterizer failed: " << run.errors;
         return std::nullopt;
     }
     QImage image(output);

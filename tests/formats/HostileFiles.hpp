@@ -29,19 +29,7 @@
 
 #include <zlib.h>
 
-// 1 where AddressSanitizer is built in (g++ and clang say so differently): its
-// shadow memory and quarantine count as the process's resident memory, so
-// memory bounds say nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-#define PIXMOOR_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIXMOOR_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef PIXMOOR_ADDRESS_SANITIZER
-#define PIXMOOR_ADDRESS_SANITIZER 0
-#endif
+#include "../Sanitizers.hpp"
 
 namespace hostile {
 
@@ -534,9 +522,14 @@ inline std::vector<Case> craftedFiles()
 
 // How far the process's resident memory rose above where it stood while `run`
 // ran, in bytes: the kernel's high-water mark, reset before the run. None
-// where the kernel does not offer the reset.
+// where the kernel does not offer the reset, and under a sanitizer, whose own
+// memory the figure would hold.
 template <class Run> std::optional<uint64_t> residentGrowth(Run&& run)
 {
+    if (!PIXMOOR_MEASURES_MEMORY) {
+        run();
+        return std::nullopt;
+    }
     auto statusField = [](const char* field) -> std::optional<uint64_t> {
         std::ifstream status("/proc/self/status");
         std::string line;

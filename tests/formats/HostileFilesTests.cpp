@@ -17,7 +17,7 @@ using namespace pixmoor;
 
 namespace {
 
-constexpr bool measuresMemory = !PIXMOOR_ADDRESS_SANITIZER;
+constexpr bool measuresMemory = PIXMOOR_MEASURES_MEMORY;
 
 // What each program may use above where it stood, for a file of a few KiB.
 constexpr uint64_t memoryBound = hostile::Case::fewKiB;

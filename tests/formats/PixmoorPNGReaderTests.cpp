@@ -16,6 +16,8 @@
 #include <fstream>
 #include <functional>
 
+#include <unistd.h>
+
 using namespace pixmoor;
 using namespace pixmoor::samples;
 using PixmoorPNG::DecodingError;
@@ -1306,7 +1308,8 @@ TEST(PixmoorPNGReader, StreamedReadHoldsTheDocumentAndBoundedBuffers)
             std::memcpy(pixels + i, &r, 4);
         }
     }
-    const std::string path = testing::TempDir() + "pixmoor-streamed-read.png";
+    // The process's own name: the test programs of another build may run this at the same time.
+    const std::string path = testing::TempDir() + "pixmoor-streamed-read-" + std::to_string(::getpid()) + ".png";
     {
         const auto png = encoded(document);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

@@ -610,7 +610,7 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     const auto growth = hostile::residentGrowth([&] { read = Project::decoded(archive, ""); });
     ASSERT_TRUE(read && *read);
     EXPECT_EQ((*read)->parts()[0].document, PixmoorPNG::decode(png)->document);
-    if (!PIXMOOR_ADDRESS_SANITIZER && growth) {
+    if (PIXMOOR_MEASURES_MEMORY && growth) {
         EXPECT_LT(*growth, 64u << 20);
     }
     EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
@@ -648,7 +648,7 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
         if (!first) {
             EXPECT_EQ(first.error(), ProjectReadError { c.error });
         }
-        if (!PIXMOOR_ADDRESS_SANITIZER && used) {
+        if (PIXMOOR_MEASURES_MEMORY && used) {
             EXPECT_LT(*used, 64u << 20);
         }
     }

@@ -42,7 +42,7 @@ TEST_P(CraftedPicture, IsReadCheaply)
     // ceiling, which a busy machine must not reach.
     RecordProperty("seconds", std::to_string(outcome->seconds));
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
-    if (!PIXMOOR_ADDRESS_SANITIZER) {
+    if (PIXMOOR_MEASURES_MEMORY) {
         EXPECT_LT(outcome->growth, 64 * MiB) << outcome->growth / MiB << " MiB";
     }
 }

@@ -92,7 +92,7 @@ TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndTheFreeMemory)
     });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1);
-    if (!PIXMOOR_ADDRESS_SANITIZER) {
+    if (PIXMOOR_MEASURES_MEMORY) {
         EXPECT_LT(outcome->growth, 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
     }
 }
@@ -287,7 +287,7 @@ TEST(LargeHonestPictures, AJPEGTakesFourBytesAPixelAndLittleMore)
     const auto outcome = child::run([&] { return SourceImage::fromData(file).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1);
-    if (!PIXMOOR_ADDRESS_SANITIZER) {
+    if (PIXMOOR_MEASURES_MEMORY) {
         const uint64_t colours = uint64_t(12000) * 9000 * sizeof(SourceColour);
         EXPECT_LT(outcome->growth, colours + 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
     }

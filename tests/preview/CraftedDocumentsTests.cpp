@@ -76,7 +76,7 @@ TEST_P(CraftedDocument, IsRefusedAlikeOrOpensInBoundedMemory)
         RecordProperty(std::string(reader.name) + "_ms", std::to_string(took.count()));
         RecordProperty(std::string(reader.name) + "_peak_KiB", std::to_string(outcome->growth / 1024));
         EXPECT_EQ(outcome->exitCode, expected) << c.name << " in the " << reader.name;
-        if (!PIXMOOR_ADDRESS_SANITIZER) {
+        if (PIXMOOR_MEASURES_MEMORY) {
             EXPECT_LT(outcome->growth, 64 * hostile::MiB)
                 << c.name << " in the " << reader.name << ": " << outcome->growth / hostile::MiB << " MiB";
         }

@@ -5,6 +5,7 @@
 #include "app/look/WindowFitter.hpp"
 #include "thumbnail/SampleFiles.hpp"
 
+#include "EventCeiling.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/HostileFiles.hpp"
 
@@ -27,7 +28,7 @@ using namespace pixmoor;
 namespace {
 
 // Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000)
+bool waitFor(const std::function<bool()>& condition, int milliseconds = eventCeilingMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -303,10 +304,10 @@ TEST(Preview, CraftedFilesAreRefusedOrShownInBoundedMemory)
         const auto growth = hostile::residentGrowth([&] { loaded = loadPreview(path); });
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->has_value(), c.shown) << c.name;
-        if (!PIXMOOR_ADDRESS_SANITIZER) {
+        if (PIXMOOR_MEASURES_MEMORY) {
             // A ceiling, not a speed figure: the benchmarks and the crafted
             // documents' figures say how fast.
-            EXPECT_LT(timer.elapsed(), 60000) << c.name;
+            EXPECT_LT(timer.elapsed(), eventCeilingMs) << c.name;
             if (growth) {
                 EXPECT_LT(*growth, 64 * hostile::MiB) << c.name << ": " << *growth / hostile::MiB << " MiB";
             }
@@ -364,7 +365,7 @@ TEST(Preview, LooksLikeTheEditorAndFitsTheScreen)
         = folder.write("big.png", samples::pngOf(samples::document(TargetMode::next320, 4096, 4096, true)));
     PreviewWindow window(QString::fromStdString(path));
     window.show();
-    ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !window.isLoading(); }));
     ASSERT_NE(window.preview(), nullptr);
     const QPalette dark = darkEditorPalette();
     for (const QWidget* widget : { static_cast<const QWidget*>(&window), static_cast<const QWidget*>(window.preview()) }) {

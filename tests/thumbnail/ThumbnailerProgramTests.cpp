@@ -1,11 +1,11 @@
 // The installed program as a file manager runs it: pixmoor-thumbnailer -s SIZE INPUT OUTPUT.
 
+#include "ChildProgram.hpp"
 #include "formats/CraftedDocuments.hpp"
 #include "formats/HostileFiles.hpp"
 #include "thumbnail/SampleFiles.hpp"
 
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,19 +21,15 @@ using namespace pixmoor;
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string errors;
-};
+using child::ProgramRun;
 
 ProgramRun thumbnailer(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(PIXMOOR_THUMBNAILER), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
+    std::vector<std::string> words;
+    for (const QString& argument : arguments)
+        words.push_back(argument.toStdString());
     // No display, like the sandbox.
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardError().toStdString() };
+    return child::runProgram(PIXMOOR_THUMBNAILER, words);
 }
 
 TEST(ThumbnailerProgram, WritesThePngOfADocument)
@@ -127,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ThumbnailerFailure,
         FailureCase { "NoOutput", validPng(), false, { "-s", "128", "INPUT" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
-#if !PIXMOOR_ADDRESS_SANITIZER
+#if PIXMOOR_MEASURES_MEMORY
 constexpr const char* timeProgram = "/usr/bin/time";
 
 // The program's exit code and peak resident memory (bytes) as /usr/bin/time
@@ -184,7 +180,8 @@ TEST(ThumbnailerProgram, CraftedFilesAreRefusedOrDrawnInBoundedMemory)
         const bool drawn = c.shown;
         EXPECT_EQ(exitCode, drawn ? 0 : 1) << c.name;
         EXPECT_EQ(std::filesystem::exists(output), drawn) << c.name;
-        EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
+        if (PIXMOOR_MEASURES_MEMORY) // the sanitizers' own memory is not the program's
+            EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
     }
 }
 
@@ -214,7 +211,8 @@ TEST_P(ThumbnailerCraftedDocument, IsRefusedAsTheEditorRefusesItOrDrawnInBounded
         const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(said, "pixmoor-thumbnailer: " + input + ": " + *c.refusal + "\n");
     }
-    EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
+    if (PIXMOOR_MEASURES_MEMORY) // the sanitizers' own memory is not the program's
+        EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ThumbnailerCraftedDocument, testing::Range<size_t>(0, crafted::cases().size()),

@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "app/controls/FileDialogs.hpp"
 
 #include <QDialog>
@@ -82,7 +83,7 @@ TEST_F(FileDialogFolders, DialogOpensInTheDocumentsFolderAndRemembersWhereTheUse
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
     dialog->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, eventCeilingMs));
     name->setFocus();
     name->clear();
     QTest::keyClicks(name, QStringLiteral("Mine.til"));
@@ -90,7 +91,7 @@ TEST_F(FileDialogFolders, DialogOpensInTheDocumentsFolderAndRemembersWhereTheUse
     ASSERT_NE(buttons, nullptr);
     // Save is enabled once the dialog has taken the name in.
     QPushButton* save = buttons->button(QDialogButtonBox::Save);
-    ASSERT_TRUE(QTest::qWaitFor([save] { return save->isEnabled(); }));
+    ASSERT_TRUE(QTest::qWaitFor([save] { return save->isEnabled(); }, eventCeilingMs));
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(chosen, folder("used") + QStringLiteral("/Mine.til"));

@@ -2,6 +2,7 @@
 // after their dialog on a thread of their own, with progress and Cancel.
 #include "MapViewTestSupport.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/maps/MapEditorView.hpp"
@@ -91,17 +92,19 @@ TEST(MapBigMap, AnExportAsksFirstWorksAfterTheDialogAndCancels)
 
     // The sheet comes when the export takes longer than a moment.
     QProgressDialog* progress = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        progress = fixture.view.exportProgress();
-        return !fixture.view.exportRunning() || (progress && progress->isVisible());
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            progress = fixture.view.exportProgress();
+            return !fixture.view.exportRunning() || (progress && progress->isVisible());
+        },
+        eventCeilingMs));
     ASSERT_TRUE(fixture.view.exportRunning()) << "the export ended before its progress showed";
     EXPECT_TRUE(progress->labelText().contains(QStringLiteral("World LDtk")));
     EXPECT_TRUE(testing::placedOverItsWindow(*progress));
     auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("Cancel export"));
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.view.exportRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.view.exportRunning(); }, eventCeilingMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFileInfo::exists(*fixture.answer));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
@@ -122,7 +125,7 @@ TEST(MapBigMap, AnExportLeftAloneWritesTheMapAsChosen)
     ProjectMap changed = fixture.map();
     changed.setEntry(testing::cellTile(99), 0, 0, 0);
     fixture.setMap(changed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.view.exportRunning(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.view.exportRunning(); }, eventCeilingMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(fixture.model.exportProblem(), std::nullopt);
     EXPECT_EQ(fixture.model.pendingExport(), std::nullopt);

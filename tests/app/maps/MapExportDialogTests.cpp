@@ -1,5 +1,6 @@
 #include "MapViewTestSupport.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/maps/MapToolstrip.hpp"
 
@@ -46,7 +47,7 @@ protected:
     static void typeAndAccept(QFileDialog& dialog, const QString& name)
     {
         dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, eventCeilingMs));
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
         edit->setFocus();
@@ -56,7 +57,7 @@ protected:
         ASSERT_NE(buttons, nullptr);
         QPushButton* accept = buttons->button(QDialogButtonBox::Save);
         ASSERT_NE(accept, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([accept] { return accept->isEnabled(); }));
+        ASSERT_TRUE(QTest::qWaitFor([accept] { return accept->isEnabled(); }, eventCeilingMs));
         QTest::mouseClick(accept, Qt::LeftButton);
     }
 
@@ -110,7 +111,7 @@ TEST_F(MapExportDialog, WrittenExportsKeepTheirFormatsExtension)
         answer = folder() + u'/' + QString::fromLatin1(name);
         exporter->menu()->actions().at(kind)->trigger();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.exportRunning(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.exportRunning(); }, eventCeilingMs));
         QCoreApplication::processEvents();
         view.refreshNow();
     };
@@ -158,7 +159,7 @@ TEST_F(MapExportDialog, ProgressNamesTheFileOrFolderChosen)
         QCoreApplication::processEvents();
         ASSERT_EQ(labels.size(), size_t(kind + 1));
         const QString label = labels.back();
-        ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.exportRunning(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&view] { return !view.exportRunning(); }, eventCeilingMs));
         QCoreApplication::processEvents();
         view.refreshNow();
         const QStringList written = QDir(place).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

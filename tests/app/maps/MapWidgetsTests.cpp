@@ -1,5 +1,6 @@
 #include "MapViewTestSupport.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/SheetKeys.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/maps/ItemSheet.hpp"
@@ -65,7 +66,7 @@ struct MapViewFixture : MapWindowFixture {
     void settle()
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view.exportRunning(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view.exportRunning(); }, eventCeilingMs));
         QCoreApplication::processEvents();
         view.refreshNow();
     }

@@ -1,5 +1,6 @@
 #include "app/panels/ImageImportFlow.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -217,9 +218,9 @@ TEST(ImageImportFlow, BackgroundThreadsDeliverToTheGuiThread)
         [] { return NewDocumentChoice::defaultChoice(); });
     host.show();
     flow.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.sheet() != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.sheet() != nullptr; }, eventCeilingMs));
     ImageImportSheet* sheet = flow.sheet();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->busy(); }, eventCeilingMs));
     ASSERT_TRUE(sheet->result());
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("Import confirm")), Qt::LeftButton);
     ASSERT_EQ(imported.size(), 1u);
@@ -231,7 +232,7 @@ TEST(ImageImportFlow, AWindowSetUpForAnImportOpensTheFileChooser)
     auto artwork = std::make_unique<ArtworkDocument>(PixelDocument(), DocumentSetup::importImage);
     DocumentWindow window(std::move(artwork));
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QFileDialog*>() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QFileDialog*>() != nullptr; }, eventCeilingMs));
     auto* dialog = window.findChild<QFileDialog*>();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);

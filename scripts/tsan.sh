@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Every test program again, built whole with ThreadSanitizer (clang 16, -O1):
+#   bash scripts/tsan.sh [ctest arguments, e.g. -R app_tests]
+# ThreadSanitizer cannot share a build with AddressSanitizer, so this is a
+# build of its own (build-tsan). Its tests run without address randomisation
+# (setarch -R), which the sanitizer's fixed memory layout needs on newer
+# kernels, with tests/threads/tsan.supp, which names races inside the
+# uninstrumented Qt and system libraries only. A race in the project's own
+# code fails its test program (exit code 66).
+# It is not part of scripts/test.sh: building and running it takes longer
+# than the rest of the test run together.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+options=()
+if [ "${CI:-}" = true ]; then
+  options+=(-DPIXMOOR_WERROR=ON)
+fi
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_TSAN=ON -DPIXMOOR_BENCH=OFF \
+  -DPIXMOOR_FUZZ_REPLAY=OFF -DPIXMOOR_TEST_SHARDS=ON -DPIXMOOR_UNITY_BATCH=8 \
+  -DCMAKE_CXX_COMPILER=clang++-16 "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "${options[@]}"
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" "$@"
