@@ -42,7 +42,12 @@ public:
         // fewer false candidates on the chains make the search a sixth or so
         // faster on picture data, and the larger symbol buffer makes longer
         // blocks, a little smaller.
-        m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+        const int status = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        // No memory for the deflate state is the caller's to hear as such,
+        // not a compression that failed.
+        if (status == Z_MEM_ERROR)
+            throw std::bad_alloc();
+        m_ready = status == Z_OK;
     }
     ~ZlibCompressor() override
     {

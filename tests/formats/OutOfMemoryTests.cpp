@@ -83,7 +83,8 @@ TEST(OutOfMemoryChild, DISABLED_Step)
                     return error.kind == PixmoorPNG::EncodingError::Kind::outOfMemory;
             },
             saved.error());
-        leave(memory ? refusedForMemory : failedOtherwise);
+        leave(memory ? refusedForMemory : failedOtherwise,
+            std::visit([](const auto& error) { return description(error); }, saved.error()));
     }
     leave(failedOtherwise, "no such step: " + step);
 }

@@ -87,15 +87,9 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
     std::string program = PIXMOOR_THUMBNAILER, size = "256", input = file.string();
     std::vector<char*> argv { program.data(), const_cast<char*>("-s"), size.data(), input.data(),
         const_cast<char*>(output.c_str()), nullptr };
-    // Every 16 MiB up to 512 MiB, so that some limit falls between what its
-    // libraries take on any host and what the file needs.
-    std::vector<uint64_t> limits;
-    for (uint64_t limit = 16 * MiB; limit <= 512 * MiB; limit += 16 * MiB)
-        limits.push_back(limit);
-    limits.push_back(4096 * MiB);
-    int refusals = 0;
-    std::optional<int> last;
-    for (const uint64_t limit : limits) {
+    // One run under `limit`: 0 drawn, 1 refused for memory, 127 not loaded;
+    // anything else fails the test.
+    const auto runUnder = [&](uint64_t limit) -> int {
         const auto outcome = child::run([&] {
             const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (log >= 0)
@@ -105,7 +99,8 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
             execv(argv[0], argv.data());
             return 126;
         });
-        ASSERT_TRUE(outcome);
+        if (!outcome)
+            return -2;
         std::ifstream in(errors);
         const std::string said { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
         const bool refused = outcome->exitCode == 1 && said.find("not enough memory") != std::string::npos;
@@ -114,9 +109,26 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
         EXPECT_TRUE(outcome->exitCode == 0 || refused || notLoaded)
             << "under " << limit / MiB << " MiB the thumbnailer ended with " << outcome->exitCode
             << " (-1: a signal): " << said;
-        refusals += refused ? 1 : 0;
-        last = outcome->exitCode;
+        return refused ? 1 : notLoaded ? 127 : outcome->exitCode;
+    };
+    // Every 16 MiB up to 512 MiB, then every MiB between the largest limit
+    // it could not load under and the smallest it drew under: where the
+    // program starts but the file's frame does not fit lies in there, however
+    // much its libraries take on this host.
+    int refusals = 0;
+    uint64_t notLoadedUnder = 0, drawnUnder = 0;
+    for (uint64_t limit = 16 * MiB; limit <= 512 * MiB && !drawnUnder; limit += 16 * MiB) {
+        const int result = runUnder(limit);
+        refusals += result == 1 ? 1 : 0;
+        if (result == 127)
+            notLoadedUnder = limit;
+        if (result == 0)
+            drawnUnder = limit;
     }
+    ASSERT_NE(drawnUnder, 0u) << "it drew nothing under 512 MiB";
+    for (uint64_t limit = notLoadedUnder + MiB; limit < drawnUnder; limit += MiB)
+        refusals += runUnder(limit) == 1 ? 1 : 0;
+    const int last = runUnder(4096 * MiB);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     EXPECT_GT(refusals, 0) << "no limit let it start and yet was too small: the sweep shows nothing";

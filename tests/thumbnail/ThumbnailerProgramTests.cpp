@@ -180,8 +180,9 @@ TEST(ThumbnailerProgram, CraftedFilesAreRefusedOrDrawnInBoundedMemory)
         const bool drawn = c.shown;
         EXPECT_EQ(exitCode, drawn ? 0 : 1) << c.name;
         EXPECT_EQ(std::filesystem::exists(output), drawn) << c.name;
-        if (PIXMOOR_MEASURES_MEMORY) // the sanitizers' own memory is not the program's
+        if (PIXMOOR_MEASURES_MEMORY) { // the sanitizers' own memory is not the program's
             EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
+        }
     }
 }
 
@@ -211,8 +212,9 @@ TEST_P(ThumbnailerCraftedDocument, IsRefusedAsTheEditorRefusesItOrDrawnInBounded
         const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(said, "pixmoor-thumbnailer: " + input + ": " + *c.refusal + "\n");
     }
-    if (PIXMOOR_MEASURES_MEMORY) // the sanitizers' own memory is not the program's
+    if (PIXMOOR_MEASURES_MEMORY) { // the sanitizers' own memory is not the program's
         EXPECT_LT(peak, 64 * hostile::MiB) << c.name << ": " << peak / hostile::MiB << " MiB";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ThumbnailerCraftedDocument, testing::Range<size_t>(0, crafted::cases().size()),
