@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -76,7 +77,31 @@ protected:
     PixmoorApp m_app;
 };
 
-class CanvasPasteStill : public ClipboardWindow, public ::testing::TestWithParam<StillPasteCase> { };
+class CanvasPasteStill : public ClipboardWindow, public ::testing::TestWithParam<StillPasteCase> {
+protected:
+    // Runs the event loop until the canvas's size and picture have stayed as
+    // they are for a quarter of a second: whatever layout was pending has run,
+    // on a busy machine too. False after a minute of changes.
+    static bool settled(const CanvasView& canvas)
+    {
+        QElapsedTimer total, still;
+        total.start();
+        still.start();
+        QSize size = canvas.size();
+        QRectF picture = canvas.drawingRect();
+        while (still.elapsed() < 250) {
+            if (total.elapsed() > eventCeilingMs)
+                return false;
+            QTest::qWait(10);
+            if (canvas.size() != size || canvas.drawingRect() != picture) {
+                size = canvas.size();
+                picture = canvas.drawingRect();
+                still.restart();
+            }
+        }
+        return true;
+    }
+};
 
 TEST_P(CanvasPasteStill, KeepsTheViewWhereItWas)
 {
@@ -122,7 +147,9 @@ TEST_P(CanvasPasteStill, KeepsTheViewWhereItWas)
     ASSERT_FALSE(editor->errorMessage()) << *editor->errorMessage();
     if (row.spot == PasteSpot::topLeft)
         editor->deselect();
-    QTest::qWait(0);
+    // The selection's own changes to the toolbar and status line are laid
+    // out first, whenever their posted events and timers run.
+    ASSERT_TRUE(settled(*canvas));
 
     const QSize size = canvas->size();
     const ViewOffset offset = canvas->offset();
@@ -136,9 +163,8 @@ TEST_P(CanvasPasteStill, KeepsTheViewWhereItWas)
     paste->trigger();
     ASSERT_TRUE(waitFor([&] { return editor->pendingPaste().has_value(); }));
     // The toolbar and the status line change with a floating paste; their
-    // layout runs from posted events.
-    for (int round = 0; round < 5; ++round)
-        QTest::qWait(0);
+    // layout runs from posted events and timers.
+    ASSERT_TRUE(settled(*canvas));
 
     EXPECT_EQ(canvas->size(), size) << row.name;
     EXPECT_EQ(canvas->offset(), offset) << row.name;
