@@ -68,6 +68,12 @@ std::optional<QString> pngSaveWarning(const Project& project)
         .arg(QString::fromStdString(first.name), list.left(1).toUpper() + list.mid(1));
 }
 
+Project pngContent(const Project& project)
+{
+    const ProjectPart& first = project.parts().front();
+    return Project(ProjectPart { first.name, first.document, first.options, {}, {} });
+}
+
 std::expected<Project, DocumentFileError> readDocument(const QString& path)
 {
     // Title.png gives Title, a.b.png gives a.b: only the last extension goes.

@@ -50,6 +50,9 @@ QStringList saveFilters();
 // to show before writing it; none when the project is one part without maps,
 // tile properties or metatiles.
 std::optional<QString> pngSaveWarning(const Project& project);
+// What a PNG document saved from the project holds: its first part, without
+// tile properties and metatiles, and no maps.
+Project pngContent(const Project& project);
 
 // Reading: the project of a file, a document PNG becoming a one-part project
 // named after the file (its name without the last extension). The bytes decide

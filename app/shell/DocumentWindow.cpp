@@ -198,7 +198,9 @@ void DocumentWindow::buildMenus()
     }
     file->addAction(QStringLiteral("Close"), QKeySequence::Close, this, &QWidget::close);
     file->addAction(QStringLiteral("Save"), QKeySequence::Save, this, &DocumentWindow::save);
-    file->addAction(QStringLiteral("Save As…"), QKeySequence::SaveAs, this, &DocumentWindow::saveAs);
+    // The platform's standard Save As key is empty here: name it.
+    file->addAction(
+        QStringLiteral("Save As…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, &DocumentWindow::saveAs);
     QAction* revert = file->addAction(QStringLiteral("Revert to Saved"), this, &DocumentWindow::askToRevert);
     file->addSeparator();
     m_commands->addExportItems(file);
@@ -431,8 +433,10 @@ void DocumentWindow::finishSave(const QString& path, const std::optional<QString
         return;
     }
     m_path = path;
+    // A PNG holds the first part alone: while the window holds more than the
+    // file does, it stays edited, so that closing it asks.
     if (written)
-        m_savedProject = *written;
+        m_savedProject = DocumentContentType::forPath(path).conformsToPNG() ? pngContent(*written) : *written;
     rememberDiskState();
     refreshTitle();
     if (m_app)

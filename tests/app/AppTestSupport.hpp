@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PostedEvents.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "formats/Project.hpp"
 
@@ -11,12 +12,9 @@
 
 namespace pixmoor::support {
 
-// Lets the event loop run a few rounds, so that queued updates and layouts land.
-inline void settle()
-{
-    for (int round = 0; round < 5; ++round)
-        QApplication::processEvents();
-}
+// Lets queued updates and layouts land: every posted event is delivered,
+// and whatever those post in turn.
+inline void settle() { flushPostedEvents(); }
 
 // A blank part of the given mode, with its mode's painting options.
 inline ProjectPart part(std::string name, TargetMode mode)

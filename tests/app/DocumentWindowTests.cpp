@@ -1,3 +1,4 @@
+#include "PostedEvents.hpp"
 #include "EventCeiling.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/canvas/CanvasView.hpp"
@@ -247,7 +248,7 @@ TEST_F(DocumentWindowTest, ClosePromptOnAnEditedDocument)
     QSignalSpy cancelled(window, &DocumentWindow::closeCancelled);
     QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_EQ(cancelled.count(), 1);
-    QTest::qWait(20);
+    flushPostedEvents();
     EXPECT_TRUE(alive && alive->isVisible());
 
     // Don't Save closes it.
@@ -329,7 +330,7 @@ TEST_F(DocumentWindowTest, RevertToSavedAsksBeforeDroppingTheEdits)
     EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Revert prompt"));
     EXPECT_TRUE(window->prompt()->text().contains(QStringLiteral("Revert.pixmoor")));
     QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
-    QTest::qWait(50);
+    flushPostedEvents();
     EXPECT_EQ(window->artwork().project(), edited);
     EXPECT_TRUE(window->isWindowModified());
 
@@ -482,11 +483,11 @@ TEST_F(DocumentWindowTest, TimexHiResDocumentsOpenWithoutAFalseAlert)
     DocumentWindow* window = m_app.newWindow();
     ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
     // The window behind the sheet already shows the stored mode: no alert there either.
-    QTest::qWait(20);
+    flushPostedEvents();
     EXPECT_EQ(errorAlerts(*window), std::vector<std::string>());
     QTest::mouseClick(
         window->setupSheet()->findChild<QPushButton*>(QStringLiteral("New document create")), Qt::LeftButton);
-    QTest::qWait(20);
+    flushPostedEvents();
     const ProjectPart& part = window->artwork().project().parts().front();
     ASSERT_EQ(part.document.format.mode, TargetMode::timexHiRes);
     EXPECT_TRUE(part.options.isValid(part.document.format));

@@ -1,6 +1,7 @@
 // A save that takes seconds (a big project's), as a window shows it and as
 // closing and quitting wait for it. The window's writer is held on its worker
 // thread until the test lets it go, so the window is seen while it writes.
+#include "PostedEvents.hpp"
 #include "EventCeiling.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -117,7 +118,7 @@ TEST_F(RunningSave, TheMenuBarSaysWhatIsBeingWrittenAndWhenItIsDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, eventCeilingMs));
     // The GUI thread is free meanwhile: the window takes an edit.
     window->artwork().addPart(PixelDocument(TargetMode::sprites8));
-    QTest::qWait(30);
+    flushPostedEvents();
     EXPECT_TRUE(window->isSaving());
     EXPECT_EQ(saved.count(), 0);
 
@@ -242,7 +243,7 @@ TEST_P(CloseDuringSave, WaitsForTheSaveThenAsksOnlyAboutLaterChanges)
         m_app.quit();
     else
         EXPECT_FALSE(window->close());
-    QTest::qWait(20);
+    flushPostedEvents();
     ASSERT_TRUE(alive);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->prompt(), nullptr);
@@ -287,7 +288,7 @@ TEST_F(RunningSave, AFailedSaveKeepsTheWindowAndEndsTheQuit)
     m_app.quit();
     held.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 1; }, eventCeilingMs));
-    QTest::qWait(20);
+    flushPostedEvents();
     ASSERT_TRUE(alive);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(cancelled.count(), 1);

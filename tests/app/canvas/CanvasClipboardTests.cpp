@@ -1,4 +1,5 @@
 #include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -79,27 +80,21 @@ protected:
 
 class CanvasPasteStill : public ClipboardWindow, public ::testing::TestWithParam<StillPasteCase> {
 protected:
-    // Runs the event loop until the canvas's size and picture have stayed as
-    // they are for a quarter of a second: whatever layout was pending has run,
-    // on a busy machine too. False after a minute of changes.
+    // Delivers the layout requests, queued calls and zero-time timers that
+    // are pending, and what they post in turn, until none is left; then the
+    // canvas must hold still for a further round. False after a minute of
+    // changes.
     static bool settled(const CanvasView& canvas)
     {
-        QElapsedTimer total, still;
+        QElapsedTimer total;
         total.start();
-        still.start();
-        QSize size = canvas.size();
-        QRectF picture = canvas.drawingRect();
-        while (still.elapsed() < 250) {
-            if (total.elapsed() > eventCeilingMs)
-                return false;
-            QTest::qWait(10);
-            if (canvas.size() != size || canvas.drawingRect() != picture) {
-                size = canvas.size();
-                picture = canvas.drawingRect();
-                still.restart();
-            }
+        while (total.elapsed() < eventCeilingMs) {
+            const QSize size = canvas.size();
+            const QRectF picture = canvas.drawingRect();
+            if (flushPostedEvents() && canvas.size() == size && canvas.drawingRect() == picture)
+                return true;
         }
-        return true;
+        return false;
     }
 };
 
