@@ -1,5 +1,6 @@
 #include "app/shell/DocumentWindow.hpp"
 
+
 #include "app/controls/FileDialogs.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -8,6 +9,7 @@
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/EditorCommands.hpp"
 #include "app/shell/EditorToolbar.hpp"
+#include "app/shell/SaveConfirmation.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
@@ -395,15 +397,9 @@ void DocumentWindow::saveAs()
 
 void DocumentWindow::saveTo(const QString& path)
 {
-    if (DocumentContentType::forPath(path).conformsToPNG()) {
-        if (const auto warning = pngSaveWarning(m_artwork->project())) {
-            const auto answer = QMessageBox::warning(this, QStringLiteral("Save as PNG"), *warning,
-                QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
-            if (answer != QMessageBox::Save) {
-                abandonClose();
-                return;
-            }
-        }
+    if (!confirmSave(this, m_artwork->project(), DocumentContentType::forPath(path))) {
+        abandonClose();
+        return;
     }
     startSave(QFileInfo(path).absoluteFilePath());
 }

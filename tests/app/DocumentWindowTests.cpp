@@ -1,5 +1,5 @@
-#include "PostedEvents.hpp"
 #include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/controls/FileDialogs.hpp"
@@ -457,6 +457,88 @@ TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
     EXPECT_TRUE(window->prompt()->text().contains(QStringLiteral("could not be saved")));
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(window->filePath().isEmpty());
+}
+
+// Ctrl+Shift+S is Save As: the platform's own Save As key is empty here, so
+// the menu names it, and the key opens the save dialog.
+TEST_F(DocumentWindowTest, ControlShiftSOpensSaveAs)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::next320));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, eventCeilingMs));
+    QAction* saveAs = action(*window, QStringLiteral("Save As…"));
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(saveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+
+    // Answers the modal dialog once it is up: notes its title, cancels.
+    auto title = std::make_shared<QString>();
+    auto* poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, title] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            *title = dialog->windowTitle();
+            dialog->reject();
+            poll->stop();
+        }
+    });
+    poll->start(10);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return !title->isEmpty(); }));
+    EXPECT_EQ(*title, QStringLiteral("Save As"));
+}
+
+// A PNG holds the first part alone. Saved so, a window that holds more (a
+// second part, a map) stays edited: closing it asks, and the part and the map
+// are not lost without a question. A project of one plain part is saved whole.
+TEST_F(DocumentWindowTest, ProjectSavedAsPNGStaysEditedWhileItHoldsMore)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::tiles4));
+    window->artwork().addPart(PixelDocument(TargetMode::sprites8));
+    const std::string tiles = window->artwork().project().parts().front().name;
+    ASSERT_TRUE(window->artwork().appendMap(ProjectMap("Level", 4, 3, tiles, {})));
+
+    // Confirms the warning that the second part and the map are left out.
+    auto warned = std::make_shared<QString>();
+    auto* poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, warned] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QStringLiteral("PNG save warning"))
+            return;
+        *warned = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Save as PNG"))
+                button->click();
+        poll->stop();
+    });
+    poll->start(10);
+    QSignalSpy saved(window, &DocumentWindow::saved);
+    window->saveTo(path("proj.png"));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
+    EXPECT_FALSE(saved.front().front().value<std::optional<QString>>());
+    EXPECT_TRUE(warned->contains(QStringLiteral("1 other part"))) << warned->toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("proj.png[*]"));
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(window->artwork().project().parts().size(), 2u);
+    EXPECT_EQ(window->artwork().project().maps().size(), 1u);
+
+    // Closing asks; the part and the map stay.
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(window->prompt());
+    EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Close prompt"));
+    QTest::mouseClick(window->prompt()->findChild<QPushButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
+    flushPostedEvents();
+    EXPECT_TRUE(window->isVisible());
+
+    // With the second part and the map gone, the PNG holds the window whole.
+    window->artwork().removeMap(window->artwork().mapIDs().front());
+    window->artwork().removePart(window->artwork().partIDs().back());
+    window->saveTo(path("proj.png"));
+    ASSERT_TRUE(waitFor([&] { return saved.count() == 2; }));
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_TRUE(window->close());
 }
 
 // The texts of the error alerts that the part editors of a window show.
