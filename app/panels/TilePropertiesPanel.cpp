@@ -5,8 +5,10 @@
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "app/shell/TypedNames.hpp"
 #include "editor/EditorModel.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -320,22 +323,31 @@ void TilePropertiesPanel::refreshButtons()
 
 // ---- Changes ----------------------------------------------------------------------
 
-void TilePropertiesPanel::write(
+bool TilePropertiesPanel::write(
     const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles)
 {
     const ArtworkDocument::Layout before = m_artwork.layout();
-    m_artwork.setTileData(std::move(properties), std::move(metatiles), m_id);
+    if (auto written = m_artwork.setTileData(std::move(properties), std::move(metatiles), m_id); !written) {
+        // The controls go back to what the part holds, and the alert names the limit.
+        refresh();
+        if (m_alert)
+            m_alert->close();
+        m_alert = openAlert(
+            this, QStringLiteral("Tile properties alert"), QString::fromStdString(description(written.error())));
+        return false;
+    }
     if (m_artwork.layout() != before)
         m_artwork.registerUndo(before, actionName, m_undoStack);
+    return true;
 }
 
-void TilePropertiesPanel::changeProperties(
+bool TilePropertiesPanel::changeProperties(
     const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change)
 {
     const auto current = part();
     std::vector<TileProperty> properties = current ? current->properties : std::vector<TileProperty>();
     change(properties);
-    write(actionName, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
+    return write(actionName, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
 }
 
 void TilePropertiesPanel::changeMetatiles(
@@ -363,8 +375,10 @@ void TilePropertiesPanel::addProperty()
         return;
     const auto kind = TileProperty::Kind::Value(m_newKind->currentData().toInt());
     TileProperty property(trimmedSpacesAndTabs(m_newName->text()).toStdString(), kind, parsedChoices());
-    changeProperties(QStringLiteral("Add Property"),
-        [&](std::vector<TileProperty>& properties) { properties.push_back(std::move(property)); });
+    // A refused property stays typed in.
+    if (!changeProperties(QStringLiteral("Add Property"),
+            [&](std::vector<TileProperty>& properties) { properties.push_back(std::move(property)); }))
+        return;
     m_newName->clear();
     m_newChoices->clear();
 }

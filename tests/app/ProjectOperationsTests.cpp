@@ -35,13 +35,13 @@ TEST(ProjectOperations, AddPartTakesTheFirstFreeNameAndBecomesCurrent)
         projectOf({ part("Sprites", TargetMode::sprites8), part("sprites 2", TargetMode::sprites4) },
             { ProjectMap("Sprites", 2, 2, std::nullopt, std::nullopt) }));
     document.setCurrentMapID(document.mapIDs()[0]);
-    const QUuid added = document.addPart(PixelDocument(TargetMode::sprites4));
+    const QUuid added = document.addPart(PixelDocument(TargetMode::sprites4)).value();
     EXPECT_EQ(partNames(document), (std::vector<std::string> { "Sprites", "sprites 2", "Sprites 3" }));
     EXPECT_EQ(document.partIDs().back(), added);
     EXPECT_EQ(document.currentID(), added);
     // The map stays selected, so the window keeps showing it.
     EXPECT_EQ(document.currentMapID(), document.mapIDs()[0]);
-    const QUuid tiles = document.addPart(PixelDocument(TargetMode::tiles4));
+    const QUuid tiles = document.addPart(PixelDocument(TargetMode::tiles4)).value();
     EXPECT_EQ(tiles, document.currentID());
     EXPECT_EQ(partNames(document).back(), "Tiles");
 }
@@ -104,7 +104,7 @@ TEST(ProjectOperations, UnknownIdentitiesChangeNothing)
     const QUuid stranger = QUuid::createUuid();
     document.setDocument(PixelDocument(TargetMode::loRes), stranger);
     document.setOptions(BrushModeSettings(), stranger);
-    document.setTileData({}, {}, stranger);
+    EXPECT_TRUE(document.setTileData({}, {}, stranger));
     document.setMap(ProjectMap("X", 1, 1, {}, {}), stranger);
     EXPECT_TRUE(document.renameMap(stranger, "Y"));
     document.removeMap(stranger);
@@ -226,10 +226,7 @@ TEST_P(ProjectUndo, EachOperationIsOneNamedStepThatUndoesAndRedoes)
 
 INSTANTIATE_TEST_SUITE_P(Operations, ProjectUndo,
     ::testing::Values(UndoCase { "Add Part",
-                          [](ArtworkDocument& d) {
-                              d.addPart(PixelDocument(TargetMode::sprites4));
-                              return true;
-                          } },
+                          [](ArtworkDocument& d) { return d.addPart(PixelDocument(TargetMode::sprites4)).has_value(); } },
         UndoCase {
             "Add Map", [](ArtworkDocument& d) { return d.appendMap(ProjectMap("N", 2, 2, "T", {})).has_value(); } },
         UndoCase { "Rename Part", [](ArtworkDocument& d) { return d.renamePart(d.partIDs()[3], "G").has_value(); } },
@@ -253,8 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, ProjectUndo,
                 return true;
             } },
         UndoCase { "Add Property", [](ArtworkDocument& d) {
-                      d.setTileData({ TileProperty() }, {}, d.partIDs()[3]);
-                      return true;
+                      return d.setTileData({ TileProperty() }, {}, d.partIDs()[3]).has_value();
                   } }));
 
 TEST(ProjectUndoTest, UndoingADeletionBringsThePartBackUnderItsIdentity)
