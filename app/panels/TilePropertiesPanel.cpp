@@ -133,10 +133,17 @@ TilePropertiesPanel::TilePropertiesPanel(
 
 std::optional<ProjectPart> TilePropertiesPanel::part() const
 {
+    if (const ProjectPart* shown = shownPart())
+        return *shown;
+    return std::nullopt;
+}
+
+const ProjectPart* TilePropertiesPanel::shownPart() const
+{
     const auto index = m_artwork.partIndex(m_id);
     if (!index)
-        return std::nullopt;
-    return m_artwork.project().parts()[size_t(*index)];
+        return nullptr;
+    return &m_artwork.project().parts()[size_t(*index)];
 }
 
 TileNumbers TilePropertiesPanel::selectedTiles() const
@@ -173,7 +180,7 @@ bool TilePropertiesPanel::canAddProperty() const
     const QString name = trimmedSpacesAndTabs(m_newName->text());
     if (name.isEmpty())
         return false;
-    if (const auto current = part()) {
+    if (const ProjectPart* current = shownPart()) {
         for (const TileProperty& property : current->properties)
             if (sameNameIgnoringCase(QString::fromStdString(property.name), name))
                 return false;
@@ -187,7 +194,7 @@ bool TilePropertiesPanel::canSaveMetatile() const
     const QString name = trimmedSpacesAndTabs(m_metatileName->text());
     if (selectedTiles().numbers.empty() || name.isEmpty())
         return false;
-    if (const auto current = part()) {
+    if (const ProjectPart* current = shownPart()) {
         for (const Metatile& metatile : current->metatiles)
             if (sameNameIgnoringCase(QString::fromStdString(metatile.name), name))
                 return false;
@@ -211,9 +218,12 @@ int64_t TilePropertiesPanel::currentValue(const TileProperty& property, const st
 
 void TilePropertiesPanel::refresh()
 {
-    const auto current = part();
-    const std::vector<TileProperty> properties = current ? current->properties : std::vector<TileProperty>();
-    const std::vector<Metatile> metatiles = current ? current->metatiles : std::vector<Metatile>();
+    // Read in place: the values of a part's properties may take a hundred MiB.
+    const ProjectPart* current = shownPart();
+    static const std::vector<TileProperty> noProperties;
+    static const std::vector<Metatile> noMetatiles;
+    const std::vector<TileProperty>& properties = current ? current->properties : noProperties;
+    const std::vector<Metatile>& metatiles = current ? current->metatiles : noMetatiles;
     const TileNumbers selected = selectedTiles();
 
     // Values of the selected tiles
@@ -336,7 +346,9 @@ bool TilePropertiesPanel::write(
             this, QStringLiteral("Tile properties alert"), QString::fromStdString(description(written.error())));
         return false;
     }
-    if (m_artwork.layout() != before)
+    // Only this part's lists changed, if anything did.
+    const auto index = m_artwork.partIndex(m_id);
+    if (index && !(m_artwork.project().parts()[size_t(*index)] == before.project.parts()[size_t(*index)]))
         m_artwork.registerUndo(before, actionName, m_undoStack);
     return true;
 }
@@ -344,7 +356,7 @@ bool TilePropertiesPanel::write(
 bool TilePropertiesPanel::changeProperties(
     const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change)
 {
-    const auto current = part();
+    const ProjectPart* current = shownPart();
     std::vector<TileProperty> properties = current ? current->properties : std::vector<TileProperty>();
     change(properties);
     return write(actionName, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
@@ -353,7 +365,7 @@ bool TilePropertiesPanel::changeProperties(
 void TilePropertiesPanel::changeMetatiles(
     const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change)
 {
-    const auto current = part();
+    const ProjectPart* current = shownPart();
     std::vector<Metatile> metatiles = current ? current->metatiles : std::vector<Metatile>();
     change(metatiles);
     write(actionName, current ? current->properties : std::vector<TileProperty>(), std::move(metatiles));

@@ -63,6 +63,8 @@ public:
     QMessageBox* alert() const { return m_alert; }
 
 private:
+    // The part in the window's document, read in place; null once it is gone.
+    const ProjectPart* shownPart() const;
     void refresh();
     void refreshButtons();
     // Each writes both lists back as one step; false when the project refused
