@@ -258,6 +258,15 @@ public:
         return m_onUndoStep;
     }
     void setOnUndoStep(Callback callback);
+    // What the commands that make frames or assets, or make an asset larger,
+    // ask of the document they would make before they change anything: the
+    // text naming the limit it passes, or none when it can be saved. The
+    // host of a project's part asks the project (the part's document PNG and
+    // the documents of all parts together); without one, the document's own
+    // limits as a document PNG (PixmoorPNG::passedLimit) apply.
+    using LimitCheck = std::function<std::optional<std::string>(const PixelDocument&)>;
+    void setLimitCheck(LimitCheck check) { m_limitCheck = std::move(check); }
+    std::optional<std::string> limitPassed(const PixelDocument& document) const;
     // The window's undo history; every assignment limits it to undoLimit levels
     // (while it is empty) and observes it afresh.
     UndoManager* undoManager() const
@@ -542,7 +551,10 @@ public:
     // Each command is refused while frames play or a gesture runs (the loop mode
     // and delay only during a gesture; clearing the screen during a painting
     // stroke). A change of content is one undo step; the asset commands fit the
-    // canvas again when the current asset's size changed.
+    // canvas again when the current asset's size changed. Adding or
+    // duplicating an asset or a frame and resizing an asset are refused when
+    // the document they would make passes a limit (limitPassed()): nothing
+    // changes and errorMessage() names the limit.
     void selectAsset(int64_t index);
     void addAsset();
     void duplicateAsset();
@@ -679,7 +691,12 @@ private:
     // A content command's steps: deselect, close the palette edit, one undo step.
     void commandChange(const std::function<void(PixelDocument&)>& change);
     void showFrame(int64_t index);
-    void changeAssets(const std::function<void(PixelDocument&)>& change);
+    // `grows`: the change may make frames or assets, or larger ones, and is
+    // refused past a limit.
+    void changeAssets(const std::function<void(PixelDocument&)>& change, bool grows = false);
+    // A content command that may make the document larger: the document it
+    // would make is checked first; false, with errorMessage() set, when refused.
+    bool growingChange(const std::function<void(PixelDocument&)>& change);
     void schedulePlaybackStep();
     void playbackStep();
     // Palette: a discrete change's steps around `change`, which runs only when `allowed`.
@@ -732,6 +749,7 @@ private:
     Callback m_onDocumentChange;
     Callback m_onOptionsChange;
     Callback m_onUndoStep;
+    LimitCheck m_limitCheck;
     QPointer<UndoManager> m_undoManager;
     PixelDocument m_document;
 

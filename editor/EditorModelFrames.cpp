@@ -1,6 +1,8 @@
 #include "editor/EditorModel.hpp"
 
 #include "editor/PlaybackScheduler.hpp"
+#include "formats/DocumentFile.hpp"
+#include "formats/PixmoorPNG.hpp"
 #include "paint/Painting.hpp"
 
 #include <algorithm>
@@ -9,7 +11,8 @@
 namespace pixmoor {
 
 // The asset and frame commands wrap one document operation each. They stop
-// silently when refused; otherwise they drop everything provisional, close an
+// silently when refused (a refusal by a limit says which in errorMessage);
+// otherwise they drop everything provisional, close an
 // open palette edit and record the change as one undo step (selecting an asset
 // or a frame records none). Playback steps the current asset's frames in place
 // on the model's scheduler, one wake-up per frame.
@@ -49,13 +52,41 @@ void EditorModel::showFrame(int64_t index)
 
 // ---- Assets ----------------------------------------------------------------
 
-void EditorModel::changeAssets(const std::function<void(PixelDocument&)>& change)
+std::optional<std::string> EditorModel::limitPassed(const PixelDocument& document) const
+{
+    if (m_limitCheck)
+        return m_limitCheck(document);
+    if (auto passed = PixmoorPNG::passedLimit(document))
+        return description(*passed);
+    return std::nullopt;
+}
+
+bool EditorModel::growingChange(const std::function<void(PixelDocument&)>& change)
+{
+    // Made on a copy (frames share their buffers), so a refusal changes
+    // nothing; the copy is what the step then records.
+    PixelDocument made = m_document;
+    change(made);
+    if (auto refusal = limitPassed(made)) {
+        setErrorMessage(std::move(*refusal));
+        return false;
+    }
+    commandChange([&made](PixelDocument& document) { document = std::move(made); });
+    return true;
+}
+
+void EditorModel::changeAssets(const std::function<void(PixelDocument&)>& change, bool grows)
 {
     if (m_isPlaying || gestureInProgress())
         return;
     const int64_t width = m_document.width();
     const int64_t height = m_document.height();
-    commandChange(change);
+    if (grows) {
+        if (!growingChange(change))
+            return;
+    } else {
+        commandChange(change);
+    }
     if (m_document.width() != width || m_document.height() != height)
         resetViewport();
 }
@@ -75,12 +106,12 @@ void EditorModel::selectAsset(int64_t index)
 
 void EditorModel::addAsset()
 {
-    changeAssets([](PixelDocument& document) { document.addAsset(); });
+    changeAssets([](PixelDocument& document) { document.addAsset(); }, true);
 }
 
 void EditorModel::duplicateAsset()
 {
-    changeAssets([](PixelDocument& document) { document.duplicateAsset(); });
+    changeAssets([](PixelDocument& document) { document.duplicateAsset(); }, true);
 }
 
 void EditorModel::deleteAsset()
@@ -105,6 +136,23 @@ void EditorModel::renameAsset(std::string_view name)
 
 void EditorModel::resizeAsset(int64_t width, int64_t height)
 {
+    if (m_isPlaying || gestureInProgress())
+        return;
+    // The limits see every frame of the asset at the new size, all sharing
+    // one blank frame, so that a refused resize costs one frame of the new
+    // size rather than all of them.
+    if (CanvasFormat(m_document.mode(), width, height, m_document.format.halfWidth).isValid()) {
+        PixelDocument resized = m_document;
+        Asset& asset = resized.asset();
+        asset.frames = FrameList(asset.frames.size(),
+            Asset::blankFrame(resized.mode(), width, height, resized.format.halfWidth));
+        asset.width = width;
+        asset.height = height;
+        if (auto refusal = limitPassed(resized)) {
+            setErrorMessage(std::move(*refusal));
+            return;
+        }
+    }
     changeAssets([width, height](PixelDocument& document) { document.resizeAsset(width, height); });
 }
 
@@ -114,7 +162,7 @@ void EditorModel::addFrame(bool blank)
 {
     if (m_isPlaying || gestureInProgress())
         return;
-    commandChange([blank](PixelDocument& document) { document.addFrame(blank); });
+    growingChange([blank](PixelDocument& document) { document.addFrame(blank); });
 }
 
 void EditorModel::deleteFrame()

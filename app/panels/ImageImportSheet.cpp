@@ -8,6 +8,8 @@
 #include "app/shell/MachineControls.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
+#include "formats/DocumentFile.hpp"
+#include "formats/PixmoorPNG.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -375,8 +377,16 @@ void ImageImportSheet::refreshPreview()
             std::optional<ImageImport::Result> converted;
             QImage preview;
             bool noMemory = false;
+            std::optional<QString> refusal;
             try {
                 converted = settings.result(*picture, stop);
+                // A document that could not be saved is never imported: the
+                // red line names the limit it passes.
+                if (converted)
+                    if (auto passed = PixmoorPNG::passedLimit(converted->document)) {
+                        refusal = QString::fromStdString(description(*passed));
+                        converted.reset();
+                    }
                 // The preview is drawn here too: scaling a large canvas is long work.
                 if (converted)
                     preview = previewImage(converted->document);
@@ -384,12 +394,14 @@ void ImageImportSheet::refreshPreview()
                 converted.reset();
                 noMemory = true;
             }
-            return [this, run, converted = std::move(converted), preview = std::move(preview), noMemory]() mutable {
+            return [this, run, converted = std::move(converted), preview = std::move(preview), noMemory,
+                       refusal = std::move(refusal)]() mutable {
                 if (run != m_run)
                     return;
                 m_result = std::move(converted);
                 m_previewImage = std::move(preview);
                 m_noMemory = noMemory;
+                m_refusal = std::move(refusal);
                 m_busy = false;
                 showResult();
                 emit resultChanged();
@@ -426,7 +438,7 @@ void ImageImportSheet::showResult()
     m_patternsLabel->setVisible(false);
     m_patterns->setVisible(false);
     m_message->setVisible(!m_busy && !m_result);
-    m_message->setText(m_noMemory ? QString::fromLatin1(outOfMemoryText) : sizeRule(m_form.mode));
+    m_message->setText(m_noMemory ? QString::fromLatin1(outOfMemoryText) : m_refusal.value_or(sizeRule(m_form.mode)));
     m_import->setEnabled(shown);
     if (!shown)
         return;

@@ -125,6 +125,9 @@ private:
     bool m_busy = false;
     // The last conversion ran out of memory: the red line says so rather than the size rule.
     bool m_noMemory = false;
+    // The last conversion made a document past a limit of a document file:
+    // the red line names it.
+    std::optional<QString> m_refusal;
     bool m_rebuilding = false;
     bool m_handedOver = false;
 

@@ -5,8 +5,10 @@
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "app/shell/TypedNames.hpp"
 #include "editor/EditorModel.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -130,10 +133,17 @@ TilePropertiesPanel::TilePropertiesPanel(
 
 std::optional<ProjectPart> TilePropertiesPanel::part() const
 {
+    if (const ProjectPart* shown = shownPart())
+        return *shown;
+    return std::nullopt;
+}
+
+const ProjectPart* TilePropertiesPanel::shownPart() const
+{
     const auto index = m_artwork.partIndex(m_id);
     if (!index)
-        return std::nullopt;
-    return m_artwork.project().parts()[size_t(*index)];
+        return nullptr;
+    return &m_artwork.project().parts()[size_t(*index)];
 }
 
 TileNumbers TilePropertiesPanel::selectedTiles() const
@@ -170,7 +180,7 @@ bool TilePropertiesPanel::canAddProperty() const
     const QString name = trimmedSpacesAndTabs(m_newName->text());
     if (name.isEmpty())
         return false;
-    if (const auto current = part()) {
+    if (const ProjectPart* current = shownPart()) {
         for (const TileProperty& property : current->properties)
             if (sameNameIgnoringCase(QString::fromStdString(property.name), name))
                 return false;
@@ -184,7 +194,7 @@ bool TilePropertiesPanel::canSaveMetatile() const
     const QString name = trimmedSpacesAndTabs(m_metatileName->text());
     if (selectedTiles().numbers.empty() || name.isEmpty())
         return false;
-    if (const auto current = part()) {
+    if (const ProjectPart* current = shownPart()) {
         for (const Metatile& metatile : current->metatiles)
             if (sameNameIgnoringCase(QString::fromStdString(metatile.name), name))
                 return false;
@@ -208,9 +218,12 @@ int64_t TilePropertiesPanel::currentValue(const TileProperty& property, const st
 
 void TilePropertiesPanel::refresh()
 {
-    const auto current = part();
-    const std::vector<TileProperty> properties = current ? current->properties : std::vector<TileProperty>();
-    const std::vector<Metatile> metatiles = current ? current->metatiles : std::vector<Metatile>();
+    // Read in place: the values of a part's properties may take a hundred MiB.
+    const ProjectPart* current = shownPart();
+    static const std::vector<TileProperty> noProperties;
+    static const std::vector<Metatile> noMetatiles;
+    const std::vector<TileProperty>& properties = current ? current->properties : noProperties;
+    const std::vector<Metatile>& metatiles = current ? current->metatiles : noMetatiles;
     const TileNumbers selected = selectedTiles();
 
     // Values of the selected tiles
@@ -320,28 +333,39 @@ void TilePropertiesPanel::refreshButtons()
 
 // ---- Changes ----------------------------------------------------------------------
 
-void TilePropertiesPanel::write(
+bool TilePropertiesPanel::write(
     const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles)
 {
     const ArtworkDocument::Layout before = m_artwork.layout();
-    m_artwork.setTileData(std::move(properties), std::move(metatiles), m_id);
-    if (m_artwork.layout() != before)
+    if (auto written = m_artwork.setTileData(std::move(properties), std::move(metatiles), m_id); !written) {
+        // The controls go back to what the part holds, and the alert names the limit.
+        refresh();
+        if (m_alert)
+            m_alert->close();
+        m_alert = openAlert(
+            this, QStringLiteral("Tile properties alert"), QString::fromStdString(description(written.error())));
+        return false;
+    }
+    // Only this part's lists changed, if anything did.
+    const auto index = m_artwork.partIndex(m_id);
+    if (index && !(m_artwork.project().parts()[size_t(*index)] == before.project.parts()[size_t(*index)]))
         m_artwork.registerUndo(before, actionName, m_undoStack);
+    return true;
 }
 
-void TilePropertiesPanel::changeProperties(
+bool TilePropertiesPanel::changeProperties(
     const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change)
 {
-    const auto current = part();
+    const ProjectPart* current = shownPart();
     std::vector<TileProperty> properties = current ? current->properties : std::vector<TileProperty>();
     change(properties);
-    write(actionName, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
+    return write(actionName, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
 }
 
 void TilePropertiesPanel::changeMetatiles(
     const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change)
 {
-    const auto current = part();
+    const ProjectPart* current = shownPart();
     std::vector<Metatile> metatiles = current ? current->metatiles : std::vector<Metatile>();
     change(metatiles);
     write(actionName, current ? current->properties : std::vector<TileProperty>(), std::move(metatiles));
@@ -363,8 +387,10 @@ void TilePropertiesPanel::addProperty()
         return;
     const auto kind = TileProperty::Kind::Value(m_newKind->currentData().toInt());
     TileProperty property(trimmedSpacesAndTabs(m_newName->text()).toStdString(), kind, parsedChoices());
-    changeProperties(QStringLiteral("Add Property"),
-        [&](std::vector<TileProperty>& properties) { properties.push_back(std::move(property)); });
+    // A refused property stays typed in.
+    if (!changeProperties(QStringLiteral("Add Property"),
+            [&](std::vector<TileProperty>& properties) { properties.push_back(std::move(property)); }))
+        return;
     m_newName->clear();
     m_newChoices->clear();
 }

@@ -18,6 +18,7 @@
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class QUndoStack;
 class QVBoxLayout;
@@ -58,18 +59,25 @@ public:
     void deleteProperty(const std::set<size_t>& positions);
     void saveMetatile();
     void deleteMetatile(const std::set<size_t>& positions);
+    // The alert of the last refused change, while shown.
+    QMessageBox* alert() const { return m_alert; }
 
 private:
+    // The part in the window's document, read in place; null once it is gone.
+    const ProjectPart* shownPart() const;
     void refresh();
     void refreshButtons();
-    void changeProperties(const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change);
+    // Each writes both lists back as one step; false when the project refused
+    // them (past a limit), which the alert then names.
+    bool changeProperties(const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change);
     void changeMetatiles(const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change);
-    void write(const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles);
+    bool write(const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles);
 
     ArtworkDocument& m_artwork;
     QUuid m_id;
     EditorModel& m_editor;
     QPointer<QUndoStack> m_undoStack;
+    QPointer<QMessageBox> m_alert;
 
     QVBoxLayout* m_valueRows = nullptr;
     QVBoxLayout* m_propertyRows = nullptr;

@@ -1,5 +1,7 @@
 #include "app/shell/ArtworkDocument.hpp"
 
+#include "formats/ProjectLimits.hpp"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -317,12 +319,25 @@ bool ArtworkDocument::setOptions(const BrushModeSettings& options, QUuid part)
     return true;
 }
 
-void ArtworkDocument::setTileData(std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part)
+std::expected<void, ProjectError> ArtworkDocument::setTileData(
+    std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part)
 {
-    if (const auto index = partIndex(part)) {
-        m_project.setTileData(std::move(properties), std::move(metatiles), *index);
-        notify(Field::project);
-    }
+    const auto index = partIndex(part);
+    if (!index)
+        return {};
+    if (auto passed = projectLimits::propertiesPassed(m_project, ProjectFileLimits(), *index, properties))
+        return std::unexpected(*passed);
+    m_project.setTileData(std::move(properties), std::move(metatiles), *index);
+    notify(Field::project);
+    return {};
+}
+
+std::optional<ProjectWriteError> ArtworkDocument::documentPassed(QUuid part, const PixelDocument& document) const
+{
+    const auto index = partIndex(part);
+    if (!index)
+        return std::nullopt;
+    return projectLimits::documentPassed(m_project, ProjectFileLimits(), *index, document);
 }
 
 void ArtworkDocument::restore(const Layout& layout)
@@ -350,6 +365,8 @@ std::optional<ProjectMap> ArtworkDocument::map(QUuid id) const
 
 std::expected<QUuid, ProjectError> ArtworkDocument::appendMap(ProjectMap map)
 {
+    if (auto passed = projectLimits::mapPassed(m_project, ProjectFileLimits()))
+        return std::unexpected(*passed);
     if (auto added = m_project.appendMap(std::move(map)); !added)
         return std::unexpected(added.error());
     const QUuid id = QUuid::createUuid();
@@ -395,11 +412,14 @@ void ArtworkDocument::removeMap(QUuid id)
     }
 }
 
-QUuid ArtworkDocument::addPart(const PixelDocument& document)
+std::expected<QUuid, ProjectWriteError> ArtworkDocument::addPart(const PixelDocument& document)
 {
+    ProjectPart part = newPart(m_project.unusedName(partBaseName(document.format.mode)), document);
+    if (auto passed = projectLimits::partPassed(m_project, ProjectFileLimits(), part))
+        return std::unexpected(*passed);
     const QUuid id = QUuid::createUuid();
     // The name is free, so the append cannot fail.
-    (void)m_project.append(newPart(m_project.unusedName(partBaseName(document.format.mode)), document));
+    (void)m_project.append(std::move(part));
     m_partIDs.push_back(id);
     m_currentID = id;
     notify(Field::project);

@@ -116,7 +116,15 @@ public:
     // that an editor's changes come through say so by returning false.
     bool setDocument(const PixelDocument& document, QUuid part);
     bool setOptions(const BrushModeSettings& options, QUuid part);
-    void setTileData(std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part);
+    // tooLarge, changing nothing, when the properties would take the project
+    // past the tile property count or their values past the value count.
+    std::expected<void, ProjectError> setTileData(
+        std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part);
+    // The limit the project would pass with `document` as the part's (its own
+    // as a document PNG, or the documents together), which the part's editor
+    // asks before it makes frames or assets; none when it fits, or when the
+    // identity names no part.
+    std::optional<ProjectWriteError> documentPassed(QUuid part, const PixelDocument& document) const;
 
     Layout layout() const { return { m_project, m_partIDs, m_mapIDs, m_currentID }; }
     // Puts a snapshot back; a selected map stays selected only if it still
@@ -124,7 +132,7 @@ public:
     void restore(const Layout& layout);
 
     std::optional<ProjectMap> map(QUuid id) const;
-    // Adds a map and selects it.
+    // Adds a map and selects it; tooLarge past the map count, changing nothing.
     std::expected<QUuid, ProjectError> appendMap(ProjectMap map);
     // Replaces a map, keeping its name; a map the project refuses leaves the
     // old one in place and reports nothing.
@@ -132,8 +140,10 @@ public:
     std::expected<void, ProjectError> renameMap(QUuid id, std::string_view name);
     void removeMap(QUuid id);
 
-    // Adds a part under the first free name of its kind and makes it current.
-    QUuid addPart(const PixelDocument& document);
+    // Adds a part under the first free name of its kind and makes it current;
+    // refused, changing nothing, with the limit the project would pass (the
+    // part count, the new document's own, or the documents together).
+    std::expected<QUuid, ProjectWriteError> addPart(const PixelDocument& document);
     std::expected<void, ProjectError> renamePart(QUuid id, std::string_view name);
     // The current part, if removed, becomes the previous one (or the new first).
     std::expected<void, ProjectError> removePart(QUuid id);

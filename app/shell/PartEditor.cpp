@@ -6,6 +6,7 @@
 #include "app/shell/EditorViewContent.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/UndoManager.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -72,6 +73,14 @@ void PartEditor::connectModel()
             return;
         if (!artwork->setOptions(model->brushModeSettings(), id))
             model->setErrorMessage(missingPartMessage);
+    });
+    // Frames and assets are made only while the project can still be saved.
+    m_editor->setLimitCheck([artwork, id](const PixelDocument& document) -> std::optional<std::string> {
+        if (!artwork)
+            return std::nullopt;
+        if (auto passed = artwork->documentPassed(id, document))
+            return description(*passed);
+        return std::nullopt;
     });
     m_editor->setOnUndoStep([artwork, id] {
         if (artwork)

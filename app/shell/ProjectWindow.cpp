@@ -367,11 +367,11 @@ QString ProjectWindow::problemText(const ProjectError& error)
     return QString::fromStdString(description(error));
 }
 
-void ProjectWindow::showProblem(const ProjectError& error)
+void ProjectWindow::showProblem(const ProjectWriteError& error)
 {
     if (m_problemAlert)
         m_problemAlert->close();
-    m_problemAlert = openAlert(this, QStringLiteral("Problem alert"), problemText(error));
+    m_problemAlert = openAlert(this, QStringLiteral("Problem alert"), QString::fromStdString(description(error)));
 }
 
 void ProjectWindow::startAddPart()
@@ -387,7 +387,10 @@ void ProjectWindow::addPart(const NewDocumentChoice& choice)
     QSettings settings;
     choice.save(settings);
     const ArtworkDocument::Layout before = m_artwork->layout();
-    m_artwork->addPart(documentFor(choice));
+    if (auto added = m_artwork->addPart(documentFor(choice)); !added) {
+        showProblem(added.error());
+        return;
+    }
     registerUndo(before, QStringLiteral("Add Part"));
 }
 

@@ -126,7 +126,7 @@ private:
     void refreshDetail();
     void refreshAddMap();
     void applyLoadVisibility();
-    void showProblem(const ProjectError& error);
+    void showProblem(const ProjectWriteError& error);
     void registerUndo(const ArtworkDocument::Layout& before, const QString& actionName);
     std::optional<ProjectItem> itemOf(const QTreeWidgetItem* row) const;
 

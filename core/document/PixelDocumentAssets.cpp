@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pixmoor {
 
@@ -115,12 +117,28 @@ void PixelDocument::selectAsset(int64_t index)
 
 std::string PixelDocument::unusedAssetName() const
 {
-    // At most assets.size() names are taken, so one of the first size + 1 is free.
-    for (size_t n = 1;; ++n) {
-        std::string name = "Asset " + std::to_string(n);
-        if (std::ranges::none_of(assets, [&](const Asset& a) { return a.name == name; }))
-            return name;
+    // At most assets.size() names are taken, so one of the first size + 1 is
+    // free: one pass marks the numbers taken (a document may hold tens of
+    // thousands of assets).
+    constexpr std::string_view prefix = "Asset ";
+    std::vector<bool> taken(assets.size() + 2);
+    for (const Asset& a : assets) {
+        const std::string_view name = a.name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size() || name[prefix.size()] == '0')
+            continue;
+        size_t number = 0;
+        const std::string_view digits = name.substr(prefix.size());
+        if (digits.size() > 19 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        for (const char c : digits)
+            number = number * 10 + size_t(c - '0');
+        if (number < taken.size())
+            taken[number] = true;
     }
+    size_t n = 1;
+    while (taken[n])
+        ++n;
+    return std::string(prefix) + std::to_string(n);
 }
 
 void PixelDocument::addAsset()

@@ -230,4 +230,9 @@ std::string description(const DocumentFileError& error)
     return std::visit([](const auto& e) { return description(e); }, error);
 }
 
+std::string description(const ProjectWriteError& error)
+{
+    return std::visit([](const auto& e) { return description(e); }, error);
+}
+
 } // namespace pixmoor

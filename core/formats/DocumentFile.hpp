@@ -66,5 +66,6 @@ std::string description(const PixmoorPNG::EncodingError& error);
 std::string description(const FileReadError& error);
 std::string description(const ProjectError& error);
 std::string description(const DocumentFileError& error);
+std::string description(const ProjectWriteError& error);
 
 } // namespace pixmoor

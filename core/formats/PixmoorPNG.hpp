@@ -95,6 +95,13 @@ struct EncodingError {
     }
 };
 
+// The first limit of the reader the document passes, as the writer refuses it
+// (tooLarge naming the limit): its sheet's sides (maxSheetSide), then
+// maxAssets, maxFrames in all, and `documentLimit` as documentBytes() counts
+// it. None when the file would open again. The commands that make assets and
+// frames ask it of the document they would make, before they change anything.
+std::optional<EncodingError> passedLimit(const PixelDocument& document, uint64_t documentLimit = defaultDocumentLimit);
+
 // The bytes of the document file. Reads the document (which must be valid) and
 // does not change it.
 // A document that counts more than `documentLimit` (documentBytes), and so

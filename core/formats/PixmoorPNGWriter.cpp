@@ -232,6 +232,23 @@ int bitDepth(const PixelDocument& document)
     return paletteEntryCount(document) <= 16 ? 4 : 8;
 }
 
+std::optional<EncodingError> passedLimit(const PixelDocument& document, uint64_t documentLimit)
+{
+    using Limit = EncodingError::Limit;
+    if (sheetWidth(document) > maxSheetSide || sheetHeight(document) > maxSheetSide)
+        return EncodingError::tooLarge(Limit::sheetSide, uint64_t(maxSheetSide));
+    if (uint64_t(document.assets.size()) > maxAssets)
+        return EncodingError::tooLarge(Limit::assets, maxAssets);
+    uint64_t frames = 0;
+    for (const Asset& asset : document.assets)
+        frames += uint64_t(asset.frames.size());
+    if (frames > maxFrames)
+        return EncodingError::tooLarge(Limit::frames, maxFrames);
+    if (documentBytes(document) > documentLimit)
+        return EncodingError::tooLarge(Limit::documents, documentLimit);
+    return std::nullopt;
+}
+
 namespace {
 
 std::expected<void, EncodingError> encodeTo(const PixelDocument& document, const BrushModeSettings& options,
@@ -245,18 +262,9 @@ std::expected<void, EncodingError> encodeTo(const PixelDocument& document, const
     const int64_t colours = paletteEntryCount(document);
     const int depth = bitDepth(document);
     const int64_t width = sheetWidth(document), height = sheetHeight(document);
-    if (width > maxSheetSide || height > maxSheetSide)
-        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::sheetSide, uint64_t(maxSheetSide)));
     // What the reader under the same limit would refuse is not encoded.
-    if (uint64_t(document.assets.size()) > maxAssets)
-        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::assets, maxAssets));
-    uint64_t frames = 0;
-    for (const Asset& asset : document.assets)
-        frames += uint64_t(asset.frames.size());
-    if (frames > maxFrames)
-        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::frames, maxFrames));
-    if (documentBytes(document) > documentLimit)
-        return std::unexpected(EncodingError::tooLarge(EncodingError::Limit::documents, documentLimit));
+    if (auto passed = passedLimit(document, documentLimit))
+        return std::unexpected(*passed);
 
     std::vector<uint8_t> out(signature.begin(), signature.end());
     std::vector<uint8_t> body;

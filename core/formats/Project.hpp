@@ -121,8 +121,13 @@ struct ProjectError {
 //   (16,384), and their values together (16 Mi, 8 bytes each once read, so
 //   128 MiB: 64 properties set on every pattern of the largest tile part,
 //   which opens in a second or two).
-// Every earlier version's limits (4 GiB of documents, a manifest of 16 MiB,
-// maps of 64 MiB) sit within these.
+// An earlier version's byte limits (4 GiB of documents, a manifest of 16 MiB,
+// maps of 64 MiB) sit within these, but it counted no parts, maps, tile
+// properties or values, nor a document's assets and frames: a file it wrote
+// past one of those counts (a 65,537-frame document, 16,385 tile properties)
+// is refused here, naming the limit. The commands that make these things
+// check the same counts (projectLimits, PixmoorPNG::passedLimit), so that
+// nothing made now passes them.
 struct ProjectFileLimits {
     static constexpr uint64_t MiB = 1024 * 1024;
     static constexpr uint64_t GiB = 1024 * MiB;

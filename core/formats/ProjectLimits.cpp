@@ -40,18 +40,94 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     return malformed;
 }
 
-std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits)
+std::optional<ProjectError> propertiesPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t part, std::span<const TileProperty> properties)
 {
-    uint64_t properties = 0, values = 0;
-    for (const ProjectPart& part : project.parts()) {
-        properties += part.properties.size();
-        for (const TileProperty& property : part.properties)
+    uint64_t count = 0, values = 0;
+    auto add = [&](std::span<const TileProperty> list) {
+        count += list.size();
+        for (const TileProperty& property : list)
             values += property.values.size();
-    }
-    if (properties > limits.propertyCount)
+    };
+    const auto& parts = project.parts();
+    for (size_t i = 0; i < parts.size(); ++i)
+        add(int64_t(i) == part ? properties : std::span<const TileProperty>(parts[i].properties));
+    if (part >= int64_t(parts.size()))
+        add(properties);
+    if (count > limits.propertyCount)
         return passed(ProjectError::Limit::propertyCount, limits);
     if (values > limits.propertyValues)
         return passed(ProjectError::Limit::propertyValues, limits);
+    return std::nullopt;
+}
+
+std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits)
+{
+    return propertiesPassed(project, limits, -1, {});
+}
+
+namespace {
+
+uint64_t saturatingSum(uint64_t a, uint64_t b)
+{
+    uint64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
+} // namespace
+
+uint64_t documentsBytes(const Project& project)
+{
+    uint64_t total = 0;
+    for (const ProjectPart& part : project.parts())
+        total = saturatingSum(total, PixmoorPNG::documentBytes(part.document));
+    return total;
+}
+
+std::optional<ProjectWriteError> documentPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t part, const PixelDocument& document)
+{
+    if (auto own = PixmoorPNG::passedLimit(document, limits.documents))
+        return ProjectWriteError { *own };
+    uint64_t total = PixmoorPNG::documentBytes(document);
+    const auto& parts = project.parts();
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (int64_t(i) != part)
+            total = saturatingSum(total, PixmoorPNG::documentBytes(parts[i].document));
+    if (total > limits.documents)
+        return ProjectWriteError { passed(ProjectError::Limit::documents, limits) };
+    return std::nullopt;
+}
+
+std::optional<ProjectWriteError> partPassed(const Project& project, const ProjectFileLimits& limits, const ProjectPart& part)
+{
+    const int64_t added = int64_t(project.parts().size());
+    if (uint64_t(added) + 1 > limits.partCount)
+        return ProjectWriteError { passed(ProjectError::Limit::partCount, limits) };
+    if (auto document = documentPassed(project, limits, added, part.document))
+        return document;
+    if (auto properties = propertiesPassed(project, limits, added, part.properties))
+        return ProjectWriteError { *properties };
+    return std::nullopt;
+}
+
+std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileLimits& limits)
+{
+    if (uint64_t(project.maps().size()) + 1 > limits.mapCount)
+        return passed(ProjectError::Limit::mapCount, limits);
+    return std::nullopt;
+}
+
+std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits)
+{
+    if (project.parts().size() > limits.partCount)
+        return passed(ProjectError::Limit::partCount, limits);
+    if (project.maps().size() > limits.mapCount)
+        return passed(ProjectError::Limit::mapCount, limits);
+    if (auto properties = propertiesPassed(project, limits))
+        return properties;
+    if (documentsBytes(project) > limits.documents)
+        return passed(ProjectError::Limit::documents, limits);
     return std::nullopt;
 }
 

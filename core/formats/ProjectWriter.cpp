@@ -58,25 +58,11 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
 {
     using Limit = ProjectError::Limit;
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
-    auto tooLarge
-        = [&](Limit limit) { return std::unexpected(ProjectWriteError { projectLimits::passed(limit, limits) }); };
 
-    // More parts, maps, properties or values than the reader takes: nothing
-    // is encoded.
-    if (project.parts().size() > limits.partCount)
-        return tooLarge(Limit::partCount);
-    if (project.maps().size() > limits.mapCount)
-        return tooLarge(Limit::mapCount);
-    if (auto passed = projectLimits::propertiesPassed(project, limits))
+    // More parts, maps, properties, values or document bytes than the reader
+    // takes: nothing is encoded.
+    if (auto passed = projectLimits::countPassed(project, limits))
         return std::unexpected(ProjectWriteError { *passed });
-
-    // The documents' total first: it is known without encoding anything.
-    uint64_t documents = 0;
-    for (const ProjectPart& part : project.parts())
-        if (__builtin_add_overflow(documents, PixmoorPNG::documentBytes(part.document), &documents))
-            documents = UINT64_MAX;
-    if (documents > limits.documents)
-        return tooLarge(Limit::documents);
 
     bool outputFailed = false;
     ZipStreamWriter writer([&](std::span<const uint8_t> bytes) {

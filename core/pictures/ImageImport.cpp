@@ -26,7 +26,14 @@ std::optional<ImageImport::Result> ImageImport::result(const SourceImage& image,
             return std::nullopt;
         const std::vector<Pattern> distinct = Pattern::unique(*cutPatterns);
         const int64_t count = int64_t(distinct.size()) * (cut.width / 8) * (cut.height / 8);
-        return Result { documentFromPatterns(distinct, format.width / cut.width, *document), count };
+        // The distinct tiles of every frame are laid out on one canvas as
+        // wide as the picture's; taller than a canvas can be, there is no
+        // document to make.
+        const int64_t columns = format.width / cut.width;
+        const int64_t rows = (int64_t(distinct.size()) + columns - 1) / columns;
+        if (rows * cut.height > CanvasFormat::maxSize)
+            return std::nullopt;
+        return Result { documentFromPatterns(distinct, columns, *document), count };
     }
     case ImportCut::Kind::sprites: {
         auto sheet = documentFromSheet(*document, cut.width, cut.height, cut.layout, true);

@@ -67,7 +67,9 @@ struct ImageImport {
 
     // Fits the picture to the format, reduces its colours and cuts it. No value
     // for an invalid format, a tile cut outside tiles4, a cut size the pattern
-    // cutter refuses, or when `stop` was requested. The same picture and options
+    // cutter refuses, distinct tiles (of all frames) that laid out at the
+    // picture's width need a canvas taller than CanvasFormat::maxSize, or when
+    // `stop` was requested. The same picture and options
     // always give the same result.
     std::optional<Result> result(const SourceImage& image, std::stop_token stop = {}) const;
 

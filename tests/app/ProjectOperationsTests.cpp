@@ -1,5 +1,7 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/AppTestSupport.hpp"
+#include "formats/DocumentFile.hpp"
+#include "formats/ProjectLimits.hpp"
 
 #include <QUndoStack>
 
@@ -35,13 +37,13 @@ TEST(ProjectOperations, AddPartTakesTheFirstFreeNameAndBecomesCurrent)
         projectOf({ part("Sprites", TargetMode::sprites8), part("sprites 2", TargetMode::sprites4) },
             { ProjectMap("Sprites", 2, 2, std::nullopt, std::nullopt) }));
     document.setCurrentMapID(document.mapIDs()[0]);
-    const QUuid added = document.addPart(PixelDocument(TargetMode::sprites4));
+    const QUuid added = document.addPart(PixelDocument(TargetMode::sprites4)).value();
     EXPECT_EQ(partNames(document), (std::vector<std::string> { "Sprites", "sprites 2", "Sprites 3" }));
     EXPECT_EQ(document.partIDs().back(), added);
     EXPECT_EQ(document.currentID(), added);
     // The map stays selected, so the window keeps showing it.
     EXPECT_EQ(document.currentMapID(), document.mapIDs()[0]);
-    const QUuid tiles = document.addPart(PixelDocument(TargetMode::tiles4));
+    const QUuid tiles = document.addPart(PixelDocument(TargetMode::tiles4)).value();
     EXPECT_EQ(tiles, document.currentID());
     EXPECT_EQ(partNames(document).back(), "Tiles");
 }
@@ -104,7 +106,7 @@ TEST(ProjectOperations, UnknownIdentitiesChangeNothing)
     const QUuid stranger = QUuid::createUuid();
     document.setDocument(PixelDocument(TargetMode::loRes), stranger);
     document.setOptions(BrushModeSettings(), stranger);
-    document.setTileData({}, {}, stranger);
+    EXPECT_TRUE(document.setTileData({}, {}, stranger));
     document.setMap(ProjectMap("X", 1, 1, {}, {}), stranger);
     EXPECT_TRUE(document.renameMap(stranger, "Y"));
     document.removeMap(stranger);
@@ -226,10 +228,7 @@ TEST_P(ProjectUndo, EachOperationIsOneNamedStepThatUndoesAndRedoes)
 
 INSTANTIATE_TEST_SUITE_P(Operations, ProjectUndo,
     ::testing::Values(UndoCase { "Add Part",
-                          [](ArtworkDocument& d) {
-                              d.addPart(PixelDocument(TargetMode::sprites4));
-                              return true;
-                          } },
+                          [](ArtworkDocument& d) { return d.addPart(PixelDocument(TargetMode::sprites4)).has_value(); } },
         UndoCase {
             "Add Map", [](ArtworkDocument& d) { return d.appendMap(ProjectMap("N", 2, 2, "T", {})).has_value(); } },
         UndoCase { "Rename Part", [](ArtworkDocument& d) { return d.renamePart(d.partIDs()[3], "G").has_value(); } },
@@ -253,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, ProjectUndo,
                 return true;
             } },
         UndoCase { "Add Property", [](ArtworkDocument& d) {
-                      d.setTileData({ TileProperty() }, {}, d.partIDs()[3]);
-                      return true;
+                      return d.setTileData({ TileProperty() }, {}, d.partIDs()[3]).has_value();
                   } }));
 
 TEST(ProjectUndoTest, UndoingADeletionBringsThePartBackUnderItsIdentity)
@@ -333,6 +331,196 @@ TEST(ProjectUndoTest, ChangesNotifyTheirFields)
     fields.clear();
     document.setCurrentID(document.partIDs()[1]);
     EXPECT_EQ(fields, (std::vector { ArtworkDocument::Field::currentID }));
+}
+
+// ---- Limits ---------------------------------------------------------------------
+// Each operation that adds parts, maps, tile properties or their values runs
+// when what it makes sits exactly at a limit of the project file, and one step
+// past it changes nothing and names the limit, as the writer and the reader do.
+
+ProjectWriteError passedLimit(ProjectError::Limit limit)
+{
+    const ProjectFileLimits limits;
+    uint64_t amount = 0;
+    switch (limit) {
+    case ProjectError::Limit::partCount: amount = limits.partCount; break;
+    case ProjectError::Limit::mapCount: amount = limits.mapCount; break;
+    case ProjectError::Limit::propertyCount: amount = limits.propertyCount; break;
+    case ProjectError::Limit::propertyValues: amount = limits.propertyValues; break;
+    case ProjectError::Limit::documents: amount = limits.documents; break;
+    default: break;
+    }
+    return ProjectError::tooLarge(limit, amount);
+}
+
+// Parts named "P1", "P2", ... of one small document, shared.
+std::vector<ProjectPart> manyParts(size_t count, TargetMode mode = TargetMode::spectrum)
+{
+    ProjectPart part = support::part("", mode);
+    part.document = PixelDocument::blank(mode, 8, 8, true);
+    std::vector<ProjectPart> parts(count, part);
+    for (size_t i = 0; i < count; ++i)
+        parts[i].name = "P" + std::to_string(i + 1);
+    return parts;
+}
+
+// A tile property of `values` values, all set.
+TileProperty propertyOf(size_t values)
+{
+    TileProperty property("Solid", TileProperty::Kind::flag);
+    property.values.assign(values, 1);
+    return property;
+}
+
+// The part's properties with one more, carrying `values` values.
+std::vector<TileProperty> withOneMore(const ArtworkDocument& document, size_t values)
+{
+    std::vector<TileProperty> properties = document.project().parts()[0].properties;
+    properties.push_back(propertyOf(values));
+    return properties;
+}
+
+struct ProjectLimitCase {
+    const char* name;
+    // One operation short of the limit.
+    std::function<Project()> project;
+    std::function<std::expected<void, ProjectWriteError>(ArtworkDocument&)> operation;
+    ProjectError::Limit limit;
+};
+
+void PrintTo(const ProjectLimitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<ProjectLimitCase> projectLimitCases()
+{
+    using Limit = ProjectError::Limit;
+    using Result = std::expected<void, ProjectWriteError>;
+    auto result = [](const auto& done) -> Result {
+        if (done)
+            return {};
+        return std::unexpected(ProjectWriteError { done.error() });
+    };
+    auto addPart = [result](ArtworkDocument& d) { return result(d.addPart(PixelDocument::blank(TargetMode::next320, 16, 16, true))); };
+    const ProjectFileLimits limits;
+    return {
+        { "AddPartToThePartCount",
+            [=] { return Project::fromParts(manyParts(limits.partCount - 1)).value(); }, addPart, Limit::partCount },
+        { "AddMapToTheMapCount",
+            [=] {
+                std::vector<ProjectMap> maps;
+                for (uint64_t i = 1; i < limits.mapCount; ++i)
+                    maps.emplace_back("M" + std::to_string(i), 1, 1, std::nullopt, std::nullopt);
+                return Project::fromParts(manyParts(1), std::move(maps)).value();
+            },
+            [result](ArtworkDocument& d) {
+                const std::string name = "New " + std::to_string(d.mapIDs().size());
+                return result(d.appendMap(ProjectMap(name, 1, 1, std::nullopt, std::nullopt)));
+            },
+            Limit::mapCount },
+        // The properties of two tile parts count together.
+        { "AddPropertyToThePropertyCount",
+            [=] {
+                std::vector<ProjectPart> parts = manyParts(2, TargetMode::tiles4);
+                parts[0].properties.assign(8000, TileProperty("Flag", TileProperty::Kind::flag));
+                parts[1].properties.assign(limits.propertyCount - 1 - 8000, TileProperty("Flag", TileProperty::Kind::flag));
+                return Project::fromParts(std::move(parts)).value();
+            },
+            [result](ArtworkDocument& d) { return result(d.setTileData(withOneMore(d, 0), {}, d.partIDs()[0])); },
+            Limit::propertyCount },
+        // 64 properties set on every pattern of the largest tile part, but
+        // one value, in another part than the one that takes more.
+        { "SetValuesToTheValueCount",
+            [=] {
+                std::vector<ProjectPart> parts = manyParts(2, TargetMode::tiles4);
+                const size_t full = size_t(TileProperty::maxPatterns);
+                parts[1].properties.assign(63, propertyOf(full));
+                parts[1].properties.push_back(propertyOf(full - 1));
+                return Project::fromParts(std::move(parts)).value();
+            },
+            [result](ArtworkDocument& d) { return result(d.setTileData(withOneMore(d, 1), {}, d.partIDs()[0])); },
+            Limit::propertyValues },
+        // Just under 4 GiB of documents in two parts: a part of 16 × 16
+        // fits once, the next passes.
+        { "AddPartToTheDocuments",
+            [=] {
+                std::vector<ProjectPart> parts = manyParts(2);
+                PixelDocument& big = parts[0].document;
+                big = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
+                big.assets[0].frames = FrameList(255, big.assets[0].frames[0]);
+                const uint64_t small = PixmoorPNG::documentBytes(PixelDocument::blank(TargetMode::next320, 16, 16, true));
+                // The second part takes what is left but one small part,
+                // to less than a row of 4096 pixels.
+                const uint64_t left = limits.documents - PixmoorPNG::documentBytes(big) - small;
+                const int64_t rows = int64_t((left - PixmoorPNG::documentAllowance - PixmoorPNG::frameAllowance - 768) / 4096);
+                parts[1].document = PixelDocument::blank(TargetMode::next320, 4096, rows, true);
+                EXPECT_LE(PixmoorPNG::documentBytes(parts[1].document), left);
+                EXPECT_GT(PixmoorPNG::documentBytes(parts[1].document) + small, left);
+                return Project::fromParts(std::move(parts)).value();
+            },
+            addPart, Limit::documents },
+    };
+}
+
+class ProjectLimitOperation : public ::testing::TestWithParam<ProjectLimitCase> { };
+
+TEST_P(ProjectLimitOperation, RunsAtTheLimitAndChangesNothingPastIt)
+{
+    const ProjectLimitCase& c = GetParam();
+    ArtworkDocument document(c.project());
+    auto run = [&] { return c.operation(document); };
+
+    ASSERT_TRUE(run());
+    // What it made is written (the counts are all the writer checks before
+    // it encodes anything).
+    EXPECT_EQ(projectLimits::countPassed(document.project(), ProjectFileLimits()), std::nullopt);
+    const uint64_t revision = document.revision();
+    const size_t parts = document.partIDs().size(), maps = document.mapIDs().size();
+    const size_t properties = document.project().parts()[0].properties.size();
+
+    const auto refused = run();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), passedLimit(c.limit));
+    EXPECT_EQ(document.revision(), revision);
+    EXPECT_EQ(document.partIDs().size(), parts);
+    EXPECT_EQ(document.mapIDs().size(), maps);
+    EXPECT_EQ(document.project().parts()[0].properties.size(), properties);
+    // The alert's words name the limit as a refused save does.
+    const std::string text = description(refused.error());
+    const std::string named = c.limit == ProjectError::Limit::documents ? "4 GiB" : "65,536";
+    EXPECT_NE(text.find(c.limit == ProjectError::Limit::propertyCount ? "16,384"
+                      : c.limit == ProjectError::Limit::propertyValues ? "16,777,216"
+                                                                         : named),
+        std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ProjectLimitOperation, ::testing::ValuesIn(projectLimitCases()),
+    [](const ::testing::TestParamInfo<ProjectLimitCase>& info) { return std::string(info.param.name); });
+
+TEST(ProjectLimits, APartsDocumentIsHeldToTheProjectsDocumentsTogether)
+{
+    // Two parts of 200 and 54 frames of 4096 × 4096: either may take one
+    // more frame, not two; alone, each would take far more.
+    std::vector<ProjectPart> parts = manyParts(2);
+    for (const auto& [index, frames] : { std::pair { 0, 200 }, std::pair { 1, 54 } }) {
+        PixelDocument& document = parts[size_t(index)].document;
+        document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
+        document.assets[0].frames = FrameList(size_t(frames), document.assets[0].frames[0]);
+    }
+    ArtworkDocument artwork(Project::fromParts(std::move(parts)).value());
+    PixelDocument more = artwork.project().parts()[1].document;
+    more.addFrame(false);
+    EXPECT_EQ(artwork.documentPassed(artwork.partIDs()[1], more), std::nullopt);
+    more.addFrame(false);
+    EXPECT_EQ(artwork.documentPassed(artwork.partIDs()[1], more), passedLimit(ProjectError::Limit::documents));
+    EXPECT_EQ(PixmoorPNG::passedLimit(more), std::nullopt);
+    // A part's own limits come first: a document of more frames than a file holds.
+    PixelDocument frames = PixelDocument::blank(TargetMode::next320, 1, 1, true);
+    frames.assets[0].frames = FrameList(size_t(PixmoorPNG::maxFrames) + 1, frames.assets[0].frames[0]);
+    EXPECT_EQ(artwork.documentPassed(artwork.partIDs()[0], frames),
+        ProjectWriteError { PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames) });
 }
 
 } // namespace

@@ -70,6 +70,15 @@ TEST(DocumentAssets, AddAssetTakesTheFirstFreeNumberAfterTheCurrentAsset)
 
     // The comparison is exact: a differently spelt name does not take the number.
     EXPECT_EQ(documentWithAssets({ "asset 1", "Asset 1 " }).unusedAssetName(), "Asset 1");
+    EXPECT_EQ(documentWithAssets({ "Asset 01", "Asset 1x", "Asset 99999999999999999999999" }).unusedAssetName(), "Asset 1");
+    EXPECT_EQ(documentWithAssets({ "Asset 1", "Asset 2", "Asset 4" }).unusedAssetName(), "Asset 3");
+
+    // As many assets as a document holds, every number taken but the last.
+    PixelDocument many = documentWithAssets({ "Asset 1" });
+    many.assets.resize(65535, many.assets.front());
+    for (size_t i = 0; i < many.assets.size(); ++i)
+        many.assets[i].name = "Asset " + std::to_string(i + 1);
+    EXPECT_EQ(many.unusedAssetName(), "Asset 65536");
 }
 
 TEST(DocumentAssets, DuplicateSharesFrameBuffers)

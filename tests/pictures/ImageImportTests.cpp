@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace pixmoor;
 
@@ -195,6 +196,31 @@ TEST(ImageImport, RepeatedTilesAreCountedOnce)
 
     options.cut = ImportCut::tiles(12, 12);
     EXPECT_FALSE(options.result(image));
+}
+
+TEST(ImageImport, TilesOfEveryFrameFitOneCanvasOrNothingIsMade)
+{
+    // Noise 16 pixels wide and 4096 high holds about 1,024 distinct tiles a
+    // frame, laid out two to a row: one frame fills the tallest canvas, two
+    // would need one twice as tall.
+    auto noise = [](int64_t frames) {
+        std::mt19937 random(7);
+        SourceImage image = picture(16, 4096, [&](int64_t, int64_t) {
+            return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+        });
+        for (int64_t frame = 1; frame < frames; ++frame)
+            image.frames.push_back(picture(16, 4096, [&](int64_t, int64_t) {
+                return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random()));
+            }).frames.front());
+        return image;
+    };
+    ImageImport options(CanvasFormat(TargetMode::tiles4, 16, 4096, true));
+    options.cut = ImportCut::tiles(8, 8);
+    const auto one = options.result(noise(1));
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(one->document.format.isValid());
+    EXPECT_GT(one->document.height(), CanvasFormat::maxSize / 2);
+    EXPECT_FALSE(options.result(noise(2)));
 }
 
 TEST(ImageImport, SpritesDropRepeatsAndCountPatterns)

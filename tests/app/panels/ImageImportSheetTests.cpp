@@ -3,6 +3,7 @@
 #include "app/SheetKeys.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
+#include "formats/PixmoorPNG.hpp"
 #include "pictures/PictureSamples.hpp"
 
 #include <QAbstractButton>
@@ -320,6 +321,67 @@ TEST(ImageImportSheet, ImportHandsOverTheShownDocumentOnce)
     EXPECT_EQ(fixture.imported.front(), shown);
     EXPECT_FALSE(fixture.sheet.isVisible());
 }
+
+// Frames of 256 × 256 pixels, each cut into 256 sprites of 16 × 16 that no
+// other sprite equals under any flip or turn: black and white, with a corner
+// mark no flip or turn keeps and the sprite's number (frame × 256 + place)
+// in its bits.
+std::shared_ptr<const SourceImage> distinctSprites(int64_t frames)
+{
+    SourceImage image { 256, 256, {} };
+    for (int64_t frame = 0; frame < frames; ++frame) {
+        SourceImage one = samples::picture(256, 256, [frame](int64_t x, int64_t y) {
+            const int64_t u = x % 16, v = y % 16;
+            const int64_t number = frame * 256 + (y / 16) * 16 + x / 16;
+            bool white = false;
+            if ((u == 0 && v == 0) || (u == 1 && v == 0))
+                white = true;
+            else if (v == 4 || v == 5)
+                white = ((number >> ((v - 4) * 16 + u)) & 1) != 0;
+            return white ? samples::opaque(255, 255, 255) : samples::opaque(0, 0, 0);
+        });
+        image.frames.push_back(std::move(one.frames.front()));
+    }
+    return std::make_shared<const SourceImage>(std::move(image));
+}
+
+struct SpriteCutCase {
+    const char* name;
+    int64_t frames;
+    bool imports;
+};
+
+class ImageImportSpriteLimit : public ::testing::TestWithParam<SpriteCutCase> { };
+
+// An animation cut into 16 × 16 sprites makes a frame of each: 256 frames
+// make 65,536, which import; 257 make 65,792, more than a document file
+// holds, and the sheet names the limit and imports nothing.
+TEST_P(ImageImportSpriteLimit, CutsIntoAsManyFramesAsADocumentHolds)
+{
+    const SpriteCutCase& row = GetParam();
+    ImportSheetFixture fixture(distinctSprites(row.frames), choiceOf(Machine::next, TargetMode::sprites8));
+    QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+    fixture.runner->finishAll();
+    ASSERT_FALSE(fixture.sheet.busy());
+    EXPECT_EQ(fixture.importButton()->isEnabled(), row.imports);
+    EXPECT_EQ(fixture.message()->isVisible(), !row.imports);
+    if (row.imports) {
+        EXPECT_EQ(control<QLabel>(fixture.sheet, QStringLiteral("Import assets"))->text(),
+            QStringLiteral("1, 65536 frames"));
+    } else {
+        EXPECT_EQ(fixture.message()->text(),
+            QStringLiteral("The document holds more than 65,536 frames, more than Pixmoor opens."));
+    }
+    QTest::mouseClick(fixture.importButton(), Qt::LeftButton);
+    ASSERT_EQ(fixture.imported.size(), row.imports ? 1u : 0u);
+    if (row.imports) {
+        EXPECT_EQ(fixture.imported.front().frames().size(), size_t(PixmoorPNG::maxFrames));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ImageImportSpriteLimit,
+    ::testing::Values(SpriteCutCase { "AtTheLimit", 256, true }, SpriteCutCase { "PastIt", 257, false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Return imports from wherever the focus is; Escape cancels.
 TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)

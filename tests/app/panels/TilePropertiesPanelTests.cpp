@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -265,6 +266,49 @@ TEST(TilePropertiesPanel, MetatilesAreSavedFromTheSelectionAndDeletedUndoably)
     EXPECT_EQ(fixture.stack.redoText(), QStringLiteral("Delete Metatile"));
     fixture.stack.redo();
     EXPECT_TRUE(fixture.part().metatiles.empty());
+}
+
+TEST(TilePropertiesPanel, AValuePastTheProjectsValueCountIsRefusedWithAnAlert)
+{
+    // Another part holds 64 properties set on every tile of the largest tile
+    // part but one: the first value set here reaches 16 Mi values together,
+    // the next passes them, changes nothing and says the limit.
+    const size_t all = size_t(TileProperty::maxPatterns);
+    TileProperty full("Full", TileProperty::Kind::flag);
+    full.values.assign(all, 1);
+    ProjectPart other { "Other", tileSheet(), BrushModeSettings(), std::vector<TileProperty>(63, full), {} };
+    other.properties.push_back(full);
+    other.properties.back().values.pop_back();
+    const PixelDocument shown = tileSheet();
+    std::vector<TileProperty> properties { TileProperty("Solid", TileProperty::Kind::flag),
+        TileProperty("Water", TileProperty::Kind::flag) };
+    std::vector<ProjectPart> parts;
+    parts.push_back(ProjectPart { "Shown", shown, BrushModeSettings(), properties, {} });
+    parts.push_back(std::move(other)); // moved, not copied as a list of values would be
+    ArtworkDocument artwork(Project::fromParts(std::move(parts)).value());
+    EditorModel editor(shown, BrushModeSettings(), false);
+    QUndoStack stack;
+    TilePropertiesPanel panel(artwork, artwork.partIDs().front(), editor, &stack);
+    editor.setShowTileProperties(true);
+    panel.show();
+    editor.setSelection(PixelRegion { 0, 0, 8, 8 });
+
+    panel.setValue(1, 0, "Solid");
+    const ProjectPart& part = artwork.project().parts().front();
+    EXPECT_EQ(part.properties[0].values, (std::vector<int64_t> { 1 }));
+    EXPECT_EQ(panel.alert(), nullptr);
+    EXPECT_EQ(stack.count(), 1);
+
+    const uint64_t revision = artwork.revision();
+    panel.setValue(1, 1, "Water");
+    EXPECT_EQ(artwork.revision(), revision);
+    EXPECT_TRUE(artwork.project().parts().front().properties[1].values.empty());
+    EXPECT_EQ(stack.count(), 1);
+    ASSERT_NE(panel.alert(), nullptr);
+    EXPECT_EQ(panel.alert()->text(),
+        QStringLiteral("The project's tile properties hold more values than Pixmoor opens (at most 16,777,216)."));
+    // The control shows what the part holds again.
+    QTRY_VERIFY(!panel.findChild<QCheckBox*>(QStringLiteral("Tile value Water"))->isChecked());
 }
 
 TEST(TilePropertiesPanel, ChangesApplyWithoutAnUndoStack)

@@ -9,6 +9,7 @@
 #include "editor/EditorModel.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
+#include "formats/PixmoorPNG.hpp"
 #include "app/AppTestSupport.hpp"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace pixmoor {
 namespace {
@@ -454,6 +456,58 @@ TEST_F(ProjectWindowTest, SelectingAnotherPartMakesItsModelTheActiveOne)
     settleAndDelete();
     EXPECT_EQ(m_window->partEditor()->sharedEditor(), first);
     EXPECT_EQ(ActiveEditor::shared().editor(), first);
+}
+
+// Two Layer 2 parts of 4096 × 4096 pixels whose frames share one buffer: 255
+// frames of that size count just under the 4 GiB the documents of a project
+// may count together.
+Project bigPartsProject(size_t firstFrames, size_t secondFrames, int64_t secondHeight = 4096)
+{
+    std::vector<ProjectPart> parts;
+    for (const auto& [name, frames, height] :
+        { std::tuple { "Big", firstFrames, int64_t(4096) }, std::tuple { "Bigger", secondFrames, secondHeight } }) {
+        PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, height, true);
+        document.assets[0].frames = FrameList(frames, document.assets[0].frames[0]);
+        parts.push_back(part(name, TargetMode::next320));
+        parts.back().document = std::move(document);
+    }
+    return Project::fromParts(std::move(parts)).value();
+}
+
+const QString documentsPassed
+    = QStringLiteral("The documents of the project together hold more than 4 GiB, more than Pixmoor opens.");
+
+TEST_F(ProjectWindowTest, APartsNewFrameIsHeldToTheDocumentsOfTheWholeProject)
+{
+    // 200 and 54 frames: the shown part takes one more frame, not two,
+    // though it would take far more alone.
+    open(bigPartsProject(200, 54));
+    EditorModel& editor = m_window->partEditor()->editor();
+    editor.addFrame(false);
+    EXPECT_EQ(editor.errorMessage(), std::nullopt);
+    EXPECT_EQ(m_artwork->project().parts()[0].document.frames().size(), 201u);
+    editor.addFrame(false);
+    ASSERT_TRUE(editor.errorMessage());
+    EXPECT_EQ(QString::fromStdString(*editor.errorMessage()), documentsPassed);
+    EXPECT_EQ(editor.document().frames().size(), 201u);
+    EXPECT_EQ(m_artwork->project().parts()[0].document.frames().size(), 201u);
+}
+
+TEST_F(ProjectWindowTest, AddPartPastTheDocumentsOfTheProjectSaysSo)
+{
+    // The second part takes all that 255 frames leave but less than a row:
+    // no new part fits, and the alert says why.
+    const uint64_t big = PixmoorPNG::documentBytes(bigPartsProject(255, 1).parts()[0].document);
+    const uint64_t fixed = PixmoorPNG::documentAllowance + PixmoorPNG::frameAllowance + 768;
+    const int64_t rows = int64_t((PixmoorPNG::defaultDocumentLimit - big - fixed) / 4096);
+    open(bigPartsProject(255, 1, rows));
+    const ArtworkDocument::Layout before = m_artwork->layout();
+    m_window->addPart(NewDocumentChoice());
+    EXPECT_EQ(m_artwork->layout(), before);
+    EXPECT_EQ(m_undo->count(), 0);
+    ASSERT_NE(m_window->problemAlert(), nullptr);
+    EXPECT_TRUE(m_window->problemAlert()->isVisible());
+    EXPECT_EQ(m_window->problemAlert()->text(), documentsPassed);
 }
 
 } // namespace

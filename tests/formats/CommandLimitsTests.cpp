@@ -1,0 +1,181 @@
+// The checks the commands ask before they add a part, a map, tile properties
+// or a document's frames agree with the writer: what a check lets through is
+// written, and where it refuses, the writer refuses the same project with the
+// same error. The limits are set small here, at exactly what each addition
+// needs and one under it.
+#include "formats/Project.hpp"
+#include "formats/ProjectLimits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pixmoor;
+
+namespace {
+
+using Limit = ProjectError::Limit;
+
+ProjectPart smallPart(std::string name, TargetMode mode = TargetMode::tiles4)
+{
+    ProjectPart part;
+    part.name = std::move(name);
+    part.document = PixelDocument::blank(mode, 16, 16, true);
+    return part;
+}
+
+Project smallProject()
+{
+    std::vector<ProjectPart> parts { smallPart("Tiles"), smallPart("More tiles") };
+    TileProperty solid("Solid", TileProperty::Kind::flag);
+    solid.setValue(1, { int64_t(0), int64_t(3) });
+    parts[0].properties.push_back(solid);
+    return Project::fromParts(std::move(parts), { ProjectMap("Level", 4, 4, "Tiles", std::nullopt) }).value();
+}
+
+struct AdditionCase {
+    const char* name;
+    Limit limit;
+    // The project with the addition made, as the command would make it.
+    std::function<Project(const Project&)> added;
+    // The command's check of the same addition.
+    std::function<std::optional<ProjectWriteError>(const Project&, const ProjectFileLimits&)> check;
+};
+
+void PrintTo(const AdditionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+uint64_t& field(ProjectFileLimits& limits, Limit limit)
+{
+    switch (limit) {
+    case Limit::partCount: return limits.partCount;
+    case Limit::mapCount: return limits.mapCount;
+    case Limit::propertyCount: return limits.propertyCount;
+    case Limit::propertyValues: return limits.propertyValues;
+    default: return limits.documents;
+    }
+}
+
+// What the project needs of the limit.
+uint64_t needed(const Project& project, Limit limit)
+{
+    uint64_t properties = 0, values = 0;
+    for (const ProjectPart& part : project.parts()) {
+        properties += part.properties.size();
+        for (const TileProperty& property : part.properties)
+            values += property.values.size();
+    }
+    switch (limit) {
+    case Limit::partCount: return project.parts().size();
+    case Limit::mapCount: return project.maps().size();
+    case Limit::propertyCount: return properties;
+    case Limit::propertyValues: return values;
+    default: return projectLimits::documentsBytes(project);
+    }
+}
+
+std::vector<TileProperty> moreProperties(const Project& project)
+{
+    std::vector<TileProperty> properties = project.parts()[1].properties;
+    TileProperty water("Water", TileProperty::Kind::number);
+    water.setValue(9, { int64_t(5) });
+    properties.push_back(water);
+    return properties;
+}
+
+PixelDocument moreFrames(const Project& project)
+{
+    PixelDocument document = project.parts()[0].document;
+    document.addFrame(false);
+    document.addAsset();
+    return document;
+}
+
+std::vector<AdditionCase> additionCases()
+{
+    auto withPart = [](const Project& project) {
+        Project added = project;
+        (void)added.append(smallPart("New", TargetMode::next320));
+        return added;
+    };
+    auto partCheck = [](const Project& project, const ProjectFileLimits& limits) {
+        return projectLimits::partPassed(project, limits, smallPart("New", TargetMode::next320));
+    };
+    auto withProperties = [](const Project& project) {
+        Project added = project;
+        added.setTileData(moreProperties(project), {}, 1);
+        return added;
+    };
+    auto propertiesCheck = [](const Project& project, const ProjectFileLimits& limits) -> std::optional<ProjectWriteError> {
+        if (auto passed = projectLimits::propertiesPassed(project, limits, 1, moreProperties(project)))
+            return *passed;
+        return std::nullopt;
+    };
+    return {
+        { "PartCount", Limit::partCount, withPart, partCheck },
+        { "DocumentsOfANewPart", Limit::documents, withPart, partCheck },
+        { "MapCount", Limit::mapCount,
+            [](const Project& project) {
+                Project added = project;
+                (void)added.appendMap(ProjectMap("Another", 2, 2, std::nullopt, std::nullopt));
+                return added;
+            },
+            [](const Project& project, const ProjectFileLimits& limits) -> std::optional<ProjectWriteError> {
+                if (auto passed = projectLimits::mapPassed(project, limits))
+                    return *passed;
+                return std::nullopt;
+            } },
+        { "PropertyCount", Limit::propertyCount, withProperties, propertiesCheck },
+        { "PropertyValues", Limit::propertyValues, withProperties, propertiesCheck },
+        { "DocumentsOfMoreFrames", Limit::documents,
+            [](const Project& project) {
+                Project added = project;
+                added.setDocument(moreFrames(project), 0);
+                return added;
+            },
+            [](const Project& project, const ProjectFileLimits& limits) {
+                return projectLimits::documentPassed(project, limits, 0, moreFrames(project));
+            } },
+    };
+}
+
+class CommandLimit : public ::testing::TestWithParam<AdditionCase> { };
+
+} // namespace
+
+TEST_P(CommandLimit, LetsThroughWhatTheWriterWritesAndRefusesAsItRefuses)
+{
+    const AdditionCase& c = GetParam();
+    const Project project = smallProject();
+    const Project added = c.added(project);
+    ProjectFileLimits limits;
+    field(limits, c.limit) = needed(added, c.limit);
+    EXPECT_EQ(c.check(project, limits), std::nullopt);
+    EXPECT_TRUE(added.encoded(limits));
+
+    field(limits, c.limit) -= 1;
+    const auto refused = c.check(project, limits);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, ProjectWriteError { projectLimits::passed(c.limit, limits) });
+    EXPECT_EQ(added.encoded(limits).error(), *refused);
+    // The project as it is still fits.
+    EXPECT_TRUE(project.encoded(limits));
+}
+
+INSTANTIATE_TEST_SUITE_P(Additions, CommandLimit, ::testing::ValuesIn(additionCases()),
+    [](const ::testing::TestParamInfo<AdditionCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLimits, ADocumentsOwnLimitsComeBeforeTheProjectsTogether)
+{
+    // More frames than a document file holds are refused as the PNG writer
+    // refuses them, whatever room the project has.
+    const Project project = smallProject();
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, 1, 1, true);
+    document.assets[0].frames = FrameList(size_t(PixmoorPNG::maxFrames) + 1, document.assets[0].frames[0]);
+    const auto refusal = PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames);
+    EXPECT_EQ(projectLimits::documentPassed(project, ProjectFileLimits(), 0, document), ProjectWriteError { refusal });
+    EXPECT_EQ(PixmoorPNG::passedLimit(document), refusal);
+    EXPECT_EQ(PixmoorPNG::encode(document, {}).error(), refusal);
+}
