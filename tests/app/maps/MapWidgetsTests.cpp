@@ -573,20 +573,29 @@ TEST(MapSheets, EachValueIsShownOnce)
     }
 }
 
+// An Item sheet of `item` opened over `window`, shown for it; deleted when
+// closed.
+ItemSheet* openItemSheet(QWidget& window, const MapItem& item)
+{
+    window.resize(1000, 600);
+    window.show();
+    auto* sheet = new ItemSheet(item, [](MapItem) {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, eventCeilingMs));
+    return sheet;
+}
+
 // The Item and New Map sheets open centred over their window, as wide as
 // their titles need, and an item's property fields show their text whole.
 TEST(MapSheets, OpenOverTheirWindowWideEnoughForWhatTheyHold)
 {
     QWidget window;
-    window.resize(1000, 600);
-    window.show();
     MapItem item;
     item.name = "Door";
     item.properties = { { "health", "100" }, { "key", "golden" } };
-    auto* itemSheet = new ItemSheet(item, [](MapItem) {}, &window);
-    itemSheet->setAttribute(Qt::WA_DeleteOnClose);
-    itemSheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return itemSheet->isVisible(); }, 60000));
+    ItemSheet* itemSheet = openItemSheet(window, item);
+    ASSERT_TRUE(itemSheet->isVisible());
     EXPECT_TRUE(testing::placedOverItsWindow(*itemSheet));
     for (const char* name : { "Item property name 0", "Item property value 0", "Item property name 1",
              "Item property value 1", "Item name", "Item type" }) {
@@ -624,15 +633,11 @@ class ItemSheetTyping : public ::testing::TestWithParam<TypedFieldCase> { };
 TEST_P(ItemSheetTyping, ShowsTheTypedTextWhole)
 {
     QWidget window;
-    window.resize(1000, 600);
-    window.show();
     MapItem item;
     item.name = "Door";
     item.properties = { { "health", "100" } };
-    auto* sheet = new ItemSheet(item, [](MapItem) {}, &window);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, eventCeilingMs));
+    ItemSheet* sheet = openItemSheet(window, item);
+    ASSERT_TRUE(sheet->isVisible());
     if (GetParam().click)
         sheet->findChild<QPushButton*>(QString::fromLatin1(GetParam().click))->click();
     flushPostedEvents();
