@@ -262,7 +262,8 @@ void EditorView::refreshSheet(Sheet which)
         return;
     if (QWidget* panel = m_panelMaker(which, *m_editor)) {
         // The perspective sheet is page-sized: its column scrolls within it.
-        const QSize size = which == Sheet::perspective ? QSize(560, std::clamp(window()->height() - 40, 480, 820)) : QSize();
+        const QSize size
+            = which == Sheet::perspective ? QSize(560, std::clamp(window()->height() - 40, 480, 820)) : QSize();
         sheet.show(this, QString::fromLatin1(sheetName(which)), QString::fromLatin1(sheetTitle(which)), panel,
             [this, which] { dismissSheet(which); }, size);
     }

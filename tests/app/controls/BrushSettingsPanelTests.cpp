@@ -1,5 +1,5 @@
-#include "app/controls/BrushSettingsPanel.hpp"
 #include "app/PixelContrast.hpp"
+#include "app/controls/BrushSettingsPanel.hpp"
 #include "app/controls/ControlsTestSupport.hpp"
 #include "app/controls/CustomBrushControls.hpp"
 #include "app/controls/EditorViewState.hpp"

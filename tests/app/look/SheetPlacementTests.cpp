@@ -143,8 +143,8 @@ TEST_P(AlertWidth, IsAtLeastAsWideAsItsTitle)
 INSTANTIATE_TEST_SUITE_P(Alerts, AlertWidth,
     ::testing::Values(AlertCase { "importAlert", QString::fromLatin1(ImageImportFlow::alertTitle),
                           QStringLiteral("The file is not a picture Pixmoor can read."), {} },
-        AlertCase { "shortTextAndDetail", QStringLiteral("Could Not Save the Palette Library"), QStringLiteral("No room."),
-            QStringLiteral("The disk is full.") },
+        AlertCase { "shortTextAndDetail", QStringLiteral("Could Not Save the Palette Library"),
+            QStringLiteral("No room."), QStringLiteral("The disk is full.") },
         AlertCase { "longText", QStringLiteral("Export Refused"),
             QStringLiteral("The map “Level 1” uses 300 tiles, more than the 256 the export can name; merge or "
                            "remove some tiles first."),
