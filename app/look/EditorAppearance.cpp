@@ -142,6 +142,19 @@ void EditorLookStyle::drawPrimitive(
     }
 }
 
+void EditorLookStyle::drawControl(
+    ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion edges the trough a shade darker than the window, where it
+    // cannot be seen; drawn over the whole bar, after the filled part, whose
+    // ends would otherwise blur it.
+    if (element == CE_ProgressBar) {
+        const QRect trough = subElementRect(SE_ProgressBarGroove, option, widget);
+        drawRoundedEdge(*painter, *option, QRectF(trough.adjusted(0, 0, -1, -1)).translated(0.5, 0.5));
+    }
+}
+
 void EditorLookStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {

@@ -23,12 +23,15 @@ QColor controlEdgeColour(bool enabled);
 // Fusion, with the edges of the controls drawn in controlEdgeColour: Fusion
 // takes its edges from the window colour made darker, which on a dark window
 // leaves an unchecked box or an empty field a shade away from its ground.
-// A keyboard-focused control keeps Fusion's highlighted edge.
+// A keyboard-focused control keeps Fusion's highlighted edge. A progress
+// bar's trough has the same edge, so that an empty or busy bar shows its extent.
 class EditorLookStyle : public QProxyStyle {
 public:
     EditorLookStyle();
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;

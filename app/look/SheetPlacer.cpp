@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -64,6 +67,32 @@ void SheetPlacer::place()
         m_sheet->move(to);
 }
 
+void SheetPlacer::widen(int width)
+{
+    if (const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    auto* grid = qobject_cast<QMessageBox*>(m_sheet) ? qobject_cast<QGridLayout*>(m_sheet->layout()) : nullptr;
+    if (!grid) {
+        if (m_sheet->width() < width)
+            m_sheet->resize(std::min(width, m_sheet->maximumWidth()), m_sheet->height());
+        return;
+    }
+    // A message box fixes its own size as it shows (after this filter), from
+    // its layout's least width and a title width of its own that leaves out
+    // the title bar's bold face and the program's name: a spacer across the
+    // foot of its layout makes the least width the title's.
+    const QMargins margins = grid->contentsMargins();
+    const int inner = std::max(0, width - margins.left() - margins.right());
+    if (m_widthLayout != grid || !m_widthSpacer) {
+        m_widthSpacer = new QSpacerItem(inner, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grid->addItem(m_widthSpacer, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+        m_widthLayout = grid;
+    } else {
+        m_widthSpacer->changeSize(inner, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grid->invalidate();
+    }
+}
+
 bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -78,8 +107,7 @@ bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
                 if (window)
                     window->installEventFilter(this);
             }
-            if (const int wanted = titleWidth(*m_sheet); m_sheet->width() < wanted)
-                m_sheet->resize(std::min(wanted, m_sheet->maximumWidth()), m_sheet->height());
+            widen(titleWidth(*m_sheet));
             m_frameAwaited = true;
             place();
         } else if (type == QEvent::Resize) {

@@ -7,6 +7,8 @@
 #include <QSize>
 
 class QDialog;
+class QLayout;
+class QSpacerItem;
 class QWidget;
 
 namespace pixmoor {
@@ -45,8 +47,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Gives the showing sheet at least `width`, within its maximum width.
+    void widen(int width);
+
     QDialog* m_sheet;
     QPointer<QWidget> m_window;
+    // The spacer that holds a message box's layout at the title's width, and
+    // the layout it is in (a message box lays itself out anew as it changes,
+    // deleting the old layout with its items).
+    QPointer<QLayout> m_widthLayout;
+    QSpacerItem* m_widthSpacer = nullptr;
     // Shown, but not yet framed by the window system.
     bool m_frameAwaited = false;
 };

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
@@ -25,7 +26,8 @@ constexpr int lowestPosition = -4096;
 constexpr int highestPosition = 65536;
 
 // Gives a field room for its text or its placeholder, and never less than
-// a short word's worth more than that: "health" or "Value" shows whole.
+// a short word's worth more than that: "health" or "Value" shows whole. A
+// text longer than a third of the screen scrolls within the field.
 void fitFieldToText(QLineEdit* field, int leastCharacters)
 {
     const QFontMetrics metrics(field->font());
@@ -37,7 +39,18 @@ void fitFieldToText(QLineEdit* field, int leastCharacters)
     option.initFrom(field);
     const QSize whole = field->style()->sizeFromContents(
         QStyle::CT_LineEdit, &option, QSize(text + 2 * metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height()), field);
-    field->setMinimumWidth(whole.width());
+    const QScreen* screen = field->screen();
+    const int room = screen ? screen->availableGeometry().width() / 3 : whole.width();
+    field->setMinimumWidth(std::min(whole.width(), room));
+}
+
+// Fits the field now and again whenever its text changes: the sheet grows
+// (about its centre) as a longer name is typed, rather than scroll it.
+void keepFieldFitted(QLineEdit* field, int leastCharacters)
+{
+    fitFieldToText(field, leastCharacters);
+    QObject::connect(
+        field, &QLineEdit::textChanged, field, [field, leastCharacters] { fitFieldToText(field, leastCharacters); });
 }
 
 } // namespace
@@ -59,8 +72,8 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
     auto* type = new QLineEdit(QString::fromStdString(m_item.type));
     type->setObjectName(QStringLiteral("Item type"));
     connect(type, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.type = text.toStdString(); });
-    fitFieldToText(name, 16);
-    fitFieldToText(type, 16);
+    keepFieldFitted(name, 16);
+    keepFieldFitted(type, 16);
     form->addRow(QStringLiteral("Name"), name);
     form->addRow(QStringLiteral("Type"), type);
     // Each stepper shows its title and value once, as "X: 408".
@@ -125,8 +138,8 @@ void ItemSheet::rebuildRows()
             QMetaObject::invokeMethod(
                 this, [this, index] { deleteRow(index); }, Qt::QueuedConnection);
         });
-        fitFieldToText(key, 10);
-        fitFieldToText(value, 10);
+        keepFieldFitted(key, 10);
+        keepFieldFitted(value, 10);
         fields->addWidget(key, 1);
         fields->addWidget(value, 1);
         fields->addWidget(remove);

@@ -261,10 +261,11 @@ void EditorView::refreshSheet(Sheet which)
     if (sheet.dialog() || !m_panelMaker)
         return;
     if (QWidget* panel = m_panelMaker(which, *m_editor)) {
-        sheet.show(this, QString::fromLatin1(sheetName(which)), QString::fromLatin1(sheetTitle(which)), panel, [this, which] { dismissSheet(which); });
         // The perspective sheet is page-sized: its column scrolls within it.
-        if (which == Sheet::perspective && sheet.dialog())
-            sheet.dialog()->resize(560, std::clamp(window()->height() - 40, 480, 820));
+        const QSize size
+            = which == Sheet::perspective ? QSize(560, std::clamp(window()->height() - 40, 480, 820)) : QSize();
+        sheet.show(this, QString::fromLatin1(sheetName(which)), QString::fromLatin1(sheetTitle(which)), panel,
+            [this, which] { dismissSheet(which); }, size);
     }
 }
 

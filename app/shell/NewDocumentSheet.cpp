@@ -268,6 +268,23 @@ void NewDocumentSheet::refreshState()
     m_message->setVisible(message.has_value());
     if (QPushButton* create = findChild<QPushButton*>(QStringLiteral("New document create")))
         create->setEnabled(made.isUsable());
+    fitHeight();
+}
+
+void NewDocumentSheet::fitHeight()
+{
+    // Rows and the message come and go with the choice; the sheet takes the
+    // height of what it shows at its width, so that no empty band stays where
+    // a hidden row or an earlier message was.
+    if (!isVisible())
+        return;
+    QLayout* column = layout();
+    column->activate();
+    const int wanted = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    const int height = std::max(wanted, minimumHeight());
+    if (height != this->height())
+        resize(width(), height);
 }
 
 NewDocumentSheet* NewDocumentSheet::openOnStoredChoice(Create create, QWidget* parent)

@@ -86,6 +86,7 @@ public:
 private:
     void rebuild();
     void refreshState();
+    void fitHeight();
 
     NewDocumentForm m_form;
     std::vector<LibraryPalette> m_library;

@@ -26,7 +26,7 @@ QMessageBox* openAlert(QWidget* parent, const QString& objectName, const QString
 }
 
 void PanelSheet::show(QWidget* parent, const QString& objectName, const QString& title, QWidget* panel,
-    std::function<void()> dismissed)
+    std::function<void()> dismissed, QSize size)
 {
     if (m_dialog) {
         delete panel;
@@ -49,6 +49,8 @@ void PanelSheet::show(QWidget* parent, const QString& objectName, const QString&
             dismissed();
     });
     m_dialog = dialog;
+    if (size.isValid())
+        dialog->resize(size);
     dialog->open();
 }
 

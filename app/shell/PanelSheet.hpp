@@ -31,9 +31,12 @@ public:
 
     // Shows `panel` in a new sheet over `parent`, its window titled `title`
     // (what the sheet does, as the menu item that opens it says); nothing
-    // while one is shown.
+    // while one is shown. A valid `size` is the sheet's from its first frame
+    // (else it takes its content's): a resize just after showing can reach
+    // the window system after it framed the sheet at its first size, and
+    // then not at all.
     void show(QWidget* parent, const QString& objectName, const QString& title, QWidget* panel,
-        std::function<void()> dismissed);
+        std::function<void()> dismissed, QSize size = {});
     // The model no longer asks for the sheet.
     void close();
     QDialog* dialog() const { return m_dialog; }

@@ -3,6 +3,7 @@
 #include "app/SheetPlacement.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/controls/FileDialogs.hpp"
+#include "app/controls/SidePanel.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/panels/ImageImportSheet.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -39,6 +40,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,35 @@ TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
     EXPECT_EQ(NewDocumentChoice::load(settings), stored);
     EXPECT_NE(window->partEditors().editor(window->artwork().partIDs().front(), window->artwork()), setUpEditor);
     EXPECT_FALSE(window->isWindowModified());
+}
+
+// After a Document Setup (a new document, an imported picture) the side
+// panel's Undo is enabled as Edit ▸ Undo is, and undoes the setup as it does;
+// then both are greyed.
+TEST_F(DocumentWindowTest, SidePanelUndoReachesTheDocumentSetup)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
+    window->show();
+    window->applySetup(PixelDocument(TargetMode::loRes));
+    flushPostedEvents();
+    ASSERT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    const auto panelUndo = [&]() -> QToolButton* {
+        for (const SidePanel* panel : window->findChildren<SidePanel*>())
+            if (panel->isVisible())
+                return panel->viewButton(ViewButton::undo);
+        return nullptr;
+    };
+    QToolButton* undo = panelUndo();
+    ASSERT_NE(undo, nullptr);
+    EXPECT_TRUE(undo->isEnabled());
+    ASSERT_NE(action(*window, QStringLiteral("Undo Document Setup")), nullptr);
+    EXPECT_TRUE(action(*window, QStringLiteral("Undo Document Setup"))->isEnabled());
+
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !window->undoStack().canUndo(); }));
+    flushPostedEvents();
+    ASSERT_NE(panelUndo(), nullptr);
+    EXPECT_FALSE(panelUndo()->isEnabled());
 }
 
 // A new document is unedited until something changes in it, whichever mode the

@@ -1,10 +1,12 @@
 #include "app/shell/NewDocumentSheet.hpp"
 
+#include "PostedEvents.hpp"
 #include "app/shell/PaletteLibrary.hpp"
 #include "formats/PresetPalette.hpp"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +16,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace pixmoor {
 namespace {
@@ -186,6 +191,70 @@ TEST(NewDocumentSheet, ReasonTextsForUnusableSettings)
     unusable.format.height = 5000;
     EXPECT_EQ(NewDocumentForm::message(unusable), QStringLiteral("Sizes are whole 8 × 8 steps, up to 4096."));
 }
+
+// The empty height between the lowest control or message the sheet shows
+// and its buttons.
+int bandAboveButtons(const NewDocumentSheet& sheet)
+{
+    const auto* buttons = sheet.findChild<QDialogButtonBox*>();
+    int lowest = 0;
+    for (const QWidget* child : sheet.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != buttons && child->isVisible())
+            lowest = std::max(lowest, child->geometry().bottom());
+    return buttons->geometry().top() - lowest;
+}
+
+struct BandCase {
+    const char* name;
+    std::function<void(NewDocumentSheet&)> change;
+};
+
+class NewDocumentBands : public ::testing::TestWithParam<BandCase> { };
+
+// Whatever rows and message a change hides, the sheet closes up over them,
+// and it makes room for those a change shows: it ends as a sheet opened on
+// the choice it ends with, with no wider band above its buttons.
+TEST_P(NewDocumentBands, NoEmptyBandAfterAChange)
+{
+    NewDocumentSheet sheet(NewDocumentChoice::defaultChoice(), {}, {});
+    sheet.show();
+    flushPostedEvents();
+    GetParam().change(sheet);
+    flushPostedEvents();
+
+    NewDocumentSheet fresh(sheet.choice(), {}, {});
+    fresh.show();
+    flushPostedEvents();
+    EXPECT_LE(bandAboveButtons(sheet), bandAboveButtons(fresh));
+    // Nor is anything cut: the sheet is as tall as the fresh one.
+    EXPECT_EQ(sheet.height(), fresh.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, NewDocumentBands,
+    ::testing::Values(BandCase { "timexHidesThePalette",
+                          [](NewDocumentSheet& sheet) {
+                              pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("Timex"));
+                          } },
+        // Typed a key at a time: "1", "10" and "108" are no whole cells, and
+        // the message shows and goes again.
+        BandCase { "typed1920By1080",
+            [](NewDocumentSheet& sheet) {
+                typeInto(control<QSpinBox>(sheet, "New document width stepper"), 1920);
+                typeInto(control<QSpinBox>(sheet, "New document height stepper"), 1080);
+            } },
+        BandCase { "timexThenTyped1920By1080",
+            [](NewDocumentSheet& sheet) {
+                pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("Timex"));
+                typeInto(control<QSpinBox>(sheet, "New document width stepper"), 1920);
+                typeInto(control<QSpinBox>(sheet, "New document height stepper"), 1080);
+            } },
+        BandCase { "nextBackToSpectrum",
+            [](NewDocumentSheet& sheet) {
+                pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("ZX Spectrum Next"));
+                pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("Timex"));
+                pick(control<QComboBox>(sheet, "New document target"), QStringLiteral("ZX Spectrum"));
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NewDocumentSheet, LibraryPalettesOfTheModesColourCount)
 {

@@ -1,3 +1,4 @@
+#include "app/PixelContrast.hpp"
 #include "app/controls/BrushSettingsPanel.hpp"
 #include "app/controls/ControlsTestSupport.hpp"
 #include "app/controls/CustomBrushControls.hpp"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -208,6 +210,29 @@ INSTANTIATE_TEST_SUITE_P(Choices, BrushPresetChoice,
             5, false },
         PresetCase { "roundShape", [](PanelFixture& f) { f.click(f.panel->shapePicker()->button(1)); }, 1, true }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In the program's dark appearance the chosen preset size is told from the
+// others at a glance: its fill stands at least 3 : 1 from theirs, measured on
+// the popover's pixels beside the buttons' texts.
+TEST(BrushSettingsPanel, TheChosenPresetStandsOutFromTheOthers)
+{
+    const testing::DarkAppearance appearance;
+    PanelFixture fixture;
+    for (const int64_t chosen : { int64_t(16), int64_t(1) }) {
+        fixture.click(fixture.panel->presetButton(chosen));
+        const QImage pixels = fixture.panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto fill = [&](int64_t size) {
+            const QPushButton* button = fixture.panel->presetButton(size);
+            return pixels.pixel(button->mapTo(fixture.panel.get(), QPoint(6, button->height() / 2)));
+        };
+        for (const int64_t size : presetBrushSizes()) {
+            if (size == chosen)
+                continue;
+            EXPECT_GE(testing::contrast(fill(chosen), fill(size)), 3.0)
+                << chosen << " px against " << size << " px: " << std::hex << fill(chosen) << " against " << fill(size);
+        }
+    }
+}
 
 TEST(BrushSettingsPanel, ChoosingTheSelectedShapeChangesNothing)
 {

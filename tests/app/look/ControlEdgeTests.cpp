@@ -1,10 +1,11 @@
-#include "app/look/EditorAppearance.hpp"
+#include "app/PixelContrast.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -25,23 +26,7 @@
 namespace pixmoor {
 namespace {
 
-// The relative luminance of an sRGB colour, and the contrast ratio of two,
-// as the accessibility guidelines define them.
-double luminance(QRgb colour)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double one = luminance(a);
-    const double other = luminance(b);
-    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
-}
+using testing::contrast;
 
 struct EdgeCase {
     std::string name;
@@ -84,21 +69,7 @@ QRect edgeRect(const QWidget& control)
 // an empty box or field must be seen.
 class ControlEdge : public ::testing::TestWithParam<EdgeCase> {
 protected:
-    void SetUp() override
-    {
-        m_palette = QApplication::palette();
-        m_style = QApplication::style()->name();
-        applyEditorAppearance();
-    }
-    void TearDown() override
-    {
-        if (QStyle* style = QStyleFactory::create(m_style))
-            QApplication::setStyle(style);
-        QApplication::setPalette(m_palette);
-    }
-
-    QPalette m_palette;
-    QString m_style;
+    testing::DarkAppearance m_appearance;
 };
 
 TEST_P(ControlEdge, StandsOutFromTheWindow)
@@ -178,6 +149,17 @@ QWidget* comboBox(bool editable)
     return combo;
 }
 
+// A progress bar with nothing done yet, or busy (a range of 0 to 0), as a
+// progress sheet shows it before the work first tells how far it has come.
+QWidget* progressBar(bool busy)
+{
+    auto* bar = new QProgressBar;
+    bar->setRange(0, busy ? 0 : 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
 std::vector<EdgeCase> edgeCases()
 {
     std::vector<EdgeCase> cases;
@@ -193,6 +175,8 @@ std::vector<EdgeCase> edgeCases()
         cases.push_back({ "ComboBox" + state, [] { return comboBox(false); }, enabled });
         cases.push_back({ "EditableComboBox" + state, [] { return comboBox(true); }, enabled });
         cases.push_back({ "Button" + state, [] { return new QPushButton(QStringLiteral("Apply")); }, enabled });
+        cases.push_back({ "EmptyProgressTrough" + state, [] { return progressBar(false); }, enabled });
+        cases.push_back({ "BusyProgressTrough" + state, [] { return progressBar(true); }, enabled });
         cases.push_back({ "SliderHandle" + state,
             [] {
                 auto* slider = new QSlider(Qt::Horizontal);

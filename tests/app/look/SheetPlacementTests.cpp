@@ -1,9 +1,11 @@
 #include "app/SheetPlacement.hpp"
 #include "app/look/SheetPlacer.hpp"
+#include "app/panels/ImageImportFlow.hpp"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTest>
@@ -105,6 +107,49 @@ TEST(SheetPlacer, ProgressSheetShowsItsWholeTitle)
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 60000));
     EXPECT_TRUE(testing::placedOverItsWindow(*progress));
 }
+
+struct AlertCase {
+    const char* name;
+    QString title;
+    QString text;
+    QString detail;
+};
+
+class AlertWidth : public ::testing::TestWithParam<AlertCase> { };
+
+// An alert made a sheet shows its whole title in the title bar: a message box
+// sizes itself for its text, and a short text under a long title left the
+// title cut. Shown twice, with the title changed between, it fits each.
+TEST_P(AlertWidth, IsAtLeastAsWideAsItsTitle)
+{
+    QWidget window;
+    window.resize(1000, 600);
+    window.show();
+    auto* alert = new QMessageBox(QMessageBox::Warning, GetParam().title, GetParam().text, QMessageBox::Ok, &window);
+    alert->setInformativeText(GetParam().detail);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    makeSheet(alert);
+    for (const QString& title : { GetParam().title, GetParam().title + QStringLiteral(" Once More") }) {
+        alert->setWindowTitle(title);
+        alert->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isVisible(); }, 60000));
+        EXPECT_GE(alert->width(), SheetPlacer::titleWidth(*alert)) << title.toStdString();
+        EXPECT_TRUE(testing::placedOverItsWindow(*alert));
+        alert->hide();
+    }
+    alert->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Alerts, AlertWidth,
+    ::testing::Values(AlertCase { "importAlert", QString::fromLatin1(ImageImportFlow::alertTitle),
+                          QStringLiteral("The file is not a picture Pixmoor can read."), {} },
+        AlertCase { "shortTextAndDetail", QStringLiteral("Could Not Save the Palette Library"),
+            QStringLiteral("No room."), QStringLiteral("The disk is full.") },
+        AlertCase { "longText", QStringLiteral("Export Refused"),
+            QStringLiteral("The map “Level 1” uses 300 tiles, more than the 256 the export can name; merge or "
+                           "remove some tiles first."),
+            {} }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pixmoor

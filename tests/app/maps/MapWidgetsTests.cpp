@@ -1,6 +1,7 @@
 #include "MapViewTestSupport.hpp"
 
 #include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
 #include "app/SheetKeys.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/maps/ItemSheet.hpp"
@@ -572,20 +573,29 @@ TEST(MapSheets, EachValueIsShownOnce)
     }
 }
 
+// An Item sheet of `item` opened over `window`, shown for it; deleted when
+// closed.
+ItemSheet* openItemSheet(QWidget& window, const MapItem& item)
+{
+    window.resize(1000, 600);
+    window.show();
+    auto* sheet = new ItemSheet(item, [](MapItem) {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }, eventCeilingMs));
+    return sheet;
+}
+
 // The Item and New Map sheets open centred over their window, as wide as
 // their titles need, and an item's property fields show their text whole.
 TEST(MapSheets, OpenOverTheirWindowWideEnoughForWhatTheyHold)
 {
     QWidget window;
-    window.resize(1000, 600);
-    window.show();
     MapItem item;
     item.name = "Door";
     item.properties = { { "health", "100" }, { "key", "golden" } };
-    auto* itemSheet = new ItemSheet(item, [](MapItem) {}, &window);
-    itemSheet->setAttribute(Qt::WA_DeleteOnClose);
-    itemSheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return itemSheet->isVisible(); }, 60000));
+    ItemSheet* itemSheet = openItemSheet(window, item);
+    ASSERT_TRUE(itemSheet->isVisible());
     EXPECT_TRUE(testing::placedOverItsWindow(*itemSheet));
     for (const char* name : { "Item property name 0", "Item property value 0", "Item property name 1",
              "Item property value 1", "Item name", "Item type" }) {
@@ -607,6 +617,59 @@ TEST(MapSheets, OpenOverTheirWindowWideEnoughForWhatTheyHold)
     EXPECT_TRUE(testing::placedOverItsWindow(*mapSheet));
     mapSheet->reject();
 }
+
+struct TypedFieldCase {
+    const char* name;
+    // The field typed into, after the button of that name (if any) is clicked.
+    const char* click;
+    const char* field;
+};
+
+class ItemSheetTyping : public ::testing::TestWithParam<TypedFieldCase> { };
+
+// A field of the Item sheet grows with what is typed into it, and the sheet
+// with it, centred over its window: a long property name shows whole rather
+// than scrolled to its end.
+TEST_P(ItemSheetTyping, ShowsTheTypedTextWhole)
+{
+    QWidget window;
+    MapItem item;
+    item.name = "Door";
+    item.properties = { { "health", "100" } };
+    ItemSheet* sheet = openItemSheet(window, item);
+    ASSERT_TRUE(sheet->isVisible());
+    if (GetParam().click)
+        sheet->findChild<QPushButton*>(QString::fromLatin1(GetParam().click))->click();
+    flushPostedEvents();
+    auto* field = sheet->findChild<QLineEdit*>(QString::fromLatin1(GetParam().field));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->selectAll();
+    const QString typed = QStringLiteral("hit_points_maximum_guard");
+    QTest::keyClicks(field, typed);
+    ASSERT_EQ(field->text(), typed);
+    flushPostedEvents();
+
+    // The whole text fits inside the field's frame: its first and last
+    // letters are both in view.
+    const auto cursorAt = [field](qsizetype position) {
+        field->setCursorPosition(int(position));
+        return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    const int first = cursorAt(0);
+    const int last = cursorAt(typed.size());
+    EXPECT_GE(first, 0);
+    EXPECT_LE(last, field->width());
+    EXPECT_GE(last - first, QFontMetrics(field->font()).horizontalAdvance(typed) - 2);
+    EXPECT_TRUE(testing::placedOverItsWindow(*sheet));
+    sheet->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ItemSheetTyping,
+    ::testing::Values(TypedFieldCase { "newPropertyName", "Add item property", "Item property name 1" },
+        TypedFieldCase { "newPropertyValue", "Add item property", "Item property value 1" },
+        TypedFieldCase { "existingPropertyName", nullptr, "Item property name 0" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Return saves from the field being typed in; Escape cancels.
 TEST(ItemSheet, ReturnSavesAndEscapeCancels)

@@ -15,12 +15,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace pixmoor {
 namespace {
@@ -239,6 +242,45 @@ TEST_F(PreviewSheets, EachSheetShowsOneTitle)
         settle();
         EXPECT_TRUE(!sheet || !sheet->isVisible()) << row.title;
     }
+}
+
+// The Perspective sheet is page-sized from the frame it first shows in, on
+// its first opening as on later ones: a size given only after showing could
+// reach the window system too late and leave it at its content's small size.
+TEST_F(PreviewSheets, PerspectiveSheetShowsAtItsPageSizeFromItsFirstFrame)
+{
+    // The size each Perspective sheet has as it shows.
+    struct ShownSizes : QObject {
+        std::vector<QSize> sizes;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Perspective sheet"))
+                sizes.push_back(static_cast<QWidget*>(watched)->size());
+            return false;
+        }
+    } shown;
+    QApplication::instance()->installEventFilter(&shown);
+    useBrush();
+    std::vector<QSize> settled;
+    for (int opening = 0; opening < 2; ++opening) {
+        m_model->openPerspectiveSettings();
+        settle();
+        // The sheet of the first opening may still wait to be deleted.
+        const QDialog* sheet = nullptr;
+        for (const QDialog* found : m_view->findChildren<QDialog*>(QStringLiteral("Perspective sheet")))
+            if (found->isVisible())
+                sheet = found;
+        ASSERT_NE(sheet, nullptr) << opening;
+        settled.push_back(sheet->size());
+        m_model->cancel();
+        settle();
+    }
+    QApplication::instance()->removeEventFilter(&shown);
+    ASSERT_EQ(shown.sizes.size(), 2u);
+    EXPECT_EQ(shown.sizes, settled);
+    EXPECT_EQ(settled[0], settled[1]);
+    EXPECT_GE(settled[0].width(), 560);
+    EXPECT_GE(settled[0].height(), 480);
 }
 
 // The menu items of a real window open the sheets over that window.
