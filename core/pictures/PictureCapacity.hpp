@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 // What the bytes of a picture file can possibly hold, checked before any
 // decoder allocates the picture its header declares. A header costs nothing
@@ -15,19 +18,44 @@
 // animations that change a little each frame, which compress extremely
 // well, still read. A file whose data provably cannot hold its picture is
 // damaged or crafted, and is refused before any decoder reserves the picture.
-// A GIF's logical screen, which costs no data, is held to its images. An
-// arithmetic-coded JPEG has no such bound, and is refused. Formats without
-// one (TIFF, WebP, whose flat pictures take next to nothing) are held to the
-// program's limits on pictures only (SourceImage::maxFramePixels and the
-// rest).
+// An arithmetic-coded JPEG has no such bound, and is refused. The formats
+// that store their pixels plainly are held to what that takes: a raw
+// PBM, PGM or PPM, a WBMP, an uncompressed TGA or BMP hold exactly their
+// pixels; the plain (text) PBM, PGM and PPM take at least two characters a
+// sample (a digit and the space after it), an XPM at least a character a
+// pixel, an XBM four characters ("0x" and two digits) for every eight pixels
+// of a row. An icon file (ICNS) holds PNG pictures, held as PNG files are. A
+// GIF's logical screen, which costs no data, is held to its images. Formats
+// without such a bound (TIFF, WebP, whose flat pictures take next to
+// nothing) are held to the program's limits on pictures only
+// (SourceImage::maxFramePixels and the rest).
 namespace pixmoor::PictureCapacity {
 
 // Whether the data of a PNG (every frame of an animated PNG, and its image
-// data), a GIF (every image, and the screen), a Huffman-coded JPEG or a
-// run-length coded BMP can hold the picture its header declares. False for a PNG whose chunks do not hold together (a chunk that
+// data), a GIF (every image), a Huffman-coded JPEG, a run-length coded BMP
+// or the PNG pictures of an ICNS can hold the picture its header declares. False for a PNG whose chunks do not hold together (a chunk that
 // runs past the end of the file or is damaged), which no decoder reads. True
 // for other files and for files whose header cannot be read (the decoders
 // refuse those).
 bool dataCanHold(std::span<const uint8_t> bytes);
+
+// A picture its file is too short for, said as the limit it passes.
+struct Shortfall {
+    int64_t width = 0;
+    int64_t height = 0;
+    std::string message; // the sentence the user reads, naming the limit
+};
+
+// Whether a file that Qt reads as `format` (Qt's name: "ppm", "xbm", "tga",
+// "bmp", "gif", ...) is too short for the picture its header declares, or
+// (a GIF) declares a screen larger than its images without data to show
+// for it. No value where the data can hold it, for the other formats, and
+// for headers that cannot be read (Qt's reader refuses those).
+std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes);
+
+// Whether the bytes are a TGA of the kind Qt's reader takes (TrueVision 2.0,
+// ended by its signature). Qt's guess from the contents takes such a file
+// for a cursor, so its format is named to the reader.
+bool isTGA(std::span<const uint8_t> bytes);
 
 } // namespace pixmoor::PictureCapacity

@@ -151,11 +151,6 @@ Bytes tiled(int width, int height, int imageHeight)
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureBound,
     testing::Values(
-        // A GIF's screen is held to its images, beyond a screen of 2048 × 2048.
-        BoundCase { "GIFScreenOverADot", [] { return crafted::gif(8192, 8192, 1, 1); }, false },
-        BoundCase { "GIFScreenJustOverTheFloor", [] { return crafted::gif(2049, 2048, 1, 1); }, false },
-        BoundCase { "GIFScreenAtTheFloor", [] { return crafted::gif(2048, 2048, 1, 1); }, true },
-        BoundCase { "GIFScreenUnderImages", [] { return tiled(2100, 2100, 1050); }, true },
         // A run-length BMP's codes must cover its pixels, beyond 2048 × 2048.
         BoundCase { "RunLengthBMPEndedAtOnce",
             [] {
@@ -173,6 +168,33 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureBound,
         BoundCase { "ArithmeticJPEG", [] { return crafted::arithmeticJPEG(16, 16); }, false },
         BoundCase { "HuffmanJPEG", [] { return crafted::jpeg(16, 16); }, true }),
     [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureBounds, AGIFScreenIsHeldToItsImagesNamingTheLimit)
+{
+    // Beyond a screen of 2048 × 2048 the images must cover the screen.
+    for (const auto& [name, file, readable] : std::vector<std::tuple<const char*, Bytes, bool>> {
+             { "AtTheFloor", crafted::gif(2048, 2048, 1, 1), true },
+             { "UnderImages", tiled(2100, 2100, 1050), true },
+             { "JustOverTheFloor", crafted::gif(2049, 2048, 1, 1), false },
+             { "OverADot", crafted::gif(8192, 8192, 1, 1), false },
+         }) {
+        const auto picture = SourceImage::fromData(file);
+        EXPECT_EQ(picture.has_value(), readable) << name;
+        if (!readable && !picture) {
+            EXPECT_EQ(picture.error(), DecodeError::shortData) << name;
+        }
+    }
+    // A small picture on a large screen, as some programs write it.
+    samples::GIFFrame small;
+    small.width = 64;
+    small.height = 48;
+    small.indices.assign(64 * 48, 1);
+    const auto picture = SourceImage::fromData(samples::gif(3000, 3000, fourColours, { small }));
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error().message(),
+        "The picture's screen of 3000 × 3000 pixels is larger than its images, 3072 pixels in all: Pixmoor imports a "
+        "screen larger than its images of up to 2048 × 2048 pixels.");
+}
 
 TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
 {
@@ -192,14 +214,12 @@ TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
 
 TEST(PictureBounds, FormatsLeftOutOfTheImportAreNotRead)
 {
-    for (const char* format : { "svg", "svgz", "mng", "xpm", "tga" })
+    for (const char* format : { "svg", "svgz", "mng" })
         EXPECT_EQ(std::ranges::count(SourceImage::importedFormats(), std::string(format)), 0) << format;
-    const std::string xpm = "/* XPM */\nstatic const char* dot[] = { \"1 1 1 1\", \"a c #FF0000\", \"a\" };\n";
     const std::vector<std::pair<const char*, Bytes>> files {
         { "SVG", crafted::svg(16, 16) },
         { "SVGZ", crafted::svgz(16, 16) },
         { "MNG", crafted::mng(16, 16) },
-        { "XPM", Bytes(xpm.begin(), xpm.end()) },
     };
     for (const auto& [name, bytes] : files) {
         const auto picture = SourceImage::fromData(bytes);
