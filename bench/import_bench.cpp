@@ -336,12 +336,9 @@ void decodeFile(benchmark::State& state, File file, bool qtOnly, bool cold)
 }
 
 // libspng alone: the file decoded to 8-bit RGBA, nothing converted.
-void decodeWithLibspng(benchmark::State& state, File file, bool cold)
+// libspng alone decoding a PNG to 8-bit RGBA.
+void decodeToRGBAWithLibspng(benchmark::State& state, const std::vector<uint8_t>& bytes)
 {
-    const std::vector<uint8_t>& bytes = fileBytes(file);
-    for (auto _ : state) {
-        if (cold)
-            freshMemory(state);
         spng_ctx* ctx = spng_ctx_new(0);
         size_t size = 0;
         std::vector<uint8_t> pixels;
@@ -353,6 +350,15 @@ void decodeWithLibspng(benchmark::State& state, File file, bool cold)
         }
         spng_ctx_free(ctx);
         benchmark::DoNotOptimize(pixels.data());
+}
+
+void decodeWithLibspng(benchmark::State& state, File file, bool cold)
+{
+    const std::vector<uint8_t>& bytes = fileBytes(file);
+    for (auto _ : state) {
+        if (cold)
+            freshMemory(state);
+        decodeToRGBAWithLibspng(state, bytes);
     }
 }
 
@@ -375,17 +381,7 @@ void decodeBlackPNG(benchmark::State& state, uint8_t depth, bool libspngRGBA, bo
             benchmark::DoNotOptimize(image);
             continue;
         }
-        spng_ctx* ctx = spng_ctx_new(0);
-        size_t size = 0;
-        std::vector<uint8_t> pixels;
-        if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0
-            && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-            pixels.resize(size);
-            if (spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
-                state.SkipWithError("libspng does not decode the picture");
-        }
-        spng_ctx_free(ctx);
-        benchmark::DoNotOptimize(pixels.data());
+        decodeToRGBAWithLibspng(state, bytes);
     }
 }
 

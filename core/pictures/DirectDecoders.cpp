@@ -557,9 +557,9 @@ std::optional<SourceImage> decodedPackedPNG(
     return oneFrame(int64_t(width), int64_t(height), std::move(pixels));
 }
 
-std::optional<SourceImage> decodedPNGAsRGBA(std::span<const uint8_t> bytes);
-
-// PNG of up to 8 bits a channel through libspng, as straight RGBA bytes.
+// PNG of up to 8 bits a channel through libspng, as straight RGBA bytes:
+// packed grey and palette rows through their colour table, the rest by
+// libspng's own expansion to RGBA.
 std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
 {
     const auto ctx = spngContext(bytes);
@@ -573,19 +573,6 @@ std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
         && header.interlace_method == 0)
         if (const auto colours = sampleColours(c, header))
             return decodedPackedPNG(c, header, *colours); // a damaged file goes to Qt
-    return decodedPNGAsRGBA(bytes);
-}
-
-// The same through libspng's own expansion to RGBA.
-std::optional<SourceImage> decodedPNGAsRGBA(std::span<const uint8_t> bytes)
-{
-    const auto ctx = spngContext(bytes);
-    if (!ctx)
-        return std::nullopt;
-    spng_ctx* c = ctx.get();
-    spng_ihdr header {};
-    if (spng_get_ihdr(c, &header) != 0 || header.bit_depth > 8 || !withinLimits(header.width, header.height))
-        return std::nullopt;
     size_t size = 0;
     if (spng_decoded_image_size(c, SPNG_FMT_RGBA8, &size) != 0 || size != uint64_t(header.width) * header.height * 4)
         return std::nullopt;
