@@ -21,6 +21,14 @@ struct Image {
     // length bytes left out).
     uint8_t minimumCodeSize = 0;
     uint64_t dataBytes = 0;
+    // Where its data sub-blocks start (the first length byte), whether its
+    // rows are interlaced, the colour table it is drawn with (its own, or
+    // the file's), and the transparent index of its graphic control block
+    // (-1 for none).
+    size_t dataStart = 0;
+    bool interlaced = false;
+    std::span<const uint8_t> colours;
+    int transparentIndex = -1;
 };
 
 // Every image of the file, in file order: the walk stops at the trailer or

@@ -4,6 +4,7 @@
 #include "pictures/DirectDecoders.hpp"
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PictureCapacity.hpp"
+#include "pictures/WholeGIF.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -284,6 +285,10 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     if (auto shortfall = PictureCapacity::shortfall(format, bytes))
         return Failure(DecodeFailure(DecodeError::shortData, shortfall->width, shortfall->height, 1,
             std::move(shortfall->message)));
+    // Qt's GIF reader refuses a frame of exactly the limit, which is read here.
+    if (format == "gif" && int64_t(announced.width()) * announced.height() == maxFramePixels)
+        if (auto image = WholeGIF::decoded(bytes))
+            return std::move(*image);
     // The faster decoders take the still pictures whose size is checked above.
     if (direct)
         if (auto image = DirectDecoders::decoded(bytes))

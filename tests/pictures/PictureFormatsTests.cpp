@@ -10,6 +10,7 @@
 
 #include "pictures/PictureCapacity.hpp"
 #include "pictures/SourceImage.hpp"
+#include "pictures/WholeGIF.hpp"
 
 #include <QImage>
 
@@ -302,7 +303,8 @@ TEST_P(PictureAtTheLimits, Imports)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureAtTheLimits,
-    testing::Values(AtTheLimitsCase { "GIFOf16383By16383", 16383, 16383, 1, [] { return flatGIF(16383, 16383); } },
+    testing::Values(AtTheLimitsCase { "GIFOf16384By16384", 16384, 16384, 1, [] { return flatGIF(16384, 16384); } },
+        AtTheLimitsCase { "GIFOf16383By16383", 16383, 16383, 1, [] { return flatGIF(16383, 16383); } },
         AtTheLimitsCase { "GIFOf16384By8192", 16384, 8192, 1, [] { return flatGIF(16384, 8192); } },
         AtTheLimitsCase { "PNGOfOneBitOf16384By16384", 16384, 16384, 1,
             [] { return crafted::blackPNG(16384, 16384); } },
@@ -311,3 +313,38 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureAtTheLimits,
         AtTheLimitsCase { "AnimatedPNGOfOneBitOf16384By16384", 16384, 16384, 1,
             [] { return blackAPNG(16384, 16384, 1, true); } }),
     [](const testing::TestParamInfo<AtTheLimitsCase>& info) { return std::string(info.param.name); });
+
+TEST(WholeGIF, ReadsWhatQtReads)
+{
+    // Pictures of one image covering the screen, as Qt reads them below the
+    // frame limit: compressed and not, interlaced, with a transparent index,
+    // and over a palette of 256 colours with a 64 × 64 pattern.
+    const std::vector<std::array<uint8_t, 3>> many = [] {
+        std::vector<std::array<uint8_t, 3>> colours;
+        for (int i = 0; i < 256; ++i)
+            colours.push_back({ uint8_t(i), uint8_t(255 - i), uint8_t(i * 7) });
+        return colours;
+    }();
+    for (const bool compressed : { false, true })
+        for (const bool interlaced : { false, true })
+            for (const int transparent : { -1, 3 }) {
+                samples::GIFFrame frame;
+                for (int y = 0; y < 61; ++y)
+                    for (int x = 0; x < 67; ++x)
+                        frame.indices.push_back(uint8_t((x / 5 + y / 3 * 7 + x * y) % 256));
+                frame.compressed = compressed;
+                frame.interlaced = interlaced;
+                frame.transparentIndex = transparent;
+                frame.delayHundredths = 7;
+                const Bytes file = samples::gif(67, 61, many, { frame });
+                const auto ours = WholeGIF::decoded(file);
+                const auto qt = SourceImage::fromDataThroughQt(file);
+                ASSERT_TRUE(ours && qt);
+                EXPECT_TRUE(*ours == *qt) << compressed << interlaced << transparent;
+            }
+    // A picture of several images, or one that leaves some of its screen, is Qt's.
+    samples::GIFFrame dot;
+    dot.indices = { 1 };
+    dot.width = dot.height = 1;
+    EXPECT_FALSE(WholeGIF::decoded(samples::gif(2, 2, greens, { dot })));
+}

@@ -151,6 +151,7 @@ struct GIFFrame {
     int x = 0, y = 0, width = -1, height = -1; // the rectangle; -1: the whole canvas
     uint8_t disposal = 0; // the control block's disposal method
     bool compressed = false; // LZW-compressed as GIF writers do, rather than a literal code a pixel
+    bool interlaced = false; // rows stored every eighth from 0, every eighth from 4, every fourth from 2, then the rest
 };
 
 // LZW codes of palette indices as GIF writers make them: the table grows a
@@ -238,8 +239,17 @@ inline std::vector<uint8_t> gif(
         appendUInt16LE(out, unsigned(f.y));
         appendUInt16LE(out, unsigned(f.width < 0 ? width : f.width));
         appendUInt16LE(out, unsigned(f.height < 0 ? height : f.height));
-        out.push_back(0);
+        out.push_back(f.interlaced ? 0x40 : 0);
         out.push_back(uint8_t(bits)); // minimum code size
+        std::vector<uint8_t> stored = f.indices;
+        if (f.interlaced) {
+            const size_t rowWidth = size_t(f.width < 0 ? width : f.width), rows = stored.size() / rowWidth;
+            stored.clear();
+            for (const auto& [start, step] : { std::pair<size_t, size_t> { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
+                for (size_t y = start; y < rows; y += step)
+                    stored.insert(stored.end(), f.indices.begin() + long(y * rowWidth),
+                        f.indices.begin() + long((y + 1) * rowWidth));
+        }
         std::vector<uint8_t> packed;
         uint32_t pending = 0;
         unsigned count = 0;
@@ -253,12 +263,12 @@ inline std::vector<uint8_t> gif(
             }
         };
         if (f.compressed) {
-            packed = lzw(f.indices, bits);
+            packed = lzw(stored, bits);
         } else {
-            for (size_t i = 0; i < f.indices.size(); ++i) {
+            for (size_t i = 0; i < stored.size(); ++i) {
                 if (i % run == 0)
                     code(clear);
-                code(f.indices[i] & (clear - 1));
+                code(stored[i] & (clear - 1));
             }
             code(end);
             if (count > 0)
