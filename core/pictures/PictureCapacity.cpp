@@ -373,23 +373,45 @@ std::optional<Shortfall> bmpShortfall(std::span<const uint8_t> bytes)
 // The logical screen around a GIF's images costs no data, yet every frame is
 // decoded at its size: it may be no larger than the images together, or
 // than a screen of 2048 × 2048 (a small picture on a larger screen, as some
-// programs write it).
+// programs write it). A larger one is narrowed to what its images cover
+// (narrowedGIFScreen); what is still larger is refused.
+constexpr int64_t gifScreenSide = 2048;
+
+struct GIFScreen {
+    int64_t width = 0, height = 0; // as declared
+    int64_t coveredWidth = 0, coveredHeight = 0; // from the top-left corner to the images' far edges
+    uint64_t images = 0; // pixels of all images together
+
+    bool holds(int64_t w, int64_t h) const
+    {
+        const uint64_t screen = uint64_t(w) * uint64_t(h);
+        return screen <= uint64_t(gifScreenSide * gifScreenSide) || screen <= images;
+    }
+};
+
+std::optional<GIFScreen> gifScreen(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
+        return std::nullopt;
+    GIFScreen screen { readUInt16LE(bytes.data() + 6), readUInt16LE(bytes.data() + 8) };
+    for (const GIFTiming::Image& image : GIFTiming::images(bytes)) {
+        screen.images += uint64_t(image.width) * image.height;
+        screen.coveredWidth = std::max<int64_t>(screen.coveredWidth, int64_t(image.left) + image.width);
+        screen.coveredHeight = std::max<int64_t>(screen.coveredHeight, int64_t(image.top) + image.height);
+    }
+    return screen;
+}
+
 std::optional<Shortfall> gifShortfall(std::span<const uint8_t> bytes)
 {
-    constexpr int64_t screenSide = 2048;
-    if (bytes.size() < 13)
+    const auto screen = gifScreen(bytes);
+    if (!screen || screen->holds(screen->width, screen->height))
         return std::nullopt;
-    uint64_t images = 0;
-    for (const GIFTiming::Image& image : GIFTiming::images(bytes))
-        images += uint64_t(image.width) * image.height;
-    const int64_t width = readUInt16LE(bytes.data() + 6), height = readUInt16LE(bytes.data() + 8);
-    const uint64_t screen = uint64_t(width) * uint64_t(height);
-    if (screen <= uint64_t(screenSide * screenSide) || screen <= images)
-        return std::nullopt;
-    return Shortfall { width, height,
-        "The picture's screen of " + pictureSize(width, height) + " pixels is larger than its images, "
-            + std::to_string(images) + " pixels in all: Pixmoor imports a screen larger than its images of up to "
-            + pictureSize(screenSide, screenSide) + " pixels." };
+    return Shortfall { screen->width, screen->height,
+        "The picture's screen of " + pictureSize(screen->width, screen->height)
+            + " pixels is larger than its images, " + std::to_string(screen->images)
+            + " pixels in all: Pixmoor imports a screen larger than its images of up to "
+            + pictureSize(gifScreenSide, gifScreenSide) + " pixels." };
 }
 
 } // namespace
@@ -411,6 +433,21 @@ std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint
     if (format == "gif")
         return gifShortfall(bytes);
     return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> narrowedGIFScreen(std::span<const uint8_t> bytes)
+{
+    const auto screen = gifScreen(bytes);
+    if (!screen || screen->holds(screen->width, screen->height) || screen->coveredWidth < 1
+        || screen->coveredHeight < 1 || screen->coveredWidth > screen->width || screen->coveredHeight > screen->height
+        || !screen->holds(screen->coveredWidth, screen->coveredHeight))
+        return std::nullopt;
+    std::vector<uint8_t> narrowed(bytes.begin(), bytes.end());
+    narrowed[6] = uint8_t(screen->coveredWidth);
+    narrowed[7] = uint8_t(screen->coveredWidth >> 8);
+    narrowed[8] = uint8_t(screen->coveredHeight);
+    narrowed[9] = uint8_t(screen->coveredHeight >> 8);
+    return narrowed;
 }
 
 bool isTGA(std::span<const uint8_t> bytes)

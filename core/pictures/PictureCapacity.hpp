@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the bytes of a picture file can possibly hold, checked before any
 // decoder allocates the picture its header declares. A header costs nothing
@@ -25,7 +26,8 @@
 // sample (a digit and the space after it), an XPM at least a character a
 // pixel, an XBM four characters ("0x" and two digits) for every eight pixels
 // of a row. An icon file (ICNS) holds PNG pictures, held as PNG files are. A
-// GIF's logical screen, which costs no data, is held to its images. Formats
+// GIF's logical screen, which costs no data, is held to its images: one larger
+// than they need is narrowed to them, as Qt's reader narrows absurd ones. Formats
 // without such a bound (TIFF, WebP, whose flat pictures take next to
 // nothing) are held to the program's limits on pictures only
 // (SourceImage::maxFramePixels and the rest).
@@ -52,6 +54,13 @@ struct Shortfall {
 // for it. No value where the data can hold it, for the other formats, and
 // for headers that cannot be read (Qt's reader refuses those).
 std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes);
+
+// A GIF whose logical screen is larger than 2048 × 2048 and than its images
+// together, with its screen narrowed to what the images cover from its
+// top-left corner (the rest is never drawn); no value for other files, for
+// screens that need no narrowing, and for those whose images are scattered
+// over more than that bound allows (shortfall refuses those).
+std::optional<std::vector<uint8_t>> narrowedGIFScreen(std::span<const uint8_t> bytes);
 
 // Whether the bytes are a TGA of the kind Qt's reader takes (TrueVision 2.0,
 // ended by its signature). Qt's guess from the contents takes such a file

@@ -248,6 +248,12 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
 {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
+    // A GIF's screen larger than its images need is narrowed to them.
+    std::vector<uint8_t> narrowed;
+    if (auto screen = PictureCapacity::narrowedGIFScreen(bytes)) {
+        narrowed = std::move(*screen);
+        bytes = narrowed;
+    }
     // A header over data that cannot hold its picture, or a PNG whose chunks
     // run past its end, is refused before any decoder reserves the picture.
     if (!PictureCapacity::dataCanHold(bytes))

@@ -129,14 +129,16 @@ inline Bytes jpeg(uint16_t width, uint16_t height)
 }
 
 // A GIF whose one image covers its screen of width × height (or a rectangle
-// of imageWidth × imageHeight of it), the image's data a single pixel.
-inline Bytes gif(uint16_t width, uint16_t height, int imageWidth = -1, int imageHeight = -1)
+// of imageWidth × imageHeight of it at x, y), the image's data a single pixel.
+inline Bytes gif(uint16_t width, uint16_t height, int imageWidth = -1, int imageHeight = -1, int x = 0, int y = 0)
 {
     const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
     samples::GIFFrame frame;
     frame.indices = { 1 };
     frame.width = imageWidth;
     frame.height = imageHeight;
+    frame.x = x;
+    frame.y = y;
     return samples::gif(width, height, palette, { frame });
 }
 
@@ -477,7 +479,9 @@ inline std::vector<Case> files()
         { "RunLengthBMP", rleBMP(8192, 8192, { 0, 1 }) },
         // A hundred jumps of 255 pixels across and 255 lines down, then the end.
         { "RunLengthBMPOfJumps", rleBMP(8192, 8192, jumps(100)) },
-        { "GIFScreen", gif(8192, 8192, 1, 1) },
+        // A dot on a large screen reads as the dot; one far from the corner is refused.
+        { "GIFScreen", gif(8192, 8192, 1, 1), true },
+        { "GIFScreenAroundAFarDot", gif(8192, 8192, 1, 1, 8000, 8000) },
         { "ArithmeticJPEG", arithmeticJPEG(8192, 8192) },
         { "SVG", svg(8192, 8192) },
         { "SVGZ", svgz(16384, 16384) },

@@ -169,31 +169,57 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureBound,
         BoundCase { "HuffmanJPEG", [] { return crafted::jpeg(16, 16); }, true }),
     [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
-TEST(PictureBounds, AGIFScreenIsHeldToItsImagesNamingTheLimit)
+TEST(PictureBounds, AGIFScreenIsHeldToItsImages)
 {
-    // Beyond a screen of 2048 × 2048 the images must cover the screen.
-    for (const auto& [name, file, readable] : std::vector<std::tuple<const char*, Bytes, bool>> {
-             { "AtTheFloor", crafted::gif(2048, 2048, 1, 1), true },
-             { "UnderImages", tiled(2100, 2100, 1050), true },
-             { "JustOverTheFloor", crafted::gif(2049, 2048, 1, 1), false },
-             { "OverADot", crafted::gif(8192, 8192, 1, 1), false },
+    // Beyond a screen of 2048 × 2048 the screen is narrowed to what its
+    // images cover from its top-left corner; images scattered over more are
+    // refused naming the limit.
+    auto dotAt = [](uint16_t width, uint16_t height, int x, int y) {
+        samples::GIFFrame dot;
+        dot.indices = { 1 };
+        dot.x = x;
+        dot.y = y;
+        dot.width = dot.height = 1;
+        return samples::gif(width, height, fourColours, { dot });
+    };
+    struct ScreenCase {
+        const char* name;
+        Bytes file;
+        int64_t width = 0, height = 0; // as imported; 0 for a refusal
+    };
+    for (const ScreenCase& c : std::vector<ScreenCase> {
+             { "AtTheFloor", crafted::gif(2048, 2048, 1, 1), 2048, 2048 },
+             { "UnderImages", tiled(2100, 2100, 1050), 2100, 2100 },
+             { "JustOverTheFloor", crafted::gif(2049, 2048, 1, 1), 1, 1 },
+             { "OverADot", crafted::gif(8192, 8192, 1, 1), 1, 1 },
+             { "OverADotWithinTheFloor", dotAt(8192, 8192, 2000, 1000), 2001, 1001 },
+             { "OverADotInARow", dotAt(8192, 8192, 8000, 10), 8001, 11 },
+             { "OverAFarDot", dotAt(8192, 8192, 8000, 8000), 0, 0 },
          }) {
-        const auto picture = SourceImage::fromData(file);
-        EXPECT_EQ(picture.has_value(), readable) << name;
-        if (!readable && !picture) {
-            EXPECT_EQ(picture.error(), DecodeError::shortData) << name;
+        const auto picture = SourceImage::fromData(c.file);
+        ASSERT_EQ(picture.has_value(), c.width > 0) << c.name;
+        if (picture) {
+            EXPECT_EQ(picture->width, c.width) << c.name;
+            EXPECT_EQ(picture->height, c.height) << c.name;
+        } else {
+            EXPECT_EQ(picture.error().message(),
+                "The picture's screen of 8192 × 8192 pixels is larger than its images, 1 pixels in all: Pixmoor "
+                "imports a screen larger than its images of up to 2048 × 2048 pixels.");
         }
     }
-    // A small picture on a large screen, as some programs write it.
+    // A small picture on a large screen, as some programs write it, imports
+    // as the picture, its colours where they were.
     samples::GIFFrame small;
+    small.x = 10;
+    small.y = 20;
     small.width = 64;
     small.height = 48;
     small.indices.assign(64 * 48, 1);
     const auto picture = SourceImage::fromData(samples::gif(3000, 3000, fourColours, { small }));
-    ASSERT_FALSE(picture);
-    EXPECT_EQ(picture.error().message(),
-        "The picture's screen of 3000 × 3000 pixels is larger than its images, 3072 pixels in all: Pixmoor imports a "
-        "screen larger than its images of up to 2048 × 2048 pixels.");
+    ASSERT_TRUE(picture) << picture.error().message();
+    EXPECT_EQ(picture->width, 74);
+    EXPECT_EQ(picture->height, 68);
+    EXPECT_EQ(picture->frames[0].pixels.back(), (SourceColour { 255, 0, 0, false }));
 }
 
 TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
