@@ -6,6 +6,7 @@
 #include "pictures/PngPicture.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -448,6 +449,24 @@ std::optional<std::vector<uint8_t>> narrowedGIFScreen(std::span<const uint8_t> b
     narrowed[8] = uint8_t(screen->coveredHeight);
     narrowed[9] = uint8_t(screen->coveredHeight >> 8);
     return narrowed;
+}
+
+std::string_view formatOf(std::span<const uint8_t> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 4096));
+    if (text.starts_with("GIF"))
+        return "gif";
+    if (text.starts_with("BM"))
+        return "bmp";
+    if (text.size() >= 2 && text[0] == 'P' && text[1] >= '1' && text[1] <= '6')
+        return std::array<std::string_view, 3> { "pbm", "pgm", "ppm" }[size_t(text[1] - '1') % 3];
+    if (text.find("XPM") != std::string_view::npos && text.find("/*") != std::string_view::npos)
+        return "xpm";
+    if (text.find("#define") != std::string_view::npos && text.find("_width") != std::string_view::npos)
+        return "xbm";
+    if (isTGA(bytes))
+        return "tga";
+    return {};
 }
 
 bool isTGA(std::span<const uint8_t> bytes)

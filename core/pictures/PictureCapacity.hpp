@@ -55,6 +55,12 @@ struct Shortfall {
 // for headers that cannot be read (Qt's reader refuses those).
 std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes);
 
+// The format of a file that shortfall bounds, as Qt names it, told from the
+// file's own first bytes (or a TGA's last ones); empty for other files. The
+// bounds are checked before Qt's readers see the file: Qt's XBM reader
+// decodes the whole picture to tell whether it is one.
+std::string_view formatOf(std::span<const uint8_t> bytes);
+
 // A GIF whose logical screen is larger than 2048 × 2048 and than its images
 // together, with its screen narrowed to what the images cover from its
 // top-left corner (the rest is never drawn); no value for other files, for

@@ -258,6 +258,12 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     // run past its end, is refused before any decoder reserves the picture.
     if (!PictureCapacity::dataCanHold(bytes))
         return Failure(DecodeError::unreadable);
+    auto shortOf = [](PictureCapacity::Shortfall shortfall) {
+        return Failure(DecodeFailure(
+            DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
+    };
+    if (auto shortfall = PictureCapacity::shortfall(PictureCapacity::formatOf(bytes), bytes))
+        return shortOf(std::move(*shortfall));
     // Qt's readers are allowed a frame at the limits (the animated PNG's
     // frames are read by Qt too).
     allowFramesWithinLimits();
@@ -289,8 +295,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
             return Failure(DecodeError::unreadable);
     }
     if (auto shortfall = PictureCapacity::shortfall(format, bytes))
-        return Failure(DecodeFailure(DecodeError::shortData, shortfall->width, shortfall->height, 1,
-            std::move(shortfall->message)));
+        return shortOf(std::move(*shortfall)); // a format without a signature of its own (WBMP)
     // Qt's GIF reader refuses a frame of exactly the limit, which is read here.
     if (format == "gif" && int64_t(announced.width()) * announced.height() == maxFramePixels)
         if (auto image = WholeGIF::decoded(bytes))

@@ -13,6 +13,7 @@
 #include "pictures/WholeGIF.hpp"
 
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,16 @@ const std::vector<FormatProbe> colourProbes { { 0, 0, colour(200, 40, 10) }, { 3
 class RestoredFormat : public testing::TestWithParam<RestoredCase> { };
 
 } // namespace
+
+TEST(PictureFormats, EveryRasterFormatQtReadsIsImported)
+{
+    // Qt's image plugins here, less the drawings and MNG, whose size nothing bounds.
+    const auto& imported = SourceImage::importedFormats();
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        const bool leftOut = format == "svg" || format == "svgz" || format == "mng";
+        EXPECT_EQ(std::ranges::count(imported, format.toStdString()) == 1, !leftOut) << format.constData();
+    }
+}
 
 TEST_P(RestoredFormat, Imports)
 {
