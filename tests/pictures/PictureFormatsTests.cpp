@@ -236,95 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Files, FormatShortfall,
             tooShort("3 × 2", "an uncompressed BMP holds exactly its rows", 24) }),
     [](const testing::TestParamInfo<ShortCase>& info) { return std::string(info.param.name); });
 
-namespace {
-
-struct AtTheLimitsCase {
-    const char* name;
-    int64_t width, height;
-    size_t frames;
-    std::function<Bytes()> file;
-};
-
-class PictureAtTheLimits : public testing::TestWithParam<AtTheLimitsCase> { };
-
-const std::vector<std::array<uint8_t, 3>> greens { { 0, 0, 0 }, { 0, 200, 0 }, { 0, 100, 0 }, { 0, 50, 0 } };
-
-// A flat GIF of width × height, LZW-compressed as GIF writers do.
-Bytes flatGIF(int width, int height)
-{
-    samples::GIFFrame frame;
-    frame.indices.assign(size_t(width) * size_t(height), 1);
-    frame.compressed = true;
-    return samples::gif(width, height, greens, { frame });
-}
-
-// An animated PNG of `frames` black frames of width × height at one bit a
-// pixel (grey), or in RGBA, every row there.
-Bytes blackAPNG(uint32_t width, uint32_t height, uint32_t frames, bool oneBit)
-{
-    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
-    PixmoorPNG::appendChunk("IHDR", crafted::header(width, height, oneBit ? 1 : 8, oneBit ? 0 : 6), out);
-    PixmoorPNG::appendChunk("acTL", crafted::uint32s({ frames, 0 }), out);
-    const uint64_t rowBytes = oneBit ? (uint64_t(width) + 7) / 8 : uint64_t(width) * 4;
-    Bytes stream = crafted::zeros((rowBytes + 1) * height);
-    if (!oneBit) {
-        // Opaque black: every alpha 255, the rows unfiltered.
-        std::vector<uint8_t> row(size_t(rowBytes + 1), 0);
-        for (size_t x = 0; x < width; ++x)
-            row[1 + 4 * x + 3] = 255;
-        std::vector<uint8_t> raw;
-        raw.reserve(row.size() * height);
-        for (uint32_t y = 0; y < height; ++y)
-            raw.insert(raw.end(), row.begin(), row.end());
-        stream = *PixmoorPNG::deflated(raw);
-    }
-    uint32_t sequence = 0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        Bytes control = crafted::uint32s({ sequence++, width, height, 0, 0, 0x0001000A, 0 });
-        control.resize(26);
-        PixmoorPNG::appendChunk("fcTL", control, out);
-        if (i == 0) {
-            PixmoorPNG::appendChunk("IDAT", stream, out);
-            continue;
-        }
-        Bytes data = crafted::uint32s({ sequence++ });
-        data.insert(data.end(), stream.begin(), stream.end());
-        PixmoorPNG::appendChunk("fdAT", data, out);
-    }
-    PixmoorPNG::appendChunk("IEND", {}, out);
-    return out;
-}
-
-} // namespace
-
-// Honest pictures at the frame limit and past Qt's default allocation limit
-// (128 MiB, a frame of 5,792 × 5,792): each imports whole.
-TEST_P(PictureAtTheLimits, Imports)
-{
-    const AtTheLimitsCase& c = GetParam();
-    const Bytes file = c.file();
-    EXPECT_TRUE(PictureCapacity::dataCanHold(file));
-    const auto picture = SourceImage::fromData(file);
-    ASSERT_TRUE(picture) << picture.error().message();
-    EXPECT_EQ(picture->width, c.width);
-    EXPECT_EQ(picture->height, c.height);
-    ASSERT_EQ(picture->frames.size(), c.frames);
-    const SourceColour last = picture->frames.back().pixels.back();
-    EXPECT_FALSE(last.transparent);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, PictureAtTheLimits,
-    testing::Values(AtTheLimitsCase { "GIFOf16384By16384", 16384, 16384, 1, [] { return flatGIF(16384, 16384); } },
-        AtTheLimitsCase { "GIFOf16383By16383", 16383, 16383, 1, [] { return flatGIF(16383, 16383); } },
-        AtTheLimitsCase { "GIFOf16384By8192", 16384, 8192, 1, [] { return flatGIF(16384, 8192); } },
-        AtTheLimitsCase { "PNGOfOneBitOf16384By16384", 16384, 16384, 1,
-            [] { return crafted::blackPNG(16384, 16384); } },
-        AtTheLimitsCase { "AnimatedPNGOfTwoFramesOf5800By5800", 5800, 5800, 2,
-            [] { return blackAPNG(5800, 5800, 2, false); } },
-        AtTheLimitsCase { "AnimatedPNGOfOneBitOf16384By16384", 16384, 16384, 1,
-            [] { return blackAPNG(16384, 16384, 1, true); } }),
-    [](const testing::TestParamInfo<AtTheLimitsCase>& info) { return std::string(info.param.name); });
-
 TEST(WholeGIF, ReadsWhatQtReads)
 {
     // Pictures of one image covering the screen, as Qt reads them below the
@@ -357,5 +268,5 @@ TEST(WholeGIF, ReadsWhatQtReads)
     samples::GIFFrame dot;
     dot.indices = { 1 };
     dot.width = dot.height = 1;
-    EXPECT_FALSE(WholeGIF::decoded(samples::gif(2, 2, greens, { dot })));
+    EXPECT_FALSE(WholeGIF::decoded(samples::gif(2, 2, many, { dot })));
 }

@@ -3,7 +3,8 @@
 // be trusted: a GIF's logical screen, a run-length coded BMP, an
 // arithmetic-coded JPEG, and the formats left out of the import. Beside them
 // the large pictures honest programs make (a camera's JPEG, a screen
-// recorder's GIF), made here rather than stored, which import whole.
+// recorder's GIF, pictures at the frame limit), made here rather than
+// stored, which import whole.
 #include "pictures/ChildPeak.hpp"
 #include "pictures/CraftedPictures.hpp"
 #include "pictures/EncodedPicture.hpp"
@@ -274,6 +275,54 @@ QImage photo(int width, int height)
     return image;
 }
 
+const std::vector<std::array<uint8_t, 3>> greens { { 0, 0, 0 }, { 0, 200, 0 }, { 0, 100, 0 }, { 0, 50, 0 } };
+
+// A flat GIF of width × height, LZW-compressed as GIF writers do.
+Bytes flatGIF(int width, int height)
+{
+    samples::GIFFrame frame;
+    frame.indices.assign(size_t(width) * size_t(height), 1);
+    frame.compressed = true;
+    return samples::gif(width, height, greens, { frame });
+}
+
+// An animated PNG of `frames` black frames of width × height at one bit a
+// pixel (grey), or in RGBA, every row there.
+Bytes blackAPNG(uint32_t width, uint32_t height, uint32_t frames, bool oneBit)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", crafted::header(width, height, oneBit ? 1 : 8, oneBit ? 0 : 6), out);
+    PixmoorPNG::appendChunk("acTL", crafted::uint32s({ frames, 0 }), out);
+    const uint64_t rowBytes = oneBit ? (uint64_t(width) + 7) / 8 : uint64_t(width) * 4;
+    Bytes stream = crafted::zeros((rowBytes + 1) * height);
+    if (!oneBit) {
+        // Opaque black: every alpha 255, the rows unfiltered.
+        std::vector<uint8_t> row(size_t(rowBytes + 1), 0);
+        for (size_t x = 0; x < width; ++x)
+            row[1 + 4 * x + 3] = 255;
+        std::vector<uint8_t> raw;
+        raw.reserve(row.size() * height);
+        for (uint32_t y = 0; y < height; ++y)
+            raw.insert(raw.end(), row.begin(), row.end());
+        stream = *PixmoorPNG::deflated(raw);
+    }
+    uint32_t sequence = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        Bytes control = crafted::uint32s({ sequence++, width, height, 0, 0, 0x0001000A, 0 });
+        control.resize(26);
+        PixmoorPNG::appendChunk("fcTL", control, out);
+        if (i == 0) {
+            PixmoorPNG::appendChunk("IDAT", stream, out);
+            continue;
+        }
+        Bytes data = crafted::uint32s({ sequence++ });
+        data.insert(data.end(), stream.begin(), stream.end());
+        PixmoorPNG::appendChunk("fdAT", data, out);
+    }
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
+}
+
 // A screen recording: a first frame of the whole screen, then a cursor of
 // 32 × 32 moving over it, each frame only the cursor's rectangle.
 Bytes recording(int width, int height, size_t frames)
@@ -322,7 +371,18 @@ INSTANTIATE_TEST_SUITE_P(Files, LargeHonestPicture,
         LargeCase {
             "JPEGOf12000By9000", 12000, 9000, 1, [] { return samples::encoded(photo(12000, 9000), "JPEG", 90); } },
         LargeCase { "PNGOf8192By8193", 8192, 8193, 1, [] { return samples::encoded(photo(8192, 8193), "PNG"); } },
-        LargeCase { "GIFOf65FramesOf1920By1080", 1920, 1080, 65, [] { return recording(1920, 1080, 65); } }),
+        LargeCase { "GIFOf65FramesOf1920By1080", 1920, 1080, 65, [] { return recording(1920, 1080, 65); } },
+        // At the frame limit and past Qt's default allocation limit (128 MiB,
+        // a frame of 5,792 × 5,792).
+        LargeCase { "GIFOf16384By16384", 16384, 16384, 1, [] { return flatGIF(16384, 16384); } },
+        LargeCase { "GIFOf16383By16383", 16383, 16383, 1, [] { return flatGIF(16383, 16383); } },
+        LargeCase { "GIFOf16384By8192", 16384, 8192, 1, [] { return flatGIF(16384, 8192); } },
+        LargeCase { "PNGOfOneBitOf16384By16384", 16384, 16384, 1,
+            [] { return crafted::blackPNG(16384, 16384); } },
+        LargeCase { "AnimatedPNGOfTwoFramesOf5800By5800", 5800, 5800, 2,
+            [] { return blackAPNG(5800, 5800, 2, false); } },
+        LargeCase { "AnimatedPNGOfOneBitOf16384By16384", 16384, 16384, 1,
+            [] { return blackAPNG(16384, 16384, 1, true); } }),
     [](const testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
 
 TEST(LargeHonestPictures, AJPEGTakesFourBytesAPixelAndLittleMore)
