@@ -7,8 +7,9 @@
 
 // The images of a GIF file as its blocks give them, walked without decoding
 // any image data: what the import needs of a GIF beside Qt's reader (the
-// delays, which Qt carries over from one frame to the next, and what each
-// image's data can possibly hold).
+// delays, which Qt carries over from one frame to the next, what each
+// image's data can possibly hold, and where its data and colours are for
+// the import's own decoder of a picture at the frame limit).
 namespace pixmoor::GIFTiming {
 
 struct Image {

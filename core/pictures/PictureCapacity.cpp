@@ -411,7 +411,8 @@ std::optional<Shortfall> gifShortfall(std::span<const uint8_t> bytes)
     return Shortfall { screen->width, screen->height,
         "The picture's screen of " + pictureSize(screen->width, screen->height)
             + " pixels is larger than its images, " + std::to_string(screen->images)
-            + " pixels in all: Pixmoor imports a screen larger than its images of up to "
+            + (screen->images == 1 ? " pixel" : " pixels")
+            + " in all: Pixmoor imports a screen larger than its images of up to "
             + pictureSize(gifScreenSide, gifScreenSide) + " pixels." };
 }
 

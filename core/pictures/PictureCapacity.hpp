@@ -25,17 +25,19 @@
 // pixels; the plain (text) PBM, PGM and PPM take at least two characters a
 // sample (a digit and the space after it), an XPM at least a character a
 // pixel, an XBM four characters ("0x" and two digits) for every eight pixels
-// of a row. An icon file (ICNS) holds PNG pictures, held as PNG files are. A
-// GIF's logical screen, which costs no data, is held to its images: one larger
-// than they need is narrowed to them, as Qt's reader narrows absurd ones. Formats
-// without such a bound (TIFF, WebP, whose flat pictures take next to
-// nothing) are held to the program's limits on pictures only
+// of a row; a file shorter than that is refused naming the limit. An icon
+// file (ICNS) holds PNG and JPEG pictures, held as those files are. A GIF's
+// logical screen, which costs no data, is held to its images: one larger
+// than they need is narrowed to them, as Qt's reader narrows absurd ones.
+// Formats without such a bound (TIFF, WebP, whose flat pictures take next
+// to nothing) are held to the program's limits on pictures only
 // (SourceImage::maxFramePixels and the rest).
 namespace pixmoor::PictureCapacity {
 
 // Whether the data of a PNG (every frame of an animated PNG, and its image
 // data), a GIF (every image), a Huffman-coded JPEG, a run-length coded BMP
-// or the PNG pictures of an ICNS can hold the picture its header declares. False for a PNG whose chunks do not hold together (a chunk that
+// or the PNG and JPEG pictures of an ICNS can hold the picture its header
+// declares. False for a PNG whose chunks do not hold together (a chunk that
 // runs past the end of the file or is damaged), which no decoder reads. True
 // for other files and for files whose header cannot be read (the decoders
 // refuse those).

@@ -204,7 +204,7 @@ TEST(PictureBounds, AGIFScreenIsHeldToItsImages)
             EXPECT_EQ(picture->height, c.height) << c.name;
         } else {
             EXPECT_EQ(picture.error().message(),
-                "The picture's screen of 8192 × 8192 pixels is larger than its images, 1 pixels in all: Pixmoor "
+                "The picture's screen of 8192 × 8192 pixels is larger than its images, 1 pixel in all: Pixmoor "
                 "imports a screen larger than its images of up to 2048 × 2048 pixels.");
         }
     }
