@@ -25,7 +25,9 @@
 // before). The decoded colours are large buffers, so a cold decode pays the
 // huge-page figure. Their import to a next320 and a spectrum document is timed
 // from the file to the document. And a JPEG with an ICC profile (Display P3),
-// whose colours are converted as Qt converts them.
+// whose colours are converted as Qt converts them. And a black grey PNG of
+// 4096 × 4096 at one and at eight bits a pixel, beside libspng's expansion
+// of the same file to RGBA and Qt's reader.
 #include "../tests/pictures/CraftedPictures.hpp"
 #include "FreshMemory.hpp"
 #include "formats/DocumentFile.hpp"
@@ -334,12 +336,9 @@ void decodeFile(benchmark::State& state, File file, bool qtOnly, bool cold)
 }
 
 // libspng alone: the file decoded to 8-bit RGBA, nothing converted.
-void decodeWithLibspng(benchmark::State& state, File file, bool cold)
+// libspng alone decoding a PNG to 8-bit RGBA.
+void decodeToRGBAWithLibspng(benchmark::State& state, const std::vector<uint8_t>& bytes)
 {
-    const std::vector<uint8_t>& bytes = fileBytes(file);
-    for (auto _ : state) {
-        if (cold)
-            freshMemory(state);
         spng_ctx* ctx = spng_ctx_new(0);
         size_t size = 0;
         std::vector<uint8_t> pixels;
@@ -351,6 +350,38 @@ void decodeWithLibspng(benchmark::State& state, File file, bool cold)
         }
         spng_ctx_free(ctx);
         benchmark::DoNotOptimize(pixels.data());
+}
+
+void decodeWithLibspng(benchmark::State& state, File file, bool cold)
+{
+    const std::vector<uint8_t>& bytes = fileBytes(file);
+    for (auto _ : state) {
+        if (cold)
+            freshMemory(state);
+        decodeToRGBAWithLibspng(state, bytes);
+    }
+}
+
+// A black grey PNG of 4096 × 4096 at `depth` bits a pixel, every row there
+// (a flat scan or mask): decoded by fromData; with `libspngRGBA`, the
+// baseline, libspng's own expansion of the same file to 8-bit RGBA, which
+// decoded such pictures before; with `qtOnly`, Qt's reader.
+void decodeBlackPNG(benchmark::State& state, uint8_t depth, bool libspngRGBA, bool qtOnly)
+{
+    constexpr uint32_t side = 4096;
+    std::vector<uint8_t> bytes(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", crafted::header(side, side, depth, 0), bytes);
+    PixmoorPNG::appendChunk("IDAT", crafted::zeros((uint64_t(side) * depth + 7) / 8 * side + side), bytes);
+    PixmoorPNG::appendChunk("IEND", {}, bytes);
+    for (auto _ : state) {
+        if (!libspngRGBA) {
+            auto image = qtOnly ? SourceImage::fromDataThroughQt(bytes) : SourceImage::fromData(bytes);
+            if (!image)
+                state.SkipWithError("the picture does not decode");
+            benchmark::DoNotOptimize(image);
+            continue;
+        }
+        decodeToRGBAWithLibspng(state, bytes);
     }
 }
 
@@ -450,6 +481,15 @@ BENCHMARK_CAPTURE(importFile, written_png_spectrum, false, TargetMode::spectrum,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, written_baseline_qt_png_spectrum, false, TargetMode::spectrum, true, true)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(decodeBlackPNG, grey1_4096x4096, 1, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, baseline_libspng_rgba_grey1_4096x4096, 1, true, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, baseline_qt_grey1_4096x4096, 1, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, grey8_4096x4096, 8, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, baseline_libspng_rgba_grey8_4096x4096, 8, true, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, baseline_qt_grey8_4096x4096, 8, false, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(decodeFile, imagemagick_png_256x192, File::gammaPNG, false, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png_256x192, File::gammaPNG, true, false)

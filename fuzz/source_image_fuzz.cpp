@@ -5,10 +5,13 @@
 // decoder: the direct PNG path (with and without sRGB), libspng (palettes,
 // transparency, low bit depths, grey with alpha), Qt (gamma and chromaticities
 // without sRGB, 16 bits, interlacing), animated PNG, libjpeg-turbo (baseline,
-// progressive, grey), GIF, BMP and icons, and headers that promise pictures of
-// millions of pixels over a few bytes of data.
+// progressive, grey), GIF, BMP and icons, TGA, PBM/PGM/PPM, XPM, XBM, WBMP,
+// ICNS, and headers that promise pictures of millions of pixels over a few
+// bytes of data. A GIF is also given to the import's own decoder of a GIF at
+// the frame limit, which otherwise reads only pictures of that size.
 #include "pictures/PictureCapacity.hpp"
 #include "pictures/SourceImage.hpp"
+#include "pictures/WholeGIF.hpp"
 
 #include <cstdlib>
 #include <span>
@@ -16,7 +19,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using pixmoor::SourceImage;
-    const auto image = SourceImage::fromData(std::span<const uint8_t>(data, size));
+    const std::span<const uint8_t> bytes(data, size);
+    // Its data must hold its pixels, as the import checks before it.
+    if (pixmoor::PictureCapacity::dataCanHold(bytes))
+        if (const auto whole = pixmoor::WholeGIF::decoded(bytes))
+            if (whole->frames.size() != 1
+                || int64_t(whole->frames[0].pixels.size()) != whole->width * whole->height)
+                std::abort();
+    const auto image = SourceImage::fromData(bytes);
     if (!image)
         return 0;
     if (image->width < 1 || image->height < 1 || image->frames.empty()

@@ -482,7 +482,84 @@ std::unique_ptr<spng_ctx, SpngFree> spngContext(std::span<const uint8_t> bytes, 
     return ctx;
 }
 
-// PNG of up to 8 bits a channel through libspng, as straight RGBA bytes.
+// The straight RGBA colour of each sample value of a grey or palette PNG of
+// up to 8 bits, as libspng gives them in RGBA: grey scaled to 8 bits, the
+// transparent grey clear; palette colours with their alpha. No value for a
+// palette that some index of the depth is past (libspng then judges).
+std::optional<std::array<uint32_t, 256>> sampleColours(spng_ctx* c, const spng_ihdr& header)
+{
+    std::array<uint32_t, 256> colours {};
+    const unsigned values = 1u << header.bit_depth;
+    auto rgba = [](unsigned r, unsigned g, unsigned b, unsigned a) {
+        const uint8_t bytes[4] = { uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a) };
+        uint32_t word = 0;
+        std::memcpy(&word, bytes, 4);
+        return word;
+    };
+    spng_trns transparency {};
+    const bool transparent = spng_get_trns(c, &transparency) == 0;
+    if (header.color_type == SPNG_COLOR_TYPE_GRAYSCALE) {
+        for (unsigned v = 0; v < values; ++v) {
+            const unsigned grey = v * 255 / (values - 1);
+            colours[v] = rgba(grey, grey, grey, transparent && transparency.gray == v ? 0 : 255);
+        }
+        return colours;
+    }
+    spng_plte palette {};
+    if (spng_get_plte(c, &palette) != 0 || palette.n_entries < values)
+        return std::nullopt;
+    for (unsigned v = 0; v < values; ++v) {
+        const spng_plte_entry& e = palette.entries[v];
+        colours[v] = rgba(e.red, e.green, e.blue, transparent && v < transparency.n_type3_entries ? transparency.type3_alpha[v] : 255);
+    }
+    return colours;
+}
+
+// A grey or palette PNG of up to 8 bits, not interlaced: its rows as the
+// file packs them, each sample turned into its colour by a table. Most such
+// pictures are flat drawings, scans and masks, whose pixels cost next to
+// nothing in the file; libspng's expansion to RGBA spends far more on a
+// pixel than the inflating does.
+std::optional<SourceImage> decodedPackedPNG(
+    spng_ctx* c, const spng_ihdr& header, const std::array<uint32_t, 256>& colours)
+{
+    size_t size = 0;
+    if (spng_decoded_image_size(c, SPNG_FMT_PNG, &size) != 0
+        || spng_decode_image(c, nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE) != 0)
+        return std::nullopt;
+    const uint64_t width = header.width, height = header.height;
+    const unsigned depth = header.bit_depth, perByte = 8 / depth, mask = (1u << depth) - 1;
+    const size_t rowBytes = size_t((width * depth + 7) / 8);
+    if (size != rowBytes * height)
+        return std::nullopt;
+    SourceColours pixels(size_t(width * height));
+    std::vector<uint8_t> row(rowBytes);
+    auto* out = reinterpret_cast<uint32_t*>(pixels.data());
+    for (uint64_t y = 0; y < height; ++y) {
+        const int status = spng_decode_row(c, row.data(), rowBytes);
+        if (status != 0 && !(status == SPNG_EOI && y == height - 1))
+            return std::nullopt;
+        uint32_t* target = out + y * width;
+        if (depth == 8) {
+            for (uint64_t x = 0; x < width; ++x)
+                target[x] = colours[row[x]];
+            continue;
+        }
+        uint64_t x = 0;
+        for (size_t i = 0; x < width; ++i) {
+            const unsigned packed = row[i];
+            for (unsigned k = 0; k < perByte && x < width; ++k, ++x)
+                target[x] = colours[(packed >> (8 - depth * (k + 1))) & mask];
+        }
+    }
+    if (spng_decode_chunks(c) != 0)
+        return std::nullopt;
+    return oneFrame(int64_t(width), int64_t(height), std::move(pixels));
+}
+
+// PNG of up to 8 bits a channel through libspng, as straight RGBA bytes:
+// packed grey and palette rows through their colour table, the rest by
+// libspng's own expansion to RGBA.
 std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
 {
     const auto ctx = spngContext(bytes);
@@ -492,6 +569,10 @@ std::optional<SourceImage> decodedPNG(std::span<const uint8_t> bytes)
     spng_ihdr header {};
     if (spng_get_ihdr(c, &header) != 0 || header.bit_depth > 8 || !withinLimits(header.width, header.height))
         return std::nullopt;
+    if ((header.color_type == SPNG_COLOR_TYPE_GRAYSCALE || header.color_type == SPNG_COLOR_TYPE_INDEXED)
+        && header.interlace_method == 0)
+        if (const auto colours = sampleColours(c, header))
+            return decodedPackedPNG(c, header, *colours); // a damaged file goes to Qt
     size_t size = 0;
     if (spng_decoded_image_size(c, SPNG_FMT_RGBA8, &size) != 0 || size != uint64_t(header.width) * header.height * 4)
         return std::nullopt;

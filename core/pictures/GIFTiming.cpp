@@ -10,9 +10,13 @@ std::vector<Image> images(std::span<const uint8_t> bytes)
     if (bytes.size() < 13 || !std::equal(bytes.begin(), bytes.begin() + 3, "GIF"))
         return result;
     size_t p = 13;
-    auto skipColourTable = [&](uint8_t packed) {
-        if (packed & 0x80)
-            p += 3 * (size_t(2) << (packed & 7));
+    // Passes over a colour table, giving its bytes (as many as are there).
+    auto skipColourTable = [&](uint8_t packed) -> std::span<const uint8_t> {
+        if ((packed & 0x80) == 0)
+            return {};
+        const size_t start = std::min(p, bytes.size());
+        p += 3 * (size_t(2) << (packed & 7));
+        return bytes.subspan(start, std::min(p, bytes.size()) - start);
     };
     // Passes over a chain of data sub-blocks, counting their bytes; false
     // when it runs past the end.
@@ -29,8 +33,9 @@ std::vector<Image> images(std::span<const uint8_t> bytes)
         return false;
     };
     auto little16 = [&](size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); };
-    skipColourTable(bytes[10]);
+    const std::span<const uint8_t> global = skipColourTable(bytes[10]);
     std::optional<double> pending;
+    int transparent = -1;
     while (p < bytes.size()) {
         const uint8_t introducer = bytes[p++];
         if (introducer == 0x3B)
@@ -39,8 +44,10 @@ std::vector<Image> images(std::span<const uint8_t> bytes)
             if (p >= bytes.size())
                 break;
             const uint8_t label = bytes[p++];
-            if (label == 0xF9 && p + 5 <= bytes.size() && bytes[p] >= 3)
+            if (label == 0xF9 && p + 5 <= bytes.size() && bytes[p] >= 3) {
                 pending = double(little16(p + 2)) / 100.0;
+                transparent = (bytes[p + 1] & 1) != 0 ? bytes[p + 4] : -1;
+            }
             uint64_t ignored = 0;
             if (!skipSubBlocks(ignored))
                 break;
@@ -53,15 +60,20 @@ std::vector<Image> images(std::span<const uint8_t> bytes)
             image.width = little16(p + 4);
             image.height = little16(p + 6);
             const uint8_t packed = bytes[p + 8];
+            image.interlaced = (packed & 0x40) != 0;
             p += 9;
-            skipColourTable(packed);
+            const std::span<const uint8_t> local = skipColourTable(packed);
+            image.colours = (packed & 0x80) != 0 ? local : global;
             if (p >= bytes.size())
                 break;
             image.minimumCodeSize = bytes[p++];
+            image.dataStart = p;
             if (!skipSubBlocks(image.dataBytes))
                 break;
             image.delay = pending;
+            image.transparentIndex = transparent;
             pending.reset();
+            transparent = -1;
             result.push_back(image);
         } else {
             break;

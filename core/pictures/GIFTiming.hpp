@@ -7,8 +7,9 @@
 
 // The images of a GIF file as its blocks give them, walked without decoding
 // any image data: what the import needs of a GIF beside Qt's reader (the
-// delays, which Qt carries over from one frame to the next, and what each
-// image's data can possibly hold).
+// delays, which Qt carries over from one frame to the next, what each
+// image's data can possibly hold, and where its data and colours are for
+// the import's own decoder of a picture at the frame limit).
 namespace pixmoor::GIFTiming {
 
 struct Image {
@@ -21,6 +22,14 @@ struct Image {
     // length bytes left out).
     uint8_t minimumCodeSize = 0;
     uint64_t dataBytes = 0;
+    // Where its data sub-blocks start (the first length byte), whether its
+    // rows are interlaced, the colour table it is drawn with (its own, or
+    // the file's), and the transparent index of its graphic control block
+    // (-1 for none).
+    size_t dataStart = 0;
+    bool interlaced = false;
+    std::span<const uint8_t> colours;
+    int transparentIndex = -1;
 };
 
 // Every image of the file, in file order: the walk stops at the trailer or

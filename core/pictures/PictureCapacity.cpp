@@ -5,6 +5,9 @@
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PngPicture.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,22 +108,14 @@ bool jpegCanHold(std::span<const uint8_t> bytes)
     return true;
 }
 
-// Each image's LZW data must hold its own rectangle. The logical screen
-// around the images costs no data, yet every frame is decoded at its size: it
-// may be no larger than the images together, or than a screen of 2048 ×
-// 2048 (a small picture on a larger screen, as some programs write it).
+// Each image's LZW data must hold its own rectangle. (The screen around the
+// images is held to them by shortfall.)
 bool gifCanHold(std::span<const uint8_t> bytes)
 {
-    constexpr uint64_t screenWithoutImages = uint64_t(2048) * 2048;
-    uint64_t images = 0;
-    for (const GIFTiming::Image& image : GIFTiming::images(bytes)) {
-        const uint64_t pixels = uint64_t(image.width) * image.height;
-        if (pixels > GIFTiming::mostPixels(image.dataBytes, image.minimumCodeSize))
+    for (const GIFTiming::Image& image : GIFTiming::images(bytes))
+        if (uint64_t(image.width) * image.height > GIFTiming::mostPixels(image.dataBytes, image.minimumCodeSize))
             return false;
-        images += pixels;
-    }
-    const uint64_t screen = uint64_t(readUInt16LE(bytes.data() + 6)) * readUInt16LE(bytes.data() + 8);
-    return screen <= screenWithoutImages || screen <= images;
+    return true;
 }
 
 // A run-length coded BMP (8 or 4 bits a pixel) draws each pixel with a code:
@@ -167,7 +162,320 @@ bool bmpCanHold(std::span<const uint8_t> bytes)
     return covered >= pixels;
 }
 
+// An ICNS is a list of icons, each a four-character type and a length that
+// counts those eight bytes too; the PNG and JPEG pictures among them are held
+// as those files are. The other icons have sizes fixed by their types.
+bool icnsCanHold(std::span<const uint8_t> bytes)
+{
+    for (size_t p = 8; p + 8 <= bytes.size();) {
+        const size_t length = readUInt32(bytes.data() + p + 4);
+        if (length < 8 || length > bytes.size() - p)
+            return true; // Qt's reader refuses the file
+        const auto body = bytes.subspan(p + 8, length - 8);
+        const bool jpeg = body.size() >= 3 && body[0] == 0xFF && body[1] == 0xD8 && body[2] == 0xFF;
+        if ((PngPicture::isPNG(body) || jpeg) && !dataCanHold(body))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+std::string pictureSize(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " × " + std::to_string(height);
+}
+
+// The refusal of a picture that takes at least `needed` bytes of a file that
+// has `present` for it; none when they are there.
+std::optional<Shortfall> shortOf(
+    int64_t width, int64_t height, uint64_t needed, uint64_t present, const std::string& limit)
+{
+    if (present >= needed)
+        return std::nullopt;
+    return Shortfall { width, height,
+        "The file is too short for the picture of " + pictureSize(width, height) + " pixels it declares: " + limit
+            + ", " + std::to_string(needed) + " bytes for this one, and the file has " + std::to_string(present)
+            + "." };
+}
+
+// The numbers of a PBM, PGM or PPM header after its two-character magic: the
+// width, the height and (but for a PBM) the largest sample, separated by
+// white space and comments from '#' to the end of the line. `end` is where
+// the pixels start: after the one white-space character that follows the
+// last number.
+struct PortableHeader {
+    uint64_t width = 0, height = 0, largest = 1;
+    size_t end = 0;
+};
+
+std::optional<PortableHeader> portableHeader(std::span<const uint8_t> bytes, bool bitmap)
+{
+    PortableHeader header;
+    size_t p = 2;
+    uint64_t* const fields[] = { &header.width, &header.height, &header.largest };
+    for (int i = 0; i < (bitmap ? 2 : 3); ++i) {
+        while (p < bytes.size() && (std::isspace(bytes[p]) || bytes[p] == '#')) {
+            if (bytes[p] == '#')
+                while (p < bytes.size() && bytes[p] != '\n' && bytes[p] != '\r')
+                    ++p;
+            else
+                ++p;
+        }
+        if (p >= bytes.size() || !std::isdigit(bytes[p]))
+            return std::nullopt;
+        uint64_t value = 0;
+        for (; p < bytes.size() && std::isdigit(bytes[p]); ++p) {
+            value = value * 10 + uint64_t(bytes[p] - '0');
+            if (value > UINT32_MAX)
+                return std::nullopt;
+        }
+        *fields[i] = value;
+    }
+    header.end = std::min(p + 1, bytes.size());
+    return header;
+}
+
+// PBM (P1, P4), PGM (P2, P5) and PPM (P3, P6). A raw sample is a byte, or two
+// where the largest sample passes 255; a raw PBM packs each row in bytes. A
+// plain sample is at least a digit and the white space after it (none after
+// the last).
+std::optional<Shortfall> portableShortfall(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6')
+        return std::nullopt;
+    const int kind = bytes[1] - '0';
+    const bool raw = kind >= 4, bitmap = kind == 1 || kind == 4, colour = kind == 3 || kind == 6;
+    const auto header = portableHeader(bytes, bitmap);
+    if (!header || header->width == 0 || header->height == 0)
+        return std::nullopt;
+    const char* name = bitmap ? "PBM" : colour ? "PPM" : "PGM";
+    const int64_t width = int64_t(header->width), height = int64_t(header->height);
+    const uint64_t present = bytes.size() - header->end;
+    const uint64_t samples = header->width * header->height * (colour ? 3 : 1);
+    if (!raw)
+        return shortOf(width, height, 2 * samples - 1, present,
+            std::string("a plain ") + name + " takes at least two characters a sample");
+    const uint64_t needed = bitmap ? (header->width + 7) / 8 * header->height
+                                   : samples * (header->largest > 255 ? 2 : 1);
+    return shortOf(width, height, needed, present, std::string("a raw ") + name + " holds exactly its pixels");
+}
+
+// A WBMP: its type (0) and a byte of flags, then the width and the height as
+// integers of seven bits a byte, high bits first, then rows of a bit a pixel.
+std::optional<Shortfall> wbmpShortfall(std::span<const uint8_t> bytes)
+{
+    size_t p = 2;
+    uint64_t sides[2] = {};
+    for (uint64_t& side : sides) {
+        for (int k = 0;; ++k) {
+            if (p >= bytes.size() || k == 5)
+                return std::nullopt;
+            side = side << 7 | (bytes[p] & 0x7F);
+            if ((bytes[p++] & 0x80) == 0)
+                break;
+        }
+    }
+    if (sides[0] == 0 || sides[1] == 0)
+        return std::nullopt;
+    return shortOf(int64_t(sides[0]), int64_t(sides[1]), (sides[0] + 7) / 8 * sides[1], bytes.size() - p,
+        "a WBMP holds exactly its pixels");
+}
+
+// The width and height a text picture's header gives, as Qt's reader found
+// them: XPM writes each pixel as one to a few characters (its header's
+// fourth number), XBM each byte of a row as "0x" and two digits.
+std::optional<Shortfall> xpmShortfall(std::span<const uint8_t> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t quote = text.find('"', text.find("XPM"));
+    if (quote == std::string_view::npos)
+        return std::nullopt;
+    uint64_t values[4] = {};
+    size_t p = quote + 1;
+    for (uint64_t& value : values) {
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        if (p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p])))
+            return std::nullopt;
+        for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])); ++p) {
+            value = value * 10 + uint64_t(text[p] - '0');
+            if (value > UINT32_MAX)
+                return std::nullopt;
+        }
+    }
+    if (values[0] == 0 || values[1] == 0 || values[3] == 0)
+        return std::nullopt;
+    return shortOf(int64_t(values[0]), int64_t(values[1]), values[0] * values[1] * values[3], bytes.size() - p,
+        "an XPM takes at least a character a pixel");
+}
+
+std::optional<Shortfall> xbmShortfall(std::span<const uint8_t> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto defined = [&](std::string_view suffix) -> uint64_t {
+        const size_t at = text.find(suffix);
+        if (at == std::string_view::npos)
+            return 0;
+        uint64_t value = 0;
+        size_t p = at + suffix.size();
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+            ++p;
+        for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])) && value <= UINT32_MAX; ++p)
+            value = value * 10 + uint64_t(text[p] - '0');
+        return value;
+    };
+    const uint64_t width = defined("_width"), height = defined("_height");
+    const size_t data = text.find("0x");
+    if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX || data == std::string_view::npos)
+        return std::nullopt;
+    return shortOf(int64_t(width), int64_t(height), (width + 7) / 8 * height * 4, bytes.size() - data,
+        "an XBM takes at least four characters for every eight pixels of a row");
+}
+
+// An uncompressed TGA: its 18-byte header, an identifier of the length its
+// first byte gives, a palette, then every pixel; the footer of 26 bytes
+// after them.
+std::optional<Shortfall> tgaShortfall(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 18 || bytes[2] != 2)
+        return std::nullopt;
+    const uint64_t width = readUInt16LE(bytes.data() + 12), height = readUInt16LE(bytes.data() + 14);
+    const uint64_t pixelBytes = (uint64_t(bytes[16]) + 7) / 8;
+    const uint64_t palette = bytes[1] != 0 ? uint64_t(readUInt16LE(bytes.data() + 5)) * ((bytes[7] + 7u) / 8) : 0;
+    const uint64_t before = 18 + uint64_t(bytes[0]) + palette + (isTGA(bytes) ? 26 : 0);
+    if (width == 0 || height == 0 || pixelBytes == 0)
+        return std::nullopt;
+    return shortOf(int64_t(width), int64_t(height), width * height * pixelBytes,
+        bytes.size() > before ? bytes.size() - before : 0, "an uncompressed TGA holds exactly its pixels");
+}
+
+// An uncompressed BMP (plain or with colour masks) stores every row, each
+// padded to four bytes (the last one's padding may be left out), from where
+// its file header says the pixels start.
+std::optional<Shortfall> bmpShortfall(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 34 || readUInt32LE(bytes.data() + 14) < 40)
+        return std::nullopt;
+    const uint32_t compression = readUInt32LE(bytes.data() + 30);
+    const uint64_t bits = readUInt16LE(bytes.data() + 28);
+    if ((compression != 0 && compression != 3 && compression != 6) || bits == 0 || bits > 64)
+        return std::nullopt;
+    const uint64_t width = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 18)))));
+    const uint64_t height = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 22)))));
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    const uint64_t row = (width * bits + 31) / 32 * 4;
+    const uint64_t needed = row * (height - 1) + (width * bits + 7) / 8;
+    const uint64_t start = std::min<uint64_t>(readUInt32LE(bytes.data() + 10), bytes.size());
+    return shortOf(int64_t(width), int64_t(height), needed, bytes.size() - start,
+        "an uncompressed BMP holds exactly its rows");
+}
+
+// The logical screen around a GIF's images costs no data, yet every frame is
+// decoded at its size: it may be no larger than the images together, or
+// than a screen of 2048 × 2048 (a small picture on a larger screen, as some
+// programs write it). A larger one is narrowed to what its images cover
+// (narrowedGIFScreen); what is still larger is refused.
+constexpr int64_t gifScreenSide = 2048;
+
+struct GIFScreen {
+    int64_t width = 0, height = 0; // as declared
+    int64_t coveredWidth = 0, coveredHeight = 0; // from the top-left corner to the images' far edges
+    uint64_t images = 0; // pixels of all images together
+
+    bool holds(int64_t w, int64_t h) const
+    {
+        const uint64_t screen = uint64_t(w) * uint64_t(h);
+        return screen <= uint64_t(gifScreenSide * gifScreenSide) || screen <= images;
+    }
+};
+
+std::optional<GIFScreen> gifScreen(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
+        return std::nullopt;
+    GIFScreen screen { readUInt16LE(bytes.data() + 6), readUInt16LE(bytes.data() + 8) };
+    for (const GIFTiming::Image& image : GIFTiming::images(bytes)) {
+        screen.images += uint64_t(image.width) * image.height;
+        screen.coveredWidth = std::max<int64_t>(screen.coveredWidth, int64_t(image.left) + image.width);
+        screen.coveredHeight = std::max<int64_t>(screen.coveredHeight, int64_t(image.top) + image.height);
+    }
+    return screen;
+}
+
+std::optional<Shortfall> gifShortfall(std::span<const uint8_t> bytes)
+{
+    const auto screen = gifScreen(bytes);
+    if (!screen || screen->holds(screen->width, screen->height))
+        return std::nullopt;
+    return Shortfall { screen->width, screen->height,
+        "The picture's screen of " + pictureSize(screen->width, screen->height)
+            + " pixels is larger than its images, " + std::to_string(screen->images)
+            + (screen->images == 1 ? " pixel" : " pixels")
+            + " in all: Pixmoor imports a screen larger than its images of up to "
+            + pictureSize(gifScreenSide, gifScreenSide) + " pixels." };
+}
+
 } // namespace
+
+std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes)
+{
+    if (format == "pbm" || format == "pgm" || format == "ppm")
+        return portableShortfall(bytes);
+    if (format == "wbmp")
+        return wbmpShortfall(bytes);
+    if (format == "xpm")
+        return xpmShortfall(bytes);
+    if (format == "xbm")
+        return xbmShortfall(bytes);
+    if (format == "tga")
+        return tgaShortfall(bytes);
+    if (format == "bmp")
+        return bmpShortfall(bytes);
+    if (format == "gif")
+        return gifShortfall(bytes);
+    return std::nullopt;
+}
+
+std::optional<std::vector<uint8_t>> narrowedGIFScreen(std::span<const uint8_t> bytes)
+{
+    const auto screen = gifScreen(bytes);
+    if (!screen || screen->holds(screen->width, screen->height) || screen->coveredWidth < 1
+        || screen->coveredHeight < 1 || screen->coveredWidth > screen->width || screen->coveredHeight > screen->height
+        || !screen->holds(screen->coveredWidth, screen->coveredHeight))
+        return std::nullopt;
+    std::vector<uint8_t> narrowed(bytes.begin(), bytes.end());
+    narrowed[6] = uint8_t(screen->coveredWidth);
+    narrowed[7] = uint8_t(screen->coveredWidth >> 8);
+    narrowed[8] = uint8_t(screen->coveredHeight);
+    narrowed[9] = uint8_t(screen->coveredHeight >> 8);
+    return narrowed;
+}
+
+std::string_view formatOf(std::span<const uint8_t> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 4096));
+    if (text.starts_with("GIF"))
+        return "gif";
+    if (text.starts_with("BM"))
+        return "bmp";
+    if (text.size() >= 2 && text[0] == 'P' && text[1] >= '1' && text[1] <= '6')
+        return std::array<std::string_view, 3> { "pbm", "pgm", "ppm" }[size_t(text[1] - '1') % 3];
+    if (text.find("XPM") != std::string_view::npos && text.find("/*") != std::string_view::npos)
+        return "xpm";
+    if (text.find("#define") != std::string_view::npos && text.find("_width") != std::string_view::npos)
+        return "xbm";
+    if (isTGA(bytes))
+        return "tga";
+    return {};
+}
+
+bool isTGA(std::span<const uint8_t> bytes)
+{
+    static constexpr std::string_view signature { "TRUEVISION-XFILE.\0", 18 };
+    return bytes.size() >= 18 + 26
+        && std::memcmp(bytes.data() + bytes.size() - signature.size(), signature.data(), signature.size()) == 0;
+}
 
 bool dataCanHold(std::span<const uint8_t> bytes)
 {
@@ -179,6 +487,8 @@ bool dataCanHold(std::span<const uint8_t> bytes)
         return gifCanHold(bytes);
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
         return bmpCanHold(bytes);
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "icns", 4) == 0)
+        return icnsCanHold(bytes);
     return true;
 }
 

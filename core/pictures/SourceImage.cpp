@@ -4,6 +4,7 @@
 #include "pictures/DirectDecoders.hpp"
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PictureCapacity.hpp"
+#include "pictures/WholeGIF.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -247,10 +248,25 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
 {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
+    // A GIF's screen larger than its images need is narrowed to them.
+    std::vector<uint8_t> narrowed;
+    if (auto screen = PictureCapacity::narrowedGIFScreen(bytes)) {
+        narrowed = std::move(*screen);
+        bytes = narrowed;
+    }
     // A header over data that cannot hold its picture, or a PNG whose chunks
     // run past its end, is refused before any decoder reserves the picture.
     if (!PictureCapacity::dataCanHold(bytes))
         return Failure(DecodeError::unreadable);
+    auto shortOf = [](PictureCapacity::Shortfall shortfall) {
+        return Failure(DecodeFailure(
+            DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
+    };
+    if (auto shortfall = PictureCapacity::shortfall(PictureCapacity::formatOf(bytes), bytes))
+        return shortOf(std::move(*shortfall));
+    // Qt's readers are allowed a frame at the limits (the animated PNG's
+    // frames are read by Qt too).
+    allowFramesWithinLimits();
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
         return composed(*animation);
 
@@ -261,11 +277,13 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
         return Failure(DecodeError::unreadable);
-    allowFramesWithinLimits();
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
+    if (PictureCapacity::isTGA(bytes))
+        reader.setFormat("tga");
     const auto& formats = importedFormats();
-    if (std::ranges::find(formats, reader.format().toStdString()) == formats.end())
+    const std::string format = reader.format().toStdString();
+    if (std::ranges::find(formats, format) == formats.end())
         return Failure(DecodeError::unreadable);
     // Sizes announced by the header are checked before Qt allocates anything.
     const int count = reader.imageCount();
@@ -276,6 +294,12 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         if (!unboundedDataCanHold(reader.format(), announced, bytes.size()))
             return Failure(DecodeError::unreadable);
     }
+    if (auto shortfall = PictureCapacity::shortfall(format, bytes))
+        return shortOf(std::move(*shortfall)); // a format without a signature of its own (WBMP)
+    // Qt's GIF reader refuses a frame of exactly the limit, which is read here.
+    if (format == "gif" && int64_t(announced.width()) * announced.height() == maxFramePixels)
+        if (auto image = WholeGIF::decoded(bytes))
+            return std::move(*image);
     // The faster decoders take the still pictures whose size is checked above.
     if (direct)
         if (auto image = DirectDecoders::decoded(bytes))
@@ -322,7 +346,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
 const std::vector<std::string>& SourceImage::importedFormats()
 {
     static const std::vector<std::string> formats { "png", "apng", "jpeg", "jpg", "gif", "bmp", "webp", "tiff", "tif",
-        "ico", "cur" };
+        "ico", "cur", "icns", "tga", "pbm", "pgm", "ppm", "pnm", "xpm", "xbm", "wbmp" };
     return formats;
 }
 
@@ -334,6 +358,7 @@ std::string SourceImage::DecodeFailure::message() const
     switch (kind) {
     case DecodeError::unreadable: break;
     case DecodeError::frameSize: return "The picture's frames are different sizes.";
+    case DecodeError::shortData: return limit;
     case DecodeError::tooLarge:
         return "The picture is " + size + " pixels; Pixmoor imports pictures of up to " + most + " pixels.";
     case DecodeError::tooManyFrames:

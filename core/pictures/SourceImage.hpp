@@ -52,6 +52,7 @@ struct SourceImage {
         tooManyFrames, // more than maxFrames frames
         outOfMemory, // the frames need more memory than the machine has free, or it ran out while decoding:
                      // nothing is wrong with the file
+        shortData, // a file too short for the picture its header declares (PictureCapacity::shortfall)
     };
 
     // Why a picture was not decoded, with the size its file declares where
@@ -61,12 +62,15 @@ struct SourceImage {
         int64_t width = 0;
         int64_t height = 0;
         int64_t frames = 0;
+        std::string limit; // shortData: the sentence naming the limit
 
-        DecodeFailure(DecodeError kind, int64_t width = 0, int64_t height = 0, int64_t frames = 0)
+        DecodeFailure(DecodeError kind, int64_t width = 0, int64_t height = 0, int64_t frames = 0,
+            std::string limit = {})
             : kind(kind)
             , width(width)
             , height(height)
             , frames(frames)
+            , limit(std::move(limit))
         {
         }
 
@@ -104,25 +108,27 @@ struct SourceImage {
     static constexpr int64_t maxFrames = int64_t(1) << 16;
 
     // Decodes the bytes of a picture file in one of the imported formats (PNG
-    // and animated PNG, GIF, JPEG, BMP, WebP, TIFF, icons): every image of
+    // and animated PNG, GIF, JPEG, BMP, WebP, TIFF, icons, TGA, PBM, PGM, PPM,
+    // XPM, XBM, WBMP): every image of
     // the file becomes a frame, converted to sRGB and composited over
     // transparency. Pixels below alpha 128 become SourceColour::clear().
     // Still PNG and JPEG files that faster decoders read exactly as Qt would
     // are decoded by those (see DirectDecoders.hpp). A file whose data cannot
-    // hold the picture its header declares (PictureCapacity.hpp), or in a
-    // format the import leaves out (importedFormats), is unreadable, and one
-    // past the limits above is refused saying which, before any decoder
-    // reserves the picture. Memory that runs out while decoding is a refusal.
+    // hold the picture its compressed data declares (PictureCapacity.hpp), or
+    // in a format the import leaves out (importedFormats), is unreadable; one
+    // too short for the pixels it stores plainly is refused naming that limit
+    // (shortData), and one past the limits above saying which, before any
+    // decoder reserves the picture. Memory that runs out while decoding is a refusal.
     static std::expected<SourceImage, DecodeFailure> fromData(std::span<const uint8_t> bytes);
     // The same through Qt's readers only: what fromData gives for every file.
     static std::expected<SourceImage, DecodeFailure> fromDataThroughQt(std::span<const uint8_t> bytes);
 
     // The formats the import reads, as Qt names them (also the file name
-    // extensions the file dialog offers). Formats whose data can state a
-    // picture of any size in a few bytes, and which no bound on what the data
-    // holds can stop, are left out: SVG (the size is the drawing's own
-    // choice), MNG (its reader states no size ahead), and the rarely used
-    // ones (TGA, XPM, XBM, the PBM family, WBMP, ICNS).
+    // extensions the file dialog offers): every raster format Qt reads here.
+    // Formats whose data can state a picture of any size in a few bytes, and
+    // which no bound on what the data holds can stop, are left out: SVG (the
+    // size is the drawing's own choice) and MNG (its reader states no size
+    // ahead).
     static const std::vector<std::string>& importedFormats();
 
     // The colours of one decoded image; no value for a null image.

@@ -129,14 +129,16 @@ inline Bytes jpeg(uint16_t width, uint16_t height)
 }
 
 // A GIF whose one image covers its screen of width × height (or a rectangle
-// of imageWidth × imageHeight of it), the image's data a single pixel.
-inline Bytes gif(uint16_t width, uint16_t height, int imageWidth = -1, int imageHeight = -1)
+// of imageWidth × imageHeight of it at x, y), the image's data a single pixel.
+inline Bytes gif(uint16_t width, uint16_t height, int imageWidth = -1, int imageHeight = -1, int x = 0, int y = 0)
 {
     const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
     samples::GIFFrame frame;
     frame.indices = { 1 };
     frame.width = imageWidth;
     frame.height = imageHeight;
+    frame.x = x;
+    frame.y = y;
     return samples::gif(width, height, palette, { frame });
 }
 
@@ -344,6 +346,103 @@ inline Bytes tiff(uint32_t width, uint32_t height)
     return out;
 }
 
+inline Bytes text(const std::string& characters)
+{
+    return { characters.begin(), characters.end() };
+}
+
+// A PBM, PGM or PPM (`magic` "P1" … "P6") of width × height whose header
+// is followed by `pixels`.
+inline Bytes portable(const std::string& magic, uint32_t width, uint32_t height, const std::string& pixels)
+{
+    const bool bitmap = magic == "P1" || magic == "P4";
+    return text(magic + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + (bitmap ? "" : "255\n")
+        + pixels);
+}
+
+// An XPM of width × height in one colour whose pixels are one row of `row`.
+inline Bytes xpm(uint32_t width, uint32_t height, const std::string& row)
+{
+    return text("/* XPM */\nstatic const char* picture[] = {\n\"" + std::to_string(width) + " "
+        + std::to_string(height) + " 1 1\",\n\"a c #FF8000\",\n\"" + row + "\"};\n");
+}
+
+// An XBM of width × height whose data is `bytes` ("0xff, 0x00, ...").
+inline Bytes xbm(uint32_t width, uint32_t height, const std::string& bytes)
+{
+    return text("#define picture_width " + std::to_string(width) + "\n#define picture_height " + std::to_string(height)
+        + "\nstatic unsigned char picture_bits[] = {\n" + bytes + "};\n");
+}
+
+// A TGA (TrueVision 2.0, as Qt reads it) of `type` (2 uncompressed colour,
+// 10 run-length coded), `bits` a pixel, bottom row first: the header,
+// `pixels`, the footer with the signature.
+inline Bytes tga(uint16_t width, uint16_t height, uint8_t type, uint8_t bits, const Bytes& pixels)
+{
+    Bytes out { 0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    samples::appendUInt16LE(out, width);
+    samples::appendUInt16LE(out, height);
+    out.insert(out.end(), { bits, uint8_t(bits == 32 ? 8 : 0) });
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    out.insert(out.end(), 8, 0); // no extension area, no developer directory
+    const std::string signature = "TRUEVISION-XFILE.";
+    out.insert(out.end(), signature.begin(), signature.end());
+    out.push_back(0);
+    return out;
+}
+
+// A WBMP of width × height, its rows `rows`.
+inline Bytes wbmp(uint32_t width, uint32_t height, const Bytes& rows)
+{
+    Bytes out { 0, 0 };
+    for (const uint32_t side : { width, height }) {
+        Bytes digits;
+        for (uint32_t v = side; digits.empty() || v > 0; v >>= 7)
+            digits.insert(digits.begin(), uint8_t((v & 0x7F) | (digits.empty() ? 0 : 0x80)));
+        out.insert(out.end(), digits.begin(), digits.end());
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+// An ICNS holding one PNG as its icon of 1024 × 1024 ("ic10").
+inline Bytes icns(const Bytes& png)
+{
+    Bytes out { 'i', 'c', 'n', 's' };
+    PixmoorPNG::appendUInt32(out, uint32_t(16 + png.size()));
+    out.insert(out.end(), { 'i', 'c', '1', '0' });
+    PixmoorPNG::appendUInt32(out, uint32_t(8 + png.size()));
+    out.insert(out.end(), png.begin(), png.end());
+    return out;
+}
+
+// A BMP of width × height at 32 bits a pixel with colour masks and a version
+// 5 header (138 bytes in all), followed by `pixels`.
+inline Bytes maskedBMP(int32_t width, int32_t height, const Bytes& pixels = {})
+{
+    Bytes out { 'B', 'M' };
+    samples::appendUInt32LE(out, uint32_t(138 + pixels.size()));
+    samples::appendUInt32LE(out, 0);
+    samples::appendUInt32LE(out, 138);
+    samples::appendUInt32LE(out, 124);
+    samples::appendUInt32LE(out, uint32_t(width));
+    samples::appendUInt32LE(out, uint32_t(height));
+    samples::appendUInt16LE(out, 1);
+    samples::appendUInt16LE(out, 32);
+    samples::appendUInt32LE(out, 3); // colour masks
+    samples::appendUInt32LE(out, uint32_t(pixels.size()));
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 0);
+    samples::appendUInt32LE(out, 0);
+    for (const uint32_t mask : { 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u })
+        samples::appendUInt32LE(out, mask);
+    samples::appendUInt32LE(out, 0x73524742); // sRGB
+    out.resize(138, 0); // end points, gamma, intent, profile: none
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    return out;
+}
+
 struct Case {
     std::string name;
     Bytes bytes;
@@ -380,7 +479,9 @@ inline std::vector<Case> files()
         { "RunLengthBMP", rleBMP(8192, 8192, { 0, 1 }) },
         // A hundred jumps of 255 pixels across and 255 lines down, then the end.
         { "RunLengthBMPOfJumps", rleBMP(8192, 8192, jumps(100)) },
-        { "GIFScreen", gif(8192, 8192, 1, 1) },
+        // A dot on a large screen reads as the dot; one far from the corner is refused.
+        { "GIFScreen", gif(8192, 8192, 1, 1), true },
+        { "GIFScreenAroundAFarDot", gif(8192, 8192, 1, 1, 8000, 8000) },
         { "ArithmeticJPEG", arithmeticJPEG(8192, 8192) },
         { "SVG", svg(8192, 8192) },
         { "SVGZ", svgz(16384, 16384) },
@@ -398,6 +499,20 @@ inline std::vector<Case> files()
         // Four billion frames declared over one whole frame: read as the still picture.
         { "AnimationOfFourBillionFrames", apngDeclaring(4000000000u, 0), true },
         { "AnimationOfTwoFramesWithOne", apngDeclaring(2, 0), true },
+        // The formats that store their pixels plainly, a few bytes of them there.
+        { "RawPBM", portable("P4", 16384, 16384, "\xff\xff\xff\xff") },
+        { "PlainPBM", portable("P1", 16384, 16384, "0 1 0 1") },
+        { "RawPGM", portable("P5", 8192, 8192, "abcd") },
+        { "PlainPGM", portable("P2", 8192, 8192, "10 20 30") },
+        { "RawPPM", portable("P6", 8192, 8192, "abcdef") },
+        { "PlainPPM", portable("P3", 8192, 8192, "10 20 30") },
+        { "XPM", xpm(8192, 8192, "aaaa") },
+        { "XBM", xbm(16384, 16384, "0xff, 0x00") },
+        { "WBMP", wbmp(16384, 16384, { 0xFF, 0x00 }) },
+        { "TGA", tga(8192, 8192, 2, 24, Bytes(12, 0x40)) },
+        { "RunLengthTGA", tga(8192, 8192, 10, 24, { 0xFF, 0x10, 0x20, 0x30 }) },
+        { "ICNS", icns(png(8192, 8192, 8, 6, {})) },
+        { "BMPWithMasks", maskedBMP(8192, 8192) },
     };
 }
 

@@ -249,6 +249,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, StillPNG,
         PNGCase { "palette8", 3, 8, false, { { "PLTE", palette(256) } } },
         PNGCase { "palette8_tRNS", 3, 8, false,
             { { "PLTE", palette(256) }, { "tRNS", { 0, 50, 127, 128, 129, 200, 254, 255, 3 } } } },
+        // Packed samples with a transparent grey, or alphas for some of the
+        // palette's colours.
+        PNGCase { "grey1_tRNS", 0, 1, false, { { "tRNS", { 0, 1 } } } },
+        PNGCase { "grey4_tRNS", 0, 4, false, { { "tRNS", { 0, 7 } } } },
+        PNGCase { "palette2_tRNS", 3, 2, false, { { "PLTE", palette(4) }, { "tRNS", { 0, 200 } } } },
+        PNGCase { "palette4_fewAlphas", 3, 4, false, { { "PLTE", palette(16) }, { "tRNS", { 9 } } } },
         PNGCase { "greyAlpha8", 4, 8 }, PNGCase { "rgba8", 6, 8 }, PNGCase { "rgba16", 6, 16 },
         PNGCase { "greyAlpha16", 4, 16 },
         PNGCase { "rgba16_interlaced", 6, 16, true }, PNGCase { "rgba8_interlaced", 6, 8, true },

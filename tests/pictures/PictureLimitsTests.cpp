@@ -3,7 +3,8 @@
 // be trusted: a GIF's logical screen, a run-length coded BMP, an
 // arithmetic-coded JPEG, and the formats left out of the import. Beside them
 // the large pictures honest programs make (a camera's JPEG, a screen
-// recorder's GIF), made here rather than stored, which import whole.
+// recorder's GIF, pictures at the frame limit), made here rather than
+// stored, which import whole.
 #include "pictures/ChildPeak.hpp"
 #include "pictures/CraftedPictures.hpp"
 #include "pictures/EncodedPicture.hpp"
@@ -151,11 +152,6 @@ Bytes tiled(int width, int height, int imageHeight)
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureBound,
     testing::Values(
-        // A GIF's screen is held to its images, beyond a screen of 2048 × 2048.
-        BoundCase { "GIFScreenOverADot", [] { return crafted::gif(8192, 8192, 1, 1); }, false },
-        BoundCase { "GIFScreenJustOverTheFloor", [] { return crafted::gif(2049, 2048, 1, 1); }, false },
-        BoundCase { "GIFScreenAtTheFloor", [] { return crafted::gif(2048, 2048, 1, 1); }, true },
-        BoundCase { "GIFScreenUnderImages", [] { return tiled(2100, 2100, 1050); }, true },
         // A run-length BMP's codes must cover its pixels, beyond 2048 × 2048.
         BoundCase { "RunLengthBMPEndedAtOnce",
             [] {
@@ -173,6 +169,59 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureBound,
         BoundCase { "ArithmeticJPEG", [] { return crafted::arithmeticJPEG(16, 16); }, false },
         BoundCase { "HuffmanJPEG", [] { return crafted::jpeg(16, 16); }, true }),
     [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
+
+TEST(PictureBounds, AGIFScreenIsHeldToItsImages)
+{
+    // Beyond a screen of 2048 × 2048 the screen is narrowed to what its
+    // images cover from its top-left corner; images scattered over more are
+    // refused naming the limit.
+    auto dotAt = [](uint16_t width, uint16_t height, int x, int y) {
+        samples::GIFFrame dot;
+        dot.indices = { 1 };
+        dot.x = x;
+        dot.y = y;
+        dot.width = dot.height = 1;
+        return samples::gif(width, height, fourColours, { dot });
+    };
+    struct ScreenCase {
+        const char* name;
+        Bytes file;
+        int64_t width = 0, height = 0; // as imported; 0 for a refusal
+    };
+    for (const ScreenCase& c : std::vector<ScreenCase> {
+             { "AtTheFloor", crafted::gif(2048, 2048, 1, 1), 2048, 2048 },
+             { "UnderImages", tiled(2100, 2100, 1050), 2100, 2100 },
+             { "JustOverTheFloor", crafted::gif(2049, 2048, 1, 1), 1, 1 },
+             { "OverADot", crafted::gif(8192, 8192, 1, 1), 1, 1 },
+             { "OverADotWithinTheFloor", dotAt(8192, 8192, 2000, 1000), 2001, 1001 },
+             { "OverADotInARow", dotAt(8192, 8192, 8000, 10), 8001, 11 },
+             { "OverAFarDot", dotAt(8192, 8192, 8000, 8000), 0, 0 },
+         }) {
+        const auto picture = SourceImage::fromData(c.file);
+        ASSERT_EQ(picture.has_value(), c.width > 0) << c.name;
+        if (picture) {
+            EXPECT_EQ(picture->width, c.width) << c.name;
+            EXPECT_EQ(picture->height, c.height) << c.name;
+        } else {
+            EXPECT_EQ(picture.error().message(),
+                "The picture's screen of 8192 × 8192 pixels is larger than its images, 1 pixel in all: Pixmoor "
+                "imports a screen larger than its images of up to 2048 × 2048 pixels.");
+        }
+    }
+    // A small picture on a large screen, as some programs write it, imports
+    // as the picture, its colours where they were.
+    samples::GIFFrame small;
+    small.x = 10;
+    small.y = 20;
+    small.width = 64;
+    small.height = 48;
+    small.indices.assign(64 * 48, 1);
+    const auto picture = SourceImage::fromData(samples::gif(3000, 3000, fourColours, { small }));
+    ASSERT_TRUE(picture) << picture.error().message();
+    EXPECT_EQ(picture->width, 74);
+    EXPECT_EQ(picture->height, 68);
+    EXPECT_EQ(picture->frames[0].pixels.back(), (SourceColour { 255, 0, 0, false }));
+}
 
 TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
 {
@@ -192,14 +241,12 @@ TEST(PictureBounds, RunLengthBMPsReadAsTheirCodesDraw)
 
 TEST(PictureBounds, FormatsLeftOutOfTheImportAreNotRead)
 {
-    for (const char* format : { "svg", "svgz", "mng", "xpm", "tga" })
+    for (const char* format : { "svg", "svgz", "mng" })
         EXPECT_EQ(std::ranges::count(SourceImage::importedFormats(), std::string(format)), 0) << format;
-    const std::string xpm = "/* XPM */\nstatic const char* dot[] = { \"1 1 1 1\", \"a c #FF0000\", \"a\" };\n";
     const std::vector<std::pair<const char*, Bytes>> files {
         { "SVG", crafted::svg(16, 16) },
         { "SVGZ", crafted::svgz(16, 16) },
         { "MNG", crafted::mng(16, 16) },
-        { "XPM", Bytes(xpm.begin(), xpm.end()) },
     };
     for (const auto& [name, bytes] : files) {
         const auto picture = SourceImage::fromData(bytes);
@@ -226,6 +273,54 @@ QImage photo(int width, int height)
     for (int band = 0; band < 16; ++band)
         painter.fillRect(0, band * height / 16, width, height / 32, QColor(band * 16, 255 - band * 16, 128));
     return image;
+}
+
+const std::vector<std::array<uint8_t, 3>> greens { { 0, 0, 0 }, { 0, 200, 0 }, { 0, 100, 0 }, { 0, 50, 0 } };
+
+// A flat GIF of width × height, LZW-compressed as GIF writers do.
+Bytes flatGIF(int width, int height)
+{
+    samples::GIFFrame frame;
+    frame.indices.assign(size_t(width) * size_t(height), 1);
+    frame.compressed = true;
+    return samples::gif(width, height, greens, { frame });
+}
+
+// An animated PNG of `frames` black frames of width × height at one bit a
+// pixel (grey), or in RGBA, every row there.
+Bytes blackAPNG(uint32_t width, uint32_t height, uint32_t frames, bool oneBit)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", crafted::header(width, height, oneBit ? 1 : 8, oneBit ? 0 : 6), out);
+    PixmoorPNG::appendChunk("acTL", crafted::uint32s({ frames, 0 }), out);
+    const uint64_t rowBytes = oneBit ? (uint64_t(width) + 7) / 8 : uint64_t(width) * 4;
+    Bytes stream = crafted::zeros((rowBytes + 1) * height);
+    if (!oneBit) {
+        // Opaque black: every alpha 255, the rows unfiltered.
+        std::vector<uint8_t> row(size_t(rowBytes + 1), 0);
+        for (size_t x = 0; x < width; ++x)
+            row[1 + 4 * x + 3] = 255;
+        std::vector<uint8_t> raw;
+        raw.reserve(row.size() * height);
+        for (uint32_t y = 0; y < height; ++y)
+            raw.insert(raw.end(), row.begin(), row.end());
+        stream = *PixmoorPNG::deflated(raw);
+    }
+    uint32_t sequence = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        Bytes control = crafted::uint32s({ sequence++, width, height, 0, 0, 0x0001000A, 0 });
+        control.resize(26);
+        PixmoorPNG::appendChunk("fcTL", control, out);
+        if (i == 0) {
+            PixmoorPNG::appendChunk("IDAT", stream, out);
+            continue;
+        }
+        Bytes data = crafted::uint32s({ sequence++ });
+        data.insert(data.end(), stream.begin(), stream.end());
+        PixmoorPNG::appendChunk("fdAT", data, out);
+    }
+    PixmoorPNG::appendChunk("IEND", {}, out);
+    return out;
 }
 
 // A screen recording: a first frame of the whole screen, then a cursor of
@@ -276,7 +371,18 @@ INSTANTIATE_TEST_SUITE_P(Files, LargeHonestPicture,
         LargeCase {
             "JPEGOf12000By9000", 12000, 9000, 1, [] { return samples::encoded(photo(12000, 9000), "JPEG", 90); } },
         LargeCase { "PNGOf8192By8193", 8192, 8193, 1, [] { return samples::encoded(photo(8192, 8193), "PNG"); } },
-        LargeCase { "GIFOf65FramesOf1920By1080", 1920, 1080, 65, [] { return recording(1920, 1080, 65); } }),
+        LargeCase { "GIFOf65FramesOf1920By1080", 1920, 1080, 65, [] { return recording(1920, 1080, 65); } },
+        // At the frame limit and past Qt's default allocation limit (128 MiB,
+        // a frame of 5,792 × 5,792).
+        LargeCase { "GIFOf16384By16384", 16384, 16384, 1, [] { return flatGIF(16384, 16384); } },
+        LargeCase { "GIFOf16383By16383", 16383, 16383, 1, [] { return flatGIF(16383, 16383); } },
+        LargeCase { "GIFOf16384By8192", 16384, 8192, 1, [] { return flatGIF(16384, 8192); } },
+        LargeCase { "PNGOfOneBitOf16384By16384", 16384, 16384, 1,
+            [] { return crafted::blackPNG(16384, 16384); } },
+        LargeCase { "AnimatedPNGOfTwoFramesOf5800By5800", 5800, 5800, 2,
+            [] { return blackAPNG(5800, 5800, 2, false); } },
+        LargeCase { "AnimatedPNGOfOneBitOf16384By16384", 16384, 16384, 1,
+            [] { return blackAPNG(16384, 16384, 1, true); } }),
     [](const testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.name); });
 
 TEST(LargeHonestPictures, AJPEGTakesFourBytesAPixelAndLittleMore)

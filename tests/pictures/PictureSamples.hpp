@@ -150,7 +150,61 @@ struct GIFFrame {
     int transparentIndex = -1;
     int x = 0, y = 0, width = -1, height = -1; // the rectangle; -1: the whole canvas
     uint8_t disposal = 0; // the control block's disposal method
+    bool compressed = false; // LZW-compressed as GIF writers do, rather than a literal code a pixel
+    bool interlaced = false; // rows stored every eighth from 0, every eighth from 4, every fourth from 2, then the rest
 };
+
+// LZW codes of palette indices as GIF writers make them: the table grows a
+// string a code and is cleared when it is full; codes are packed from the
+// lowest bit, at `minimumCodeSize` + 1 bits after each clear code.
+inline std::vector<uint8_t> lzw(std::span<const uint8_t> indices, unsigned minimumCodeSize)
+{
+    const unsigned clear = 1u << minimumCodeSize, end = clear + 1, symbols = clear;
+    std::vector<uint16_t> table(size_t(4096) * symbols, 0); // (string, next index) to the code of both
+    std::vector<uint8_t> packed;
+    uint32_t pending = 0;
+    unsigned count = 0, width = minimumCodeSize + 1, next = clear + 2;
+    auto code = [&](unsigned c) {
+        pending |= c << count;
+        count += width;
+        while (count >= 8) {
+            packed.push_back(uint8_t(pending));
+            pending >>= 8;
+            count -= 8;
+        }
+    };
+    code(clear);
+    if (indices.empty()) {
+        code(end);
+    } else {
+        unsigned string = indices[0];
+        for (size_t i = 1; i < indices.size(); ++i) {
+            const unsigned index = indices[i] & (symbols - 1);
+            uint16_t& longer = table[size_t(string) * symbols + index];
+            if (longer != 0) {
+                string = longer;
+                continue;
+            }
+            code(string);
+            if (next < 4096) {
+                if (next == (1u << width))
+                    ++width;
+                longer = uint16_t(next++);
+            } else {
+                code(clear);
+                std::fill(table.begin(), table.end(), 0);
+                width = minimumCodeSize + 1;
+                next = clear + 2;
+            }
+            string = index;
+        }
+        code(string);
+        code(end);
+    }
+    if (count > 0)
+        packed.push_back(uint8_t(pending));
+    return packed;
+}
 
 // An animated GIF over a global palette of 4, 8, ... 256 colours (a power of
 // two). The image data is written uncompressed: a clear code before every
@@ -185,8 +239,17 @@ inline std::vector<uint8_t> gif(
         appendUInt16LE(out, unsigned(f.y));
         appendUInt16LE(out, unsigned(f.width < 0 ? width : f.width));
         appendUInt16LE(out, unsigned(f.height < 0 ? height : f.height));
-        out.push_back(0);
+        out.push_back(f.interlaced ? 0x40 : 0);
         out.push_back(uint8_t(bits)); // minimum code size
+        std::vector<uint8_t> stored = f.indices;
+        if (f.interlaced) {
+            const size_t rowWidth = size_t(f.width < 0 ? width : f.width), rows = stored.size() / rowWidth;
+            stored.clear();
+            for (const auto& [start, step] : { std::pair<size_t, size_t> { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } })
+                for (size_t y = start; y < rows; y += step)
+                    stored.insert(stored.end(), f.indices.begin() + long(y * rowWidth),
+                        f.indices.begin() + long((y + 1) * rowWidth));
+        }
         std::vector<uint8_t> packed;
         uint32_t pending = 0;
         unsigned count = 0;
@@ -199,14 +262,18 @@ inline std::vector<uint8_t> gif(
                 count -= 8;
             }
         };
-        for (size_t i = 0; i < f.indices.size(); ++i) {
-            if (i % run == 0)
-                code(clear);
-            code(f.indices[i] & (clear - 1));
+        if (f.compressed) {
+            packed = lzw(stored, bits);
+        } else {
+            for (size_t i = 0; i < stored.size(); ++i) {
+                if (i % run == 0)
+                    code(clear);
+                code(stored[i] & (clear - 1));
+            }
+            code(end);
+            if (count > 0)
+                packed.push_back(uint8_t(pending));
         }
-        code(end);
-        if (count > 0)
-            packed.push_back(uint8_t(pending));
         for (size_t at = 0; at < packed.size(); at += 255) {
             const size_t n = std::min<size_t>(255, packed.size() - at);
             out.push_back(uint8_t(n));
