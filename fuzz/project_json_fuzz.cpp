@@ -33,7 +33,7 @@ void check(const nlohmann::json& value, projectJson::Read& read)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
-    for (const auto shape : { projectJson::Shape::manifest, projectJson::Shape::other }) {
+    for (const auto shape : { projectJson::Shape::manifest, projectJson::Shape::map }) {
         auto all = readAs(bytes, shape, projectJson::Keep::all);
         const auto some = readAs(bytes, shape, projectJson::Keep::allButPropertyValues);
         const auto none = readAs(bytes, shape, projectJson::Keep::nothing);
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (all.verdict != projectJson::Verdict::fits)
             continue;
         check(all.value, all);
-        if (shape == projectJson::Shape::other) {
+        if (shape == projectJson::Shape::map) {
             const auto parsed = json::parse(bytes);
             if (!parsed || *parsed != all.value)
                 std::abort();
