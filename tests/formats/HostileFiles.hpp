@@ -429,6 +429,70 @@ inline Bytes propertiesOnEveryPattern(uint64_t properties)
             asBytes(unit), properties, asBytes(R"({"choices": [], "kind": "flag", "name": "q", "values": []}]}]})") } });
 }
 
+// A MiB of `text` repeated (whole copies of it).
+inline Bytes mibOf(std::string_view text)
+{
+    Bytes unit;
+    while (unit.size() + text.size() <= MiB)
+        unit.insert(unit.end(), text.begin(), text.end());
+    return unit;
+}
+
+// A project of one small part whose manifest gives it a name of `length`
+// bytes (whole MiBs).
+inline Bytes longPartName(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "p", "name": ")"), mibOf("a"), length >> 20,
+            asBytes(R"("}]})") } });
+}
+
+// A valid project of one small part whose manifest holds, under a key the
+// reader does not know, a string of `length` bytes (whole MiBs), or a list of
+// numbers as long: it opens.
+inline Bytes unknownKeyString(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "p", "name": "P", "later": ")"), mibOf("b"),
+            length >> 20, asBytes(R"("}]})") } });
+}
+
+inline Bytes unknownKeyList(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "later": [[0], [0)"), mibOf(",1"), length >> 20,
+            asBytes(R"(]], "parts": [{"file": "p", "name": "P"}]})") } });
+}
+
+// A project of one small tile part and a map that declares 4 × 3 cells and
+// holds `cells` null cells in its one layer (whole MiBs of text).
+inline Bytes phantomMapCells(uint64_t text)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+    return archiveWithRepeats({ { "t", tiles, {}, 0, {} },
+        { "m",
+            asBytes(R"({"name": "M", "width": 4, "height": 3, "tilePart": "T", "layers": [{"name": "L", )"
+                    R"("kind": "tiles", "visible": true, "locked": false, "cells": [null)"),
+            mibOf(",null"), text >> 20, asBytes("]}]}") },
+        { "project.json", asBytes(manifest), {}, 0, {} } });
+}
+
+// A valid project whose manifest, or its map, is followed by a NUL byte and
+// junk.
+inline Bytes junkAfterJson(bool inMap)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    const std::string junk = std::string(1, '\0') + "}{junk";
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+    const std::string map = R"({"name": "M", "width": 1, "height": 1, "tilePart": "T", "layers": [{"name": "L", )"
+                            R"("kind": "tiles", "visible": true, "locked": false, "cells": [null]}]})";
+    return archiveWithRepeats({ { "t", tiles, {}, 0, {} }, { "m", asBytes(inMap ? map + junk : map), {}, 0, {} },
+        { "project.json", asBytes(inMap ? manifest : manifest + junk), {}, 0, {} } });
+}
+
 // The signature and the header of a 1 × 1 PNG.
 inline Bytes onePixelStart()
 {
@@ -489,7 +553,8 @@ struct Case {
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
     "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
     "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
-    "PaddedMap", "AGiBOfPropertyValues" };
+    "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
+    "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -515,6 +580,15 @@ inline std::vector<Case> craftedFiles()
         { "PaddedMap", paddedMap(paddingBytes), true, true },
         // Past the limit of values, refused once it is passed.
         { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB },
+        // Refused as the string passes the limit of text.
+        { "LongPartName", longPartName(512 * MiB) },
+        // Valid: what no decoder reads is passed over, never held.
+        { "LongStringUnderAnUnknownKey", unknownKeyString(paddingBytes / 4), true, true },
+        { "LongListUnderAnUnknownKey", unknownKeyList(paddingBytes / 16), true, true },
+        // The map, which only the editor reads, refused at its 13th cell.
+        { "PhantomMapCells", phantomMapCells(paddingBytes / 2), false, true },
+        { "JunkAfterManifest", junkAfterJson(false) },
+        { "JunkAfterMap", junkAfterJson(true), false, true },
     };
 }
 
