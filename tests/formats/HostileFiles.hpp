@@ -493,6 +493,87 @@ inline Bytes junkAfterJson(bool inMap)
         { "project.json", asBytes(inMap ? manifest : manifest + junk), {}, 0, {} } });
 }
 
+// A project of one small part whose manifest entry says, in ZIP64 extra
+// fields of its directory record and of its local header (where `local`;
+// otherwise the local header gives the true size), that it inflates to
+// `declared` bytes, far past what its compressed data can (0: its true size,
+// and the project opens).
+inline Bytes zip64SizeLie(uint64_t declared, bool local)
+{
+    const Bytes manifest = asBytes(R"({"format": 1, "parts": [{"file": "p", "name": "P"}]})");
+    if (declared == 0)
+        declared = manifest.size();
+    Bytes packed(1024);
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    stream.next_in = const_cast<uint8_t*>(manifest.data());
+    stream.avail_in = uInt(manifest.size());
+    stream.next_out = packed.data();
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(packed.size() - stream.avail_out);
+    deflateEnd(&stream);
+    const uint32_t crc = uint32_t(crc32(0, manifest.data(), uInt(manifest.size())));
+
+    // The part, as the program writes it, then the manifest's records by hand.
+    Bytes zip = zipOf({ { "p", smallDocumentPNG() } });
+    const auto le32 = [&](size_t at) {
+        return uint32_t(zip[at]) | uint32_t(zip[at + 1]) << 8 | uint32_t(zip[at + 2]) << 16 | uint32_t(zip[at + 3]) << 24;
+    };
+    const size_t end = zip.size() - 22;
+    const uint32_t directory = le32(end + 16), directorySize = le32(end + 12);
+    const Bytes partRecord(zip.begin() + directory, zip.begin() + directory + directorySize);
+    zip.resize(directory);
+    const auto u16 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8) }); };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const auto u64 = [&](uint64_t v) { u32(uint32_t(v)), u32(uint32_t(v >> 32)); };
+    const std::string name = "project.json";
+    const auto record = [&](bool central, bool lies, uint32_t offset) {
+        u32(central ? 0x02014b50 : 0x04034b50);
+        if (central)
+            u16(45);
+        u16(45); // version needed: ZIP64
+        u16(0);
+        u16(8);
+        u16(0);
+        u16(0x21);
+        u32(crc);
+        u32(uint32_t(packed.size()));
+        u32(lies ? 0xFFFFFFFF : uint32_t(manifest.size()));
+        u16(uint16_t(name.size()));
+        u16(lies ? 12 : 0);
+        if (central) {
+            u16(0);
+            u16(0);
+            u16(0);
+            u32(0);
+            u32(offset);
+        }
+        zip.insert(zip.end(), name.begin(), name.end());
+        if (lies) {
+            u16(0x0001);
+            u16(8);
+            u64(declared);
+        }
+    };
+    const auto offset = uint32_t(zip.size());
+    record(false, local, 0);
+    zip.insert(zip.end(), packed.begin(), packed.end());
+    const auto newDirectory = uint32_t(zip.size());
+    zip.insert(zip.end(), partRecord.begin(), partRecord.end());
+    record(true, true, offset);
+    const auto newSize = uint32_t(zip.size() - newDirectory);
+    u32(0x06054b50);
+    u16(0);
+    u16(0);
+    u16(2);
+    u16(2);
+    u32(newSize);
+    u32(newDirectory);
+    u16(0);
+    return zip;
+}
+
 // The signature and the header of a 1 × 1 PNG.
 inline Bytes onePixelStart()
 {
@@ -554,7 +635,8 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
     "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
     "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
-    "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap" };
+    "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
+    "LocalZip64SizeLie" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -589,6 +671,8 @@ inline std::vector<Case> craftedFiles()
         { "PhantomMapCells", phantomMapCells(paddingBytes / 2), false, true },
         { "JunkAfterManifest", junkAfterJson(false) },
         { "JunkAfterMap", junkAfterJson(true), false, true },
+        { "Zip64SizeLie", zip64SizeLie(uint64_t(1) << 62, true) },
+        { "LocalZip64SizeLie", zip64SizeLie(uint64_t(1) << 62, false) },
     };
 }
 

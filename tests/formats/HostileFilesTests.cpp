@@ -63,6 +63,9 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     expected.resize(png.size() + 4 * hostile::MiB, 0);
     EXPECT_EQ(archive->read("screens/a.png", UINT64_MAX), expected);
 
+    // The ZIP64 records are read as written when they tell the truth.
+    EXPECT_TRUE(Project::decoded(hostile::zip64SizeLie(0, true), ""));
+
     // The repeated document is a valid one of 256 MiB as the reader counts it.
     const auto once = Project::decoded(hostile::repeatedEntries(1), "");
     ASSERT_TRUE(once);
@@ -213,5 +216,13 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
             ProjectError::invalidMap("M") },
         Refusal { "JunkAfterManifest", [] { return hostile::junkAfterJson(false); }, ProjectError::unreadable() },
         Refusal { "JunkAfterMap", [] { return hostile::junkAfterJson(true); }, ProjectError::invalidMap("M") },
-        Refusal { "LaterFormatPastALimit", laterFormatPastALimit, ProjectError::unsupportedFormat(2) }),
+        Refusal { "LaterFormatPastALimit", laterFormatPastALimit, ProjectError::unsupportedFormat(2) },
+        // Sizes that no compressed data of theirs can reach are damage, not
+        // a project too large.
+        Refusal { "Zip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, true); },
+            ProjectError::unreadable() },
+        Refusal { "LocalZip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, false); },
+            ProjectError::unreadable() },
+        Refusal { "SizeLieWithinTheLimit", [] { return hostile::zip64SizeLie(uint64_t(1) << 30, true); },
+            ProjectError::unreadable() }),
     refusalName);
