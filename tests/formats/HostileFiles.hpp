@@ -134,6 +134,32 @@ inline Bytes blankAnimation(uint32_t side, uint32_t frames)
     return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), zeroStream((width + 1) * side));
 }
 
+// A next320 document of `frames` frames of `side` × `side` pixels (each past
+// a huge page) whose image data holds four rows, each frame's part of them
+// different, then damage: the rows it can fill are four.
+inline Bytes damagedImageData(uint32_t side, uint32_t frames)
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes payload;
+    appendUInt32(payload, frames);
+    appendUInt32(payload, 1);
+    appendUInt32(payload, 10);
+    payload.push_back(1);
+    const Bytes rest = next320PaletteAndOptions();
+    payload.insert(payload.end(), rest.begin(), rest.end());
+    const uint64_t width = uint64_t(side) * frames;
+    Bytes rows;
+    for (int r = 0; r < 4; ++r) {
+        rows.push_back(0); // filter: none
+        for (uint32_t f = 0; f < frames; ++f)
+            rows.insert(rows.end(), side, uint8_t(f % 255 + 1));
+    }
+    Bytes image = deflated(rows).value();
+    image.resize(image.size() - 4); // no checksum: the stream goes on, damaged
+    image.insert(image.end(), { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF });
+    return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), image);
+}
+
 // An archive of these entries, as the program writes archives.
 inline Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
 {
@@ -636,7 +662,7 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
     "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
     "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
-    "LocalZip64SizeLie" };
+    "LocalZip64SizeLie", "DamagedImageData" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -673,6 +699,7 @@ inline std::vector<Case> craftedFiles()
         { "JunkAfterMap", junkAfterJson(true), false, true },
         { "Zip64SizeLie", zip64SizeLie(uint64_t(1) << 62, true) },
         { "LocalZip64SizeLie", zip64SizeLie(uint64_t(1) << 62, false) },
+        { "DamagedImageData", inProject(damagedImageData(1449, 120)) },
     };
 }
 

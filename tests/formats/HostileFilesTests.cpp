@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
             ProjectError::unreadable() },
         Refusal { "LocalZip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, false); },
             ProjectError::unreadable() },
+        Refusal { "DamagedImageData", [] { return hostile::inProject(hostile::damagedImageData(1449, 120)); },
+            PixmoorPNG::DecodingError::damagedChunk("IDAT") },
         Refusal { "SizeLieWithinTheLimit", [] { return hostile::zip64SizeLie(uint64_t(1) << 30, true); },
             ProjectError::unreadable() }),
     refusalName);
