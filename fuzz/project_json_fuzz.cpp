@@ -1,11 +1,13 @@
 // The project's JSON entries as they stream: the manifest's and maps' reader
 // over any bytes, in small bounds. Whatever it keeps, its verdict is the same;
-// a map's values, when they fit, are what nlohmann's own parser makes of the
-// same text; and a manifest's gathered tile property values stand for lists
-// that exist.
+// a map read is the map nlohmann's own parser makes of the same text (what
+// the stream drops is what no decoder reads), and every value it keeps is
+// one the parser has there too; and a manifest's gathered tile property
+// values stand for lists that exist.
 #include "formats/ProjectJson.hpp"
 
 #include "document/Json.hpp"
+#include "maps/ProjectMap.hpp"
 
 #include <cstdlib>
 
@@ -16,7 +18,7 @@ using namespace pixmoor;
 projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shape, projectJson::Keep keep)
 {
     SpanStream in(bytes);
-    return projectJson::read(in, shape, { 1 << 20, 64, 64, 64, 4096 }, keep);
+    return projectJson::read(in, shape, { 1 << 20, 64, 64, 64, 4096, 4096 }, keep);
 }
 
 void check(const nlohmann::json& value, projectJson::Read& read)
@@ -28,12 +30,34 @@ void check(const nlohmann::json& value, projectJson::Read& read)
             check(element, read);
 }
 
+// Whether `kept` is `whole` with some of its objects' members left out.
+bool within(const nlohmann::json& kept, const nlohmann::json& whole)
+{
+    if (kept.is_object() && whole.is_object()) {
+        for (const auto& [key, value] : kept.items()) {
+            const auto found = whole.find(key);
+            if (found == whole.end() || !within(value, *found))
+                return false;
+        }
+        return true;
+    }
+    if (kept.is_array() && whole.is_array()) {
+        if (kept.size() != whole.size())
+            return false;
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (!within(kept[i], whole[i]))
+                return false;
+        return true;
+    }
+    return kept == whole;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
-    for (const auto shape : { projectJson::Shape::manifest, projectJson::Shape::other }) {
+    for (const auto shape : { projectJson::Shape::manifest, projectJson::Shape::map }) {
         auto all = readAs(bytes, shape, projectJson::Keep::all);
         const auto some = readAs(bytes, shape, projectJson::Keep::allButPropertyValues);
         const auto none = readAs(bytes, shape, projectJson::Keep::nothing);
@@ -42,9 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (all.verdict != projectJson::Verdict::fits)
             continue;
         check(all.value, all);
-        if (shape == projectJson::Shape::other) {
+        if (shape == projectJson::Shape::map) {
             const auto parsed = json::parse(bytes);
-            if (!parsed || *parsed != all.value)
+            if (!parsed || !within(all.value, *parsed))
+                std::abort();
+            const auto kept = decodeJson<ProjectMap>(all.value);
+            const auto whole = decodeJson<ProjectMap>(*parsed);
+            if (kept.has_value() != whole.has_value() || (kept && *kept != *whole))
                 std::abort();
         }
     }

@@ -184,6 +184,8 @@ std::string description(const ProjectError& error)
             return "The project has more tile properties than Pixmoor opens (at most " + count + ").";
         case Limit::propertyValues:
             return "The project's tile properties hold more values than Pixmoor opens (at most " + count + ").";
+        case Limit::text:
+            return "The project holds a name or text longer than " + size + ", more than Pixmoor opens.";
         case Limit::none: break;
         }
         return "The project is larger than Pixmoor opens.";

@@ -147,8 +147,6 @@ struct DecodingError {
         // (pngBound(), `limit`): more data besides the document's than a
         // document may carry.
         tooMuchOtherData,
-        // The bytes end before IEND: the file was cut off.
-        cutOff,
     };
 
     Kind kind = Kind::notPNG;
@@ -178,7 +176,6 @@ struct DecodingError {
     {
         return { Kind::tooMuchOtherData, std::string(chunk), 0, limit };
     }
-    static DecodingError cutOff() { return { Kind::cutOff, {}, 0, 0 }; }
 
     // The sentence shown to the user.
     std::string description() const;
@@ -234,8 +231,9 @@ enum class Extent : uint8_t {
 // declares more than maxAssets assets or maxFrames frames with tooManyAssets
 // or tooManyFrames as the table inflates; a sheet that no document within the
 // limit can have fails before the private data is inflated. A file that ends
-// before IEND fails with cutOff, and a chunk that would end past pngBound()
-// with tooMuchOtherData.
+// before IEND fails with missingChunk("IEND") where fewer than a chunk's 12
+// bytes are left, damagedChunk("final") where a chunk is longer than what is
+// left, and a chunk that would end past pngBound() with tooMuchOtherData.
 // With an extent short of the whole document, the document holds only the
 // first asset, or only its first frame, and the image data past them is not
 // inflated (so damage there goes unnoticed); the limit still applies to the

@@ -42,7 +42,6 @@ std::string DecodingError::description() const
     case Kind::tooMuchOtherData:
         return "The file holds more other data than a document may: its " + chunk + " chunk ends past "
             + sizeText(limit) + ", the most a document file of its image size holds.";
-    case Kind::cutOff: return "The file ends early: it was cut off.";
     }
     return {};
 }
@@ -125,9 +124,10 @@ constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 
 // Where the walker stopped on a fault, named as the file's chunks name it: a
-// damaged CRC names its chunk; bytes that end before IEND (between chunks,
-// inside a chunk, or before a chunk's declared end) mean the file was cut
-// off; a header that cannot be a chunk's, or a stream that failed, is the
+// damaged CRC names its chunk; bytes that end before IEND with fewer than a
+// chunk's 12 bytes left (between chunks, or inside a chunk's header or a
+// body too short to be one) mean there is no IEND; a chunk longer than what
+// is left, a header that cannot be a chunk's, or a stream that failed, is the
 // "final" chunk damaged. A chunk that would end past what the header lets
 // the file hold (pngBound()) is refused as more other data than a document
 // may carry, naming it and the bound.
@@ -137,7 +137,7 @@ DecodingError chunkFault(
     const uint64_t at = walker.consumed();
     const bool inCurrent = current && at <= currentEnd;
     switch (walker.fault()) {
-    case PngChunkReader::Fault::none: return DecodingError::cutOff(); // the bytes end between chunks
+    case PngChunkReader::Fault::none: return DecodingError::missingChunk("IEND"); // the bytes end between chunks
     case PngChunkReader::Fault::notPNG: return DecodingError::notPNG();
     case PngChunkReader::Fault::streamFailed: return DecodingError::damagedChunk("final");
     case PngChunkReader::Fault::pastLimit:
@@ -149,7 +149,7 @@ DecodingError chunkFault(
     case PngChunkReader::Fault::truncated:
         // Whether the stream's size is known (a chunk refused at its header)
         // or not (a chunk found cut short as it is read), the reason is the same.
-        return DecodingError::cutOff();
+        return walker.leftAtLastChunk() < 12 ? DecodingError::missingChunk("IEND") : DecodingError::damagedChunk("final");
     }
     return DecodingError::damagedChunk("final");
 }

@@ -32,8 +32,13 @@ PngChunkReader::PngChunkReader(ByteStream& in, bool verifyCRC, uint64_t availabl
 
 bool PngChunkReader::fail(Fault fault)
 {
-    if (m_fault == Fault::none)
+    if (m_fault == Fault::none) {
         m_fault = m_in.failed() ? Fault::streamFailed : fault;
+        // Where the stream's size is known it says what was left; otherwise
+        // the stream has been read to its end.
+        if (m_fault == Fault::truncated)
+            m_leftAtChunk = (m_available != UINT64_MAX ? std::max(m_available, m_consumed) : m_consumed) - m_chunkStart;
+    }
     m_inChunk = false;
     m_remaining = 0;
     return false;
@@ -94,9 +99,10 @@ bool PngChunkReader::finishChunk()
         m_remaining = 0;
     }
     std::array<uint8_t, 4> crc {};
-    if (!m_in.readExactly(crc))
+    const size_t gotCrc = readUpTo(m_in, crc);
+    m_consumed += gotCrc;
+    if (gotCrc < crc.size())
         return fail(Fault::truncated);
-    m_consumed += crc.size();
     m_inChunk = false;
     if (m_verify && readUInt32(crc.data()) != m_crc)
         return fail(Fault::damaged);
@@ -107,6 +113,7 @@ std::optional<PngChunkReader::Header> PngChunkReader::next()
 {
     if (!finishChunk())
         return std::nullopt;
+    m_chunkStart = m_consumed;
     std::array<uint8_t, 8> head {};
     const size_t got = readUpTo(m_in, head);
     m_consumed += got;

@@ -82,6 +82,10 @@ public:
     uint64_t remaining() const { return m_remaining; }
     // Bytes taken from the stream so far, the signature included.
     uint64_t consumed() const { return m_consumed; }
+    // After a truncated fault: how many bytes the stream held from the start
+    // of the chunk it ends in (fewer than a chunk's 12 bytes of header and
+    // CRC when it ends before any chunk could).
+    uint64_t leftAtLastChunk() const { return m_leftAtChunk; }
     Fault fault() const { return m_fault; }
     // The header a pastLimit fault refused.
     const Header& refused() const { return m_refused; }
@@ -94,6 +98,8 @@ private:
     uint64_t m_available;
     uint64_t m_limit = UINT64_MAX;
     uint64_t m_consumed = 0;
+    uint64_t m_chunkStart = 0;
+    uint64_t m_leftAtChunk = 0;
     uint64_t m_remaining = 0;
     bool m_inChunk = false;
     uint32_t m_crc = 0;

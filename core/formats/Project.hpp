@@ -61,6 +61,7 @@ struct ProjectError {
         mapCount,
         propertyCount,
         propertyValues,
+        text,
     };
 
     Kind kind = Kind::unreadable;
@@ -121,6 +122,10 @@ struct ProjectError {
 //   (16,384), and their values together (16 Mi, 8 bytes each once read, so
 //   128 MiB: 64 properties set on every pattern of the largest tile part,
 //   which opens in a second or two).
+// - text: the longest name or other string of the manifest or a map, in bytes
+//   as the file spells it (1 MiB). A part's name makes its archive path,
+//   which ZIP holds to 64 KiB. A string under a key the reader does not read
+//   is passed over, not held, whatever its length.
 // An earlier version's byte limits (4 GiB of documents, a manifest of 16 MiB,
 // maps of 64 MiB) sit within these, but it counted no parts, maps, tile
 // properties or values, nor a document's assets and frames: a file it wrote
@@ -138,6 +143,7 @@ struct ProjectFileLimits {
     uint64_t mapCount = 65536;
     uint64_t propertyCount = 16384;
     uint64_t propertyValues = 16 * MiB;
+    uint64_t text = MiB;
 
     // What the programs that only show a file's first part (the preview and
     // the thumbnailer) read: the file must be one the editor opens, so the

@@ -1,8 +1,10 @@
 #include "formats/ProjectJson.hpp"
 
 #include "document/Json.hpp"
+#include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
 
+#include <algorithm>
 #include <array>
 #include <istream>
 #include <streambuf>
@@ -10,70 +12,6 @@
 
 namespace pixmoor::projectJson {
 namespace {
-
-// A byte stream as the istream the parser reads, 64 KiB at a time, with every
-// run of white space outside strings cut to one space: the parser then steps
-// over a run in one character however long it is.
-class Text : public std::streambuf {
-public:
-    explicit Text(ByteStream& in)
-        : m_in(in)
-    {
-    }
-
-protected:
-    int_type underflow() override
-    {
-        for (;;) {
-            const size_t got = m_in.read(std::span(reinterpret_cast<uint8_t*>(m_piece.data()), m_piece.size()));
-            if (got == 0)
-                return traits_type::eof();
-            const size_t kept = squeeze(got);
-            if (kept > 0) {
-                setg(m_piece.data(), m_piece.data(), m_piece.data() + kept);
-                return traits_type::to_int_type(m_piece[0]);
-            }
-        }
-    }
-
-private:
-    static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    // Moves the piece's kept characters to its front; how many.
-    size_t squeeze(size_t size)
-    {
-        char* const piece = m_piece.data();
-        size_t kept = 0;
-        for (size_t i = 0; i < size; ++i) {
-            const char c = piece[i];
-            if (m_inString) {
-                if (m_escaped)
-                    m_escaped = false;
-                else if (c == '\\')
-                    m_escaped = true;
-                else if (c == '"')
-                    m_inString = false;
-            } else if (space(c)) {
-                if (m_afterSpace)
-                    continue;
-                m_afterSpace = true;
-                piece[kept++] = ' ';
-                continue;
-            } else if (c == '"') {
-                m_inString = true;
-            }
-            m_afterSpace = false;
-            piece[kept++] = c;
-        }
-        return kept;
-    }
-
-    ByteStream& m_in;
-    bool m_inString = false;
-    bool m_escaped = false;
-    bool m_afterSpace = false;
-    std::array<char, 64 * 1024> m_piece {};
-};
 
 // Builds the values as the parser hands them over (as nlohmann's own DOM
 // parser does), counting what they cost and the entries the bounds name.
@@ -98,35 +36,51 @@ public:
 
     Verdict verdict() const { return m_verdict; }
     uint64_t spent() const { return m_spent; }
+    int64_t format() const { return m_format; }
+    // Whether the value being read (or, between values, the next one) is
+    // dropped: what the text passes over of a string there.
+    bool skipping() const { return m_skipNext || m_skipDepth > 0; }
 
-    bool null() override { return element() && spend(valueCost) && put(nullptr); }
-    bool boolean(bool value) override { return element() && spend(valueCost) && put(value); }
+    bool null() override { return skipped() || (element() && cell() && spend(valueCost) && put(nullptr)); }
+    bool boolean(bool value) override
+    {
+        return skipped() || (element() && cell() && spend(valueCost) && put(value));
+    }
     bool number_integer(number_integer_t value) override
     {
+        if (skipped())
+            return true;
         if (m_gathering)
             return gather(value);
-        return element() && spend(valueCost) && put(value);
+        return declared(value) && element() && cell() && spend(valueCost) && put(value);
     }
     bool number_unsigned(number_unsigned_t value) override
     {
+        if (skipped())
+            return true;
         if (m_gathering)
             return value <= uint64_t(INT64_MAX) ? gather(int64_t(value)) : refuse(Verdict::notJson);
-        return element() && spend(valueCost) && put(value);
+        return declared(value <= uint64_t(INT64_MAX) ? int64_t(value) : INT64_MAX) && element() && cell()
+            && spend(valueCost) && put(value);
     }
     bool number_float(number_float_t value, const string_t&) override
     {
-        return element() && spend(valueCost) && put(value);
+        return skipped() || (element() && cell() && spend(valueCost) && put(value));
     }
     bool string(string_t& value) override
     {
-        return element() && spend(valueCost + longPart(value)) && put(std::move(value));
+        return skipped() || (element() && cell() && spend(valueCost + longPart(value)) && put(std::move(value)));
     }
     bool binary(binary_t& value) override
     {
-        return element() && spend(valueCost + value.size()) && put(std::move(value));
+        return skipped() || (element() && cell() && spend(valueCost + value.size()) && put(std::move(value)));
     }
     bool start_object(std::size_t) override
     {
+        if (skippedContainer())
+            return deeper();
+        if (!cell())
+            return false;
         // A part or map: an object directly in the root's "parts" or "maps".
         if (m_depth == 2 && m_list) {
             if (m_list == &m_parts && ++m_parts > m_bounds.parts)
@@ -142,6 +96,13 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
+        if (skippedContainer())
+            return deeper();
+        if (!cell())
+            return false;
+        // A map layer's cells or values: root, "layers", a layer, the list.
+        const bool cells = m_shape == Shape::map && m_depth == 3 && m_key[1] == "layers"
+            && (m_key[3] == "cells" || m_key[3] == "values");
         if (m_depth == 1)
             m_list = m_shape != Shape::manifest ? nullptr
                 : m_key[1] == "parts"           ? &m_parts
@@ -169,10 +130,18 @@ public:
             m_gathered = 0;
             return true;
         }
-        return open(nlohmann::json::array());
+        if (!open(nlohmann::json::array()))
+            return false;
+        if (cells) {
+            m_cellDepth = m_depth;
+            m_cells = 0;
+        }
+        return true;
     }
     bool end_array() override
     {
+        if (m_skipDepth > 0)
+            return close();
         if (m_gathering) {
             m_gathering = false;
             --m_depth;
@@ -188,8 +157,14 @@ public:
     }
     bool key(string_t& value) override
     {
+        if (m_skipDepth > 0)
+            return true;
         if (m_depth < int64_t(m_key.size()))
             m_key[size_t(m_depth)] = value.size() <= shortString ? value : std::string();
+        if (!read(value)) {
+            m_skipNext = true;
+            return true;
+        }
         if (!spend(keyCost + longPart(value)))
             return false;
         if (m_build)
@@ -203,6 +178,101 @@ public:
 
 private:
     static uint64_t longPart(const string_t& value) { return value.size() > shortString ? value.size() : 0; }
+
+    // Whether a decoder reads the key in the object being built. Where the
+    // decoders read an object whole (a tile property, a metatile, a map's
+    // items) every key is kept.
+    bool read(const string_t& key) const
+    {
+        using Keys = std::initializer_list<std::string_view>;
+        const auto among = [&](Keys keys) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+        if (m_shape == Shape::manifest) {
+            if (m_depth == 1)
+                return among({ "format", "parts", "maps" });
+            if (m_depth == 3 && m_list == &m_parts)
+                return among({ "name", "file", "properties", "metatiles" });
+            if (m_depth == 3 && m_list == &m_maps)
+                return among({ "name", "file" });
+            return true;
+        }
+        if (m_depth == 1)
+            return among({ "name", "width", "height", "tilePart", "spritePart", "layers", "target", "tiles512",
+                "tilemapColumns" });
+        if (m_depth == 3 && m_key[1] == "layers")
+            return among({ "name", "kind", "visible", "locked", "cells", "values", "items", "property", "source" });
+        return true;
+    }
+
+    // A value under a key no decoder reads, or inside one, is dropped.
+    bool skipped()
+    {
+        if (m_skipDepth > 0)
+            return true;
+        if (!m_skipNext)
+            return false;
+        m_skipNext = false;
+        return true;
+    }
+
+    // The same for a container, which is then followed to its end.
+    bool skippedContainer()
+    {
+        if (m_skipDepth > 0)
+            return true;
+        if (!m_skipNext)
+            return false;
+        m_skipNext = false;
+        m_skipDepth = m_depth + 1;
+        return true;
+    }
+
+    // One level into a dropped container: only its depth is kept.
+    bool deeper()
+    {
+        if (m_depth >= json::maxNesting)
+            return refuse(Verdict::notJson);
+        ++m_depth;
+        return true;
+    }
+
+    // A map's root "width" and "height", which bound its layers' cells, and
+    // the manifest's root "format", refused as soon as it is newer than read.
+    bool declared(int64_t value)
+    {
+        if (m_depth != 1)
+            return true;
+        if (m_shape == Shape::map) {
+            if (m_key[1] == "width")
+                m_width = value;
+            else if (m_key[1] == "height")
+                m_height = value;
+            return true;
+        }
+        if (m_key[1] == "format" && value > m_bounds.newestFormat) {
+            m_format = value;
+            return refuse(Verdict::newerFormat);
+        }
+        return true;
+    }
+
+    // An element directly in a map layer's cells or values, counted against
+    // the cells the map declares (its width and height where read before
+    // the list, otherwise the most any map holds).
+    bool cell()
+    {
+        if (m_cellDepth == 0 || m_depth != m_cellDepth)
+            return true;
+        int64_t declared = ProjectMap::maxCells;
+        if (m_width && m_height) {
+            int64_t count = 0;
+            declared = *m_width < 1 || *m_height < 1 || __builtin_mul_overflow(*m_width, *m_height, &count)
+                ? 0
+                : std::min(count, ProjectMap::maxCells);
+        }
+        if (++m_cells > uint64_t(declared))
+            return refuse(Verdict::notJson);
+        return true;
+    }
 
     bool refuse(Verdict verdict)
     {
@@ -272,6 +342,14 @@ private:
 
     bool close()
     {
+        if (m_skipDepth > 0) {
+            if (m_depth == m_skipDepth)
+                m_skipDepth = 0;
+            --m_depth;
+            return true;
+        }
+        if (m_depth == m_cellDepth)
+            m_cellDepth = 0;
         --m_depth;
         if (m_build)
             m_stack.pop_back();
@@ -302,6 +380,130 @@ private:
     // The values of the list being gathered, grown as they come (at most
     // TileProperty::maxPatterns of them) and kept for the next list.
     std::vector<int64_t> m_scratch;
+    // A value under a key no decoder reads comes next; the depth of the
+    // dropped container being followed (0: none).
+    bool m_skipNext = false;
+    int64_t m_skipDepth = 0;
+    // The map's declared size, and the layer list being counted (its depth,
+    // 0: none) with the elements it has had.
+    std::optional<int64_t> m_width;
+    std::optional<int64_t> m_height;
+    int64_t m_cellDepth = 0;
+    uint64_t m_cells = 0;
+    int64_t m_format = 0;
+};
+
+// A byte stream as the istream the parser reads, 64 KiB at a time, with every
+// run of white space outside strings cut to one space: the parser then steps
+// over a run in one character however long it is. A piece handed over ends
+// with each string's opening quote, so that when the parser asks for the
+// string's characters it has told the builder everything before them: a
+// string the builder drops is passed over here (the parser sees it empty),
+// and any other is cut off at the bound, before the parser holds more of it.
+class Text : public std::streambuf {
+public:
+    enum class Fault : uint8_t { none, nul, tooLong };
+
+    Text(ByteStream& in, const Builder& builder, uint64_t longest)
+        : m_in(in)
+        , m_builder(builder)
+        , m_longest(longest)
+    {
+    }
+
+    Fault fault() const { return m_fault; }
+
+protected:
+    int_type underflow() override
+    {
+        for (;;) {
+            if (m_fault != Fault::none)
+                return traits_type::eof();
+            if (m_rawAt == m_rawEnd) {
+                m_rawEnd = m_in.read(std::span(reinterpret_cast<uint8_t*>(m_raw.data()), m_raw.size()));
+                m_rawAt = 0;
+                if (m_rawEnd == 0)
+                    return traits_type::eof();
+            }
+            if (m_stringStarts) {
+                m_stringStarts = false;
+                m_dropString = m_builder.skipping();
+                m_stringLength = 0;
+            }
+            const size_t kept = squeeze();
+            if (kept > 0) {
+                setg(m_piece.data(), m_piece.data(), m_piece.data() + kept);
+                return traits_type::to_int_type(m_piece[0]);
+            }
+        }
+    }
+
+private:
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    // Moves raw characters to the piece, up to a string's opening quote;
+    // how many the piece holds.
+    size_t squeeze()
+    {
+        char* const piece = m_piece.data();
+        size_t kept = 0;
+        while (m_rawAt < m_rawEnd && kept < m_piece.size()) {
+            const char c = m_raw[m_rawAt++];
+            if (c == '\0') {
+                m_fault = Fault::nul;
+                break;
+            }
+            if (m_inString) {
+                if (m_escaped)
+                    m_escaped = false;
+                else if (c == '\\')
+                    m_escaped = true;
+                else if (c == '"') {
+                    m_inString = false;
+                    piece[kept++] = c;
+                    continue;
+                }
+                if (m_dropString)
+                    continue;
+                if (++m_stringLength > m_longest) {
+                    m_fault = Fault::tooLong;
+                    break;
+                }
+            } else if (space(c)) {
+                if (m_afterSpace)
+                    continue;
+                m_afterSpace = true;
+                piece[kept++] = ' ';
+                continue;
+            } else if (c == '"') {
+                m_inString = true;
+                m_stringStarts = true;
+                m_afterSpace = false;
+                piece[kept++] = c;
+                break;
+            }
+            m_afterSpace = false;
+            piece[kept++] = c;
+        }
+        return kept;
+    }
+
+    ByteStream& m_in;
+    const Builder& m_builder;
+    uint64_t m_longest;
+    Fault m_fault = Fault::none;
+    bool m_inString = false;
+    bool m_escaped = false;
+    bool m_afterSpace = false;
+    bool m_stringStarts = false;
+    bool m_dropString = false;
+    uint64_t m_stringLength = 0;
+    // On the heap: a stack grown past what is mapped has no way to say
+    // there is no memory.
+    std::vector<char> m_raw = std::vector<char>(64 * 1024);
+    size_t m_rawAt = 0;
+    size_t m_rawEnd = 0;
+    std::vector<char> m_piece = std::vector<char>(64 * 1024);
 };
 
 } // namespace
@@ -309,14 +511,22 @@ private:
 Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
 {
     Read result;
-    Text text(in);
-    std::istream stream(&text);
     Builder builder(shape, bounds, keep, result);
+    Text text(in, builder, bounds.text);
+    std::istream stream(&text);
     const bool parsed = nlohmann::json::sax_parse(stream, &builder);
-    if (builder.verdict() != Verdict::fits || !parsed) {
-        const Verdict verdict = builder.verdict() != Verdict::fits ? builder.verdict() : Verdict::notJson;
+    Verdict verdict = builder.verdict();
+    if (text.fault() == Text::Fault::tooLong && verdict != Verdict::newerFormat)
+        verdict = Verdict::tooLongText;
+    // The parser reads on to the end of the text after the value, so that
+    // anything there but white space fails it; a NUL byte ends the text here.
+    else if (verdict == Verdict::fits && (!parsed || text.fault() != Text::Fault::none))
+        verdict = Verdict::notJson;
+    if (verdict != Verdict::fits) {
+        const int64_t format = builder.format();
         result = Read();
         result.verdict = verdict;
+        result.format = format;
         return result;
     }
     result.spent = builder.spent();

@@ -10,6 +10,14 @@
 // The manifest's tile property values, which a project can hold by the
 // million, are gathered straight into lists of integers (8 bytes a value)
 // rather than one JSON value each (16 bytes and more).
+//
+// What the decoders never look at costs nothing held: the value under a key
+// they do not read (in the manifest's root, parts and maps, and in a map's
+// root and layers) is parsed and dropped, a string of it passed over without
+// being kept. Every other string is refused as soon as it passes
+// `Bounds::text`, before the parser holds more of it; a map layer's cells
+// and values as soon as they pass the cells the map declares. A NUL byte
+// anywhere, or anything but white space after the value, is not JSON.
 
 #include "formats/ByteStream.hpp"
 
@@ -32,14 +40,25 @@ struct Bounds {
     uint64_t maps = UINT64_MAX;
     uint64_t properties = UINT64_MAX;
     uint64_t values = UINT64_MAX;
+    // The longest string kept, in bytes as the text spells it (escapes and
+    // all), keys included.
+    uint64_t text = UINT64_MAX;
+    // Only for the manifest: a root "format" above it is refused as soon as
+    // it is read, whatever limit the rest of the text would pass.
+    int64_t newestFormat = INT64_MAX;
 };
 
 enum class Verdict : uint8_t {
     fits,
     // Not JSON, nested deeper than json::maxNesting, or a tile property with
     // more values than any part has patterns, or with values that are not
-    // integers (the decoder would refuse those too).
+    // integers, or a map layer with more cells than the map declares (the
+    // decoders would refuse those too).
     notJson,
+    // A kept string longer than Bounds::text.
+    tooLongText,
+    // The manifest's format is newer than Bounds::newestFormat (Read::format).
+    newerFormat,
     overBudget,
     tooManyParts,
     tooManyMaps,
@@ -50,12 +69,14 @@ enum class Verdict : uint8_t {
 // Where the text is a manifest, its tile properties' values are gathered
 // apart: the property's "values" is then a binary value whose subtype is the
 // index of its list in `values`.
-enum class Shape : uint8_t { manifest, other };
+enum class Shape : uint8_t { manifest, map };
 
 struct Read {
     Verdict verdict = Verdict::fits;
     // What the values cost, as the budget counts it (when they fit).
     uint64_t spent = 0;
+    // The manifest's format (newerFormat).
+    int64_t format = 0;
     nlohmann::json value;
     std::vector<std::vector<int64_t>> values;
 };

@@ -13,6 +13,7 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
     case Limit::mapCount: return ProjectError::tooLarge(limit, limits.mapCount);
     case Limit::propertyCount: return ProjectError::tooLarge(limit, limits.propertyCount);
     case Limit::propertyValues: return ProjectError::tooLarge(limit, limits.propertyValues);
+    case Limit::text: return ProjectError::tooLarge(limit, limits.text);
     case Limit::none: break;
     }
     return ProjectError::unreadable();
@@ -20,7 +21,8 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
 
 projectJson::Bounds manifestBounds(const ProjectFileLimits& limits)
 {
-    return { limits.manifest, limits.partCount, limits.mapCount, limits.propertyCount, limits.propertyValues };
+    return { limits.manifest, limits.partCount, limits.mapCount, limits.propertyCount, limits.propertyValues,
+        limits.text };
 }
 
 std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::Limit budget,
@@ -31,6 +33,8 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     switch (verdict) {
     case Verdict::fits: return std::nullopt;
     case Verdict::notJson: return malformed;
+    case Verdict::newerFormat: return malformed; // the reader says which format
+    case Verdict::tooLongText: return passed(Limit::text, limits);
     case Verdict::overBudget: return passed(budget, limits);
     case Verdict::tooManyParts: return passed(Limit::partCount, limits);
     case Verdict::tooManyMaps: return passed(Limit::mapCount, limits);

@@ -97,9 +97,13 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
         return std::unexpected(projectLimits::passed(Limit::manifest, limits));
     if (!stream)
         return std::unexpected(entryError(stream.error(), path, ProjectError::unreadable()));
-    projectJson::Read text
-        = projectJson::read(**stream, projectJson::Shape::manifest, projectLimits::manifestBounds(limits),
-            propertyValues ? projectJson::Keep::all : projectJson::Keep::allButPropertyValues);
+    // The format before any limit: a later version's manifest may pass them.
+    projectJson::Bounds bounds = projectLimits::manifestBounds(limits);
+    bounds.newestFormat = currentFormat;
+    projectJson::Read text = projectJson::read(**stream, projectJson::Shape::manifest, bounds,
+        propertyValues ? projectJson::Keep::all : projectJson::Keep::allButPropertyValues);
+    if (text.verdict == projectJson::Verdict::newerFormat)
+        return std::unexpected(ProjectError::unsupportedFormat(text.format));
     if ((*stream)->failed()) {
         if ((*stream)->failure() == ZipReader::Failure::tooLarge)
             return std::unexpected(projectLimits::passed(Limit::manifest, limits));
@@ -125,7 +129,7 @@ std::expected<ProjectMap, ProjectError> readMap(
         return std::unexpected(projectLimits::passed(Limit::maps, limits));
     if (!stream)
         return std::unexpected(entryError(stream.error(), entry.file, invalid));
-    const projectJson::Read text = projectJson::read(**stream, projectJson::Shape::other, { .budget = budget });
+    const projectJson::Read text = projectJson::read(**stream, projectJson::Shape::map, { .budget = budget, .text = limits.text });
     if ((*stream)->failed())
         return std::unexpected((*stream)->failure() == ZipReader::Failure::tooLarge
                 ? projectLimits::passed(Limit::maps, limits)

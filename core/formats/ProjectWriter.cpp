@@ -101,7 +101,7 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
         std::string path = paths.path(projectEntries::mapFolder, map.name, "json");
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
         const auto bytes = bytesOfText(text);
-        if (auto refused = refusedText(bytes, projectJson::Shape::other, {}, Limit::maps, limits, mapBudget))
+        if (auto refused = refusedText(bytes, projectJson::Shape::map, { .text = limits.text }, Limit::maps, limits, mapBudget))
             return std::unexpected(ProjectWriteError { *refused });
         if (!writer.add(path, bytes))
             return unreadable;

@@ -212,9 +212,14 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
         return std::unexpected(Failure::encrypted);
     if (entry->method != storedMethod && entry->method != deflatedMethod)
         return std::unexpected(Failure::unsupportedMethod);
-    if (entry->size > limit)
-        return std::unexpected(Failure::tooLarge);
     if (entry->method == storedMethod && entry->compressedSize != entry->size)
+        return std::unexpected(Failure::damaged);
+    // Deflate codes at best 258 bytes in two bits: a size past that of the
+    // compressed data is a lie, whatever the limit.
+    uint64_t mostInflated = 0;
+    if (entry->method == deflatedMethod
+        && (__builtin_mul_overflow(entry->compressedSize, uint64_t(1032), &mostInflated)
+            || (entry->size > 1032 && entry->size - 1032 > mostInflated)))
         return std::unexpected(Failure::damaged);
 
     // The local header must say what the directory says: the same name,
@@ -247,6 +252,9 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     const auto agrees = [later](uint64_t local, uint64_t central) { return local == central || (later && local == 0); };
     if (!agrees(crc, entry->crc) || !agrees(compressed, entry->compressedSize) || !agrees(size, entry->size))
         return std::unexpected(Failure::damaged);
+    // Only an entry whose records hold together can be too large.
+    if (entry->size > limit)
+        return std::unexpected(Failure::tooLarge);
     return std::make_unique<EntryStream>(*m_source, *entry, dataOffset, limit);
 }
 

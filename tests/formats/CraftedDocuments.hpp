@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -81,13 +82,17 @@ inline uint64_t textBound()
     return pixmoor::PixmoorPNG::pngBound(320, 256, 8, pixmoor::PixmoorPNG::defaultDocumentLimit);
 }
 
-// A document of 64 × 64 cut off half way through its file.
-inline Bytes cutOff()
+// A document of 64 × 64 cut off `into` bytes into its image data chunk (0:
+// where the chunk starts), or (-1) half way through its file. Every reader
+// reaches the cut, the viewers too.
+inline Bytes cutOff(int into)
 {
     Bytes png
         = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument::blank(pixmoor::TargetMode::next320, 64, 64, true), {})
               .value();
-    png.resize(png.size() / 2);
+    const std::string_view type = "IDAT";
+    const auto idat = std::search(png.begin(), png.end(), type.begin(), type.end()) - png.begin() - 4;
+    png.resize(into < 0 ? png.size() / 2 : size_t(idat + into));
     return png;
 }
 
@@ -120,7 +125,12 @@ inline std::vector<Case> cases()
         { "TextWithinTheBound", [] { return withText(32 * hostile::MiB); }, std::nullopt },
         { "TextPastTheBound", [] { return withText(33 * hostile::MiB); },
             refusalOf(DecodingError::tooMuchOtherData("tEXt", textBound())) },
-        { "CutOff", cutOff, refusalOf(DecodingError::cutOff()) },
+        // Cut inside a chunk longer than what is left; cut between chunks, and
+        // with fewer bytes left than any chunk takes.
+        { "CutInsideAChunk", [] { return cutOff(-1); }, "The file's final chunk is damaged." },
+        { "CutBetweenChunks", [] { return cutOff(0); }, "The file has no IEND chunk." },
+        { "CutInsideAHeader", [] { return cutOff(5); }, "The file has no IEND chunk." },
+        { "CutElevenBytesIntoAChunk", [] { return cutOff(11); }, "The file has no IEND chunk." },
     };
 }
 

@@ -89,7 +89,8 @@ TEST(DocumentCountLimits, AreNamedInTheMessages)
         "The document holds more than 65,536 assets, more than Pixmoor opens.");
     EXPECT_EQ(description(EncodingError::tooLarge(EncodingError::Limit::frames, PixmoorPNG::maxFrames)),
         "The document holds more than 65,536 frames, more than Pixmoor opens.");
-    EXPECT_EQ(DecodingError::cutOff().description(), "The file ends early: it was cut off.");
+    EXPECT_EQ(DecodingError::missingChunk("IEND").description(), "The file has no IEND chunk.");
+    EXPECT_EQ(DecodingError::damagedChunk("final").description(), "The file's final chunk is damaged.");
 }
 
 TEST(DocumentCountLimits, TheWriterRefusesWhatTheReaderRefusesAndSavesTheRest)

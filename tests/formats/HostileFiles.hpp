@@ -134,6 +134,32 @@ inline Bytes blankAnimation(uint32_t side, uint32_t frames)
     return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), zeroStream((width + 1) * side));
 }
 
+// A next320 document of `frames` frames of `side` × `side` pixels (each past
+// a huge page) whose image data holds four rows, each frame's part of them
+// different, then damage: the rows it can fill are four.
+inline Bytes damagedImageData(uint32_t side, uint32_t frames)
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes payload;
+    appendUInt32(payload, frames);
+    appendUInt32(payload, 1);
+    appendUInt32(payload, 10);
+    payload.push_back(1);
+    const Bytes rest = next320PaletteAndOptions();
+    payload.insert(payload.end(), rest.begin(), rest.end());
+    const uint64_t width = uint64_t(side) * frames;
+    Bytes rows;
+    for (int r = 0; r < 4; ++r) {
+        rows.push_back(0); // filter: none
+        for (uint32_t f = 0; f < frames; ++f)
+            rows.insert(rows.end(), side, uint8_t(f % 255 + 1));
+    }
+    Bytes image = deflated(rows).value();
+    image.resize(image.size() - 4); // no checksum: the stream goes on, damaged
+    image.insert(image.end(), { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF });
+    return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), image);
+}
+
 // An archive of these entries, as the program writes archives.
 inline Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
 {
@@ -429,6 +455,151 @@ inline Bytes propertiesOnEveryPattern(uint64_t properties)
             asBytes(unit), properties, asBytes(R"({"choices": [], "kind": "flag", "name": "q", "values": []}]}]})") } });
 }
 
+// A MiB of `text` repeated (whole copies of it).
+inline Bytes mibOf(std::string_view text)
+{
+    Bytes unit;
+    while (unit.size() + text.size() <= MiB)
+        unit.insert(unit.end(), text.begin(), text.end());
+    return unit;
+}
+
+// A project of one small part whose manifest gives it a name of `length`
+// bytes (whole MiBs).
+inline Bytes longPartName(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "p", "name": ")"), mibOf("a"), length >> 20,
+            asBytes(R"("}]})") } });
+}
+
+// A valid project of one small part whose manifest holds, under a key the
+// reader does not know, a string of `length` bytes (whole MiBs), or a list of
+// numbers as long: it opens.
+inline Bytes unknownKeyString(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "p", "name": "P", "later": ")"), mibOf("b"),
+            length >> 20, asBytes(R"("}]})") } });
+}
+
+inline Bytes unknownKeyList(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "later": [[0], [0)"), mibOf(",1"), length >> 20,
+            asBytes(R"(]], "parts": [{"file": "p", "name": "P"}]})") } });
+}
+
+// A project of one small tile part and a map that declares 4 × 3 cells and
+// holds `cells` null cells in its one layer (whole MiBs of text).
+inline Bytes phantomMapCells(uint64_t text)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+    return archiveWithRepeats({ { "t", tiles, {}, 0, {} },
+        { "m",
+            asBytes(R"({"name": "M", "width": 4, "height": 3, "tilePart": "T", "layers": [{"name": "L", )"
+                    R"("kind": "tiles", "visible": true, "locked": false, "cells": [null)"),
+            mibOf(",null"), text >> 20, asBytes("]}]}") },
+        { "project.json", asBytes(manifest), {}, 0, {} } });
+}
+
+// A valid project whose manifest, or its map, is followed by a NUL byte and
+// junk.
+inline Bytes junkAfterJson(bool inMap)
+{
+    const auto tiles = pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::tiles4), {}).value();
+    const std::string junk = std::string(1, '\0') + "}{junk";
+    const std::string manifest
+        = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+    const std::string map = R"({"name": "M", "width": 1, "height": 1, "tilePart": "T", "layers": [{"name": "L", )"
+                            R"("kind": "tiles", "visible": true, "locked": false, "cells": [null]}]})";
+    return archiveWithRepeats({ { "t", tiles, {}, 0, {} }, { "m", asBytes(inMap ? map + junk : map), {}, 0, {} },
+        { "project.json", asBytes(inMap ? manifest : manifest + junk), {}, 0, {} } });
+}
+
+// A project of one small part whose manifest entry says, in ZIP64 extra
+// fields of its directory record and of its local header (where `local`;
+// otherwise the local header gives the true size), that it inflates to
+// `declared` bytes, far past what its compressed data can (0: its true size,
+// and the project opens).
+inline Bytes zip64SizeLie(uint64_t declared, bool local)
+{
+    const Bytes manifest = asBytes(R"({"format": 1, "parts": [{"file": "p", "name": "P"}]})");
+    if (declared == 0)
+        declared = manifest.size();
+    Bytes packed(1024);
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    stream.next_in = const_cast<uint8_t*>(manifest.data());
+    stream.avail_in = uInt(manifest.size());
+    stream.next_out = packed.data();
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(packed.size() - stream.avail_out);
+    deflateEnd(&stream);
+    const uint32_t crc = uint32_t(crc32(0, manifest.data(), uInt(manifest.size())));
+
+    // The part, as the program writes it, then the manifest's records by hand.
+    Bytes zip = zipOf({ { "p", smallDocumentPNG() } });
+    const auto le32 = [&](size_t at) {
+        return uint32_t(zip[at]) | uint32_t(zip[at + 1]) << 8 | uint32_t(zip[at + 2]) << 16 | uint32_t(zip[at + 3]) << 24;
+    };
+    const size_t end = zip.size() - 22;
+    const uint32_t directory = le32(end + 16), directorySize = le32(end + 12);
+    const Bytes partRecord(zip.begin() + directory, zip.begin() + directory + directorySize);
+    zip.resize(directory);
+    const auto u16 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8) }); };
+    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const auto u64 = [&](uint64_t v) { u32(uint32_t(v)), u32(uint32_t(v >> 32)); };
+    const std::string name = "project.json";
+    const auto record = [&](bool central, bool lies, uint32_t offset) {
+        u32(central ? 0x02014b50 : 0x04034b50);
+        if (central)
+            u16(45);
+        u16(45); // version needed: ZIP64
+        u16(0);
+        u16(8);
+        u16(0);
+        u16(0x21);
+        u32(crc);
+        u32(uint32_t(packed.size()));
+        u32(lies ? 0xFFFFFFFF : uint32_t(manifest.size()));
+        u16(uint16_t(name.size()));
+        u16(lies ? 12 : 0);
+        if (central) {
+            u16(0);
+            u16(0);
+            u16(0);
+            u32(0);
+            u32(offset);
+        }
+        zip.insert(zip.end(), name.begin(), name.end());
+        if (lies) {
+            u16(0x0001);
+            u16(8);
+            u64(declared);
+        }
+    };
+    const auto offset = uint32_t(zip.size());
+    record(false, local, 0);
+    zip.insert(zip.end(), packed.begin(), packed.end());
+    const auto newDirectory = uint32_t(zip.size());
+    zip.insert(zip.end(), partRecord.begin(), partRecord.end());
+    record(true, true, offset);
+    const auto newSize = uint32_t(zip.size() - newDirectory);
+    u32(0x06054b50);
+    u16(0);
+    u16(0);
+    u16(2);
+    u16(2);
+    u32(newSize);
+    u32(newDirectory);
+    u16(0);
+    return zip;
+}
+
 // The signature and the header of a 1 × 1 PNG.
 inline Bytes onePixelStart()
 {
@@ -489,7 +660,9 @@ struct Case {
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
     "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
     "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
-    "PaddedMap", "AGiBOfPropertyValues" };
+    "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
+    "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
+    "LocalZip64SizeLie", "DamagedImageData" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -515,6 +688,18 @@ inline std::vector<Case> craftedFiles()
         { "PaddedMap", paddedMap(paddingBytes), true, true },
         // Past the limit of values, refused once it is passed.
         { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB },
+        // Refused as the string passes the limit of text.
+        { "LongPartName", longPartName(512 * MiB) },
+        // Valid: what no decoder reads is passed over, never held.
+        { "LongStringUnderAnUnknownKey", unknownKeyString(paddingBytes / 4), true, true },
+        { "LongListUnderAnUnknownKey", unknownKeyList(paddingBytes / 16), true, true },
+        // The map, which only the editor reads, refused at its 13th cell.
+        { "PhantomMapCells", phantomMapCells(paddingBytes / 2), false, true },
+        { "JunkAfterManifest", junkAfterJson(false) },
+        { "JunkAfterMap", junkAfterJson(true), false, true },
+        { "Zip64SizeLie", zip64SizeLie(uint64_t(1) << 62, true) },
+        { "LocalZip64SizeLie", zip64SizeLie(uint64_t(1) << 62, false) },
+        { "DamagedImageData", inProject(damagedImageData(1449, 120)) },
     };
 }
 

@@ -1,6 +1,7 @@
 // Crafted files of a few KiB that declare, or inflate to, gigabytes: each is
 // refused (or opened) by the project reader with the limits the editor uses,
 // in bounded memory.
+#include "formats/DocumentFile.hpp"
 #include "formats/HostileFiles.hpp"
 #include "formats/Project.hpp"
 #include "formats/ZipReader.hpp"
@@ -61,6 +62,9 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     hostile::Bytes expected = png;
     expected.resize(png.size() + 4 * hostile::MiB, 0);
     EXPECT_EQ(archive->read("screens/a.png", UINT64_MAX), expected);
+
+    // The ZIP64 records are read as written when they tell the truth.
+    EXPECT_TRUE(Project::decoded(hostile::zip64SizeLie(0, true), ""));
 
     // The repeated document is a valid one of 256 MiB as the reader counts it.
     const auto once = Project::decoded(hostile::repeatedEntries(1), "");
@@ -165,3 +169,62 @@ TEST(HostileFiles, TheLargestHonestTilePropertiesOpen)
     EXPECT_EQ(Project::decoded(hostile::propertiesOnEveryPattern(65), "").error(),
         ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::propertyValues, 16 * hostile::MiB) });
 }
+
+namespace {
+
+struct Refusal {
+    std::string name;
+    std::function<hostile::Bytes()> file;
+    ProjectReadError error;
+};
+
+std::string refusalName(const testing::TestParamInfo<Refusal>& info)
+{
+    return info.param.name;
+}
+
+// A manifest of format 2 past the limit of tile properties: the format is
+// read first.
+hostile::Bytes laterFormatPastALimit()
+{
+    const auto tiles = PixmoorPNG::encode(PixelDocument(TargetMode::tiles4), {}).value();
+    std::string manifest = R"({"format": 2, "parts": [{"file": "t", "name": "T", "properties": [)";
+    for (int i = 0; i < 16385; ++i)
+        manifest += std::string(i ? "," : "") + R"({"choices": [], "kind": "flag", "name": "p)" + std::to_string(i)
+            + R"(", "values": []})";
+    manifest += "]}]}";
+    return hostile::zipOf({ { "t", tiles }, { "project.json", hostile::asBytes(manifest) } });
+}
+
+class CraftedRefusal : public testing::TestWithParam<Refusal> { };
+
+} // namespace
+
+TEST_P(CraftedRefusal, NamesItsReason)
+{
+    const Refusal& c = GetParam();
+    const hostile::Bytes bytes = c.file();
+    EXPECT_EQ(Project::decoded(bytes, "").error(), c.error);
+    const auto text = std::visit([](const auto& error) { return description(error); }, c.error);
+    EXPECT_FALSE(text.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
+    testing::Values(Refusal { "LongPartName", [] { return hostile::longPartName(4 * hostile::MiB); },
+                        ProjectError::tooLarge(ProjectError::Limit::text, hostile::MiB) },
+        Refusal { "PhantomMapCells", [] { return hostile::phantomMapCells(hostile::MiB); },
+            ProjectError::invalidMap("M") },
+        Refusal { "JunkAfterManifest", [] { return hostile::junkAfterJson(false); }, ProjectError::unreadable() },
+        Refusal { "JunkAfterMap", [] { return hostile::junkAfterJson(true); }, ProjectError::invalidMap("M") },
+        Refusal { "LaterFormatPastALimit", laterFormatPastALimit, ProjectError::unsupportedFormat(2) },
+        // Sizes that no compressed data of theirs can reach are damage, not
+        // a project too large.
+        Refusal { "Zip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, true); },
+            ProjectError::unreadable() },
+        Refusal { "LocalZip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, false); },
+            ProjectError::unreadable() },
+        Refusal { "DamagedImageData", [] { return hostile::inProject(hostile::damagedImageData(1449, 120)); },
+            PixmoorPNG::DecodingError::damagedChunk("IDAT") },
+        Refusal { "SizeLieWithinTheLimit", [] { return hostile::zip64SizeLie(uint64_t(1) << 30, true); },
+            ProjectError::unreadable() }),
+    refusalName);

@@ -452,35 +452,35 @@ std::vector<ErrorCase> errorCases()
                 f.resize(chunkOffset(f, "IDAT"));
                 return f;
             },
-            E::cutOff(), "The file ends early: it was cut off." },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
         { "CutInsideAChunk",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 40);
                 return f;
             },
-            E::cutOff(), "The file ends early: it was cut off." },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
         { "CutInsideTheLastCRC",
             [] {
                 auto f = spectrumFile();
                 f.resize(f.size() - 2);
                 return f;
             },
-            E::cutOff(), "The file ends early: it was cut off." },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
         { "CutThreeBytesIntoABody",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 11);
                 return f;
             },
-            E::cutOff(), "The file ends early: it was cut off." },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
         { "CutInsideAHeader",
             [] {
                 auto f = spectrumFile();
                 f.resize(chunkOffset(f, "IDAT") + 5);
                 return f;
             },
-            E::cutOff(), "The file ends early: it was cut off." },
+            E::missingChunk("IEND"), "The file has no IEND chunk." },
         { "FlippedBitInPrivateChunk",
             [] {
                 auto f = spectrumFile();

@@ -58,6 +58,7 @@ uint64_t ProjectFileLimits::*field(Limit limit)
     case Limit::mapCount: return &ProjectFileLimits::mapCount;
     case Limit::propertyCount: return &ProjectFileLimits::propertyCount;
     case Limit::propertyValues: return &ProjectFileLimits::propertyValues;
+    case Limit::text: return &ProjectFileLimits::text;
     case Limit::none: break;
     }
     return nullptr;
@@ -131,6 +132,8 @@ std::vector<LimitCase> limitCases()
             [](uint64_t value) {
                 return "hold more values than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
             } },
+        { "Text", Limit::text, {},
+            [](uint64_t value) { return "a name or text longer than " + PixmoorPNG::sizeText(value); } },
     };
 }
 
