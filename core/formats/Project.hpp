@@ -129,7 +129,8 @@ struct ProjectError {
 // An earlier version's byte limits (4 GiB of documents, a manifest of 16 MiB,
 // maps of 64 MiB) sit within these, but it counted no parts, maps, tile
 // properties or values, nor a document's assets and frames: a file it wrote
-// past one of those counts (a 65,537-frame document, 16,385 tile properties)
+// past one of those counts (a 65,537-frame document, 16,385 tile properties,
+// a name longer than 1 MiB)
 // is refused here, naming the limit. The commands that make these things
 // check the same counts (projectLimits, PixmoorPNG::passedLimit), so that
 // nothing made now passes them.
