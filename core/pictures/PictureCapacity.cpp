@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace pixmoor::PictureCapacity {
 
@@ -118,6 +119,14 @@ bool gifCanHold(std::span<const uint8_t> bytes)
     return true;
 }
 
+// The width and height a BMP's information header gives (a negative height
+// is a picture stored from the top down).
+std::pair<uint64_t, uint64_t> bmpSize(std::span<const uint8_t> bytes)
+{
+    return { uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 18))))),
+        uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 22))))) };
+}
+
 // A run-length coded BMP (8 or 4 bits a pixel) draws each pixel with a code:
 // a run of up to 255 pixels in two bytes, or a stretch of pixels each given.
 // The codes that move on without drawing (the end of a line, a jump, the end
@@ -133,8 +142,7 @@ bool bmpCanHold(std::span<const uint8_t> bytes)
     if (compression != 1 && compression != 2)
         return true;
     const bool fourBits = compression == 2;
-    const uint64_t width = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 18)))));
-    const uint64_t height = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 22)))));
+    const auto [width, height] = bmpSize(bytes);
     const uint64_t pixels = width * height;
     if (pixels <= uint64_t(2048) * 2048)
         return true;
@@ -178,6 +186,16 @@ bool icnsCanHold(std::span<const uint8_t> bytes)
         p += length;
     }
     return true;
+}
+
+// a × b × c, or the largest value where that passes 64 bits (no file is
+// that long).
+uint64_t product(uint64_t a, uint64_t b, uint64_t c = 1)
+{
+    uint64_t ab = 0, abc = 0;
+    if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc))
+        return UINT64_MAX;
+    return abc;
 }
 
 std::string pictureSize(int64_t width, int64_t height)
@@ -251,12 +269,12 @@ std::optional<Shortfall> portableShortfall(std::span<const uint8_t> bytes)
     const char* name = bitmap ? "PBM" : colour ? "PPM" : "PGM";
     const int64_t width = int64_t(header->width), height = int64_t(header->height);
     const uint64_t present = bytes.size() - header->end;
-    const uint64_t samples = header->width * header->height * (colour ? 3 : 1);
+    const uint64_t samples = product(header->width, header->height, colour ? 3 : 1);
     if (!raw)
-        return shortOf(width, height, 2 * samples - 1, present,
+        return shortOf(width, height, product(samples, 2) - 1, present,
             std::string("a plain ") + name + " takes at least two characters a sample");
     const uint64_t needed = bitmap ? (header->width + 7) / 8 * header->height
-                                   : samples * (header->largest > 255 ? 2 : 1);
+                                   : product(samples, header->largest > 255 ? 2 : 1);
     return shortOf(width, height, needed, present, std::string("a raw ") + name + " holds exactly its pixels");
 }
 
@@ -277,7 +295,7 @@ std::optional<Shortfall> wbmpShortfall(std::span<const uint8_t> bytes)
     }
     if (sides[0] == 0 || sides[1] == 0)
         return std::nullopt;
-    return shortOf(int64_t(sides[0]), int64_t(sides[1]), (sides[0] + 7) / 8 * sides[1], bytes.size() - p,
+    return shortOf(int64_t(sides[0]), int64_t(sides[1]), product((sides[0] + 7) / 8, sides[1]), bytes.size() - p,
         "a WBMP holds exactly its pixels");
 }
 
@@ -305,7 +323,7 @@ std::optional<Shortfall> xpmShortfall(std::span<const uint8_t> bytes)
     }
     if (values[0] == 0 || values[1] == 0 || values[3] == 0)
         return std::nullopt;
-    return shortOf(int64_t(values[0]), int64_t(values[1]), values[0] * values[1] * values[3], bytes.size() - p,
+    return shortOf(int64_t(values[0]), int64_t(values[1]), product(values[0], values[1], values[3]), bytes.size() - p,
         "an XPM takes at least a character a pixel");
 }
 
@@ -328,7 +346,7 @@ std::optional<Shortfall> xbmShortfall(std::span<const uint8_t> bytes)
     const size_t data = text.find("0x");
     if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX || data == std::string_view::npos)
         return std::nullopt;
-    return shortOf(int64_t(width), int64_t(height), (width + 7) / 8 * height * 4, bytes.size() - data,
+    return shortOf(int64_t(width), int64_t(height), product((width + 7) / 8, height, 4), bytes.size() - data,
         "an XBM takes at least four characters for every eight pixels of a row");
 }
 
@@ -360,12 +378,12 @@ std::optional<Shortfall> bmpShortfall(std::span<const uint8_t> bytes)
     const uint64_t bits = readUInt16LE(bytes.data() + 28);
     if ((compression != 0 && compression != 3 && compression != 6) || bits == 0 || bits > 64)
         return std::nullopt;
-    const uint64_t width = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 18)))));
-    const uint64_t height = uint64_t(std::abs(int64_t(int32_t(readUInt32LE(bytes.data() + 22)))));
+    const auto [width, height] = bmpSize(bytes);
     if (width == 0 || height == 0)
         return std::nullopt;
     const uint64_t row = (width * bits + 31) / 32 * 4;
-    const uint64_t needed = row * (height - 1) + (width * bits + 7) / 8;
+    const uint64_t last = (width * bits + 7) / 8, rows = product(row, height - 1);
+    const uint64_t needed = rows > UINT64_MAX - last ? UINT64_MAX : rows + last;
     const uint64_t start = std::min<uint64_t>(readUInt32LE(bytes.data() + 10), bytes.size());
     return shortOf(int64_t(width), int64_t(height), needed, bytes.size() - start,
         "an uncompressed BMP holds exactly its rows");

@@ -175,42 +175,42 @@ inline Bytes apngDeclaring(uint32_t frames, uint32_t textLength)
     return out;
 }
 
-// A 24-bit BMP header of width × height with no pixels after it.
-inline Bytes bmp(int32_t width, int32_t height)
+// A BMP's file header and the 40 bytes of information every version of its
+// information header (`infoSize` bytes) starts with: the size, the bits a
+// pixel, the compression (0 none, 1 run-length coded at 8 bits, 3 colour
+// masks), the bytes of pixels and the colours of the palette.
+inline Bytes bmpHeader(uint32_t fileSize, uint32_t pixelsAt, uint32_t infoSize, int32_t width, int32_t height,
+    uint16_t bits, uint32_t compression, uint32_t pixelBytes, uint32_t colours)
 {
     Bytes out { 'B', 'M' };
-    samples::appendUInt32LE(out, 54);
+    samples::appendUInt32LE(out, fileSize);
     samples::appendUInt32LE(out, 0);
-    samples::appendUInt32LE(out, 54);
-    samples::appendUInt32LE(out, 40);
+    samples::appendUInt32LE(out, pixelsAt);
+    samples::appendUInt32LE(out, infoSize);
     samples::appendUInt32LE(out, uint32_t(width));
     samples::appendUInt32LE(out, uint32_t(height));
     samples::appendUInt16LE(out, 1);
-    samples::appendUInt16LE(out, 24);
-    for (int i = 0; i < 6; ++i)
-        samples::appendUInt32LE(out, 0);
+    samples::appendUInt16LE(out, bits);
+    samples::appendUInt32LE(out, compression);
+    samples::appendUInt32LE(out, pixelBytes);
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, 2835);
+    samples::appendUInt32LE(out, colours);
+    samples::appendUInt32LE(out, 0);
     return out;
+}
+
+// A 24-bit BMP header of width × height with no pixels after it.
+inline Bytes bmp(int32_t width, int32_t height)
+{
+    return bmpHeader(54, 54, 40, width, height, 24, 0, 0, 0);
 }
 
 // A BMP of width × height at 8 bits a pixel, run-length coded: its codes
 // `codes` after a palette of two colours.
 inline Bytes rleBMP(int32_t width, int32_t height, const Bytes& codes)
 {
-    Bytes out { 'B', 'M' };
-    samples::appendUInt32LE(out, uint32_t(62 + codes.size()));
-    samples::appendUInt32LE(out, 0);
-    samples::appendUInt32LE(out, 62);
-    samples::appendUInt32LE(out, 40);
-    samples::appendUInt32LE(out, uint32_t(width));
-    samples::appendUInt32LE(out, uint32_t(height));
-    samples::appendUInt16LE(out, 1);
-    samples::appendUInt16LE(out, 8);
-    samples::appendUInt32LE(out, 1); // run-length coded, 8 bits
-    samples::appendUInt32LE(out, uint32_t(codes.size()));
-    samples::appendUInt32LE(out, 2835);
-    samples::appendUInt32LE(out, 2835);
-    samples::appendUInt32LE(out, 2); // colours in the palette
-    samples::appendUInt32LE(out, 0);
+    Bytes out = bmpHeader(uint32_t(62 + codes.size()), 62, 40, width, height, 8, 1, uint32_t(codes.size()), 2);
     out.insert(out.end(), { 0, 0, 0, 0, 0x20, 0x40, 0xF0, 0 }); // black, then orange (stored blue first)
     out.insert(out.end(), codes.begin(), codes.end());
     return out;
@@ -420,21 +420,7 @@ inline Bytes icns(const Bytes& png)
 // 5 header (138 bytes in all), followed by `pixels`.
 inline Bytes maskedBMP(int32_t width, int32_t height, const Bytes& pixels = {})
 {
-    Bytes out { 'B', 'M' };
-    samples::appendUInt32LE(out, uint32_t(138 + pixels.size()));
-    samples::appendUInt32LE(out, 0);
-    samples::appendUInt32LE(out, 138);
-    samples::appendUInt32LE(out, 124);
-    samples::appendUInt32LE(out, uint32_t(width));
-    samples::appendUInt32LE(out, uint32_t(height));
-    samples::appendUInt16LE(out, 1);
-    samples::appendUInt16LE(out, 32);
-    samples::appendUInt32LE(out, 3); // colour masks
-    samples::appendUInt32LE(out, uint32_t(pixels.size()));
-    samples::appendUInt32LE(out, 2835);
-    samples::appendUInt32LE(out, 2835);
-    samples::appendUInt32LE(out, 0);
-    samples::appendUInt32LE(out, 0);
+    Bytes out = bmpHeader(uint32_t(138 + pixels.size()), 138, 124, width, height, 32, 3, uint32_t(pixels.size()), 0);
     for (const uint32_t mask : { 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u })
         samples::appendUInt32LE(out, mask);
     samples::appendUInt32LE(out, 0x73524742); // sRGB

@@ -150,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageImportFlowFailures,
         FailureCase { "tooLarge", "wide.png", crafted::blackPNG(20000, 20000),
             "The picture is 20000 × 20000 pixels; Pixmoor imports pictures of up to 16384 × 16384 pixels." },
         FailureCase {
-            "drawingLeftOut", "drawing.svg", crafted::svg(16, 16), "The file is not a picture Pixmoor can read." }),
+            "drawingLeftOut", "drawing.svg", crafted::svg(16, 16), "The file is not a picture Pixmoor can read." },
+        // A file shorter than the pixels its header declares is refused
+        // naming the limit.
+        FailureCase { "cutShort", "short.bmp", crafted::maskedBMP(8192, 8192),
+            "The file is too short for the picture of 8192 × 8192 pixels it declares: an uncompressed BMP holds "
+            "exactly its rows, 268435456 bytes for this one, and the file has 0." }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageImportFlow, APictureOpensTheSheetAndImportGoesToTheHost)
