@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -448,6 +449,10 @@ private:
         char* const piece = m_piece.data();
         size_t kept = 0;
         while (m_rawAt < m_rawEnd && kept < m_piece.size()) {
+            if (m_inString && m_dropString && !m_escaped)
+                passDropped();
+            if (m_rawAt == m_rawEnd || m_fault != Fault::none)
+                break;
             const char c = m_raw[m_rawAt++];
             if (c == '\0') {
                 m_fault = Fault::nul;
@@ -486,6 +491,22 @@ private:
             piece[kept++] = c;
         }
         return kept;
+    }
+
+    // Steps over a dropped string's characters up to its next quote or
+    // backslash (or the end of what has arrived) at memchr's pace; a NUL
+    // among them is still a fault.
+    void passDropped()
+    {
+        const char* const from = m_raw.data() + m_rawAt;
+        const size_t size = m_rawEnd - m_rawAt;
+        const void* quote = std::memchr(from, '"', size);
+        const size_t upToQuote = quote ? size_t(static_cast<const char*>(quote) - from) : size;
+        const void* backslash = std::memchr(from, '\\', upToQuote);
+        const size_t passed = backslash ? size_t(static_cast<const char*>(backslash) - from) : upToQuote;
+        if (std::memchr(from, '\0', passed))
+            m_fault = Fault::nul;
+        m_rawAt += passed;
     }
 
     ByteStream& m_in;
