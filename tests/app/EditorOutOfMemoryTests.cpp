@@ -36,29 +36,10 @@ namespace {
 // (32 MiB once decoded), written once for the test program's run.
 const std::filesystem::path& noiseTIFF()
 {
-    struct Written {
-        std::filesystem::path path;
-        ~Written()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    };
-    static const Written file { [] {
+    static const sweep::Written file { [] {
         const auto path
             = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".tif");
-        QImage picture(4096, 2048, QImage::Format_RGB32);
-        uint64_t state = 0x2545F4914F6CDD1Du;
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                state ^= state << 13;
-                state ^= state >> 7;
-                state ^= state << 17;
-                row[x] = uint32_t(state) | 0xFF000000u;
-            }
-        }
-        QImageWriter(QString::fromStdString(path.string()), "TIFF").write(picture);
+        QImageWriter(QString::fromStdString(path.string()), "TIFF").write(sweep::noiseImage(4096, 2048));
         return path;
     }() };
     return file.path;

@@ -3,6 +3,7 @@
 // refusal, never with a crash, a hang or the picture called unreadable.
 
 #include "document/WorkerPool.hpp"
+#include "formats/NoiseProject.hpp"
 #include "pictures/ImageImport.hpp"
 #include "pictures/LimitedChild.hpp"
 #include "pictures/PictureSamples.hpp"
@@ -35,29 +36,10 @@ namespace {
 // 4096 × 2048 pixels of colour noise (32 MiB once decoded).
 QImage noise()
 {
-    QImage picture(4096, 2048, QImage::Format_RGB32);
-    uint64_t state = 0x2545F4914F6CDD1Du;
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            row[x] = uint32_t(state) | 0xFF000000u;
-        }
-    }
-    return picture;
+    return sweep::noiseImage(4096, 2048);
 }
 
-// A file written once for the test program's run and removed when it ends.
-struct Written {
-    std::filesystem::path path;
-    ~Written()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
+using sweep::Written;
 
 std::filesystem::path temporary(const std::string& name)
 {
