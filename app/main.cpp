@@ -4,6 +4,7 @@
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/LegacyAutosaveImport.hpp"
 #include "app/shell/PixmoorApp.hpp"
+#include "app/shell/QtPoolThreads.hpp"
 #include "app/shell/StartupProbe.hpp"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     pixmoor::StartupProbe::installIfAsked();
+    pixmoor::keepQtPoolThreads();
     QApplication::setOrganizationName(QStringLiteral("quenfold"));
     QApplication::setOrganizationDomain(QStringLiteral("net.quenfold"));
     QApplication::setApplicationName(QStringLiteral("Pixmoor"));

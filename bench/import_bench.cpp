@@ -60,7 +60,7 @@ namespace {
 SourceImage photo(int64_t width, int64_t height)
 {
     SourceImage image { width, height, { SourceImage::Frame {} } };
-    auto& pixels = image.frames[0].pixels;
+    SourceColours pixels;
     pixels.reserve(size_t(width * height));
     uint32_t state = 2463534242u;
     for (int64_t y = 0; y < height; ++y)
@@ -75,6 +75,7 @@ SourceImage photo(int64_t width, int64_t height)
             pixels.push_back({ channel(u * 0.8 + shape * 0.2), channel(v * 0.6 + shape * 0.4),
                 channel((1.0 - u) * 0.5 + shape * 0.5), false });
         }
+    image.frames[0].pixels = std::move(pixels);
     return image;
 }
 

@@ -160,7 +160,7 @@ template <size_t N> CheapestFunction<N> cheapestFunction()
 // Chooses every cell's pair (N pixels a cell: 8 × 8 or 8 × 1); then each
 // opaque pixel is INK (1) when strictly nearer the INK colour.
 template <size_t N>
-std::optional<FrameBytes> fitCells(const SourceColours& pixels, const CanvasFormat& format,
+std::optional<FrameBytes> fitCells(const SourcePixels& pixels, const CanvasFormat& format,
     const std::vector<RGB>& colours, const std::vector<Candidate>& candidates, std::stop_token stop)
 {
     const int64_t width = format.width, height = format.height;
@@ -220,7 +220,7 @@ std::vector<Candidate> cellCandidates(uint8_t groups, uint8_t stride, uint8_t pa
 
 // The one or two commonest colours of a cell's opaque pixels, in levels with
 // blue moved onto the ULA+ blue levels (0, 3, 5, 7).
-std::vector<NextColour> topColours(const SourceColours& pixels, int64_t width, int64_t x0, int64_t y0,
+std::vector<NextColour> topColours(const SourcePixels& pixels, int64_t width, int64_t x0, int64_t y0,
     int64_t cellWidth, int64_t cellHeight)
 {
     std::array<int64_t, 512> counts {};
@@ -462,7 +462,7 @@ std::optional<std::vector<FrameBytes>> quantiseMedianCut(
 
     MedianCut::Histogram histogram;
     for (const SourceImage::Frame& frame : image.frames)
-        histogram.add(frame.pixels);
+        frame.pixels.forEachRun([&](std::span<const SourceColour> run) { histogram.add(run); });
     std::vector<NextColour> colours = MedianCut::palette(histogram, int64_t(usable.size()));
     colours.resize(std::min(colours.size(), usable.size()));
     for (size_t j = 0; j < colours.size(); ++j)

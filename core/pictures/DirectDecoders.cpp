@@ -944,8 +944,11 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
         if (deep)
             return decodedPNG16(bytes, *qt);
         auto image = decodedPNG(bytes);
-        if (image)
-            finishInBands(image->frames[0].pixels, image->width, image->height, finishRows);
+        if (image) {
+            SourceColours colours = std::move(image->frames[0].pixels).colours();
+            finishInBands(colours, image->width, image->height, finishRows);
+            image->frames[0].pixels = std::move(colours);
+        }
         return image;
     }
     if (isJPEG(bytes))

@@ -55,13 +55,13 @@ std::vector<Span> spans(int64_t count, double unit, double offset, double scale,
     return result;
 }
 
-SourceColour smoothPixel(const SourceColours& pixels, int64_t width, const Span& column, const Span& row)
+SourceColour smoothPixel(const SourcePixels& pixels, int64_t width, const Span& column, const Span& row)
 {
     if (column.overlaps.empty() || row.overlaps.empty())
         return SourceColour::clear();
     double covered = 0, red = 0, green = 0, blue = 0;
     for (const auto& [r, wy] : row.overlaps) {
-        const SourceColour* line = pixels.data() + r * width;
+        const SourceColour* line = pixels.row(r, width);
         for (const auto& [c, wx] : column.overlaps) {
             const SourceColour& p = line[c];
             if (p.transparent)
@@ -164,7 +164,7 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
                 std::fill(out, out + W, SourceColour::clear());
                 continue;
             }
-            const SourceColour* line = frame.pixels.data() + row.nearest * w;
+            const SourceColour* line = frame.pixels.row(row.nearest, w);
             for (int64_t i = 0; i < W; ++i) {
                 const int64_t c = columns[size_t(i)].nearest;
                 out[i] = c < 0 ? SourceColour::clear() : line[c];

@@ -71,19 +71,24 @@ bool pngCanHold(std::span<const uint8_t> bytes)
 // no such bound: its coder spends a small fraction of a bit on a likely
 // decision, and drops the zero bytes it would end with, so that a few hundred
 // bytes decode to any size. Arithmetic coding is rare outside crafted files
-// (few programs write it), and is not imported.
+// (few programs write it), and is not imported. Bytes between segments that
+// are no marker are skipped to the next 0xFF, as the decoders skip them, so
+// that the frame header is found wherever it stands.
 bool jpegCanHold(std::span<const uint8_t> bytes)
 {
     size_t p = 2;
     while (p + 4 <= bytes.size()) {
-        if (bytes[p] != 0xFF)
-            return true;
+        if (bytes[p] != 0xFF) {
+            ++p;
+            continue;
+        }
         const uint8_t marker = bytes[p + 1];
         if (marker == 0xFF) {
             ++p;
             continue;
         }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        // 0xFF 0x00 is no marker either: the decoders skip it with the junk.
+        if (marker == 0x00 || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             p += 2;
             continue;
         }

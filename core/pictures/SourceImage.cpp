@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QImage>
 #include <QImageReader>
 
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 
 namespace pixmoor {
 
@@ -46,9 +48,9 @@ std::optional<uint64_t> availableMemory()
     return std::nullopt;
 }
 
-// The memory decoding `frames` frames of width × height pixels takes, in
-// bytes: the frames, and a frame or two more that a decoder holds while it
-// works (Qt's image and its conversion).
+// The memory decoding one frame of width × height pixels takes, in bytes:
+// the frame, and a frame or two more that a decoder holds while it works (Qt's
+// image and the one before it).
 uint64_t decodingBytes(int64_t width, int64_t height, int64_t frames)
 {
     return uint64_t(width) * uint64_t(height) * sizeof(SourceColour) * uint64_t(frames + 2);
@@ -56,7 +58,8 @@ uint64_t decodingBytes(int64_t width, int64_t height, int64_t frames)
 
 // Why `frames` frames of width × height pixels cannot be decoded, or none
 // when they can; without `memory` the free memory is not asked (a frame of a
-// picture whose frames were counted already).
+// picture whose frames were counted already). The frames are held by what
+// differs between them, so the free memory is asked for one frame's decoding.
 std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t frames, bool memory = true)
 {
     if (width < 1 || height < 1 || frames < 1)
@@ -66,10 +69,14 @@ std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t
         return DecodeFailure(DecodeError::tooLarge, width, height, frames);
     if (frames > SourceImage::maxFrames)
         return DecodeFailure(DecodeError::tooManyFrames, width, height, frames);
+    // The row references alone of so many frames pass what is held.
+    if (uint64_t(pixels) * uint64_t(frames) > SourceImage::maxDecodedPixels
+        || uint64_t(height) * uint64_t(frames) * sizeof(SourcePixels::Row) > SourceImage::maxHeldBytes)
+        return DecodeFailure(DecodeError::tooMuchTogether, width, height, frames);
     if (!memory)
         return std::nullopt;
-    if (const auto available = availableMemory(); available && decodingBytes(width, height, frames) > *available)
-        return DecodeFailure(DecodeError::outOfMemory, width, height, frames);
+    if (const auto available = availableMemory(); available && decodingBytes(width, height, 1) > *available)
+        return DecodeFailure(DecodeError::outOfMemory, width, height, 1);
     return std::nullopt;
 }
 
@@ -107,17 +114,44 @@ void allowFramesWithinLimits()
     });
 }
 
-// The image in sRGB as 8-bit RGBA with premultiplied alpha; a null image when
-// Qt cannot convert it.
-QImage premultipliedSRGB(const QImage& image)
+// The transform from the image's colours to sRGB; none where they are sRGB
+// already or say nothing.
+std::optional<QColorTransform> toSRGB(const QImage& image)
 {
-    QImage converted = image;
     const QColorSpace space = image.colorSpace();
-    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
-        converted = image.convertToFormat(QImage::Format_RGBA8888);
-        converted.convertToColorSpace(QColorSpace::SRgb);
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return std::nullopt;
+    return space.transformationToColorSpace(QColorSpace(QColorSpace::SRgb));
+}
+
+// Rows [first, first + count) of the image in sRGB as 8-bit RGBA with
+// premultiplied alpha. Qt converts an image of more than 65,536 pixels on
+// threads of its pool, and waits for ever for a thread it could not start
+// (with little memory left): a band of at most that many pixels, or of one
+// row, is converted on the calling thread. Memory that runs out is thrown.
+QImage premultipliedBand(const QImage& image, int first, int count, const std::optional<QColorTransform>& transform)
+{
+    QImage band(image.constScanLine(first), image.width(), count, image.bytesPerLine(), image.format());
+    if (band.isNull())
+        throw std::bad_alloc();
+    if (image.colorCount() > 0)
+        band.setColorTable(image.colorTable());
+    if (transform) {
+        band = band.convertToFormat(QImage::Format_RGBA8888);
+        if (band.isNull())
+            throw std::bad_alloc();
+        band.applyColorTransform(*transform);
     }
-    return converted.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    QImage converted = band.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (converted.isNull())
+        throw std::bad_alloc();
+    return converted;
+}
+
+// The rows a band converted on the calling thread holds (see premultipliedBand).
+int bandRows(int width)
+{
+    return std::max(1, 65536 / std::max(width, 1));
 }
 
 // Un-premultiplies one run of premultiplied RGBA bytes into colours.
@@ -142,23 +176,140 @@ void unpremultiplyInto(const uint8_t* rgba, size_t count, SourceColour* colours)
     }
 }
 
-// The colours of an image of premultiplied RGBA bytes, row by row.
-SourceColours coloursOf(const QImage& rgba)
+// Whether a frame of `size` and a decoder's copy of it, at four bytes a
+// pixel, could be allocated now.
+bool roomFor(QSize size)
 {
-    const size_t width = size_t(rgba.width());
-    SourceColours colours(width * size_t(rgba.height()));
-    for (int y = 0; y < rgba.height(); ++y)
-        unpremultiplyInto(rgba.constScanLine(y), width, colours.data() + size_t(y) * width);
-    return colours;
+    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4 * 2;
+    void* room = std::malloc(bytes);
+    std::free(room);
+    return room != nullptr;
 }
 
-// Draws one frame's premultiplied pixels into the canvas at its place.
-void blendFrame(
-    std::vector<uint8_t>& canvas, int64_t canvasWidth, const AnimatedPNG::Frame& frame, const QImage& pixels)
+// Builds a picture's frames row by row. A row equal to the same row of the
+// frame before is that row again, and a row of one colour is the one row of
+// that colour: what is held is what differs, within maxHeldBytes.
+class FrameRows {
+public:
+    FrameRows(int64_t width, int64_t height)
+        : m_width(width)
+        , m_height(height)
+    {
+    }
+
+    // Adds `row` (width colours) as the next row of the frame; false past what is held.
+    bool add(const SourceColour* row)
+    {
+        static_assert(sizeof(SourceColour) == 4, "colours compare as bytes");
+        const size_t y = m_current.size(), bytes = size_t(m_width) * sizeof(SourceColour);
+        if (y < m_previous.size() && std::memcmp(row, m_previous[y].get(), bytes) == 0)
+            return keep(m_previous[y]);
+        if (std::memcmp(row, row + 1, bytes - sizeof(SourceColour)) == 0) {
+            auto [at, added] = m_flat.try_emplace(row[0]);
+            if (added)
+                at->second = copied(row);
+            return keep(at->second);
+        }
+        return keep(copied(row));
+    }
+    // Adds the same row as the frame before (known unchanged without comparing).
+    bool addUnchanged() { return keep(m_previous[m_current.size()]); }
+    // The frame of the rows added.
+    SourcePixels frame()
+    {
+        m_previous = m_current;
+        return SourcePixels(m_width, std::exchange(m_current, {}));
+    }
+
+private:
+    SourcePixels::Row copied(const SourceColour* colours)
+    {
+        m_held += uint64_t(m_width) * sizeof(SourceColour);
+        auto row = std::make_shared_for_overwrite<SourceColour[]>(size_t(m_width));
+        std::copy(colours, colours + m_width, row.get());
+        return row;
+    }
+    bool keep(const SourcePixels::Row& row)
+    {
+        if (m_current.empty())
+            m_current.reserve(size_t(m_height));
+        m_current.push_back(row);
+        m_held += sizeof(SourcePixels::Row);
+        return m_held <= SourceImage::maxHeldBytes;
+    }
+
+    int64_t m_width, m_height;
+    std::vector<SourcePixels::Row> m_previous, m_current;
+    std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
+    uint64_t m_held = 0;
+};
+
+// Converts rows [first, first + count) of the image into colours at `out`.
+// Pictures of 32-bit pixels in sRGB (what the GIF, BMP and most other readers
+// give) are converted here as Qt would premultiply and this un-premultiply
+// them; the rest go through Qt's conversions a band at a time.
+void convertRows(
+    const QImage& image, int first, int count, const std::optional<QColorTransform>& transform, SourceColour* out)
 {
-    for (int64_t y = 0; y < frame.height; ++y) {
+    const size_t width = size_t(image.width());
+    const QImage::Format format = image.format();
+    if (!transform && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32)) {
+        const bool opaque = format == QImage::Format_RGB32;
+        for (int y = 0; y < count; ++y) {
+            const auto* pixels = reinterpret_cast<const uint32_t*>(image.constScanLine(first + y));
+            SourceColour* row = out + size_t(y) * width;
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t p = pixels[x];
+                const auto alpha = uint8_t(p >> 24);
+                if (opaque || alpha == 255)
+                    row[x] = { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), false };
+                else
+                    row[x] = DirectDecoders::straightColour(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), alpha);
+            }
+        }
+        return;
+    }
+    const QImage band = premultipliedBand(image, first, count, transform);
+    for (int y = 0; y < count; ++y)
+        unpremultiplyInto(band.constScanLine(y), width, out + size_t(y) * width);
+}
+
+// Rows [first, end) of a frame: the only ones that can differ from the frame before.
+struct ChangedRows {
+    int64_t first = 0, end = INT64_MAX;
+};
+
+// Adds a decoded image as the next frame: the rows outside `changed` are the
+// frame before's. False past what is held.
+bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed)
+{
+    const auto transform = toSRGB(image);
+    const int width = image.width(), step = bandRows(width);
+    std::vector<SourceColour> band(size_t(width) * size_t(step));
+    for (int first = 0; first < image.height(); first += step) {
+        const int count = std::min(step, image.height() - first);
+        if (first + count <= changed.first || first >= changed.end) {
+            for (int y = 0; y < count; ++y)
+                if (!rows.addUnchanged())
+                    return false;
+            continue;
+        }
+        convertRows(image, first, count, transform, band.data());
+        for (int y = 0; y < count; ++y)
+            if (!rows.add(band.data() + size_t(y) * size_t(width)))
+                return false;
+    }
+    return true;
+}
+
+// Draws rows [first, first + pixels' height) of one frame, premultiplied,
+// into the canvas at their place.
+void blendRows(std::vector<uint8_t>& canvas, int64_t canvasWidth, const AnimatedPNG::Frame& frame, int64_t first,
+    const QImage& pixels)
+{
+    for (int64_t y = 0; y < pixels.height(); ++y) {
         const uint8_t* src = pixels.constScanLine(int(y));
-        uint8_t* dst = canvas.data() + ((frame.y + y) * canvasWidth + frame.x) * 4;
+        uint8_t* dst = canvas.data() + ((frame.y + first + y) * canvasWidth + frame.x) * 4;
         if (frame.blend == AnimatedPNG::Blend::source) {
             std::memcpy(dst, src, size_t(frame.width) * 4);
             continue;
@@ -178,7 +329,8 @@ void clearRegion(std::vector<uint8_t>& canvas, int64_t canvasWidth, const Animat
 }
 
 // Decodes every frame's still PNG and composes the frames on the canvas by
-// their blend and dispose rules, as a player shows them.
+// their blend and dispose rules, as a player shows them. Only the rows of the
+// frame and of the one before it can have changed.
 std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation& animation)
 {
     if (auto failure = limitFailure(animation.width, animation.height, int64_t(animation.frames.size())))
@@ -189,6 +341,9 @@ std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation&
     image.frames.reserve(animation.frames.size());
     std::vector<uint8_t> canvas(size_t(animation.width * animation.height * 4), 0);
     std::vector<uint8_t> saved;
+    FrameRows rows(animation.width, animation.height);
+    std::vector<SourceColour> row(size_t(animation.width));
+    int64_t disposedTop = 0, disposedBottom = animation.height;
     for (size_t i = 0; i < animation.frames.size(); ++i) {
         const AnimatedPNG::Frame& frame = animation.frames[i];
         const std::vector<uint8_t> png = AnimatedPNG::stillPNG(animation, frame);
@@ -197,9 +352,7 @@ std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation&
             return Failure(DecodeError::unreadable);
         if (decoded.width() != frame.width || decoded.height() != frame.height)
             return Failure(DecodeError::unreadable);
-        const QImage pixels = premultipliedSRGB(decoded);
-        if (pixels.isNull())
-            return Failure(DecodeError::unreadable);
+        const auto transform = toSRGB(decoded);
 
         // The first frame has nothing to go back to: it is cleared instead.
         auto dispose = frame.dispose;
@@ -207,21 +360,81 @@ std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation&
             dispose = AnimatedPNG::Dispose::background;
         if (dispose == AnimatedPNG::Dispose::previous)
             saved = canvas;
-        blendFrame(canvas, animation.width, frame, pixels);
+        for (int first = 0, step = bandRows(decoded.width()); first < decoded.height(); first += step)
+            blendRows(canvas, animation.width, frame, first,
+                premultipliedBand(decoded, first, std::min(step, decoded.height() - first), transform));
 
+        const int64_t top = std::min(disposedTop, frame.y), bottom = std::max(disposedBottom, frame.y + frame.height);
+        for (int64_t y = 0; y < animation.height; ++y) {
+            if (i > 0 && (y < top || y >= bottom)) {
+                if (!rows.addUnchanged())
+                    return Failure(DecodeFailure(DecodeError::tooMuchTogether, animation.width, animation.height,
+                        int64_t(animation.frames.size())));
+                continue;
+            }
+            unpremultiplyInto(canvas.data() + size_t(y * animation.width) * 4, size_t(animation.width), row.data());
+            if (!rows.add(row.data()))
+                return Failure(DecodeFailure(
+                    DecodeError::tooMuchTogether, animation.width, animation.height, int64_t(animation.frames.size())));
+        }
         SourceImage::FrameProperties properties;
         properties.png = SourceImage::FrameProperties::Delays { frame.delaySeconds(), std::nullopt };
-        image.frames.push_back({ SourceImage::unpremultiplied(canvas), SourceImage::frameDelay(properties) });
+        image.frames.push_back({ rows.frame(), SourceImage::frameDelay(properties) });
 
         if (dispose == AnimatedPNG::Dispose::background)
             clearRegion(canvas, animation.width, frame);
         else if (dispose == AnimatedPNG::Dispose::previous)
             canvas.swap(saved);
+        disposedTop = frame.y;
+        disposedBottom = frame.y + frame.height;
     }
     return image;
 }
 
 } // namespace
+
+SourcePixels::SourcePixels(SourceColours colours)
+    : m_buffer(std::make_shared<SourceColours>(std::move(colours)))
+    , m_flat(m_buffer->data())
+    , m_size(m_buffer->size())
+{
+}
+
+SourcePixels::SourcePixels(int64_t width, std::vector<Row> rows)
+    : m_rows(std::move(rows))
+    , m_width(size_t(width))
+    , m_size(size_t(width) * m_rows.size())
+{
+    if (m_size == 0)
+        m_rows.clear();
+}
+
+SourceColours SourcePixels::colours() const&
+{
+    SourceColours colours;
+    colours.reserve(m_size);
+    forEachRun([&](std::span<const SourceColour> run) { colours.insert(colours.end(), run.begin(), run.end()); });
+    return colours;
+}
+
+SourceColours SourcePixels::colours() &&
+{
+    if (m_buffer && m_buffer.use_count() == 1) {
+        SourceColours colours = std::move(*m_buffer);
+        *this = {};
+        return colours;
+    }
+    return colours();
+}
+
+bool operator==(const SourcePixels& a, const SourcePixels& b)
+{
+    if (a.m_size != b.m_size)
+        return false;
+    if (a.m_flat && a.m_flat == b.m_flat)
+        return true;
+    return std::ranges::equal(a, b);
+}
 
 std::expected<SourceImage, DecodeFailure> SourceImage::fromData(std::span<const uint8_t> bytes)
 {
@@ -306,12 +519,23 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
             return std::move(*image);
 
     // Qt's GIF reader carries one frame's timing over to the next; the delays
-    // are read from the file's own blocks instead.
-    const std::vector<std::optional<double>> gifDelays
-        = reader.format() == "gif" ? GIFTiming::delays(bytes) : std::vector<std::optional<double>> {};
+    // are read from the file's own blocks instead. A GIF frame differs from
+    // the one before only in the rows of its own image and of the image
+    // before (which that image's disposal may clear or restore).
+    const std::vector<GIFTiming::Image> gifImages
+        = reader.format() == "gif" ? GIFTiming::images(bytes) : std::vector<GIFTiming::Image> {};
+    const bool gifRows = gifImages.size() == size_t(count > 1 ? count : 1);
+    auto changedRows = [&](int i) -> ChangedRows {
+        if (i == 0 || !gifRows)
+            return {};
+        const GIFTiming::Image &image = gifImages[size_t(i)], &before = gifImages[size_t(i) - 1];
+        return { std::min(image.top, before.top), std::max(image.top + image.height, before.top + before.height) };
+    };
 
     SourceImage image;
-    for (int i = 0; i < (count > 1 ? count : 1); ++i) {
+    const int frames = count > 1 ? count : 1;
+    std::optional<FrameRows> rows;
+    for (int i = 0; i < frames; ++i) {
         // Readers that keep their place until told to move (icons, multi-page
         // files) are moved; readers that only go forward (GIF) move on reading.
         if (i > 0)
@@ -321,24 +545,29 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
             if (auto failure = limitFailure(size.width(), size.height(), 1, false))
                 return Failure(*failure);
         QImage frame;
-        if (!reader.read(&frame) || frame.isNull())
+        if (!reader.read(&frame) || frame.isNull()) {
+            // A reader says no more than that it failed: where the frame and
+            // a decoder's copy of it cannot be had now, memory ran out.
+            if (size.isValid() && !roomFor(size))
+                return Failure(DecodeError::outOfMemory);
             return Failure(DecodeError::unreadable);
+        }
         if (i == 0) {
             image.width = frame.width();
             image.height = frame.height();
-            if (auto failure = limitFailure(image.width, image.height, count > 1 ? count : 1))
+            if (auto failure = limitFailure(image.width, image.height, frames))
                 return Failure(*failure);
-            image.frames.reserve(size_t(count > 1 ? count : 1));
+            image.frames.reserve(size_t(frames));
+            rows.emplace(image.width, image.height);
         } else if (frame.width() != image.width || frame.height() != image.height) {
             return Failure(DecodeError::frameSize);
         }
-        auto pixels = rgbaPixels(frame);
-        if (!pixels)
-            return Failure(DecodeError::unreadable);
+        if (!addImage(*rows, frame, changedRows(i)))
+            return Failure(DecodeFailure(DecodeError::tooMuchTogether, image.width, image.height, frames));
         FrameProperties properties;
-        if (size_t(i) < gifDelays.size() && gifDelays[size_t(i)])
-            properties.gif = FrameProperties::Delays { gifDelays[size_t(i)], std::nullopt };
-        image.frames.push_back({ std::move(*pixels), frameDelay(properties) });
+        if (size_t(i) < gifImages.size() && gifImages[size_t(i)].delay)
+            properties.gif = FrameProperties::Delays { gifImages[size_t(i)].delay, std::nullopt };
+        image.frames.push_back({ rows->frame(), frameDelay(properties) });
     }
     return image;
 }
@@ -364,6 +593,10 @@ std::string SourceImage::DecodeFailure::message() const
     case DecodeError::tooManyFrames:
         return "The picture has " + to_string(frames) + " frames; Pixmoor imports pictures of up to "
             + to_string(maxFrames) + " frames.";
+    case DecodeError::tooMuchTogether:
+        return "The picture has " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
+            + " pixels; Pixmoor imports pictures whose frames together have up to " + to_string(maxDecodedPixels)
+            + " pixels and hold up to " + to_string(maxHeldBytes >> 30) + " GiB.";
     case DecodeError::outOfMemory: {
         if (frames < 1)
             return "There is not enough memory to import the picture. Close other documents or programs, then try again.";
@@ -380,10 +613,14 @@ std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
-    const QImage rgba = premultipliedSRGB(image);
-    if (rgba.isNull())
-        return std::nullopt;
-    return coloursOf(rgba);
+    const auto transform = toSRGB(image);
+    const size_t width = size_t(image.width());
+    SourceColours colours(width * size_t(image.height()));
+    const int step = bandRows(image.width());
+    for (int first = 0; first < image.height(); first += step)
+        convertRows(image, first, std::min(step, image.height() - first), transform,
+            colours.data() + size_t(first) * width);
+    return colours;
 }
 
 SourceColours SourceImage::unpremultiplied(std::span<const uint8_t> rgba)

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,12 +37,105 @@ struct SourceColour {
 // picture that is dropped serves the next one.
 using SourceColours = std::vector<SourceColour, LargeAllocator<SourceColour>>;
 
+// The colours of one frame, row-major from the top-left, as a value that is
+// cheap to copy. Built from one buffer, or row by row: the frames of a decoded
+// animation share the rows they have in common with the frame before, and the
+// rows of one colour share one buffer, so that a file whose frames change a
+// few pixels, or a flat picture, costs what it holds rather than four bytes a
+// pixel for every frame.
+class SourcePixels {
+public:
+    using Row = std::shared_ptr<const SourceColour[]>;
+
+    SourcePixels() = default;
+    SourcePixels(SourceColours colours);
+    SourcePixels(std::initializer_list<SourceColour> colours)
+        : SourcePixels(SourceColours(colours))
+    {
+    }
+    // `rows` rows of `width` colours each.
+    SourcePixels(int64_t width, std::vector<Row> rows);
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const SourceColour& operator[](size_t i) const
+    {
+        return m_flat ? m_flat[i] : m_rows[i / m_width][i % m_width];
+    }
+    const SourceColour& front() const { return (*this)[0]; }
+    const SourceColour& back() const { return (*this)[m_size - 1]; }
+    // The colours of row y of a frame `width` colours wide.
+    const SourceColour* row(int64_t y, int64_t width) const
+    {
+        return m_flat ? m_flat + y * width : m_rows[size_t(y)].get();
+    }
+    // Calls `run` with each stretch of colours that stand together in memory,
+    // in order: the whole frame, or each row.
+    template <class Run> void forEachRun(Run&& run) const
+    {
+        if (m_flat)
+            run(std::span<const SourceColour>(m_flat, m_size));
+        else
+            for (const Row& row : m_rows)
+                run(std::span<const SourceColour>(row.get(), m_width));
+    }
+    // The colours in one buffer; taken from this value where it holds the only reference.
+    SourceColours colours() const&;
+    SourceColours colours() &&;
+
+    class const_iterator {
+    public:
+        using value_type = SourceColour;
+        using difference_type = std::ptrdiff_t;
+        using reference = const SourceColour&;
+        using pointer = const SourceColour*;
+        using iterator_category = std::forward_iterator_tag;
+        const_iterator() = default;
+        const_iterator(const SourcePixels* pixels, size_t at)
+            : m_pixels(pixels)
+            , m_at(at)
+        {
+        }
+        reference operator*() const { return (*m_pixels)[m_at]; }
+        pointer operator->() const { return &(*m_pixels)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_at;
+            return before;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
+
+    private:
+        const SourcePixels* m_pixels = nullptr;
+        size_t m_at = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = SourceColour;
+    const_iterator begin() const { return { this, 0 }; }
+    const_iterator end() const { return { this, m_size }; }
+
+    friend bool operator==(const SourcePixels& a, const SourcePixels& b);
+
+private:
+    std::shared_ptr<SourceColours> m_buffer; // one buffer, or none when held by rows
+    const SourceColour* m_flat = nullptr;
+    std::vector<Row> m_rows;
+    size_t m_width = 0;
+    size_t m_size = 0;
+};
+
 // A decoded picture: frames of width × height colours in file order, each with
 // the delay the file gives it. This is all picture import ever sees of a file;
 // it is also built by hand (tests, generated pictures).
 struct SourceImage {
     struct Frame {
-        SourceColours pixels; // row-major from the top-left
+        SourcePixels pixels;
         std::optional<FrameDelay> delay;
 
         friend bool operator==(const Frame&, const Frame&) = default;
@@ -50,6 +146,7 @@ struct SourceImage {
         frameSize, // a frame whose size differs from the first frame's
         tooLarge, // a frame of more than maxFramePixels
         tooManyFrames, // more than maxFrames frames
+        tooMuchTogether, // frames of more than maxDecodedPixels together, or holding more than maxHeldBytes
         outOfMemory, // the frames need more memory than the machine has free, or it ran out while decoding:
                      // nothing is wrong with the file
         shortData, // a file too short for the picture its header declares (PictureCapacity::shortfall)
@@ -100,12 +197,18 @@ struct SourceImage {
     // Limits on outside pictures, checked before pixels are allocated: the
     // pixels of one frame (16,384 × 16,384, as large as a camera's picture
     // gets; Qt's readers are allowed what such a frame takes) and the frame
-    // count. The frames together (four bytes a pixel) are held to the memory
-    // the machine has free, so that a long animation is refused before it
-    // is decoded rather than when memory runs out.
+    // count. Decoding one frame is held to the memory the machine has free.
+    // The frames together hold what differs between them, at most
+    // maxHeldBytes (4 GiB, as the documents: 255 distinct frames of 4096 ×
+    // 4096), counting a row reference for every row of every frame.
     static constexpr int64_t maxFrameSide = 16384;
     static constexpr int64_t maxFramePixels = maxFrameSide * maxFrameSide;
     static constexpr int64_t maxFrames = int64_t(1) << 16;
+    // Every frame is decoded whole whatever it changes, so a small file of
+    // many large frames is refused before decoding past maxDecodedPixels
+    // (4,294,967,296: a thousand frames of 1920 × 1080 are a quarter of it).
+    static constexpr uint64_t maxHeldBytes = uint64_t(4) << 30;
+    static constexpr uint64_t maxDecodedPixels = uint64_t(1) << 32;
 
     // Decodes the bytes of a picture file in one of the imported formats (PNG
     // and animated PNG, GIF, JPEG, BMP, WebP, TIFF, icons, TGA, PBM, PGM, PPM,
@@ -131,7 +234,9 @@ struct SourceImage {
     // ahead).
     static const std::vector<std::string>& importedFormats();
 
-    // The colours of one decoded image; no value for a null image.
+    // The colours of one decoded image; no value for a null image. Converted
+    // a few rows at a time on the calling thread, so that no conversion waits
+    // for a thread that could not be started.
     static std::optional<SourceColours> rgbaPixels(const QImage& image);
     // The same for a buffer of 8-bit RGBA pixels with premultiplied alpha
     // (red, green, blue, alpha a pixel): alpha 128 and up is opaque and each

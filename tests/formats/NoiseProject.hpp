@@ -6,6 +6,8 @@
 #include "document/PixelDocument.hpp"
 #include "formats/Project.hpp"
 
+#include <QImage>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -38,18 +40,38 @@ inline PixelDocument noise()
     return document;
 }
 
+// A file of a sweep, removed when the test program ends (made in place: a
+// moved-from one would remove the file).
+struct Written {
+    std::filesystem::path path;
+    ~Written()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+// Opaque colour noise of width × height: pixels that do not compress.
+inline QImage noiseImage(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    uint64_t state = 0x2545F4914F6CDD1Du;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            row[x] = uint32_t(state) | 0xFF000000u;
+        }
+    }
+    return picture;
+}
+
 // The project file, written once for the test program's run and removed
 // when it ends.
 inline const std::filesystem::path& noiseProjectFile()
 {
-    struct Written {
-        std::filesystem::path path;
-        ~Written()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    };
     static const Written file { [] {
         const auto path
             = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".pixmoor");

@@ -302,7 +302,7 @@ TEST(ColourReduction, MedianCutPixelsTakeTheNearestColourTheCommonestOnATie)
     const SourceImage image = noise(96, 64, 7);
     const PixelDocument doc = reduced(image, TargetMode::next320, 96, 64);
     // Entries past the palette's colours keep their starting values and are not used.
-    const size_t used = MedianCut::palette(image.frames[0].pixels, 256).size();
+    const size_t used = MedianCut::palette(image.frames[0].pixels.colours(), 256).size();
     ASSERT_GT(used, 200u);
     for (size_t i = 0; i < image.frames[0].pixels.size(); ++i) {
         const SourceColour& p = image.frames[0].pixels[i];

@@ -4,7 +4,8 @@
 // import a crafted file would make them: a header that promises millions of
 // pixels over a few bytes of image data, for each reader the import has
 // (the direct PNG path, libspng, Qt's PNG with colour-space chunks, 16-bit
-// PNG, animated PNG, JPEG, GIF, BMP). Used by the tests and the import
+// PNG, animated PNG, JPEG, GIF, BMP, TIFF, WebP), and animations of many
+// large frames that each change one pixel. Used by the tests and the import
 // benchmark.
 
 // Included by path from the benchmarks too, so the test helpers beside it
@@ -319,15 +320,16 @@ inline Bytes webp(uint16_t width, uint16_t height)
     return out;
 }
 
-// A TIFF of width × height grey pixels, PackBits-compressed into one strip
-// of four bytes.
-inline Bytes tiff(uint32_t width, uint32_t height)
+// A TIFF of width × height grey pixels of `depth` bits in one strip of
+// `strip`, compressed by `compression` (32773 PackBits, 8 deflate).
+inline Bytes tiffOf(uint32_t width, uint32_t height, uint32_t depth, uint32_t compression, const Bytes& strip)
 {
     Bytes out { 'I', 'I', 42, 0 };
     samples::appendUInt32LE(out, 8);
     const std::vector<std::array<uint32_t, 3>> entries { // tag, type (3 short, 4 long), value
-        { 256, 4, width }, { 257, 4, height }, { 258, 3, 8 }, { 259, 3, 32773 }, { 262, 3, 1 },
-        { 273, 4, uint32_t(8 + 2 + 9 * 12 + 4) }, { 277, 3, 1 }, { 278, 4, height }, { 279, 4, 4 }
+        { 256, 4, width }, { 257, 4, height }, { 258, 3, depth }, { 259, 3, compression }, { 262, 3, 1 },
+        { 273, 4, uint32_t(8 + 2 + 9 * 12 + 4) }, { 277, 3, 1 }, { 278, 4, height },
+        { 279, 4, uint32_t(strip.size()) }
     };
     samples::appendUInt16LE(out, unsigned(entries.size()));
     for (const auto& [tag, type, value] : entries) {
@@ -342,7 +344,141 @@ inline Bytes tiff(uint32_t width, uint32_t height)
         }
     }
     samples::appendUInt32LE(out, 0); // no next directory
-    out.insert(out.end(), { 0x81, 0, 0x81, 0 }); // two runs of 128 zeros
+    out.insert(out.end(), strip.begin(), strip.end());
+    return out;
+}
+
+// The same, PackBits-compressed into one strip of four bytes: two runs of 128 zeros.
+inline Bytes tiff(uint32_t width, uint32_t height)
+{
+    return tiffOf(width, height, 8, 32773, { 0x81, 0, 0x81, 0 });
+}
+
+// A black TIFF of width × height at one bit a pixel whose deflated strip
+// holds every pixel.
+inline Bytes flatTIFF(uint32_t width, uint32_t height)
+{
+    return tiffOf(width, height, 1, 8, zeros(uint64_t((width + 7) / 8) * height));
+}
+
+// An arithmetic-coded JPEG with `junk` bytes that are no marker before its
+// frame header, which the decoders skip.
+inline Bytes arithmeticJPEGAfterJunk(uint16_t width, uint16_t height, size_t junk)
+{
+    Bytes out = arithmeticJPEG(width, height);
+    for (size_t p = 2; p + 4 < out.size();) {
+        if (out[p + 1] == 0xC9) {
+            out.insert(out.begin() + long(p), junk, 0x2A);
+            break;
+        }
+        p += 2 + (size_t(out[p + 2]) << 8 | out[p + 3]);
+    }
+    return out;
+}
+
+// LZW codes of a GIF image whose `count` pixels are all `index`, compressed
+// as an encoder does: each code one pixel longer than the one before, a
+// clear code whenever the table is full. A flat 4096 × 4096 image takes
+// some 12 KB.
+inline Bytes flatLZW(uint64_t count, uint8_t index, uint8_t minimumCodeSize)
+{
+    Bytes out;
+    uint32_t bits = 0;
+    int used = 0;
+    const uint32_t clear = 1u << minimumCodeSize, end = clear + 1;
+    int width = minimumCodeSize + 1;
+    uint32_t next = clear + 2;
+    auto put = [&](uint32_t code) {
+        bits |= code << used;
+        used += width;
+        while (used >= 8) {
+            out.push_back(uint8_t(bits));
+            bits >>= 8;
+            used -= 8;
+        }
+    };
+    // The code of a run of `length` pixels: the index, then the codes added in turn.
+    put(clear);
+    uint64_t left = count, length = 1;
+    while (left > 0) {
+        const uint64_t run = std::min(length, left);
+        put(run == 1 ? index : uint32_t(clear + 2 + run - 2));
+        left -= run;
+        if (next >= (1u << width) && width < 12)
+            ++width;
+        if (next >= 4095) {
+            put(clear);
+            width = minimumCodeSize + 1;
+            next = clear + 2;
+            length = 1;
+            continue;
+        }
+        ++next; // the run and one pixel more
+        ++length;
+    }
+    put(end);
+    if (used > 0)
+        out.push_back(uint8_t(bits));
+    return out;
+}
+
+// An animated GIF of `frames` frames of width × height: the first a flat
+// image over the whole screen, each one after it one pixel of another colour.
+inline Bytes flatFramesGIF(uint16_t width, uint16_t height, int frames)
+{
+    Bytes out { 'G', 'I', 'F', '8', '9', 'a' };
+    samples::appendUInt16LE(out, width);
+    samples::appendUInt16LE(out, height);
+    out.insert(out.end(), { 0xF1, 0, 0 }); // a global palette of 4 colours
+    out.insert(out.end(), { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 });
+    auto image = [&](uint16_t x, uint16_t y, uint16_t w, uint16_t h, const Bytes& codes) {
+        out.insert(out.end(), { 0x21, 0xF9, 4, 0x04, 10, 0, 0, 0 }); // kept, 1/10 s
+        out.push_back(0x2C);
+        samples::appendUInt16LE(out, x);
+        samples::appendUInt16LE(out, y);
+        samples::appendUInt16LE(out, w);
+        samples::appendUInt16LE(out, h);
+        out.push_back(0);
+        out.push_back(2); // the minimum code size
+        for (size_t p = 0; p < codes.size(); p += 255) {
+            const size_t n = std::min<size_t>(255, codes.size() - p);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), codes.begin() + long(p), codes.begin() + long(p + n));
+        }
+        out.push_back(0);
+    };
+    image(0, 0, width, height, flatLZW(uint64_t(width) * height, 0, 2));
+    for (int i = 1; i < frames; ++i)
+        image(uint16_t(i * 97 % width), uint16_t(i * 61 % height), 1, 1, flatLZW(1, uint8_t(1 + i % 3), 2));
+    out.push_back(0x3B);
+    return out;
+}
+
+// An animated PNG of `frames` frames of width × height (of one bit a pixel
+// over a palette): the first the whole black canvas, each one after it one
+// white pixel.
+inline Bytes flatFramesAPNG(uint32_t width, uint32_t height, uint32_t frames)
+{
+    Bytes out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    PixmoorPNG::appendChunk("IHDR", header(width, height, 1, 3), out);
+    PixmoorPNG::appendChunk("PLTE", Bytes { 0, 0, 0, 255, 255, 255 }, out);
+    PixmoorPNG::appendChunk("acTL", uint32s({ frames, 0 }), out);
+    uint32_t sequence = 0;
+    auto control = [&](uint32_t w, uint32_t h, uint32_t x, uint32_t y) {
+        Bytes body = uint32s({ sequence++, w, h, x, y, 0x0001000A, 0 });
+        body.resize(26); // the delay (1/10 s), dispose and blend
+        PixmoorPNG::appendChunk("fcTL", body, out);
+    };
+    control(width, height, 0, 0);
+    PixmoorPNG::appendChunk("IDAT", zeros(uint64_t((width + 7) / 8 + 1) * height), out);
+    const Bytes dot = PixmoorPNG::deflated(Bytes { 0, 0x80 }).value();
+    for (uint32_t i = 1; i < frames; ++i) {
+        control(1, 1, i * 97 % width, i * 61 % height);
+        Bytes data = uint32s({ sequence++ });
+        data.insert(data.end(), dot.begin(), dot.end());
+        PixmoorPNG::appendChunk("fdAT", data, out);
+    }
+    PixmoorPNG::appendChunk("IEND", {}, out);
     return out;
 }
 
@@ -434,6 +570,9 @@ struct Case {
     Bytes bytes;
     // Whether the file is read (cheaply) rather than refused.
     bool readable = false;
+    // The most memory reading it may take, in MiB: what a decoder that holds
+    // the whole picture takes, where the format has no other decoder.
+    uint64_t mostMiB = 64;
 };
 
 inline std::vector<Case> files()
@@ -469,12 +608,16 @@ inline std::vector<Case> files()
         { "GIFScreen", gif(8192, 8192, 1, 1), true },
         { "GIFScreenAroundAFarDot", gif(8192, 8192, 1, 1, 8000, 8000) },
         { "ArithmeticJPEG", arithmeticJPEG(8192, 8192) },
+        { "ArithmeticJPEGAfterJunk", arithmeticJPEGAfterJunk(16384, 16384, 106) },
         { "SVG", svg(8192, 8192) },
         { "SVGZ", svgz(16384, 16384) },
         { "MNG", mng(8192, 8192) },
         { "WebP", webp(16384, 16384) },
         { "TIFF", tiff(16384, 16384) },
         { "TIFFUnderTheFlatLimit", tiff(8192, 8192) },
+        { "FlatTIFF", flatTIFF(8192, 8192), true },
+        { "GIFOfFortyLargeFrames", flatFramesGIF(4096, 4096, 40), true },
+        { "AnimatedPNGOfFortyLargeFrames", flatFramesAPNG(4096, 4096, 40), true },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },
         { "CompressedTextPastTheEnd", pngDeclaring("zTXt", 0x80000003u) },

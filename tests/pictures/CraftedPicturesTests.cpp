@@ -1,7 +1,7 @@
-// Crafted picture files of a few hundred bytes that declare pictures of
-// millions of pixels, or chunks of gigabytes: each is refused (or read, where
-// what is there is a picture) in bounded memory, whichever decoder its kind
-// goes to. The memory is measured in a child process, so that nothing else
+// Crafted picture files of up to 100 KiB that declare pictures of millions
+// of pixels, chunks of gigabytes, or dozens of large frames that change a
+// pixel each: each is refused (or read, where what is there is a picture) in
+// bounded memory, whichever decoder its kind goes to. The memory is measured in a child process, so that nothing else
 // the tests did counts; the time is bounded by what is checked before any
 // decoder runs.
 #include "pictures/ChildPeak.hpp"
@@ -11,6 +11,8 @@
 #include "pictures/PictureCapacity.hpp"
 #include "pictures/SourceImage.hpp"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace pixmoor;
@@ -19,7 +21,16 @@ namespace {
 
 const std::vector<crafted::Case>& craftedCases()
 {
-    static const std::vector<crafted::Case> all = crafted::files();
+    static const std::vector<crafted::Case> all = [] {
+        std::vector<crafted::Case> cases = crafted::files();
+        // A lossless WebP of one colour, 8192 × 8192 in 2,630 bytes, as
+        // ImageMagick writes it: libwebp decodes the whole picture at four
+        // bytes a pixel, 256 MiB, before a row of it is converted.
+        QFile flat(QStringLiteral(PIXMOOR_FIXTURES "/honest/solid-8192.webp"));
+        const QByteArray bytes = flat.open(QIODevice::ReadOnly) ? flat.readAll() : QByteArray();
+        cases.push_back({ "FlatWebP", { bytes.begin(), bytes.end() }, true, 320 });
+        return cases;
+    }();
     return all;
 }
 
@@ -32,7 +43,8 @@ constexpr uint64_t MiB = uint64_t(1) << 20;
 TEST_P(CraftedPicture, IsReadCheaply)
 {
     const crafted::Case& c = craftedCases()[GetParam()];
-    EXPECT_LT(c.bytes.size(), 4096u);
+    EXPECT_LE(c.bytes.size(), 100 * 1024u);
+    RecordProperty("bytes", std::to_string(c.bytes.size()));
     // Qt's image plugins are loaded before the fork, as in a running program.
     ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
     const auto outcome = child::run([&] { return SourceImage::fromData(c.bytes).has_value() ? 1 : 0; });
@@ -43,11 +55,11 @@ TEST_P(CraftedPicture, IsReadCheaply)
     RecordProperty("seconds", std::to_string(outcome->seconds));
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
     if (PIXMOOR_MEASURES_MEMORY) {
-        EXPECT_LT(outcome->growth, 64 * MiB) << outcome->growth / MiB << " MiB";
+        EXPECT_LT(outcome->growth, c.mostMiB * MiB) << outcome->growth / MiB << " MiB";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CraftedPicture, testing::Range<size_t>(0, crafted::files().size()),
+INSTANTIATE_TEST_SUITE_P(Files, CraftedPicture, testing::Range<size_t>(0, craftedCases().size()),
     [](const testing::TestParamInfo<size_t>& info) { return craftedCases()[info.param].name; });
 
 TEST(CraftedPictures, TheTextChunkFilesAreAsSmallAsReported)

@@ -119,7 +119,7 @@ TEST(ImageFitting, SmoothNeedsHalfTheFootprintCovered)
     auto half = fitted(image, one, ImagePlacement::fit, ImageScaling::smooth);
     ASSERT_TRUE(half);
     EXPECT_EQ(at(*half, 0, 0), opaque(16, 0, 0)); // 15.5 rounded up
-    image.frames[0].pixels[1] = SourceColour::clear();
+    image.frames[0].pixels = { opaque(10, 0, 0), SourceColour::clear(), SourceColour::clear(), SourceColour::clear() };
     auto quarter = fitted(image, one, ImagePlacement::fit, ImageScaling::smooth);
     ASSERT_TRUE(quarter);
     EXPECT_EQ(at(*quarter, 0, 0), SourceColour::clear());

@@ -1,17 +1,23 @@
-// Importing a large picture with too little memory: every limit ends with the
-// picture converted or with the named refusal, never with a crash or with the
-// picture called unreadable.
+// Importing a large picture with too little memory, in every format the
+// import reads: every limit ends with the picture converted or with the named
+// refusal, never with a crash, a hang or the picture called unreadable.
 
 #include "document/WorkerPool.hpp"
+#include "formats/NoiseProject.hpp"
 #include "pictures/ImageImport.hpp"
 #include "pictures/LimitedChild.hpp"
+#include "pictures/PictureSamples.hpp"
 #include "pictures/SourceImage.hpp"
 
+#include <QColor>
 #include <QImage>
+#include <QImageWriter>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,36 +33,100 @@ using namespace pixmoor;
 
 namespace {
 
-// A PNG of 4096 × 2048 colour noise (32 MiB of pixels once decoded), written
-// once for the test program's run and removed when it ends.
-const std::filesystem::path& noisePicture()
+// 4096 × 2048 pixels of colour noise (32 MiB once decoded).
+QImage noise()
 {
-    struct Written {
-        std::filesystem::path path;
-        ~Written()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+    return sweep::noiseImage(4096, 2048);
+}
+
+using sweep::Written;
+
+std::filesystem::path temporary(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + "-" + name);
+}
+
+std::filesystem::path written(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const auto path = temporary(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+std::filesystem::path saved(const std::string& name, const QImage& picture, const char* format, int quality = -1)
+{
+    const auto path = temporary(name);
+    picture.save(QString::fromStdString(path.string()), format, quality);
+    return path;
+}
+
+// Four frames of 2048 × 1024 noise over four colours, as an animated GIF.
+std::vector<uint8_t> noiseGIF()
+{
+    const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+    std::vector<samples::GIFFrame> frames(4);
+    uint32_t state = 2463534242u;
+    for (samples::GIFFrame& frame : frames) {
+        frame.delayHundredths = 10;
+        frame.indices.resize(2048 * 1024);
+        for (uint8_t& index : frame.indices) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            index = uint8_t(state & 3);
         }
+    }
+    return samples::gif(2048, 1024, palette, frames);
+}
+
+struct SweptPicture {
+    const char* name;
+    std::function<std::filesystem::path()> write;
+    std::vector<uint64_t> budgetsMiB; // from too little to enough
+};
+
+// A picture of every format Qt's readers decode for the import, and the
+// direct decoders' PNG and JPEG; each made once for the test program's run.
+const std::vector<SweptPicture>& sweptPictures()
+{
+    static const std::vector<uint64_t> noiseBudgets { 0, 4, 8, 16, 32, 48, 64, 96, 128, 4096 };
+    static const std::vector<SweptPicture> pictures {
+        { "PNG", [] { return saved("noise.png", noise(), "PNG", 100); }, noiseBudgets },
+        { "JPEG", [] { return saved("noise.jpg", noise(), "JPEG", 90); }, noiseBudgets },
+        { "BMP", [] { return saved("noise.bmp", noise(), "BMP"); }, noiseBudgets },
+        { "TIFF", [] { return saved("noise.tif", noise(), "TIFF"); }, noiseBudgets },
+        { "WebP", [] { return saved("noise.webp", noise(), "WEBP", 80); }, noiseBudgets },
+        { "GIF", [] { return written("noise.gif", noiseGIF()); }, noiseBudgets },
+        { "Icon", [] { return saved("noise.ico", noise().copy(0, 0, 256, 256), "ICO"); }, { 0, 1, 2, 4, 4096 } },
+        // 8192 × 8192 of one colour in 2,630 bytes: libwebp decodes it whole.
+        { "FlatWebP8192",
+            [] {
+                std::ifstream in(PIXMOOR_FIXTURES "/honest/solid-8192.webp", std::ios::binary);
+                return written("flat-8192.webp",
+                    { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() });
+            },
+            { 0, 64, 128, 256, 384, 512, 800, 4096 } },
+        { "FlatTIFF8192",
+            [] {
+                QImage flat(8192, 8192, QImage::Format_RGB32);
+                flat.fill(QColor(200, 40, 90));
+                const auto path = temporary("flat-8192.tif");
+                QImageWriter writer(QString::fromStdString(path.string()), "TIFF");
+                writer.setCompression(1); // LZW: a few MiB
+                writer.write(flat);
+                return path;
+            },
+            { 0, 64, 128, 256, 384, 500, 800, 4096 } },
     };
-    static const Written file { [] {
-        const auto path
-            = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".png");
-        QImage picture(4096, 2048, QImage::Format_RGB32);
-        uint64_t state = 0x2545F4914F6CDD1Du;
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x) {
-                state ^= state << 13;
-                state ^= state >> 7;
-                state ^= state << 17;
-                row[x] = uint32_t(state) | 0xFF000000u;
-            }
-        }
-        picture.save(QString::fromStdString(path.string()), "PNG", 100);
-        return path;
-    }() };
-    return file.path;
+    return pictures;
+}
+
+const std::filesystem::path& pictureFile(size_t index)
+{
+    static std::vector<std::optional<Written>> files(sweptPictures().size());
+    if (!files[index]) // made in place: a moved-from Written would remove the file
+        files[index].emplace().path = sweptPictures()[index].write();
+    return files[index]->path;
 }
 
 } // namespace
@@ -85,26 +155,31 @@ TEST(ImportOutOfMemoryChild, DISABLED_Step)
     }
 }
 
-TEST(ImportOutOfMemory, EveryLimitConvertsThePictureOrRefuses)
+class ImportOutOfMemory : public testing::TestWithParam<size_t> { };
+
+TEST_P(ImportOutOfMemory, EveryLimitConvertsThePictureOrRefuses)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    const std::filesystem::path& file = noisePicture();
+    const SweptPicture& picture = sweptPictures()[GetParam()];
+    const std::filesystem::path& file = pictureFile(GetParam());
     ASSERT_TRUE(std::filesystem::exists(file));
     using child::MiB;
-    const uint64_t budgets[]
-        = { 0, 4 * MiB, 8 * MiB, 16 * MiB, 32 * MiB, 48 * MiB, 64 * MiB, 96 * MiB, 128 * MiB, 4096 * MiB };
     int refusals = 0;
     std::optional<int> last;
-    for (const uint64_t budget : budgets) {
-        const auto outcome = child::runStep("ImportOutOfMemoryChild.DISABLED_Step", "import", file.string(), budget);
+    for (const uint64_t budget : picture.budgetsMiB) {
+        const auto outcome
+            = child::runStep("ImportOutOfMemoryChild.DISABLED_Step", "import", file.string(), budget * MiB);
         ASSERT_TRUE(outcome);
         EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-            << "with " << budget / MiB << " MiB to spare the import ended with " << outcome->exitCode
-            << " (-1: a signal)";
+            << "with " << budget << " MiB to spare the " << picture.name << " import ended with "
+            << outcome->exitCode << " (-1: a signal or the minute's ceiling)";
         refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
         last = outcome->exitCode;
     }
     EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
     EXPECT_EQ(last, child::succeeded);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImportOutOfMemory, testing::Range<size_t>(0, sweptPictures().size()),
+    [](const testing::TestParamInfo<size_t>& info) { return std::string(sweptPictures()[info.param].name); });

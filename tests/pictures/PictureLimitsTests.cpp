@@ -69,13 +69,16 @@ TEST(PictureLimits, FailuresAreSaidAsTheirLimits)
         { DecodeFailure(DecodeError::outOfMemory, 1920, 1080, 65000),
             "Memory ran out: decoding 65000 frames of 1920 × 1080 pixels takes 514176 MiB, more than the computer "
             "has free." },
+        { DecodeFailure(DecodeError::tooMuchTogether, 2048, 2048, 65536),
+            "The picture has 65536 frames of 2048 × 2048 pixels; Pixmoor imports pictures whose frames together "
+            "have up to 4294967296 pixels and hold up to 4 GiB." },
         { DecodeFailure(DecodeError::outOfMemory), "There is not enough memory to import the picture. Close other documents or programs, then try again." },
     };
     for (const auto& [failure, text] : cases)
         EXPECT_EQ(failure.message(), text);
 }
 
-TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndTheFreeMemory)
+TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndAFixedBudget)
 {
     // One frame more than the limit, each a dot on a screen of a dot.
     const auto many = SourceImage::fromData(dots(1, 1, size_t(SourceImage::maxFrames) + 1));
@@ -84,12 +87,13 @@ TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndTheFreeMemory)
     EXPECT_EQ(many.error().frames, SourceImage::maxFrames + 1);
 
     // As many frames as allowed, each the whole screen of 2048 × 2048: a
-    // terabyte of frames from 2 MB of file is refused before any is decoded.
+    // terabyte of frames from 2 MB of file is refused before any is decoded,
+    // whatever memory the machine has free.
     ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
     const Bytes file = dots(2048, 2048, size_t(SourceImage::maxFrames));
     const auto outcome = child::run([&] {
         const auto picture = SourceImage::fromData(file);
-        return !picture && picture.error() == DecodeError::outOfMemory ? 1 : 0;
+        return !picture && picture.error() == DecodeError::tooMuchTogether ? 1 : 0;
     });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1);

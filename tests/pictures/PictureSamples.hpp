@@ -25,11 +25,11 @@ constexpr SourceColour opaque(uint8_t r, uint8_t g, uint8_t b)
 // A one-frame picture whose pixel colours come from a function of (x, y).
 inline SourceImage picture(int64_t width, int64_t height, const std::function<SourceColour(int64_t, int64_t)>& colour)
 {
-    SourceImage image { width, height, { SourceImage::Frame {} } };
+    SourceColours pixels;
     for (int64_t y = 0; y < height; ++y)
         for (int64_t x = 0; x < width; ++x)
-            image.frames[0].pixels.push_back(colour(x, y));
-    return image;
+            pixels.push_back(colour(x, y));
+    return SourceImage { width, height, { SourceImage::Frame { std::move(pixels), std::nullopt } } };
 }
 
 inline SourceImage plain(int64_t width, int64_t height, SourceColour colour)

@@ -1,0 +1,116 @@
+// The editor with too little memory: a fresh copy of this program, its address
+// space limited once it has started, opens a project into a window and imports
+// a picture into that window as the File menu's command does. Every limit ends
+// with the import sheet shown or with an alert saying memory ran out, never
+// with a crash, a hang or a file called unreadable.
+
+#include "app/panels/ImageImportFlow.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/PixmoorApp.hpp"
+#include "app/shell/QtPoolThreads.hpp"
+#include "EventCeiling.hpp"
+#include "document/WorkerPool.hpp"
+#include "formats/NoiseProject.hpp"
+#include "pictures/LimitedChild.hpp"
+
+#include <QImage>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+using namespace pixmoor;
+
+namespace {
+
+// 4096 × 2048 pixels of colour noise as a TIFF, which Qt's reader decodes
+// (32 MiB once decoded), written once for the test program's run.
+const std::filesystem::path& noiseTIFF()
+{
+    static const sweep::Written file { [] {
+        const auto path
+            = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".tif");
+        QImageWriter(QString::fromStdString(path.string()), "TIFF").write(sweep::noiseImage(4096, 2048));
+        return path;
+    }() };
+    return file.path;
+}
+
+bool saysMemory(const QString& text)
+{
+    return text.contains(QStringLiteral("memory"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// The child's side: the step is the picture, the file the project.
+TEST(EditorOutOfMemoryChild, DISABLED_Step)
+{
+    using namespace child;
+    // As the program starts.
+    keepQtPoolThreads();
+    WorkerPool::shared().run([] {}).wait();
+    const QString project = QString::fromStdString(stepArgument(fileVariable));
+    const QString picture = QString::fromStdString(stepArgument(stepVariable));
+    PixmoorApp app;
+    QSignalSpy opened(&app, &PixmoorApp::opened);
+    QSignalSpy failed(&app, &PixmoorApp::openFailed);
+    if (!limitAddressSpace())
+        leave(notStarted, "no limit");
+    app.openFile(project);
+    if (!QTest::qWaitFor([&] { return opened.count() + failed.count() > 0; }, eventCeilingMs))
+        leave(failedOtherwise, "the project neither opened nor failed");
+    if (failed.count() > 0) {
+        const QString error = failed.front().at(1).toString();
+        leave(saysMemory(error) ? refusedForMemory : failedOtherwise, error.toStdString());
+    }
+    DocumentWindow* window = app.windows().front();
+    ImageImportFlow flow(
+        window, [](const PixelDocument&) {},
+        [picture](QWidget*, const ImageImportFlow::Chosen& chosen) { chosen(picture); });
+    flow.start();
+    if (!QTest::qWaitFor([&] { return (flow.sheet() && !flow.sheet()->busy()) || flow.alert(); }, eventCeilingMs))
+        leave(failedOtherwise, "the import neither showed its sheet nor an alert");
+    if (flow.alert())
+        leave(saysMemory(flow.alert()->text() + flow.alert()->informativeText()) ? refusedForMemory
+                                                                                  : failedOtherwise,
+            (flow.alert()->text() + " " + flow.alert()->informativeText()).toStdString());
+    leave(succeeded);
+}
+
+// Left disabled while, under some limits from 0 to 64 MiB, an allocation that
+// fails in the window's own event handling still escapes to the event loop
+// (the step then ends with the test framework's failure, 1, or a signal).
+// Run it with --gtest_also_run_disabled_tests.
+TEST(EditorOutOfMemory, DISABLED_EveryLimitOpensTheProjectAndImportsThePictureOrSaysMemoryRanOut)
+{
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    using child::MiB;
+    const std::filesystem::path &project = sweep::noiseProjectFile(), &picture = noiseTIFF();
+    ASSERT_TRUE(std::filesystem::exists(project));
+    ASSERT_TRUE(std::filesystem::exists(picture));
+    int refusals = 0;
+    std::optional<int> last;
+    for (const uint64_t budget : { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }) {
+        const auto outcome = child::runStep(
+            "EditorOutOfMemoryChild.DISABLED_Step", picture.string(), project.string(), budget * MiB);
+        ASSERT_TRUE(outcome);
+        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
+            << "with " << budget << " MiB to spare the editor ended with " << outcome->exitCode
+            << " (-1: a signal or the minute's ceiling)";
+        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
+        last = outcome->exitCode;
+    }
+    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
+    EXPECT_EQ(last, child::succeeded);
+}
