@@ -78,7 +78,7 @@ public:
     }
     bool start_object(std::size_t) override
     {
-        if (skippedContainer())
+        if (skipped(true))
             return deeper();
         if (!cell())
             return false;
@@ -97,7 +97,7 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
-        if (skippedContainer())
+        if (skipped(true))
             return deeper();
         if (!cell())
             return false;
@@ -204,26 +204,17 @@ private:
         return true;
     }
 
-    // A value under a key no decoder reads, or inside one, is dropped.
-    bool skipped()
+    // A value under a key no decoder reads, or inside one, is dropped; a
+    // dropped container is then followed to its end.
+    bool skipped(bool container = false)
     {
         if (m_skipDepth > 0)
             return true;
         if (!m_skipNext)
             return false;
         m_skipNext = false;
-        return true;
-    }
-
-    // The same for a container, which is then followed to its end.
-    bool skippedContainer()
-    {
-        if (m_skipDepth > 0)
-            return true;
-        if (!m_skipNext)
-            return false;
-        m_skipNext = false;
-        m_skipDepth = m_depth + 1;
+        if (container)
+            m_skipDepth = m_depth + 1;
         return true;
     }
 
