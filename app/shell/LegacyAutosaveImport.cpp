@@ -82,14 +82,13 @@ BrushModeSettings optionsFor(const fs::path& path, const PixelDocument& document
     const auto parsed = json::parse(*bytes); // nesting bounded
     if (!parsed)
         return defaults;
-    const nlohmann::json& json = *parsed;
-    try {
-        auto options = json.get<BrushModeSettings>().withDefaultRampsFitted(document.format.mode);
-        if (options.isValid(document.format))
-            return options;
-    } catch (const std::exception&) {
-    }
-    return defaults;
+    // The strict decoder's failure is a value: a damaged options file must
+    // not end the program at start-up.
+    const auto decoded = decodeJson<BrushModeSettings>(*parsed);
+    if (!decoded)
+        return defaults;
+    auto options = decoded->withDefaultRampsFitted(document.format.mode);
+    return options.isValid(document.format) ? options : defaults;
 }
 
 // Documents/<name>.png, or <name> n.png for the first n from 2 that is free.

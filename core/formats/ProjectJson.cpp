@@ -78,7 +78,7 @@ public:
     }
     bool start_object(std::size_t) override
     {
-        if (skippedContainer())
+        if (skipped(true))
             return deeper();
         if (!cell())
             return false;
@@ -97,7 +97,7 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
-        if (skippedContainer())
+        if (skipped(true))
             return deeper();
         if (!cell())
             return false;
@@ -204,26 +204,17 @@ private:
         return true;
     }
 
-    // A value under a key no decoder reads, or inside one, is dropped.
-    bool skipped()
+    // A value under a key no decoder reads, or inside one, is dropped; a
+    // dropped container is then followed to its end.
+    bool skipped(bool container = false)
     {
         if (m_skipDepth > 0)
             return true;
         if (!m_skipNext)
             return false;
         m_skipNext = false;
-        return true;
-    }
-
-    // The same for a container, which is then followed to its end.
-    bool skippedContainer()
-    {
-        if (m_skipDepth > 0)
-            return true;
-        if (!m_skipNext)
-            return false;
-        m_skipNext = false;
-        m_skipDepth = m_depth + 1;
+        if (container)
+            m_skipDepth = m_depth + 1;
         return true;
     }
 
@@ -403,7 +394,7 @@ private:
 // and any other is cut off at the bound, before the parser holds more of it.
 class Text : public std::streambuf {
 public:
-    enum class Fault : uint8_t { none, nul, tooLong };
+    enum class Fault : uint8_t { none, notJson, tooLong };
 
     Text(ByteStream& in, const Builder& builder, uint64_t longest)
         : m_in(in)
@@ -429,6 +420,7 @@ protected:
             if (m_stringStarts) {
                 m_stringStarts = false;
                 m_dropString = m_builder.skipping();
+                m_dropped = {};
                 m_stringLength = 0;
             }
             const size_t kept = squeeze();
@@ -449,13 +441,13 @@ private:
         char* const piece = m_piece.data();
         size_t kept = 0;
         while (m_rawAt < m_rawEnd && kept < m_piece.size()) {
-            if (m_inString && m_dropString && !m_escaped)
+            if (m_inString && m_dropString)
                 passDropped();
             if (m_rawAt == m_rawEnd || m_fault != Fault::none)
                 break;
             const char c = m_raw[m_rawAt++];
             if (c == '\0') {
-                m_fault = Fault::nul;
+                m_fault = Fault::notJson;
                 break;
             }
             if (m_inString) {
@@ -493,21 +485,97 @@ private:
         return kept;
     }
 
-    // Steps over a dropped string's characters up to its next quote or
-    // backslash (or the end of what has arrived) at memchr's pace; a NUL
-    // among them is still a fault.
+    // Steps over a dropped string's characters up to its closing quote (or
+    // the end of what has arrived), checking them as the parser would: no
+    // control character, escapes that are escapes (a high surrogate followed
+    // by a low one), UTF-8 that is UTF-8. A fault is not JSON.
     void passDropped()
     {
-        const char* const from = m_raw.data() + m_rawAt;
-        const size_t size = m_rawEnd - m_rawAt;
-        const void* quote = std::memchr(from, '"', size);
-        const size_t upToQuote = quote ? size_t(static_cast<const char*>(quote) - from) : size;
-        const void* backslash = std::memchr(from, '\\', upToQuote);
-        const size_t passed = backslash ? size_t(static_cast<const char*>(backslash) - from) : upToQuote;
-        if (std::memchr(from, '\0', passed))
-            m_fault = Fault::nul;
-        m_rawAt += passed;
+        Dropped& d = m_dropped;
+        while (m_rawAt < m_rawEnd) {
+            const auto c = static_cast<uint8_t>(m_raw[m_rawAt]);
+            if (d.hex > 0) {
+                const int digit = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                       : -1;
+                if (digit < 0)
+                    return notJson();
+                d.code = d.code * 16 + uint32_t(digit);
+                if (--d.hex == 0) {
+                    const bool high = d.code >= 0xD800 && d.code <= 0xDBFF;
+                    const bool low = d.code >= 0xDC00 && d.code <= 0xDFFF;
+                    if (low != d.needLow)
+                        return notJson();
+                    d.needLow = high;
+                }
+            } else if (d.escaped) {
+                d.escaped = false;
+                if (c == 'u') {
+                    d.hex = 4;
+                    d.code = 0;
+                } else if (d.needLow || !std::strchr("\"\\/bfnrt", c) || c == 0) {
+                    return notJson();
+                }
+            } else if (d.needLow) {
+                if (c != '\\')
+                    return notJson();
+                d.escaped = true;
+            } else if (d.continuations > 0) {
+                if (c < d.low || c > d.high)
+                    return notJson();
+                d.low = 0x80;
+                d.high = 0xBF;
+                --d.continuations;
+            } else if (c >= 0x20 && c < 0x80) {
+                if (c == '"')
+                    return; // the main loop closes the string
+                if (c == '\\')
+                    d.escaped = true;
+            } else if (!startSequence(c)) {
+                return notJson();
+            }
+            ++m_rawAt;
+        }
     }
+
+    // The byte that starts a multi-byte UTF-8 sequence, and what the next one
+    // may be (no overlong forms, no surrogates, nothing past U+10FFFF).
+    bool startSequence(uint8_t c)
+    {
+        Dropped& d = m_dropped;
+        d.low = 0x80;
+        d.high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            d.continuations = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            d.continuations = 2;
+            if (c == 0xE0)
+                d.low = 0xA0;
+            if (c == 0xED)
+                d.high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            d.continuations = 3;
+            if (c == 0xF0)
+                d.low = 0x90;
+            if (c == 0xF4)
+                d.high = 0x8F;
+        } else
+            return false;
+        return true;
+    }
+
+    void notJson() { m_fault = Fault::notJson; }
+
+    struct Dropped {
+        bool escaped = false;
+        int hex = 0;
+        uint32_t code = 0;
+        bool needLow = false;
+        int continuations = 0;
+        uint8_t low = 0x80;
+        uint8_t high = 0xBF;
+    };
 
     ByteStream& m_in;
     const Builder& m_builder;
@@ -519,6 +587,7 @@ private:
     bool m_stringStarts = false;
     bool m_dropString = false;
     uint64_t m_stringLength = 0;
+    Dropped m_dropped;
     // On the heap: a stack grown past what is mapped has no way to say
     // there is no memory.
     std::vector<char> m_raw = std::vector<char>(64 * 1024);
@@ -540,7 +609,8 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
     if (text.fault() == Text::Fault::tooLong && verdict != Verdict::newerFormat)
         verdict = Verdict::tooLongText;
     // The parser reads on to the end of the text after the value, so that
-    // anything there but white space fails it; a NUL byte ends the text here.
+    // anything there but white space fails it; a NUL byte, or a dropped
+    // string the parser would refuse, ends the text here.
     else if (verdict == Verdict::fits && (!parsed || text.fault() != Text::Fault::none))
         verdict = Verdict::notJson;
     if (verdict != Verdict::fits) {
