@@ -82,27 +82,27 @@ TEST_P(GridLineBoxesOnDevicePixels, EveryLineOnWholeDevicePixelsAtItsEdge)
         return box.left() * r >= pictureLeft - 1e-9 && box.right() * r <= pictureRight + 1e-9
             && box.top() * r >= pictureTop - 1e-9 && box.bottom() * r <= pictureBottom + 1e-9;
     };
-    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
+    // Each line across its axis: where it starts and how thick it is, in
+    // device pixels, against where its document pixel edge shows.
     const double half = std::floor(row.thickness / 2);
-    for (size_t i = 0; i < boxes.columns.size(); ++i) {
-        const ViewRect& box = boxes.columns[i];
-        EXPECT_TRUE(onDevice(box)) << row.name << " column " << places.columns[i];
-        EXPECT_TRUE(inside(box)) << row.name << " column " << places.columns[i];
-        EXPECT_NEAR(box.width * r, row.thickness, 1e-9) << row.name;
-        // At the edge's device pixel, centred, unless the picture's edge stops it.
-        const double at = deviceColumnAt((rect.left() + double(places.columns[i]) * pw) * r) - half;
-        EXPECT_NEAR(box.x * r, std::clamp(at, pictureLeft, pictureRight - row.thickness), 1e-9)
-            << row.name << " column " << places.columns[i];
-    }
-    for (size_t i = 0; i < boxes.rows.size(); ++i) {
-        const ViewRect& box = boxes.rows[i];
-        EXPECT_TRUE(onDevice(box)) << row.name << " row " << places.rows[i];
-        EXPECT_TRUE(inside(box)) << row.name << " row " << places.rows[i];
-        EXPECT_NEAR(box.height * r, row.thickness, 1e-9) << row.name;
-        const double at = deviceColumnAt((rect.top() + double(places.rows[i]) * ph) * r) - half;
-        EXPECT_NEAR(box.y * r, std::clamp(at, pictureTop, pictureBottom - row.thickness), 1e-9)
-            << row.name << " row " << places.rows[i];
-    }
+    const auto expectAxis = [&](const std::vector<ViewRect>& lines, const std::vector<int64_t>& at, bool columns) {
+        const double origin = columns ? rect.left() : rect.top();
+        const double scale = columns ? viewport.horizontalScale() : viewport.verticalScale;
+        const double low = columns ? pictureLeft : pictureTop, high = columns ? pictureRight : pictureBottom;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const ViewRect& box = lines[i];
+            const char* axis = columns ? " column " : " row ";
+            EXPECT_TRUE(onDevice(box)) << row.name << axis << at[i];
+            EXPECT_TRUE(inside(box)) << row.name << axis << at[i];
+            EXPECT_NEAR((columns ? box.width : box.height) * r, row.thickness, 1e-9) << row.name << axis << at[i];
+            // At the edge's device pixel, centred, unless the picture's edge stops it.
+            const double edge = deviceColumnAt((origin + double(at[i]) * scale) * r) - half;
+            EXPECT_NEAR((columns ? box.x : box.y) * r, std::clamp(edge, low, high - row.thickness), 1e-9)
+                << row.name << axis << at[i];
+        }
+    };
+    expectAxis(boxes.columns, places.columns, true);
+    expectAxis(boxes.rows, places.rows, false);
 }
 
 // A repaint of part of the view gives the same lines there as the whole view.
