@@ -6,6 +6,7 @@
 // private data, checks). Reading runs warm and cold (fresh memory every
 // iteration, as when a file is opened in a program that has just started).
 #include "FreshMemory.hpp"
+#include "PictureContent.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 
@@ -35,36 +36,20 @@ using namespace pixmoor;
 
 namespace {
 
-// Picture-like content: broad gradients with a little noise, so that zlib
-// sees neither pure noise nor flat runs.
-void paint(Frame& frame, int64_t width, int64_t height, uint32_t seed)
-{
-    uint8_t* px = frame.pixels.mutableData();
-    uint32_t state = seed * 2654435761u + 1;
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const uint8_t base = uint8_t(((x + seed * 3) / 16 + y / 24) * 7);
-            px[y * width + x] = (state & 15) == 0 ? uint8_t(state >> 24) : base;
-        }
-}
-
 PixelDocument largeCanvas()
 {
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
-    paint(document.frame(), 4096, 4096, 1);
+    paintPicture(document.frame(), 4096, 4096, 1);
     return document;
 }
 
 PixelDocument longAnimation()
 {
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 320, 256, true);
-    paint(document.frame(), 320, 256, 0);
+    paintPicture(document.frame(), 320, 256, 0);
     for (uint32_t f = 1; f < 200; ++f) {
         document.addFrame(true);
-        paint(document.frame(), 320, 256, f);
+        paintPicture(document.frame(), 320, 256, f);
     }
     return document;
 }
@@ -135,7 +120,9 @@ void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlap
         return reader.document();
     };
     // A warm run reuses memory: one decode before the timed ones leaves its
-    // frames' blocks with the buffer cache, from which the next decode takes them.
+    // frames' blocks with the buffer cache, from which the next decode takes
+    // them. The cache lives while a large buffer does, as an open document's.
+    const LargeBytes open(cold ? 0 : largeBufferThreshold);
     if (!cold)
         benchmark::DoNotOptimize(decodeOnce());
     // Page faults of the process per decode (all threads): what says whether
@@ -330,10 +317,10 @@ const LongFile& longFile()
     static const LongFile file = [] {
         constexpr int frames = 65;
         PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
-        paint(document.frame(), 4096, 4096, 1);
+        paintPicture(document.frame(), 4096, 4096, 1);
         for (uint32_t f = 1; f < frames; ++f) {
             document.addFrame(false);
-            paint(document.frame(), 4096, 4096, 1 + f * 7);
+            paintPicture(document.frame(), 4096, 4096, 1 + f * 7);
         }
         LongFile made;
         made.path = "/tmp/pixmoor-png-bench-65x4096x4096-" + std::to_string(getpid()) + ".png";

@@ -1,6 +1,7 @@
 #include "editor/UndoManager.hpp"
 
-#include <QUndoCommand>
+#include "editor/UndoCommands.hpp"
+
 #include <QUndoStack>
 
 namespace pixmoor {
@@ -26,10 +27,9 @@ void UndoManager::notifyObservers()
             observer();
 }
 
-// One step of an editor model. QUndoStack runs redo() when the command is pushed;
-// the change is already made then, so the first redo() does nothing. A handler
-// that finds nothing to move makes the command obsolete, and the stack drops it.
-class QUndoStackManager::StepCommand final : public QUndoCommand {
+// One step of an editor model. A handler that finds nothing to move makes the
+// command obsolete, and the stack drops it.
+class QUndoStackManager::StepCommand final : public MadeChangeCommand {
 public:
     StepCommand(QUndoStackManager* manager, StepHandler undo, StepHandler redo)
         : m_manager(manager)
@@ -38,17 +38,9 @@ public:
     {
     }
 
-    void undo() override { run(m_undo); }
-    void redo() override
-    {
-        if (!m_pushed) {
-            m_pushed = true;
-            return;
-        }
-        run(m_redo);
-    }
-
 private:
+    void back() override { run(m_undo); }
+    void forth() override { run(m_redo); }
     void run(const StepHandler& handler)
     {
         if (!m_manager) {
@@ -67,7 +59,6 @@ private:
     QPointer<QUndoStackManager> m_manager;
     StepHandler m_undo;
     StepHandler m_redo;
-    bool m_pushed = false;
 };
 
 QUndoStackManager::QUndoStackManager(QUndoStack* stack)

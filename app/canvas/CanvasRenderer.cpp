@@ -1,14 +1,12 @@
 #include "app/canvas/CanvasRenderer.hpp"
 
 #include "editor/EditorModel.hpp"
-#include "paint/PerspectiveProjection.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace pixmoor {
@@ -23,46 +21,6 @@ CanvasColours CanvasColours::standard()
         .orange = QColor(255, 159, 10),
         .yellow = QColor(255, 214, 10),
     };
-}
-
-int64_t gridThinning(int64_t spacing, double scale)
-{
-    if (spacing <= 0 || !(scale > 0))
-        return 1;
-    if (double(spacing) * scale >= minimumGridGap)
-        return 1;
-    int64_t every = 2;
-    // No canvas is wide enough for a second line 8192 pixels on: the doubling stops there.
-    while (double(spacing * every) * scale < minimumGridGap && spacing * every < 8192)
-        every *= 2;
-    return every;
-}
-
-GridLinePlaces gridLinePlaces(const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX, int64_t stepX,
-    int64_t firstY, int64_t stepY)
-{
-    stepX *= gridThinning(stepX, viewport.horizontalScale());
-    stepY *= gridThinning(stepY, viewport.verticalScale);
-    const auto firstLine = [](int64_t from, int64_t first, int64_t step) {
-        return from <= first ? first : first + (from - first + step - 1) / step * step;
-    };
-    const auto places = [&firstLine](int64_t from, int64_t to, int64_t first, int64_t step) {
-        std::vector<int64_t> lines;
-        if (step <= 0)
-            return lines;
-        for (int64_t line = firstLine(from, first, step); line <= to; line += step)
-            lines.push_back(line);
-        return lines;
-    };
-    return { places(visible.x, std::min(viewport.canvas.width, visible.x + visible.width), firstX, stepX),
-        places(visible.y, std::min(viewport.canvas.height, visible.y + visible.height), firstY, stepY) };
-}
-
-double gridLineFade(double pitch)
-{
-    if (!(pitch > gridVanishingPitch))
-        return 0;
-    return std::min(1.0, (pitch - gridVanishingPitch) / (gridFullPitch - gridVanishingPitch));
 }
 
 namespace {
@@ -99,199 +57,61 @@ QPen solidPen(const QColor& colour, double width)
     return QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
-// The first device pixel whose centre lies at or after `edge` (device
-// pixels): the picture is drawn without smoothing, so a device pixel shows the
-// document pixel under its centre, and this is where a document pixel's edge
-// shows on the screen.
-double firstPixelAfter(double edge)
+QRectF toQt(const ViewRect& rect)
 {
-    return std::ceil(edge - 0.5);
+    return QRectF(rect.x, rect.y, rect.width, rect.height);
 }
 
-// The rectangle of whole device pixels that show the picture, in view points.
-QRectF pictureOnDevice(const QRectF& rect, double ratio)
+ViewRect fromQt(const QRectF& rect)
 {
-    const double left = firstPixelAfter(rect.left() * ratio), right = firstPixelAfter(rect.right() * ratio);
-    const double top = firstPixelAfter(rect.top() * ratio), bottom = firstPixelAfter(rect.bottom() * ratio);
-    return QRectF(left / ratio, top / ratio, (right - left) / ratio, (bottom - top) / ratio);
+    return ViewRect { rect.x(), rect.y(), rect.width(), rect.height() };
 }
 
-// Draws the lines of a grid (gridLinePlaces()) within the visible region
-// only: the lines outside it would be clipped away anyway. Every line lies on
-// whole device pixels, `thickness` of them wide, in the device pixels where
-// its document pixel edge shows, so that vertical and horizontal lines look
-// alike at any scale, pixel aspect and fractional origin. Where whole device
+// Adds each segment to `path` as a subpath of its own.
+void addSegments(QPainterPath& path, const std::vector<ViewSegment>& segments)
+{
+    for (const ViewSegment& segment : segments) {
+        path.moveTo(segment.from.x, segment.from.y);
+        path.lineTo(segment.to.x, segment.to.y);
+    }
+}
+
+// Draws the lines of a grid (gridLineBoxes()) within the visible region
+// only: the lines outside it would be clipped away anyway. Where whole device
 // pixels are wider than `width` (view points), the colour's alpha is lowered
 // so that a line carries the same ink. Each axis's lines fade by how close the
-// drawn lines stand (gridLineFade()).
+// drawn lines stand.
 void drawGrid(QPainter& painter, const QRectF& rect, const CanvasViewport& viewport, const PixelRegion& visible,
     int64_t firstX, int64_t stepX, int64_t firstY, int64_t stepY, const QColor& colour, double width)
 {
-    const double ratio = painter.device()->devicePixelRatioF();
-    const double pw = viewport.horizontalScale(), ph = viewport.verticalScale;
-    const double nominal = width * ratio;
-    const double thickness = std::max(1.0, std::round(nominal));
-    const double ink = colour.alphaF() * std::min(1.0, nominal / thickness);
-    const QRectF picture = pictureOnDevice(rect, ratio);
-    const double left = picture.left() * ratio, right = picture.right() * ratio;
-    const double top = picture.top() * ratio, bottom = picture.bottom() * ratio;
-    if (right - left < thickness || bottom - top < thickness)
-        return;
-    // The device pixels a line at view coordinate v covers start here: around
-    // the first device pixel after the edge, kept inside the picture (the
-    // lines at its right and bottom edges fall just beyond it).
-    const auto place = [&](double v, double low, double high) {
-        return std::clamp(firstPixelAfter(v * ratio) - std::floor(thickness / 2), low, high - thickness);
-    };
-    const double spanTop = std::max(top, firstPixelAfter((rect.top() + double(visible.y) * ph) * ratio));
-    const double spanBottom
-        = std::min(bottom, firstPixelAfter((rect.top() + double(visible.y + visible.height) * ph) * ratio));
-    const double spanLeft = std::max(left, firstPixelAfter((rect.left() + double(visible.x) * pw) * ratio));
-    const double spanRight
-        = std::min(right, firstPixelAfter((rect.left() + double(visible.x + visible.width) * pw) * ratio));
-
-    const GridLinePlaces places = gridLinePlaces(viewport, visible, firstX, stepX, firstY, stepY);
+    const GridLineBoxes boxes = gridLineBoxes(fromQt(rect), viewport, visible, firstX, stepX, firstY, stepY, width,
+        painter.device()->devicePixelRatioF());
+    const double ink = colour.alphaF() * boxes.coverage;
     // Each line a rectangle of whole device pixels, filled: a path of them
     // filled once covers a crossing once (strokes of thin lines would be
     // drawn line by line, and crossings twice as strong).
     QPainterPath columns, rows;
     columns.setFillRule(Qt::WindingFill);
     rows.setFillRule(Qt::WindingFill);
-    if (spanBottom > spanTop)
-        for (const int64_t c : places.columns)
-            columns.addRect(QRectF(place(rect.left() + double(c) * pw, left, right) / ratio, spanTop / ratio,
-                thickness / ratio, (spanBottom - spanTop) / ratio));
-    if (spanRight > spanLeft)
-        for (const int64_t r : places.rows)
-            rows.addRect(QRectF(spanLeft / ratio, place(rect.top() + double(r) * ph, top, bottom) / ratio,
-                (spanRight - spanLeft) / ratio, thickness / ratio));
-    // Device pixels between the drawn lines of each axis.
-    const double columnFade = gridLineFade(double(stepX * gridThinning(stepX, pw)) * pw * ratio);
-    const double rowFade = gridLineFade(double(stepY * gridThinning(stepY, ph)) * ph * ratio);
+    for (const ViewRect& box : boxes.columns)
+        columns.addRect(toQt(box));
+    for (const ViewRect& box : boxes.rows)
+        rows.addRect(toQt(box));
     const auto fill = [&](const QPainterPath& path, double fade) {
         if (path.isEmpty() || !(fade > 0))
             return;
         painter.fillPath(path, withAlpha(colour, ink * fade));
     };
-    if (columnFade == rowFade) {
+    if (boxes.columnFade == boxes.rowFade) {
         columns.addPath(rows);
         columns.setFillRule(Qt::WindingFill);
-        fill(columns, columnFade);
+        fill(columns, boxes.columnFade);
     } else {
         // Where the rows cross the columns they lie over them: faint rows of
         // a thinned axis add little.
-        fill(columns, columnFade);
-        fill(rows, rowFade);
+        fill(columns, boxes.columnFade);
+        fill(rows, boxes.rowFade);
     }
-}
-
-// The part of the line from `from` to `to` inside `clip`, as the parameters
-// (0 at `from`, 1 at `to`) where it enters and leaves; none when it misses.
-// Liang and Barsky's clipping.
-std::optional<std::pair<double, double>> spanWithin(QPointF from, QPointF to, const QRectF& clip)
-{
-    const QPointF d = to - from;
-    double low = 0, high = 1;
-    const auto limit = [&](double p, double q) {
-        if (p == 0)
-            return q >= 0;
-        const double t = q / p;
-        if (p < 0)
-            low = std::max(low, t);
-        else
-            high = std::min(high, t);
-        return low <= high;
-    };
-    if (!limit(-d.x(), from.x() - clip.left()) || !limit(d.x(), clip.right() - from.x())
-        || !limit(-d.y(), from.y() - clip.top()) || !limit(d.y(), clip.bottom() - from.y()))
-        return std::nullopt;
-    return std::pair { low, high };
-}
-
-// The perspective grid: the segments of gridLines(), each drawn only where the
-// next line of its own family stands at least perspectiveMergeGap device
-// pixels away across it. Only the part of each segment inside `near` (view
-// points) is looked at and drawn: the segments reach far beyond the canvas.
-QPainterPath perspectivePath(const PerspectiveSettings& perspective, const CanvasFormat& format, const QRectF& rect,
-    double pw, double ph, double ratio, const QRectF& near)
-{
-    QPainterPath path;
-    const std::optional<PerspectiveFrame> frame = PerspectiveFrame::make(perspective, format);
-    if (!frame)
-        return path;
-    const double spacing = double(perspective.gridSpacing);
-    const auto view = [&](PlanePoint p) { return QPointF(rect.left() + p.x * pw, rect.top() + p.y * ph); };
-    for (const auto& [from, to] : gridLines(perspective, format)) {
-        const QPointF start = view(from), end = view(to);
-        const std::optional<std::pair<double, double>> span = spanWithin(start, end, near);
-        if (!span || !(span->second > span->first))
-            continue;
-        const auto [enter, leave] = *span;
-        const auto along = [&](double s) {
-            return PlanePoint { from.x + (to.x - from.x) * s, from.y + (to.y - from.y) * s };
-        };
-        const QPointF direction = (end - start) * ratio;
-        const double length = std::hypot(direction.x(), direction.y());
-        // Which family the segment belongs to: a line of constant plane y
-        // (its neighbours one spacing up and down) or of constant x.
-        const std::optional<PlanePoint> q1 = frame->unproject(along(0.25)), q3 = frame->unproject(along(0.75));
-        if (!(length > 0) || !q1 || !q3) {
-            path.moveTo(view(along(enter)));
-            path.lineTo(view(along(leave)));
-            continue;
-        }
-        const QPointF unit = direction / length;
-        const bool constantY = std::abs(q3->x - q1->x) >= std::abs(q3->y - q1->y);
-        const double stepX = constantY ? 0 : spacing, stepY = constantY ? spacing : 0;
-        // Whether the nearer neighbour at `s` along the segment is far enough
-        // across it; a point that cannot be mapped (at the near plane, where
-        // lines stand far apart) counts as clear.
-        const auto clear = [&](double s) {
-            const PlanePoint p = along(s);
-            const std::optional<PlanePoint> q = frame->unproject(p);
-            if (!q)
-                return true;
-            double gap = std::numeric_limits<double>::infinity();
-            for (const double sign : { -1.0, 1.0 }) {
-                const std::optional<PlanePoint> n = frame->project({ q->x + sign * stepX, q->y + sign * stepY });
-                if (!n)
-                    continue;
-                const double dx = (n->x - p.x) * pw * ratio, dy = (n->y - p.y) * ph * ratio;
-                gap = std::min(gap, std::abs(dx * unit.y() - dy * unit.x()));
-            }
-            return gap >= perspectiveMergeGap;
-        };
-        const auto add = [&](double s0, double s1) {
-            path.moveTo(view(along(s0)));
-            path.lineTo(view(along(s1)));
-        };
-        // Samples along the segment; between two that differ, the change is
-        // found by halving (lines come closer steadily with depth, so a
-        // segment has at most a few such changes).
-        constexpr int samples = 16;
-        bool previous = clear(enter);
-        double previousAt = enter, runStart = enter;
-        for (int i = 1; i <= samples; ++i) {
-            const double at = enter + (leave - enter) * double(i) / samples;
-            const bool now = clear(at);
-            if (now != previous) {
-                double low = previousAt, high = at;
-                for (int k = 0; k < 24; ++k) {
-                    const double middle = (low + high) / 2;
-                    (clear(middle) == previous ? low : high) = middle;
-                }
-                if (previous)
-                    add(runStart, low);
-                else
-                    runStart = high;
-            }
-            previous = now;
-            previousAt = at;
-        }
-        if (previous)
-            add(runStart, leave);
-    }
-    return path;
 }
 
 // Pixels of the visible region painted in a colour where `covered` says so,
@@ -327,33 +147,12 @@ constexpr double guideDash = 6;
 constexpr double guideGap = 4;
 constexpr double guideMargin = 2;
 
-// Adds to `path` the dashes of the dashed line from `from` to `to` that reach
-// into `clip`, each a subpath of its own (drawn with a solid pen). Every dash
-// lies where it lies on the whole line, whatever the clip: a repaint of a
-// small area draws the few dashes in it, exactly as a repaint of the whole
-// view draws them.
+// Adds to `path` the dashes of the guide line from `from` to `to` that reach
+// into `clip` (dashesWithin()), each a subpath of its own (drawn with a solid pen).
 void addDashedLine(QPainterPath& path, QPointF from, QPointF to, const QRectF& clip)
 {
-    const QPointF d = to - from;
-    const std::optional<std::pair<double, double>> span = spanWithin(from, to, clip);
-    if (!span)
-        return;
-    const auto [low, high] = *span;
-    const double length = std::hypot(d.x(), d.y());
-    if (!(length > 0))
-        return;
-    const QPointF unit = d / length;
-    constexpr double period = guideDash + guideGap;
-    const int64_t first = int64_t(std::floor(low * length / period));
-    const int64_t last = int64_t(std::floor(high * length / period));
-    for (int64_t k = first; k <= last; ++k) {
-        const double start = double(k) * period;
-        const double end = std::min(start + guideDash, length);
-        if (end <= start)
-            break;
-        path.moveTo(from + unit * start);
-        path.lineTo(from + unit * end);
-    }
+    addSegments(path,
+        dashesWithin(ViewPoint { from.x(), from.y() }, ViewPoint { to.x(), to.y() }, fromQt(clip), guideDash, guideGap));
 }
 
 } // namespace
@@ -491,7 +290,7 @@ void CanvasRenderer::draw(QPainter& painter) const
     }
     // The grids are clipped to the device pixels that show the picture: their
     // lines lie on whole device pixels, and an edge line on the last of them.
-    const QRectF gridClip = pictureOnDevice(rect, painter.device()->devicePixelRatioF());
+    const QRectF gridClip = toQt(pictureOnDevice(fromQt(rect), painter.device()->devicePixelRatioF()));
     // 2. Pixel grid, from 4 points a pixel.
     if (grid.showPixels && viewport.verticalScale >= pixelGridScale)
         overlay(gridClip,
@@ -536,8 +335,10 @@ void CanvasRenderer::draw(QPainter& painter) const
     if (const PerspectiveSettings perspective = editor.effectivePerspective();
         perspective.enabled && perspective.showGrid)
         overlay([&] {
-            const QPainterPath path
-                = perspectivePath(perspective, format, rect, pw, ph, painter.device()->devicePixelRatioF(), near);
+            QPainterPath path;
+            addSegments(path,
+                perspectiveGuideSegments(perspective, format, fromQt(rect), pw, ph,
+                    painter.device()->devicePixelRatioF(), fromQt(near)));
             painter.setPen(solidPen(withAlpha(colours.orange, 0.5), 0.75));
             painter.drawPath(path);
         });

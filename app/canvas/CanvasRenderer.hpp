@@ -4,7 +4,9 @@
 #include "document/PixelPoint.hpp"
 #include "document/PixelRegion.hpp"
 #include "paint/DrawingHelpers.hpp"
+#include "paint/GridGeometry.hpp"
 #include "paint/PathDraft.hpp"
+#include "paint/PerspectiveGuide.hpp"
 #include "paint/PerspectiveSettings.hpp"
 #include "paint/Symmetry.hpp"
 
@@ -83,44 +85,6 @@ struct CanvasOverlayState {
 
     friend bool operator==(const CanvasOverlayState&, const CanvasOverlayState&) = default;
 };
-
-// How close, in view points, grid lines are drawn. The pixel grid is left
-// out below pixelGridScale points a pixel. The attribute and custom drawing
-// grids draw every line while their lines are at least minimumGridGap points
-// apart; closer than that they would form a mesh that greys the picture, and
-// only every Nth line is drawn, so that the drawn lines are again at least
-// minimumGridGap apart.
-constexpr double pixelGridScale = 4;
-constexpr double minimumGridGap = 4;
-// Every how many lines of a grid `spacing` document pixels apart are drawn at
-// `scale` points a pixel: 1 while its lines are at least minimumGridGap
-// points apart, else the smallest power of two that puts the drawn lines at
-// least minimumGridGap apart (so the drawn lines still fall on the grid's own,
-// counted from its first line).
-int64_t gridThinning(int64_t spacing, double scale);
-// The document columns and rows at which a grid's lines are drawn within the
-// visible region: from (firstX, firstY) every (stepX, stepY) pixels up to and
-// including the canvas's width and height, thinned as gridThinning() says at
-// the viewport's scale.
-struct GridLinePlaces {
-    std::vector<int64_t> columns;
-    std::vector<int64_t> rows;
-};
-GridLinePlaces gridLinePlaces(const CanvasViewport& viewport, const PixelRegion& visible, int64_t firstX, int64_t stepX,
-    int64_t firstY, int64_t stepY);
-
-// How strongly a grid's lines are drawn, as a share of their full alpha, when
-// the drawn lines stand `pitch` device pixels apart: full from gridFullPitch
-// on, fainter the closer they stand, and nothing at gridVanishingPitch, where
-// lines a device pixel wide would leave only one pixel between them. So a
-// zoomed-out grid is a light guide over the picture rather than a mesh.
-constexpr double gridFullPitch = 8;
-constexpr double gridVanishingPitch = 2;
-double gridLineFade(double pitch);
-// Lines of the perspective grid end where the next line of the same family
-// comes closer than this many device pixels: towards the horizon they would
-// merge into one band that hides the picture.
-constexpr double perspectiveMergeGap = 4;
 
 // Draws one canvas view: the document picture, the onion skins and every
 // overlay that shows the editor's state over the pixels, into any QPainter

@@ -1,5 +1,6 @@
 #include "app/shell/ArtworkDocument.hpp"
 
+#include "editor/UndoCommands.hpp"
 #include "formats/ProjectLimits.hpp"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
-#include <QUndoCommand>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -35,46 +35,6 @@ std::optional<int64_t> indexOf(const std::vector<QUuid>& ids, QUuid id)
 }
 
 } // namespace
-
-// One project undo step. Undo and redo each put back the layout the step holds
-// and keep the one they replaced for the way back, so the two alternate under
-// the same name however often the user goes back and forth.
-class ArtworkDocument::LayoutCommand final : public QUndoCommand {
-public:
-    LayoutCommand(ArtworkDocument* document, Layout other, const QString& actionName)
-        : QUndoCommand(actionName)
-        , m_document(document)
-        , m_other(std::move(other))
-    {
-    }
-
-    void undo() override { swap(); }
-    void redo() override
-    {
-        // Pushing runs redo once; the change has already been made.
-        if (!m_pushed) {
-            m_pushed = true;
-            return;
-        }
-        swap();
-    }
-
-private:
-    void swap()
-    {
-        if (!m_document) {
-            setObsolete(true);
-            return;
-        }
-        Layout now = m_document->layout();
-        m_document->restore(m_other);
-        m_other = std::move(now);
-    }
-
-    QPointer<ArtworkDocument> m_document;
-    Layout m_other;
-    bool m_pushed = false;
-};
 
 std::string ArtworkDocument::partBaseName(TargetMode mode)
 {
@@ -484,7 +444,7 @@ void ArtworkDocument::setUp(const PixelDocument& document)
 void ArtworkDocument::registerUndo(const Layout& before, const QString& actionName, QUndoStack* stack)
 {
     if (stack)
-        stack->push(new LayoutCommand(this, before, actionName));
+        stack->push(new SwapCommand(this, &ArtworkDocument::layout, before, actionName));
 }
 
 std::optional<QUrl> ArtworkDocument::manualURL()

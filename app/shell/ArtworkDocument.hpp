@@ -186,8 +186,6 @@ signals:
     void saveFinished(const QString& path, const std::optional<QString>& error, bool clean);
 
 private:
-    class LayoutCommand;
-
     static ProjectPart newPart(std::string name, const PixelDocument& document);
     void notify(Field field);
     void finishWorker(uint64_t worker);

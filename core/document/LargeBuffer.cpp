@@ -14,7 +14,7 @@ namespace {
 constexpr size_t hugePage = size_t(2) << 20;
 // The freed blocks kept for reuse: at most this many, of at most this many bytes in all.
 constexpr size_t cachedBlocks = 16;
-constexpr size_t cachedBytes = size_t(256) << 20;
+constexpr size_t cachedBytes = largeBufferCacheBytes;
 
 // A large block's mapping: its bytes rounded up to whole pages of the
 // system's size, not to huge pages. The kernel puts a huge page only where a
@@ -58,23 +58,27 @@ struct Block {
     size_t size = 0;
 };
 
-// Freed large blocks, oldest first.
+// Freed large blocks, oldest first, kept while any large block is in use: the
+// last one freed (the last large document closed) gives them all back.
 class BlockCache {
 public:
     // A cached block of `size` bytes (cut from one at most twice as big), or null.
-    // A cut block keeps its start, and so its alignment.
+    // A cut block keeps its start, and so its alignment. Counts the block as in use.
     void* take(size_t size)
     {
         Block found;
         {
             std::lock_guard lock(m_mutex);
+            ++m_inUse;
             size_t best = m_count;
             for (size_t i = 0; i < m_count; ++i)
                 if (m_blocks[i].size >= size && m_blocks[i].size / 2 <= size
                     && (best == m_count || m_blocks[i].size < m_blocks[best].size))
                     best = i;
-            if (best == m_count)
+            if (best == m_count) {
+                --m_inUse;
                 return nullptr;
+            }
             found = m_blocks[best];
             for (size_t i = best + 1; i < m_count; ++i)
                 m_blocks[i - 1] = m_blocks[i];
@@ -86,27 +90,40 @@ public:
         return found.memory;
     }
 
-    // Keeps the block, giving the oldest ones back to the system to stay in bounds.
+    // Counts a block fresh from the system as in use.
+    void adopt() noexcept
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_inUse;
+    }
+
+    // Keeps the block, giving the oldest ones back to the system to stay in
+    // bounds; gives every block back when none is in use any more.
     void put(Block block) noexcept
     {
-        if (block.size > cachedBytes) {
-            munmap(block.memory, block.size);
-            return;
-        }
         std::array<Block, cachedBlocks> evicted;
         size_t evictedCount = 0;
+        bool keep = false;
         {
             std::lock_guard lock(m_mutex);
-            while (m_count > 0 && (m_count == cachedBlocks || m_bytes + block.size > cachedBytes)) {
+            --m_inUse;
+            const bool release = m_inUse == 0;
+            keep = !release && block.size <= cachedBytes;
+            const auto full = [&] { return m_count == cachedBlocks || m_bytes + block.size > cachedBytes; };
+            while (m_count > 0 && (release || (keep && full()))) {
                 evicted[evictedCount++] = m_blocks[0];
                 m_bytes -= m_blocks[0].size;
                 for (size_t i = 1; i < m_count; ++i)
                     m_blocks[i - 1] = m_blocks[i];
                 --m_count;
             }
-            m_blocks[m_count++] = block;
-            m_bytes += block.size;
+            if (keep) {
+                m_blocks[m_count++] = block;
+                m_bytes += block.size;
+            }
         }
+        if (!keep)
+            munmap(block.memory, block.size);
         for (size_t i = 0; i < evictedCount; ++i)
             munmap(evicted[i].memory, evicted[i].size);
     }
@@ -131,6 +148,7 @@ private:
     std::array<Block, cachedBlocks> m_blocks;
     size_t m_count = 0;
     size_t m_bytes = 0;
+    size_t m_inUse = 0; // large blocks handed out and not yet freed
 };
 
 BlockCache& cache()
@@ -149,7 +167,9 @@ void* allocateLargeBuffer(size_t bytes)
     const size_t size = mappedSize(bytes);
     if (void* block = cache().take(size))
         return block;
-    return mapAligned(size);
+    void* block = mapAligned(size);
+    cache().adopt();
+    return block;
 }
 
 void freeLargeBuffer(void* memory, size_t bytes) noexcept

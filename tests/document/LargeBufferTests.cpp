@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -30,6 +31,8 @@ bool hugePageAligned(const void* memory)
 TEST(LargeBuffer, LargeBlocksAreHugePageAlignedAndReusedSmallOnesAreOrdinary)
 {
     trimLargeBuffers();
+    // Freed blocks are kept while some large buffer lives (a document open).
+    const LargeBytes open(2 * mebibyte);
     const size_t size = 5 * mebibyte + 5;
     auto* block = static_cast<uint8_t*>(allocateLargeBuffer(size));
     EXPECT_TRUE(hugePageAligned(block));
@@ -108,6 +111,7 @@ TEST(LargeBuffer, BuffersCostAboutTheirOwnSize)
 
 TEST(LargeBuffer, VectorsGrowAcrossTheThresholdAndKeepTheirBytes)
 {
+    const LargeBytes open(2 * mebibyte);
     LargeBytes bytes;
     for (size_t i = 0; i < 3 * mebibyte; ++i)
         bytes.push_back(uint8_t(i * 7));
@@ -123,6 +127,38 @@ TEST(LargeBuffer, VectorsGrowAcrossTheThresholdAndKeepTheirBytes)
     const LargeBytes zeroed(capacity);
     EXPECT_EQ(zeroed.data(), old);
     EXPECT_EQ(std::accumulate(zeroed.begin(), zeroed.end(), uint64_t(0)), 0u);
+}
+
+// The cache keeps at most largeBufferCacheBytes of freed blocks, and only
+// while some large buffer lives: freeing the last one gives them all back.
+TEST(LargeBuffer, TheCacheIsBoundedAndGoesWithTheLastLargeBuffer)
+{
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "a sanitizer's own memory counts as the process's resident memory";
+    trimLargeBuffers();
+    malloc_trim(0);
+    const size_t before = processResidentBytes();
+    auto* open = static_cast<uint8_t*>(allocateLargeBuffer(2 * mebibyte));
+    std::memset(open, 1, 2 * mebibyte);
+    constexpr size_t blockBytes = 8 * mebibyte;
+    const size_t blocks = 2 * largeBufferCacheBytes / blockBytes;
+    std::vector<uint8_t*> freed;
+    for (size_t i = 0; i < blocks; ++i) {
+        freed.push_back(static_cast<uint8_t*>(allocateLargeBuffer(blockBytes)));
+        std::memset(freed.back(), 2, blockBytes);
+    }
+    const size_t full = processResidentBytes();
+    EXPECT_GE(full, before + blocks * blockBytes);
+    for (uint8_t* block : freed)
+        freeLargeBuffer(block, blockBytes);
+    const size_t cached = processResidentBytes();
+    EXPECT_LE(cached, before + 2 * mebibyte + largeBufferCacheBytes + mebibyte) << "more kept than the cache holds";
+    EXPECT_GE(cached, before + largeBufferCacheBytes) << "the newest blocks are kept for reuse";
+    auto* again = static_cast<uint8_t*>(allocateLargeBuffer(blockBytes));
+    EXPECT_NE(std::find(freed.begin(), freed.end(), again), freed.end()) << "a kept block is handed out again";
+    freeLargeBuffer(again, blockBytes);
+    freeLargeBuffer(open, 2 * mebibyte);
+    EXPECT_LE(processResidentBytes(), before + mebibyte) << "the last large buffer freed, nothing is kept";
 }
 
 TEST(SharedBytes, KeepsHandedOverVectorsAndDetachesOnlyOnWrite)

@@ -2,10 +2,10 @@
 
 #include "editor/MapDocument.hpp"
 #include "editor/MapEditorModel.hpp"
+#include "editor/UndoCommands.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/ProjectPart.hpp"
 
-#include <QUndoCommand>
 #include <QUndoStack>
 
 #include <memory>
@@ -60,13 +60,14 @@ public:
         current = std::move(project);
         ++changes;
     }
-    SnapshotPointer layout() const override { return std::make_shared<Layout>(current, mapIDs); }
+    Layout currentLayout() const { return Layout(current, mapIDs); }
+    SnapshotPointer layout() const override { return std::make_shared<Layout>(currentLayout()); }
     void registerUndo(SnapshotPointer before, const QString& actionName, UndoManager& manager) override
     {
         auto* stack = qobject_cast<QUndoStackManager*>(&manager);
         const auto* layout = dynamic_cast<const Layout*>(before.get());
         if (stack && layout)
-            stack->stack()->push(new LayoutCommand(this, *layout, actionName));
+            stack->stack()->push(new SwapCommand(this, &MemoryMapDocument::currentLayout, *layout, actionName));
     }
     void restore(const Layout& layout)
     {
@@ -88,37 +89,6 @@ private:
                 return index;
         return std::nullopt;
     }
-
-    // Swaps the document with the layout it holds, as the window's step does.
-    class LayoutCommand final : public QUndoCommand {
-    public:
-        LayoutCommand(MemoryMapDocument* document, Layout other, const QString& name)
-            : QUndoCommand(name)
-            , m_document(document)
-            , m_other(std::move(other))
-        {
-        }
-        void undo() override { swap(); }
-        void redo() override
-        {
-            if (!m_pushed) {
-                m_pushed = true;
-                return;
-            }
-            swap();
-        }
-
-    private:
-        void swap()
-        {
-            Layout now(m_document->current, m_document->mapIDs);
-            m_document->restore(m_other);
-            m_other = std::move(now);
-        }
-        MemoryMapDocument* m_document;
-        Layout m_other;
-        bool m_pushed = false;
-    };
 };
 
 inline ProjectPart makePart(std::string name, TargetMode mode)
