@@ -77,6 +77,22 @@ protected:
 
     QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
+    // Answers the next modal dialog of type Dialog once it is up: `answer`
+    // reads and closes it. A modal dialog runs its own event loop, so the
+    // answer comes from a timer that looks for it.
+    template <typename Dialog, typename Answer> static void answerModal(QObject* owner, Answer answer)
+    {
+        auto* poll = new QTimer(owner);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+            if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                answer(dialog);
+            }
+        });
+        poll->start(10);
+    }
+
     static QMenu* viewMenu(DocumentWindow& window)
     {
         for (QAction* item : window.menuBar()->actions())
@@ -447,18 +463,13 @@ TEST_F(DocumentWindowTest, SaveAsOpensInTheLastFolderUsedOrBesideTheFile)
     auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
     window->show();
     window->applySetup(PixelDocument(TargetMode::next320));
-    // Answers the modal save dialog once it is up: notes its proposal, cancels.
-    const auto proposal = [] {
+    // Notes the save dialog's proposal, and cancels.
+    const auto proposal = [window] {
         auto shown = std::make_shared<QString>();
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, shown] {
-            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                *shown = dialog->selectedFiles().value(0);
-                dialog->reject();
-                poll->deleteLater();
-            }
+        answerModal<QFileDialog>(window, [shown](QFileDialog* dialog) {
+            *shown = dialog->selectedFiles().value(0);
+            dialog->reject();
         });
-        poll->start(10);
         return shown;
     };
     auto shown = proposal();
@@ -503,17 +514,12 @@ TEST_F(DocumentWindowTest, ControlShiftSOpensSaveAs)
     ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(saveAs->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 
-    // Answers the modal dialog once it is up: notes its title, cancels.
+    // Notes the dialog's title, and cancels.
     auto title = std::make_shared<QString>();
-    auto* poll = new QTimer(window);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, title] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            *title = dialog->windowTitle();
-            dialog->reject();
-            poll->stop();
-        }
+    answerModal<QFileDialog>(window, [title](QFileDialog* dialog) {
+        *title = dialog->windowTitle();
+        dialog->reject();
     });
-    poll->start(10);
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return !title->isEmpty(); }));
     EXPECT_EQ(*title, QStringLiteral("Save As"));
@@ -533,18 +539,12 @@ TEST_F(DocumentWindowTest, ProjectSavedAsPNGStaysEditedWhileItHoldsMore)
 
     // Confirms the warning that the second part and the map are left out.
     auto warned = std::make_shared<QString>();
-    auto* poll = new QTimer(window);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, warned] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != QStringLiteral("PNG save warning"))
-            return;
+    answerModal<QMessageBox>(window, [warned](QMessageBox* box) {
         *warned = box->text();
         for (QAbstractButton* button : box->buttons())
             if (button->text() == QStringLiteral("Save as PNG"))
                 button->click();
-        poll->stop();
     });
-    poll->start(10);
     QSignalSpy saved(window, &DocumentWindow::saved);
     window->saveTo(path("proj.png"));
     ASSERT_TRUE(waitFor([&] { return saved.count() == 1; }));
