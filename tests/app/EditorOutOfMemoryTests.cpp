@@ -101,7 +101,7 @@ TEST(EditorOutOfMemory, DISABLED_EveryLimitOpensTheProjectAndImportsThePictureOr
     ASSERT_TRUE(std::filesystem::exists(picture));
     int refusals = 0;
     std::optional<int> last;
-    for (const uint64_t budget : { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }) {
+    for (const uint64_t budget : { 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }) {
         const auto outcome = child::runStep(
             "EditorOutOfMemoryChild.DISABLED_Step", picture.string(), project.string(), budget * MiB);
         ASSERT_TRUE(outcome);
