@@ -124,6 +124,7 @@ void PixmoorApp::openFile(const QString& path)
             window->hide();
             window->deleteLater();
             emit openFailed(absolute, *error);
+            m_alertReserve.reset();
             const QString title
                 = QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(absolute).fileName());
             try {
@@ -139,6 +140,7 @@ void PixmoorApp::openFile(const QString& path)
                 // Nothing that allocates: not even a message's formatting.
                 std::fputs("Pixmoor: a document could not be opened, and memory ran out for its alert\n", stderr);
             }
+            m_alertReserve.reset(new (std::nothrow) std::byte[alertReserveBytes]);
             return;
         }
         window->setFile(absolute);
