@@ -3,6 +3,7 @@
 #include "app/controls/FileDialogs.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include <QApplication>
@@ -124,10 +125,10 @@ void PixmoorApp::openFile(const QString& path)
             window->hide();
             window->deleteLater();
             emit openFailed(absolute, *error);
-            m_alertReserve.reset();
             const QString title
                 = QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(absolute).fileName());
             try {
+                const AlertMemory memory;
                 // A file that cannot be read leaves the recent list.
                 QStringList recent = recentFiles();
                 recent.removeAll(absolute);
@@ -140,7 +141,6 @@ void PixmoorApp::openFile(const QString& path)
                 // Nothing that allocates: not even a message's formatting.
                 std::fputs("Pixmoor: a document could not be opened, and memory ran out for its alert\n", stderr);
             }
-            m_alertReserve.reset(new (std::nothrow) std::byte[alertReserveBytes]);
             return;
         }
         window->setFile(absolute);

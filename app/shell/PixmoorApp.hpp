@@ -6,9 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
-#include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -72,12 +69,6 @@ private:
 
     std::vector<QPointer<DocumentWindow>> m_windows;
     bool m_quitting = false;
-    // Address space held back for the alert that says a file could not be
-    // opened: when the reason is that memory ran out, Qt needs some to build
-    // the alert, and fails inside its own code (not always by throwing)
-    // without it. Given up just before that alert and taken again after it.
-    static constexpr size_t alertReserveBytes = size_t(4) << 20;
-    std::unique_ptr<std::byte[]> m_alertReserve { new (std::nothrow) std::byte[alertReserveBytes] };
 };
 
 } // namespace pixmoor
