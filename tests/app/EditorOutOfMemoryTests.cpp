@@ -26,6 +26,7 @@
 #include <string>
 #include <system_error>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace pixmoor;
@@ -64,6 +65,11 @@ TEST(EditorOutOfMemoryChild, DISABLED_Step)
     PixmoorApp app;
     QSignalSpy opened(&app, &PixmoorApp::opened);
     QSignalSpy failed(&app, &PixmoorApp::openFailed);
+    // A thread's first allocation may reserve a malloc arena of its own, 64 MiB
+    // of address space that the limit counts though nothing uses it: taken at
+    // a moment that varies from run to run, it would make the budget vary.
+    // The threads started from here share the arenas there are.
+    mallopt(M_ARENA_MAX, 1);
     if (!limitAddressSpace())
         leave(notStarted, "no limit");
     app.openFile(project);
