@@ -179,10 +179,16 @@ void ArtworkDocument::startOpening(
             [this, worker, read = std::move(read), done = std::move(done)] {
                 finishWorker(worker);
                 std::optional<QString> error;
-                if (read)
-                    applySnapshot(*read);
-                else
-                    error = QString::fromStdString(description(read.error()));
+                // Showing what was read needs memory too: running out of it
+                // here is the same refusal as running out while reading.
+                try {
+                    if (read)
+                        applySnapshot(*read);
+                    else
+                        error = QString::fromStdString(description(read.error()));
+                } catch (const std::bad_alloc&) {
+                    error = QString::fromStdString(description(ProjectError::outOfMemory()));
+                }
                 if (*done)
                     (*done)(error);
             },

@@ -5,11 +5,34 @@
 
 #include <QVBoxLayout>
 
+#include <cstddef>
+#include <memory>
+#include <new>
+
 namespace pixmoor {
+
+namespace {
+
+// Taken as the program starts, before anything can have used the memory up.
+constexpr size_t alertReserveBytes = size_t(4) << 20;
+std::unique_ptr<std::byte[]> alertReserve { new (std::nothrow) std::byte[alertReserveBytes] };
+
+} // namespace
+
+AlertMemory::AlertMemory()
+{
+    alertReserve.reset();
+}
+
+AlertMemory::~AlertMemory()
+{
+    alertReserve.reset(new (std::nothrow) std::byte[alertReserveBytes]);
+}
 
 QMessageBox* makeAlert(
     QWidget* parent, const QString& objectName, const QString& title, const QString& text, const QString& detail)
 {
+    const AlertMemory memory;
     auto* alert = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     alert->setObjectName(objectName);
     alert->setInformativeText(detail);

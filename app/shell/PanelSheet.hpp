@@ -11,6 +11,18 @@ class QWidget;
 
 namespace pixmoor {
 
+// While one exists, the address space held back for alerts is given up, and
+// taken again as it goes. An alert often says that memory ran out, and Qt
+// needs some to build it: without any it fails inside its own code, not
+// always by throwing. makeAlert builds every alert within one.
+class AlertMemory {
+public:
+    AlertMemory();
+    AlertMemory(const AlertMemory&) = delete;
+    AlertMemory& operator=(const AlertMemory&) = delete;
+    ~AlertMemory();
+};
+
 // A window-modal warning with the single button OK over `parent`, deleted
 // when closed, not yet open. `title` names the window only: the message starts
 // with `text`, never with the title again, and `detail` follows it.

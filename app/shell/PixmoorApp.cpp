@@ -3,6 +3,8 @@
 #include "app/controls/FileDialogs.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "app/shell/PanelSheet.hpp"
+#include "formats/DocumentFile.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 #include <memory>
 
 Q_LOGGING_CATEGORY(openLog, "net.quenfold.pixmoor.open")
@@ -93,7 +97,14 @@ void PixmoorApp::openFile(const QString& path)
     }
     QElapsedTimer clock;
     clock.start();
-    auto* window = new DocumentWindow(makeForNewWindow(true), this);
+    DocumentWindow* window = nullptr;
+    try {
+        window = new DocumentWindow(makeForNewWindow(true), this);
+    } catch (const std::bad_alloc&) {
+        // No memory for the window itself: refused as a read out of memory is.
+        emit openFailed(QFileInfo(path).absoluteFilePath(), QString::fromStdString(description(ProjectError::outOfMemory())));
+        return;
+    }
     // Known by its file from the start, so that opening it again meanwhile
     // finds it rather than reading it twice.
     window->setFile(path);
@@ -108,19 +119,28 @@ void PixmoorApp::openFile(const QString& path)
     });
     window->artwork().open(absolute, [this, window, absolute, clock](std::optional<QString> error) {
         if (error) {
-            // A file that cannot be read leaves the recent list.
-            QStringList recent = recentFiles();
-            recent.removeAll(absolute);
-            QSettings().setValue(QString::fromLatin1(recentKey), recent);
-            auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"),
-                QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(absolute).fileName()),
-                QMessageBox::Ok);
-            alert->setInformativeText(*error);
-            alert->setAttribute(Qt::WA_DeleteOnClose);
-            alert->open();
+            // The window goes and the failure is told before anything that
+            // needs memory: when the error is that memory ran out, the alert
+            // may find none left, and the refusal stands without it.
             window->hide();
             window->deleteLater();
             emit openFailed(absolute, *error);
+            const QString title
+                = QStringLiteral("The document “%1” could not be opened.").arg(QFileInfo(absolute).fileName());
+            try {
+                const AlertMemory memory;
+                // A file that cannot be read leaves the recent list.
+                QStringList recent = recentFiles();
+                recent.removeAll(absolute);
+                QSettings().setValue(QString::fromLatin1(recentKey), recent);
+                auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), title, QMessageBox::Ok);
+                alert->setInformativeText(*error);
+                alert->setAttribute(Qt::WA_DeleteOnClose);
+                alert->open();
+            } catch (const std::bad_alloc&) {
+                // Nothing that allocates: not even a message's formatting.
+                std::fputs("Pixmoor: a document could not be opened, and memory ran out for its alert\n", stderr);
+            }
             return;
         }
         window->setFile(absolute);

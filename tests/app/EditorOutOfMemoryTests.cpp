@@ -26,6 +26,7 @@
 #include <string>
 #include <system_error>
 
+#include <malloc.h>
 #include <unistd.h>
 
 using namespace pixmoor;
@@ -64,6 +65,11 @@ TEST(EditorOutOfMemoryChild, DISABLED_Step)
     PixmoorApp app;
     QSignalSpy opened(&app, &PixmoorApp::opened);
     QSignalSpy failed(&app, &PixmoorApp::openFailed);
+    // A thread's first allocation may reserve a malloc arena of its own, 64 MiB
+    // of address space that the limit counts though nothing uses it: taken at
+    // a moment that varies from run to run, it would make the budget vary.
+    // The threads started from here share the arenas there are.
+    mallopt(M_ARENA_MAX, 1);
     if (!limitAddressSpace())
         leave(notStarted, "no limit");
     app.openFile(project);
@@ -87,11 +93,13 @@ TEST(EditorOutOfMemoryChild, DISABLED_Step)
     leave(succeeded);
 }
 
-// Left disabled while, under some limits from 0 to 64 MiB, an allocation that
-// fails in the window's own event handling still escapes to the event loop
-// (the step then ends with the test framework's failure, 1, or a signal).
-// Run it with --gtest_also_run_disabled_tests.
-TEST(EditorOutOfMemory, DISABLED_EveryLimitOpensTheProjectAndImportsThePictureOrSaysMemoryRanOut)
+// The budgets start at 16 MiB, the editor's footprint with the project's
+// window open: building that window maps about 15 MiB (8 of them the stack of
+// the thread that reads the file). Below it Qt itself cannot build a window:
+// it fails inside its own code on a failed allocation (a null pointer in
+// QObject::connect, not an exception), which no program built on it can turn
+// into a refusal.
+TEST(EditorOutOfMemory, EveryLimitOpensTheProjectAndImportsThePictureOrSaysMemoryRanOut)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
@@ -101,7 +109,7 @@ TEST(EditorOutOfMemory, DISABLED_EveryLimitOpensTheProjectAndImportsThePictureOr
     ASSERT_TRUE(std::filesystem::exists(picture));
     int refusals = 0;
     std::optional<int> last;
-    for (const uint64_t budget : { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }) {
+    for (const uint64_t budget : { 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }) {
         const auto outcome = child::runStep(
             "EditorOutOfMemoryChild.DISABLED_Step", picture.string(), project.string(), budget * MiB);
         ASSERT_TRUE(outcome);
