@@ -73,7 +73,9 @@ TEST(ThumbnailOutOfMemory, EveryLimitDrawsTheThumbnailOrRefuses)
 // The installed program under `ulimit -v`, as a desktop's sandbox may run it:
 // from limits too small for it to load its libraries to enough. It draws the
 // thumbnail, or exits 1 saying memory ran out; only the loader may refuse
-// first (127, with its own message). Never a signal.
+// first (127, with its own message), or a library's start-up before main
+// (an abort that the program without arguments meets too). Never a signal
+// once main runs.
 TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
 {
     if (child::sanitized)
@@ -87,29 +89,43 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
     std::string program = PIXMOOR_THUMBNAILER, size = "256", input = file.string();
     std::vector<char*> argv { program.data(), const_cast<char*>("-s"), size.data(), input.data(),
         const_cast<char*>(output.c_str()), nullptr };
-    // One run under `limit`: 0 drawn, 1 refused for memory, 127 not loaded;
-    // anything else fails the test.
-    const auto runUnder = [&](uint64_t limit) -> int {
+    // One run of `arguments` under `limit`: its exit code and what it said.
+    const auto runWith = [&](std::vector<char*> arguments, uint64_t limit) {
         const auto outcome = child::run([&] {
             const int log = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (log >= 0)
                 dup2(log, STDERR_FILENO);
             const rlimit bound { limit, limit };
             setrlimit(RLIMIT_AS, &bound);
-            execv(argv[0], argv.data());
+            execv(arguments[0], arguments.data());
             return 126;
         });
-        if (!outcome)
-            return -2;
         std::ifstream in(errors);
-        const std::string said { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-        const bool refused = outcome->exitCode == 1 && said.find("not enough memory") != std::string::npos;
-        const bool notLoaded
-            = outcome->exitCode == 127 && said.find("error while loading shared libraries") != std::string::npos;
-        EXPECT_TRUE(outcome->exitCode == 0 || refused || notLoaded)
-            << "under " << limit / MiB << " MiB the thumbnailer ended with " << outcome->exitCode
-            << " (-1: a signal): " << said;
-        return refused ? 1 : notLoaded ? 127 : outcome->exitCode;
+        std::string said { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        return std::pair { outcome ? outcome->exitCode : -2, std::move(said) };
+    };
+    // The libraries' own start-up (Qt's static initialisers) runs before
+    // main and may run out of memory just above what the loader needs: no
+    // program can catch that. main itself catches everything, so an abort
+    // can only come from there; the same program without arguments, which
+    // main answers with its usage at once, then aborts alike.
+    const auto abortsBeforeMain = [&](uint64_t limit) {
+        const auto [exitCode, said] = runWith({ program.data(), nullptr }, limit);
+        return exitCode == -1 && said.find("std::bad_alloc") != std::string::npos;
+    };
+    // One run under `limit`: 0 drawn, 1 refused for memory, 127 not loaded
+    // (by the loader, or by a library's start-up before main); anything else
+    // fails the test.
+    const auto runUnder = [&](uint64_t limit) -> int {
+        const auto [exitCode, said] = runWith(argv, limit);
+        if (exitCode == -2)
+            return -2;
+        const bool refused = exitCode == 1 && said.find("not enough memory") != std::string::npos;
+        const bool notLoaded = (exitCode == 127 && said.find("error while loading shared libraries") != std::string::npos)
+            || (exitCode == -1 && said.find("std::bad_alloc") != std::string::npos && abortsBeforeMain(limit));
+        EXPECT_TRUE(exitCode == 0 || refused || notLoaded)
+            << "under " << limit / MiB << " MiB the thumbnailer ended with " << exitCode << " (-1: a signal): " << said;
+        return refused ? 1 : notLoaded ? 127 : exitCode;
     };
     // Every 16 MiB up to 512 MiB, then every MiB between the largest limit
     // it could not load under and the smallest it drew under: where the
