@@ -262,8 +262,14 @@ std::expected<Decoded, DecodingError> decode(
 // there.
 class DocumentReader {
 public:
-    // `available`: the bytes the stream holds, where known.
-    DocumentReader(ByteStream& in, uint64_t documentLimit = defaultDocumentLimit, uint64_t available = UINT64_MAX);
+    // `available`: the bytes the stream holds, where known. `stored`: the
+    // bytes they take where they are kept, when fewer (an archive entry's
+    // compressed size; an entry of zeros declares a thousand times its
+    // size). Frame buffers reserve ahead of their rows in proportion to the
+    // smaller of the two, so that what a small file costs follows the rows
+    // it really fills.
+    DocumentReader(ByteStream& in, uint64_t documentLimit = defaultDocumentLimit, uint64_t available = UINT64_MAX,
+        uint64_t stored = UINT64_MAX);
     ~DocumentReader();
     DocumentReader(const DocumentReader&) = delete;
     DocumentReader& operator=(const DocumentReader&) = delete;

@@ -31,6 +31,27 @@ void InflatedBytes::Free::operator()(uint8_t* p) const
     std::free(p);
 }
 
+InflatedBytes::InflatedBytes(size_t capacity)
+    : m_data(static_cast<uint8_t*>(std::malloc(std::max<size_t>(capacity, 1))))
+    , m_capacity(capacity)
+{
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+void InflatedBytes::grow(size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    // On failure realloc leaves the block as it was, still owned here.
+    auto* moved = static_cast<uint8_t*>(std::realloc(m_data.get(), capacity));
+    if (!moved)
+        throw std::bad_alloc();
+    (void)m_data.release();
+    m_data.reset(moved);
+    m_capacity = capacity;
+}
+
 uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body)
 {
     return crcOf(crcOf(0, type), body);
@@ -79,40 +100,27 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
     // touched, so a generous start costs address space, not memory, and saves
     // the copy a realloc from the heap makes. It is never zero-filled, since
     // inflate writes every byte that is kept.
-    uint64_t capacity = std::min<uint64_t>(
-        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64));
-    auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
-    if (!buffer)
-        throw std::bad_alloc();
-    uint64_t produced = 0;
+    InflatedBytes buffer(size_t(std::min<uint64_t>(
+        limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64))));
 
     const InflateSink sink {
         [&]() -> std::span<uint8_t> {
-            if (produced == capacity) {
-                if (capacity >= limit)
+            if (buffer.size() == buffer.capacity()) {
+                if (buffer.capacity() >= limit)
                     return {};
-                const uint64_t grown = std::min<uint64_t>(limit, capacity * 2);
-                auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
-                if (!moved) {
-                    // No memory is the caller's to hear, not a damaged stream.
-                    std::free(buffer);
-                    throw std::bad_alloc();
-                }
-                buffer = moved;
-                capacity = grown;
+                // No memory is the caller's to hear (a throw), not a damaged stream.
+                buffer.grow(size_t(std::min<uint64_t>(limit, uint64_t(buffer.capacity()) * 2)));
             }
-            return {buffer + produced, size_t(capacity - produced)};
+            return buffer.spare();
         },
         [&](size_t count) {
-            produced += count;
+            buffer.added(count);
             return true;
         },
     };
-    const bool ok = inflateStream(pieces, sink);
-    InflatedBytes result(buffer, size_t(produced)); // owns the buffer either way
-    if (!ok)
+    if (!inflateStream(pieces, sink))
         return std::nullopt;
-    return result;
+    return buffer;
 }
 
 std::optional<InflatedBytes> inflated(std::span<const uint8_t> stream, uint64_t limit)

@@ -33,17 +33,28 @@ void appendChunk(std::string_view type, std::span<const uint8_t> body, std::vect
 // zlib fails.
 std::optional<std::vector<uint8_t>> deflated(std::span<const uint8_t> bytes);
 
-// Bytes produced by inflated(): one malloc'd block, never zero-filled.
+// An owning block of bytes that grows in place: what inflated() and the
+// private data's reader produce. One malloc'd block, never zero-filled (the
+// inflater writes every byte that is kept), grown by realloc, which a large
+// block does by remapping its pages rather than copying them. Running out of
+// memory throws std::bad_alloc and leaves the bytes held so far as they were;
+// the block is freed whatever the path out (a throw from the inflater too).
 class InflatedBytes {
 public:
     InflatedBytes() = default;
-    InflatedBytes(uint8_t* data, size_t size)
-        : m_data(data)
-        , m_size(size)
-    {
-    }
+    // Room for `capacity` bytes (at least one), none of them in use yet.
+    explicit InflatedBytes(size_t capacity);
+
     size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    // The bytes in use.
     std::span<uint8_t> span() const { return { m_data.get(), m_size }; }
+    // The room after them, for the inflater to fill.
+    std::span<uint8_t> spare() const { return { m_data.get() + m_size, m_capacity - m_size }; }
+    // Takes `count` bytes of the spare room into use.
+    void added(size_t count) { m_size += count; }
+    // Room for `capacity` bytes in all; the bytes in use are kept.
+    void grow(size_t capacity);
 
 private:
     struct Free {
@@ -51,6 +62,7 @@ private:
     };
     std::unique_ptr<uint8_t, Free> m_data;
     size_t m_size = 0;
+    size_t m_capacity = 0;
 };
 
 // Where inflated bytes go. `space` gives the next area to fill, or an empty

@@ -355,39 +355,28 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
     // size the chunk declares but no more than a few MiB: the declared size
     // is not yet known to arrive.
     constexpr uint64_t largestStart = uint64_t(4) << 20;
-    uint64_t capacity = std::min<uint64_t>(table.cap(),
-        std::clamp<uint64_t>(saturatedProduct(compressedSize, 64), 1024, largestStart));
-    auto* buffer = static_cast<uint8_t*>(std::malloc(size_t(std::max<uint64_t>(capacity, 1))));
-    if (!buffer)
-        throw std::bad_alloc();
-    uint64_t produced = 0;
+    InflatedBytes buffer(size_t(std::min<uint64_t>(table.cap(),
+        std::clamp<uint64_t>(saturatedProduct(compressedSize, 64), 1024, largestStart))));
     const InflateSink sink {
         [&]() -> std::span<uint8_t> {
             if (table.state() != TableScan::State::table && table.state() != TableScan::State::body)
                 return {};
-            if (produced == capacity) {
-                if (capacity >= table.cap())
+            if (buffer.size() == buffer.capacity()) {
+                if (buffer.capacity() >= table.cap())
                     return {};
-                const uint64_t grown = std::min<uint64_t>(table.cap(), capacity * 2);
-                auto* moved = static_cast<uint8_t*>(std::realloc(buffer, size_t(grown)));
-                if (!moved) {
-                    // No memory is the caller's to hear, not a damaged stream.
-                    std::free(buffer);
-                    throw std::bad_alloc();
-                }
-                buffer = moved;
-                capacity = grown;
+                // No memory is the caller's to hear (a throw), not a damaged stream.
+                buffer.grow(size_t(std::min<uint64_t>(table.cap(), uint64_t(buffer.capacity()) * 2)));
             }
             // Small pieces while the table is being read, so that it is
             // checked before much more arrives.
-            const uint64_t piece = table.state() == TableScan::State::table ? std::min<uint64_t>(capacity - produced, 1 << 16)
-                                                                            : capacity - produced;
-            return { buffer + produced, size_t(piece) };
+            const auto spare = buffer.spare();
+            return table.state() == TableScan::State::table ? spare.first(std::min<size_t>(spare.size(), 1 << 16))
+                                                            : spare;
         },
         [&](size_t count) {
-            produced += count;
-            table.scan({ buffer, size_t(produced) });
-            return produced <= table.cap();
+            buffer.added(count);
+            table.scan(buffer.span());
+            return buffer.size() <= table.cap();
         },
     };
     const bool whole = Inflate::zlibStream(stream, sink.space, sink.filled);
@@ -395,17 +384,14 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
     const TableScan::State state = table.state();
     if (state == TableScan::State::overLimit || state == TableScan::State::tooManyAssets
         || state == TableScan::State::tooManyFrames) {
-        std::free(buffer);
         read.refusal = state == TableScan::State::overLimit ? DecodingError::tooLarge(documentLimit)
             : state == TableScan::State::tooManyAssets      ? DecodingError::tooManyAssets()
                                                             : DecodingError::tooManyFrames();
         return read;
     }
-    if (!whole && table.state() != TableScan::State::refused) {
-        std::free(buffer);
+    if (!whole && table.state() != TableScan::State::refused)
         return read;
-    }
-    read.bytes = InflatedBytes(buffer, size_t(produced));
+    read.bytes = std::move(buffer);
     return read;
 }
 

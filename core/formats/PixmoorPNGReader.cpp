@@ -181,11 +181,11 @@ std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t>
 }
 
 struct DocumentReader::State {
-    State(ByteStream& stream, uint64_t documentLimit, uint64_t bytes)
+    State(ByteStream& stream, uint64_t documentLimit, uint64_t bytes, uint64_t storedBytes)
         : in(stream)
         , walker(stream, verifyCRCs, bytes)
         , limit(documentLimit)
-        , available(bytes)
+        , stored(std::min(bytes, storedBytes))
     {
         // Until the header says more: room for the chunks before it.
         walker.setLimit(pngSlack);
@@ -194,7 +194,7 @@ struct DocumentReader::State {
     ByteStream& in;
     PngChunkReader walker;
     uint64_t limit;
-    uint64_t available;
+    uint64_t stored; // at most the bytes the stream holds
     // One thread unless asked: a worker beside the inflating thread gained
     // nothing on a busy machine (65 frames of 4096 x 4096: 2.42 s against
     // 2.47 s on one thread) and cost a first decode a third more (42.8 ms
@@ -477,10 +477,13 @@ struct DocumentReader::State {
             return whole ? failedWhole() : Failure(read.error());
         Prepared& ready = *prepared;
         const ImageHeader& size = ready.header;
-        // Frame buffers may reserve up to 64 times the file's size ahead of
-        // their data (more than indexed pictures usually inflate to).
+        // Frame buffers may reserve up to 64 times the file's stored size
+        // ahead of their data (more than indexed pictures usually inflate
+        // to). A reserved frame costs address space until its rows arrive,
+        // but its first rows touch a whole huge page: frames that each get a
+        // few rows cost 2 MiB apiece, and the budget is what bounds them.
         const uint64_t budget = std::max<uint64_t>(
-            1 << 16, std::min(ready.declared, available == UINT64_MAX ? UINT64_MAX : saturatedProduct(available, 64)));
+            1 << 16, std::min(ready.declared, stored == UINT64_MAX ? UINT64_MAX : saturatedProduct(stored, 64)));
         SheetFrames sheet(ready.layouts, size.width, budget, extent);
         // Short of the whole document, inflating stops once the frames wanted are whole.
         const auto takeRow
@@ -514,8 +517,8 @@ struct DocumentReader::State {
     }
 };
 
-DocumentReader::DocumentReader(ByteStream& in, uint64_t documentLimit, uint64_t available)
-    : m_state(std::make_unique<State>(in, documentLimit, available))
+DocumentReader::DocumentReader(ByteStream& in, uint64_t documentLimit, uint64_t available, uint64_t stored)
+    : m_state(std::make_unique<State>(in, documentLimit, available, stored))
 {
 }
 

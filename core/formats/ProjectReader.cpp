@@ -86,8 +86,9 @@ std::expected<PartReader, ZipReader::Failure> openPart(
         return std::unexpected(entry.error());
     PartReader part;
     part.entry = std::move(*entry);
-    part.document
-        = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents, part.entry->remaining());
+    const ZipReader::Entry* stored = archive.find(path);
+    part.document = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents,
+        part.entry->remaining(), stored ? stored->compressedSize : UINT64_MAX);
     return part;
 }
 

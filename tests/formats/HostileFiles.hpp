@@ -662,7 +662,7 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
     "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
     "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
-    "LocalZip64SizeLie", "DamagedImageData" };
+    "LocalZip64SizeLie", "DamagedImageData", "DamagedImageDataInALargeEntry" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -700,6 +700,9 @@ inline std::vector<Case> craftedFiles()
         { "Zip64SizeLie", zip64SizeLie(uint64_t(1) << 62, true) },
         { "LocalZip64SizeLie", zip64SizeLie(uint64_t(1) << 62, false) },
         { "DamagedImageData", inProject(damagedImageData(1449, 120)) },
+        // The same in an entry that zeros after the PNG make 4 MiB long: what
+        // the archive declares is no measure of what the image data fills.
+        { "DamagedImageDataInALargeEntry", pngWithZeroTail(damagedImageData(1449, 120), 4 * MiB) },
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "DocumentSamples.hpp"
 #include "FixedSequence.hpp"
+#include "Sanitizers.hpp"
 #include "formats/HostileFiles.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "formats/PixmoorPalette.hpp"
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -862,6 +865,44 @@ TEST(PixmoorPNGReader, UnfilteringByHand)
     EXPECT_EQ(*sheetOf(packed, 3, 1, 4), (std::vector<uint8_t> { 1, 2, 3 }));
     std::vector<uint8_t> bad { 7, 0, 0 };
     EXPECT_FALSE(sheetOf(bad, 3, 1, 4));
+}
+
+// Streams that inflate far past 64 times their size (the buffer's first
+// size) grow it several times; the limit is exact either way.
+TEST(PixmoorPNGReader, InflatedBytesGrowWithTheStreamUpToTheLimit)
+{
+    std::vector<uint8_t> bytes(size_t(3) << 20, 0);
+    for (size_t i = 0; i < bytes.size(); i += 4099)
+        bytes[i] = uint8_t(i);
+    const auto stream = *PixmoorPNG::deflated(bytes);
+    ASSERT_LT(stream.size() * 64, bytes.size() / 4);
+    const auto whole = PixmoorPNG::inflated(stream, bytes.size());
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(std::ranges::equal(whole->span(), bytes));
+    EXPECT_FALSE(PixmoorPNG::inflated(stream, bytes.size() - 1));
+    // Split over pieces as chunk bodies split it.
+    const size_t half = stream.size() / 2;
+    const std::span<const uint8_t> pieces[] = { std::span(stream).first(half), std::span(stream).subspan(half) };
+    const auto split = PixmoorPNG::inflated(pieces, bytes.size());
+    ASSERT_TRUE(split);
+    EXPECT_TRUE(std::ranges::equal(split->span(), bytes));
+}
+
+// A growth that finds no memory is a throw that leaves the bytes held so far
+// in place and owned (no double free, no leak under the sanitizers).
+TEST(PixmoorPNGReader, InflatedBytesKeepTheirBytesWhenGrowingFails)
+{
+    PixmoorPNG::InflatedBytes buffer(4);
+    std::ranges::copy(std::array<uint8_t, 3> { 1, 2, 3 }, buffer.spare().begin());
+    buffer.added(3);
+    buffer.grow(1 << 20);
+    EXPECT_EQ(buffer.capacity(), size_t(1) << 20);
+    EXPECT_EQ(buffer.spare().size(), (size_t(1) << 20) - 3);
+#if !PIXMOOR_ADDRESS_SANITIZER && !PIXMOOR_THREAD_SANITIZER // their allocators stop the program at a request this size
+    EXPECT_THROW(buffer.grow(SIZE_MAX / 4), std::bad_alloc);
+#endif
+    EXPECT_TRUE(std::ranges::equal(buffer.span(), std::array<uint8_t, 3> { 1, 2, 3 }));
+    EXPECT_EQ(buffer.capacity(), size_t(1) << 20);
 }
 
 TEST(PixmoorPNGReader, InflatingRowByRowAcrossPieces)
