@@ -109,8 +109,8 @@ long minorFaults()
 }
 
 // `overlapped`: rows of large images unfiltered on a worker beside the
-// inflating thread, or all on one thread as decode() reads.
-void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped = false)
+// inflating thread (as decode() reads), or all on one thread.
+void decodeDocument(benchmark::State& state, bool large, bool cold, bool overlapped)
 {
     const Sample& s = sample(large);
     auto decodeOnce = [&] {
@@ -429,11 +429,11 @@ BENCHMARK_CAPTURE(encodeDocument, next320_4096x4096, true)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(compressRows, baseline_4096x4096, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(encodeDocument, next320_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(compressRows, baseline_320x256x200, false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(decodeDocument, next320_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, one_thread_next320_4096x4096, true, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(decodeDocument, overlapped_next320_4096x4096, true, false, true)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_4096x4096, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(decodeDocument, cold_next320_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_one_thread_next320_4096x4096, true, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(decodeDocument, cold_overlapped_next320_4096x4096, true, true, true)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, cold_baseline_4096x4096, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -446,7 +446,7 @@ BENCHMARK_CAPTURE(freshProcess, process_next320_4096x4096, true, "decode")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(freshProcess, process_baseline_4096x4096, true, "uncompress")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, next320_320x256x200, false, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, baseline_320x256x200, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(decodeDocument, cold_next320_320x256x200, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeDocument, cold_next320_320x256x200, false, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(uncompressRows, cold_baseline_320x256x200, false, true)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -219,9 +219,9 @@ void inflateImageStream(benchmark::State& state)
 }
 
 // The part's document PNG streamed from the file's archive entry and decoded,
-// with rows unfiltered on a worker beside the inflating thread or all on one
-// thread (as the editor reads): what a second thread would gain, or cost on
-// a busy machine. Fresh memory every iteration.
+// with rows unfiltered on a worker beside the inflating thread (as the
+// editor reads) or all on one thread: what the second thread gains, or costs
+// on a busy machine. Fresh memory every iteration.
 void openPart(benchmark::State& state, bool overlapped)
 {
     const Sample& s = sample();

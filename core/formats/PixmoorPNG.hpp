@@ -283,7 +283,7 @@ public:
     std::expected<Decoded, DecodingError> document(Extent extent = Extent::document);
 
     // Whether the rows of a large image are unfiltered on a worker while this
-    // thread inflates them, or all on this thread (the default). Either way
+    // thread inflates them (the default), or all on this thread. Either way
     // the result is the same; benchmarks compare the two.
     void setOverlapped(bool overlapped);
 

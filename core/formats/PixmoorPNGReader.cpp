@@ -118,8 +118,8 @@ constexpr bool verifyCRCs = true;
 constexpr size_t pieceBytes = size_t(256) << 10;
 
 // Images of at least this many bytes of rows, in rows shorter than the second
-// figure, are unfiltered on a worker while the reading thread inflates them,
-// when the reader is asked to overlap the two (setOverlapped()).
+// figure, are unfiltered on a worker while the reading thread inflates them
+// (unless setOverlapped(false)); smaller images are read on one thread.
 constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 
@@ -195,11 +195,16 @@ struct DocumentReader::State {
     PngChunkReader walker;
     uint64_t limit;
     uint64_t stored; // at most the bytes the stream holds
-    // One thread unless asked: a worker beside the inflating thread gained
-    // nothing on a busy machine (65 frames of 4096 x 4096: 2.42 s against
-    // 2.47 s on one thread) and cost a first decode a third more (42.8 ms
-    // against 31.1 ms), waiting on a worker the scheduler had put aside.
-    bool overlapped = false;
+    // Rows of large images are unfiltered on a worker beside the inflating
+    // thread unless asked otherwise. Measured on an eight-core machine
+    // already loaded (load average about 25) and again beside eight busy
+    // loops, a worker won every time in wall time: 65 frames of 4096 x 4096
+    // opened in 4.5 s against 8.3 s on one thread, and in 6.0 s against
+    // 21.3 s beside the loops; a first decode of one such frame took 30 ms
+    // against 148 ms, and 50 ms against 257 ms. On a loaded machine each
+    // thread gets its share of the processors, and the reading thread never
+    // waits for a worker that is late (it takes the batch itself).
+    bool overlapped = true;
     bool started = false;
     bool ended = false; // IEND read and its CRC checked
     std::optional<DecodingError> failure;
@@ -490,14 +495,21 @@ struct DocumentReader::State {
             = [&](std::span<const uint8_t> row) { return sheet.addRow(row) && (whole || !sheet.complete()); };
         const uint64_t rowBytes = size.depth == 8 ? uint64_t(size.width) : (uint64_t(size.width) + 1) / 2;
         bool rowsWhole = false;
+        // Whether the stream was handed to the overlapped rows: where their
+        // ring of batches finds no memory they refuse before inflating, and
+        // the rows are read on one thread instead, which needs less and
+        // names running out as such rather than as damaged image data.
+        bool inflating = false;
         if (overlapped && saturatedProduct(rowBytes + 1, uint64_t(size.height)) >= overlappedBytes
             && rowBytes < overlappedRowBytes) {
             rowsWhole = overlappedRows(
                 [&](const InflateSink& sink) {
+                    inflating = true;
                     return Inflate::zlibStream([&] { return imagePiece(); }, sink.space, sink.filled);
                 },
                 size.width, size.height, size.depth, takeRow);
-        } else {
+        }
+        if (!inflating) {
             RowReader rows(size.width, size.height, size.depth, takeRow);
             rowsWhole = rows.valid()
                 && Inflate::zlibStream([&] { return imagePiece(); }, [&] { return rows.space(); },

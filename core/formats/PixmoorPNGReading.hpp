@@ -204,8 +204,9 @@ inline void showFrame(PixelDocument& document, const FrameRecord& record)
 // calling thread, rather than wait for a worker that is late, busy or
 // descheduled, takes the next batch itself. True when the stream ended with
 // every row taken and no byte past them; what `row` or `inflate` throws is
-// thrown here, on the calling thread. Rows of 2 MiB or more are refused here
-// (false): they are read on one thread.
+// thrown here, on the calling thread. Rows of 2 MiB or more, and a ring for
+// which no memory is left, are refused here (false) before `inflate` is
+// called: such rows are read on one thread.
 bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height,
     int bitDepth, const std::function<bool(std::span<const uint8_t>)>& row);
 
