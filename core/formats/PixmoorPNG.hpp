@@ -282,9 +282,10 @@ public:
     // declared() was not called): decode()'s result for the same bytes.
     std::expected<Decoded, DecodingError> document(Extent extent = Extent::document);
 
-    // Whether the rows of a large image are unfiltered on a worker while this
-    // thread inflates them (the default), or all on this thread. Either way
-    // the result is the same; benchmarks compare the two.
+    // Whether the rows of a large image, read to its whole document, are
+    // unfiltered on a worker while this thread inflates them (the default),
+    // or all on this thread. Either way the result is the same; benchmarks
+    // compare the two. Shorter extents are always read on one thread.
     void setOverlapped(bool overlapped);
 
     struct State;

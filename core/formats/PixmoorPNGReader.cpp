@@ -119,7 +119,8 @@ constexpr size_t pieceBytes = size_t(256) << 10;
 
 // Images of at least this many bytes of rows, in rows shorter than the second
 // figure, are unfiltered on a worker while the reading thread inflates them
-// (unless setOverlapped(false)); smaller images are read on one thread.
+// when the whole document is read (unless setOverlapped(false)); smaller
+// images, and shorter extents, are read on one thread.
 constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 
@@ -203,7 +204,10 @@ struct DocumentReader::State {
     // 21.3 s beside the loops; a first decode of one such frame took 30 ms
     // against 148 ms, and 50 ms against 257 ms. On a loaded machine each
     // thread gets its share of the processors, and the reading thread never
-    // waits for a worker that is late (it takes the batch itself).
+    // waits for a worker that is late (it takes the batch itself). Only whole
+    // documents are read so: the first asset or frame that the preview and
+    // the thumbnailer show is read on one thread, whose memory (no ring of
+    // batches, no second thread's heap) is what bounds them.
     bool overlapped = true;
     bool started = false;
     bool ended = false; // IEND read and its CRC checked
@@ -500,7 +504,7 @@ struct DocumentReader::State {
         // the rows are read on one thread instead, which needs less and
         // names running out as such rather than as damaged image data.
         bool inflating = false;
-        if (overlapped && saturatedProduct(rowBytes + 1, uint64_t(size.height)) >= overlappedBytes
+        if (overlapped && whole && saturatedProduct(rowBytes + 1, uint64_t(size.height)) >= overlappedBytes
             && rowBytes < overlappedRowBytes) {
             rowsWhole = overlappedRows(
                 [&](const InflateSink& sink) {

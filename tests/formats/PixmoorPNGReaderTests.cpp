@@ -1412,7 +1412,8 @@ TEST(PixmoorPNGReader, OverlappedRowsReadAsOneThreadDoes)
 {
     // Large enough that the rows are unfiltered on a worker: the same document,
     // the same refusals (a row of unknown filter type in the middle, the
-    // stream one row short), the same shorter extents, as on one thread.
+    // stream one row short), as on one thread; shorter extents, read on one
+    // thread whatever the switch says, the same too.
     std::mt19937 rng(12);
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
     for (int a = 0; a < 2; ++a) {
