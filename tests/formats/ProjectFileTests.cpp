@@ -551,17 +551,17 @@ TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
 
 namespace {
 
-// A next320 document of two 2048 × 2048 frames of noise: an 8 MiB PNG, whose
-// image data is inflated while its entry still is.
-PixelDocument noisyDocument()
+// A next320 document of `frames` frames of side × side noise. Two 2048 × 2048
+// ones make an 8 MiB PNG, whose image data is inflated while its entry still is.
+PixelDocument noisyDocument(int64_t side = 2048, int frames = 2)
 {
-    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, true);
     fixtures::FixedSequence sequence(11);
-    for (int f = 0; f < 2; ++f) {
+    for (int f = 0; f < frames; ++f) {
         if (f > 0)
             document.addFrame(true);
         uint8_t* px = document.frame().pixels.mutableData();
-        for (size_t i = 0; i < size_t(2048 * 2048); i += 8) {
+        for (size_t i = 0; i < size_t(side * side); i += 8) {
             const uint64_t bits = sequence.next();
             std::memcpy(px + i, &bits, 8);
         }
@@ -800,18 +800,7 @@ TEST(ProjectFile, SavingMoreNoiseThanItsImageAllowanceStaysWithin512MiBOfTheDocu
     // archive's hold in flight: together at most 512 MiB above the document.
     if (!PIXMOOR_MEASURES_MEMORY)
         GTEST_SKIP() << "the sanitizer's own memory would be measured";
-    PixelDocument document = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
-    fixtures::FixedSequence sequence(23);
-    for (int f = 0; f < 40; ++f) {
-        if (f > 0)
-            document.addFrame(true);
-        uint8_t* px = document.frame().pixels.mutableData();
-        for (size_t i = 0; i < size_t(4096 * 4096); i += 8) {
-            const uint64_t bits = sequence.next();
-            std::memcpy(px + i, &bits, 8);
-        }
-    }
-    const Project project(partOf("Noise", document));
+    const Project project(partOf("Noise", noisyDocument(4096, 40)));
     uint64_t written = 0;
     std::optional<std::expected<void, ProjectWriteError>> saved;
     const auto growth = hostile::residentGrowth([&] {
