@@ -22,6 +22,7 @@
 // first-frame:FILE read a file as the preview and the thumbnailer do;
 // entries:FILE streams every archive entry and drops its bytes.
 #include "FreshMemory.hpp"
+#include "PictureContent.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNG.hpp"
@@ -65,17 +66,10 @@ constexpr int64_t frameCount = 65;
 void paint(Frame& frame, uint32_t seed)
 {
     static constexpr uint8_t bayer[4][4] = { { 0, 8, 2, 10 }, { 12, 4, 14, 6 }, { 3, 11, 1, 9 }, { 15, 7, 13, 5 } };
-    uint8_t* px = frame.pixels.mutableData();
-    uint32_t state = seed * 2654435761u + 1;
-    for (int64_t y = 0; y < side; ++y)
-        for (int64_t x = 0; x < side; ++x) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const int64_t level = (x * 3 + y * 2 + int64_t(seed) * 37) % (16 * 48);
-            const uint8_t shade = uint8_t(level / 16 + (level % 16 > bayer[y & 3][x & 3] ? 1 : 0));
-            px[y * side + x] = state % 24 == 0 ? uint8_t(state >> 24) : uint8_t(shade + (y / 512) * 24);
-        }
+    paintNoisy(frame, side, side, seed, 24, [seed](int64_t x, int64_t y) {
+        const int64_t level = (x * 3 + y * 2 + int64_t(seed) * 37) % (16 * 48);
+        return uint8_t(level / 16 + (level % 16 > bayer[y & 3][x & 3] ? 1 : 0) + (y / 512) * 24);
+    });
 }
 
 struct Sample {

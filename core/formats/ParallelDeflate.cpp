@@ -1,4 +1,5 @@
 #include "formats/ParallelDeflate.hpp"
+#include "formats/ByteOrder.hpp"
 #include "formats/ByteOutput.hpp"
 #include "document/WorkerPool.hpp"
 
@@ -91,15 +92,26 @@ private:
     bool m_ready = false;
 };
 
+// ISA-L's working memory for each level, beside its stream.
+constexpr std::array<size_t, 4> isalLevelBuffers { ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT,
+    ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT };
+
+// Room for a piece's output at the worst case of either encoder: ISA-L's
+// level 0 codes incompressible input with fixed tables, a quarter more; zlib's
+// deflateBound with memLevel 9 asks for less (an eighth and a sixty-fourth
+// more).
+size_t outputRoom(size_t input)
+{
+    return input + input / 4 + 1024;
+}
+
 class IsalCompressor final : public Compressor {
 public:
     explicit IsalCompressor(int level)
         : m_stream(std::make_unique<isal_zstream>()) // over 100 KiB: not on a thread's stack
         , m_level(uint32_t(level))
     {
-        static constexpr std::array<size_t, 4> bufferSizes { ISAL_DEF_LVL0_DEFAULT, ISAL_DEF_LVL1_DEFAULT,
-            ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT };
-        m_levelBuffer.resize(bufferSizes[m_level]);
+        m_levelBuffer.resize(isalLevelBuffers[m_level]);
     }
 
     bool compress(std::span<const uint8_t> dictionary, std::span<const uint8_t> data, bool last,
@@ -116,9 +128,8 @@ public:
             && isal_deflate_set_dict(&z, const_cast<uint8_t*>(dictionary.data()), uint32_t(dictionary.size()))
                 != COMP_OK)
             return false;
-        // Level 0 codes with fixed tables and may grow incompressible input by
-        // a quarter; the buffer grows when short.
-        out.resize(data.size() + data.size() / 4 + 1024);
+        // The buffer grows when short.
+        out.resize(outputRoom(data.size()));
         z.next_in = const_cast<uint8_t*>(data.data());
         z.avail_in = uint32_t(data.size());
         size_t written = 0;
@@ -145,6 +156,26 @@ private:
     uint32_t m_level;
     std::vector<uint8_t> m_levelBuffer;
 };
+
+// `data` as stored blocks, from a byte boundary to one; the last block ends
+// the stream when `last`. Every piece starts on a byte boundary (the one
+// before ended with a sync flush or with stored blocks), as these need.
+void storedBlocks(std::span<const uint8_t> data, bool last, std::vector<uint8_t>& out)
+{
+    constexpr size_t largestBlock = 65535;
+    out.clear();
+    out.reserve(data.size() + (data.size() / largestBlock + 1) * 5);
+    size_t at = 0;
+    do {
+        const size_t length = std::min(largestBlock, data.size() - at);
+        const bool final = last && at + length == data.size();
+        out.push_back(final ? 1 : 0); // BFINAL, BTYPE 00 (stored), padding to the byte
+        appendUInt16LE(out, uint16_t(length));
+        appendUInt16LE(out, uint16_t(~length));
+        out.insert(out.end(), data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at + length));
+        at += length;
+    } while (at < data.size());
+}
 
 std::unique_ptr<Compressor> makeCompressor(ParallelDeflate::Encoder encoder, int level)
 {
@@ -175,6 +206,25 @@ std::array<uint8_t, 2> zlibHeader(ParallelDeflate::Encoder encoder, int level)
     unsigned header = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | levelFlags << 6;
     header += 31 - header % 31;
     return { uint8_t(header >> 8), uint8_t(header) };
+}
+
+// The settings as a stream applies them: the level in the encoder's range,
+// the piece size in its own, and the threads counted.
+ParallelDeflate::Settings applied(const ParallelDeflate::Settings& settings)
+{
+    ParallelDeflate::Settings result = settings;
+    const bool isal = settings.encoder == ParallelDeflate::Encoder::isal;
+    result.level = std::clamp(settings.level, 0, isal ? 3 : 9);
+    result.pieceSize = std::clamp<size_t>(settings.pieceSize, 1, largestPiece);
+    result.threads = settings.threads != 0 ? settings.threads : WorkerPool::shared().size();
+    return result;
+}
+
+// A stream's pieces in flight: two a thread, one being filled or written out
+// while the other is compressed.
+size_t piecesInFlight(const ParallelDeflate::Settings& applied)
+{
+    return size_t(applied.threads) * 2;
 }
 
 } // namespace
@@ -234,6 +284,8 @@ struct ParallelDeflate::State {
             const auto data = p.data();
             p.check = settings.wrapper == Wrapper::zlib ? adlerOf(data) : crcOf(data);
             p.failed = !compressor->compress(std::span(p.input).first(p.dictionary), data, p.last, p.output);
+            if (!p.failed && settings.storeUnlessShrunk && p.output.size() > data.size() - data.size() / 8)
+                storedBlocks(data, p.last, p.output);
             std::lock_guard lock(compressorsMutex);
             compressors.push_back(std::move(compressor));
         } catch (const std::bad_alloc&) {
@@ -334,11 +386,9 @@ ParallelDeflate::ParallelDeflate(std::function<bool(std::span<const uint8_t>)> o
 {
     State& s = *m_state;
     s.output = std::move(output);
-    s.settings = settings;
-    s.settings.level = std::clamp(settings.level, 0, settings.encoder == Encoder::isal ? 3 : 9);
-    s.settings.pieceSize = std::clamp<size_t>(settings.pieceSize, 1, largestPiece);
-    s.threads = settings.threads != 0 ? settings.threads : WorkerPool::shared().size();
-    s.pieces.resize(size_t(s.threads) * 2);
+    s.settings = applied(settings);
+    s.threads = s.settings.threads;
+    s.pieces.resize(piecesInFlight(s.settings));
     if (s.settings.wrapper == Wrapper::zlib) {
         const auto header = zlibHeader(s.settings.encoder, s.settings.level);
         s.out = header.size();
@@ -405,6 +455,18 @@ uint64_t ParallelDeflate::bytesIn() const
 uint64_t ParallelDeflate::bytesOut() const
 {
     return m_state->out;
+}
+
+uint64_t ParallelDeflate::memoryBound(const Settings& settings)
+{
+    const Settings a = applied(settings);
+    // zlib's state at window 15, memLevel 9 (2^17 + 2^18 bytes, as its
+    // manual counts them) with room for its own structures; ISA-L's stream
+    // and its level's buffer.
+    const uint64_t state = a.encoder == Encoder::isal ? sizeof(isal_zstream) + isalLevelBuffers[size_t(a.level)]
+                                                      : (uint64_t(1) << 17) + (uint64_t(1) << 18) + (uint64_t(64) << 10);
+    const uint64_t piece = windowSize + a.pieceSize + outputRoom(a.pieceSize) + state;
+    return uint64_t(piecesInFlight(a)) * piece + windowSize;
 }
 
 std::optional<std::vector<uint8_t>> ParallelDeflate::zlibStream(std::span<const uint8_t> bytes)

@@ -49,6 +49,12 @@ public:
         Encoder encoder = Encoder::zlib;
         // Clamped to the encoder's range.
         int level = 9;
+        // A piece the encoder shrinks by less than an eighth goes out as
+        // stored blocks instead (its bytes copied, which inflate as a copy):
+        // for input compressed already, where a pass gains a few percent of
+        // the stream for its cost on every read, but a run of repeats still
+        // shrinks.
+        bool storeUnlessShrunk = false;
         // Input bytes per piece (at least 1).
         size_t pieceSize = size_t(1) << 20;
         // Pieces compressed at once at most; 0 for as many as the pool has
@@ -77,6 +83,12 @@ public:
     uint32_t crc32() const;
     uint64_t bytesIn() const;
     uint64_t bytesOut() const;
+
+    // The most memory a stream with these settings holds at once: its pieces
+    // in flight (each its input with the dictionary before it, and room for
+    // its output at the encoder's worst case) and a deflate state for each.
+    // What the caller holds of its own input and output is not counted.
+    static uint64_t memoryBound(const Settings& settings);
 
     // The whole input at once, as a zlib stream at the settings' level; none
     // when zlib fails.

@@ -6,6 +6,7 @@
 #include "formats/Project.hpp"
 
 #include "formats/ByteOutput.hpp"
+#include "formats/ParallelDeflate.hpp"
 #include "formats/ProjectEntryNames.hpp"
 #include "formats/ProjectJson.hpp"
 #include "formats/ProjectLimits.hpp"
@@ -14,12 +15,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <new>
 
 namespace pixmoor {
 namespace {
 
 using projectEntries::PathTable;
+
+// What a save may hold beyond the project it saves, however large: a part's
+// image data held compressed until its length is known (PixmoorPNG::encode's
+// allowance), beside the deflaters of that image data and of the archive in
+// flight, and the small buffers of the PNG's rows, the manifest and the maps.
+constexpr uint64_t saveAllowance = uint64_t(512) << 20;
+constexpr uint64_t smallBuffers = uint64_t(16) << 20;
+
+// How part entries are compressed: a document PNG is deflated at level 9
+// already, and a second pass over most of it gains some 5 % of the file for
+// a sixth or more of the time of every open, so those bytes go in as stored
+// blocks; the image data of a blank canvas still shrinks tenfold.
+constexpr auto partCompression = ZipStreamWriter::Compression::quickOrStored;
 
 nlohmann::json entryJson(std::string_view name, std::string_view file)
 {
@@ -70,16 +85,20 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
         return !outputFailed;
     });
     PathTable paths;
+    const uint64_t inFlight = ParallelDeflate::memoryBound({}) + ZipStreamWriter::memoryBound(partCompression);
+    // At least a few MiB, on a machine of so many cores that their pieces
+    // alone would take the allowance.
+    const uint64_t imageAllowance
+        = std::max(saveAllowance - std::min(saveAllowance, smallBuffers + inFlight), uint64_t(16) << 20);
 
     nlohmann::json partEntries = nlohmann::json::array();
     for (const ProjectPart& part : project.parts()) {
         std::string path = paths.path(projectEntries::folder(part.kind()), part.name, "png");
-        // The PNG's own data is compressed at level 9 already.
-        if (!writer.begin(path, ZipStreamWriter::Compression::quick))
+        if (!writer.begin(path, partCompression))
             return unreadable;
         auto png = PixmoorPNG::encode(
             part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },
-            limits.documents);
+            limits.documents, imageAllowance);
         if (outputFailed)
             return unreadable;
         if (!png)
@@ -117,8 +136,11 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     const std::string text = manifest.dump(2);
     manifest = nullptr;
     const auto manifestBytes = bytesOfText(text);
+    // Its parts, maps, tile properties and their values were counted from
+    // the project before anything was encoded (countPassed); what only the
+    // text shows is checked here: its size and cost, and its strings.
     uint64_t manifestBudget = limits.manifest;
-    if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, projectLimits::manifestBounds(limits),
+    if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, { .text = limits.text },
             Limit::manifest, limits, manifestBudget))
         return std::unexpected(ProjectWriteError { *refused });
     if (!writer.add(projectEntries::manifestPath, manifestBytes) || !writer.finish())

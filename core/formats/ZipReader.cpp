@@ -1,5 +1,6 @@
 #include "formats/ZipReader.hpp"
 
+#include "formats/ByteOrder.hpp"
 #include "formats/Inflate.hpp"
 #include "formats/ZipFormat.hpp"
 
@@ -11,21 +12,6 @@
 
 namespace pixmoor {
 namespace {
-
-uint16_t zipLe16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t zipLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t zipLe64(const uint8_t* p)
-{
-    return uint64_t(zipLe32(p)) | uint64_t(zipLe32(p + 4)) << 32;
-}
 
 using namespace zip_records;
 constexpr size_t localHeaderSize = 30;
@@ -62,7 +48,7 @@ bool readZip64Extra(std::span<const uint8_t> extra, std::span<Wide> fields)
     if (!wanted)
         return true;
     while (extra.size() >= 4) {
-        const uint16_t id = zipLe16(extra.data()), length = zipLe16(extra.data() + 2);
+        const uint16_t id = readUInt16LE(extra.data()), length = readUInt16LE(extra.data() + 2);
         if (extra.size() - 4 < length)
             return false;
         if (id == zip64ExtraId) {
@@ -72,7 +58,7 @@ bool readZip64Extra(std::span<const uint8_t> extra, std::span<Wide> fields)
                     continue;
                 if (at + 8 > size_t(length) + 4)
                     return false;
-                *field.value = zipLe64(extra.data() + at);
+                *field.value = readUInt64LE(extra.data() + at);
                 at += 8;
             }
             return true;
@@ -111,28 +97,28 @@ std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
         return std::nullopt;
     for (size_t at = tailSize - endRecordSize + 1; at-- > 0;) {
         const uint8_t* record = tail.data() + at;
-        if (zipLe32(record) != endRecordSignature || at + endRecordSize + zipLe16(record + 20) != tailSize)
+        if (readUInt32LE(record) != endRecordSignature || at + endRecordSize + readUInt16LE(record + 20) != tailSize)
             continue;
         const uint64_t recordOffset = tailStart + at;
-        DirectoryPlace place { zipLe32(record + 16), zipLe32(record + 12), zipLe16(record + 10), recordOffset };
-        const uint16_t disk = zipLe16(record + 4), directoryDisk = zipLe16(record + 6);
-        const bool hasLocator = at >= zip64LocatorSize && zipLe32(record - zip64LocatorSize) == zip64LocatorSignature;
+        DirectoryPlace place { readUInt32LE(record + 16), readUInt32LE(record + 12), readUInt16LE(record + 10), recordOffset };
+        const uint16_t disk = readUInt16LE(record + 4), directoryDisk = readUInt16LE(record + 6);
+        const bool hasLocator = at >= zip64LocatorSize && readUInt32LE(record - zip64LocatorSize) == zip64LocatorSignature;
         if (hasLocator) {
             const uint8_t* locator = record - zip64LocatorSize;
-            const uint64_t end64 = zipLe64(locator + 8);
+            const uint64_t end64 = readUInt64LE(locator + 8);
             std::array<uint8_t, zip64EndRecordSize> end {};
-            if (zipLe32(locator + 4) != 0 || zipLe32(locator + 16) > 1 || end64 > recordOffset - zip64LocatorSize
+            if (readUInt32LE(locator + 4) != 0 || readUInt32LE(locator + 16) > 1 || end64 > recordOffset - zip64LocatorSize
                 || recordOffset - zip64LocatorSize - end64 < zip64EndRecordSize || !source.readAt(end64, end)
-                || zipLe32(end.data()) != zip64EndRecordSignature)
+                || readUInt32LE(end.data()) != zip64EndRecordSignature)
                 return std::nullopt;
-            if (zipLe32(end.data() + 16) != 0 || zipLe32(end.data() + 20) != 0
-                || zipLe64(end.data() + 24) != zipLe64(end.data() + 32))
+            if (readUInt32LE(end.data() + 16) != 0 || readUInt32LE(end.data() + 20) != 0
+                || readUInt64LE(end.data() + 24) != readUInt64LE(end.data() + 32))
                 return std::nullopt; // split over several disks
-            return DirectoryPlace { zipLe64(end.data() + 48), zipLe64(end.data() + 40), zipLe64(end.data() + 32), end64 };
+            return DirectoryPlace { readUInt64LE(end.data() + 48), readUInt64LE(end.data() + 40), readUInt64LE(end.data() + 32), end64 };
         }
         if (place.offset == all32 || place.size == all32)
             return std::nullopt; // ZIP64 values with no ZIP64 record
-        if (disk != 0 || directoryDisk != 0 || zipLe16(record + 8) != place.entries)
+        if (disk != 0 || directoryDisk != 0 || readUInt16LE(record + 8) != place.entries)
             return std::nullopt;
         if (place.entries == 0xFFFF) {
             place.counted = false;
@@ -163,10 +149,10 @@ std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& s
     for (uint64_t i = 0; place->counted ? i < place->entries : at < directoryEnd; ++i) {
         std::array<uint8_t, centralRecordSize> record {};
         if (directoryEnd - at < centralRecordSize || !source.readAt(at, record)
-            || zipLe32(record.data()) != centralRecordSignature)
+            || readUInt32LE(record.data()) != centralRecordSignature)
             return std::unexpected(notZip);
-        const uint16_t nameLength = zipLe16(record.data() + 28), extraLength = zipLe16(record.data() + 30),
-                       commentLength = zipLe16(record.data() + 32);
+        const uint16_t nameLength = readUInt16LE(record.data() + 28), extraLength = readUInt16LE(record.data() + 30),
+                       commentLength = readUInt16LE(record.data() + 32);
         const uint64_t length = centralRecordSize + uint64_t(nameLength) + extraLength + commentLength;
         if (directoryEnd - at < length)
             return std::unexpected(notZip);
@@ -175,12 +161,12 @@ std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& s
             return std::unexpected(notZip);
         Entry entry;
         entry.name.assign(variable.begin(), variable.begin() + nameLength);
-        entry.flags = zipLe16(record.data() + 8);
-        entry.method = zipLe16(record.data() + 10);
-        entry.crc = zipLe32(record.data() + 16);
-        entry.compressedSize = zipLe32(record.data() + 20);
-        entry.size = zipLe32(record.data() + 24);
-        entry.headerOffset = zipLe32(record.data() + 42);
+        entry.flags = readUInt16LE(record.data() + 8);
+        entry.method = readUInt16LE(record.data() + 10);
+        entry.crc = readUInt32LE(record.data() + 16);
+        entry.compressedSize = readUInt32LE(record.data() + 20);
+        entry.size = readUInt32LE(record.data() + 24);
+        entry.headerOffset = readUInt32LE(record.data() + 42);
         std::array<Wide, 3> wide { { { &entry.size, entry.size == all32 },
             { &entry.compressedSize, entry.compressedSize == all32 },
             { &entry.headerOffset, entry.headerOffset == all32 } } };
@@ -227,12 +213,12 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     // follow the data.
     std::array<uint8_t, localHeaderSize> header {};
     if (entry->headerOffset >= m_dataEnd || m_dataEnd - entry->headerOffset < localHeaderSize
-        || !m_source->readAt(entry->headerOffset, header) || zipLe32(header.data()) != localHeaderSignature)
+        || !m_source->readAt(entry->headerOffset, header) || readUInt32LE(header.data()) != localHeaderSignature)
         return std::unexpected(Failure::damaged);
-    const uint16_t flags = zipLe16(header.data() + 6);
-    const uint16_t nameLength = zipLe16(header.data() + 26), extraLength = zipLe16(header.data() + 28);
+    const uint16_t flags = readUInt16LE(header.data() + 6);
+    const uint16_t nameLength = readUInt16LE(header.data() + 26), extraLength = readUInt16LE(header.data() + 28);
     const uint64_t dataOffset = entry->headerOffset + localHeaderSize + nameLength + extraLength;
-    if (zipLe16(header.data() + 8) != entry->method || (flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
+    if (readUInt16LE(header.data() + 8) != entry->method || (flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
             != (entry->flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
         || nameLength != entry->name.size() || dataOffset > m_dataEnd || m_dataEnd - dataOffset < entry->compressedSize)
         return std::unexpected(Failure::damaged);
@@ -241,8 +227,8 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
         || !std::ranges::equal(std::span(variable).first(nameLength), entry->name,
             [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
         return std::unexpected(Failure::damaged);
-    uint32_t crc = zipLe32(header.data() + 14);
-    uint64_t compressed = zipLe32(header.data() + 18), size = zipLe32(header.data() + 22);
+    uint32_t crc = readUInt32LE(header.data() + 14);
+    uint64_t compressed = readUInt32LE(header.data() + 18), size = readUInt32LE(header.data() + 22);
     std::array<Wide, 2> wide { { { &size, size == all32 }, { &compressed, compressed == all32 } } };
     if (!readZip64Extra(std::span(variable).subspan(nameLength), wide))
         return std::unexpected(Failure::damaged);
@@ -390,13 +376,13 @@ void ZipReader::EntryStream::finish()
     const uint8_t* d = descriptor.data();
     auto matches = [&](size_t at, bool wide) {
         const size_t length = at + (wide ? 20 : 12);
-        if (available < length || zipLe32(d + at) != m_entry.crc)
+        if (available < length || readUInt32LE(d + at) != m_entry.crc)
             return false;
         if (wide)
-            return zipLe64(d + at + 4) == m_entry.compressedSize && zipLe64(d + at + 12) == m_entry.size;
-        return zipLe32(d + at + 4) == (m_entry.compressedSize & all32) && zipLe32(d + at + 8) == (m_entry.size & all32);
+            return readUInt64LE(d + at + 4) == m_entry.compressedSize && readUInt64LE(d + at + 12) == m_entry.size;
+        return readUInt32LE(d + at + 4) == (m_entry.compressedSize & all32) && readUInt32LE(d + at + 8) == (m_entry.size & all32);
     };
-    const bool signed_ = available >= 4 && zipLe32(d) == dataDescriptorSignature;
+    const bool signed_ = available >= 4 && readUInt32LE(d) == dataDescriptorSignature;
     if (!(signed_ && (matches(4, false) || matches(4, true))) && !matches(0, false) && !matches(0, true))
         fail(Failure::damaged);
 }

@@ -1,5 +1,6 @@
 #include "formats/ZipStreamWriter.hpp"
 
+#include "formats/ByteOrder.hpp"
 #include "formats/ParallelDeflate.hpp"
 #include "formats/ZipFormat.hpp"
 
@@ -17,16 +18,17 @@ namespace {
 using namespace zip_records;
 // Sizes and CRC in a descriptor after the data (bit 3), names in UTF-8 (bit
 // 11); a best entry is marked as deflated at the highest level (bit 1), a
-// quick one, which may be either, at the normal one (neither bit 1 nor 2).
+// quick or stored one, which may be either, at the normal one (neither bit 1
+// nor 2).
 constexpr uint16_t entryFlags = 0x0808;
 constexpr uint16_t maximumFlag = 0x0002;
 // ISA-L's level for a quick entry. On a PNG file level 1 already gains what
 // zlib at level 9 does (some 5 %, recoding the bytes of its Huffman codes);
 // levels 2 and 3 gain a tenth of a percent more, at half as much time again.
 constexpr int quickLevel = 1;
-// A quick entry of at most this many bytes is deflated at level 9 all the same:
-// it costs little there, and on small files (whose palette and headers are not
-// compressed) the quick pass leaves a few percent more.
+// A quick or stored entry of at most this many bytes is deflated at level 9 all
+// the same: it costs little there, and on small files (whose palette and
+// headers are not compressed) level 9 gains a few percent more.
 constexpr size_t quickThreshold = size_t(1) << 20;
 constexpr uint16_t deflateMethod = 8;
 constexpr uint16_t plainVersion = 20;
@@ -35,24 +37,6 @@ constexpr uint16_t zip64Version = 45;
 constexpr uint16_t madeByUnix = 3 << 8;
 constexpr uint32_t regularFileAttributes = uint32_t(0100644) << 16;
 constexpr uint64_t no32 = 0xFFFFFFFF;
-
-void put16(std::vector<uint8_t>& out, uint64_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint64_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16 & 0xFFFF);
-}
-
-void put64(std::vector<uint8_t>& out, uint64_t value)
-{
-    put32(out, value & no32);
-    put32(out, value >> 32);
-}
 
 // The MS-DOS time and date of the local time now, as ZIP stores them.
 std::pair<uint16_t, uint16_t> dosTimeNow()
@@ -65,6 +49,22 @@ std::pair<uint16_t, uint16_t> dosTimeNow()
     const auto time = uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
     const auto date = uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     return { time, date };
+}
+
+ParallelDeflate::Settings deflateSettings(ZipStreamWriter::Compression compression)
+{
+    using Compression = ZipStreamWriter::Compression;
+    ParallelDeflate::Settings settings;
+    settings.wrapper = ParallelDeflate::Wrapper::raw;
+    if (compression == Compression::quick) {
+        settings.encoder = ParallelDeflate::Encoder::isal;
+        settings.level = quickLevel;
+    } else if (compression == Compression::quickOrStored) {
+        settings.encoder = ParallelDeflate::Encoder::isal;
+        settings.level = quickLevel;
+        settings.storeUnlessShrunk = true;
+    }
+    return settings;
 }
 
 struct Entry {
@@ -89,20 +89,15 @@ struct ZipStreamWriter::State {
     std::unordered_set<std::string> paths;
     bool entryOpen = false;
     std::optional<ParallelDeflate> deflater; // of the open entry, once its encoder is known
-    std::vector<uint8_t> head; // a quick entry's first bytes, before that
+    Compression compression = Compression::best; // of the open entry
+    std::vector<uint8_t> head; // a compressed file's first bytes, before that
     uint64_t entryBytes = 0;
 
-    // Makes the open entry's deflater, at the highest level or quick, and
-    // hands it the bytes held so far.
-    bool startDeflater(bool quick)
+    // Makes the open entry's deflater for `compression` and hands it the
+    // bytes held so far.
+    bool startDeflater(Compression compression)
     {
-        ParallelDeflate::Settings settings;
-        settings.wrapper = ParallelDeflate::Wrapper::raw;
-        if (quick) {
-            settings.encoder = ParallelDeflate::Encoder::isal;
-            settings.level = quickLevel;
-        }
-        deflater.emplace([this](std::span<const uint8_t> bytes) { return emit(bytes); }, settings);
+        deflater.emplace([this](std::span<const uint8_t> bytes) { return emit(bytes); }, deflateSettings(compression));
         const bool written = head.empty() || deflater->write(head);
         head.clear();
         return written;
@@ -138,27 +133,28 @@ bool ZipStreamWriter::begin(std::string_view path, Compression compression)
     entry.path = std::string(path);
     entry.offset = s.written;
     std::tie(entry.time, entry.date) = dosTimeNow();
-    entry.flags = compression == Compression::quick ? entryFlags : entryFlags | maximumFlag;
+    entry.flags = compression == Compression::best ? entryFlags | maximumFlag : entryFlags;
 
     std::vector<uint8_t> header;
-    put32(header, localHeaderSignature);
-    put16(header, plainVersion);
-    put16(header, entry.flags);
-    put16(header, deflateMethod);
-    put16(header, entry.time);
-    put16(header, entry.date);
-    put32(header, 0); // CRC-32 and sizes: in the descriptor
-    put32(header, 0);
-    put32(header, 0);
-    put16(header, entry.path.size());
-    put16(header, 0);
+    appendUInt32LE(header, localHeaderSignature);
+    appendUInt16LE(header, plainVersion);
+    appendUInt16LE(header, entry.flags);
+    appendUInt16LE(header, deflateMethod);
+    appendUInt16LE(header, entry.time);
+    appendUInt16LE(header, entry.date);
+    appendUInt32LE(header, 0); // CRC-32 and sizes: in the descriptor
+    appendUInt32LE(header, 0);
+    appendUInt32LE(header, 0);
+    appendUInt16LE(header, uint16_t(entry.path.size()));
+    appendUInt16LE(header, 0);
     header.insert(header.end(), entry.path.begin(), entry.path.end());
     s.entries.push_back(std::move(entry));
     s.entryBytes = 0;
     s.entryOpen = true;
+    s.compression = compression;
     if (!s.emit(header))
         return false;
-    return compression == Compression::quick || s.startDeflater(false);
+    return compression != Compression::best || s.startDeflater(Compression::best);
 }
 
 bool ZipStreamWriter::write(std::span<const uint8_t> bytes)
@@ -168,13 +164,13 @@ bool ZipStreamWriter::write(std::span<const uint8_t> bytes)
         return false;
     s.entryBytes += bytes.size();
     if (!s.deflater) {
-        // Held until the entry passes the threshold; then a quick pass.
+        // Held until the entry passes the threshold; then the entry's own way.
         const size_t taken = std::min(bytes.size(), quickThreshold - s.head.size());
         s.head.insert(s.head.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
         bytes = bytes.subspan(taken);
         if (bytes.empty())
             return true;
-        if (!s.startDeflater(true))
+        if (!s.startDeflater(s.compression))
             s.failed = true;
     }
     if (!s.failed && !s.deflater->write(bytes))
@@ -188,7 +184,7 @@ bool ZipStreamWriter::end()
     if (!s.entryOpen || s.failed)
         return false;
     s.entryOpen = false;
-    if (!s.deflater && !s.startDeflater(false)) {
+    if (!s.deflater && !s.startDeflater(Compression::best)) {
         s.failed = true;
         return false;
     }
@@ -203,10 +199,10 @@ bool ZipStreamWriter::end()
         return false;
     }
     std::vector<uint8_t> descriptor;
-    put32(descriptor, dataDescriptorSignature);
-    put32(descriptor, entry.crc);
-    put32(descriptor, entry.deflated);
-    put32(descriptor, entry.inflated);
+    appendUInt32LE(descriptor, dataDescriptorSignature);
+    appendUInt32LE(descriptor, entry.crc);
+    appendUInt32LE(descriptor, uint32_t(entry.deflated));
+    appendUInt32LE(descriptor, uint32_t(entry.inflated));
     return s.emit(descriptor);
 }
 
@@ -226,28 +222,28 @@ bool ZipStreamWriter::finish()
     for (const Entry& entry : s.entries) {
         record.clear();
         const bool farOffset = entry.offset >= no32;
-        put32(record, centralRecordSignature);
-        put16(record, madeByUnix | (farOffset ? zip64Version : plainVersion));
-        put16(record, farOffset ? zip64Version : plainVersion);
-        put16(record, entry.flags);
-        put16(record, deflateMethod);
-        put16(record, entry.time);
-        put16(record, entry.date);
-        put32(record, entry.crc);
-        put32(record, entry.deflated);
-        put32(record, entry.inflated);
-        put16(record, entry.path.size());
-        put16(record, farOffset ? 12 : 0); // the ZIP64 field below
-        put16(record, 0); // comment
-        put16(record, 0); // disk
-        put16(record, 0); // internal attributes
-        put32(record, regularFileAttributes);
-        put32(record, farOffset ? no32 : entry.offset);
+        appendUInt32LE(record, centralRecordSignature);
+        appendUInt16LE(record, uint16_t(madeByUnix | (farOffset ? zip64Version : plainVersion)));
+        appendUInt16LE(record, uint16_t(farOffset ? zip64Version : plainVersion));
+        appendUInt16LE(record, entry.flags);
+        appendUInt16LE(record, deflateMethod);
+        appendUInt16LE(record, entry.time);
+        appendUInt16LE(record, entry.date);
+        appendUInt32LE(record, entry.crc);
+        appendUInt32LE(record, uint32_t(entry.deflated));
+        appendUInt32LE(record, uint32_t(entry.inflated));
+        appendUInt16LE(record, uint16_t(entry.path.size()));
+        appendUInt16LE(record, uint16_t(farOffset ? 12 : 0)); // the ZIP64 field below
+        appendUInt16LE(record, 0); // comment
+        appendUInt16LE(record, 0); // disk
+        appendUInt16LE(record, 0); // internal attributes
+        appendUInt32LE(record, regularFileAttributes);
+        appendUInt32LE(record, uint32_t(farOffset ? no32 : entry.offset));
         record.insert(record.end(), entry.path.begin(), entry.path.end());
         if (farOffset) {
-            put16(record, 0x0001); // ZIP64 extended information: the offset alone
-            put16(record, 8);
-            put64(record, entry.offset);
+            appendUInt16LE(record, 0x0001); // ZIP64 extended information: the offset alone
+            appendUInt16LE(record, 8);
+            appendUInt64LE(record, entry.offset);
         }
         if (!s.emit(record))
             return false;
@@ -258,30 +254,36 @@ bool ZipStreamWriter::finish()
     const bool zip64 = directoryStart >= no32 || directorySize >= no32 || count >= 0xFFFF;
     if (zip64) {
         const uint64_t end64Offset = s.written;
-        put32(record, zip64EndRecordSignature);
-        put64(record, 44); // the size of the rest of this record
-        put16(record, madeByUnix | zip64Version);
-        put16(record, zip64Version);
-        put32(record, 0); // this disk
-        put32(record, 0); // the directory's disk
-        put64(record, count);
-        put64(record, count);
-        put64(record, directorySize);
-        put64(record, directoryStart);
-        put32(record, zip64LocatorSignature);
-        put32(record, 0);
-        put64(record, end64Offset);
-        put32(record, 1); // disks
+        appendUInt32LE(record, zip64EndRecordSignature);
+        appendUInt64LE(record, 44); // the size of the rest of this record
+        appendUInt16LE(record, uint16_t(madeByUnix | zip64Version));
+        appendUInt16LE(record, zip64Version);
+        appendUInt32LE(record, 0); // this disk
+        appendUInt32LE(record, 0); // the directory's disk
+        appendUInt64LE(record, count);
+        appendUInt64LE(record, count);
+        appendUInt64LE(record, directorySize);
+        appendUInt64LE(record, directoryStart);
+        appendUInt32LE(record, zip64LocatorSignature);
+        appendUInt32LE(record, 0);
+        appendUInt64LE(record, end64Offset);
+        appendUInt32LE(record, 1); // disks
     }
-    put32(record, endRecordSignature);
-    put16(record, 0);
-    put16(record, 0);
-    put16(record, zip64 ? 0xFFFF : count);
-    put16(record, zip64 ? 0xFFFF : count);
-    put32(record, zip64 ? no32 : directorySize);
-    put32(record, zip64 ? no32 : directoryStart);
-    put16(record, 0); // comment
+    appendUInt32LE(record, endRecordSignature);
+    appendUInt16LE(record, 0);
+    appendUInt16LE(record, 0);
+    appendUInt16LE(record, uint16_t(zip64 ? 0xFFFF : count));
+    appendUInt16LE(record, uint16_t(zip64 ? 0xFFFF : count));
+    appendUInt32LE(record, uint32_t(zip64 ? no32 : directorySize));
+    appendUInt32LE(record, uint32_t(zip64 ? no32 : directoryStart));
+    appendUInt16LE(record, 0); // comment
     return s.emit(record);
+}
+
+uint64_t ZipStreamWriter::memoryBound(Compression compression)
+{
+    const uint64_t held = compression == Compression::best ? 0 : quickThreshold;
+    return held + ParallelDeflate::memoryBound(deflateSettings(compression));
 }
 
 uint64_t ZipStreamWriter::entryBytes() const

@@ -3,8 +3,8 @@
 // Writing a ZIP archive front to back into any output (a file being written,
 // a buffer), without holding it: each entry's bytes are deflated on every core
 // as they arrive (ParallelDeflate) and go out at once. Entries are plain files,
-// deflated (at the highest level, or in a quick pass for content that is
-// compressed already), dated now, in the order added, with UTF-8 names; since their CRC-32 and sizes are known only at their end, these follow
+// deflated (at the highest level, or for content that is compressed already in
+// a quick pass or as stored blocks), dated now, in the order added, with UTF-8 names; since their CRC-32 and sizes are known only at their end, these follow
 // each entry's data in a data descriptor, and the central directory at the end
 // holds them too (with ZIP64 fields once the archive passes 4 GiB). Any reader
 // of ZIP archives reads the result.
@@ -35,6 +35,13 @@ public:
         // compressed already (a PNG file): level 9 would search it hard for
         // the little it gains, a pass that re-codes its bytes gains as much.
         quick,
+        // As quick, but where the pass shrinks a piece by less than an eighth,
+        // stored blocks instead (still a deflate stream, as every reader of
+        // ZIP archives expects, whose bytes inflate as a copy): for a PNG
+        // file, where a pass gains a few percent of the file for a sixth or
+        // more of the time of every open, while long runs of repeats (a blank
+        // canvas) still shrink.
+        quickOrStored,
     };
 
     // Starts an entry; its content follows through write() until end(). False
@@ -51,6 +58,11 @@ public:
     // Writes the central directory; nothing may be added after it. False when
     // anything before failed.
     bool finish();
+
+    // The most memory the writer holds at once while an entry of this
+    // compression is open (its deflater's pieces in flight, and the first
+    // bytes of a compressed file while its way is chosen).
+    static uint64_t memoryBound(Compression compression);
 
     // The content bytes of the open entry so far (or of the last one ended).
     uint64_t entryBytes() const;

@@ -14,7 +14,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Content : uint8_t { zeros, picture, noise };
+constexpr size_t testPiece = 40000; // more than deflate's window
+
+// `striped`: pieces of noise and of zeros in turn (testPiece each, shifted by
+// half a piece), as a document whose frames are partly blank compresses.
+enum class Content : uint8_t { zeros, picture, noise, striped };
 
 std::string contentName(Content content)
 {
@@ -22,6 +26,7 @@ std::string contentName(Content content)
     case Content::zeros: return "zeros";
     case Content::picture: return "picture";
     case Content::noise: return "noise";
+    case Content::striped: return "striped";
     }
     return {};
 }
@@ -32,7 +37,7 @@ Bytes contentBytes(Content content, size_t size)
     Bytes bytes(size);
     std::mt19937 rng(uint32_t(size) * 31 + uint32_t(content));
     for (size_t i = 0; i < size; ++i) {
-        if (content == Content::noise)
+        if (content == Content::noise || (content == Content::striped && (i + testPiece / 2) / testPiece % 2 == 0))
             bytes[i] = uint8_t(rng());
         else if (content == Content::picture)
             bytes[i] = rng() % 11 == 0 ? uint8_t(rng()) : uint8_t((i / 7 + i / 1000) % 40);
@@ -95,21 +100,21 @@ Bytes deflatedInSteps(const Bytes& input, const ParallelDeflate::Settings& setti
     return out;
 }
 
-constexpr size_t testPiece = 40000; // more than deflate's window
-
 struct Case {
     size_t size;
     Content content;
     unsigned threads;
     ParallelDeflate::Encoder encoder = ParallelDeflate::Encoder::zlib;
     int level = 9;
+    bool storeUnlessShrunk = false;
 };
 
 std::string caseName(const testing::TestParamInfo<Case>& info)
 {
     const Case& c = info.param;
     return std::to_string(c.size) + "_" + contentName(c.content) + "_" + std::to_string(c.threads) + "threads_"
-        + (c.encoder == ParallelDeflate::Encoder::isal ? "isal" : "zlib") + std::to_string(c.level);
+        + (c.encoder == ParallelDeflate::Encoder::isal ? "isal" : "zlib") + std::to_string(c.level)
+        + (c.storeUnlessShrunk ? "_storedUnlessShrunk" : "");
 }
 
 ParallelDeflate::Settings caseSettings(const Case& c, ParallelDeflate::Wrapper wrapper)
@@ -120,6 +125,7 @@ ParallelDeflate::Settings caseSettings(const Case& c, ParallelDeflate::Wrapper w
     settings.level = c.level;
     settings.pieceSize = testPiece;
     settings.threads = c.threads;
+    settings.storeUnlessShrunk = c.storeUnlessShrunk;
     return settings;
 }
 
@@ -178,6 +184,48 @@ INSTANTIATE_TEST_SUITE_P(IsalAroundPieces, ParallelDeflateSizes,
         Case { testPiece * 5, Content::noise, 3, Encoder::isal, 1 },
         Case { testPiece * 40, Content::picture, 2, Encoder::isal, 2 }),
     caseName);
+
+// Pieces the encoder shrinks by less than an eighth as stored blocks, the
+// others coded, in one stream: the first piece, the last, the only one and
+// pieces of nothing, stored and not.
+INSTANTIATE_TEST_SUITE_P(StoredUnlessShrunk, ParallelDeflateSizes,
+    testing::Values(Case { 0, Content::noise, 4, Encoder::isal, 1, true }, Case { 1, Content::noise, 4, Encoder::isal, 1, true },
+        Case { testPiece, Content::noise, 4, Encoder::isal, 1, true },
+        Case { testPiece + 1, Content::noise, 4, Encoder::isal, 1, true },
+        Case { testPiece * 7 + 123, Content::striped, 4, Encoder::isal, 1, true },
+        Case { testPiece * 7 + 123, Content::striped, 1, Encoder::zlib, 9, true },
+        Case { testPiece * 5, Content::zeros, 3, Encoder::isal, 1, true },
+        Case { testPiece * 5, Content::picture, 3, Encoder::isal, 1, true }),
+    caseName);
+
+TEST(ParallelDeflate, StoresWhatItCannotShrinkByAnEighthAndCodesTheRest)
+{
+    // Noise goes out as stored blocks: its size and five bytes a block of at
+    // most 65535 (two blocks a piece here); zeros shrink as the encoder
+    // shrinks them; the striped input is the two side by side, close to
+    // noise's share of it.
+    ParallelDeflate::Settings settings;
+    settings.wrapper = ParallelDeflate::Wrapper::raw;
+    settings.encoder = ParallelDeflate::Encoder::isal;
+    settings.level = 1;
+    settings.pieceSize = 100000;
+    settings.threads = 3;
+    const size_t size = settings.pieceSize * 6;
+    auto deflated = [&](Content content, bool storeUnlessShrunk) {
+        settings.storeUnlessShrunk = storeUnlessShrunk;
+        const Bytes input = contentBytes(content, size);
+        const Bytes stream = deflatedInSteps(input, settings);
+        EXPECT_EQ(inflatedWithZlib(stream, -15), input);
+        return stream.size();
+    };
+    EXPECT_EQ(deflated(Content::noise, true), size + 6 * 2 * 5);
+    EXPECT_GE(deflated(Content::noise, false), size); // coded, no smaller
+    EXPECT_EQ(deflated(Content::zeros, true), deflated(Content::zeros, false));
+    EXPECT_LT(deflated(Content::zeros, true), size / 100);
+    const size_t striped = deflated(Content::striped, true);
+    EXPECT_GT(striped, size / 2);
+    EXPECT_LT(striped, size / 2 + size / 10);
+}
 
 // Pieces smaller than deflate's window take their dictionary from several
 // pieces before them.

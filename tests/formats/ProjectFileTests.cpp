@@ -138,9 +138,12 @@ TEST(ProjectFile, EntriesAreDeflated)
         EXPECT_EQ(entry.method, 8) << entry.name;
 }
 
-// A part whose PNG passes a MiB has its entry deflated in a quick pass, which
-// re-codes the PNG's compressed bytes about as tightly as level 9 would.
-TEST(ProjectFile, ALargePartReadsBackFromItsQuickEntry)
+// A part whose PNG passes a MiB and which a quick pass would shrink by less
+// than an eighth goes into its entry as stored blocks, still deflated: the
+// file is the PNG and a few bytes, and it reads back. A file of the same part
+// whose entries are coded, as the program wrote them before (in a quick pass
+// or at level 9), opens the same.
+TEST(ProjectFile, ALargePartReadsBackFromItsStoredEntryAndFromCodedOnes)
 {
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 1024, 2048, true);
     std::mt19937 rng(3);
@@ -158,10 +161,20 @@ TEST(ProjectFile, ALargePartReadsBackFromItsQuickEntry)
     auto read = Project::decoded(bytes, "");
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(read->parts()[0].document == document);
-    Bytes single(compressBound(uLong(png.size())));
-    uLongf length = single.size();
-    ASSERT_EQ(compress2(single.data(), &length, png.data(), uLong(png.size()), 9), Z_OK);
-    EXPECT_LE(double(bytes.size()), double(length) * 1.01 + 1000);
+    // Five bytes a stored block of at most 64 KiB, and the archive's records.
+    EXPECT_LE(bytes.size(), png.size() + png.size() / 8192 + 1024);
+
+    const Bytes manifest = entry(bytes, "project.json");
+    for (const auto compression : { ZipStreamWriter::Compression::quick, ZipStreamWriter::Compression::best }) {
+        Bytes older;
+        ZipStreamWriter writer(appendingTo(older));
+        ASSERT_TRUE(writer.add("screens/Large.png", png, compression) && writer.add("project.json", manifest)
+            && writer.finish());
+        EXPECT_LT(older.size(), bytes.size());
+        auto olderRead = Project::decoded(older, "");
+        ASSERT_TRUE(olderRead.has_value());
+        EXPECT_TRUE(olderRead->parts()[0].document == document);
+    }
 }
 
 struct PathCase {
@@ -538,17 +551,17 @@ TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
 
 namespace {
 
-// A next320 document of two 2048 × 2048 frames of noise: an 8 MiB PNG, whose
-// image data is inflated while its entry still is.
-PixelDocument noisyDocument()
+// A next320 document of `frames` frames of side × side noise. Two 2048 × 2048
+// ones make an 8 MiB PNG, whose image data is inflated while its entry still is.
+PixelDocument noisyDocument(int64_t side = 2048, int frames = 2)
 {
-    PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
+    PixelDocument document = PixelDocument::blank(TargetMode::next320, side, side, true);
     fixtures::FixedSequence sequence(11);
-    for (int f = 0; f < 2; ++f) {
+    for (int f = 0; f < frames; ++f) {
         if (f > 0)
             document.addFrame(true);
         uint8_t* px = document.frame().pixels.mutableData();
-        for (size_t i = 0; i < size_t(2048 * 2048); i += 8) {
+        for (size_t i = 0; i < size_t(side * side); i += 8) {
             const uint64_t bits = sequence.next();
             std::memcpy(px + i, &bits, 8);
         }
@@ -777,6 +790,30 @@ TEST(ProjectFile, AnimationOf128FramesOf4096By4096ReopensAndALargerOneIsNotWritt
     EXPECT_EQ(PixmoorPNG::encode(larger, {}).error(),
         PixmoorPNG::EncodingError::tooLarge(
             PixmoorPNG::EncodingError::Limit::documents, PixmoorPNG::defaultDocumentLimit));
+}
+
+TEST(ProjectFile, SavingMoreNoiseThanItsImageAllowanceStaysWithin512MiBOfTheDocument)
+{
+    // 40 frames of 4096 × 4096 noise: 640 MiB of image data that no level
+    // shrinks, more than a save holds compressed before its length is known.
+    // Beside the image data it holds, what the PNG's deflater and the
+    // archive's hold in flight: together at most 512 MiB above the document.
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "the sanitizer's own memory would be measured";
+    const Project project(partOf("Noise", noisyDocument(4096, 40)));
+    uint64_t written = 0;
+    std::optional<std::expected<void, ProjectWriteError>> saved;
+    const auto growth = hostile::residentGrowth([&] {
+        saved = project.write([&](std::span<const uint8_t> bytes) {
+            written += bytes.size();
+            return true;
+        });
+    });
+    ASSERT_TRUE(saved && *saved);
+    EXPECT_GT(written, uint64_t(640) << 20);
+    if (growth) {
+        EXPECT_LE(*growth, uint64_t(512) << 20);
+    }
 }
 
 class ProjectSizeLimits : public testing::TestWithParam<TargetMode> { };

@@ -187,6 +187,18 @@ TEST_P(ZipStreamQuick, EntriesReadBackAsSmallAsAtTheHighestLevel)
         EXPECT_EQ(quick.size(), best.size()); // deflated at the highest level all the same
     else
         EXPECT_LE(double(quick.size()), double(best.size()) * 1.01);
+
+    // Stored blocks where the quick pass gains less than an eighth: still a
+    // deflated entry to every reader, marked as a quick one, and no larger than
+    // the content and five bytes a block of at most 64 KiB.
+    const Bytes stored = streamedArchive(entries, ZipStreamWriter::Compression::quickOrStored);
+    EXPECT_EQ(otherReaderSees(stored), entryLine("screens/Part.png", content));
+    EXPECT_EQ(readEntry(stored, "screens/Part.png"), content);
+    EXPECT_EQ(entryFlags(stored), std::make_pair(uint16_t(0x0808), uint16_t(0x0808)));
+    if (size <= (size_t(1) << 20))
+        EXPECT_EQ(stored.size(), best.size());
+    else
+        EXPECT_LE(stored.size(), content.size() + content.size() / 8192 + 512);
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheThreshold, ZipStreamQuick,
