@@ -21,7 +21,6 @@ namespace pixmoor::DirectDecoders {
 
 namespace {
 
-
 // The segments before the first frame header that carry an ICC profile
 // (APP2 segments named "ICC_PROFILE"), whole, markers included.
 std::vector<std::span<const uint8_t>> profileSegments(std::span<const uint8_t> bytes)
