@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <span>
+#include <unordered_set>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,14 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || image->width * image->height > SourceImage::maxFramePixels
         || !pixmoor::PictureCapacity::dataCanHold(std::span<const uint8_t>(data, size)))
         std::abort();
+    // Colours are checked once wherever they are held: frames share the rows
+    // they have in common and a flat picture holds one row, so the check
+    // costs what the picture holds, not its pixels over again.
+    std::unordered_set<const pixmoor::SourceColour*> seen;
     for (const SourceImage::Frame& frame : image->frames) {
         if (int64_t(frame.pixels.size()) != image->width * image->height)
             std::abort();
         if (frame.delay && (!frame.delay->isValid() || frame.delay->denominator != 1000))
             std::abort();
-        for (const pixmoor::SourceColour& c : frame.pixels)
-            if (c.transparent && c != pixmoor::SourceColour::clear())
-                std::abort();
+        frame.pixels.forEachRun([&](std::span<const pixmoor::SourceColour> run) {
+            if (!seen.insert(run.data()).second)
+                return;
+            for (const pixmoor::SourceColour& c : run)
+                if (c.transparent && c != pixmoor::SourceColour::clear())
+                    std::abort();
+        });
     }
     return 0;
 }

@@ -20,6 +20,10 @@
 // decoder that took it goes to Qt, no other decoder repeating the work.
 // Everything else is left to Qt: 16-bit grey, 16-bit with a transparent
 // colour, CMYK JPEG, damaged files.
+// The readers live one to a file: DirectPNG (the choice of decoder for a PNG
+// and its common photo read directly), DirectSpng (the PNGs read through
+// libspng), DirectJPEG, and DirectColours (the colour conversions and helper
+// threads they share).
 namespace pixmoor::DirectDecoders {
 
 // The one frame of a still PNG or JPEG, or no value when the file is not one

@@ -4,7 +4,7 @@
 
 namespace pixmoor::GIFTiming {
 
-std::vector<Image> images(std::span<const uint8_t> bytes)
+std::vector<Image> images(std::span<const uint8_t> bytes, Damaged damaged)
 {
     std::vector<Image> result;
     if (bytes.size() < 13 || !std::equal(bytes.begin(), bytes.begin() + 3, "GIF"))
@@ -68,8 +68,12 @@ std::vector<Image> images(std::span<const uint8_t> bytes)
                 break;
             image.minimumCodeSize = bytes[p++];
             image.dataStart = p;
-            if (!skipSubBlocks(image.dataBytes))
+            if (!skipSubBlocks(image.dataBytes)) {
+                image.whole = false;
+                if (damaged == Damaged::kept)
+                    result.push_back(image);
                 break;
+            }
             image.delay = pending;
             image.transparentIndex = transparent;
             pending.reset();

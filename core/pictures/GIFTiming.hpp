@@ -30,12 +30,18 @@ struct Image {
     bool interlaced = false;
     std::span<const uint8_t> colours;
     int transparentIndex = -1;
+    // Whether its data sub-blocks are all there (see Damaged).
+    bool whole = true;
 };
 
 // Every image of the file, in file order: the walk stops at the trailer or
 // at the first block that runs past the end of the bytes, so a damaged file
 // gives the images before the damage. Empty for bytes that are not a GIF.
-std::vector<Image> images(std::span<const uint8_t> bytes);
+// With Damaged::kept, an image whose data runs past the end is given too, as
+// the last, not `whole` (its delay and transparency left out): a reader still
+// draws it.
+enum class Damaged { dropped, kept };
+std::vector<Image> images(std::span<const uint8_t> bytes, Damaged damaged = Damaged::dropped);
 
 // The delay of every image, in file order (see Image::delay).
 std::vector<std::optional<double>> delays(std::span<const uint8_t> bytes);

@@ -418,10 +418,24 @@ std::optional<GIFScreen> gifScreen(std::span<const uint8_t> bytes)
     if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
         return std::nullopt;
     GIFScreen screen { readUInt16LE(bytes.data() + 6), readUInt16LE(bytes.data() + 8) };
-    for (const GIFTiming::Image& image : GIFTiming::images(bytes)) {
+    // The images whose data is all there count; a damaged last one, drawn
+    // from data that may not hold it, does not.
+    const std::vector<GIFTiming::Image> images = GIFTiming::images(bytes, GIFTiming::Damaged::kept);
+    for (const GIFTiming::Image& image : images) {
+        if (!image.whole)
+            continue;
         screen.images += uint64_t(image.width) * image.height;
         screen.coveredWidth = std::max<int64_t>(screen.coveredWidth, int64_t(image.left) + image.width);
         screen.coveredHeight = std::max<int64_t>(screen.coveredHeight, int64_t(image.top) + image.height);
+    }
+    // A side declared 0 is taken, as Qt's reader takes it, to the far edge of
+    // the first image, wherever that image stands and whether or not its
+    // data is all there: the screen it decodes.
+    if (!images.empty()) {
+        if (screen.width == 0)
+            screen.width = int64_t(images.front().left) + images.front().width;
+        if (screen.height == 0)
+            screen.height = int64_t(images.front().top) + images.front().height;
     }
     return screen;
 }

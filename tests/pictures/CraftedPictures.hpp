@@ -565,6 +565,14 @@ inline Bytes maskedBMP(int32_t width, int32_t height, const Bytes& pixels = {})
     return out;
 }
 
+// A GIF whose last image's data runs past the end of the file: the block
+// terminator and the trailer are cut off.
+inline Bytes damagedGIF(Bytes gif)
+{
+    gif.resize(gif.size() - 2);
+    return gif;
+}
+
 struct Case {
     std::string name;
     Bytes bytes;
@@ -607,6 +615,12 @@ inline std::vector<Case> files()
         // A dot on a large screen reads as the dot; one far from the corner is refused.
         { "GIFScreen", gif(8192, 8192, 1, 1), true },
         { "GIFScreenAroundAFarDot", gif(8192, 8192, 1, 1, 8000, 8000) },
+        // A screen declared 0 pixels wide, which a reader widens to the far
+        // edge of the first image: a dot 65000 pixels across reads as the
+        // row it covers; an image whose data runs past the end of the file
+        // is refused.
+        { "GIFScreenOfNoWidthAroundAFarDot", gif(0, 255, 1, 1, 65000, 0), true },
+        { "GIFScreenOfNoWidthAroundDamagedData", damagedGIF(gif(0, 255, 16384, 127, 16384, 0)) },
         { "ArithmeticJPEG", arithmeticJPEG(8192, 8192) },
         { "ArithmeticJPEGAfterJunk", arithmeticJPEGAfterJunk(16384, 16384, 106) },
         { "SVG", svg(8192, 8192) },

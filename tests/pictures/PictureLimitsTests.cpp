@@ -191,6 +191,8 @@ TEST(PictureBounds, AGIFScreenIsHeldToItsImages)
         const char* name;
         Bytes file;
         int64_t width = 0, height = 0; // as imported; 0 for a refusal
+        // The screen and the images a refusal names.
+        std::string screen = "8192 × 8192", images = "1 pixel";
     };
     for (const ScreenCase& c : std::vector<ScreenCase> {
              { "AtTheFloor", crafted::gif(2048, 2048, 1, 1), 2048, 2048 },
@@ -200,6 +202,11 @@ TEST(PictureBounds, AGIFScreenIsHeldToItsImages)
              { "OverADotWithinTheFloor", dotAt(8192, 8192, 2000, 1000), 2001, 1001 },
              { "OverADotInARow", dotAt(8192, 8192, 8000, 10), 8001, 11 },
              { "OverAFarDot", dotAt(8192, 8192, 8000, 8000), 0, 0 },
+             // A side declared 0 is as wide as the first image reaches.
+             { "OfNoWidthOverADotInARow", dotAt(0, 255, 65000, 0), 65001, 1 },
+             { "OfNoHeightOverADotInAColumn", dotAt(255, 0, 0, 65000), 1, 65001 },
+             { "OfNoWidthOverDamagedData", crafted::damagedGIF(crafted::gif(0, 255, 16384, 127, 16384, 0)), 0, 0,
+                 "32768 × 255", "0 pixels" },
          }) {
         const auto picture = SourceImage::fromData(c.file);
         ASSERT_EQ(picture.has_value(), c.width > 0) << c.name;
@@ -208,8 +215,9 @@ TEST(PictureBounds, AGIFScreenIsHeldToItsImages)
             EXPECT_EQ(picture->height, c.height) << c.name;
         } else {
             EXPECT_EQ(picture.error().message(),
-                "The picture's screen of 8192 × 8192 pixels is larger than its images, 1 pixel in all: Pixmoor "
-                "imports a screen larger than its images of up to 2048 × 2048 pixels.");
+                "The picture's screen of " + c.screen + " pixels is larger than its images, " + c.images
+                    + " in all: Pixmoor imports a screen larger than its images of up to 2048 × 2048 pixels.")
+                << c.name;
         }
     }
     // A small picture on a large screen, as some programs write it, imports
