@@ -113,6 +113,12 @@ std::expected<std::vector<uint8_t>, EncodingError> encode(
 // out as one IDAT chunk whenever its compressed stream fits this (and PNG's
 // chunk length limit), else split into chunks as large as both allow.
 inline constexpr uint64_t defaultImageAllowance = uint64_t(512) << 20;
+// The allowance that holds a whole save within defaultImageAllowance beyond
+// the document: what is left of it once the image deflater's pieces in flight,
+// `alsoInFlight` bytes of the caller's own (an archive entry's deflater) and a
+// few MiB of small buffers are taken; at least 16 MiB, on a machine of so many
+// cores that their pieces alone would take it all.
+uint64_t saveImageAllowance(uint64_t alsoInFlight = 0);
 // The same bytes handed to `output` in order, a piece at a time (the image data
 // compressed on every core as it is laid out, and held compressed up to
 // `imageAllowance` bytes until its length is known), so that the file is never
@@ -121,7 +127,7 @@ inline constexpr uint64_t defaultImageAllowance = uint64_t(512) << 20;
 // to give (here, on a worker, or in `output`).
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
     const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit = defaultDocumentLimit,
-    uint64_t imageAllowance = defaultImageAllowance);
+    uint64_t imageAllowance = saveImageAllowance());
 
 // ---- Reading ----------------------------------------------------------------
 

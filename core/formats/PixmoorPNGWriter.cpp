@@ -397,6 +397,13 @@ std::expected<void, EncodingError> encodeTo(const PixelDocument& document, const
 
 } // namespace
 
+uint64_t saveImageAllowance(uint64_t alsoInFlight)
+{
+    constexpr uint64_t smallBuffers = uint64_t(16) << 20;
+    const uint64_t taken = smallBuffers + ParallelDeflate::memoryBound({}) + alsoInFlight;
+    return std::max(defaultImageAllowance - std::min(defaultImageAllowance, taken), uint64_t(16) << 20);
+}
+
 std::expected<void, EncodingError> encode(const PixelDocument& document, const BrushModeSettings& options,
     const std::function<bool(std::span<const uint8_t>)>& output, uint64_t documentLimit, uint64_t imageAllowance)
 {

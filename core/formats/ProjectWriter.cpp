@@ -23,13 +23,6 @@ namespace {
 
 using projectEntries::PathTable;
 
-// What a save may hold beyond the project it saves, however large: a part's
-// image data held compressed until its length is known (PixmoorPNG::encode's
-// allowance), beside the deflaters of that image data and of the archive in
-// flight, and the small buffers of the PNG's rows, the manifest and the maps.
-constexpr uint64_t saveAllowance = uint64_t(512) << 20;
-constexpr uint64_t smallBuffers = uint64_t(16) << 20;
-
 // How part entries are compressed: a document PNG is deflated at level 9
 // already, and a second pass over most of it gains some 5 % of the file for
 // a sixth or more of the time of every open, so those bytes go in as stored
@@ -85,11 +78,11 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
         return !outputFailed;
     });
     PathTable paths;
-    const uint64_t inFlight = ParallelDeflate::memoryBound({}) + ZipStreamWriter::memoryBound(partCompression);
-    // At least a few MiB, on a machine of so many cores that their pieces
-    // alone would take the allowance.
-    const uint64_t imageAllowance
-        = std::max(saveAllowance - std::min(saveAllowance, smallBuffers + inFlight), uint64_t(16) << 20);
+    // A save holds at most PixmoorPNG::defaultImageAllowance beyond the
+    // project, however large: a part's image data held compressed until its
+    // length is known, beside the deflaters of that image data and of the
+    // archive entry in flight, and the small buffers.
+    const uint64_t imageAllowance = PixmoorPNG::saveImageAllowance(ZipStreamWriter::memoryBound(partCompression));
 
     nlohmann::json partEntries = nlohmann::json::array();
     for (const ProjectPart& part : project.parts()) {
