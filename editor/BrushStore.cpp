@@ -131,7 +131,10 @@ struct BrushStore::Writer {
             // Memory that runs out is this write's failure, told as any other.
             Outcome outcome { job.write,
                 refusingWhenMemoryRunsOut([&] { return writeList(job); },
-                    [] { return std::optional<std::string>(std::string(saveFailure) + memoryRanOut("saving the brushes")); }) };
+                    [] {
+                        return std::optional<std::string>(
+                            std::string(saveFailure) + memoryRanOut("saving the brushes"));
+                    }) };
             lock.lock();
             writing = false;
             finished.push_back(std::move(outcome));

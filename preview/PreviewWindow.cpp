@@ -73,8 +73,7 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
         // No thread to be had (no memory for its stack): the window says so,
         // once it is shown, as it says any other failure.
         QMetaObject::invokeMethod(
-            this, [this] { showResult(std::unexpected(memoryRanOut(loadingThePreview))); },
-            Qt::QueuedConnection);
+            this, [this] { showResult(std::unexpected(memoryRanOut(loadingThePreview))); }, Qt::QueuedConnection);
     }
 }
 

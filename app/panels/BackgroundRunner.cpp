@@ -54,27 +54,27 @@ void ThreadRunner::run(QObject* receiver, Work work, std::stop_token stop, Failu
             failed(*error);
     };
     std::stop_source own;
-    std::jthread thread([guard, finished, own, stop, work = std::move(work), toldFailed = std::move(toldFailed),
-                            error]() mutable {
-        // Stopped by the caller's token or by this runner going away.
-        std::stop_callback link(stop, [own]() mutable { own.request_stop(); });
-        Delivery delivery = outcomeOf(work, own.get_token(), error, toldFailed);
-        // The work's own memory is given back by now; posting may still find
-        // none, and then only the log hears of it.
-        try {
-            if (delivery)
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [guard, delivery = std::move(delivery)] {
-                        if (*guard)
-                            delivery();
-                    },
-                    Qt::QueuedConnection);
-        } catch (const std::bad_alloc&) {
-            std::fputs("Pixmoor: background work ended, and memory ran out telling the window\n", stderr);
-        }
-        finished->store(true);
-    });
+    std::jthread thread(
+        [guard, finished, own, stop, work = std::move(work), toldFailed = std::move(toldFailed), error]() mutable {
+            // Stopped by the caller's token or by this runner going away.
+            std::stop_callback link(stop, [own]() mutable { own.request_stop(); });
+            Delivery delivery = outcomeOf(work, own.get_token(), error, toldFailed);
+            // The work's own memory is given back by now; posting may still find
+            // none, and then only the log hears of it.
+            try {
+                if (delivery)
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [guard, delivery = std::move(delivery)] {
+                            if (*guard)
+                                delivery();
+                        },
+                        Qt::QueuedConnection);
+            } catch (const std::bad_alloc&) {
+                std::fputs("Pixmoor: background work ended, and memory ran out telling the window\n", stderr);
+            }
+            finished->store(true);
+        });
     m_jobs.push_back(Job { std::move(finished), std::move(own), std::move(thread) });
 }
 

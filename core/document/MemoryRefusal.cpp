@@ -48,7 +48,8 @@ std::string memoryRanOut(std::string_view doing)
 std::string memoryShort(std::string_view what, uint64_t needed, uint64_t free)
 {
     std::string text(what);
-    text += " needs " + memoryAmountRounded(needed, true) + " of memory; " + memoryAmountRounded(free, false) + " is free.";
+    text += " needs " + memoryAmountRounded(needed, true) + " of memory; " + memoryAmountRounded(free, false)
+        + " is free.";
     text += memoryAdvice;
     return text;
 }

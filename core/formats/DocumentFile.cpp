@@ -227,7 +227,8 @@ std::string description(const DocumentFileError& error)
 std::string description(const ProjectWriteError& error)
 {
     // The project's own error says reading where memory ran out; here it was writing.
-    if (const auto* project = std::get_if<ProjectError>(&error); project && project->kind == ProjectError::Kind::outOfMemory)
+    if (const auto* project = std::get_if<ProjectError>(&error);
+        project && project->kind == ProjectError::Kind::outOfMemory)
         return memoryRanOut("writing the file");
     return std::visit([](const auto& e) { return description(e); }, error);
 }

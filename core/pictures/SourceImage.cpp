@@ -586,8 +586,8 @@ std::string SourceImage::DecodeFailure::message() const
     case DecodeError::outOfMemory:
         // Refused ahead, from the memory that was free: nothing ran out.
         if (freeMemory)
-            return memoryShort("Decoding the picture of " + size + " pixels", decodingBytes(width, height, frames),
-                *freeMemory);
+            return memoryShort(
+                "Decoding the picture of " + size + " pixels", decodingBytes(width, height, frames), *freeMemory);
         return memoryRanOut("decoding the picture");
     }
     return "The file is not a picture Pixmoor can read.";

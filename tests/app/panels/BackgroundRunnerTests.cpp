@@ -4,8 +4,8 @@
 #include "document/MemoryRefusal.hpp"
 
 #include <QObject>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 

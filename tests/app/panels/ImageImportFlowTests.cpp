@@ -28,6 +28,18 @@ std::vector<uint8_t> solidPNG(int width, int height)
     return samples::png(width, height, std::vector<samples::RGBA>(size_t(width * height), { 200, 40, 40, 255 }));
 }
 
+// A picture of 64 × 48 written in `folder`; its path, or empty when it could not be written.
+QString writtenPicture(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    QFile out(path);
+    const auto bytes = solidPNG(64, 48);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        return {};
+    return path;
+}
+
 // A flow over a bare window whose file chooser and background work the test drives.
 struct FlowFixture {
     FlowFixture()
@@ -211,13 +223,8 @@ TEST(ImageImportFlow, BackgroundThreadsDeliverToTheGuiThread)
     std::vector<PixelDocument> imported;
     std::optional<QString> file;
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("picture.png"));
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const auto bytes = solidPNG(64, 48);
-        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
+    const QString path = writtenPicture(folder);
+    ASSERT_FALSE(path.isEmpty());
     ImageImportFlow flow(
         &host, [&](const PixelDocument& document) { imported.push_back(document); },
         [&](QWidget*, ImageImportFlow::Chosen chosen) { chosen(path); }, {},
@@ -239,13 +246,8 @@ TEST(ImageImportFlow, MemoryRunningOutOnTheDecodingThreadIsARefusalNotSilence)
 {
     QWidget host;
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("picture.png"));
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const auto bytes = solidPNG(64, 48);
-        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
+    const QString path = writtenPicture(folder);
+    ASSERT_FALSE(path.isEmpty());
     ImageImportFlow flow(
         &host, [](const PixelDocument&) { ADD_FAILURE() << "nothing to import"; },
         [&](QWidget*, ImageImportFlow::Chosen chosen) { chosen(path); },
@@ -257,7 +259,8 @@ TEST(ImageImportFlow, MemoryRunningOutOnTheDecodingThreadIsARefusalNotSilence)
     EXPECT_FALSE(flow.isDecoding());
     EXPECT_EQ(flow.sheet(), nullptr);
     EXPECT_EQ(flow.alert()->text(),
-        QStringLiteral("Memory ran out while decoding the picture. Close other documents or programs, then try again."));
+        QStringLiteral(
+            "Memory ran out while decoding the picture. Close other documents or programs, then try again."));
     QTest::mouseClick(flow.alert()->buttons().front(), Qt::LeftButton);
     EXPECT_FALSE(flow.isActive());
 }

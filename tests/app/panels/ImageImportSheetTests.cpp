@@ -272,7 +272,8 @@ TEST(ImageImportSheet, AConversionThatRunsOutOfMemorySaysSo)
 {
     auto manual = std::make_shared<ManualRunner>();
     std::vector<PixelDocument> imported;
-    ImageImportSheet sheet(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4),
+    ImageImportSheet sheet(
+        plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4),
         [&](const PixelDocument& document) { imported.push_back(document); }, std::make_shared<FailingRunner>(manual));
     sheet.show();
     ASSERT_TRUE(sheet.busy());
@@ -282,7 +283,8 @@ TEST(ImageImportSheet, AConversionThatRunsOutOfMemorySaysSo)
     auto* message = control<QLabel>(sheet, QStringLiteral("Import message"));
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->text(),
-        QStringLiteral("Memory ran out while converting the picture. Close other documents or programs, then try again."));
+        QStringLiteral(
+            "Memory ran out while converting the picture. Close other documents or programs, then try again."));
     EXPECT_FALSE(control<QPushButton>(sheet, QStringLiteral("Import confirm"))->isEnabled());
     EXPECT_TRUE(imported.empty());
 }
