@@ -10,8 +10,19 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <malloc.h>
+
+#include <cstdlib>
+
 int main(int argc, char** argv)
 {
+    // A thread's first allocation may otherwise reserve an arena of 64 MiB of
+    // address space of its own (up to eight a core): under an address-space
+    // limit the editor would refuse work for memory it never uses. The
+    // workers share a few arenas; their large buffers are mapped on their
+    // own and never contend for them. A value the user set is kept.
+    if (!std::getenv("MALLOC_ARENA_MAX"))
+        mallopt(M_ARENA_MAX, 4);
     QApplication application(argc, argv);
     pixmoor::StartupProbe::installIfAsked();
     pixmoor::keepQtPoolThreads();

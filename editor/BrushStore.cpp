@@ -1,5 +1,6 @@
 #include "editor/BrushStore.hpp"
 
+#include "document/MemoryRefusal.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/DocumentFile.hpp"
 
@@ -127,7 +128,13 @@ struct BrushStore::Writer {
             pending.reset();
             writing = true;
             lock.unlock();
-            Outcome outcome { job.write, writeList(job) };
+            // Memory that runs out is this write's failure, told as any other.
+            Outcome outcome { job.write,
+                refusingWhenMemoryRunsOut([&] { return writeList(job); },
+                    [] {
+                        return std::optional<std::string>(
+                            std::string(saveFailure) + memoryRanOut("saving the brushes"));
+                    }) };
             lock.lock();
             writing = false;
             finished.push_back(std::move(outcome));

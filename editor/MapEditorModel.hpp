@@ -100,6 +100,7 @@ public:
 
         // The files, or the text of the "Export Refused" alert; the
         // description of a cancelled export once `stop` is asked for.
+        // Throws std::bad_alloc when memory runs out.
         std::expected<ExportBundle, std::string> build(
             const MapExport::ExportProgress& progress = {}, std::stop_token stop = {}) const;
 

@@ -164,7 +164,7 @@ std::expected<MapEditorModel::PendingExport, std::string> MapEditorModel::prepar
 
 std::expected<ExportBundle, std::string> MapEditorModel::PendingExport::build(
     const MapExport::ExportProgress& progress, std::stop_token stop) const
-try {
+{
     if (!source)
         return std::unexpected("The map could not be exported.");
     const ExportSource& from = *source;
@@ -213,8 +213,6 @@ try {
     }
     }
     return std::unexpected("The map could not be exported.");
-} catch (const std::bad_alloc&) {
-    return std::unexpected(description(MapExport::ExportError::outOfMemory()));
 }
 
 } // namespace pixmoor

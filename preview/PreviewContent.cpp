@@ -75,11 +75,7 @@ std::expected<PreviewContent, std::string> loadPreview(const std::filesystem::pa
     const auto decoded = readFirstDocument(path, PixmoorPNG::Extent::firstAsset);
     if (!decoded)
         return std::unexpected(description(decoded.error()));
-    try {
-        return previewContent(*decoded, stop);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(description(ProjectError::outOfMemory())); // the frames' pictures did not fit
-    }
+    return previewContent(*decoded, stop);
 }
 
 } // namespace pixmoor

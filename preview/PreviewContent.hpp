@@ -39,7 +39,8 @@ PreviewContent previewContent(const PixmoorPNG::Decoded& decoded, std::stop_toke
 
 // The file's first part read, its first asset decoded and drawn (under the
 // limits of the programs that only show a file); the sentence to show instead when it cannot
-// be read or is neither a document nor a project.
+// be read or is neither a document nor a project. Throws std::bad_alloc when
+// memory runs out drawing the frames.
 std::expected<PreviewContent, std::string> loadPreview(const std::filesystem::path& path, std::stop_token stop = {});
 
 } // namespace pixmoor

@@ -4,6 +4,7 @@
 
 #include "app/look/EditorAppearance.hpp"
 #include "app/look/WindowFitter.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include <QAction>
@@ -14,11 +15,15 @@
 
 #include <memory>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 namespace pixmoor {
 
 namespace {
+
+// What the window was doing when memory ran out past what the reader says itself.
+constexpr std::string_view loadingThePreview = "loading the preview";
 
 QLabel* message(const QString& text, const QString& name)
 {
@@ -68,8 +73,7 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
         // No thread to be had (no memory for its stack): the window says so,
         // once it is shown, as it says any other failure.
         QMetaObject::invokeMethod(
-            this, [this] { showResult(std::unexpected(description(ProjectError::outOfMemory()))); },
-            Qt::QueuedConnection);
+            this, [this] { showResult(std::unexpected(memoryRanOut(loadingThePreview))); }, Qt::QueuedConnection);
     }
 }
 
@@ -80,9 +84,10 @@ void PreviewWindow::startLoading(std::filesystem::path file)
         try {
             result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
         } catch (const std::bad_alloc&) {
-            // Not even the result's own memory: the window says so rather than loading for ever.
+            // The frames' pictures, or the result's own memory: the window
+            // says so rather than loading for ever.
             result = std::make_shared<std::expected<PreviewContent, std::string>>(
-                std::unexpected(description(ProjectError::outOfMemory())));
+                std::unexpected(memoryRanOut(loadingThePreview)));
         }
         if (stop.stop_requested())
             return;

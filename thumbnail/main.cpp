@@ -8,6 +8,7 @@
 
 #include "Thumbnail.hpp"
 
+#include "document/MemoryRefusal.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include <QSaveFile>
@@ -24,6 +25,7 @@
 namespace {
 
 constexpr std::string_view usage = "usage: pixmoor-thumbnailer -s SIZE INPUT OUTPUT\n";
+constexpr std::string_view makingTheThumbnail = "making the thumbnail";
 
 int fail(std::string_view input, const std::string& message)
 {
@@ -78,8 +80,7 @@ try {
     if (!picture) {
         switch (picture.error()) {
         case pixmoor::ThumbnailError::invalidSize: return fail(input, "the size is larger than the thumbnailer draws");
-        case pixmoor::ThumbnailError::outOfMemory:
-            return fail(input, pixmoor::description(pixmoor::ProjectError::outOfMemory()));
+        case pixmoor::ThumbnailError::outOfMemory: return fail(input, pixmoor::memoryRanOut(makingTheThumbnail));
         case pixmoor::ThumbnailError::noImage: break;
         }
         return fail(input, "the first frame cannot be drawn");
@@ -94,7 +95,13 @@ try {
         return fail(output, "cannot write the thumbnail: " + file.errorString().toStdString());
     return 0;
 } catch (const std::bad_alloc&) {
-    // Past what the readers and the drawing catch themselves (Qt's own memory).
-    std::fputs("pixmoor-thumbnailer: there is not enough memory\n", stderr);
+    // Past what the readers and the drawing catch themselves (Qt's own
+    // memory). The stack is unwound by now, and what it held is free again;
+    // where even the sentence finds none, its start is said without it.
+    try {
+        std::fprintf(stderr, "pixmoor-thumbnailer: %s\n", pixmoor::memoryRanOut(makingTheThumbnail).c_str());
+    } catch (const std::bad_alloc&) {
+        std::fputs("pixmoor-thumbnailer: Memory ran out\n", stderr);
+    }
     return 1;
 }

@@ -424,7 +424,7 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
             else if (auto written = built->write(target, stop); !written && !stop.stop_requested())
                 problem = description(written.error());
         } catch (const std::bad_alloc&) {
-            // Writing the files ran out: nothing escapes this thread.
+            // Making or writing the files ran out: nothing escapes this thread.
             problem = MapExport::description(MapExport::ExportError::outOfMemory());
         }
         QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -17,15 +18,19 @@ namespace pixmoor {
 
 // Runs long work of a panel away from the GUI thread. The work gets a stop
 // token and returns what to do with its outcome; that closure runs on the GUI
-// thread, and only while `receiver` still exists. Panels take a runner so that
-// tests can drive the work by hand.
+// thread, and only while `receiver` still exists. Work that throws instead
+// (running out of memory, most often, making its outcome or the closure) has
+// `failed` told what it threw, on the GUI thread and under the same
+// condition: whoever waits for the work always hears of it. Panels take a
+// runner so that tests can drive the work by hand.
 class BackgroundRunner {
 public:
     using Delivery = std::function<void()>;
     using Work = std::function<Delivery(std::stop_token)>;
+    using Failure = std::function<void(std::exception_ptr)>;
 
     virtual ~BackgroundRunner() = default;
-    virtual void run(QObject* receiver, Work work, std::stop_token stop) = 0;
+    virtual void run(QObject* receiver, Work work, std::stop_token stop, Failure failed) = 0;
 };
 
 // One thread a job. Its destructor asks every running job to stop and waits
@@ -37,7 +42,7 @@ public:
     ThreadRunner& operator=(const ThreadRunner&) = delete;
     ~ThreadRunner() override;
 
-    void run(QObject* receiver, Work work, std::stop_token stop) override;
+    void run(QObject* receiver, Work work, std::stop_token stop, Failure failed) override;
 
     // Jobs started and not yet joined (finished ones are joined at the next run).
     size_t threadCount() const { return m_jobs.size(); }
@@ -56,7 +61,7 @@ private:
 // Holds the jobs until the test runs them, on the calling thread, in any order.
 class ManualRunner final : public BackgroundRunner {
 public:
-    void run(QObject* receiver, Work work, std::stop_token stop) override;
+    void run(QObject* receiver, Work work, std::stop_token stop, Failure failed) override;
 
     size_t pending() const { return m_jobs.size(); }
     // Whether the job at `index` (0 is the oldest pending) was asked to stop.
@@ -71,6 +76,7 @@ private:
         QPointer<QObject> receiver;
         Work work;
         std::stop_token stop;
+        Failure failed;
     };
     std::vector<Job> m_jobs;
 };

@@ -4,6 +4,7 @@
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PanelSheet.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <new>
 #include <vector>
 
 namespace pixmoor {
@@ -71,7 +71,13 @@ void ImageImportFlow::fileChosen(std::optional<QString> path)
             auto picture = decodeFile(file);
             return [this, picture = std::move(picture)]() mutable { decoded(std::move(picture)); };
         },
-        m_stop.get_token());
+        m_stop.get_token(),
+        [this](std::exception_ptr error) {
+            // Running out of memory anywhere in the work (the file's bytes,
+            // the outcome's closure) is the decoder's own refusal.
+            decoded(std::unexpected(
+                isOutOfMemory(error) ? SourceImage::DecodeError::outOfMemory : SourceImage::DecodeError::unreadable));
+        });
 }
 
 void ImageImportFlow::decoded(std::expected<SourceImage, SourceImage::DecodeFailure> picture)
@@ -109,15 +115,12 @@ QString ImageImportFlow::failureText(const SourceImage::DecodeFailure& failure)
 std::expected<SourceImage, SourceImage::DecodeFailure> ImageImportFlow::decodeFile(const QString& path)
 {
     // Only a regular file, opened without waiting: a named pipe would hold
-    // the reading thread, and with it the window's closing, for ever.
-    try {
-        const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
-        if (!bytes || bytes->empty())
-            return std::unexpected(SourceImage::DecodeError::unreadable);
-        return SourceImage::fromData(*bytes);
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(SourceImage::DecodeError::outOfMemory); // the file's bytes did not fit
-    }
+    // the reading thread, and with it the window's closing, for ever. Memory
+    // that runs out for the file's bytes reaches the runner's failure.
+    const auto bytes = readFileBytes(QFile::encodeName(path).toStdString(), uint64_t(maxFileSize));
+    if (!bytes || bytes->empty())
+        return std::unexpected(SourceImage::DecodeError::unreadable);
+    return SourceImage::fromData(*bytes);
 }
 
 ImageImportFlow::FileChooser ImageImportFlow::dialogChooser()

@@ -56,7 +56,8 @@ public:
     ImageImportSheet* sheet() const { return m_sheet; }
     QMessageBox* alert() const { return m_alert; }
 
-    // Reads the file (refusing one over maxFileSize) and decodes it.
+    // Reads the file (refusing one over maxFileSize) and decodes it. Throws
+    // std::bad_alloc when there is no memory for the file's bytes.
     static std::expected<SourceImage, SourceImage::DecodeFailure> decodeFile(const QString& path);
     // The alert's message for a failed read, naming the limit a picture passed.
     static QString failureText(const SourceImage::DecodeFailure& failure);

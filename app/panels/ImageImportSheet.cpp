@@ -8,6 +8,7 @@
 #include "app/shell/MachineControls.hpp"
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/PixmoorPNG.hpp"
 
@@ -374,40 +375,45 @@ void ImageImportSheet::refreshPreview()
     m_runner->run(
         this,
         [this, run, settings, picture = m_picture](std::stop_token stop) -> BackgroundRunner::Delivery {
-            std::optional<ImageImport::Result> converted;
-            QImage preview;
-            bool noMemory = false;
+            std::optional<ImageImport::Result> converted = settings.result(*picture, stop);
             std::optional<QString> refusal;
-            try {
-                converted = settings.result(*picture, stop);
-                // A document that could not be saved is never imported: the
-                // red line names the limit it passes.
-                if (converted)
-                    if (auto passed = PixmoorPNG::passedLimit(converted->document)) {
-                        refusal = QString::fromStdString(description(*passed));
-                        converted.reset();
-                    }
-                // The preview is drawn here too: scaling a large canvas is long work.
-                if (converted)
-                    preview = previewImage(converted->document);
-            } catch (const std::bad_alloc&) {
-                converted.reset();
-                noMemory = true;
-            }
-            return [this, run, converted = std::move(converted), preview = std::move(preview), noMemory,
+            QImage preview;
+            // A document that could not be saved is never imported: the red
+            // line names the limit it passes.
+            if (converted)
+                if (auto passed = PixmoorPNG::passedLimit(converted->document)) {
+                    refusal = QString::fromStdString(description(*passed));
+                    converted.reset();
+                }
+            // The preview is drawn here too: scaling a large canvas is long work.
+            if (converted)
+                preview = previewImage(converted->document);
+            return [this, run, converted = std::move(converted), preview = std::move(preview),
                        refusal = std::move(refusal)]() mutable {
-                if (run != m_run)
-                    return;
-                m_result = std::move(converted);
-                m_previewImage = std::move(preview);
-                m_noMemory = noMemory;
-                m_refusal = std::move(refusal);
-                m_busy = false;
-                showResult();
-                emit resultChanged();
+                if (run == m_run)
+                    showConverted(std::move(converted), std::move(preview), std::move(refusal));
             };
         },
-        m_stop.get_token());
+        m_stop.get_token(),
+        [this, run](std::exception_ptr error) {
+            if (run != m_run)
+                return;
+            // No document: the red line says why.
+            showConverted(std::nullopt, {},
+                QString::fromStdString(isOutOfMemory(error) ? memoryRanOut("converting the picture")
+                                                            : std::string("The picture could not be converted.")));
+        });
+}
+
+void ImageImportSheet::showConverted(
+    std::optional<ImageImport::Result> converted, QImage preview, std::optional<QString> refusal)
+{
+    m_result = std::move(converted);
+    m_previewImage = std::move(preview);
+    m_refusal = std::move(refusal);
+    m_busy = false;
+    showResult();
+    emit resultChanged();
 }
 
 QImage ImageImportSheet::previewImage(const PixelDocument& document)
@@ -438,7 +444,7 @@ void ImageImportSheet::showResult()
     m_patternsLabel->setVisible(false);
     m_patterns->setVisible(false);
     m_message->setVisible(!m_busy && !m_result);
-    m_message->setText(m_noMemory ? QString::fromLatin1(outOfMemoryText) : m_refusal.value_or(sizeRule(m_form.mode)));
+    m_message->setText(m_refusal.value_or(sizeRule(m_form.mode)));
     m_import->setEnabled(shown);
     if (!shown)
         return;

@@ -92,9 +92,6 @@ public:
 
     // The red line shown when the settings give no document.
     static QString sizeRule(TargetMode mode);
-    // The red line shown when there was no memory for the conversion.
-    static constexpr const char* outOfMemoryText
-        = "There is not enough memory to convert the picture. Close other documents or programs, then try again.";
     // The preview of a result: its first frame scaled without smoothing to
     // fit 320 × 200 points at the mode's pixel aspect; null when it has none.
     static QImage previewImage(const PixelDocument& document);
@@ -111,6 +108,8 @@ private:
     void rebuild();
     void refreshPreview();
     void showResult();
+    // Shows a conversion's outcome: a document, or none and why.
+    void showConverted(std::optional<ImageImport::Result> converted, QImage preview, std::optional<QString> refusal);
     void importAction();
 
     std::shared_ptr<const SourceImage> m_picture;
@@ -123,10 +122,8 @@ private:
     std::optional<ImageImport::Result> m_result;
     QImage m_previewImage;
     bool m_busy = false;
-    // The last conversion ran out of memory: the red line says so rather than the size rule.
-    bool m_noMemory = false;
-    // The last conversion made a document past a limit of a document file:
-    // the red line names it.
+    // The last conversion made a document past a limit of a document file,
+    // or failed (memory ran out): the red line says so rather than the size rule.
     std::optional<QString> m_refusal;
     bool m_rebuilding = false;
     bool m_handedOver = false;

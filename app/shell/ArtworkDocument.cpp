@@ -1,5 +1,6 @@
 #include "app/shell/ArtworkDocument.hpp"
 
+#include "document/MemoryRefusal.hpp"
 #include "editor/UndoCommands.hpp"
 #include "formats/ProjectLimits.hpp"
 
@@ -157,7 +158,7 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
             this,
             [finished] {
                 if (*finished)
-                    (*finished)(QString::fromStdString(description(ProjectError::outOfMemory())));
+                    (*finished)(QString::fromStdString(memoryRanOut(openingTheDocument)));
             },
             Qt::QueuedConnection);
     }
@@ -187,7 +188,7 @@ void ArtworkDocument::startOpening(
                     else
                         error = QString::fromStdString(description(read.error()));
                 } catch (const std::bad_alloc&) {
-                    error = QString::fromStdString(description(ProjectError::outOfMemory()));
+                    error = QString::fromStdString(memoryRanOut(openingTheDocument));
                 }
                 if (*done)
                     (*done)(error);

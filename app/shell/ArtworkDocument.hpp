@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,8 @@ public:
     void applySnapshot(const Project& project);
     // Reads the file on a worker thread and applies it here; `done` gets the
     // error text of a failed read (the document is then unchanged) or none.
+    // Memory that runs out is said as running out while `openingTheDocument`.
+    static constexpr std::string_view openingTheDocument = "opening the document";
     void open(const QString& path, std::function<void(std::optional<QString> error)> done = {});
 
     // ---- Writing ---------------------------------------------------------------

@@ -91,7 +91,7 @@ QString description(const DocumentWriteError& error)
             else if constexpr (std::is_same_v<Cause, ProjectError>) {
                 // A project past a limit is not written, so that no file is
                 // made that would not open again.
-                const QString text = QString::fromStdString(description(cause));
+                const QString text = QString::fromStdString(description(ProjectWriteError { cause }));
                 return cause.kind == ProjectError::Kind::tooLarge ? QStringLiteral("The project was not saved. ") + text
                                                                    : text;
             } else {

@@ -1,9 +1,9 @@
 #include "app/shell/PartExporter.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
-#include "exports/MapExport.hpp"
 
 #include <QDir>
 #include <QFileDialog>
@@ -28,8 +28,7 @@ std::optional<QString> writeExport(
         if (auto written = writeFileAtomically(path, *bytes); !written)
             return PartExporter::failureText(name, written.error());
     } catch (const std::bad_alloc&) {
-        return PartExporter::failureText(
-            name, QString::fromStdString(MapExport::description(MapExport::ExportError::outOfMemory())));
+        return PartExporter::failureText(name, QString::fromStdString(memoryRanOut("making the export")));
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PanelSheet.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "formats/DocumentFile.hpp"
 
 #include <QApplication>
@@ -101,8 +102,9 @@ void PixmoorApp::openFile(const QString& path)
     try {
         window = new DocumentWindow(makeForNewWindow(true), this);
     } catch (const std::bad_alloc&) {
-        // No memory for the window itself: refused as a read out of memory is.
-        emit openFailed(QFileInfo(path).absoluteFilePath(), QString::fromStdString(description(ProjectError::outOfMemory())));
+        // No memory for the window itself: refused as opening out of memory is.
+        emit openFailed(QFileInfo(path).absoluteFilePath(),
+            QString::fromStdString(memoryRanOut(ArtworkDocument::openingTheDocument)));
         return;
     }
     // Known by its file from the start, so that opening it again meanwhile

@@ -3,6 +3,7 @@
 #include "exports/ExportPNG.hpp"
 
 #include "document/DocumentImage.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "document/PixelDocument.hpp"
 #include "formats/PixmoorPNGChunks.hpp"
 #include "maps/MapCells.hpp"
@@ -27,8 +28,7 @@ std::string MapExport::description(const ExportError& error)
 {
     switch (error.kind) {
     case ExportError::Kind::noTiles: return "The tile part has no patterns.";
-    case ExportError::Kind::outOfMemory:
-        return "There is not enough memory for this export. Close other documents or programs, then try again.";
+    case ExportError::Kind::outOfMemory: return memoryRanOut("exporting the map");
     case ExportError::Kind::tileOutOfRange:
         return "Tile " + std::to_string(error.tile) + " at column " + std::to_string(error.column) + ", row "
             + std::to_string(error.row) + " is past the tilemap's tiles 0 to " + std::to_string(error.limit) + ".";

@@ -1,5 +1,6 @@
 #include "formats/DocumentFile.hpp"
 
+#include "document/MemoryRefusal.hpp"
 #include "formats/ByteSource.hpp"
 
 #include <cerrno>
@@ -124,15 +125,6 @@ std::expected<PixmoorPNG::Decoded, DocumentFileError> readFirstDocument(
         path, [&](RandomAccessSource& source) { return Project::readFirstPart(source, extent, limits); });
 }
 
-namespace {
-
-// Running out of memory says nothing about the file: the same file opens or
-// saves once memory is free.
-constexpr const char* notEnoughMemory
-    = "There is not enough memory for it. Close other documents or programs, then try again.";
-
-} // namespace
-
 std::string description(const FileReadError& error)
 {
     switch (error.kind) {
@@ -158,7 +150,7 @@ std::string description(const ProjectError& error)
     case Kind::emptyName: return "A part needs a name.";
     case Kind::duplicateName: return "Another part or map has that name.";
     case Kind::unreadable: return "The file is not a Pixmoor document or project, or it is damaged.";
-    case Kind::outOfMemory: return notEnoughMemory;
+    case Kind::outOfMemory: return memoryRanOut("reading the file");
     case Kind::duplicateEntry:
         return "The project names the entry \u201C" + error.name
             + "\u201D twice, so which one is meant cannot be told.";
@@ -202,7 +194,7 @@ std::string description(const PixmoorPNG::EncodingError& error)
     case Kind::unsupportedMode: return "This screen mode cannot be saved as a PNG document.";
     case Kind::invalidPalette: return "The document's palette could not be written.";
     case Kind::compressionFailed: return "The document could not be compressed.";
-    case Kind::outOfMemory: return notEnoughMemory;
+    case Kind::outOfMemory: return memoryRanOut("writing the file");
     case Kind::tooLarge:
         switch (error.limit) {
         case Limit::documents:
@@ -234,6 +226,10 @@ std::string description(const DocumentFileError& error)
 
 std::string description(const ProjectWriteError& error)
 {
+    // The project's own error says reading where memory ran out; here it was writing.
+    if (const auto* project = std::get_if<ProjectError>(&error);
+        project && project->kind == ProjectError::Kind::outOfMemory)
+        return memoryRanOut("writing the file");
     return std::visit([](const auto& e) { return description(e); }, error);
 }
 

@@ -417,15 +417,13 @@ std::expected<void, EncodingError> encode(const PixelDocument& document, const B
 std::expected<std::vector<uint8_t>, EncodingError> encode(
     const PixelDocument& document, const BrushModeSettings& options, uint64_t documentLimit)
 {
-    try {
-        std::vector<uint8_t> out;
-        auto written = encode(document, options, appendingTo(out), documentLimit);
-        if (!written)
-            return std::unexpected(written.error());
-        return out;
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(EncodingError::outOfMemory()); // the bytes themselves did not fit
-    }
+    // The bytes themselves are appended inside the encoder, whose entry
+    // above says when they did not fit.
+    std::vector<uint8_t> out;
+    auto written = encode(document, options, appendingTo(out), documentLimit);
+    if (!written)
+        return std::unexpected(written.error());
+    return out;
 }
 
 } // namespace pixmoor::PixmoorPNG

@@ -1,5 +1,6 @@
 #include "pictures/SourceImage.hpp"
 
+#include "document/MemoryRefusal.hpp"
 #include "pictures/AnimatedPNG.hpp"
 #include "pictures/DirectDecoders.hpp"
 #include "pictures/GIFTiming.hpp"
@@ -33,21 +34,6 @@ using DecodeError = SourceImage::DecodeError;
 using DecodeFailure = SourceImage::DecodeFailure;
 using Failure = std::unexpected<DecodeFailure>;
 
-// The memory the system could give this process now without swapping, in
-// bytes; none where the system does not say.
-std::optional<uint64_t> availableMemory()
-{
-    std::ifstream meminfo("/proc/meminfo");
-    std::string line;
-    while (std::getline(meminfo, line))
-        if (line.starts_with("MemAvailable:"))
-            return uint64_t(std::strtoull(line.c_str() + 13, nullptr, 10)) * 1024;
-    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0)
-        return uint64_t(pages) * uint64_t(pageSize);
-    return std::nullopt;
-}
-
 // The memory decoding one frame of width × height pixels takes, in bytes:
 // the frame, and a frame or two more that a decoder holds while it works (Qt's
 // image and the one before it).
@@ -75,8 +61,11 @@ std::optional<DecodeFailure> limitFailure(int64_t width, int64_t height, int64_t
         return DecodeFailure(DecodeError::tooMuchTogether, width, height, frames);
     if (!memory)
         return std::nullopt;
-    if (const auto available = availableMemory(); available && decodingBytes(width, height, 1) > *available)
-        return DecodeFailure(DecodeError::outOfMemory, width, height, 1);
+    if (const auto available = availableMemory(); available && decodingBytes(width, height, 1) > *available) {
+        DecodeFailure failure(DecodeError::outOfMemory, width, height, 1);
+        failure.freeMemory = *available;
+        return failure;
+    }
     return std::nullopt;
 }
 
@@ -450,11 +439,8 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedFrom(std::span<con
 {
     // The limits are checked before anything is reserved; memory that runs
     // out all the same (other programs took it meanwhile) is a refusal.
-    try {
-        return decodedWithin(bytes, direct);
-    } catch (const std::bad_alloc&) {
-        return Failure(DecodeError::outOfMemory);
-    }
+    return refusingWhenMemoryRunsOut(
+        [&] { return decodedWithin(bytes, direct); }, [] { return Failure(DecodeError::outOfMemory); });
 }
 
 std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<const uint8_t> bytes, bool direct)
@@ -597,14 +583,12 @@ std::string SourceImage::DecodeFailure::message() const
         return "The picture has " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
             + " pixels; Pixmoor imports pictures whose frames together have up to " + to_string(maxDecodedPixels)
             + " pixels and hold up to " + to_string(maxHeldBytes >> 30) + " GiB.";
-    case DecodeError::outOfMemory: {
-        if (frames < 1)
-            return "There is not enough memory to import the picture. Close other documents or programs, then try again.";
-        const uint64_t bytes = decodingBytes(width, height, frames);
-        return "Memory ran out: decoding " + to_string(frames) + (frames == 1 ? " frame of " : " frames of ") + size
-            + " pixels takes " + to_string((bytes + (uint64_t(1) << 20) - 1) >> 20)
-            + " MiB, more than the computer has free.";
-    }
+    case DecodeError::outOfMemory:
+        // Refused ahead, from the memory that was free: nothing ran out.
+        if (freeMemory)
+            return memoryShort(
+                "Decoding the picture of " + size + " pixels", decodingBytes(width, height, frames), *freeMemory);
+        return memoryRanOut("decoding the picture");
     }
     return "The file is not a picture Pixmoor can read.";
 }

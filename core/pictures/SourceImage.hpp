@@ -160,6 +160,10 @@ struct SourceImage {
         int64_t height = 0;
         int64_t frames = 0;
         std::string limit; // shortData: the sentence naming the limit
+        // outOfMemory refused before decoding: the memory the system had
+        // free, in bytes, less than decoding one frame needs; none where
+        // memory ran out while decoding.
+        std::optional<uint64_t> freeMemory;
 
         DecodeFailure(DecodeError kind, int64_t width = 0, int64_t height = 0, int64_t frames = 0,
             std::string limit = {})

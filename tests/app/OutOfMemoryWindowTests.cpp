@@ -53,7 +53,8 @@ TEST_F(OutOfMemoryWindow, ASaveThatRunsOutIsRefusedAndTheDocumentStaysEdited)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (alert = window->findChild<QMessageBox*>(QStringLiteral("Alert"))) != nullptr; }, 60'000));
     EXPECT_EQ(alert->text(), QStringLiteral("The document “Castle.pixmoor” could not be saved."));
-    EXPECT_EQ(alert->informativeText(), QString::fromStdString(description(ProjectError::outOfMemory())));
+    EXPECT_EQ(alert->informativeText(),
+        QStringLiteral("Memory ran out while writing the file. Close other documents or programs, then try again."));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(window->artwork().isModified());
     EXPECT_EQ(window->artwork().project().parts().front().document, before);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <new>
 
 using namespace pixmoor;
 using namespace pixmoor::testing;
@@ -366,6 +367,28 @@ TEST_F(BrushFile, AFailedWriteIsToldToTheEditorThatAskedForIt)
     EXPECT_FALSE(asking->errorMessage()) << "not before the write is done";
     loop.exec();
     EXPECT_EQ(asking->errorMessage(), "Could not save brushes: The disk is full.");
+}
+
+// The writer thread runs out of memory: the write fails as any other does,
+// told to the editor that asked, and the thread lives on for the next one.
+TEST_F(BrushFile, AWriteThatRunsOutOfMemoryIsAFailedWrite)
+{
+    auto asking = model(TargetMode::next320, true);
+    asking->brushStore().setFileWriter(
+        [](const fs::path&, std::string_view) -> std::optional<std::string> { throw std::bad_alloc(); });
+    const std::string refusal = "Could not save brushes: Memory ran out while saving the brushes. Close other "
+                                "documents or programs, then try again.";
+    asking->setSelection(PixelRegion { 0, 0, 8, 8 });
+    asking->pickUpBrush();
+    asking->brushStore().flush();
+    EXPECT_EQ(asking->errorMessage(), refusal);
+    EXPECT_FALSE(fs::exists(file()));
+
+    // The next write is taken and told the same way.
+    asking->setErrorMessage(std::nullopt);
+    asking->flipOrRotateBrush(false);
+    asking->brushStore().flush();
+    EXPECT_EQ(asking->errorMessage(), refusal);
 }
 
 TEST(BrushList, ElementsAreFoundWhateverTheirNamesHold)

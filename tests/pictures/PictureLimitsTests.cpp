@@ -66,13 +66,19 @@ TEST(PictureLimits, FailuresAreSaidAsTheirLimits)
         { DecodeFailure(DecodeError::frameSize), "The picture's frames are different sizes." },
         { DecodeFailure(DecodeError::tooManyFrames, 1, 1, 65537),
             "The picture has 65537 frames; Pixmoor imports pictures of up to 65536 frames." },
-        { DecodeFailure(DecodeError::outOfMemory, 1920, 1080, 65000),
-            "Memory ran out: decoding 65000 frames of 1920 × 1080 pixels takes 514176 MiB, more than the computer "
-            "has free." },
+        // Refused before decoding, from the memory that was free: nothing ran out.
+        { [] {
+             DecodeFailure ahead(DecodeError::outOfMemory, 16384, 16384, 1);
+             ahead.freeMemory = (uint64_t(1) << 30) + (uint64_t(1) << 27);
+             return ahead;
+         }(),
+            "Decoding the picture of 16384 × 16384 pixels needs 3 GiB of memory; 1.1 GiB is free. Close other "
+            "documents or programs, then try again." },
         { DecodeFailure(DecodeError::tooMuchTogether, 2048, 2048, 65536),
             "The picture has 65536 frames of 2048 × 2048 pixels; Pixmoor imports pictures whose frames together "
             "have up to 4294967296 pixels and hold up to 4 GiB." },
-        { DecodeFailure(DecodeError::outOfMemory), "There is not enough memory to import the picture. Close other documents or programs, then try again." },
+        { DecodeFailure(DecodeError::outOfMemory),
+            "Memory ran out while decoding the picture. Close other documents or programs, then try again." },
     };
     for (const auto& [failure, text] : cases)
         EXPECT_EQ(failure.message(), text);

@@ -41,7 +41,8 @@ TEST(PreviewOutOfMemoryChild, DISABLED_Step)
         leave(succeeded);
     const auto* error = window.findChild<QLabel*>(QStringLiteral("errorText"));
     const std::string text = error ? error->text().toStdString() : std::string();
-    leave(text == description(ProjectError::outOfMemory()) ? refusedForMemory : failedOtherwise, text);
+    // Reading the file or drawing its frames: either says that memory ran out.
+    leave(text.starts_with("Memory ran out while ") ? refusedForMemory : failedOtherwise, text);
 }
 
 TEST(PreviewOutOfMemory, EveryLimitShowsTheDocumentOrSaysMemoryRanOut)

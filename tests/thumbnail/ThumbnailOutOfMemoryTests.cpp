@@ -120,7 +120,7 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
         const auto [exitCode, said] = runWith(argv, limit);
         if (exitCode == -2)
             return -2;
-        const bool refused = exitCode == 1 && said.find("not enough memory") != std::string::npos;
+        const bool refused = exitCode == 1 && said.find("Memory ran out") != std::string::npos;
         const bool notLoaded = (exitCode == 127 && said.find("error while loading shared libraries") != std::string::npos)
             || (exitCode == -1 && said.find("std::bad_alloc") != std::string::npos && abortsBeforeMain(limit));
         EXPECT_TRUE(exitCode == 0 || refused || notLoaded)

@@ -2,6 +2,7 @@
 
 #include "EventCeiling.hpp"
 #include "app/panels/BackgroundRunner.hpp"
+#include "app/panels/FailingRunner.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "pictures/CraftedPictures.hpp"
@@ -25,6 +26,18 @@ namespace {
 std::vector<uint8_t> solidPNG(int width, int height)
 {
     return samples::png(width, height, std::vector<samples::RGBA>(size_t(width * height), { 200, 40, 40, 255 }));
+}
+
+// A picture of 64 × 48 written in `folder`; its path, or empty when it could not be written.
+QString writtenPicture(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    QFile out(path);
+    const auto bytes = solidPNG(64, 48);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        return {};
+    return path;
 }
 
 // A flow over a bare window whose file chooser and background work the test drives.
@@ -210,13 +223,8 @@ TEST(ImageImportFlow, BackgroundThreadsDeliverToTheGuiThread)
     std::vector<PixelDocument> imported;
     std::optional<QString> file;
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("picture.png"));
-    {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const auto bytes = solidPNG(64, 48);
-        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
+    const QString path = writtenPicture(folder);
+    ASSERT_FALSE(path.isEmpty());
     ImageImportFlow flow(
         &host, [&](const PixelDocument& document) { imported.push_back(document); },
         [&](QWidget*, ImageImportFlow::Chosen chosen) { chosen(path); }, {},
@@ -230,6 +238,31 @@ TEST(ImageImportFlow, BackgroundThreadsDeliverToTheGuiThread)
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("Import confirm")), Qt::LeftButton);
     ASSERT_EQ(imported.size(), 1u);
     EXPECT_EQ(imported.front().format.width, 64);
+}
+
+// The decoding thread runs out of memory making its outcome: the flow hears
+// it as the decoder's refusal, says so, and is free for the next import.
+TEST(ImageImportFlow, MemoryRunningOutOnTheDecodingThreadIsARefusalNotSilence)
+{
+    QWidget host;
+    QTemporaryDir folder;
+    const QString path = writtenPicture(folder);
+    ASSERT_FALSE(path.isEmpty());
+    ImageImportFlow flow(
+        &host, [](const PixelDocument&) { ADD_FAILURE() << "nothing to import"; },
+        [&](QWidget*, ImageImportFlow::Chosen chosen) { chosen(path); },
+        std::make_shared<FailingRunner>(std::make_shared<ThreadRunner>()),
+        [] { return NewDocumentChoice::defaultChoice(); });
+    host.show();
+    flow.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.alert() != nullptr; }, eventCeilingMs));
+    EXPECT_FALSE(flow.isDecoding());
+    EXPECT_EQ(flow.sheet(), nullptr);
+    EXPECT_EQ(flow.alert()->text(),
+        QStringLiteral(
+            "Memory ran out while decoding the picture. Close other documents or programs, then try again."));
+    QTest::mouseClick(flow.alert()->buttons().front(), Qt::LeftButton);
+    EXPECT_FALSE(flow.isActive());
 }
 
 TEST(ImageImportFlow, AWindowSetUpForAnImportOpensTheFileChooser)

@@ -3,6 +3,7 @@
 #include "app/SheetKeys.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
+#include "app/panels/FailingRunner.hpp"
 #include "formats/PixmoorPNG.hpp"
 #include "pictures/PictureSamples.hpp"
 
@@ -263,6 +264,29 @@ TEST(ImageImportSheet, ACellSizeThatDoesNotDivideTheCanvasShowsTheRule)
     EXPECT_EQ(fixture.message()->text(),
         QStringLiteral("Sizes are whole 8 × 8 steps up to 4096, and the tile or sprite size divides the canvas."));
     EXPECT_FALSE(fixture.importButton()->isEnabled());
+}
+
+// A conversion that runs out of memory on its thread: the red line says so
+// in place of a result, and nothing can be imported.
+TEST(ImageImportSheet, AConversionThatRunsOutOfMemorySaysSo)
+{
+    auto manual = std::make_shared<ManualRunner>();
+    std::vector<PixelDocument> imported;
+    ImageImportSheet sheet(
+        plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4),
+        [&](const PixelDocument& document) { imported.push_back(document); }, std::make_shared<FailingRunner>(manual));
+    sheet.show();
+    ASSERT_TRUE(sheet.busy());
+    manual->finishAll();
+    EXPECT_FALSE(sheet.busy());
+    EXPECT_FALSE(sheet.result());
+    auto* message = control<QLabel>(sheet, QStringLiteral("Import message"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(),
+        QStringLiteral(
+            "Memory ran out while converting the picture. Close other documents or programs, then try again."));
+    EXPECT_FALSE(control<QPushButton>(sheet, QStringLiteral("Import confirm"))->isEnabled());
+    EXPECT_TRUE(imported.empty());
 }
 
 TEST(ImageImportSheet, StaleConversionsAreStoppedAndTheLastOneWins)
