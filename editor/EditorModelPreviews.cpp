@@ -1,6 +1,7 @@
 #include "editor/EditorModel.hpp"
 
 #include "editor/BrushStore.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "editor/PreviewRunner.hpp"
 #include "paint/BrushTransform.hpp"
 #include "paint/PerspectiveProjection.hpp"
@@ -16,7 +17,17 @@ namespace pixmoor {
 // the main thread unless the request was stopped or the model is gone. A new
 // request replaces, and so stops, the task of the one before, so only the
 // latest result is ever published; each publication also checks that its
-// draft is still the one shown.
+// draft is still the one shown. A job that fails publishes its failure
+// instead: the panel stops waiting and says why.
+
+namespace {
+
+std::string previewFailure(const std::exception_ptr& error)
+{
+    return isOutOfMemory(error) ? memoryRanOut("making the preview") : std::string("The preview could not be made.");
+}
+
+} // namespace
 
 // ---- Colour replacement ---------------------------------------------------------
 
@@ -77,6 +88,14 @@ void EditorModel::updateReplacementPreview()
                 setReplacementBusy(false);
                 incrementRevision();
             };
+        },
+        [this, draft = *m_replacementDraft](std::exception_ptr error) {
+            if (m_replacementDraft != draft)
+                return;
+            setReplacementPreview(std::nullopt);
+            setReplacementBusy(false);
+            setErrorMessage(previewFailure(error));
+            incrementRevision();
         });
 }
 
@@ -170,6 +189,14 @@ void EditorModel::updatePerspectivePreview()
                 setPerspectiveBusy(false);
                 incrementRevision();
             };
+        },
+        [this, draft = *m_perspectiveDraft](std::exception_ptr error) {
+            if (m_perspectiveDraft != draft)
+                return;
+            setPerspectivePreview(std::nullopt);
+            setPerspectiveBusy(false);
+            setErrorMessage(previewFailure(error));
+            incrementRevision();
         });
 }
 
@@ -242,6 +269,13 @@ void EditorModel::updateBrushGeometryPreview()
                 else
                     setBrushGeometryError(std::string(brushGeometryFailure));
             };
+        },
+        [this](std::exception_ptr error) {
+            if (!m_brushGeometrySource)
+                return;
+            setBrushGeometryPreview(std::nullopt);
+            setBrushGeometryBusy(false);
+            setBrushGeometryError(previewFailure(error));
         });
 }
 

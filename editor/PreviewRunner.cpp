@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace pixmoor {
@@ -44,28 +45,40 @@ private:
 
 } // namespace
 
-std::unique_ptr<PreviewTask> ThreadPreviewRunner::start(QObject& receiver, Job job)
+std::unique_ptr<PreviewTask> ThreadPreviewRunner::start(QObject& receiver, Job job, Failure failure)
 {
     auto state = std::make_shared<WorkerState>();
     state->receiver = &receiver;
-    std::jthread worker([state, job = std::move(job)](std::stop_token stop) {
+    // The failure's publication is made before the job runs: handing on what
+    // the job threw then needs no memory but Qt's for the queued call.
+    auto thrown = std::make_shared<std::exception_ptr>();
+    Publication failed;
+    if (failure)
+        failed = [failure = std::move(failure), thrown] { failure(*thrown); };
+    std::jthread worker([state, job = std::move(job), failed = std::move(failed), thrown](std::stop_token stop) mutable {
         Publication publication;
         try {
             publication = job(stop);
         } catch (...) {
-            // A computation that fails (out of memory) publishes nothing.
+            *thrown = std::current_exception();
+            publication = std::move(failed);
         }
         if (publication && !stop.stop_requested()) {
             const std::lock_guard lock(state->mutex);
-            if (state->receiver)
-                QMetaObject::invokeMethod(
-                    state->receiver,
-                    [stop, publication = std::move(publication)] {
-                        // Stopped while the call was queued: dropped.
-                        if (!stop.stop_requested())
-                            publication();
-                    },
-                    Qt::QueuedConnection);
+            try {
+                if (state->receiver)
+                    QMetaObject::invokeMethod(
+                        state->receiver,
+                        [stop, publication = std::move(publication)] {
+                            // Stopped while the call was queued: dropped.
+                            if (!stop.stop_requested())
+                                publication();
+                        },
+                        Qt::QueuedConnection);
+            } catch (const std::bad_alloc&) {
+                // No memory for the queued call: the receiver hears nothing,
+                // and a newer request starts another job.
+            }
         }
         state->finished = true;
     });

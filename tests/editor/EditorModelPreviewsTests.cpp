@@ -1,6 +1,7 @@
 #include "EditorTestSupport.hpp"
 #include "EventCeiling.hpp"
 
+#include "document/MemoryRefusal.hpp"
 #include "paint/BrushTransform.hpp"
 #include "paint/ColourReplacement.hpp"
 #include "paint/PerspectiveProjection.hpp"
@@ -363,6 +364,49 @@ TEST_F(Previews, PerspectiveProjectsTheBrushOfTheLatestDraft)
     EXPECT_EQ(model->perspectivePreview(), brush);
 }
 
+// A preview whose job runs out of memory stops waiting and says so; the next
+// request that succeeds clears the panel's own message.
+TEST_F(Previews, APreviewThatRunsOutOfMemoryStopsWaitingAndSaysSo)
+{
+    const std::string ranOut = memoryRanOut("making the preview");
+    auto model = modelWithTile(environment);
+
+    model->beginColourReplacement();
+    ASSERT_TRUE(model->replacementBusy());
+    runner.runningOutOfMemory = true;
+    runner.runAll();
+    EXPECT_FALSE(model->replacementBusy());
+    EXPECT_FALSE(model->replacementPreview());
+    EXPECT_EQ(model->errorMessage(), ranOut);
+    EXPECT_FALSE(model->canApplyReplacement());
+    model->cancelReplacement();
+
+    model->setErrorMessage(std::nullopt);
+    model->openPerspectiveSettings();
+    ASSERT_TRUE(model->perspectiveBusy());
+    runner.runAll();
+    EXPECT_FALSE(model->perspectiveBusy());
+    EXPECT_FALSE(model->perspectivePreview());
+    EXPECT_EQ(model->errorMessage(), ranOut);
+    EXPECT_FALSE(model->canApplyPerspective());
+    model->cancelPerspective();
+
+    model->beginBrushGeometry();
+    BrushTransform transform = model->brushGeometrySettings();
+    transform.width = 8;
+    model->setBrushGeometrySettings(transform);
+    model->updateBrushGeometryPreview();
+    runner.runAll();
+    EXPECT_FALSE(model->brushGeometryBusy());
+    EXPECT_EQ(model->brushGeometryError(), ranOut);
+    EXPECT_FALSE(model->canApplyBrushGeometry());
+    runner.runningOutOfMemory = false;
+    model->updateBrushGeometryPreview();
+    runner.runAll();
+    EXPECT_FALSE(model->brushGeometryError());
+    EXPECT_TRUE(model->canApplyBrushGeometry());
+}
+
 // ---- The program's runner ----------------------------------------------------------
 
 // Processes events until `done`, or until the ceiling has passed.
@@ -399,6 +443,23 @@ TEST(ThreadPreviewRunner, PublishesOnTheReceiversThreadAndDropsWhatIsStopped)
     ASSERT_TRUE(processEventsUntil([&] { return first->isFinished() && second->isFinished(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(published, std::vector<int> { 2 });
+}
+
+TEST(ThreadPreviewRunner, WhatAJobThrowsReachesItsFailureOnTheReceiversThread)
+{
+    ThreadPreviewRunner runner;
+    QObject receiver;
+    std::exception_ptr heard;
+    QThread* heardOn = nullptr;
+    auto task = runner.start(
+        receiver, [](std::stop_token) -> PreviewRunner::Publication { throw std::bad_alloc(); },
+        [&](std::exception_ptr error) {
+            heard = error;
+            heardOn = QThread::currentThread();
+        });
+    ASSERT_TRUE(processEventsUntil([&] { return bool(heard); }));
+    EXPECT_TRUE(isOutOfMemory(heard));
+    EXPECT_EQ(heardOn, receiver.thread());
 }
 
 TEST(ThreadPreviewRunner, NothingReachesAReceiverThatIsGone)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace pixmoor::testing {
@@ -12,19 +13,21 @@ namespace pixmoor::testing {
 // A preview runner whose jobs run only when a test says so, on the test's
 // thread, by the same rules as the program's: a stopped job still computes
 // (it sees its stop token) but publishes nothing, and nothing reaches a
-// receiver that is gone.
+// receiver that is gone; a job that throws hands it to its failure.
 class ManualPreviewRunner final : public PreviewRunner {
 public:
     struct Job {
         QPointer<QObject> receiver;
         PreviewRunner::Job work;
+        PreviewRunner::Failure failure;
         std::stop_source stop;
         bool ran = false;
     };
 
-    std::unique_ptr<PreviewTask> start(QObject& receiver, PreviewRunner::Job work) override
+    using PreviewRunner::start;
+    std::unique_ptr<PreviewTask> start(QObject& receiver, PreviewRunner::Job work, Failure failure) override
     {
-        auto job = std::make_shared<Job>(Job { &receiver, std::move(work), {}, false });
+        auto job = std::make_shared<Job>(Job { &receiver, std::move(work), std::move(failure), {}, false });
         jobs.push_back(job);
         return std::make_unique<Task>(job);
     }
@@ -34,7 +37,13 @@ public:
     {
         Job& job = *jobs.at(index);
         job.ran = true;
-        const PreviewRunner::Publication publication = job.work(job.stop.get_token());
+        PreviewRunner::Publication publication;
+        try {
+            publication = runningOutOfMemory ? throw std::bad_alloc() : job.work(job.stop.get_token());
+        } catch (...) {
+            if (job.failure)
+                publication = [failure = job.failure, error = std::current_exception()] { failure(error); };
+        }
         if (!publication || job.stop.stop_requested() || !job.receiver)
             return false;
         publication();
@@ -53,6 +62,8 @@ public:
     }
 
     std::vector<std::shared_ptr<Job>> jobs;
+    // Jobs run now throw std::bad_alloc in place of their work.
+    bool runningOutOfMemory = false;
 
 private:
     class Task final : public PreviewTask {
