@@ -1,22 +1,15 @@
 #pragma once
 
+#include "QtApplication.hpp"
+
 #include <QApplication>
 
 namespace pixmoor::bench {
 
-// The application object the widget benchmarks need, made on first use, on the
-// offscreen platform unless another is chosen.
+// The application object the widget benchmarks need.
 inline QApplication& application()
 {
-    static int argc = 1;
-    static char name[] = "pixmoor_bench";
-    static char* argv[] = { name, nullptr };
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: taking the toolkit down among the static destructors
-    // at exit is not safe.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return applicationOf<QApplication>();
 }
 
 } // namespace pixmoor::bench

@@ -16,6 +16,7 @@
 //   fill_ms includes the snapshot the step keeps.
 
 #include "../tests/editor/MapEditorTestSupport.hpp"
+#include "QtApplication.hpp"
 #include "MapBenchSupport.hpp"
 
 #include "maps/MapPainting.hpp"
@@ -38,11 +39,11 @@ constexpr double mebibyte = 1024.0 * 1024.0;
 Project twentyPartProject()
 {
     std::vector<ProjectPart> parts;
-    parts.push_back(makePart("Tiles", TargetMode::tiles4));
-    parts.push_back(makePart("Sprites", TargetMode::sprites8));
+    parts.push_back(support::part("Tiles", TargetMode::tiles4));
+    parts.push_back(support::part("Sprites", TargetMode::sprites8));
     for (int index = 0; parts.size() < 20; ++index)
         parts.push_back(
-            makePart("Screen " + std::to_string(index), index % 2 ? TargetMode::next320 : TargetMode::spectrum));
+            support::part("Screen " + std::to_string(index), index % 2 ? TargetMode::next320 : TargetMode::spectrum));
     ProjectMap map("World", side, side, "Tiles", "Sprites");
     return *Project::fromParts(std::move(parts), { std::move(map) });
 }
@@ -75,15 +76,6 @@ void stampDrag(MapEditorModel& model, int64_t offset)
     model.dragEnded((offset + dragCells - 1) % side, dragCells - 1);
 }
 
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "editor_map_bench";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 void BM_MapCopy(benchmark::State& state)
 {
     const ProjectMap map = twentyPartProject().maps().front();
@@ -108,7 +100,7 @@ BENCHMARK(BM_StampOnly);
 
 void BM_StampDragChanged(benchmark::State& state)
 {
-    application();
+    bench::applicationOf<QCoreApplication>();
     MemoryMapDocument document(twentyPartProject());
     QUndoStack stack;
     MapEditorModel model(document, document.mapIDs.front());
@@ -148,7 +140,7 @@ BENCHMARK(BM_FillCellsOnly)->Unit(benchmark::kMillisecond);
 
 void BM_FillUndoRedo(benchmark::State& state)
 {
-    application();
+    bench::applicationOf<QCoreApplication>();
     MemoryMapDocument document(twentyPartProject());
     QUndoStack stack;
     MapEditorModel model(document, document.mapIDs.front());
@@ -162,7 +154,7 @@ BENCHMARK(BM_FillUndoRedo)->Unit(benchmark::kMillisecond);
 
 void BM_HundredSteps(benchmark::State& state)
 {
-    application();
+    bench::applicationOf<QCoreApplication>();
     for (auto _ : state) {
         MemoryMapDocument document(twentyPartProject());
         QUndoStack stack;

@@ -14,6 +14,7 @@
 //   beside BM_Render.
 
 #include "../tests/editor/MapEditorTestSupport.hpp"
+#include "QtApplication.hpp"
 
 #include "maps/MapRenderer.hpp"
 
@@ -30,8 +31,7 @@ constexpr int64_t side = 1024;
 
 Project filledProject()
 {
-    ProjectPart tiles = makePart("Tiles", TargetMode::tiles4);
-    tiles.document = PixelDocument::blank(TargetMode::tiles4, 128, 64, false);
+    ProjectPart tiles = support::part("Tiles", TargetMode::tiles4, 128, 64, false);
     std::vector<uint8_t> pixels(tiles.document.pixels().size());
     for (size_t index = 0; index < pixels.size(); ++index)
         pixels[index] = uint8_t(index * 5 % 16);
@@ -41,15 +41,6 @@ Project filledProject()
         for (int64_t column = 0; column < side; ++column)
             map.setEntry(tile((column + row * 3) % 128), 0, column, row);
     return *Project::fromParts({ tiles }, { std::move(map) });
-}
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "editor_map_render_bench";
-    static char* argv[] = { name, nullptr };
-    static QCoreApplication app(argc, argv);
-    return app;
 }
 
 void BM_Render(benchmark::State& state)
@@ -82,7 +73,7 @@ BENCHMARK(BM_MapCompare)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawUnchanged(benchmark::State& state)
 {
-    application();
+    bench::applicationOf<QCoreApplication>();
     MemoryMapDocument document(filledProject());
     MapEditorModel model(document, document.mapIDs.front());
     const qint64 key = model.renderedImage().cacheKey();
@@ -97,7 +88,7 @@ BENCHMARK(BM_RedrawUnchanged)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawEqualMapStored(benchmark::State& state)
 {
-    application();
+    bench::applicationOf<QCoreApplication>();
     MemoryMapDocument document(filledProject());
     MapEditorModel model(document, document.mapIDs.front());
     const qint64 key = model.renderedImage().cacheKey();
@@ -120,7 +111,7 @@ BENCHMARK(BM_RedrawEqualMapStored)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderAfterOneCell(benchmark::State& state)
 {
-    application();
+    bench::applicationOf<QCoreApplication>();
     MemoryMapDocument document(filledProject());
     MapEditorModel model(document, document.mapIDs.front());
     model.renderedImage();

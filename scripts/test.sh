@@ -7,15 +7,7 @@
 # build. The tests under ThreadSanitizer are a build of their own:
 # bash scripts/tsan.sh.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-bash scripts/install-deps.sh
-jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen
-options=()
-if [ "${CI:-}" = true ]; then
-  options+=(-DPIXMOOR_WERROR=ON)
-fi
+source "$(dirname "$0")/test-setup.sh"
 
 # Each test program runs as a few processes (PIXMOOR_TEST_SHARDS), not one a test.
 # The libraries' sources compile eight at a time as one (PIXMOOR_UNITY_BATCH): a

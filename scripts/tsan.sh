@@ -10,15 +10,7 @@
 # It is not part of scripts/test.sh: building and running it takes longer
 # than the rest of the test run together.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-bash scripts/install-deps.sh
-jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen
-options=()
-if [ "${CI:-}" = true ]; then
-  options+=(-DPIXMOOR_WERROR=ON)
-fi
+source "$(dirname "$0")/test-setup.sh"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_TSAN=ON -DPIXMOOR_BENCH=OFF \
   -DPIXMOOR_FUZZ_REPLAY=OFF -DPIXMOOR_TEST_SHARDS=ON -DPIXMOOR_UNITY_BATCH=8 \
   -DCMAKE_CXX_COMPILER=clang++-16 "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "${options[@]}"

@@ -30,9 +30,11 @@ struct ProgramRun {
 };
 
 // Runs `program` with `arguments` and this process's environment plus
-// `environment` ("NAME=value"), and waits for it to end, at most eventCeiling.
+// `environment` ("NAME=value"), less the variables whose names start with one
+// of `dropped`, and waits for it to end, at most eventCeiling. What it writes
+// to standard output is not the test's and goes nowhere.
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment = {})
+    const std::vector<std::string>& environment = {}, const std::vector<std::string>& dropped = {})
 {
     ProgramRun run;
     char errorsPath[] = "/tmp/pixmoor-child-errors-XXXXXX";
@@ -54,6 +56,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
         bool replaced = false;
         for (const std::string& given : environment)
             replaced = replaced || given.starts_with(name);
+        for (const std::string& prefix : dropped)
+            replaced = replaced || entry.starts_with(prefix);
         if (!replaced)
             environmentStrings.push_back(entry);
     }
@@ -65,6 +69,7 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath, O_WRONLY | O_TRUNC, 0);
     pid_t pid = 0;
     const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());

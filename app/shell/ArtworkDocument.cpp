@@ -1,6 +1,7 @@
 #include "app/shell/ArtworkDocument.hpp"
 
 #include "document/MemoryRefusal.hpp"
+#include "editor/Identities.hpp"
 #include "editor/UndoCommands.hpp"
 #include "formats/ProjectLimits.hpp"
 
@@ -16,26 +17,6 @@
 #include <system_error>
 
 namespace pixmoor {
-
-namespace {
-
-std::vector<QUuid> freshIDs(size_t count)
-{
-    std::vector<QUuid> ids(count);
-    for (QUuid& id : ids)
-        id = QUuid::createUuid();
-    return ids;
-}
-
-std::optional<int64_t> indexOf(const std::vector<QUuid>& ids, QUuid id)
-{
-    const auto found = std::find(ids.begin(), ids.end(), id);
-    if (found == ids.end())
-        return std::nullopt;
-    return int64_t(found - ids.begin());
-}
-
-} // namespace
 
 std::string ArtworkDocument::partBaseName(TargetMode mode)
 {
@@ -85,12 +66,12 @@ void ArtworkDocument::notify(Field field)
 
 std::optional<int64_t> ArtworkDocument::partIndex(QUuid id) const
 {
-    return indexOf(m_partIDs, id);
+    return indexOfID(m_partIDs, id);
 }
 
 std::optional<int64_t> ArtworkDocument::mapIndex(QUuid id) const
 {
-    return indexOf(m_mapIDs, id);
+    return indexOfID(m_mapIDs, id);
 }
 
 void ArtworkDocument::setCurrentID(QUuid id)

@@ -1,3 +1,5 @@
+#include "TestApplication.hpp"
+
 #include <QApplication>
 #include <QFile>
 #include <QSettings>
@@ -11,8 +13,12 @@ namespace {
 
 // Widgets need an application object; settings and data go to a temporary
 // folder of this run, never to the user's own.
-class ApplicationEnvironment final : public ::testing::Environment {
+class AppEnvironment final : public pixmoor::support::ApplicationEnvironment<QApplication> {
 public:
+    AppEnvironment()
+        : ApplicationEnvironment("app_tests")
+    {
+    }
     void SetUp() override
     {
         m_settings = std::make_unique<QTemporaryDir>();
@@ -22,25 +28,20 @@ public:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_settings->filePath(QStringLiteral("cache"))));
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings->path());
-        if (!QApplication::instance())
-            m_application = std::make_unique<QApplication>(m_argc, m_argv);
+        ApplicationEnvironment::SetUp();
         QCoreApplication::setOrganizationName(QStringLiteral("pixmoor-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("app_tests"));
     }
     void TearDown() override
     {
-        m_application.reset();
+        ApplicationEnvironment::TearDown();
         m_settings.reset();
     }
 
 private:
-    int m_argc = 1;
-    char m_name[16] = "app_tests";
-    char* m_argv[2] = { m_name, nullptr };
     std::unique_ptr<QTemporaryDir> m_settings;
-    std::unique_ptr<QApplication> m_application;
 };
 
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
+#include "app/AppTestSupport.hpp"
 #include "app/SheetPlacement.hpp"
+#include "app/WindowFixture.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/SidePanel.hpp"
@@ -35,7 +37,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -50,23 +51,8 @@ namespace pixmoor {
 namespace {
 
 // Every test starts with nothing stored and no window left over.
-class DocumentWindowTest : public ::testing::Test {
+class DocumentWindowTest : public support::WindowFixture, public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings settings;
-        settings.clear();
-        ASSERT_TRUE(m_folder.isValid());
-    }
-    void TearDown() override
-    {
-        for (DocumentWindow* window : m_app.windows())
-            delete window;
-    }
-
-    // Lets the window's queued work (its set-up, finished saves and reads) run.
-    template <typename Done> static bool waitFor(Done done) { return QTest::qWaitFor(done, eventCeilingMs); }
-
     static QAction* action(QWidget& window, const QString& text)
     {
         for (QAction* found : window.findChildren<QAction*>())
@@ -74,8 +60,6 @@ protected:
                 return found;
         return nullptr;
     }
-
-    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
 
     // Answers the next modal dialog of type Dialog once it is up: `answer`
     // reads and closes it. A modal dialog runs its own event loop, so the
@@ -101,8 +85,6 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir m_folder;
-    PixmoorApp m_app;
 };
 
 NewDocumentChoice storedNextChoice()
@@ -137,15 +119,7 @@ TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
     const auto oldEditor = window->partEditors().editor(beforeID, window->artwork());
 
     NewDocumentSheet* sheet = window->setupSheet();
-    auto* target = sheet->findChild<QComboBox*>(QStringLiteral("New document target"));
-    const int next = target->findText(QStringLiteral("ZX Spectrum Next"));
-    target->setCurrentIndex(next);
-    emit target->activated(next);
-    auto* mode = sheet->findChild<QComboBox*>(QStringLiteral("New document mode"));
-    const int next320 = mode->findData(int(TargetMode::next320));
-    mode->setCurrentIndex(next320);
-    emit mode->activated(next320);
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("New document create")), Qt::LeftButton);
+    support::createNextDocument(*sheet, TargetMode::next320);
 
     // The choice is the next default; the project is one part in the new mode.
     QSettings settings;
@@ -181,8 +155,7 @@ TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
 // then both are greyed.
 TEST_F(DocumentWindowTest, SidePanelUndoReachesTheDocumentSetup)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::loRes));
     flushPostedEvents();
     ASSERT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
@@ -211,8 +184,7 @@ TEST_F(DocumentWindowTest, NewDocumentOfAnyModeIsCleanUntilEdited)
 {
     for (const TargetMode mode : { TargetMode::spectrum, TargetMode::next320, TargetMode::timexHiColour,
              TargetMode::loRes, TargetMode::sprites4 }) {
-        auto* window = new DocumentWindow(makeForNewWindow(false), &m_app);
-        window->show();
+        auto* window = newWindow(false);
         ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
         NewDocumentChoice choice = NewDocumentChoice::defaultChoice();
         choice.machine = *Machine::firstDisplaying(mode);
@@ -271,8 +243,7 @@ TEST_F(DocumentWindowTest, CancelledSheetKeepsTheDocumentWithoutUndo)
 
 TEST_F(DocumentWindowTest, ClosePromptOnAnEditedDocument)
 {
-    DocumentWindow* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    DocumentWindow* window = newWindow();
     QPointer<DocumentWindow> alive = window;
     // An unedited window closes at once.
     EXPECT_TRUE(window->close());
@@ -310,8 +281,7 @@ TEST_F(DocumentWindowTest, ClosePromptOnAnEditedDocument)
 
 TEST_F(DocumentWindowTest, OptionChangesMarkTheDocumentEdited)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     BrushModeSettings options = window->artwork().project().parts().front().options;
     options.showFrames = !options.showFrames;
     window->artwork().setOptions(options, window->artwork().currentID());
@@ -322,8 +292,7 @@ TEST_F(DocumentWindowTest, OptionChangesMarkTheDocumentEdited)
 
 TEST_F(DocumentWindowTest, SaveThenReopenGivesTheSameDocument)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     PixelDocument document(TargetMode::next320);
     document.asset().frames.front().pixels.set(5, 7);
     window->applySetup(document);
@@ -359,8 +328,7 @@ TEST_F(DocumentWindowTest, SaveThenReopenGivesTheSameDocument)
 // edit; Revert reads the file back and drops the history.
 TEST_F(DocumentWindowTest, RevertToSavedAsksBeforeDroppingTheEdits)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::next320));
     QSignalSpy saved(window, &DocumentWindow::saved);
     window->saveTo(path("Revert.pixmoor"));
@@ -393,8 +361,7 @@ TEST_F(DocumentWindowTest, RevertToSavedAsksBeforeDroppingTheEdits)
 // part; the View menu shows and hides it, naming what it will do.
 TEST_F(DocumentWindowTest, ViewMenuShowsAndHidesTheCollapsedSidebar)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->resize(1400, 900);
     ProjectWindow& project = window->projectWindow();
     ASSERT_TRUE(waitFor([&] { return project.focusedEditor() != nullptr; }));
@@ -430,8 +397,7 @@ TEST_F(DocumentWindowTest, ViewMenuCustomizesTheToolbarEvenWhenItIsEmpty)
     while (!empty.items(TargetMode::next320).empty())
         empty.remove(TargetMode::next320, 0);
     ToolbarArrangement::save(editorToolbarIdentifier(), empty);
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::next320));
     ASSERT_TRUE(waitFor([&] { return EditorToolbar::shown(window) != nullptr; }));
     EditorToolbar* toolbar = EditorToolbar::shown(window);
@@ -460,8 +426,7 @@ TEST_F(DocumentWindowTest, SaveAsOpensInTheLastFolderUsedOrBesideTheFile)
 {
     ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("used")));
     rememberDialogFolder(path("used/Picture.png"));
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::next320));
     // Notes the save dialog's proposal, and cancels.
     const auto proposal = [window] {
@@ -487,8 +452,7 @@ TEST_F(DocumentWindowTest, SaveAsOpensInTheLastFolderUsedOrBesideTheFile)
 
 TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::loRes));
     window->artwork().addPart(PixelDocument(TargetMode::loRes));
     QSignalSpy saved(window, &DocumentWindow::saved);
@@ -505,8 +469,7 @@ TEST_F(DocumentWindowTest, FailedSaveAlertsAndKeepsTheOldFile)
 // the menu names it, and the key opens the save dialog.
 TEST_F(DocumentWindowTest, ControlShiftSOpensSaveAs)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::next320));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, eventCeilingMs));
@@ -530,8 +493,7 @@ TEST_F(DocumentWindowTest, ControlShiftSOpensSaveAs)
 // are not lost without a question. A project of one plain part is saved whole.
 TEST_F(DocumentWindowTest, ProjectSavedAsPNGStaysEditedWhileItHoldsMore)
 {
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->applySetup(PixelDocument(TargetMode::tiles4));
     window->artwork().addPart(PixelDocument(TargetMode::sprites8));
     const std::string tiles = window->artwork().project().parts().front().name;
@@ -668,8 +630,7 @@ TEST_F(DocumentWindowTest, UnreadableFileGetsNoWindow)
 
 TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
 {
-    DocumentWindow* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    DocumentWindow* window = newWindow();
     // 1400 × 900 on a screen that has room for it, else the screen's size.
     const QSize screen = window->screen()->availableGeometry().size();
     EXPECT_LE(window->width(), std::min(1400, screen.width()));
@@ -680,8 +641,7 @@ TEST_F(DocumentWindowTest, WindowOpensAtTheStoredSizeWithinTheScreen)
     delete window;
 
     QSettings().setValue(QStringLiteral("documentWindowSize"), QStringLiteral("{20000, 15000}"));
-    window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    window = newWindow();
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
 }
@@ -690,8 +650,7 @@ TEST_F(DocumentWindowTest, ImportImageOpensAWindowThatAsksForAPicture)
 {
     QSettings settings;
     storedNextChoice().save(settings);
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     const Project before = window->artwork().project();
 
     // Right after New in the File menu, with its shortcut.
@@ -732,8 +691,7 @@ TEST_F(DocumentWindowTest, ImportedPictureAsksBeforeItsWindowCloses)
     const QString file = path("Picture.png");
     ASSERT_TRUE(picture.save(file));
 
-    auto* first = new DocumentWindow(makeForNewWindow(true), &m_app);
-    first->show();
+    auto* first = newWindow();
     QAction* importImage = action(*first, QStringLiteral("Import Image…"));
     ASSERT_NE(importImage, nullptr);
     importImage->trigger();
@@ -800,8 +758,7 @@ TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
 {
     const std::optional<QUrl> manual = ArtworkDocument::manualURL();
     ASSERT_TRUE(manual);
-    auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-    window->show();
+    auto* window = newWindow();
     window->findChild<QAction*>(QStringLiteral("Pixmoor Help"))->trigger();
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
     EXPECT_EQ(window->prompt()->text(), QStringLiteral("No program to show the Pixmoor manual was found."));
@@ -831,9 +788,8 @@ TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
 // on the dark window).
 TEST_F(DocumentWindowTest, EditingWindowControlsAreDarkWithLightText)
 {
-    auto* window = new DocumentWindow(
-        std::make_unique<ArtworkDocument>(PixelDocument(CanvasFormat(TargetMode::spectrum, 256, 192, false))), &m_app);
-    window->show();
+    auto* window = shownWindow(
+        std::make_unique<ArtworkDocument>(PixelDocument(CanvasFormat(TargetMode::spectrum, 256, 192, false))));
     EditorModel* editor = nullptr;
     ASSERT_TRUE(waitFor([&] { return (editor = window->projectWindow().focusedEditor()) != nullptr; }));
     editor->setShowFrames(true);
@@ -879,8 +835,7 @@ class WindowLayoutTable : public DocumentWindowTest, public ::testing::WithParam
 TEST_P(WindowLayoutTable, PictureAndToolbarFitTheWindow)
 {
     const WindowLayoutCase& row = GetParam();
-    auto* window = new DocumentWindow(std::make_unique<ArtworkDocument>(PixelDocument(row.format)), &m_app);
-    window->show();
+    auto* window = shownWindow(std::make_unique<ArtworkDocument>(PixelDocument(row.format)));
     window->resize(1400, 900);
     EditorModel* editor = nullptr;
     ASSERT_TRUE(waitFor([&] { return (editor = window->projectWindow().focusedEditor()) != nullptr; }));

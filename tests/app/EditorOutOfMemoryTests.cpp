@@ -11,6 +11,8 @@
 #include "EventCeiling.hpp"
 #include "document/WorkerPool.hpp"
 #include "formats/NoiseProject.hpp"
+#include "OutOfMemorySweep.hpp"
+#include "RunFile.hpp"
 #include "pictures/LimitedChild.hpp"
 
 #include <QImage>
@@ -37,13 +39,10 @@ namespace {
 // (32 MiB once decoded), written once for the test program's run.
 const std::filesystem::path& noiseTIFF()
 {
-    static const sweep::Written file { [] {
-        const auto path
-            = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".tif");
+    static const scratch::RunFile file("memory.tif", [](const std::filesystem::path& path) {
         QImageWriter(QString::fromStdString(path.string()), "TIFF").write(sweep::noiseImage(4096, 2048));
-        return path;
-    }() };
-    return file.path;
+    });
+    return file.path();
 }
 
 bool saysMemory(const QString& text)
@@ -103,22 +102,8 @@ TEST(EditorOutOfMemory, EveryLimitOpensTheProjectAndImportsThePictureOrSaysMemor
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    using child::MiB;
-    const std::filesystem::path &project = sweep::noiseProjectFile(), &picture = noiseTIFF();
-    ASSERT_TRUE(std::filesystem::exists(project));
+    const std::filesystem::path& picture = noiseTIFF();
     ASSERT_TRUE(std::filesystem::exists(picture));
-    int refusals = 0;
-    std::optional<int> last;
-    for (const uint64_t budget : { 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }) {
-        const auto outcome = child::runStep(
-            "EditorOutOfMemoryChild.DISABLED_Step", picture.string(), project.string(), budget * MiB);
-        ASSERT_TRUE(outcome);
-        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-            << "with " << budget << " MiB to spare the editor ended with " << outcome->exitCode
-            << " (-1: a signal or the minute's ceiling)";
-        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
-        last = outcome->exitCode;
-    }
-    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
-    EXPECT_EQ(last, child::succeeded);
+    child::expectEveryLimitSucceedsOrRefuses("EditorOutOfMemoryChild.DISABLED_Step", picture.string(),
+        sweep::noiseProjectFile(), { 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }, "the editor");
 }

@@ -1,4 +1,5 @@
 #include "app/shell/PaletteLibrary.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -15,15 +16,7 @@
 namespace pixmoor {
 namespace {
 
-PixmoorPalette palette(int64_t colours, std::string name = "Shades")
-{
-    PixmoorPalette made;
-    made.name = std::move(name);
-    made.bits = PixmoorPalette::Bits::rgb333();
-    for (int64_t index = 0; index < colours; ++index)
-        made.colours.push_back({ index % 8, (index / 8) % 8, (index / 64) % 8 });
-    return made;
-}
+using support::shades;
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -80,9 +73,9 @@ TEST_P(PaletteLibraryNames, SaveMakesASafeFreeFileAndKeepsTheGivenName)
         if (name.endsWith(QLatin1Char('/')))
             ASSERT_TRUE(QDir(fixture.folder).mkdir(name.chopped(1)));
         else
-            writePalette(fixture.file(name), palette(4));
+            writePalette(fixture.file(name), shades(4));
     }
-    const auto saved = fixture.library.save(palette(16, "ignored"), row.given);
+    const auto saved = fixture.library.save(shades(16, "ignored"), row.given);
     ASSERT_TRUE(saved);
     EXPECT_EQ(QFileInfo(saved->path).fileName(), QString::fromUtf8(row.file));
     EXPECT_EQ(QFileInfo(saved->path).absolutePath(), QFileInfo(fixture.folder).absoluteFilePath());
@@ -108,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Names, PaletteLibraryNames,
 TEST(PaletteLibrary, AVeryLongNameIsCutToAFileName)
 {
     LibraryFixture fixture;
-    const auto saved = fixture.library.save(palette(4), QString(300, QChar(0x00E9)));
+    const auto saved = fixture.library.save(shades(4), QString(300, QChar(0x00E9)));
     ASSERT_TRUE(saved);
     EXPECT_LE(QFileInfo(saved->path).completeBaseName().toUtf8().size(), PaletteLibrary::maxBaseNameBytes);
     EXPECT_EQ(saved->palette.name.size(), 600u);
@@ -119,10 +112,10 @@ TEST(PaletteLibrary, ListsOnlyReadablePalettesInFileBrowserOrder)
     LibraryFixture fixture;
     ASSERT_TRUE(fixture.library.directoryURL());
     for (const char* name : { "Palette 10.ppal", "Palette 9.ppal", "beach.ppal", "Beach B.ppal", "Alpha.ppal" })
-        writePalette(fixture.file(QString::fromLatin1(name)), palette(16));
-    writePalette(fixture.file(QStringLiteral("Upper.PPAL")), palette(16));
-    writePalette(fixture.file(QStringLiteral("Other.gpl")), palette(16));
-    writePalette(fixture.file(QStringLiteral("NoExtension")), palette(16));
+        writePalette(fixture.file(QString::fromLatin1(name)), shades(16));
+    writePalette(fixture.file(QStringLiteral("Upper.PPAL")), shades(16));
+    writePalette(fixture.file(QStringLiteral("Other.gpl")), shades(16));
+    writePalette(fixture.file(QStringLiteral("NoExtension")), shades(16));
     writeBytes(fixture.file(QStringLiteral("Damaged.ppal")), QByteArray("{\"format\": \"pixmoor-palette\""));
     // Larger than any palette file: never read.
     writeBytes(fixture.file(QStringLiteral("Huge.ppal")), QByteArray(qsizetype(PixmoorPalette::maxFileSize) + 1, ' '));
@@ -172,7 +165,7 @@ TEST(PaletteLibrary, AFolderThatCannotBeMadeFailsSavesAndEmptiesTheList)
     PaletteLibrary library(blocker + QStringLiteral("/Palettes"));
     library.reload();
     EXPECT_TRUE(library.entries().empty());
-    const auto saved = library.save(palette(4), QStringLiteral("Any"));
+    const auto saved = library.save(shades(4), QStringLiteral("Any"));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind, PaletteLibraryError::Kind::folder);
 }
@@ -180,7 +173,7 @@ TEST(PaletteLibrary, AFolderThatCannotBeMadeFailsSavesAndEmptiesTheList)
 TEST(PaletteLibrary, RenameMovesThePaletteAndSameNameDoesNothing)
 {
     LibraryFixture fixture;
-    const auto saved = fixture.library.save(palette(16), QStringLiteral("Foo"));
+    const auto saved = fixture.library.save(shades(16), QStringLiteral("Foo"));
     ASSERT_TRUE(saved);
     const QDateTime written = QFileInfo(saved->path).lastModified();
     QSignalSpy changed(&fixture.library, &PaletteLibrary::entriesChanged);
@@ -202,8 +195,8 @@ TEST(PaletteLibrary, RenameMovesThePaletteAndSameNameDoesNothing)
 TEST(PaletteLibrary, RemoveDeletesTheFileOrReportsAndKeepsTheList)
 {
     LibraryFixture fixture;
-    ASSERT_TRUE(fixture.library.save(palette(16), QStringLiteral("One")));
-    ASSERT_TRUE(fixture.library.save(palette(16), QStringLiteral("Two")));
+    ASSERT_TRUE(fixture.library.save(shades(16), QStringLiteral("One")));
+    ASSERT_TRUE(fixture.library.save(shades(16), QStringLiteral("Two")));
     const PaletteLibrary::Entry first = fixture.library.entries().front();
     ASSERT_TRUE(fixture.library.remove(first));
     EXPECT_EQ(baseNames(fixture.library), QStringList { QStringLiteral("Two") });
@@ -217,7 +210,7 @@ TEST(PaletteLibrary, RemoveDeletesTheFileOrReportsAndKeepsTheList)
 TEST(PaletteLibrary, AnInvalidPaletteIsNotSaved)
 {
     LibraryFixture fixture;
-    const auto saved = fixture.library.save(palette(0), QStringLiteral("Empty"));
+    const auto saved = fixture.library.save(shades(0), QStringLiteral("Empty"));
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().kind, PaletteLibraryError::Kind::write);
     EXPECT_TRUE(QDir(fixture.folder).entryList(QDir::Files).isEmpty());
@@ -226,7 +219,7 @@ TEST(PaletteLibrary, AnInvalidPaletteIsNotSaved)
 TEST(PaletteLibrary, NewDocumentSheetSeesTheEntriesByBaseName)
 {
     LibraryFixture fixture;
-    ASSERT_TRUE(fixture.library.save(palette(16, "x"), QStringLiteral("a/b")));
+    ASSERT_TRUE(fixture.library.save(shades(16, "x"), QStringLiteral("a/b")));
     const auto offered = fixture.library.libraryPalettes();
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered.front().name, QStringLiteral("a-b"));
@@ -235,7 +228,7 @@ TEST(PaletteLibrary, NewDocumentSheetSeesTheEntriesByBaseName)
 
 TEST(PaletteExport, WritesEachFormatOrGivesItsRefusal)
 {
-    const PaletteExport sixteen { palette(16) };
+    const PaletteExport sixteen { shades(16) };
     for (const PaletteFileFormat format : PaletteFileFormat::allCases()) {
         const auto bytes = sixteen.data(format);
         if (format == PaletteFileFormat::upl) {

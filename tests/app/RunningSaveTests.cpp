@@ -7,6 +7,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/SaveIndicator.hpp"
+#include "app/WindowFixture.hpp"
 
 #include <QAction>
 #include <QLabel>
@@ -59,30 +60,8 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-class RunningSave : public ::testing::Test {
+class RunningSave : public support::WindowFixture, public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        ASSERT_TRUE(m_folder.isValid());
-    }
-    void TearDown() override
-    {
-        for (DocumentWindow* window : m_app.windows())
-            delete window;
-    }
-
-    // A shown window whose document has been edited.
-    DocumentWindow* editedWindow()
-    {
-        auto* window = new DocumentWindow(makeForNewWindow(true), &m_app);
-        window->show();
-        window->applySetup(PixelDocument(TargetMode::loRes));
-        return window;
-    }
-
-    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
-
     static bool deleted(const QPointer<DocumentWindow>& window)
     {
         return QTest::qWaitFor(
@@ -92,9 +71,6 @@ protected:
             },
             eventCeilingMs);
     }
-
-    QTemporaryDir m_folder;
-    PixmoorApp m_app;
 };
 
 // While the file is written the corner of the menu bar says which file, with

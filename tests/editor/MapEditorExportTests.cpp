@@ -55,10 +55,7 @@ struct ExportFixture {
 ProjectPart tilesPart(
     std::string name = "Tiles", TargetMode mode = TargetMode::tiles4, int64_t width = 128, int64_t height = 64)
 {
-    ProjectPart part;
-    part.name = std::move(name);
-    part.document = PixelDocument::blank(mode, width, height, false);
-    return part;
+    return support::part(std::move(name), mode, width, height, false);
 }
 
 ProjectMap mapOf(std::string name, std::vector<Kind> kinds, int64_t width = 4, int64_t height = 3)

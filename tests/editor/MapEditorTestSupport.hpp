@@ -1,10 +1,13 @@
 #pragma once
 
+#include "../BlankParts.hpp"
+#include "editor/Identities.hpp"
 #include "editor/MapDocument.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoCommands.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/ProjectPart.hpp"
+#include "maps/LayerOperations.hpp"
 
 #include <QUndoStack>
 
@@ -30,9 +33,8 @@ public:
 
     explicit MemoryMapDocument(Project project)
         : current(std::move(project))
+        , mapIDs(freshIDs(current.maps().size()))
     {
-        for (size_t index = 0; index < current.maps().size(); ++index)
-            mapIDs.push_back(QUuid::createUuid());
     }
 
     const Project& project() const override { return current; }
@@ -40,18 +42,18 @@ public:
     std::optional<uint64_t> changeCount() const override { return changes; }
     std::optional<ProjectMap> map(QUuid id) const override
     {
-        const auto index = indexOf(id);
-        return index ? std::optional(current.maps()[*index]) : std::nullopt;
+        const auto index = indexOfID(mapIDs, id);
+        return index ? std::optional(current.maps()[size_t(*index)]) : std::nullopt;
     }
     const ProjectMap* findMap(QUuid id) const override
     {
-        const auto index = indexOf(id);
-        return index ? &current.maps()[*index] : nullptr;
+        const auto index = indexOfID(mapIDs, id);
+        return index ? &current.maps()[size_t(*index)] : nullptr;
     }
     void setMap(ProjectMap map, QUuid id) override
     {
-        if (const auto index = indexOf(id))
-            (void)current.setMap(std::move(map), int64_t(*index));
+        if (const auto index = indexOfID(mapIDs, id))
+            (void)current.setMap(std::move(map), *index);
         ++changes;
     }
     // Replaces the project as an outside change would (same maps, same identities).
@@ -80,24 +82,7 @@ public:
     std::vector<QUuid> mapIDs;
     int64_t loadCount = 1;
     uint64_t changes = 0;
-
-private:
-    std::optional<size_t> indexOf(QUuid id) const
-    {
-        for (size_t index = 0; index < mapIDs.size(); ++index)
-            if (mapIDs[index] == id)
-                return index;
-        return std::nullopt;
-    }
 };
-
-inline ProjectPart makePart(std::string name, TargetMode mode)
-{
-    ProjectPart part;
-    part.name = std::move(name);
-    part.document = PixelDocument(mode);
-    return part;
-}
 
 inline TileEntry tile(int64_t number, int64_t paletteOffset = 0)
 {
@@ -123,8 +108,8 @@ struct MapFixture {
         ProjectMap map("Map", width, height, "Tiles", "Sprites");
         for (MapLayer::Kind kind : extraLayers)
             map.layers.emplace_back(std::string(kind.rawValue()), kind, width, height);
-        return *Project::fromParts({ makePart("Screen", TargetMode::spectrum), makePart("Tiles", tileMode),
-                                       makePart("Sprites", TargetMode::sprites8) },
+        return *Project::fromParts({ support::part("Screen", TargetMode::spectrum), support::part("Tiles", tileMode),
+                                       support::part("Sprites", TargetMode::sprites8) },
             { map });
     }
 
@@ -134,6 +119,17 @@ struct MapFixture {
         return map().entry(layer, column, row);
     }
     void setMap(const ProjectMap& map) { document.setMap(map, model.id()); }
+    // Puts `items` on layer 1 (an item layer), makes it the active layer and
+    // chooses `tool`.
+    void placeItems(std::vector<MapItem> items, MapEditorModel::Tool tool)
+    {
+        ProjectMap changed = map();
+        for (MapItem& item : items)
+            (void)addItem(changed, std::move(item), 1);
+        setMap(changed);
+        model.setActiveLayer(1);
+        model.setTool(tool);
+    }
     // A whole drag: press, the moves, release at the last cell.
     void drag(std::vector<CellPosition> cells)
     {

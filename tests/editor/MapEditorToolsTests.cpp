@@ -244,12 +244,7 @@ class MapItemHits : public ::testing::TestWithParam<HitCase> { };
 TEST_P(MapItemHits, TheLastOverlappingItemWins)
 {
     MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::sprites });
-    ProjectMap map = fixture.map();
-    addItem(map, MapItem { "A", "", 1, 0, 0, {} }, 1);
-    addItem(map, MapItem { "B", "", 2, 8, 0, {} }, 1);
-    fixture.setMap(map);
-    fixture.model.setActiveLayer(1);
-    fixture.model.setTool(GetParam().tool);
+    fixture.placeItems({ MapItem { "A", "", 1, 0, 0, {} }, MapItem { "B", "", 2, 8, 0, {} } }, GetParam().tool);
     fixture.click(GetParam().x, 3);
     EXPECT_EQ(fixture.model.selectedItem(), GetParam().selected);
     EXPECT_EQ(fixture.map().layers[1].items->size(), GetParam().remaining);
@@ -265,12 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MapItemHits,
 TEST(MapItems, SelectDragsTheItemBySnappedSteps)
 {
     MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects });
-    ProjectMap map = fixture.map();
-    addItem(map, MapItem { "A", "", 1, 16, 16, {} }, 1);
-    fixture.setMap(map);
+    fixture.placeItems({ MapItem { "A", "", 1, 16, 16, {} } }, Tool::select);
     auto& model = fixture.model;
-    model.setActiveLayer(1);
-    model.setTool(Tool::select);
     model.setPointer({ 20, 18 });
     model.dragBegan(2, 2);
     EXPECT_EQ(model.grab(), (MapEditorModel::Point { 4, 2 }));
@@ -297,12 +288,8 @@ TEST(MapItems, SelectDragsTheItemBySnappedSteps)
 TEST(MapItems, PickerAndSheetAndDelete)
 {
     MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects });
-    ProjectMap map = fixture.map();
-    addItem(map, MapItem { "A", "", 12, 0, 0, {} }, 1);
-    fixture.setMap(map);
+    fixture.placeItems({ MapItem { "A", "", 12, 0, 0, {} } }, Tool::picker);
     auto& model = fixture.model;
-    model.setActiveLayer(1);
-    model.setTool(Tool::picker);
     fixture.click(2, 2);
     EXPECT_EQ(model.itemGraphic(), 12);
     EXPECT_EQ(model.tool(), Tool::stamp);

@@ -7,7 +7,7 @@
 #include "formats/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
-#include "exports/ExportsTestSupport.hpp"
+#include "BlankParts.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

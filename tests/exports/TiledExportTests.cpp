@@ -1,7 +1,7 @@
 #include "exports/TiledExport.hpp"
 #include "formats/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
-#include "exports/ExportsTestSupport.hpp"
+#include "BlankParts.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>

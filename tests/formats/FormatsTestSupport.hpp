@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlankParts.hpp"
 #include "formats/Project.hpp"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,6 @@ inline std::vector<uint8_t> bytesOf(std::string_view text)
 inline std::vector<uint8_t> be32(uint32_t v)
 {
     return { uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v) };
-}
-
-// A blank part of the given mode.
-inline ProjectPart part(std::string name, TargetMode mode = TargetMode::spectrum)
-{
-    ProjectPart result;
-    result.name = std::move(name);
-    result.document = PixelDocument(mode);
-    return result;
 }
 
 // A project of the parts and maps, which must make a valid one.

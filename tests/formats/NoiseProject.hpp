@@ -3,6 +3,7 @@
 // A project that is large for its kind and costly to open: the file of a
 // sweep of memory limits (pictures/LimitedChild.hpp).
 
+#include "RunFile.hpp"
 #include "document/PixelDocument.hpp"
 #include "formats/Project.hpp"
 
@@ -12,10 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace pixmoor::sweep {
 
@@ -40,17 +37,6 @@ inline PixelDocument noise()
     return document;
 }
 
-// A file of a sweep, removed when the test program ends (made in place: a
-// moved-from one would remove the file).
-struct Written {
-    std::filesystem::path path;
-    ~Written()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-};
-
 // Opaque colour noise of width × height: pixels that do not compress.
 inline QImage noiseImage(int width, int height)
 {
@@ -72,17 +58,13 @@ inline QImage noiseImage(int width, int height)
 // when it ends.
 inline const std::filesystem::path& noiseProjectFile()
 {
-    static const Written file { [] {
-        const auto path
-            = std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + ".pixmoor");
+    static const scratch::RunFile file("memory.pixmoor", [](const std::filesystem::path& path) {
         const auto bytes = Project(ProjectPart { "Noise", noise(), {}, {}, {} }).encoded();
-        if (bytes) {
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
-        }
-        return path;
-    }() };
-    return file.path;
+        if (bytes)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    });
+    return file.path();
 }
 
 } // namespace pixmoor::sweep

@@ -8,6 +8,7 @@
 #include "formats/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
 #include "formats/Project.hpp"
+#include "OutOfMemorySweep.hpp"
 #include "pictures/LimitedChild.hpp"
 
 #include <gtest/gtest.h>
@@ -95,24 +96,9 @@ TEST_P(OutOfMemory, EveryLimitEndsInSuccessOrTheRefusal)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    const std::filesystem::path& file = noiseProjectFile();
-    ASSERT_TRUE(std::filesystem::exists(file));
     // Budgets past what the child has mapped when it starts the step.
-    const uint64_t budgets[] = { 0, 1 * MiB, 4 * MiB, 8 * MiB, 12 * MiB, 16 * MiB, 20 * MiB, 24 * MiB, 32 * MiB,
-        40 * MiB, 48 * MiB, 64 * MiB, 96 * MiB, 128 * MiB, 192 * MiB, 4096 * MiB };
-    int refusals = 0;
-    std::optional<int> last;
-    for (const uint64_t budget : budgets) {
-        const auto outcome = child::runStep(stepTest, GetParam(), file.string(), budget);
-        ASSERT_TRUE(outcome);
-        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-            << GetParam() << " with " << budget / MiB << " MiB to spare ended with " << outcome->exitCode
-            << " (-1: a signal)";
-        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
-        last = outcome->exitCode;
-    }
-    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
-    EXPECT_EQ(last, child::succeeded) << "enough memory, and still no " << GetParam();
+    child::expectEveryLimitSucceedsOrRefuses(stepTest, GetParam(), noiseProjectFile(),
+        { 0, 1, 4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 96, 128, 192, 4096 }, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Project, OutOfMemory, ::testing::Values("open", "save"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/PixelDocument.hpp"
+#include "paint/PixelSelection.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,24 @@ inline std::vector<PixelPoint> painted(const PixelDocument& d, uint8_t backgroun
         if (d.pixels()[size_t(i)] != background)
             points.push_back({ i % d.width(), i / d.width() });
     return points;
+}
+
+// A selection of the mode filled by f(x, y), with the mode's blank palette
+// and cells of `cell`.
+template <class F>
+PixelSelection selectionOf(TargetMode mode, int64_t width, int64_t height, F f, uint8_t cell = 0x38)
+{
+    PixelSelection s;
+    s.mode = mode;
+    s.width = width;
+    s.height = height;
+    s.palette = PixelDocument(mode).palette;
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x)
+            s.pixels.push_back(f(x, y));
+    if (mode.usesAttributes())
+        s.attributes.assign(size_t((width / 8) * (height / mode.cellHeight())), cell);
+    return s;
 }
 
 } // namespace pixmoor::support

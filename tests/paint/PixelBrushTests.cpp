@@ -25,17 +25,7 @@ using pixmoor::support::pixelAt;
 PixelBrush brushOf(
     TargetMode mode, int64_t width, int64_t height, std::function<uint8_t(int64_t, int64_t)> f, uint8_t cell = 0x38)
 {
-    PixelSelection s;
-    s.mode = mode;
-    s.width = width;
-    s.height = height;
-    s.palette = PixelDocument(mode).palette;
-    for (int64_t y = 0; y < height; ++y)
-        for (int64_t x = 0; x < width; ++x)
-            s.pixels.push_back(f(x, y));
-    if (mode.usesAttributes())
-        s.attributes.assign(size_t((width / 8) * (height / mode.cellHeight())), cell);
-    return PixelBrush::fromSelection(s, std::nullopt, std::nullopt);
+    return PixelBrush::fromSelection(support::selectionOf(mode, width, height, f, cell), std::nullopt, std::nullopt);
 }
 
 Points changed(const PixelDocument& d, uint8_t background = 0)

@@ -22,21 +22,7 @@ PixelDocument documentOf(TargetMode mode, int64_t width, int64_t height)
 using pixmoor::support::setPixel;
 using pixmoor::support::pixelAt;
 
-// A selection of the mode filled by f(i, j), with the mode's blank palette.
-template <class F> PixelSelection selectionOf(TargetMode mode, int64_t width, int64_t height, F f)
-{
-    PixelSelection s;
-    s.mode = mode;
-    s.width = width;
-    s.height = height;
-    s.palette = PixelDocument(mode).palette;
-    for (int64_t j = 0; j < height; ++j)
-        for (int64_t i = 0; i < width; ++i)
-            s.pixels.push_back(f(i, j));
-    if (mode.usesAttributes())
-        s.attributes.assign(size_t((width / 8) * (height / mode.cellHeight())), 0x38);
-    return s;
-}
+using pixmoor::support::selectionOf;
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include "document/WorkerPool.hpp"
 #include "formats/NoiseProject.hpp"
 #include "pictures/ImageImport.hpp"
+#include "OutOfMemorySweep.hpp"
+#include "RunFile.hpp"
 #include "pictures/LimitedChild.hpp"
 #include "pictures/PictureSamples.hpp"
 #include "pictures/SourceImage.hpp"
@@ -34,30 +36,27 @@ using namespace pixmoor;
 namespace {
 
 // 4096 × 2048 pixels of colour noise (32 MiB once decoded).
-QImage noise()
+QImage noisePicture()
 {
     return sweep::noiseImage(4096, 2048);
 }
 
-using sweep::Written;
+// Makes a file at the path it is given.
+using PictureWrite = std::function<void(const std::filesystem::path&)>;
 
-std::filesystem::path temporary(const std::string& name)
+PictureWrite savedAs(std::function<QImage()> picture, const char* format, int quality = -1)
 {
-    return std::filesystem::temp_directory_path() / ("pixmoor-memory-" + std::to_string(getpid()) + "-" + name);
+    return [=](const std::filesystem::path& path) {
+        picture().save(QString::fromStdString(path.string()), format, quality);
+    };
 }
 
-std::filesystem::path written(const std::string& name, const std::vector<uint8_t>& bytes)
+PictureWrite writtenFrom(std::function<std::vector<uint8_t>()> content)
 {
-    const auto path = temporary(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
-std::filesystem::path saved(const std::string& name, const QImage& picture, const char* format, int quality = -1)
-{
-    const auto path = temporary(name);
-    picture.save(QString::fromStdString(path.string()), format, quality);
-    return path;
+    return [=](const std::filesystem::path& path) {
+        const std::vector<uint8_t> bytes = content();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
 }
 
 // Four frames of 2048 × 1024 noise over four colours, as an animated GIF.
@@ -81,7 +80,8 @@ std::vector<uint8_t> noiseGIF()
 
 struct SweptPicture {
     const char* name;
-    std::function<std::filesystem::path()> write;
+    const char* fileName;
+    PictureWrite write;
     std::vector<uint64_t> budgetsMiB; // from too little to enough
 };
 
@@ -91,30 +91,27 @@ const std::vector<SweptPicture>& sweptPictures()
 {
     static const std::vector<uint64_t> noiseBudgets { 0, 4, 8, 16, 32, 48, 64, 96, 128, 4096 };
     static const std::vector<SweptPicture> pictures {
-        { "PNG", [] { return saved("noise.png", noise(), "PNG", 100); }, noiseBudgets },
-        { "JPEG", [] { return saved("noise.jpg", noise(), "JPEG", 90); }, noiseBudgets },
-        { "BMP", [] { return saved("noise.bmp", noise(), "BMP"); }, noiseBudgets },
-        { "TIFF", [] { return saved("noise.tif", noise(), "TIFF"); }, noiseBudgets },
-        { "WebP", [] { return saved("noise.webp", noise(), "WEBP", 80); }, noiseBudgets },
-        { "GIF", [] { return written("noise.gif", noiseGIF()); }, noiseBudgets },
-        { "Icon", [] { return saved("noise.ico", noise().copy(0, 0, 256, 256), "ICO"); }, { 0, 1, 2, 4, 4096 } },
+        { "PNG", "noise.png", savedAs(noisePicture, "PNG", 100), noiseBudgets },
+        { "JPEG", "noise.jpg", savedAs(noisePicture, "JPEG", 90), noiseBudgets },
+        { "BMP", "noise.bmp", savedAs(noisePicture, "BMP"), noiseBudgets },
+        { "TIFF", "noise.tif", savedAs(noisePicture, "TIFF"), noiseBudgets },
+        { "WebP", "noise.webp", savedAs(noisePicture, "WEBP", 80), noiseBudgets },
+        { "GIF", "noise.gif", writtenFrom(noiseGIF), noiseBudgets },
+        { "Icon", "noise.ico", savedAs([] { return noisePicture().copy(0, 0, 256, 256); }, "ICO"), { 0, 1, 2, 4, 4096 } },
         // 8192 × 8192 of one colour in 2,630 bytes: libwebp decodes it whole.
-        { "FlatWebP8192",
-            [] {
+        { "FlatWebP8192", "flat-8192.webp",
+            writtenFrom([] {
                 std::ifstream in(PIXMOOR_FIXTURES "/honest/solid-8192.webp", std::ios::binary);
-                return written("flat-8192.webp",
-                    { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() });
-            },
+                return std::vector<uint8_t> { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+            }),
             { 0, 64, 128, 256, 384, 512, 800, 4096 } },
-        { "FlatTIFF8192",
-            [] {
+        { "FlatTIFF8192", "flat-8192.tif",
+            [](const std::filesystem::path& path) {
                 QImage flat(8192, 8192, QImage::Format_RGB32);
                 flat.fill(QColor(200, 40, 90));
-                const auto path = temporary("flat-8192.tif");
                 QImageWriter writer(QString::fromStdString(path.string()), "TIFF");
                 writer.setCompression(1); // LZW: a few MiB
                 writer.write(flat);
-                return path;
             },
             { 0, 64, 128, 256, 384, 500, 800, 4096 } },
     };
@@ -123,10 +120,10 @@ const std::vector<SweptPicture>& sweptPictures()
 
 const std::filesystem::path& pictureFile(size_t index)
 {
-    static std::vector<std::optional<Written>> files(sweptPictures().size());
-    if (!files[index]) // made in place: a moved-from Written would remove the file
-        files[index].emplace().path = sweptPictures()[index].write();
-    return files[index]->path;
+    static std::vector<std::optional<scratch::RunFile>> files(sweptPictures().size());
+    if (!files[index])
+        files[index].emplace(sweptPictures()[index].fileName, sweptPictures()[index].write);
+    return files[index]->path();
 }
 
 } // namespace
@@ -162,23 +159,8 @@ TEST_P(ImportOutOfMemory, EveryLimitConvertsThePictureOrRefuses)
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
     const SweptPicture& picture = sweptPictures()[GetParam()];
-    const std::filesystem::path& file = pictureFile(GetParam());
-    ASSERT_TRUE(std::filesystem::exists(file));
-    using child::MiB;
-    int refusals = 0;
-    std::optional<int> last;
-    for (const uint64_t budget : picture.budgetsMiB) {
-        const auto outcome
-            = child::runStep("ImportOutOfMemoryChild.DISABLED_Step", "import", file.string(), budget * MiB);
-        ASSERT_TRUE(outcome);
-        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-            << "with " << budget << " MiB to spare the " << picture.name << " import ended with "
-            << outcome->exitCode << " (-1: a signal or the minute's ceiling)";
-        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
-        last = outcome->exitCode;
-    }
-    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
-    EXPECT_EQ(last, child::succeeded);
+    child::expectEveryLimitSucceedsOrRefuses("ImportOutOfMemoryChild.DISABLED_Step", "import",
+        pictureFile(GetParam()), picture.budgetsMiB, std::string("the ") + picture.name + " import");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportOutOfMemory, testing::Range<size_t>(0, sweptPictures().size()),

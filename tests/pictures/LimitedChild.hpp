@@ -10,9 +10,10 @@
 //
 // The limit is what the child has mapped when it starts the step plus a
 // budget: the sweeps go from budgets too small for the step to one that is
-// enough. The sanitizers reserve terabytes of shadow memory, so the sweeps run
-// only in builds without them.
+// enough (the parent's side is OutOfMemorySweep.hpp). The sanitizers reserve
+// terabytes of shadow memory, so the sweeps run only in builds without them.
 
+#include "Sanitizers.hpp"
 #include "pictures/ChildPeak.hpp"
 
 #include <fcntl.h>
@@ -28,23 +29,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace pixmoor::child {
 
-// Whether a sanitizer is built in (g++ and clang say so differently), under
-// which the child cannot start within a small address space.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
-#else
-inline constexpr bool sanitized = false;
-#endif
+// Whether a sanitizer is built in, under which the child cannot start within
+// a small address space.
+inline constexpr bool sanitized = PIXMOOR_ADDRESS_SANITIZER || PIXMOOR_THREAD_SANITIZER;
 inline constexpr const char* sanitizedReason
     = "a sanitizer's shadow memory does not fit a small address space: the sweep runs in the plain build";
 
@@ -104,47 +93,6 @@ inline std::string stepArgument(const char* variable)
     std::fflush(stderr);
     std::fflush(stdout);
     _exit(code);
-}
-
-// Runs this program's disabled test `test` (its full name, "Suite.DISABLED_Name")
-// in a fresh process given `step`, `file` and `budget` bytes. The ceiling of
-// a minute is one no honest step reaches.
-inline std::optional<Outcome> runStep(
-    const std::string& test, const std::string& step, const std::string& file, uint64_t budget)
-{
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return std::nullopt;
-    self[length] = '\0';
-    // Everything the child needs is made before the fork: after it, only
-    // execve runs.
-    std::vector<std::string> words { self, "--gtest_filter=" + test, "--gtest_also_run_disabled_tests" };
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry) {
-        // The sharding of the test run is not the child's: it runs its one test.
-        if (std::strncmp(*entry, "GTEST_", 6) != 0 && std::strncmp(*entry, "PIXMOOR_MEMORY_", 15) != 0)
-            variables.emplace_back(*entry);
-    }
-    variables.push_back(std::string(budgetVariable) + "=" + std::to_string(budget));
-    variables.push_back(std::string(stepVariable) + "=" + step);
-    variables.push_back(std::string(fileVariable) + "=" + file);
-    std::vector<char*> argv, envp;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    return run([&] {
-        // The child's test report is not the test's: only its exit code and
-        // its message on the standard error count.
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            dup2(quiet, STDOUT_FILENO);
-        execve(argv[0], argv.data(), envp.data());
-        return 127;
-    });
 }
 
 } // namespace pixmoor::child

@@ -3,10 +3,12 @@
 // never with a crash or with a window that loads for ever.
 
 #include "DocumentPreview.hpp"
+#include "EventCeiling.hpp"
 #include "PreviewWindow.hpp"
 #include "document/WorkerPool.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
+#include "OutOfMemorySweep.hpp"
 #include "pictures/LimitedChild.hpp"
 
 #include <QCoreApplication>
@@ -33,7 +35,7 @@ TEST(PreviewOutOfMemoryChild, DISABLED_Step)
     QObject::connect(&window, &PreviewWindow::loaded, [&] { loaded = true; });
     QElapsedTimer waited;
     waited.start();
-    while (!loaded && waited.elapsed() < 60'000)
+    while (!loaded && waited.elapsed() < eventCeilingMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     if (!loaded)
         leave(failedOtherwise, "never loaded");
@@ -49,21 +51,6 @@ TEST(PreviewOutOfMemory, EveryLimitShowsTheDocumentOrSaysMemoryRanOut)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    using child::MiB;
-    const std::filesystem::path& file = sweep::noiseProjectFile();
-    ASSERT_TRUE(std::filesystem::exists(file));
-    const uint64_t budgets[] = { 0, 2 * MiB, 4 * MiB, 8 * MiB, 16 * MiB, 32 * MiB, 64 * MiB, 4096 * MiB };
-    int refusals = 0;
-    std::optional<int> last;
-    for (const uint64_t budget : budgets) {
-        const auto outcome = child::runStep("PreviewOutOfMemoryChild.DISABLED_Step", "preview", file.string(), budget);
-        ASSERT_TRUE(outcome);
-        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-            << "with " << budget / MiB << " MiB to spare the preview ended with " << outcome->exitCode
-            << " (-1: a signal)";
-        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
-        last = outcome->exitCode;
-    }
-    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
-    EXPECT_EQ(last, child::succeeded);
+    child::expectEveryLimitSucceedsOrRefuses("PreviewOutOfMemoryChild.DISABLED_Step", "preview",
+        sweep::noiseProjectFile(), { 0, 2, 4, 8, 16, 32, 64, 4096 }, "the preview");
 }

@@ -5,6 +5,7 @@
 #include "document/WorkerPool.hpp"
 #include "formats/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
+#include "OutOfMemorySweep.hpp"
 #include "pictures/LimitedChild.hpp"
 
 #include <gtest/gtest.h>
@@ -49,25 +50,8 @@ TEST(ThumbnailOutOfMemory, EveryLimitDrawsTheThumbnailOrRefuses)
 {
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
-    using child::MiB;
-    const std::filesystem::path& file = sweep::noiseProjectFile();
-    ASSERT_TRUE(std::filesystem::exists(file));
-    const uint64_t budgets[]
-        = { 0, 2 * MiB, 4 * MiB, 8 * MiB, 16 * MiB, 20 * MiB, 24 * MiB, 32 * MiB, 64 * MiB, 4096 * MiB };
-    int refusals = 0;
-    std::optional<int> last;
-    for (const uint64_t budget : budgets) {
-        const auto outcome
-            = child::runStep("ThumbnailOutOfMemoryChild.DISABLED_Step", "thumbnail", file.string(), budget);
-        ASSERT_TRUE(outcome);
-        EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-            << "with " << budget / MiB << " MiB to spare the thumbnail ended with " << outcome->exitCode
-            << " (-1: a signal)";
-        refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
-        last = outcome->exitCode;
-    }
-    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
-    EXPECT_EQ(last, child::succeeded);
+    child::expectEveryLimitSucceedsOrRefuses("ThumbnailOutOfMemoryChild.DISABLED_Step", "thumbnail",
+        sweep::noiseProjectFile(), { 0, 2, 4, 8, 16, 20, 24, 32, 64, 4096 }, "the thumbnail");
 }
 
 // The installed program under `ulimit -v`, as a desktop's sandbox may run it:

@@ -5,6 +5,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/WindowFixture.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QAction>
@@ -44,29 +45,11 @@ struct StillPasteCase {
 };
 
 // A document window of one part, whose queued set-up runs in waitFor().
-class ClipboardWindow {
+class ClipboardWindow : public support::WindowFixture {
 protected:
-    ClipboardWindow() { QSettings().clear(); }
-    ~ClipboardWindow()
-    {
-        for (DocumentWindow* window : m_app.windows())
-            delete window;
-    }
-    // Lets the window's queued work run until `done`, for at most a minute.
-    template <typename Done> static bool waitFor(Done done)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 60'000)
-            QTest::qWait(10);
-        return done();
-    }
     DocumentWindow* openWindow(const PixelDocument& document)
     {
-        auto* window = new DocumentWindow(std::make_unique<ArtworkDocument>(document), &m_app);
-        window->resize(1280, 720);
-        window->show();
-        return window;
+        return shownWindow(std::make_unique<ArtworkDocument>(document), QSize(1280, 720));
     }
     static QAction* enabledAction(QWidget& window, const QString& text)
     {
@@ -75,7 +58,6 @@ protected:
                 return action;
         return nullptr;
     }
-    PixmoorApp m_app;
 };
 
 class CanvasPasteStill : public ClipboardWindow, public ::testing::TestWithParam<StillPasteCase> {

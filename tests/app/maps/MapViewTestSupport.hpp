@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlankParts.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/ArtworkMapDocument.hpp"
 #include "editor/MapEditorModel.hpp"
@@ -14,10 +15,7 @@ namespace pixmoor::testing {
 
 inline ProjectPart patternPart(std::string name, TargetMode mode, int64_t width, int64_t height)
 {
-    ProjectPart part;
-    part.name = std::move(name);
-    part.document = PixelDocument::blank(mode, width, height, false);
-    return part;
+    return support::part(std::move(name), mode, width, height, false);
 }
 
 inline TileEntry cellTile(int64_t number)

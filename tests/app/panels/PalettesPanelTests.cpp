@@ -1,5 +1,6 @@
 #include "app/panels/PalettesPanel.hpp"
 
+#include "app/AppTestSupport.hpp"
 #include "app/SheetKeys.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -19,15 +20,7 @@
 namespace pixmoor {
 namespace {
 
-PixmoorPalette shades(int64_t colours, std::string name = {})
-{
-    PixmoorPalette made;
-    made.name = std::move(name);
-    made.bits = PixmoorPalette::Bits::rgb333();
-    for (int64_t index = 0; index < colours; ++index)
-        made.colours.push_back({ index % 8, (index / 8) % 8, (index / 64) % 8 });
-    return made;
-}
+using support::shades;
 
 PixelDocument documentWith(TargetMode mode, bool ulaPlus = false)
 {
@@ -239,7 +232,7 @@ TEST(PalettesPanel, ImportSavesAndLoadsWhatFits)
 {
     PalettesFixture fixture(documentWith(TargetMode::next640));
     // An upper-case extension is read; a file without a name inside is saved under its base name.
-    const auto gpl = PaletteFileFormat(PaletteFileFormat::gpl).write(shades(16));
+    const auto gpl = PaletteFileFormat(PaletteFileFormat::gpl).write(shades(16, {}));
     ASSERT_TRUE(gpl);
     fixture.nextPath = fixture.write(QStringLiteral("Blues.GPL"), bytesOf(*gpl));
     ASSERT_TRUE(fixture.panel.importPaletteFile(*fixture.nextPath));

@@ -53,6 +53,25 @@ protected:
         settle();
     }
 
+    // The model's `begin` (Replace Colours, Transform Brush) run, and the
+    // sheet `which` once shown (null when none is).
+    QDialog* openSheet(void (EditorModel::*begin)(), EditorView::Sheet which)
+    {
+        ((*m_model).*begin)();
+        settle();
+        return m_view->sheet(which);
+    }
+    QDialog* openReplacementSheet()
+    {
+        return openSheet(&EditorModel::beginColourReplacement, EditorView::Sheet::colourReplacement);
+    }
+    // Whether the sheet `which` has gone once the queued work has run.
+    bool sheetGone(EditorView::Sheet which)
+    {
+        settle();
+        return m_view->sheet(which) == nullptr;
+    }
+
     void useBrush()
     {
         m_model->setSelection(PixelRegion { 0, 0, 4, 2 });
@@ -69,9 +88,7 @@ protected:
 TEST_F(PreviewSheets, ReplaceColoursOpensItsSheetAndAppliesThroughTheModel)
 {
     EXPECT_TRUE(commandEnabled(MenuCommand::replaceColours, m_model.get()));
-    m_model->beginColourReplacement();
-    settle();
-    QDialog* sheet = m_view->sheet(EditorView::Sheet::colourReplacement);
+    QDialog* sheet = openReplacementSheet();
     ASSERT_NE(sheet, nullptr);
     auto* panel = sheet->findChild<ColourReplacementPanel*>();
     ASSERT_NE(panel, nullptr);
@@ -82,8 +99,7 @@ TEST_F(PreviewSheets, ReplaceColoursOpensItsSheetAndAppliesThroughTheModel)
 
     const PixelDocument before = m_model->document();
     QTest::mouseClick(panel->applyButton(), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(m_view->sheet(EditorView::Sheet::colourReplacement), nullptr);
+    EXPECT_TRUE(sheetGone(EditorView::Sheet::colourReplacement));
     EXPECT_NE(m_model->document(), before);
     m_model->undo();
     EXPECT_EQ(m_model->document(), before);
@@ -92,15 +108,12 @@ TEST_F(PreviewSheets, ReplaceColoursOpensItsSheetAndAppliesThroughTheModel)
 // The panels' Apply buttons are their sheets' default: Return applies.
 TEST_F(PreviewSheets, ReturnAppliesTheReplacementAndHelpersSheets)
 {
-    m_model->beginColourReplacement();
-    settle();
-    QDialog* sheet = m_view->sheet(EditorView::Sheet::colourReplacement);
+    QDialog* sheet = openReplacementSheet();
     ASSERT_NE(sheet, nullptr);
     m_runner.runAll();
     const PixelDocument before = m_model->document();
     testing::pressInSheet(*sheet, Qt::Key_Return);
-    settle();
-    EXPECT_EQ(m_view->sheet(EditorView::Sheet::colourReplacement), nullptr);
+    EXPECT_TRUE(sheetGone(EditorView::Sheet::colourReplacement));
     EXPECT_NE(m_model->document(), before);
 
     m_model->openDrawingHelpers();
@@ -120,14 +133,11 @@ TEST_F(PreviewSheets, ReturnAppliesTheReplacementAndHelpersSheets)
 
 TEST_F(PreviewSheets, DismissingTheReplacementSheetDropsTheDraftAndItsTask)
 {
-    m_model->beginColourReplacement();
-    settle();
-    QDialog* sheet = m_view->sheet(EditorView::Sheet::colourReplacement);
+    QDialog* sheet = openReplacementSheet();
     ASSERT_NE(sheet, nullptr);
     const PixelDocument before = m_model->document();
     sheet->reject();
-    settle();
-    EXPECT_EQ(m_view->sheet(EditorView::Sheet::colourReplacement), nullptr);
+    EXPECT_TRUE(sheetGone(EditorView::Sheet::colourReplacement));
     EXPECT_FALSE(m_model->replacementDraft());
     EXPECT_FALSE(m_model->replacementSource());
     EXPECT_FALSE(m_model->replacementBusy());
@@ -151,27 +161,21 @@ TEST_F(PreviewSheets, TransformBrushNeedsABrushAndItsSheetFollowsTheSource)
     EXPECT_FALSE(commandEnabled(MenuCommand::replaceColours, m_model.get()));
     m_model->endGesture(true);
 
-    m_model->beginBrushGeometry();
-    settle();
-    QDialog* sheet = m_view->sheet(EditorView::Sheet::brushGeometry);
+    QDialog* sheet = openSheet(&EditorModel::beginBrushGeometry, EditorView::Sheet::brushGeometry);
     ASSERT_NE(sheet, nullptr);
     auto* panel = sheet->findChild<BrushTransformPanel*>();
     ASSERT_NE(panel, nullptr);
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
+    EXPECT_TRUE(sheetGone(EditorView::Sheet::brushGeometry));
 
     // Closed by other means (Escape), the transform is cancelled and its task stopped.
-    m_model->beginBrushGeometry();
-    settle();
-    sheet = m_view->sheet(EditorView::Sheet::brushGeometry);
+    sheet = openSheet(&EditorModel::beginBrushGeometry, EditorView::Sheet::brushGeometry);
     panel = sheet->findChild<BrushTransformPanel*>();
     ASSERT_NE(panel, nullptr);
     QTest::mouseClick(panel->doubleButton(), Qt::LeftButton);
     ASSERT_EQ(m_runner.pending(), 1u);
     QTest::keyClick(sheet, Qt::Key_Escape);
-    settle();
-    EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
+    EXPECT_TRUE(sheetGone(EditorView::Sheet::brushGeometry));
     EXPECT_FALSE(m_model->brushGeometrySource());
     EXPECT_FALSE(m_model->brushGeometryBusy());
     EXPECT_FALSE(m_runner.run(m_runner.jobs.size() - 1));
@@ -183,9 +187,7 @@ TEST_F(PreviewSheets, TransformBrushNeedsABrushAndItsSheetFollowsTheSource)
 TEST_F(PreviewSheets, ReturnAfterAClickedButtonStillApplies)
 {
     useBrush();
-    m_model->beginBrushGeometry();
-    settle();
-    QDialog* sheet = m_view->sheet(EditorView::Sheet::brushGeometry);
+    QDialog* sheet = openSheet(&EditorModel::beginBrushGeometry, EditorView::Sheet::brushGeometry);
     ASSERT_NE(sheet, nullptr);
     auto* panel = sheet->findChild<BrushTransformPanel*>();
     ASSERT_NE(panel, nullptr);
@@ -197,8 +199,7 @@ TEST_F(PreviewSheets, ReturnAfterAClickedButtonStillApplies)
     EXPECT_EQ(m_model->brushGeometrySettings().height, 4);
     m_runner.runAll();
     testing::pressInSheet(*sheet, Qt::Key_Return);
-    settle();
-    EXPECT_EQ(m_view->sheet(EditorView::Sheet::brushGeometry), nullptr);
+    EXPECT_TRUE(sheetGone(EditorView::Sheet::brushGeometry));
     ASSERT_EQ(m_model->brushes().size(), 2u);
     EXPECT_EQ(m_model->brushes().back().brush.width, 8);
     EXPECT_EQ(m_model->brushes().back().brush.height, 4);
@@ -297,13 +298,17 @@ TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
         window.commands().refresh();
         return window.commands().action(command);
     };
+    // Chooses the menu item and finds the sheet `name` it shows.
+    auto sheetFrom = [&](MenuCommand command, const QString& name) {
+        item(command)->trigger();
+        settle();
+        return window.findChild<QDialog*>(name);
+    };
 
     ASSERT_TRUE(item(MenuCommand::replaceColours)->isEnabled());
     EXPECT_EQ(item(MenuCommand::replaceColours)->text(), QStringLiteral("Replace Colours…"));
-    item(MenuCommand::replaceColours)->trigger();
-    settle();
+    auto* replacement = sheetFrom(MenuCommand::replaceColours, QStringLiteral("Colour replacement sheet"));
     EXPECT_TRUE(editor.replacementDraft());
-    auto* replacement = window.findChild<QDialog*>(QStringLiteral("Colour replacement sheet"));
     ASSERT_NE(replacement, nullptr);
     // Titled as the sheet is inside, not after the program.
     EXPECT_EQ(replacement->windowTitle(), QStringLiteral("Replace colours"));
@@ -316,10 +321,8 @@ TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
     editor.setSelection(PixelRegion { 0, 0, 4, 4 });
     editor.pickUpBrush();
     ASSERT_TRUE(item(MenuCommand::transformBrush)->isEnabled());
-    item(MenuCommand::transformBrush)->trigger();
-    settle();
+    auto* transform = sheetFrom(MenuCommand::transformBrush, QStringLiteral("Brush transform sheet"));
     EXPECT_TRUE(editor.brushGeometrySource());
-    auto* transform = window.findChild<QDialog*>(QStringLiteral("Brush transform sheet"));
     ASSERT_NE(transform, nullptr);
     EXPECT_EQ(transform->windowTitle(), QStringLiteral("Transform brush"));
     auto* panel = transform->findChild<BrushTransformPanel*>();

@@ -139,15 +139,7 @@ TEST_F(ProjectWindowTest, AddPartThroughTheToolbarUsesTheSheetsChoiceAsOneStep)
     settleAndDelete();
     NewDocumentSheet* sheet = m_window->addPartSheet();
     ASSERT_NE(sheet, nullptr);
-    auto* target = sheet->findChild<QComboBox*>(QStringLiteral("New document target"));
-    const int next = target->findText(QStringLiteral("ZX Spectrum Next"));
-    target->setCurrentIndex(next);
-    emit target->activated(next);
-    auto* mode = sheet->findChild<QComboBox*>(QStringLiteral("New document mode"));
-    const int sprites = mode->findData(int(TargetMode::sprites4));
-    mode->setCurrentIndex(sprites);
-    emit mode->activated(sprites);
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("New document create")), Qt::LeftButton);
+    support::createNextDocument(*sheet, TargetMode::sprites4);
     settleAndDelete();
 
     EXPECT_EQ(partNames(*m_artwork), (std::vector<std::string> { "A", "B", "C", "T", "Sprites" }));
