@@ -68,17 +68,21 @@ public:
         std::atomic<int> started = 0;
     };
 
-    std::unique_ptr<PreviewTask> start(QObject& receiver, Job job) override
+    using PreviewRunner::start;
+    std::unique_ptr<PreviewTask> start(QObject& receiver, Job job, Failure failure) override
     {
         ++counts->started;
-        return m_inner.start(receiver, [counts = counts, job = std::move(job)](std::stop_token stop) {
-            const int now = ++counts->running;
-            int most = counts->most;
-            while (now > most && !counts->most.compare_exchange_weak(most, now)) { }
-            Publication publication = job(stop);
-            --counts->running;
-            return publication;
-        });
+        return m_inner.start(
+            receiver,
+            [counts = counts, job = std::move(job)](std::stop_token stop) {
+                const int now = ++counts->running;
+                int most = counts->most;
+                while (now > most && !counts->most.compare_exchange_weak(most, now)) { }
+                Publication publication = job(stop);
+                --counts->running;
+                return publication;
+            },
+            std::move(failure));
     }
 
     // Shared with the detached threads, which may end after the runner.
