@@ -5,6 +5,7 @@
 // figure and its baseline is what the container itself costs (sheet layout,
 // private data, checks). Reading runs warm and cold (fresh memory every
 // iteration, as when a file is opened in a program that has just started).
+#include "ChildRun.hpp"
 #include "FreshMemory.hpp"
 #include "PictureContent.hpp"
 #include "formats/PixmoorPNG.hpp"
@@ -24,13 +25,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 using namespace pixmoor;
 
@@ -238,34 +236,8 @@ void freshProcess(benchmark::State& state, bool large, const char* mode)
     const std::string childVar = std::string("PIXMOOR_PNG_BENCH_CHILD=") + mode;
     const std::string fileVar = "PIXMOOR_PNG_BENCH_FILE=" + path;
     const std::string rowsVar = "PIXMOOR_PNG_BENCH_ROWS=" + std::to_string(s.rows.size());
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(const_cast<char*>(childVar.c_str()));
-    env.push_back(const_cast<char*>(fileVar.c_str()));
-    env.push_back(const_cast<char*>(rowsVar.c_str()));
-    env.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = { self, nullptr };
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0)
-            throw std::runtime_error("no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        pid_t child = 0;
-        if (posix_spawn(&child, self, &actions, nullptr, argv, env.data()) != 0)
-            throw std::runtime_error("child not started");
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        char text[64] = {};
-        const ssize_t got = read(pipeEnds[0], text, sizeof text - 1);
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const long long nanoseconds = got > 0 ? std::atoll(text) : -1;
+        const long long nanoseconds = bench::childNanoseconds({ childVar, fileVar, rowsVar });
         if (nanoseconds < 0) {
             state.SkipWithError("child run failed");
             break;

@@ -21,6 +21,7 @@
 // noise (PIXMOOR_PROJECT_BENCH_FRAMES sets the count); first-asset:FILE and
 // first-frame:FILE read a file as the preview and the thumbnailer do;
 // entries:FILE streams every archive entry and drops its bytes.
+#include "ChildRun.hpp"
 #include "FreshMemory.hpp"
 #include "PictureContent.hpp"
 #include "editor/AtomicFile.hpp"
@@ -43,15 +44,12 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 using namespace pixmoor;
 
@@ -279,35 +277,8 @@ void openInFreshProcess(benchmark::State& state)
 {
     const Sample& s = sample();
     const std::string run = "PIXMOOR_PROJECT_BENCH_RUN=first-open:" + s.path.string();
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PIXMOOR_PROJECT_BENCH_RUN=", 26) != 0)
-            env.push_back(*e);
-    env.push_back(const_cast<char*>(run.c_str()));
-    env.push_back(nullptr);
-    char self[] = "/proc/self/exe";
-    char* argv[] = { self, nullptr };
     for (auto _ : state) {
-        int ends[2];
-        if (pipe(ends) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        pid_t child = 0;
-        const bool started = posix_spawn(&child, self, &actions, nullptr, argv, env.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(ends[1]);
-        char text[64] = {};
-        const ssize_t got = started ? read(ends[0], text, sizeof text - 1) : -1;
-        close(ends[0]);
-        int status = 0;
-        if (started)
-            waitpid(child, &status, 0);
-        const long long nanoseconds = got > 0 ? std::atoll(text) : -1;
+        const long long nanoseconds = bench::childNanoseconds({ run });
         if (nanoseconds < 0) {
             state.SkipWithError("child open failed");
             break;

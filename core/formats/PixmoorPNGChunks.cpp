@@ -52,6 +52,16 @@ void InflatedBytes::grow(size_t capacity)
     m_capacity = capacity;
 }
 
+std::span<uint8_t> InflatedBytes::room(uint64_t limit)
+{
+    if (m_size == m_capacity) {
+        if (m_capacity >= limit)
+            return {};
+        grow(size_t(std::min<uint64_t>(limit, uint64_t(m_capacity) * 2)));
+    }
+    return spare();
+}
+
 uint32_t chunkCRC(std::span<const uint8_t> type, std::span<const uint8_t> body)
 {
     return crcOf(crcOf(0, type), body);
@@ -104,15 +114,7 @@ std::optional<InflatedBytes> inflated(std::span<const std::span<const uint8_t>> 
         limit, std::max<uint64_t>(1024, compressed > UINT64_MAX / 64 ? UINT64_MAX : compressed * 64))));
 
     const InflateSink sink {
-        [&]() -> std::span<uint8_t> {
-            if (buffer.size() == buffer.capacity()) {
-                if (buffer.capacity() >= limit)
-                    return {};
-                // No memory is the caller's to hear (a throw), not a damaged stream.
-                buffer.grow(size_t(std::min<uint64_t>(limit, uint64_t(buffer.capacity()) * 2)));
-            }
-            return buffer.spare();
-        },
+        [&] { return buffer.room(limit); },
         [&](size_t count) {
             buffer.added(count);
             return true;

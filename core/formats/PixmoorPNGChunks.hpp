@@ -55,6 +55,11 @@ public:
     void added(size_t count) { m_size += count; }
     // Room for `capacity` bytes in all; the bytes in use are kept.
     void grow(size_t capacity);
+    // The spare room, the buffer doubled first when there is none, up to
+    // `limit` bytes in all; empty once it is full at the limit. No memory to
+    // grow into throws std::bad_alloc: the caller's to hear, not a damaged
+    // stream.
+    std::span<uint8_t> room(uint64_t limit);
 
 private:
     struct Free {

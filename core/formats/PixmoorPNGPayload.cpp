@@ -361,15 +361,9 @@ PayloadRead inflatedPayload(const Pieces& stream, uint64_t compressedSize, uint8
         [&]() -> std::span<uint8_t> {
             if (table.state() != TableScan::State::table && table.state() != TableScan::State::body)
                 return {};
-            if (buffer.size() == buffer.capacity()) {
-                if (buffer.capacity() >= table.cap())
-                    return {};
-                // No memory is the caller's to hear (a throw), not a damaged stream.
-                buffer.grow(size_t(std::min<uint64_t>(table.cap(), uint64_t(buffer.capacity()) * 2)));
-            }
             // Small pieces while the table is being read, so that it is
             // checked before much more arrives.
-            const auto spare = buffer.spare();
+            const auto spare = buffer.room(table.cap());
             return table.state() == TableScan::State::table ? spare.first(std::min<size_t>(spare.size(), 1 << 16))
                                                             : spare;
         },
