@@ -1,7 +1,11 @@
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
 
+#include "pictures/ChildPeak.hpp"
+#include "pictures/CraftedPictures.hpp"
 #include "pictures/PictureSamples.hpp"
+
+#include "Sanitizers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +247,31 @@ TEST(ImageFitting, FramesThatShareRowsGiveFramesThatShareRows)
         ASSERT_EQ(result->frames.size(), 40u);
         // Each canvas row covers two source rows at this scale.
         EXPECT_LE(distinctRows(*result), 128u + 1 + 39) << scaling.rawValue();
+    }
+}
+
+// The import of a 12.5 KB GIF of 40 frames of 4096 × 4096 that change a
+// pixel each, measured in a child process: it holds what the file holds,
+// shared rows, and the document it makes (16 MiB a frame), never every
+// frame at four bytes a pixel (2.5 GiB).
+TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
+{
+    const auto image = SourceImage::fromData(crafted::flatFramesGIF(4096, 4096, 40));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->frames.size(), 40u);
+    const CanvasFormat format = canvas(*image, TargetMode::next320, true);
+    ASSERT_EQ(format.width * format.height, int64_t(4096) * 4096);
+    const auto outcome = child::run([&] {
+        const auto result = ImageImport(format).result(*image);
+        return result && result->document.assets.front().frames.size() == 40 ? 1 : 0;
+    });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    RecordProperty("seconds", std::to_string(outcome->seconds));
+    RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
+    if (PIXMOOR_MEASURES_MEMORY) {
+        constexpr uint64_t MiB = uint64_t(1) << 20;
+        EXPECT_LT(outcome->growth, 1024 * MiB) << outcome->growth / MiB << " MiB";
     }
 }
 
