@@ -95,9 +95,8 @@ public:
     // A row holding the `width` colours at `colours`.
     SourcePixels::Row add(const SourceColour* colours)
     {
-        const bool flat = m_width > 0 && std::all_of(colours + 1, colours + m_width, [&](const SourceColour& c) {
-            return c == colours[0];
-        });
+        const bool flat = m_width > 0
+            && std::all_of(colours + 1, colours + m_width, [&](const SourceColour& c) { return c == colours[0]; });
         if (flat) {
             auto [at, added] = m_flat.try_emplace(colours[0]);
             if (added)
@@ -193,9 +192,10 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     // The same source rows give the same canvas row, as the mapping is the
     // same for every frame: a canvas row whose source rows are the very
     // buffers the frame before had there is that frame's canvas row, and
-    // under nearest sampling neighbouring canvas rows over one source row are
-    // one row. Source row buffers are never changed while the picture lives,
-    // so the same address is the same colours.
+    // under nearest sampling neighbouring canvas rows over one source row
+    // buffer (one row, or rows of one colour) are one row. Source row
+    // buffers are never changed while the picture lives, so the same address
+    // is the same colours.
     std::vector<const SourceColour*> previousSources(size_t(h), nullptr), sources(size_t(h), nullptr);
     std::vector<SourcePixels::Row> previous;
     std::vector<SourceColour> scratch(static_cast<size_t>(W));
@@ -211,7 +211,8 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
                 return std::nullopt;
             const Span& row = rows[size_t(j)];
             if (smooth) {
-                if (f > 0 && std::ranges::all_of(row.overlaps, [&](const auto& overlap) { return unchanged(overlap.first); })) {
+                const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
+                if (f > 0 && std::ranges::all_of(row.overlaps, sameSource)) {
                     current.push_back(previous[size_t(j)]);
                     continue;
                 }
@@ -220,7 +221,8 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
                 current.push_back(made.add(scratch.data()));
                 continue;
             }
-            if (j > 0 && row.nearest == rows[size_t(j - 1)].nearest) {
+            auto source = [&](int64_t y) { return y < 0 ? nullptr : sources[size_t(y)]; };
+            if (j > 0 && source(row.nearest) == source(rows[size_t(j - 1)].nearest)) {
                 current.push_back(current.back());
                 continue;
             }

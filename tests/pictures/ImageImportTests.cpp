@@ -199,8 +199,8 @@ const SharedFitCase sharedFitCases[] = {
     { "HalfWidthPixels", 50, 80, CanvasFormat(TargetMode::timexHiRes, 128, 32, true) },
 };
 
-class SharedRowFitting
-    : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> { };
+class SharedRowFitting : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> {
+};
 
 } // namespace
 
