@@ -250,6 +250,22 @@ TEST(ImageFitting, FramesThatShareRowsGiveFramesThatShareRows)
     }
 }
 
+// Reducing colours reads a row buffer once however many frames and rows
+// share it: the document is the one whole frames give.
+TEST(ImageImport, FramesThatShareRowsReduceAsWholeFrames)
+{
+    const SourceImage animation = sharedRowAnimation(64, 48, 8, 16);
+    SourceImage whole { animation.width, animation.height, {} };
+    for (const SourceImage::Frame& frame : animation.frames)
+        whole.frames.push_back({ SourcePixels(frame.pixels.colours()), frame.delay });
+    for (const TargetMode mode : { TargetMode::next320, TargetMode::next640, TargetMode::spectrum }) {
+        const ImageImport import(CanvasFormat(mode, 64, 48, true));
+        const auto shared = import.result(animation), expected = import.result(whole);
+        ASSERT_TRUE(shared && expected);
+        EXPECT_EQ(shared->document, expected->document) << mode.rawValue();
+    }
+}
+
 // The import of a 12.5 KB GIF of 40 frames of 4096 × 4096 that change a
 // pixel each, measured in a child process: it holds what the file holds,
 // shared rows, and the document it makes (16 MiB a frame), never every
