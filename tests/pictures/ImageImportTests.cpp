@@ -272,6 +272,10 @@ TEST(ImageImport, FramesThatShareRowsReduceAsWholeFrames)
 // frame at four bytes a pixel (2.5 GiB).
 TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
 {
+    // What it shows is memory; under a sanitizer the import of 640 MiB of
+    // document alone nears the child's minute.
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "memory is not measured under a sanitizer";
     const auto image = SourceImage::fromData(crafted::flatFramesGIF(4096, 4096, 40));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->frames.size(), 40u);
@@ -285,10 +289,8 @@ TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
     EXPECT_EQ(outcome->exitCode, 1);
     RecordProperty("seconds", std::to_string(outcome->seconds));
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
-    if (PIXMOOR_MEASURES_MEMORY) {
-        constexpr uint64_t MiB = uint64_t(1) << 20;
-        EXPECT_LT(outcome->growth, 1024 * MiB) << outcome->growth / MiB << " MiB";
-    }
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    EXPECT_LT(outcome->growth, 1024 * MiB) << outcome->growth / MiB << " MiB";
 }
 
 TEST(ImageFitting, RawValues)
