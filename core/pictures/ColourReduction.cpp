@@ -472,15 +472,31 @@ std::optional<std::vector<FrameBytes>> quantiseMedianCut(
     usable.resize(colours.size());
     NearestIndex nearest(usable, colours);
     const uint8_t clear = slot.value_or(0);
+    // A row buffer the frame before had at that row, or the row above has,
+    // is the same colours: its indices are copied rather than looked up again.
+    const int64_t width = document.format.width, height = document.format.height;
+    std::vector<const SourceColour*> previousRows(size_t(height), nullptr), rows(size_t(height), nullptr);
     std::vector<FrameBytes> frames;
     for (const SourceImage::Frame& frame : image.frames) {
         std::vector<uint8_t> pixels(frame.pixels.size());
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            if (i % 65536 == 0 && stop.stop_requested())
+        for (int64_t y = 0; y < height; ++y) {
+            if (stop.stop_requested())
                 return std::nullopt;
-            pixels[i] = frame.pixels[i].transparent ? clear : nearest(frame.pixels[i]);
+            const SourceColour* row = rows[size_t(y)] = frame.pixels.row(y, width);
+            uint8_t* out = pixels.data() + y * width;
+            if (!frames.empty() && row == previousRows[size_t(y)]) {
+                std::copy_n(frames.back().pixels.data() + y * width, width, out);
+                continue;
+            }
+            if (y > 0 && row == rows[size_t(y - 1)]) {
+                std::copy_n(out - width, width, out);
+                continue;
+            }
+            for (int64_t x = 0; x < width; ++x)
+                out[x] = row[x].transparent ? clear : nearest(row[x]);
         }
         frames.push_back({ std::move(pixels), {} });
+        std::swap(previousRows, rows);
     }
     return frames;
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace pixmoor {
 
@@ -80,6 +83,41 @@ SourceColour smoothPixel(const SourcePixels& pixels, int64_t width, const Span& 
     return { channel(red), channel(green), channel(blue), false };
 }
 
+// The rows of fitted frames: a row of one colour is the one buffer of that
+// colour, any other row a buffer of its own.
+class CanvasRows {
+public:
+    explicit CanvasRows(int64_t width)
+        : m_width(size_t(std::max<int64_t>(width, 0)))
+    {
+    }
+
+    // A row holding the `width` colours at `colours`.
+    SourcePixels::Row add(const SourceColour* colours)
+    {
+        const bool flat = m_width > 0
+            && std::all_of(colours + 1, colours + m_width, [&](const SourceColour& c) { return c == colours[0]; });
+        if (flat) {
+            auto [at, added] = m_flat.try_emplace(colours[0]);
+            if (added)
+                at->second = copied(colours);
+            return at->second;
+        }
+        return copied(colours);
+    }
+
+private:
+    SourcePixels::Row copied(const SourceColour* colours) const
+    {
+        auto row = std::make_shared_for_overwrite<SourceColour[]>(m_width);
+        std::copy(colours, colours + m_width, row.get());
+        return row;
+    }
+
+    size_t m_width;
+    std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
+};
+
 } // namespace
 
 std::span<const ImagePlacement> ImagePlacement::allCases()
@@ -129,10 +167,13 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     result.width = W;
     result.height = H;
     result.frames.reserve(image.frames.size());
+    CanvasRows made(W);
     if (w <= 0 || h <= 0) {
-        // Nothing to show: every frame is see-through.
+        // Nothing to show: every frame is see-through, every row the one clear row.
+        const SourceColours clear(size_t(std::max<int64_t>(W, 0)), SourceColour::clear());
+        const SourcePixels::Row row = made.add(clear.data());
         for (const SourceImage::Frame& frame : image.frames)
-            result.frames.push_back({ SourceColours(size_t(W * H), SourceColour::clear()), frame.delay });
+            result.frames.push_back({ SourcePixels(W, std::vector<SourcePixels::Row>(size_t(H), row)), frame.delay });
         return result;
     }
 
@@ -148,29 +189,61 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     const std::vector<Span> columns = spans(W, a, ox, scale, w, smooth);
     const std::vector<Span> rows = spans(H, 1, oy, scale, h, smooth);
 
-    for (const SourceImage::Frame& frame : image.frames) {
-        SourceColours pixels(size_t(W * H));
+    // The same source rows give the same canvas row, as the mapping is the
+    // same for every frame: a canvas row whose source rows are the very
+    // buffers the frame before had there is that frame's canvas row, and
+    // under nearest sampling neighbouring canvas rows over one source row
+    // buffer (one row, or rows of one colour) are one row. Source row
+    // buffers are never changed while the picture lives, so the same address
+    // is the same colours.
+    std::vector<const SourceColour*> previousSources(size_t(h), nullptr), sources(size_t(h), nullptr);
+    std::vector<SourcePixels::Row> previous;
+    std::vector<SourceColour> scratch(static_cast<size_t>(W));
+    for (size_t f = 0; f < image.frames.size(); ++f) {
+        const SourceImage::Frame& frame = image.frames[f];
+        for (int64_t y = 0; y < h; ++y)
+            sources[size_t(y)] = frame.pixels.row(y, w);
+        auto unchanged = [&](int64_t y) { return f > 0 && sources[size_t(y)] == previousSources[size_t(y)]; };
+        std::vector<SourcePixels::Row> current;
+        current.reserve(size_t(H));
         for (int64_t j = 0; j < H; ++j) {
             if (stop.stop_requested())
                 return std::nullopt;
-            SourceColour* out = pixels.data() + j * W;
             const Span& row = rows[size_t(j)];
             if (smooth) {
+                const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
+                if (f > 0 && std::ranges::all_of(row.overlaps, sameSource)) {
+                    current.push_back(previous[size_t(j)]);
+                    continue;
+                }
                 for (int64_t i = 0; i < W; ++i)
-                    out[i] = smoothPixel(frame.pixels, w, columns[size_t(i)], row);
+                    scratch[size_t(i)] = smoothPixel(frame.pixels, w, columns[size_t(i)], row);
+                current.push_back(made.add(scratch.data()));
+                continue;
+            }
+            auto source = [&](int64_t y) { return y < 0 ? nullptr : sources[size_t(y)]; };
+            if (j > 0 && source(row.nearest) == source(rows[size_t(j - 1)].nearest)) {
+                current.push_back(current.back());
+                continue;
+            }
+            if (f > 0 && (row.nearest < 0 || unchanged(row.nearest))) {
+                current.push_back(previous[size_t(j)]);
                 continue;
             }
             if (row.nearest < 0) {
-                std::fill(out, out + W, SourceColour::clear());
-                continue;
+                std::fill(scratch.begin(), scratch.end(), SourceColour::clear());
+            } else {
+                const SourceColour* line = sources[size_t(row.nearest)];
+                for (int64_t i = 0; i < W; ++i) {
+                    const int64_t c = columns[size_t(i)].nearest;
+                    scratch[size_t(i)] = c < 0 ? SourceColour::clear() : line[c];
+                }
             }
-            const SourceColour* line = frame.pixels.row(row.nearest, w);
-            for (int64_t i = 0; i < W; ++i) {
-                const int64_t c = columns[size_t(i)].nearest;
-                out[i] = c < 0 ? SourceColour::clear() : line[c];
-            }
+            current.push_back(made.add(scratch.data()));
         }
-        result.frames.push_back({ std::move(pixels), frame.delay });
+        result.frames.push_back({ SourcePixels(W, current), frame.delay });
+        previous = std::move(current);
+        std::swap(previousSources, sources);
     }
     return result;
 }

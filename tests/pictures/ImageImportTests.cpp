@@ -1,7 +1,11 @@
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
 
+#include "pictures/ChildPeak.hpp"
+#include "pictures/CraftedPictures.hpp"
 #include "pictures/PictureSamples.hpp"
+
+#include "Sanitizers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +13,9 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
+#include <string>
+#include <tuple>
 
 using namespace pixmoor;
 
@@ -140,6 +147,150 @@ TEST(ImageFitting, FramesKeepTheirDelaysAndStopIsHonoured)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(fitted(image, format, ImagePlacement::fit, ImageScaling::smooth, stop.get_token()));
+}
+
+// ---- Fitting animations whose frames share rows --------------------------------
+
+namespace {
+
+// An animation as the decoders hold one: rows shared with the frame before,
+// one-colour rows sharing one buffer, and each frame changing one textured row.
+SourceImage sharedRowAnimation(int64_t width, int64_t height, int frames, int64_t flatRows)
+{
+    auto textured = [&](int seed) {
+        auto row = std::make_shared_for_overwrite<SourceColour[]>(size_t(width));
+        for (int64_t x = 0; x < width; ++x)
+            row[size_t(x)] = (x + seed) % 7 == 0 ? SourceColour::clear()
+                                                 : opaque(uint8_t(x * 3 + seed), uint8_t(seed * 11), uint8_t(x ^ seed));
+        return SourcePixels::Row(std::move(row));
+    };
+    auto flat = std::make_shared<SourceColour[]>(size_t(width));
+    std::fill(flat.get(), flat.get() + width, opaque(40, 50, 60));
+    std::vector<SourcePixels::Row> rows;
+    for (int64_t y = 0; y < height; ++y)
+        rows.push_back(y < flatRows ? SourcePixels::Row(flat) : textured(int(y)));
+    SourceImage image { width, height, {} };
+    for (int f = 0; f < frames; ++f) {
+        if (f > 0)
+            rows[size_t(flatRows + (f * 7) % (height - flatRows))] = textured(1000 + f);
+        image.frames.push_back({ SourcePixels(width, rows), FrameDelay::milliseconds(20 + f) });
+    }
+    return image;
+}
+
+size_t distinctRows(const SourceImage& image)
+{
+    std::set<const SourceColour*> rows;
+    for (const SourceImage::Frame& frame : image.frames)
+        for (int64_t y = 0; y < image.height; ++y)
+            rows.insert(frame.pixels.row(y, image.width));
+    return rows.size();
+}
+
+struct SharedFitCase {
+    const char* name;
+    int64_t width, height; // the picture
+    CanvasFormat format;
+};
+
+const SharedFitCase sharedFitCases[] = {
+    { "Enlarged", 37, 23, CanvasFormat(TargetMode::next320, 64, 48, true) },
+    { "Reduced", 300, 200, CanvasFormat(TargetMode::spectrum, 64, 48, true) },
+    { "HalfWidthPixels", 50, 80, CanvasFormat(TargetMode::timexHiRes, 128, 32, true) },
+};
+
+class SharedRowFitting : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> {
+};
+
+} // namespace
+
+// Every frame comes out as that frame fitted on its own from one whole
+// buffer, whatever rows it shares with the frame before.
+TEST_P(SharedRowFitting, EachFrameIsThatFrameFittedAlone)
+{
+    const auto& [c, placement, scaling] = GetParam();
+    const SourceImage animation = sharedRowAnimation(c.width, c.height, 6, c.height / 3);
+    const auto result = fitted(animation, c.format, placement, scaling);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->frames.size(), animation.frames.size());
+    for (size_t f = 0; f < animation.frames.size(); ++f) {
+        const SourceImage alone { c.width, c.height, { { SourcePixels(animation.frames[f].pixels.colours()), {} } } };
+        const auto expected = fitted(alone, c.format, placement, scaling);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(result->frames[f].delay, animation.frames[f].delay);
+        EXPECT_TRUE(std::ranges::equal(result->frames[f].pixels, expected->frames[0].pixels)) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, SharedRowFitting,
+    testing::Combine(testing::ValuesIn(sharedFitCases), testing::ValuesIn(ImagePlacement::allCases()),
+        testing::ValuesIn(ImageScaling::allCases())),
+    [](const auto& info) {
+        std::string name = std::string(std::get<0>(info.param).name) + std::string(std::get<1>(info.param).rawValue())
+            + std::string(std::get<2>(info.param).rawValue());
+        std::erase(name, ' ');
+        return name;
+    });
+
+// 40 frames of 512 × 512 that each change one row, the top half of one
+// colour: the canvas rows are those of the first frame, the flat half one
+// row, plus the canvas rows over each changed source row; nowhere near a
+// buffer for every row of every frame.
+TEST(ImageFitting, FramesThatShareRowsGiveFramesThatShareRows)
+{
+    const SourceImage animation = sharedRowAnimation(512, 512, 40, 256);
+    ASSERT_EQ(distinctRows(animation), 256u + 1 + 39);
+    const CanvasFormat format(TargetMode::next320, 256, 256, true);
+    for (const ImageScaling scaling : ImageScaling::allCases()) {
+        const auto result = fitted(animation, format, ImagePlacement::fill, scaling);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->frames.size(), 40u);
+        // Each canvas row covers two source rows at this scale.
+        EXPECT_LE(distinctRows(*result), 128u + 1 + 39) << scaling.rawValue();
+    }
+}
+
+// Reducing colours reads a row buffer once however many frames and rows
+// share it: the document is the one whole frames give.
+TEST(ImageImport, FramesThatShareRowsReduceAsWholeFrames)
+{
+    const SourceImage animation = sharedRowAnimation(64, 48, 8, 16);
+    SourceImage whole { animation.width, animation.height, {} };
+    for (const SourceImage::Frame& frame : animation.frames)
+        whole.frames.push_back({ SourcePixels(frame.pixels.colours()), frame.delay });
+    for (const TargetMode mode : { TargetMode::next320, TargetMode::next640, TargetMode::spectrum }) {
+        const ImageImport import(CanvasFormat(mode, 64, 48, true));
+        const auto shared = import.result(animation), expected = import.result(whole);
+        ASSERT_TRUE(shared && expected);
+        EXPECT_EQ(shared->document, expected->document) << mode.rawValue();
+    }
+}
+
+// The import of a 12.5 KB GIF of 40 frames of 4096 × 4096 that change a
+// pixel each, measured in a child process: it holds what the file holds,
+// shared rows, and the document it makes (16 MiB a frame), never every
+// frame at four bytes a pixel (2.5 GiB).
+TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
+{
+    // What it shows is memory; under a sanitizer the import of 640 MiB of
+    // document alone nears the child's minute.
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "memory is not measured under a sanitizer";
+    const auto image = SourceImage::fromData(crafted::flatFramesGIF(4096, 4096, 40));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->frames.size(), 40u);
+    const CanvasFormat format = canvas(*image, TargetMode::next320, true);
+    ASSERT_EQ(format.width * format.height, int64_t(4096) * 4096);
+    const auto outcome = child::run([&] {
+        const auto result = ImageImport(format).result(*image);
+        return result && result->document.assets.front().frames.size() == 40 ? 1 : 0;
+    });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    RecordProperty("seconds", std::to_string(outcome->seconds));
+    RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    EXPECT_LT(outcome->growth, 1024 * MiB) << outcome->growth / MiB << " MiB";
 }
 
 TEST(ImageFitting, RawValues)
