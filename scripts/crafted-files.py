@@ -7,7 +7,7 @@ builds, each under /usr/bin/time with a ceiling of time and of address space.
 
 Each TREE is a source tree whose `build/` holds the release build of the
 programs `pixmoor`, `pixmoor-preview` and `pixmoor-thumbnailer`. The files are
-made once, by the first tree, with the generators the tests use
+made once, by the last tree, with the generators the tests use
 (tests/formats/HostileFiles.hpp, tests/pictures/CraftedPictures.hpp), so every
 tree gets the same bytes. The editor and the preview stay open once a file is
 shown, so each tree also gets two small probes built beside its programs from
@@ -91,7 +91,10 @@ PROBE_CPP = r'''
 #include "app/panels/ImageImportSheet.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
+#if __has_include("app/shell/QtPoolThreads.hpp")
 #include "app/shell/QtPoolThreads.hpp"
+#define PIXMOOR_PROBE_POOL_THREADS 1
+#endif
 
 #include <QApplication>
 #include <QMessageBox>
@@ -105,7 +108,9 @@ using namespace pixmoor;
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    keepQtPoolThreads();
+#ifdef PIXMOOR_PROBE_POOL_THREADS
+    keepQtPoolThreads(); // as the editor's main() does, where it does
+#endif
     QApplication::setOrganizationName(QStringLiteral("quenfold-probe"));
     QApplication::setApplicationName(QStringLiteral("PixmoorProbe"));
     const QStringList args = application.arguments();
@@ -282,7 +287,7 @@ def main():
         tree = os.path.abspath(tree)
         here = os.path.join(work, "tree%d" % index)
         os.makedirs(here, exist_ok=True)
-        if index == 0 and not os.path.exists(os.path.join(files, "square-40.png")):
+        if index == len(options.trees) - 1 and not os.path.exists(os.path.join(files, "square-40.png")):
             generate = build_program(tree, here, "pixmoor", GENERATE_CPP, "generate",
                                      ["-I" + os.path.join(tree, "tests")])
             subprocess.run([generate, files], check=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
