@@ -44,7 +44,7 @@
 #include "app/maps/MapToolstrip.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -23,7 +23,7 @@
 #include "document/LargeBuffer.hpp"
 #include "document/PixelDocument.hpp"
 #include "document/SharedBytes.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <benchmark/benchmark.h>
 

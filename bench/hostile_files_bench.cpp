@@ -6,7 +6,7 @@
 // an honest project of one 256 × 192 screen: every refusal should cost about
 // what opening a small document costs, never what the file claims.
 #include "../tests/formats/HostileFiles.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <benchmark/benchmark.h>
 

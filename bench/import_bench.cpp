@@ -30,9 +30,9 @@
 // of the same file to RGBA and Qt's reader.
 #include "../tests/pictures/CraftedPictures.hpp"
 #include "FreshMemory.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
 #include "pictures/PngPicture.hpp"

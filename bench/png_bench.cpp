@@ -8,8 +8,8 @@
 #include "ChildRun.hpp"
 #include "FreshMemory.hpp"
 #include "PictureContent.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -25,11 +25,11 @@
 #include "FreshMemory.hpp"
 #include "PictureContent.hpp"
 #include "editor/AtomicFile.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
-#include "formats/Project.hpp"
-#include "formats/ZipReader.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/zip/ZipReader.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

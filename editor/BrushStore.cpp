@@ -2,7 +2,7 @@
 
 #include "document/MemoryRefusal.hpp"
 #include "editor/AtomicFile.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "editor/DocumentExport.hpp"
 
 #include "editor/EditorModel.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PatternFile.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/ScreenFile.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/patterns/PatternFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/screens/ScreenFile.hpp"
 
 namespace pixmoor {
 

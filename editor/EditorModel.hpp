@@ -11,7 +11,7 @@
 #include "editor/SavedBrush.hpp"
 #include "editor/SnapshotStack.hpp"
 #include "editor/UndoManager.hpp"
-#include "formats/Pattern.hpp"
+#include "formats/patterns/Pattern.hpp"
 #include "paint/Airbrush.hpp"
 #include "paint/AntialiasLevel.hpp"
 #include "paint/BitmapText.hpp"

@@ -1,8 +1,8 @@
 #include "editor/EditorModel.hpp"
 
 #include "editor/PlaybackScheduler.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 #include "paint/Painting.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "editor/EditorModel.hpp"
 
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <string>
 

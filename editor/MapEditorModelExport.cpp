@@ -3,7 +3,7 @@
 #include "exports/LdtkExport.hpp"
 #include "exports/TiledExport.hpp"
 #include "exports/MapExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <algorithm>
 #include <array>

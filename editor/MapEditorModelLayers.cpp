@@ -1,6 +1,6 @@
 #include "editor/MapEditorModel.hpp"
 
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/LayerOperations.hpp"
 
 #include <numeric>

@@ -2,7 +2,7 @@
 
 #include "document/LargeBuffer.hpp"
 #include "editor/MapImages.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/MapRegion.hpp"
 #include "maps/MapRenderer.hpp"
 

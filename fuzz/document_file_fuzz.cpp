@@ -4,8 +4,8 @@
 // bytes from memory. The input is handed over as an in-memory file (memfd),
 // so the fuzzer touches no disk. Both ways of reading must agree on whether a
 // file opens, and on the documents it holds.
-#include "formats/DocumentFile.hpp"
-#include "formats/Project.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/project/Project.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>

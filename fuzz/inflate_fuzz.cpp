@@ -3,7 +3,7 @@
 // areas are; the rest is the stream. Whatever zlib inflates, the inflater must
 // inflate to the same bytes; whatever the inflater accepts, zlib must accept
 // with the same bytes.
-#include "formats/Inflate.hpp"
+#include "formats/streams/Inflate.hpp"
 
 #include <zlib.h>
 

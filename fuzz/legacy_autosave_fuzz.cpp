@@ -5,7 +5,7 @@
 // a document PNG that opens as a valid document of the file's mode, and
 // the autosave is either written or explained.
 #include "app/shell/LegacyAutosaveImport.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
 #include "document/PixelDocument.hpp"
-#include "formats/DocumentJson.hpp"
-#include "formats/LegacyUpgrade.hpp"
+#include "formats/legacy/DocumentJson.hpp"
+#include "formats/legacy/LegacyUpgrade.hpp"
 
 #include <cstdlib>
 #include <span>

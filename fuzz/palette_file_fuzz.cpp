@@ -1,7 +1,7 @@
 // Every palette file reader on the same arbitrary bytes. Whatever a reader
 // accepts must be valid, write out in the same format, read back to the same
 // palette, and write out again to the same bytes. Refusals must carry a text.
-#include "formats/PaletteFileFormat.hpp"
+#include "formats/palettes/PaletteFileFormat.hpp"
 
 #include <cstdlib>
 #include <span>

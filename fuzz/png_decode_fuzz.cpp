@@ -2,7 +2,7 @@
 // error, and read the same from a stream handed out a few bytes at a time
 // (its size unknown) as from the bytes in memory; whatever it accepts must be
 // a valid document, and a small one must read back the same once written.
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <algorithm>
 #include <cstdlib>

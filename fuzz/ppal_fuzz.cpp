@@ -1,7 +1,7 @@
 // The .ppal palette reader on arbitrary bytes. Whatever it accepts must be
 // valid, survive fitting and widening, and write out to bytes that read back
 // to the same palette.
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <cstdlib>
 #include <span>

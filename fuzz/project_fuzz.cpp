@@ -7,7 +7,7 @@
 // be packed tighter than the writer packs it) or write again and read back
 // under them; that round trip (level 9 compression of every document) runs
 // only on projects of small documents, so that the fuzzer keeps its pace.
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 // the stream drops is what no decoder reads), and every value it keeps is
 // one the parser has there too; and a manifest's gathered tile property
 // values stand for lists that exist.
-#include "formats/ProjectJson.hpp"
+#include "formats/project/ProjectJson.hpp"
 
 #include "document/Json.hpp"
 #include "maps/ProjectMap.hpp"

@@ -9,7 +9,7 @@
 #include "exports/LdtkExport.hpp"
 #include "exports/MapExport.hpp"
 #include "exports/TiledExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/LayerOperations.hpp"
 #include "maps/MapPainting.hpp"
 #include "maps/MapRenderer.hpp"

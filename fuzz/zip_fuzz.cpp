@@ -2,7 +2,7 @@
 // entry streamed to its end (at most a few MiB each, in pieces of varying
 // size). An entry that reads to its end whole must have given exactly what
 // its record declares, and reading it whole must give the same answer.
-#include "formats/ZipReader.hpp"
+#include "formats/zip/ZipReader.hpp"
 
 #include <cstdlib>
 

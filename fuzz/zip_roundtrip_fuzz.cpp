@@ -3,11 +3,11 @@
 // ZipStreamWriter come back from ZipReader as the same bytes in the same
 // order, and any input deflated by ParallelDeflate as a zlib stream, at any
 // level and piece size, inflates back to itself.
-#include "formats/ByteOutput.hpp"
-#include "formats/Inflate.hpp"
-#include "formats/ParallelDeflate.hpp"
-#include "formats/ZipReader.hpp"
-#include "formats/ZipStreamWriter.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/streams/Inflate.hpp"
+#include "formats/streams/ParallelDeflate.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <cstdlib>
 #include <set>

@@ -2,7 +2,7 @@
 
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <new>
 

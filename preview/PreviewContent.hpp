@@ -2,7 +2,7 @@
 
 #include "document/DocumentSummary.hpp"
 #include "document/PixelDocument.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <QImage>
 

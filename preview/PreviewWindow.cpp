@@ -5,7 +5,7 @@
 #include "app/look/EditorAppearance.hpp"
 #include "app/look/WindowFitter.hpp"
 #include "document/MemoryRefusal.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QAction>
 #include <QApplication>

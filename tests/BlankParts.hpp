@@ -3,7 +3,7 @@
 // Parts of blank documents, the building blocks of the tests' projects.
 
 #include "document/PixelDocument.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <cstdint>
 #include <string>

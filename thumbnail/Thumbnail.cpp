@@ -3,7 +3,7 @@
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
 #include "document/PixelDocument.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 #include "paint/BitmapText.hpp"
 
 #include <algorithm>

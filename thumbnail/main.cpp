@@ -9,7 +9,7 @@
 #include "Thumbnail.hpp"
 
 #include "document/MemoryRefusal.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QSaveFile>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/PaletteOperation.hpp"
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <QWidget>
 

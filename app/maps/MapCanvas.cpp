@@ -2,7 +2,7 @@
 
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/ValueLayers.hpp"
 
 #include <QMouseEvent>

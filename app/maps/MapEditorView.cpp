@@ -13,7 +13,7 @@
 #include "app/maps/TilePalette.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "exports/MapExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <QFileDialog>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "editor/MapEditorModel.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <QActionGroup>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "app/maps/MapViewGeometry.hpp"
 
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "app/shell/TypedNames.hpp"
 
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 #include "maps/Metatile.hpp"
 
 #include <QStringList>

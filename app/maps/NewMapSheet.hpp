@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QDialog>
 

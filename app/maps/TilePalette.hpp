@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/maps/MapViewGeometry.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <QScrollArea>
 

@@ -5,7 +5,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "document/MemoryRefusal.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QFile>
 #include <QFileDialog>

@@ -9,8 +9,8 @@
 #include "document/DocumentImage.hpp"
 #include "document/DocumentSummary.hpp"
 #include "document/MemoryRefusal.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -10,7 +10,7 @@
 #include "app/shell/PanelSheet.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QDialogButtonBox>
 #include <QFile>

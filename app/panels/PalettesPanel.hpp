@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/PaletteLibrary.hpp"
-#include "formats/PresetPalette.hpp"
+#include "formats/palettes/PresetPalette.hpp"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -8,7 +8,7 @@
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/TypedNames.hpp"
 #include "editor/EditorModel.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/TileNumbers.hpp"
 
 #include <QDialog>

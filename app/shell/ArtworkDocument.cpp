@@ -3,7 +3,7 @@
 #include "document/MemoryRefusal.hpp"
 #include "editor/Identities.hpp"
 #include "editor/UndoCommands.hpp"
-#include "formats/ProjectLimits.hpp"
+#include "formats/project/ProjectLimits.hpp"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/NewDocumentChoice.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formats/DocumentFile.hpp"
-#include "formats/Project.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QString>
 #include <QStringList>

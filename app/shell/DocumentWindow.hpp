@@ -3,7 +3,7 @@
 #include "app/shell/NewDocumentChoice.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PartEditors.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QDateTime>
 #include <QMainWindow>

@@ -1,10 +1,10 @@
 #include "app/shell/LegacyAutosaveImport.hpp"
 
 #include "document/Json.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/DocumentJson.hpp"
-#include "formats/LegacyUpgrade.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/legacy/DocumentJson.hpp"
+#include "formats/legacy/LegacyUpgrade.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 #include "paint/BrushModeSettings.hpp"
 
 #include <QDir>

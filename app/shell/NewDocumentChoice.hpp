@@ -2,7 +2,7 @@
 
 #include "document/CanvasFormat.hpp"
 #include "document/Machine.hpp"
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "app/look/SheetPlacer.hpp"
 #include "app/shell/MachineControls.hpp"
 #include "app/shell/PaletteLibrary.hpp"
-#include "formats/PresetPalette.hpp"
+#include "formats/palettes/PresetPalette.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "app/shell/TypedNames.hpp"
 #include "editor/AtomicFile.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QDir>
 #include <QFile>

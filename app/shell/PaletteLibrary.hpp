@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/shell/NewDocumentSheet.hpp"
-#include "formats/PaletteFileFormat.hpp"
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PaletteFileFormat.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "app/shell/EditorViewContent.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/UndoManager.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QEvent>
 #include <QVBoxLayout>

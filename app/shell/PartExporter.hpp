@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/DocumentExport.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QObject>
 #include <QString>

@@ -11,8 +11,8 @@
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PartEditor.hpp"
 #include "editor/MapEditorModel.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PartKind.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/project/PartKind.hpp"
 
 #include <QAction>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PartEditors.hpp"
 #include "editor/MapEditors.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QDialog>
 #include <QMessageBox>

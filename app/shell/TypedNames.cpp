@@ -1,6 +1,6 @@
 #include "app/shell/TypedNames.hpp"
 
-#include "formats/ProjectNames.hpp"
+#include "formats/project/ProjectNames.hpp"
 
 namespace pixmoor {
 

@@ -1,6 +1,6 @@
 #include "document/PixelDocument.hpp"
 
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "document/TextCharacters.hpp"
 #include "exports/ExportNames.hpp"
 #include "exports/JsonText.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/MapCells.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"

@@ -5,7 +5,7 @@
 #include "document/DocumentImage.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "document/PixelDocument.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 #include "maps/MapCells.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"

@@ -3,7 +3,7 @@
 // values layers as their resolved values.
 #include "exports/MapExport.hpp"
 
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/MapCells.hpp"
 #include "maps/MapRules.hpp"
 #include "maps/ProjectMap.hpp"

@@ -1,6 +1,6 @@
 #include "pictures/AnimatedPNG.hpp"
 
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 
 #include <string_view>
 

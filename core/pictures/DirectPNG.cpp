@@ -3,8 +3,8 @@
 // 8 or 16 bits, not interlaced) inflated with ISA-L and unfiltered here.
 #include "pictures/DirectPNG.hpp"
 
-#include "formats/ByteOrder.hpp"
-#include "formats/Inflate.hpp"
+#include "formats/streams/ByteOrder.hpp"
+#include "formats/streams/Inflate.hpp"
 #include "pictures/DirectColours.hpp"
 #include "pictures/DirectSpng.hpp"
 #include "pictures/PngPicture.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/PixelDocument.hpp"
-#include "formats/Pattern.hpp"
+#include "formats/patterns/Pattern.hpp"
 #include "pictures/ImageFitting.hpp"
 #include "pictures/SourceImage.hpp"
 

@@ -1,6 +1,6 @@
 #include "pictures/PictureCapacity.hpp"
 
-#include "formats/ByteOrder.hpp"
+#include "formats/streams/ByteOrder.hpp"
 
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PngPicture.hpp"

@@ -1,6 +1,6 @@
 #include "pictures/PngPicture.hpp"
 
-#include "formats/ByteStream.hpp"
+#include "formats/streams/ByteStream.hpp"
 
 #include <algorithm>
 

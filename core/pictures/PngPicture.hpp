@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/PngChunkReader.hpp"
+#include "formats/png/PngChunkReader.hpp"
 
 #include <array>
 #include <cstdint>

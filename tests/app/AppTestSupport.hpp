@@ -3,8 +3,8 @@
 #include "BlankParts.hpp"
 #include "PostedEvents.hpp"
 #include "app/shell/ArtworkDocument.hpp"
-#include "formats/PixmoorPalette.hpp"
-#include "formats/Project.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QApplication>
 #include <QComboBox>

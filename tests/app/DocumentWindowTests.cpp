@@ -16,7 +16,7 @@
 #include "app/shell/ProjectWindow.hpp"
 #include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

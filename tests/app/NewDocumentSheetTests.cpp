@@ -2,7 +2,7 @@
 
 #include "PostedEvents.hpp"
 #include "app/shell/PaletteLibrary.hpp"
-#include "formats/PresetPalette.hpp"
+#include "formats/palettes/PresetPalette.hpp"
 
 #include <QApplication>
 #include <QComboBox>

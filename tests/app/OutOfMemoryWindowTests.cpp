@@ -4,7 +4,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/WindowFixture.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include <QMessageBox>
 #include <QTest>

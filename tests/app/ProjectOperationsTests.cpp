@@ -1,7 +1,7 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/AppTestSupport.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/ProjectLimits.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/project/ProjectLimits.hpp"
 
 #include <QUndoStack>
 

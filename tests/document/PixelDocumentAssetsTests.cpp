@@ -1,5 +1,5 @@
 #include "document/PixelDocument.hpp"
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "editor/DocumentExport.hpp"
 
 #include "editor/EditorModel.hpp"
-#include "formats/PatternFile.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/ScreenFile.hpp"
+#include "formats/patterns/PatternFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/screens/ScreenFile.hpp"
 
 #include <gtest/gtest.h>
 

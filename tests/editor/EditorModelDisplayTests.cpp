@@ -1,6 +1,6 @@
 #include "EditorTestSupport.hpp"
 
-#include "formats/Pattern.hpp"
+#include "formats/patterns/Pattern.hpp"
 #include "paint/BitmapText.hpp"
 #include "paint/Selection.hpp"
 

@@ -4,8 +4,8 @@
 // documents of tens of thousands of frames cost little here.
 #include "EditorTestSupport.hpp"
 
-#include "formats/DocumentFile.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <gtest/gtest.h>
 

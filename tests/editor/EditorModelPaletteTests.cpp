@@ -1,6 +1,6 @@
 #include "EditorTestSupport.hpp"
 
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <gtest/gtest.h>
 

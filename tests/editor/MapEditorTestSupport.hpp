@@ -6,7 +6,7 @@
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoCommands.hpp"
 #include "editor/UndoManager.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/LayerOperations.hpp"
 
 #include <QUndoStack>

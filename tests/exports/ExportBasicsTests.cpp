@@ -6,7 +6,7 @@
 #include "exports/LdtkExport.hpp"
 #include "exports/MapExport.hpp"
 #include "exports/TiledExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <QImage>

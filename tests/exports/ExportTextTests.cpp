@@ -4,7 +4,7 @@
 #include "exports/JsonText.hpp"
 #include "exports/LdtkExport.hpp"
 #include "exports/TiledExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
 #include "BlankParts.hpp"

@@ -1,5 +1,5 @@
 #include "exports/LdtkExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
 #include "BlankParts.hpp"

@@ -1,5 +1,5 @@
 #include "exports/TiledExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 #include "BlankParts.hpp"
 

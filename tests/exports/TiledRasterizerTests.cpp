@@ -5,7 +5,7 @@
 #include "ChildProgram.hpp"
 #include "document/DocumentImage.hpp"
 #include "exports/TiledExport.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 #include "maps/MapRenderer.hpp"
 #include "maps/ProjectMap.hpp"
 

@@ -3,8 +3,8 @@
 // written, and where it refuses, the writer refuses the same project with the
 // same error. The limits are set small here, at exactly what each addition
 // needs and one under it.
-#include "formats/Project.hpp"
-#include "formats/ProjectLimits.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/project/ProjectLimits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 // tests, which run each file in a process of its own and measure it.
 
 #include "formats/HostileFiles.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -3,8 +3,8 @@
 // frame is made), whatever else the file holds, and the writer refuses to
 // save what the reader would refuse; everything within them saves and opens.
 #include "formats/CraftedDocuments.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include <gtest/gtest.h>
 

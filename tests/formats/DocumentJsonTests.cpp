@@ -1,5 +1,5 @@
-#include "formats/DocumentJson.hpp"
-#include "formats/LegacyUpgrade.hpp"
+#include "formats/legacy/DocumentJson.hpp"
+#include "formats/legacy/LegacyUpgrade.hpp"
 
 #include "document/PixelDocument.hpp"
 

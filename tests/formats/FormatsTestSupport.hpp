@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BlankParts.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 // Used by the format tests, the thumbnailer's and the preview's tests and the
 // hostile-files benchmark.
 
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
-#include "formats/ByteOutput.hpp"
-#include "formats/ZipReader.hpp"
-#include "formats/ZipStreamWriter.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <algorithm>
 #include <iterator>

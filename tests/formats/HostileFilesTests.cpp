@@ -1,10 +1,10 @@
 // Crafted files of a few KiB that declare, or inflate to, gigabytes: each is
 // refused (or opened) by the project reader with the limits the editor uses,
 // in bounded memory.
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/HostileFiles.hpp"
-#include "formats/Project.hpp"
-#include "formats/ZipReader.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/zip/ZipReader.hpp"
 #include "pictures/ChildPeak.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "formats/Inflate.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/streams/Inflate.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 
 #include "RunFile.hpp"
 #include "document/PixelDocument.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QImage>
 

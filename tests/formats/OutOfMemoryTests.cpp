@@ -5,9 +5,9 @@
 
 #include "document/PixelDocument.hpp"
 #include "document/WorkerPool.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 #include "OutOfMemorySweep.hpp"
 #include "pictures/LimitedChild.hpp"
 

@@ -3,9 +3,9 @@
 // whoever takes them, the read finishes when no worker is free, and what a
 // row throws (memory running out) reaches the caller on either thread.
 #include "document/WorkerPool.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
-#include "formats/PixmoorPNGReading.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNGReading.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

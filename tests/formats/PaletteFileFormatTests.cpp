@@ -1,4 +1,4 @@
-#include "formats/PaletteFileFormat.hpp"
+#include "formats/palettes/PaletteFileFormat.hpp"
 
 #include "formats/PalettePrinting.hpp"
 #include "formats/FormatsTestSupport.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 
 #include <ostream>
 

@@ -1,5 +1,5 @@
-#include "formats/ParallelDeflate.hpp"
-#include "formats/ByteOutput.hpp"
+#include "formats/streams/ParallelDeflate.hpp"
+#include "formats/streams/ByteOutput.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,5 +1,5 @@
-#include "formats/Pattern.hpp"
-#include "formats/PatternFile.hpp"
+#include "formats/patterns/Pattern.hpp"
+#include "formats/patterns/PatternFile.hpp"
 
 #include "document/Json.hpp"
 

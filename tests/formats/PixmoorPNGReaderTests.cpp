@@ -1,11 +1,11 @@
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include "DocumentSamples.hpp"
 #include "FixedSequence.hpp"
 #include "Sanitizers.hpp"
 #include "formats/HostileFiles.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
-#include "formats/PixmoorPalette.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 #include "formats/FormatsTestSupport.hpp"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 
 #include "DocumentSamples.hpp"
-#include "formats/PixmoorPalette.hpp"
-#include "formats/ScreenFile.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
+#include "formats/screens/ScreenFile.hpp"
 #include "formats/FormatsTestSupport.hpp"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "formats/PixmoorPalette.hpp"
+#include "formats/palettes/PixmoorPalette.hpp"
 #include "formats/FormatsTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "formats/PixmoorPNGChunks.hpp"
-#include "formats/PngChunkReader.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/png/PngChunkReader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "formats/PresetPalette.hpp"
+#include "formats/palettes/PresetPalette.hpp"
 
 #include "formats/PalettePrinting.hpp"
 

@@ -1,7 +1,7 @@
-#include "formats/Project.hpp"
-#include "formats/ByteOutput.hpp"
-#include "formats/ZipReader.hpp"
-#include "formats/ZipStreamWriter.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include "DocumentSamples.hpp"
 #include "FixedSequence.hpp"

@@ -4,9 +4,9 @@
 // refuses the file written at the limit with the same error. The limits are
 // set small here, so that the files stay small; the defaults are checked
 // against what earlier versions wrote.
-#include "formats/DocumentFile.hpp"
-#include "formats/Project.hpp"
-#include "formats/ZipReader.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/zip/ZipReader.hpp"
 
 #include "formats/FormatsTestSupport.hpp"
 

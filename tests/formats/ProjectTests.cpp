@@ -1,5 +1,5 @@
-#include "formats/Project.hpp"
-#include "formats/ProjectNames.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/project/ProjectNames.hpp"
 
 #include "document/Json.hpp"
 #include "formats/FormatsTestSupport.hpp"

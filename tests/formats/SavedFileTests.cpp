@@ -3,7 +3,7 @@
 // to the documents it was given. The fixtures were made from
 // savedFixtureProject() below; PIXMOOR_UPDATE_FIXTURES=1 writes them again
 // (only ever wanted for a new fixture: the old ones stand for files users have).
-#include "formats/Project.hpp"
+#include "formats/project/Project.hpp"
 
 #include "DocumentSamples.hpp"
 #include "formats/FormatsTestSupport.hpp"

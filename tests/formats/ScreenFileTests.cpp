@@ -1,4 +1,4 @@
-#include "formats/ScreenFile.hpp"
+#include "formats/screens/ScreenFile.hpp"
 
 #include "document/PixelDocument.hpp"
 

@@ -2,11 +2,11 @@
 // by fixtures/zip/make_fixtures.py with Python's zipfile, Info-ZIP's zip and
 // by hand), on damaged ones, and the manifest's own bounds.
 #include "document/Json.hpp"
-#include "formats/ByteOutput.hpp"
-#include "formats/DocumentFile.hpp"
-#include "formats/Project.hpp"
-#include "formats/ZipReader.hpp"
-#include "formats/ZipStreamWriter.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/files/DocumentFile.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include "formats/HostileFiles.hpp"
 

@@ -1,6 +1,6 @@
-#include "formats/ZipReader.hpp"
-#include "formats/ByteOutput.hpp"
-#include "formats/ZipStreamWriter.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 #include "formats/HostileFiles.hpp"
 
 #include <gtest/gtest.h>

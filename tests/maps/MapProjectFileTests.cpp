@@ -1,6 +1,6 @@
 // Maps inside a project file: what a stored map may hold and how its JSON is laid out.
-#include "formats/Project.hpp"
-#include "formats/ZipReader.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/zip/ZipReader.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -12,8 +12,8 @@
 // are named relative to this folder.
 #include "../formats/HostileFiles.hpp"
 #include "PictureSamples.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 
 #include <QBuffer>
 #include <QByteArray>

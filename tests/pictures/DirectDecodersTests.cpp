@@ -1,7 +1,7 @@
 #include "pictures/DirectDecoders.hpp"
 
 #include "pictures/EncodedPicture.hpp"
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 
 #include <QColorSpace>
 #include <QFile>

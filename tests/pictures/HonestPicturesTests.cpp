@@ -9,7 +9,7 @@
 #include "pictures/CraftedPictures.hpp"
 #include "pictures/PictureSamples.hpp"
 
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PictureCapacity.hpp"
 #include "pictures/PngPicture.hpp"

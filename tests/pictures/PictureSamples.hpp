@@ -4,7 +4,7 @@
 // know exactly what each file holds: RGBA PNGs, animated PNGs, animated GIFs
 // and icon files with several images.
 
-#include "formats/PixmoorPNGChunks.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 #include "pictures/SourceImage.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // files through the thumbnailer program.
 #include "DocumentPreview.hpp"
 #include "formats/CraftedDocuments.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "pictures/ChildPeak.hpp"
 #include "thumbnail/SampleFiles.hpp"
 

@@ -6,7 +6,7 @@
 #include "EventCeiling.hpp"
 #include "PreviewWindow.hpp"
 #include "document/WorkerPool.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
 #include "OutOfMemorySweep.hpp"
 #include "pictures/LimitedChild.hpp"

@@ -6,7 +6,7 @@
 #include "thumbnail/SampleFiles.hpp"
 
 #include "EventCeiling.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/HostileFiles.hpp"
 
 #include <QApplication>

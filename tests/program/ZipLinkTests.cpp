@@ -2,9 +2,9 @@
 // no ZIP library, nor the libcrypto one brings, is loaded, before or after an
 // archive is written and read back.
 
-#include "formats/ByteOutput.hpp"
-#include "formats/ZipReader.hpp"
-#include "formats/ZipStreamWriter.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <gtest/gtest.h>
 

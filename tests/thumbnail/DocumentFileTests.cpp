@@ -1,5 +1,5 @@
-#include "formats/ByteSource.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/streams/ByteSource.hpp"
+#include "formats/files/DocumentFile.hpp"
 
 #include "thumbnail/SampleFiles.hpp"
 

@@ -4,8 +4,8 @@
 // tests (both open files the way a file browser hands them over).
 
 #include "document/PixelDocument.hpp"
-#include "formats/PixmoorPNG.hpp"
-#include "formats/Project.hpp"
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/project/Project.hpp"
 
 #include <QDir>
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "Thumbnail.hpp"
 #include "document/WorkerPool.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
 #include "OutOfMemorySweep.hpp"
 #include "pictures/LimitedChild.hpp"

@@ -3,7 +3,7 @@
 #include "thumbnail/SampleFiles.hpp"
 
 #include "document/DocumentSummary.hpp"
-#include "formats/DocumentFile.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "paint/BitmapText.hpp"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "app/shell/ArtworkMapDocument.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
-#include "formats/ProjectPart.hpp"
+#include "formats/project/ProjectPart.hpp"
 
 #include <QUndoStack>
 

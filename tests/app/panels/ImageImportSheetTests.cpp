@@ -4,7 +4,7 @@
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/FailingRunner.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 #include "pictures/PictureSamples.hpp"
 
 #include <QAbstractButton>

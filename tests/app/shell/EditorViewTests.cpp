@@ -1,7 +1,7 @@
 #include "app/shell/EditorView.hpp"
 #include "app/shell/PartExporter.hpp"
 #include "editor/EditorModel.hpp"
-#include "formats/ScreenFile.hpp"
+#include "formats/screens/ScreenFile.hpp"
 #include "app/AppTestSupport.hpp"
 
 #include <QApplication>

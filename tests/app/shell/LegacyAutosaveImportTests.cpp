@@ -1,7 +1,7 @@
 #include "app/shell/LegacyAutosaveImport.hpp"
 
-#include "formats/DocumentJson.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/legacy/DocumentJson.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 #include "paint/BrushModeSettings.hpp"
 
 #include <QTemporaryDir>

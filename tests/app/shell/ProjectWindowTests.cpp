@@ -9,7 +9,7 @@
 #include "editor/EditorModel.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
-#include "formats/PixmoorPNG.hpp"
+#include "formats/png/PixmoorPNG.hpp"
 #include "app/AppTestSupport.hpp"
 
 #include <QAction>

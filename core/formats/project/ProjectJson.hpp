@@ -1,0 +1,97 @@
+#pragma once
+
+// The JSON entries of a project file (the manifest, each map) read as their
+// text streams out of the archive: parsed piece by piece into values, while
+// what the values will cost once decoded is counted against a budget, so that
+// the text is never held whole and a file is refused as soon as it passes a
+// limit. Runs of white space between tokens are passed over as they arrive:
+// padding costs only the time to inflate it.
+//
+// The manifest's tile property values, which a project can hold by the
+// million, are gathered straight into lists of integers (8 bytes a value)
+// rather than one JSON value each (16 bytes and more).
+//
+// What the decoders never look at costs nothing held: the value under a key
+// they do not read (in the manifest's root, parts and maps, and in a map's
+// root and layers) is parsed and dropped, a string of it passed over without
+// being kept. Every other string is refused as soon as it passes
+// `Bounds::text`, before the parser holds more of it; a map layer's cells
+// and values as soon as they pass the cells the map declares. A NUL byte
+// anywhere, or anything but white space after the value, is not JSON.
+
+#include "formats/streams/ByteStream.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace pixmoor::projectJson {
+
+// What a JSON entry may hold. Each count bounds the entries of one kind in
+// the whole text; `budget` bounds what the decoded values cost, as the
+// reader counts it (a few dozen bytes a value and key, and the characters of
+// every string too long to sit in place).
+struct Bounds {
+    uint64_t budget = UINT64_MAX;
+    // Only for the manifest: objects in the root's "parts" and "maps", tile
+    // properties in every part's "properties", and their values together.
+    uint64_t parts = UINT64_MAX;
+    uint64_t maps = UINT64_MAX;
+    uint64_t properties = UINT64_MAX;
+    uint64_t values = UINT64_MAX;
+    // The longest string kept, in bytes as the text spells it (escapes and
+    // all), keys included.
+    uint64_t text = UINT64_MAX;
+    // Only for the manifest: a root "format" above it is refused as soon as
+    // it is read, whatever limit the rest of the text would pass.
+    int64_t newestFormat = INT64_MAX;
+};
+
+enum class Verdict : uint8_t {
+    fits,
+    // Not JSON, nested deeper than json::maxNesting, or a tile property with
+    // more values than any part has patterns, or with values that are not
+    // integers, or a map layer with more cells than the map declares (the
+    // decoders would refuse those too).
+    notJson,
+    // A kept string longer than Bounds::text.
+    tooLongText,
+    // The manifest's format is newer than Bounds::newestFormat (Read::format).
+    newerFormat,
+    overBudget,
+    tooManyParts,
+    tooManyMaps,
+    tooManyProperties,
+    tooManyValues,
+};
+
+// Where the text is a manifest, its tile properties' values are gathered
+// apart: the property's "values" is then a binary value whose subtype is the
+// index of its list in `values`.
+enum class Shape : uint8_t { manifest, map };
+
+struct Read {
+    Verdict verdict = Verdict::fits;
+    // What the values cost, as the budget counts it (when they fit).
+    uint64_t spent = 0;
+    // The manifest's format (newerFormat).
+    int64_t format = 0;
+    nlohmann::json value;
+    std::vector<std::vector<int64_t>> values;
+};
+
+// What read() keeps: the values, the values but for the tile properties'
+// values (counted, and left as empty lists: for the programs that show a
+// file's first part), or nothing but the verdict (the writers check their own
+// text so).
+enum class Keep : uint8_t { all, allButPropertyValues, nothing };
+
+// Reads the text from `in` to its end.
+Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep = Keep::all);
+
+// The list a manifest property's "values" stands for, moved out of `read`;
+// nullptr when the value is not one of those read() left.
+std::vector<int64_t>* gatheredValues(const nlohmann::json& value, Read& read);
+
+} // namespace pixmoor::projectJson

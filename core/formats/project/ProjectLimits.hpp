@@ -1,0 +1,60 @@
+#pragma once
+
+// ProjectFileLimits as the project reader and writer both apply them: the
+// error that names a limit, the bounds a JSON entry is read within, and what
+// a verdict on one means.
+
+#include "formats/project/Project.hpp"
+#include "formats/project/ProjectJson.hpp"
+
+#include <optional>
+#include <span>
+
+namespace pixmoor::projectLimits {
+
+// tooLarge naming the limit and its value.
+ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits);
+
+// What the manifest is read within.
+projectJson::Bounds manifestBounds(const ProjectFileLimits& limits);
+
+// None when the JSON entry fits; else the error: tooLarge naming the limit
+// passed (`budget` is the one whose budget ran out: manifest or maps), or
+// `malformed` for a text that is not what it should be.
+std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::Limit budget,
+    const ProjectFileLimits& limits, const ProjectError& malformed);
+
+// The checks below are what the writer refuses before it encodes anything,
+// and what the commands that make parts, maps, tile properties and their
+// values, and frames and assets of a part, ask of what they would make, so
+// that the editor makes nothing it cannot save. Where they take a part index,
+// the part at that index is taken as given instead of as the project holds
+// it, and the index one past the last part stands for a part added.
+
+// The first count limit the project's parts pass (tile properties, then their
+// values), known without encoding anything.
+std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits);
+std::optional<ProjectError> propertiesPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t part, std::span<const TileProperty> properties);
+
+// What the documents of all parts count together (PixmoorPNG::documentBytes
+// each); saturates instead of overflowing.
+uint64_t documentsBytes(const Project& project);
+// The first limit the project passes with `document` as the part's: that
+// document's own as a document PNG under limits.documents
+// (PixmoorPNG::passedLimit), then the documents of all parts together.
+std::optional<ProjectWriteError> documentPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t part, const PixelDocument& document);
+
+// The first limit the project passes with `part` added: the part count, its
+// document (as above), then its tile properties with the others'.
+std::optional<ProjectWriteError> partPassed(const Project& project, const ProjectFileLimits& limits, const ProjectPart& part);
+// The map count with one more map.
+std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileLimits& limits);
+
+// The first count limit the project passes as it is (parts, maps, tile
+// properties, their values, then the documents together): the writer's check
+// before it encodes anything.
+std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits);
+
+} // namespace pixmoor::projectLimits

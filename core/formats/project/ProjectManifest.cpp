@@ -1,0 +1,182 @@
+#include "formats/project/ProjectManifest.hpp"
+
+#include "document/Json.hpp"
+#include "formats/project/ProjectJson.hpp"
+#include "formats/project/ProjectLimits.hpp"
+#include "formats/project/ProjectNames.hpp"
+
+namespace pixmoor::projectManifest {
+namespace {
+
+// The tile property in `value`, its values taken from the lists the reader
+// gathered them into.
+TileProperty property(nlohmann::json& value, projectJson::Read& read)
+{
+    std::vector<int64_t>* gathered = nullptr;
+    if (value.is_object())
+        if (const auto found = value.find("values"); found != value.end())
+            if ((gathered = projectJson::gatheredValues(*found, read)))
+                *found = nlohmann::json::array();
+    TileProperty result = json::decodeValue<TileProperty>(value);
+    if (gathered)
+        result.values = std::move(*gathered);
+    return result;
+}
+
+Part part(nlohmann::json& value, projectJson::Read& read)
+{
+    Part result;
+    result.name = json::stringAt(value, "name");
+    result.file = json::stringAt(value, "file");
+    if (json::optional(value, "properties")) {
+        nlohmann::json& properties = value["properties"];
+        json::expectArray(properties);
+        result.properties.reserve(properties.size());
+        for (nlohmann::json& element : properties)
+            result.properties.push_back(property(element, read));
+    }
+    if (const auto* metatiles = json::optional(value, "metatiles"))
+        result.metatiles = json::arrayOf<Metatile>(*metatiles);
+    return result;
+}
+
+Map map(const nlohmann::json& value)
+{
+    return { json::stringAt(value, "name"), json::stringAt(value, "file") };
+}
+
+Manifest manifest(nlohmann::json& root, projectJson::Read& read)
+{
+    Manifest result;
+    result.format = json::integerAt(root, "format");
+    json::required(root, "parts");
+    nlohmann::json& parts = root["parts"];
+    json::expectArray(parts);
+    result.parts.reserve(parts.size());
+    for (nlohmann::json& element : parts) {
+        result.parts.push_back(part(element, read));
+        element = nullptr; // what it held is in the part now
+    }
+    if (const auto* maps = json::optional(root, "maps")) {
+        json::expectArray(*maps);
+        result.maps.reserve(maps->size());
+        for (const nlohmann::json& element : *maps)
+            result.maps.push_back(map(element));
+    }
+    return result;
+}
+
+// `decode` run as the strict decoders run: any failure is none.
+template <class Decode> auto decoded(Decode&& decode) -> std::optional<decltype(decode())>
+{
+    try {
+        return decode();
+    } catch (const JsonDecodeFailure&) {
+    } catch (const nlohmann::json::exception&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ProjectError entryError(ZipReader::Failure failure, const std::string& entry, ProjectError other)
+{
+    switch (failure) {
+    case ZipReader::Failure::encrypted: return ProjectError::encryptedEntry(entry);
+    case ZipReader::Failure::unsupportedMethod: return ProjectError::unsupportedCompression(entry);
+    default: return other;
+    }
+}
+
+std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFileLimits& limits, bool propertyValues)
+{
+    using Limit = ProjectError::Limit;
+    const std::string path(projectEntries::manifestPath);
+    auto stream = archive.stream(path, limits.manifest);
+    if (!stream && stream.error() == ZipReader::Failure::tooLarge)
+        return std::unexpected(projectLimits::passed(Limit::manifest, limits));
+    if (!stream)
+        return std::unexpected(entryError(stream.error(), path, ProjectError::unreadable()));
+    // The format before any limit: a later version's manifest may pass them.
+    projectJson::Bounds bounds = projectLimits::manifestBounds(limits);
+    bounds.newestFormat = currentFormat;
+    projectJson::Read text = projectJson::read(**stream, projectJson::Shape::manifest, bounds,
+        propertyValues ? projectJson::Keep::all : projectJson::Keep::allButPropertyValues);
+    if (text.verdict == projectJson::Verdict::newerFormat)
+        return std::unexpected(ProjectError::unsupportedFormat(text.format));
+    if ((*stream)->failed()) {
+        if ((*stream)->failure() == ZipReader::Failure::tooLarge)
+            return std::unexpected(projectLimits::passed(Limit::manifest, limits));
+        return std::unexpected(ProjectError::unreadable());
+    }
+    if (auto refused = projectLimits::refusal(text.verdict, Limit::manifest, limits, ProjectError::unreadable()))
+        return std::unexpected(*refused);
+    auto result = decoded([&] { return manifest(text.value, text); });
+    if (!result)
+        return std::unexpected(ProjectError::unreadable());
+    if (result->format > currentFormat)
+        return std::unexpected(ProjectError::unsupportedFormat(result->format));
+    return std::move(*result);
+}
+
+std::expected<ProjectMap, ProjectError> readMap(
+    ZipReader& archive, const Map& entry, uint64_t& budget, const ProjectFileLimits& limits)
+{
+    using Limit = ProjectError::Limit;
+    const ProjectError invalid = ProjectError::invalidMap(entry.name);
+    auto stream = archive.stream(entry.file, budget);
+    if (!stream && stream.error() == ZipReader::Failure::tooLarge)
+        return std::unexpected(projectLimits::passed(Limit::maps, limits));
+    if (!stream)
+        return std::unexpected(entryError(stream.error(), entry.file, invalid));
+    const projectJson::Read text = projectJson::read(**stream, projectJson::Shape::map, { .budget = budget, .text = limits.text });
+    if ((*stream)->failed())
+        return std::unexpected((*stream)->failure() == ZipReader::Failure::tooLarge
+                ? projectLimits::passed(Limit::maps, limits)
+                : invalid);
+    if (auto refused = projectLimits::refusal(text.verdict, Limit::maps, limits, invalid))
+        return std::unexpected(*refused);
+    budget -= text.spent;
+    auto map = decodeJson<ProjectMap>(text.value);
+    if (!map)
+        return std::unexpected(invalid);
+    map->name = entry.name;
+    return std::move(*map);
+}
+
+} // namespace pixmoor::projectManifest
+
+namespace pixmoor::projectEntries {
+
+std::string_view folder(PartKind kind)
+{
+    switch (kind) {
+    case PartKind::screen: return "screens";
+    case PartKind::sprite: return "sprites";
+    case PartKind::tile: return "tiles";
+    }
+    return "screens";
+}
+
+std::string fileName(std::string_view name)
+{
+    std::string result(name);
+    for (char& c : result) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == ':' || c == '\\' || byte < 0x20 || byte == 0x7F)
+            c = '-';
+    }
+    return result;
+}
+
+std::string PathTable::path(std::string_view folder, std::string_view name, std::string_view extension)
+{
+    const std::string stem = std::string(folder) + "/" + fileName(name);
+    std::string candidate = stem + "." + std::string(extension);
+    for (uint64_t number = 2; m_taken.contains(projectNames::caselessKey(candidate)); ++number)
+        candidate = stem + " " + std::to_string(number) + "." + std::string(extension);
+    m_taken.insert(projectNames::caselessKey(candidate));
+    return candidate;
+}
+
+} // namespace pixmoor::projectEntries

@@ -1,0 +1,93 @@
+#pragma once
+
+// The manifest "project.json", which names every part and map of a project
+// and the archive entry each lives in, and the maps' own entries: read as
+// they stream out of the archive, each inflated once.
+
+#include "formats/project/PartKind.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/zip/ZipReader.hpp"
+#include "maps/Metatile.hpp"
+#include "maps/TileProperty.hpp"
+
+#include <expected>
+#include <string>
+#include <unordered_set>
+#include <string_view>
+#include <vector>
+
+namespace pixmoor::projectManifest {
+
+// The manifest's format number: a file with a higher one was written by a
+// later version and is refused.
+inline constexpr int64_t currentFormat = 1;
+
+struct Part {
+    std::string name;
+    std::string file;
+    std::vector<TileProperty> properties;
+    std::vector<Metatile> metatiles;
+};
+
+// A map entry's "properties" and "metatiles", if any, are not read.
+struct Map {
+    std::string name;
+    std::string file;
+};
+
+struct Manifest {
+    int64_t format = currentFormat;
+    std::vector<Part> parts;
+    std::vector<Map> maps;
+};
+
+// What a failure to open an archive entry the project needs means: an
+// encrypted or otherwise compressed entry says so, anything else is `other`.
+ProjectError entryError(ZipReader::Failure failure, const std::string& entry, ProjectError other);
+
+// The archive's manifest, read within the limits; unreadable,
+// unsupportedFormat, tooLarge naming a limit, or an entry error. Without
+// `propertyValues` the tile properties are read with no values (they are
+// still counted against the limits), for the programs that show only a part.
+std::expected<Manifest, ProjectError> read(
+    ZipReader& archive, const ProjectFileLimits& limits, bool propertyValues = true);
+
+// The map in the entry at `path`, its cost taken from `budget` (what is left
+// of the maps limit); invalidMap naming it, tooLarge for the maps limit, or
+// an entry error.
+std::expected<ProjectMap, ProjectError> readMap(
+    ZipReader& archive, const Map& entry, uint64_t& budget, const ProjectFileLimits& limits);
+
+} // namespace pixmoor::projectManifest
+
+// The names of a project archive's entries, as the writer gives them out: one
+// document PNG per part in a folder by the part's kind, one JSON per map in
+// "maps", and the manifest. Readers follow the manifest only: no entry path is
+// ever used for anything but looking the entry up in the archive.
+
+namespace pixmoor::projectEntries {
+
+inline constexpr std::string_view manifestPath = "project.json";
+inline constexpr std::string_view mapFolder = "maps";
+
+// "screens", "sprites" or "tiles".
+std::string_view folder(PartKind kind);
+
+// The name as a file name: the path separators "/" and "\", the ":" that some
+// systems refuse, and control characters (a NUL would cut the path short)
+// become "-". These are single bytes in UTF-8 that never occur inside a
+// multi-byte sequence, so every other character stays whole. Nothing is
+// trimmed or shortened.
+std::string fileName(std::string_view name);
+
+// The archive paths given out during one write, compared as names ignoring
+// case, so that no two entries differ only in letter case.
+class PathTable {
+public:
+    std::string path(std::string_view folder, std::string_view name, std::string_view extension);
+
+private:
+    std::unordered_set<std::string> m_taken;
+};
+
+} // namespace pixmoor::projectEntries

@@ -1,0 +1,167 @@
+// Writing a project file: a ZIP archive holding one document PNG per part,
+// one JSON per map and, last, the manifest that names every part and map and
+// the entry it lives in (the entry names at the end of ProjectManifest.hpp). Whatever the reader with the
+// same limits would refuse is not written.
+
+#include "formats/project/Project.hpp"
+
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/streams/ParallelDeflate.hpp"
+#include "formats/project/ProjectJson.hpp"
+#include "formats/project/ProjectLimits.hpp"
+#include "formats/project/ProjectManifest.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <new>
+
+namespace pixmoor {
+namespace {
+
+using projectEntries::PathTable;
+
+// How part entries are compressed: a document PNG is deflated at level 9
+// already, and a second pass over most of it gains some 5 % of the file for
+// a sixth or more of the time of every open, so those bytes go in as stored
+// blocks; the image data of a blank canvas still shrinks tenfold.
+constexpr auto partCompression = ZipStreamWriter::Compression::quickOrStored;
+
+nlohmann::json entryJson(std::string_view name, std::string_view file)
+{
+    nlohmann::json entry = nlohmann::json::object();
+    entry["name"] = name;
+    entry["file"] = file;
+    return entry;
+}
+
+std::span<const uint8_t> bytesOfText(const std::string& text)
+{
+    return { reinterpret_cast<const uint8_t*>(text.data()), text.size() };
+}
+
+// The JSON text checked as the reader checks it: none when it fits, its cost
+// taken from `budget`.
+std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJson::Shape shape,
+    projectJson::Bounds bounds, ProjectError::Limit budgetLimit, const ProjectFileLimits& limits, uint64_t& budget)
+{
+    if (text.size() > budget)
+        return projectLimits::passed(budgetLimit, limits);
+    SpanStream in(text);
+    bounds.budget = budget;
+    const projectJson::Read read = projectJson::read(in, shape, bounds, projectJson::Keep::nothing);
+    if (auto refused = projectLimits::refusal(read.verdict, budgetLimit, limits, ProjectError::unreadable()))
+        return refused;
+    budget -= read.spent;
+    return std::nullopt;
+}
+
+// Writes the archive front to back into `output`: each part's document PNG is
+// made, compressed and written as it goes, never held whole. On a failure the
+// output has received part of an archive, which the caller discards.
+std::expected<void, ProjectWriteError> writeArchive(const Project& project, const ProjectFileLimits& limits,
+    const std::function<bool(std::span<const uint8_t>)>& output)
+{
+    using Limit = ProjectError::Limit;
+    const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+
+    // More parts, maps, properties, values or document bytes than the reader
+    // takes: nothing is encoded.
+    if (auto passed = projectLimits::countPassed(project, limits))
+        return std::unexpected(ProjectWriteError { *passed });
+
+    bool outputFailed = false;
+    ZipStreamWriter writer([&](std::span<const uint8_t> bytes) {
+        outputFailed = outputFailed || !output(bytes);
+        return !outputFailed;
+    });
+    PathTable paths;
+    // A save holds at most PixmoorPNG::defaultImageAllowance beyond the
+    // project, however large: a part's image data held compressed until its
+    // length is known, beside the deflaters of that image data and of the
+    // archive entry in flight, and the small buffers.
+    const uint64_t imageAllowance = PixmoorPNG::saveImageAllowance(ZipStreamWriter::memoryBound(partCompression));
+
+    nlohmann::json partEntries = nlohmann::json::array();
+    for (const ProjectPart& part : project.parts()) {
+        std::string path = paths.path(projectEntries::folder(part.kind()), part.name, "png");
+        if (!writer.begin(path, partCompression))
+            return unreadable;
+        auto png = PixmoorPNG::encode(
+            part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },
+            limits.documents, imageAllowance);
+        if (outputFailed)
+            return unreadable;
+        if (!png)
+            return std::unexpected(ProjectWriteError { png.error() });
+        if (!writer.end())
+            return unreadable;
+        nlohmann::json entry = entryJson(part.name, path);
+        if (!part.properties.empty())
+            entry["properties"] = part.properties;
+        if (!part.metatiles.empty())
+            entry["metatiles"] = part.metatiles;
+        partEntries.push_back(std::move(entry));
+    }
+
+    // The maps together, each counted as the reader counts it.
+    uint64_t mapBudget = limits.maps;
+    nlohmann::json mapEntries = nlohmann::json::array();
+    for (const ProjectMap& map : project.maps()) {
+        std::string path = paths.path(projectEntries::mapFolder, map.name, "json");
+        const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
+        const auto bytes = bytesOfText(text);
+        if (auto refused = refusedText(bytes, projectJson::Shape::map, { .text = limits.text }, Limit::maps, limits, mapBudget))
+            return std::unexpected(ProjectWriteError { *refused });
+        if (!writer.add(path, bytes))
+            return unreadable;
+        mapEntries.push_back(entryJson(map.name, path));
+    }
+
+    nlohmann::json manifest = nlohmann::json::object();
+    manifest["format"] = projectManifest::currentFormat;
+    manifest["parts"] = std::move(partEntries);
+    if (!mapEntries.empty())
+        manifest["maps"] = std::move(mapEntries);
+    // Keys come out sorted; two-space indentation.
+    const std::string text = manifest.dump(2);
+    manifest = nullptr;
+    const auto manifestBytes = bytesOfText(text);
+    // Its parts, maps, tile properties and their values were counted from
+    // the project before anything was encoded (countPassed); what only the
+    // text shows is checked here: its size and cost, and its strings.
+    uint64_t manifestBudget = limits.manifest;
+    if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, { .text = limits.text },
+            Limit::manifest, limits, manifestBudget))
+        return std::unexpected(ProjectWriteError { *refused });
+    if (!writer.add(projectEntries::manifestPath, manifestBytes) || !writer.finish())
+        return unreadable;
+    return {};
+}
+
+} // namespace
+
+std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
+{
+    std::vector<uint8_t> bytes;
+    auto written = write(appendingTo(bytes), limits);
+    if (!written)
+        return std::unexpected(written.error());
+    return bytes;
+}
+
+std::expected<void, ProjectWriteError> Project::write(
+    const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits) const
+{
+    try {
+        return writeArchive(*this, limits, output);
+    } catch (const nlohmann::json::exception&) {
+        // The JSON writer refuses a string that is not UTF-8.
+        return std::unexpected(ProjectWriteError { ProjectError::unreadable() });
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(ProjectWriteError { ProjectError::outOfMemory() });
+    }
+}
+
+} // namespace pixmoor
