@@ -19,15 +19,11 @@ constexpr size_t centralRecordSize = 46;
 constexpr size_t endRecordSize = 22;
 constexpr size_t zip64EndRecordSize = 56;
 constexpr size_t zip64LocatorSize = 20;
-constexpr uint32_t all32 = 0xFFFFFFFF;
-constexpr uint16_t zip64ExtraId = 0x0001;
 // Flag bits: traditional encryption (0), a data descriptor after the data (3),
 // strong encryption (6).
 constexpr uint16_t encryptedFlag = 0x0001;
 constexpr uint16_t descriptorFlag = 0x0008;
 constexpr uint16_t strongEncryptionFlag = 0x0040;
-constexpr uint16_t storedMethod = 0;
-constexpr uint16_t deflatedMethod = 8;
 // Compressed bytes are fetched from the source this many at a time: enough
 // for a file source to read them straight into place, past its own buffer.
 constexpr size_t fetchSize = FileSource::bufferSize / 2;
@@ -116,7 +112,7 @@ std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
                 return std::nullopt; // split over several disks
             return DirectoryPlace { readUInt64LE(end.data() + 48), readUInt64LE(end.data() + 40), readUInt64LE(end.data() + 32), end64 };
         }
-        if (place.offset == all32 || place.size == all32)
+        if (place.offset == zip64Marker || place.size == zip64Marker)
             return std::nullopt; // ZIP64 values with no ZIP64 record
         if (disk != 0 || directoryDisk != 0 || readUInt16LE(record + 8) != place.entries)
             return std::nullopt;
@@ -167,9 +163,9 @@ std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& s
         entry.compressedSize = readUInt32LE(record.data() + 20);
         entry.size = readUInt32LE(record.data() + 24);
         entry.headerOffset = readUInt32LE(record.data() + 42);
-        std::array<Wide, 3> wide { { { &entry.size, entry.size == all32 },
-            { &entry.compressedSize, entry.compressedSize == all32 },
-            { &entry.headerOffset, entry.headerOffset == all32 } } };
+        std::array<Wide, 3> wide { { { &entry.size, entry.size == zip64Marker },
+            { &entry.compressedSize, entry.compressedSize == zip64Marker },
+            { &entry.headerOffset, entry.headerOffset == zip64Marker } } };
         if (!readZip64Extra(std::span(variable).subspan(nameLength), wide))
             return std::unexpected(notZip);
         if (!index.emplace(entry.name, entries.size()).second)
@@ -229,7 +225,7 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
         return std::unexpected(Failure::damaged);
     uint32_t crc = readUInt32LE(header.data() + 14);
     uint64_t compressed = readUInt32LE(header.data() + 18), size = readUInt32LE(header.data() + 22);
-    std::array<Wide, 2> wide { { { &size, size == all32 }, { &compressed, compressed == all32 } } };
+    std::array<Wide, 2> wide { { { &size, size == zip64Marker }, { &compressed, compressed == zip64Marker } } };
     if (!readZip64Extra(std::span(variable).subspan(nameLength), wide))
         return std::unexpected(Failure::damaged);
     // With a descriptor, each field may be left 0 (some writers give the
@@ -380,7 +376,7 @@ void ZipReader::EntryStream::finish()
             return false;
         if (wide)
             return readUInt64LE(d + at + 4) == m_entry.compressedSize && readUInt64LE(d + at + 12) == m_entry.size;
-        return readUInt32LE(d + at + 4) == (m_entry.compressedSize & all32) && readUInt32LE(d + at + 8) == (m_entry.size & all32);
+        return readUInt32LE(d + at + 4) == (m_entry.compressedSize & zip64Marker) && readUInt32LE(d + at + 8) == (m_entry.size & zip64Marker);
     };
     const bool signed_ = available >= 4 && readUInt32LE(d) == dataDescriptorSignature;
     if (!(signed_ && (matches(4, false) || matches(4, true))) && !matches(0, false) && !matches(0, true))

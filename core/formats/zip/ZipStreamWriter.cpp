@@ -30,13 +30,11 @@ constexpr int quickLevel = 1;
 // the same: it costs little there, and on small files (whose palette and
 // headers are not compressed) level 9 gains a few percent more.
 constexpr size_t quickThreshold = size_t(1) << 20;
-constexpr uint16_t deflateMethod = 8;
 constexpr uint16_t plainVersion = 20;
 constexpr uint16_t zip64Version = 45;
 // Made on a Unix system; a regular file, rw-r--r--.
 constexpr uint16_t madeByUnix = 3 << 8;
 constexpr uint32_t regularFileAttributes = uint32_t(0100644) << 16;
-constexpr uint64_t no32 = 0xFFFFFFFF;
 
 // The MS-DOS time and date of the local time now, as ZIP stores them.
 std::pair<uint16_t, uint16_t> dosTimeNow()
@@ -139,7 +137,7 @@ bool ZipStreamWriter::begin(std::string_view path, Compression compression)
     appendUInt32LE(header, localHeaderSignature);
     appendUInt16LE(header, plainVersion);
     appendUInt16LE(header, entry.flags);
-    appendUInt16LE(header, deflateMethod);
+    appendUInt16LE(header, deflatedMethod);
     appendUInt16LE(header, entry.time);
     appendUInt16LE(header, entry.date);
     appendUInt32LE(header, 0); // CRC-32 and sizes: in the descriptor
@@ -194,7 +192,7 @@ bool ZipStreamWriter::end()
     entry.inflated = s.deflater->bytesIn();
     entry.deflated = s.deflater->bytesOut();
     s.deflater.reset();
-    if (!finished || entry.inflated >= no32 || entry.deflated >= no32) {
+    if (!finished || entry.inflated >= zip64Marker || entry.deflated >= zip64Marker) {
         s.failed = true;
         return false;
     }
@@ -221,12 +219,12 @@ bool ZipStreamWriter::finish()
     std::vector<uint8_t> record;
     for (const Entry& entry : s.entries) {
         record.clear();
-        const bool farOffset = entry.offset >= no32;
+        const bool farOffset = entry.offset >= zip64Marker;
         appendUInt32LE(record, centralRecordSignature);
         appendUInt16LE(record, uint16_t(madeByUnix | (farOffset ? zip64Version : plainVersion)));
         appendUInt16LE(record, uint16_t(farOffset ? zip64Version : plainVersion));
         appendUInt16LE(record, entry.flags);
-        appendUInt16LE(record, deflateMethod);
+        appendUInt16LE(record, deflatedMethod);
         appendUInt16LE(record, entry.time);
         appendUInt16LE(record, entry.date);
         appendUInt32LE(record, entry.crc);
@@ -238,10 +236,10 @@ bool ZipStreamWriter::finish()
         appendUInt16LE(record, 0); // disk
         appendUInt16LE(record, 0); // internal attributes
         appendUInt32LE(record, regularFileAttributes);
-        appendUInt32LE(record, uint32_t(farOffset ? no32 : entry.offset));
+        appendUInt32LE(record, uint32_t(farOffset ? zip64Marker : entry.offset));
         record.insert(record.end(), entry.path.begin(), entry.path.end());
         if (farOffset) {
-            appendUInt16LE(record, 0x0001); // ZIP64 extended information: the offset alone
+            appendUInt16LE(record, zip64ExtraId); // ZIP64 extended information: the offset alone
             appendUInt16LE(record, 8);
             appendUInt64LE(record, entry.offset);
         }
@@ -251,7 +249,7 @@ bool ZipStreamWriter::finish()
     const uint64_t directorySize = s.written - directoryStart;
     const uint64_t count = s.entries.size();
     record.clear();
-    const bool zip64 = directoryStart >= no32 || directorySize >= no32 || count >= 0xFFFF;
+    const bool zip64 = directoryStart >= zip64Marker || directorySize >= zip64Marker || count >= 0xFFFF;
     if (zip64) {
         const uint64_t end64Offset = s.written;
         appendUInt32LE(record, zip64EndRecordSignature);
@@ -274,8 +272,8 @@ bool ZipStreamWriter::finish()
     appendUInt16LE(record, 0);
     appendUInt16LE(record, uint16_t(zip64 ? 0xFFFF : count));
     appendUInt16LE(record, uint16_t(zip64 ? 0xFFFF : count));
-    appendUInt32LE(record, uint32_t(zip64 ? no32 : directorySize));
-    appendUInt32LE(record, uint32_t(zip64 ? no32 : directoryStart));
+    appendUInt32LE(record, uint32_t(zip64 ? zip64Marker : directorySize));
+    appendUInt32LE(record, uint32_t(zip64 ? zip64Marker : directoryStart));
     appendUInt16LE(record, 0); // comment
     return s.emit(record);
 }
