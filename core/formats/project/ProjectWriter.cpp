@@ -6,7 +6,6 @@
 #include "formats/project/Project.hpp"
 
 #include "formats/streams/ByteOutput.hpp"
-#include "formats/streams/ParallelDeflate.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectLimits.hpp"
 #include "formats/project/ProjectManifest.hpp"
@@ -14,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <new>
 
 namespace pixmoor {
