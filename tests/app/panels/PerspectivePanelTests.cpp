@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -35,6 +37,17 @@ using pixmoor::support::settle;
 
 // A next320 document of the given size with a 4 × 2 brush picked up from its
 // top-left corner (colour 7 on the first row), the active custom brush.
+// Clicks a check box on its box: it takes clicks on its box and text only,
+// not on the rest of the width its layout gives it, and the text's width
+// follows the fonts of the machine.
+void clickBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
 std::unique_ptr<EditorModel> modelWithBrush(TestEnvironment& environment, int64_t width = 320, int64_t height = 256)
 {
     PixelDocument document(CanvasFormat(TargetMode::next320, width, height, false));
@@ -99,7 +112,7 @@ TEST(PerspectivePanel, WithoutADraftShowsTheDefaultAndTheFirstEditOpensOne)
     EXPECT_EQ(panel.slider(Slider::brushScale)->accessibleName(), QStringLiteral("Perspective brush scale"));
     EXPECT_EQ(panel.slider(Slider::yaw)->accessibleName(), QStringLiteral("Yaw · Y"));
 
-    QTest::mouseClick(panel.toggle(Toggle::showGrid), Qt::LeftButton);
+    clickBox(panel.toggle(Toggle::showGrid));
     ASSERT_TRUE(model->perspectiveDraft());
     PerspectiveSettings expected = perspectivePanelDefault();
     expected.showGrid = false;
@@ -232,7 +245,7 @@ TEST(PerspectivePanel, ProjectionFollowsEveryChangeOfTheDraft)
     EXPECT_EQ(panel.projectedCaption()->text(), QStringLiteral("Projected · 4×2"));
 
     // Each edit asks again; the older request never publishes.
-    QTest::mouseClick(panel.toggle(Toggle::enabled), Qt::LeftButton);
+    clickBox(panel.toggle(Toggle::enabled));
     panel.slider(Slider::brushScale)->setSliderPosition(15); // 2×
     ASSERT_EQ(runner.jobs.size(), 3u);
     EXPECT_TRUE(panel.progress()->isVisible());
