@@ -68,6 +68,7 @@ std::vector<Image> images(std::span<const uint8_t> bytes, Damaged damaged)
                 break;
             image.minimumCodeSize = bytes[p++];
             image.dataStart = p;
+            image.transparentIndex = transparent;
             if (!skipSubBlocks(image.dataBytes)) {
                 image.whole = false;
                 if (damaged == Damaged::kept)
@@ -75,7 +76,6 @@ std::vector<Image> images(std::span<const uint8_t> bytes, Damaged damaged)
                 break;
             }
             image.delay = pending;
-            image.transparentIndex = transparent;
             pending.reset();
             transparent = -1;
             result.push_back(image);

@@ -38,8 +38,8 @@ struct Image {
 // at the first block that runs past the end of the bytes, so a damaged file
 // gives the images before the damage. Empty for bytes that are not a GIF.
 // With Damaged::kept, an image whose data runs past the end is given too, as
-// the last, not `whole` (its delay and transparency left out): a reader still
-// draws it.
+// the last, not `whole` (its delay left out): a reader still draws it, with
+// its transparent index.
 enum class Damaged { dropped, kept };
 std::vector<Image> images(std::span<const uint8_t> bytes, Damaged damaged = Damaged::dropped);
 

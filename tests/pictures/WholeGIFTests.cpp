@@ -1,0 +1,456 @@
+// The import's own decoder of a GIF of one image over its whole screen
+// (which Qt's reader refuses at the frame limit) gives, pixel for pixel, what
+// Qt's reader gives at the sizes Qt reads: colours past the table, a
+// transparent index past it, no table at all, data that ends early or is
+// damaged, interlaced rows, local tables and every disposal. The GIFs are
+// made byte by byte here, then also varied at random from a fixed seed.
+#include "pictures/PictureSamples.hpp"
+
+#include "pictures/SourceImage.hpp"
+#include "pictures/WholeGIF.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace pixmoor;
+
+namespace {
+
+using GIFBytes = std::vector<uint8_t>;
+using Table = std::vector<std::array<uint8_t, 3>>;
+
+// LZW codes packed from the lowest bit, each at its own width.
+struct CodePacker {
+    GIFBytes bytes;
+    uint32_t pending = 0;
+    unsigned count = 0;
+
+    void put(unsigned code, unsigned width)
+    {
+        pending |= code << count;
+        count += width;
+        while (count >= 8) {
+            bytes.push_back(uint8_t(pending));
+            pending >>= 8;
+            count -= 8;
+        }
+    }
+    GIFBytes done()
+    {
+        if (count > 0)
+            bytes.push_back(uint8_t(pending));
+        return bytes;
+    }
+};
+
+// One image's indices as codes of minimumCodeSize + 1 bits: a clear code
+// before every run that keeps the table from growing a bit, and an end code
+// unless `ended` is false.
+GIFBytes literalCodes(const std::vector<uint8_t>& indices, unsigned minimumCodeSize, bool ended = true)
+{
+    const unsigned clear = 1u << minimumCodeSize, width = minimumCodeSize + 1, run = std::max(clear - 2, 1u);
+    CodePacker packer;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % run == 0)
+            packer.put(clear, width);
+        packer.put(indices[i] & ((1u << width) - 1), width);
+    }
+    if (ended)
+        packer.put(clear + 1, width);
+    return packer.done();
+}
+
+// A GIF of one image over its screen of width × height, as a file a test
+// varies field by field.
+struct OneImageGIF {
+    int width = 7, height = 5;
+    std::optional<Table> global = Table { { 10, 20, 30 }, { 40, 50, 60 }, { 70, 80, 90 }, { 100, 110, 120 } };
+    uint8_t screenFlags = 0; // the table size field when there is no global table
+    std::optional<Table> local;
+    bool control = true;
+    int transparentIndex = -1;
+    uint8_t disposal = 0;
+    unsigned delayHundredths = 0;
+    bool interlaced = false;
+    uint8_t minimumCodeSize = 2;
+    GIFBytes data; // the LZW codes, cut into sub-blocks
+    bool terminated = true; // the data's terminator and the trailer follow it
+
+    GIFBytes bytes() const
+    {
+        GIFBytes out { 'G', 'I', 'F', '8', '9', 'a' };
+        samples::appendUInt16LE(out, unsigned(width));
+        samples::appendUInt16LE(out, unsigned(height));
+        auto tableBits = [](const Table& table) {
+            uint8_t bits = 0;
+            while ((size_t(2) << bits) < table.size())
+                ++bits;
+            return bits;
+        };
+        auto appendTable = [&](const Table& table) {
+            for (size_t i = 0; i < (size_t(2) << tableBits(table)); ++i) {
+                const auto c = i < table.size() ? table[i] : std::array<uint8_t, 3> { 0, 0, 0 };
+                out.insert(out.end(), c.begin(), c.end());
+            }
+        };
+        out.insert(out.end(), { uint8_t(global ? 0x80 | tableBits(*global) : screenFlags), 0, 0 });
+        if (global)
+            appendTable(*global);
+        if (control) {
+            out.insert(out.end(), { 0x21, 0xF9, 4, uint8_t(disposal << 2 | (transparentIndex >= 0 ? 1 : 0)) });
+            samples::appendUInt16LE(out, delayHundredths);
+            out.insert(out.end(), { uint8_t(std::max(transparentIndex, 0)), 0 });
+        }
+        out.push_back(0x2C);
+        samples::appendUInt16LE(out, 0);
+        samples::appendUInt16LE(out, 0);
+        samples::appendUInt16LE(out, unsigned(width));
+        samples::appendUInt16LE(out, unsigned(height));
+        out.push_back(uint8_t((interlaced ? 0x40 : 0) | (local ? 0x80 | tableBits(*local) : 0)));
+        if (local)
+            appendTable(*local);
+        out.push_back(minimumCodeSize);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - at);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), data.begin() + long(at), data.begin() + long(at + n));
+        }
+        if (terminated)
+            out.insert(out.end(), { 0, 0x3B });
+        return out;
+    }
+};
+
+// Indices 0, 1, 2 … of `count` pixels, each taken modulo `modulo`, in an
+// order that leaves no two rows alike.
+std::vector<uint8_t> counting(size_t count, unsigned modulo)
+{
+    std::vector<uint8_t> indices(count);
+    for (size_t i = 0; i < count; ++i)
+        indices[i] = uint8_t((i * 5 + i / 7) % modulo);
+    return indices;
+}
+
+// What Qt's own GIF reader gives, in the import's colours.
+std::optional<SourceColours> qtColours(const GIFBytes& file)
+{
+    QByteArray data(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "gif");
+    QImage image;
+    if (!reader.read(&image))
+        return std::nullopt;
+    return SourceImage::rgbaPixels(image);
+}
+
+// The first few pixels where the two pictures differ, for a failure's message.
+std::string differences(const SourcePixels& ours, const SourceColours& qt, int64_t width)
+{
+    std::string text;
+    int shown = 0;
+    for (size_t i = 0; i < qt.size() && shown < 6; ++i) {
+        const SourceColour a = ours[i], b = qt[i];
+        if (a == b)
+            continue;
+        ++shown;
+        auto hex = [](SourceColour c) {
+            char s[16];
+            std::snprintf(s, sizeof s, "%02x%02x%02x%s", c.red, c.green, c.blue, c.transparent ? "/t" : "");
+            return std::string(s);
+        };
+        text += " (" + std::to_string(int64_t(i) % width) + ", " + std::to_string(int64_t(i) / width) + ") ours "
+            + hex(a) + " Qt's " + hex(b) + ";";
+    }
+    return text;
+}
+
+// Whether the decoder gives what Qt gives on `file`: the same pixels, or no
+// picture where Qt gives none.
+testing::AssertionResult readsAsQt(const GIFBytes& file, int width)
+{
+    const auto qt = qtColours(file);
+    const auto ours = WholeGIF::decoded(file);
+    if (!qt && !ours)
+        return testing::AssertionSuccess();
+    if (!qt || !ours)
+        return testing::AssertionFailure() << (qt ? "Qt reads it, the decoder does not" : "Qt does not read it");
+    if (ours->frames.size() != 1 || ours->frames[0].pixels.size() != qt->size())
+        return testing::AssertionFailure() << "sizes differ";
+    if (!std::ranges::equal(ours->frames[0].pixels, *qt))
+        return testing::AssertionFailure() << differences(ours->frames[0].pixels, *qt, width);
+    return testing::AssertionSuccess();
+}
+
+struct GIFCase {
+    const char* name;
+    std::function<OneImageGIF()> file;
+};
+
+OneImageGIF withIndices(std::vector<uint8_t> indices, std::function<void(OneImageGIF&)> change = {})
+{
+    OneImageGIF gif;
+    if (change)
+        change(gif);
+    gif.data = literalCodes(indices, gif.minimumCodeSize);
+    return gif;
+}
+
+OneImageGIF counted(unsigned modulo, std::function<void(OneImageGIF&)> change = {})
+{
+    OneImageGIF gif;
+    if (change)
+        change(gif);
+    gif.data = literalCodes(counting(size_t(gif.width * gif.height), modulo), gif.minimumCodeSize);
+    return gif;
+}
+
+const Table twoColours { { 200, 10, 10 }, { 10, 200, 10 } };
+
+class WholeGIFAsQt : public testing::TestWithParam<GIFCase> { };
+
+} // namespace
+
+TEST_P(WholeGIFAsQt, GivesQtsPixels)
+{
+    const OneImageGIF gif = GetParam().file();
+    EXPECT_TRUE(readsAsQt(gif.bytes(), gif.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WholeGIFAsQt,
+    testing::Values(GIFCase { "Plain", [] { return counted(4); } },
+        GIFCase { "Compressed",
+            [] {
+                OneImageGIF gif;
+                gif.data = samples::lzw(counting(35, 3), 2);
+                return gif;
+            } },
+        // Indices 2 and 3 past a table of two colours: white.
+        GIFCase { "IndexPastTheTable", [] { return counted(4, [](OneImageGIF& g) { g.global = twoColours; }); } },
+        // With a transparent index, inside the table or past it, every index
+        // past the table is clear too.
+        GIFCase { "TransparentIndexPastTheTable",
+            [] {
+                return counted(4, [](OneImageGIF& g) {
+                    g.global = twoColours;
+                    g.transparentIndex = 3;
+                });
+            } },
+        GIFCase { "TransparentIndexInTheTableWithIndicesPastIt",
+            [] {
+                return counted(8, [](OneImageGIF& g) {
+                    g.minimumCodeSize = 3;
+                    g.transparentIndex = 1;
+                });
+            } },
+        GIFCase { "TransparentIndexFarPastTheTable",
+            [] {
+                return counted(4, [](OneImageGIF& g) {
+                    g.global = twoColours;
+                    g.transparentIndex = 200;
+                });
+            } },
+        // No table at all: black, one colour more than the screen's size field names.
+        GIFCase { "NoTable",
+            [] {
+                return counted(16, [](OneImageGIF& g) {
+                    g.global.reset();
+                    g.minimumCodeSize = 4;
+                });
+            } },
+        GIFCase { "NoTableOfASizedScreen",
+            [] {
+                return counted(16, [](OneImageGIF& g) {
+                    g.global.reset();
+                    g.screenFlags = 0x02;
+                    g.minimumCodeSize = 4;
+                });
+            } },
+        GIFCase { "NoTableWithATransparentIndex",
+            [] {
+                return counted(8, [](OneImageGIF& g) {
+                    g.global.reset();
+                    g.minimumCodeSize = 3;
+                    g.transparentIndex = 2;
+                });
+            } },
+        GIFCase { "LocalTableOnly",
+            [] {
+                return counted(4, [](OneImageGIF& g) {
+                    g.global.reset();
+                    g.local = twoColours;
+                });
+            } },
+        GIFCase {
+            "LocalTableOverTheGlobalOne", [] { return counted(4, [](OneImageGIF& g) { g.local = twoColours; }); } },
+        // Data that ends early: the pixels it has, then black (clear with a
+        // transparent index).
+        GIFCase { "EndCodeEarly", [] { return withIndices(counting(11, 4)); } },
+        GIFCase { "EndCodeEarlyWithATransparentIndex",
+            [] { return withIndices(counting(11, 4), [](OneImageGIF& g) { g.transparentIndex = 9; }); } },
+        GIFCase { "TerminatorEarly",
+            [] {
+                OneImageGIF gif;
+                gif.data = literalCodes(counting(13, 4), 2, false);
+                return gif;
+            } },
+        GIFCase { "FileEndsInTheData",
+            [] {
+                OneImageGIF gif = counted(4);
+                gif.data.resize(5);
+                gif.terminated = false;
+                return gif;
+            } },
+        GIFCase { "FileEndsInACode",
+            [] {
+                OneImageGIF gif = counted(4);
+                gif.data.resize(1);
+                gif.terminated = false;
+                return gif;
+            } },
+        // No byte of data: no picture; an end code alone: a black one.
+        GIFCase { "NoData",
+            [] {
+                OneImageGIF gif;
+                gif.terminated = false;
+                return gif;
+            } },
+        GIFCase { "EmptyData", [] { return OneImageGIF {}; } },
+        GIFCase { "EndCodeOnly", [] { return withIndices({}); } },
+        // Interlaced rows, whole and cut short in each pass: the rows of the
+        // first three passes stand in for the rows below until those come.
+        GIFCase { "Interlaced",
+            [] {
+                return counted(4, [](OneImageGIF& g) {
+                    g.interlaced = true;
+                    g.height = 19;
+                });
+            } },
+        GIFCase { "InterlacedEndingInTheFirstPass",
+            [] {
+                return withIndices(counting(7 * 2 + 3, 4), [](OneImageGIF& g) { g.interlaced = true, g.height = 19; });
+            } },
+        GIFCase { "InterlacedEndingInTheSecondPass",
+            [] {
+                return withIndices(counting(7 * 4 + 2, 4), [](OneImageGIF& g) { g.interlaced = true, g.height = 19; });
+            } },
+        GIFCase { "InterlacedEndingInTheThirdPass",
+            [] {
+                return withIndices(counting(7 * 7 + 5, 4), [](OneImageGIF& g) { g.interlaced = true, g.height = 19; });
+            } },
+        GIFCase { "InterlacedEndingInTheLastPass",
+            [] {
+                return withIndices(counting(7 * 14 + 1, 4), [](OneImageGIF& g) { g.interlaced = true, g.height = 19; });
+            } },
+        GIFCase { "InterlacedEndingEarlyWithATransparentIndex",
+            [] {
+                return withIndices(counting(7 * 5 + 4, 4), [](OneImageGIF& g) {
+                    g.interlaced = true;
+                    g.height = 19;
+                    g.transparentIndex = 0;
+                });
+            } },
+        // The disposal of the one image changes nothing of it.
+        GIFCase { "DisposalNone", [] { return counted(4, [](OneImageGIF& g) { g.disposal = 1; }); } },
+        GIFCase { "DisposalToBackground",
+            [] {
+                return counted(4, [](OneImageGIF& g) {
+                    g.disposal = 2;
+                    g.transparentIndex = 1;
+                });
+            } },
+        GIFCase { "DisposalToPrevious", [] { return counted(4, [](OneImageGIF& g) { g.disposal = 3; }); } },
+        GIFCase { "NoControlBlock", [] { return counted(4, [](OneImageGIF& g) { g.control = false; }); } },
+        // Codes a damaged file holds: one past the table's next code, and a
+        // first code that is no index.
+        GIFCase { "CodePastTheTable",
+            [] {
+                OneImageGIF gif;
+                CodePacker packer;
+                for (const unsigned code : { 4u, 1u, 2u, 7u, 0u, 3u })
+                    packer.put(code, 3);
+                gif.data = packer.done();
+                return gif;
+            } },
+        GIFCase { "FirstCodePastTheIndices",
+            [] {
+                OneImageGIF gif;
+                CodePacker packer;
+                for (const unsigned code : { 4u, 6u, 1u, 2u, 3u })
+                    packer.put(code, 3);
+                gif.data = packer.done();
+                return gif;
+            } },
+        GIFCase { "NoClearCodeFirst",
+            [] {
+                OneImageGIF gif;
+                gif.data = { 0x00, 0x11 };
+                return gif;
+            } }),
+    [](const testing::TestParamInfo<GIFCase>& info) { return std::string(info.param.name); });
+
+TEST(WholeGIF, GivesQtsPixelsOnVariedAndDamagedFiles)
+{
+    // GIFs of every field varied at random, compressed as writers do, then
+    // often damaged: bytes of the data changed, or the file cut short.
+    std::mt19937 random(86);
+    auto below = [&](unsigned n) { return unsigned(random() % n); };
+    for (int run = 0; run < 600; ++run) {
+        OneImageGIF gif;
+        gif.width = int(1 + below(23));
+        gif.height = int(1 + below(23));
+        gif.minimumCodeSize = uint8_t(2 + below(7));
+        const unsigned indices = 1u << gif.minimumCodeSize;
+        auto table = [&] {
+            Table t(1 + below(indices + 4));
+            for (auto& c : t)
+                c = { uint8_t(random()), uint8_t(random()), uint8_t(random()) };
+            return t;
+        };
+        if (below(5) == 0)
+            gif.global.reset();
+        else
+            gif.global = table();
+        gif.screenFlags = uint8_t(below(8));
+        if (below(4) == 0)
+            gif.local = table();
+        gif.interlaced = below(3) == 0;
+        gif.transparentIndex = below(3) == 0 ? int(below(indices + 8)) : -1;
+        gif.disposal = uint8_t(below(4));
+        // Few colours, in runs, so that the codes stand for long strings.
+        std::vector<uint8_t> pixels(size_t(gif.width * gif.height));
+        const unsigned colours = 1 + below(indices + 4);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = i > 0 && below(4) != 0 ? pixels[i - 1] : uint8_t(below(colours) % indices);
+        if (below(8) == 0)
+            pixels.resize(below(unsigned(pixels.size()) + 1));
+        gif.data
+            = below(4) == 0 ? literalCodes(pixels, gif.minimumCodeSize) : samples::lzw(pixels, gif.minimumCodeSize);
+        // Now and then a minimum code size no writer uses, over codes at
+        // random after a clear code.
+        if (below(10) == 0) {
+            gif.minimumCodeSize = uint8_t(below(14));
+            CodePacker packer;
+            packer.put(1u << gif.minimumCodeSize, gif.minimumCodeSize + 1u);
+            for (size_t k = 0; k < pixels.size(); ++k)
+                packer.put(below(1u << std::min(gif.minimumCodeSize + 1, 12)), gif.minimumCodeSize + 1u);
+            gif.data = packer.done();
+        }
+        // (The first byte, which holds the clear code, is left alone.)
+        if (gif.data.size() > 1 && below(3) == 0)
+            for (unsigned k = 1 + below(3); k > 0; --k)
+                gif.data[1 + below(unsigned(gif.data.size()) - 1)] ^= uint8_t(1 + below(255));
+        if (below(6) == 0) {
+            gif.data.resize(below(unsigned(gif.data.size()) + 1));
+            gif.terminated = below(2) == 0;
+        }
+        const GIFBytes file = gif.bytes();
+        EXPECT_TRUE(readsAsQt(file, gif.width)) << "run " << run;
+    }
+}
