@@ -1,5 +1,6 @@
 #include "pictures/WholeGIF.hpp"
 
+#include "document/LargeBuffer.hpp"
 #include "pictures/GIFTiming.hpp"
 
 #include <algorithm>
@@ -213,7 +214,29 @@ public:
 private:
     using MutableRow = std::shared_ptr<SourceColour[]>;
 
-    MutableRow newRow() const { return std::make_shared_for_overwrite<SourceColour[]>(width_); }
+    // A row of fresh memory. Rows come in bands of large-buffer memory, each
+    // band as many rows as are made so far (up to a few MiB, and no more
+    // than the frame has), so the memory grows as rows are stored.
+    MutableRow newRow()
+    {
+        if (bandAt_ == bandRows_) {
+            const size_t rowBytes = width_ * sizeof(SourceColour), most = std::max<size_t>(1, bandBytes / rowBytes);
+            bandRows_ = std::max<size_t>(1, std::min({ made_, most, height_ > made_ ? height_ - made_ : 1 }));
+            const size_t bytes = bandRows_ * rowBytes;
+            std::unique_ptr<SourceColour[], BandFree> memory(
+                static_cast<SourceColour*>(allocateLargeBuffer(bytes)), BandFree { bytes });
+            band_ = std::move(memory);
+            bandAt_ = 0;
+        }
+        ++made_;
+        return MutableRow(band_, band_.get() + width_ * bandAt_++);
+    }
+
+    struct BandFree {
+        size_t bytes;
+        void operator()(SourceColour* memory) const noexcept { freeLargeBuffer(memory, bytes); }
+    };
+    static constexpr size_t bandBytes = size_t(8) << 20;
 
     // Whether every row is there: an interlaced image's last pass is over.
     bool done() const { return interlaced_ ? pass_ >= passes : y_ >= height_; }
@@ -290,6 +313,8 @@ private:
     std::vector<uint8_t> before_; // the last row stored whole, and its row
     SourcePixels::Row beforeRow_;
     size_t x_ = 0, y_ = 0, pass_ = 0;
+    MutableRow band_; // the band new rows are taken from
+    size_t bandRows_ = 0, bandAt_ = 0, made_ = 0;
 };
 
 } // namespace

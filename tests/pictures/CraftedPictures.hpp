@@ -454,6 +454,78 @@ inline Bytes flatFramesGIF(uint16_t width, uint16_t height, int frames)
     return out;
 }
 
+// LZW codes of `count` pixels of index 0 at the minimum code size of 2 as
+// they compress furthest: each code one pixel longer than the one before,
+// until the table is full, then its longest code, 4,091 pixels, over and over.
+// A 16384 × 16384 image takes some 100 KB.
+inline Bytes longestRunsLZW(uint64_t count)
+{
+    Bytes out;
+    uint32_t bits = 0;
+    int used = 0, width = 3;
+    auto put = [&](uint32_t code) {
+        bits |= code << used;
+        used += width;
+        while (used >= 8) {
+            out.push_back(uint8_t(bits));
+            bits >>= 8;
+            used -= 8;
+        }
+    };
+    // Every code after the first adds one to the reader's table, which
+    // widens its codes as the table reaches each power of two.
+    uint32_t next = 6;
+    auto added = [&](uint32_t code) {
+        put(code);
+        if (next < 4096 && ++next == (1u << width) && width < 12)
+            ++width;
+    };
+    put(4);
+    put(0);
+    for (uint64_t left = count - 1; left > 0;) {
+        // The next code stands for the string before it and a pixel more.
+        const uint32_t code = std::min<uint32_t>(next, 4095);
+        const uint64_t length = code - 4;
+        if (length > left) {
+            added(left == 1 ? 0 : uint32_t(left + 4)); // a code already in the table, for what is left
+            break;
+        }
+        added(code);
+        left -= length;
+    }
+    put(5);
+    if (used > 0)
+        out.push_back(uint8_t(bits));
+    return out;
+}
+
+// A GIF of one image of side × side over its whole screen, all of one colour
+// and compressed as far as LZW goes (longestRunsLZW), with `flipped` bytes
+// of its data inverted three quarters of the way in, as damage in a file
+// that otherwise holds its picture.
+inline Bytes longRunsGIF(uint16_t side, int flipped = 0)
+{
+    Bytes codes = longestRunsLZW(uint64_t(side) * side);
+    for (int k = 0; k < flipped; ++k)
+        codes[codes.size() * 3 / 4 + size_t(k) * 7] ^= 0xFF;
+    Bytes out { 'G', 'I', 'F', '8', '9', 'a' };
+    samples::appendUInt16LE(out, side);
+    samples::appendUInt16LE(out, side);
+    out.insert(out.end(), { 0xF1, 0, 0 }); // a global palette of 4 colours
+    out.insert(out.end(), { 40, 160, 90, 255, 0, 0, 0, 255, 0, 0, 0, 255 });
+    out.insert(out.end(), { 0x2C, 0, 0, 0, 0 });
+    samples::appendUInt16LE(out, side);
+    samples::appendUInt16LE(out, side);
+    out.insert(out.end(), { 0, 2 });
+    for (size_t p = 0; p < codes.size(); p += 255) {
+        const size_t n = std::min<size_t>(255, codes.size() - p);
+        out.push_back(uint8_t(n));
+        out.insert(out.end(), codes.begin() + long(p), codes.begin() + long(p + n));
+    }
+    out.insert(out.end(), { 0, 0x3B });
+    return out;
+}
+
 // An animated PNG of `frames` frames of width × height (of one bit a pixel
 // over a palette): the first the whole black canvas, each one after it one
 // white pixel.
@@ -631,6 +703,11 @@ inline std::vector<Case> files()
         { "TIFFUnderTheFlatLimit", tiff(8192, 8192) },
         { "FlatTIFF", flatTIFF(8192, 8192), true },
         { "GIFOfFortyLargeFrames", flatFramesGIF(4096, 4096, 40), true },
+        // A GIF at the frame limit of one colour in some 100 KB, whole and
+        // with four bytes of its data damaged late: each reads as the
+        // picture its data draws, held as one row of each colour.
+        { "GIFAtTheFrameLimitOfOneColour", longRunsGIF(16384), true },
+        { "GIFAtTheFrameLimitDamagedLate", longRunsGIF(16384, 4), true },
         { "AnimatedPNGOfFortyLargeFrames", flatFramesAPNG(4096, 4096, 40), true },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },

@@ -4,6 +4,7 @@
 // transparent index past it, no table at all, data that ends early or is
 // damaged, interlaced rows, local tables and every disposal. The GIFs are
 // made byte by byte here, then also varied at random from a fixed seed.
+#include "pictures/CraftedPictures.hpp"
 #include "pictures/PictureSamples.hpp"
 
 #include "pictures/SourceImage.hpp"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace pixmoor;
 
@@ -452,5 +454,33 @@ TEST(WholeGIF, GivesQtsPixelsOnVariedAndDamagedFiles)
         }
         const GIFBytes file = gif.bytes();
         EXPECT_TRUE(readsAsQt(file, gif.width)) << "run " << run;
+    }
+}
+
+TEST(WholeGIF, GivesQtsPixelsOnLongRunsWholeAndDamaged)
+{
+    // The codes of the longest strings LZW has, as a file of the frame
+    // limit holds them, over a picture Qt reads; and the same damaged.
+    for (const int flipped : { 0, 1, 4 })
+        for (const uint16_t side : { 300, 2000 }) {
+            EXPECT_TRUE(readsAsQt(crafted::longRunsGIF(side, flipped), side)) << side << " " << flipped;
+        }
+}
+
+TEST(WholeGIF, HoldsAPictureAtTheFrameLimitByWhatItsDataStores)
+{
+    // A picture of one colour at the frame limit, whole or damaged late: one
+    // row of each colour, whatever its size.
+    for (const int flipped : { 0, 4 }) {
+        const auto image = WholeGIF::decoded(crafted::longRunsGIF(16384, flipped));
+        ASSERT_TRUE(image) << flipped;
+        ASSERT_EQ(image->width * image->height, SourceImage::maxFramePixels);
+        const SourcePixels& pixels = image->frames[0].pixels;
+        EXPECT_EQ(pixels.row(0, 16384), pixels.row(8191, 16384));
+        EXPECT_EQ(pixels.front(), (SourceColour { 40, 160, 90, false }));
+        std::set<const SourceColour*> rows;
+        for (int64_t y = 0; y < 16384; ++y)
+            rows.insert(pixels.row(y, 16384));
+        EXPECT_LE(rows.size(), flipped == 0 ? 1u : 8u) << flipped;
     }
 }
