@@ -452,6 +452,51 @@ void refuseCraftedFiles(benchmark::State& state, bool baseline)
 
 } // namespace
 
+// A GIF at the frame limit, 16384 × 16384, which the import's own decoder
+// reads: diagonal stripes of four colours whose every row differs (6 MB of
+// file, a GiB of colours), and one colour in 100 KB, whole and damaged late.
+const std::vector<uint8_t>& largeGIF(int kind)
+{
+    static const std::vector<uint8_t> stripes = [] {
+        constexpr size_t side = SourceImage::maxFrameSide;
+        samples::GIFFrame frame;
+        frame.indices.resize(side * side);
+        for (size_t y = 0; y < side; ++y)
+            for (size_t x = 0; x < side; ++x)
+                frame.indices[y * side + x] = uint8_t((x + y) / 64 % 4);
+        frame.compressed = true;
+        const std::vector<std::array<uint8_t, 3>> palette { { 0, 0, 0 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+        return samples::gif(int(side), int(side), palette, { frame });
+    }();
+    static const std::vector<uint8_t> flat = crafted::longRunsGIF(uint16_t(SourceImage::maxFrameSide));
+    static const std::vector<uint8_t> damaged = crafted::longRunsGIF(uint16_t(SourceImage::maxFrameSide), 4);
+    return kind == 0 ? stripes : kind == 1 ? flat : damaged;
+}
+
+void decodeLargeGIF(benchmark::State& state, int kind, bool cold)
+{
+    const std::vector<uint8_t>& bytes = largeGIF(kind);
+    for (auto _ : state) {
+        if (cold)
+            freshMemory(state);
+        auto image = SourceImage::fromData(bytes);
+        if (!image)
+            state.SkipWithError("picture does not decode");
+        benchmark::DoNotOptimize(image);
+        state.PauseTiming();
+        image = {};
+        state.ResumeTiming();
+    }
+    state.counters["fileBytes"] = double(bytes.size());
+}
+
+BENCHMARK_CAPTURE(decodeLargeGIF, gif_stripes_16384x16384, 0, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(decodeLargeGIF, cold_gif_stripes_16384x16384, 0, true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MemsetFreshHugePages)->Arg(int64_t(4) << 28)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(decodeLargeGIF, gif_one_colour_16384x16384, 1, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(decodeLargeGIF, gif_one_colour_damaged_16384x16384, 2, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(refuseCraftedFiles, crafted_pictures, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(refuseCraftedFiles, baseline_small_png, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodePicture, png_1920x1080, false, false, false)->Unit(benchmark::kMillisecond);
