@@ -1,5 +1,6 @@
 #include "formats/project/CommandRefusal.hpp"
 
+#include "formats/files/DocumentFile.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
 #include <algorithm>
@@ -32,6 +33,12 @@ std::string refusalText(std::string_view doing, const CommandRefusal& refusal)
         break;
     }
     return std::string(doing) + " would make " + what + ".";
+}
+
+std::string refusalText(
+    std::string_view doing, const std::optional<CommandRefusal>& refusal, const ProjectWriteError& passed)
+{
+    return refusal ? refusalText(doing, *refusal) : description(passed);
 }
 
 std::optional<CommandRefusal> documentRefusal(const PixelDocument& made, uint64_t documentLimit)
@@ -82,7 +89,8 @@ std::optional<CommandRefusal> documentRefusal(
         error, CommandRefusal::Amount::projectBytes, projectLimits::documentsBytes(project, part, document));
 }
 
-std::optional<CommandRefusal> partRefusal(const ProjectWriteError& passed, const Project& project, const ProjectPart& part)
+std::optional<CommandRefusal> partRefusal(
+    const ProjectWriteError& passed, const Project& project, const ProjectPart& part)
 {
     const int64_t added = int64_t(project.parts().size());
     if (const auto* error = std::get_if<ProjectError>(&passed)) {

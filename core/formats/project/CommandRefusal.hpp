@@ -44,6 +44,10 @@ struct CommandRefusal {
 // The sentence of the refusal, `doing` naming the command as a sentence
 // starts with it: "Adding a frame", "Cutting into 16 × 16 sprites".
 std::string refusalText(std::string_view doing, const CommandRefusal& refusal);
+// The same, or the error's own sentence (description()) where `refusal` is
+// none: a limit no count of the command names.
+std::string refusalText(
+    std::string_view doing, const std::optional<CommandRefusal>& refusal, const ProjectWriteError& passed);
 
 // The limit of a document file the document a command would make passes
 // (PixmoorPNG::passedLimit), with what the document would hold of it.
@@ -59,7 +63,8 @@ std::optional<CommandRefusal> documentRefusal(
 std::optional<CommandRefusal> documentRefusal(
     const ProjectWriteError& passed, const Project& project, int64_t part, const PixelDocument& document);
 // `part` added (projectLimits::partPassed).
-std::optional<CommandRefusal> partRefusal(const ProjectWriteError& passed, const Project& project, const ProjectPart& part);
+std::optional<CommandRefusal> partRefusal(
+    const ProjectWriteError& passed, const Project& project, const ProjectPart& part);
 // One more map (projectLimits::mapPassed).
 std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project);
 // The tile properties of part `part` made `properties` (projectLimits::propertiesPassed).
