@@ -57,16 +57,20 @@ SheetPlacer::SheetPlacer(QDialog* sheet)
     sheet->installEventFilter(this);
 }
 
-QSize SheetPlacer::frameSize() const
+QMargins SheetPlacer::expectedFrame() const
 {
     // Until the window system has framed the sheet, its frame is taken to be
     // its window's, so that the place it opens at is the one it keeps.
     if (m_sheet->frameGeometry() != m_sheet->geometry() || !m_window)
-        return m_sheet->frameGeometry().size();
+        return {};
     const QRect outer = m_window->frameGeometry(), inner = m_window->geometry();
-    return m_sheet->size().grownBy(
-        QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()));
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+}
+
+QSize SheetPlacer::frameSize() const
+{
+    return m_sheet->frameGeometry().size().grownBy(expectedFrame());
 }
 
 void SheetPlacer::fitScreen()
@@ -91,8 +95,11 @@ void SheetPlacer::place()
     if (!m_sheet->isVisible() || !m_window)
         return;
     const QScreen* screen = m_window->screen();
+    // An unframed window is moved by its inside: the frame comes around it.
+    const QMargins frame = expectedFrame();
     const QPoint to
-        = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect());
+        = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect())
+        + QPoint(frame.left(), frame.top());
     if (to != m_sheet->pos())
         m_sheet->move(to);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -54,6 +55,9 @@ private:
     // Makes the showing sheet no larger than the available area of its
     // window's screen (its least size allowing), laid out first.
     void fitScreen();
+    // The frame the window system is expected to put around the sheet while
+    // it has not framed it yet (its window's); none once it has.
+    QMargins expectedFrame() const;
     // The sheet's size with its window frame, known or expected.
     QSize frameSize() const;
 

@@ -173,6 +173,10 @@ TEST_P(SheetFirstFrame, IsCentredOverItsWindowInsideTheScreenAndStays)
     window.setGeometry(available.adjusted(40, 40, -40, -40));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, eventCeilingMs));
+    // A window manager frames the window after it shows (and may move it):
+    // sheets open over windows long framed. Without one nothing frames it.
+    (void)QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, eventCeilingMs);
+    flushPostedEvents();
 
     FirstFrameWatch watch;
     std::shared_ptr<ManualRunner> held;
