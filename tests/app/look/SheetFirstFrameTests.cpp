@@ -185,7 +185,7 @@ TEST_P(SheetFirstFrame, IsCentredOverItsWindowInsideTheScreenAndStays)
     if (c.modal) {
         // Its own event loop runs until the dialog's first frame is seen.
         auto* poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, poll, [&] {
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
             if (!watch.dialog || !watch.dialog->isVisible())
                 return;
             poll->stop();
