@@ -260,13 +260,14 @@ public:
     void setOnUndoStep(Callback callback);
     // What the commands that make frames or assets, or make an asset larger,
     // ask of the document they would make before they change anything: the
-    // text naming the limit it passes, or none when it can be saved. The
-    // host of a project's part asks the project (the part's document PNG and
-    // the documents of all parts together); without one, the document's own
+    // text saying what the command (`doing`, "Adding a frame") would make and
+    // the limit it passes, or none when it can be saved. The host of a
+    // project's part asks the project (the part's document PNG and the
+    // documents of all parts together); without one, the document's own
     // limits as a document PNG (PixmoorPNG::passedLimit) apply.
-    using LimitCheck = std::function<std::optional<std::string>(const PixelDocument&)>;
+    using LimitCheck = std::function<std::optional<std::string>(const PixelDocument&, std::string_view doing)>;
     void setLimitCheck(LimitCheck check) { m_limitCheck = std::move(check); }
-    std::optional<std::string> limitPassed(const PixelDocument& document) const;
+    std::optional<std::string> limitPassed(const PixelDocument& document, std::string_view doing) const;
     // The window's undo history; every assignment limits it to undoLimit levels
     // (while it is empty) and observes it afresh.
     UndoManager* undoManager() const
@@ -693,10 +694,12 @@ private:
     void showFrame(int64_t index);
     // `grows`: the change may make frames or assets, or larger ones, and is
     // refused past a limit.
-    void changeAssets(const std::function<void(PixelDocument&)>& change, bool grows = false);
+    // `doing` names a command that may make the document larger
+    // (growingChange()); empty for one that never does.
+    void changeAssets(const std::function<void(PixelDocument&)>& change, std::string_view doing = {});
     // A content command that may make the document larger: the document it
     // would make is checked first; false, with errorMessage() set, when refused.
-    bool growingChange(const std::function<void(PixelDocument&)>& change);
+    bool growingChange(const std::function<void(PixelDocument&)>& change, std::string_view doing);
     void schedulePlaybackStep();
     void playbackStep();
     // Palette: a discrete change's steps around `change`, which runs only when `allowed`.

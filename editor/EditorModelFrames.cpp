@@ -2,6 +2,7 @@
 
 #include "editor/PlaybackScheduler.hpp"
 #include "formats/files/DocumentFile.hpp"
+#include "formats/project/CommandRefusal.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "paint/Painting.hpp"
 
@@ -52,22 +53,22 @@ void EditorModel::showFrame(int64_t index)
 
 // ---- Assets ----------------------------------------------------------------
 
-std::optional<std::string> EditorModel::limitPassed(const PixelDocument& document) const
+std::optional<std::string> EditorModel::limitPassed(const PixelDocument& document, std::string_view doing) const
 {
     if (m_limitCheck)
-        return m_limitCheck(document);
-    if (auto passed = PixmoorPNG::passedLimit(document))
-        return description(*passed);
+        return m_limitCheck(document, doing);
+    if (auto refusal = documentRefusal(document))
+        return refusalText(doing, *refusal);
     return std::nullopt;
 }
 
-bool EditorModel::growingChange(const std::function<void(PixelDocument&)>& change)
+bool EditorModel::growingChange(const std::function<void(PixelDocument&)>& change, std::string_view doing)
 {
     // Made on a copy (frames share their buffers), so a refusal changes
     // nothing; the copy is what the step then records.
     PixelDocument made = m_document;
     change(made);
-    if (auto refusal = limitPassed(made)) {
+    if (auto refusal = limitPassed(made, doing)) {
         setErrorMessage(std::move(*refusal));
         return false;
     }
@@ -75,14 +76,14 @@ bool EditorModel::growingChange(const std::function<void(PixelDocument&)>& chang
     return true;
 }
 
-void EditorModel::changeAssets(const std::function<void(PixelDocument&)>& change, bool grows)
+void EditorModel::changeAssets(const std::function<void(PixelDocument&)>& change, std::string_view doing)
 {
     if (m_isPlaying || gestureInProgress())
         return;
     const int64_t width = m_document.width();
     const int64_t height = m_document.height();
-    if (grows) {
-        if (!growingChange(change))
+    if (!doing.empty()) {
+        if (!growingChange(change, doing))
             return;
     } else {
         commandChange(change);
@@ -106,12 +107,12 @@ void EditorModel::selectAsset(int64_t index)
 
 void EditorModel::addAsset()
 {
-    changeAssets([](PixelDocument& document) { document.addAsset(); }, true);
+    changeAssets([](PixelDocument& document) { document.addAsset(); }, "Adding an asset");
 }
 
 void EditorModel::duplicateAsset()
 {
-    changeAssets([](PixelDocument& document) { document.duplicateAsset(); }, true);
+    changeAssets([](PixelDocument& document) { document.duplicateAsset(); }, "Duplicating the asset");
 }
 
 void EditorModel::deleteAsset()
@@ -148,7 +149,8 @@ void EditorModel::resizeAsset(int64_t width, int64_t height)
             Asset::blankFrame(resized.mode(), width, height, resized.format.halfWidth));
         asset.width = width;
         asset.height = height;
-        if (auto refusal = limitPassed(resized)) {
+        const std::string doing = "Resizing the asset to " + std::to_string(width) + " \u00D7 " + std::to_string(height);
+        if (auto refusal = limitPassed(resized, doing)) {
             setErrorMessage(std::move(*refusal));
             return;
         }
@@ -162,7 +164,8 @@ void EditorModel::addFrame(bool blank)
 {
     if (m_isPlaying || gestureInProgress())
         return;
-    growingChange([blank](PixelDocument& document) { document.addFrame(blank); });
+    growingChange(
+        [blank](PixelDocument& document) { document.addFrame(blank); }, blank ? "Adding a blank frame" : "Adding a frame");
 }
 
 void EditorModel::deleteFrame()

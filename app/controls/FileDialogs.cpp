@@ -1,5 +1,6 @@
 #include "app/controls/FileDialogs.hpp"
 
+#include "app/controls/SheetHost.hpp"
 #include "app/look/SheetPlacer.hpp"
 
 #include <QDir>
@@ -23,11 +24,32 @@ bool isFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+// Qt's own dialog, never the platform's: a platform's dialog opens where its
+// toolkit puts it, at times before it knows its size, half off the screen. As
+// a sheet it is laid out at its size within the screen and placed over its
+// window before it shows.
+void makeFileSheet(QFileDialog* dialog)
+{
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    makeSheet(dialog);
+    resizeSheetWithinScreen(dialog, dialog->size());
+}
+
 } // namespace
+
+QStringList runFileDialog(QFileDialog& dialog)
+{
+    makeFileSheet(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QStringList files = dialog.selectedFiles();
+    rememberDialogFolder(files.front());
+    return files;
+}
 
 void openFileDialog(QFileDialog* dialog, std::function<void(std::optional<QString> path)> chosen)
 {
-    makeSheet(dialog);
+    makeFileSheet(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto shared = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(chosen));
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, shared](int result) {

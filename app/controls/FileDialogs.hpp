@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,10 @@ namespace pixmoor {
 // once; the dialog deletes itself when it closes. A chosen path's folder
 // becomes the last folder used.
 void openFileDialog(QFileDialog* dialog, std::function<void(std::optional<QString> path)> chosen);
+// Runs a set-up file dialog window-modal over its parent until it closes, as
+// openFileDialog() shows it: the selected paths, or none when cancelled. A
+// chosen path's folder becomes the last folder used.
+QStringList runFileDialog(QFileDialog& dialog);
 
 // The folder a file dialog opened from `context` starts in: the folder of the
 // document of the window it belongs to (the nearest window up its parents

@@ -1,10 +1,6 @@
 #include "app/controls/SidePanelRules.hpp"
 
 #include "editor/EditorModel.hpp"
-#include "editor/UndoManager.hpp"
-
-#include <QMetaObject>
-#include <QPointer>
 
 #include <cmath>
 
@@ -79,39 +75,12 @@ const std::array<ViewButtonSpec, 6>& viewButtons()
     return buttons;
 }
 
-namespace {
-
-bool setupNext(const UndoManager* history)
-{
-    return history && history->canUndo()
-        && history->undoActionName() == QLatin1StringView(EditorModel::documentSetupAction);
-}
-
-// Undoing the Document Setup puts the earlier project back and drops the
-// window's editors, this one and the panel whose button asked among them: it
-// runs once the button's click has returned.
-void undoDocumentSetup(const EditorModel& editor)
-{
-    QMetaObject::invokeMethod(
-        editor.undoManager(),
-        [history = QPointer<UndoManager>(editor.undoManager())] {
-            if (setupNext(history))
-                history->undo();
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
-
-bool documentSetupNext(const EditorModel& editor)
-{
-    return setupNext(editor.undoManager());
-}
-
 bool viewButtonEnabled(ViewButton button, const EditorModel& editor)
 {
     switch (button) {
-    case ViewButton::undo: return editor.canUndo() || documentSetupNext(editor);
+    // The editor's own Undo and Redo leave the window's "Document Setup"
+    // alone (Edit ▸ Undo undoes it) and do not count it.
+    case ViewButton::undo: return editor.canUndo();
     case ViewButton::redo: return editor.canRedo();
     case ViewButton::zoomIn: return editor.canZoomIn();
     case ViewButton::zoomOut: return editor.canZoomOut();
@@ -136,12 +105,7 @@ QString viewButtonValue(ViewButton button, const EditorModel& editor)
 void runViewButton(ViewButton button, EditorModel& editor)
 {
     switch (button) {
-    case ViewButton::undo:
-        if (documentSetupNext(editor))
-            undoDocumentSetup(editor);
-        else
-            editor.undo();
-        break;
+    case ViewButton::undo: editor.undo(); break;
     case ViewButton::redo: editor.redo(); break;
     case ViewButton::zoomIn: editor.zoomIn(); break;
     case ViewButton::zoomOut: editor.zoomOut(); break;

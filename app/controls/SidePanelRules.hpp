@@ -55,10 +55,6 @@ struct ViewButtonSpec {
     std::string symbol;
 };
 const std::array<ViewButtonSpec, 6>& viewButtons();
-// The window's own step that no editor undoes, its "Document Setup" (an
-// import, a new document), is next in the window's history. Undo is then
-// enabled and undoes it, as Edit ▸ Undo does.
-bool documentSetupNext(const EditorModel& editor);
 bool viewButtonEnabled(ViewButton button, const EditorModel& editor);
 bool viewButtonSelected(ViewButton button, const EditorModel& editor);
 // The accessible value: "On"/"Off" for the split magnifier, else empty.

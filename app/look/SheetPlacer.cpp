@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
@@ -56,13 +57,49 @@ SheetPlacer::SheetPlacer(QDialog* sheet)
     sheet->installEventFilter(this);
 }
 
+QMargins SheetPlacer::expectedFrame() const
+{
+    // Until the window system has framed the sheet, its frame is taken to be
+    // its window's, so that the place it opens at is the one it keeps.
+    if (m_sheet->frameGeometry() != m_sheet->geometry() || !m_window)
+        return {};
+    const QRect outer = m_window->frameGeometry(), inner = m_window->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+}
+
+QSize SheetPlacer::frameSize() const
+{
+    return m_sheet->frameGeometry().size().grownBy(expectedFrame());
+}
+
+void SheetPlacer::fitScreen()
+{
+    const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen();
+    if (!screen)
+        return;
+    // Laid out now, so that the size it is placed at is the one it shows at.
+    if (QLayout* layout = m_sheet->layout())
+        layout->activate();
+    const QSize frame = frameSize() - m_sheet->size();
+    const QSize room = screen->availableGeometry().size() - frame;
+    const QSize least = m_sheet->minimumSize().expandedTo(m_sheet->minimumSizeHint());
+    const QSize fitted(std::max(std::min(m_sheet->width(), room.width()), least.width()),
+        std::max(std::min(m_sheet->height(), room.height()), least.height()));
+    if (fitted != m_sheet->size())
+        m_sheet->resize(fitted);
+}
+
 void SheetPlacer::place()
 {
     if (!m_sheet->isVisible() || !m_window)
         return;
     const QScreen* screen = m_window->screen();
-    const QPoint to = placement(m_window->frameGeometry(), m_sheet->frameGeometry().size(),
-        screen ? screen->availableGeometry() : QRect());
+    // An unframed window is moved by its inside: the frame comes around it.
+    const QMargins frame = expectedFrame();
+    const QPoint to
+        = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect())
+        + QPoint(frame.left(), frame.top());
     if (to != m_sheet->pos())
         m_sheet->move(to);
 }
@@ -108,6 +145,7 @@ bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
                     window->installEventFilter(this);
             }
             widen(titleWidth(*m_sheet));
+            fitScreen();
             m_frameAwaited = true;
             place();
         } else if (type == QEvent::Resize) {

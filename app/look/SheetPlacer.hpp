@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -19,9 +20,11 @@ namespace pixmoor {
 void makeSheet(QDialog* dialog);
 
 // Keeps a sheet centred over its window and inside the available area of the
-// window's screen: as it shows, whenever it changes size while shown (its
-// content grew), once the window system has framed it, and when its window
-// moves or changes size. It lives as the sheet's child.
+// window's screen: as it shows (laid out, within the screen, and placed with
+// the frame its window has, so that it shows where it stays), whenever it
+// changes size while shown (its content grew), once the window system has
+// framed it, and when its window moves or changes size. It lives as the
+// sheet's child.
 class SheetPlacer : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +52,14 @@ protected:
 private:
     // Gives the showing sheet at least `width`, within its maximum width.
     void widen(int width);
+    // Makes the showing sheet no larger than the available area of its
+    // window's screen (its least size allowing), laid out first.
+    void fitScreen();
+    // The frame the window system is expected to put around the sheet while
+    // it has not framed it yet (its window's); none once it has.
+    QMargins expectedFrame() const;
+    // The sheet's size with its window frame, known or expected.
+    QSize frameSize() const;
 
     QDialog* m_sheet;
     QPointer<QWidget> m_window;

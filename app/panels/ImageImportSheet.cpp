@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -26,7 +27,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
+#include <tuple>
 
 namespace pixmoor {
 
@@ -232,7 +235,9 @@ void ImageImportSheet::buildControls()
     m_preview->setObjectName(QStringLiteral("Import preview"));
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setFixedSize(importPreviewWidth, importPreviewHeight);
-    auto* resultForm = new QFormLayout;
+    // A grid rather than a form: a form drops a row whose label and field
+    // are both hidden, which would change the result's height as it shows.
+    auto* resultForm = new QGridLayout;
     m_canvasLabel = new QLabel(QStringLiteral("Canvas"));
     m_canvas = new QLabel;
     m_canvas->setObjectName(QStringLiteral("Import canvas"));
@@ -242,9 +247,12 @@ void ImageImportSheet::buildControls()
     m_patternsLabel = new QLabel(QStringLiteral("Patterns"));
     m_patterns = new QLabel;
     m_patterns->setObjectName(QStringLiteral("Import patterns"));
-    resultForm->addRow(m_canvasLabel, m_canvas);
-    resultForm->addRow(m_assetsLabel, m_assets);
-    resultForm->addRow(m_patternsLabel, m_patterns);
+    for (const auto& [row, label, field] : { std::tuple { 0, m_canvasLabel, m_canvas },
+             std::tuple { 1, m_assetsLabel, m_assets }, std::tuple { 2, m_patternsLabel, m_patterns } }) {
+        resultForm->addWidget(label, row, 0);
+        resultForm->addWidget(field, row, 1);
+    }
+    resultForm->setColumnStretch(1, 1);
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("Import message"));
     m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
@@ -253,6 +261,16 @@ void ImageImportSheet::buildControls()
     resultLayout->addWidget(m_preview, 0, Qt::AlignHCenter);
     resultLayout->addLayout(resultForm);
     resultLayout->addWidget(m_message);
+    // The result holds its room whatever it shows: busy, a preview, or a
+    // refusal of up to three lines. The sheet opens at the size it keeps,
+    // and a preview that takes long never moves it.
+    for (QWidget* shown : std::initializer_list<QWidget*> { m_progress, m_preview, m_canvasLabel, m_canvas,
+             m_assetsLabel, m_assets, m_patternsLabel, m_patterns, m_message }) {
+        QSizePolicy policy = shown->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        shown->setSizePolicy(policy);
+    }
+    m_message->setMinimumHeight(3 * m_message->fontMetrics().lineSpacing());
 
     // The sections scroll when the screen is too short for them; the
     // buttons stay in view below them.

@@ -34,12 +34,20 @@ void fitNow(QDialog* sheet)
     // The whole sheet with the sections at their full height, and a vertical
     // bar beside them in case they scroll: they never scroll sideways.
     const QSize whole = layout->sizeHint();
-    const QSize sections = scroll->widget()->sizeHint() + QSize(2, 2) * scroll->frameWidth();
+    const int frames = 2 * scroll->frameWidth();
+    QSize sections = scroll->widget()->sizeHint() + QSize(frames, frames);
     const QSize around = whole - scroll->sizeHint();
     QSize wanted = around + sections;
+    const int shownWidth = sheet->isVisible() ? sheet->width() : 0;
+    // Wrapped text is as tall as it is at the width the sections will have,
+    // so that the sheet shows at the height it keeps.
+    if (QLayout* inner = scroll->widget()->layout(); inner && inner->hasHeightForWidth()) {
+        const int width = std::max(wanted.width(), shownWidth) - around.width() - frames;
+        wanted.setHeight(std::max(wanted.height(), around.height() + inner->totalHeightForWidth(width) + frames));
+    }
     if (wanted.height() > screenRoom(sheet->parentWidget() ? sheet->parentWidget() : sheet))
         wanted.rwidth() += scroll->verticalScrollBar()->sizeHint().width();
-    wanted.setWidth(std::max(wanted.width(), sheet->isVisible() ? sheet->width() : 0));
+    wanted.setWidth(std::max(wanted.width(), shownWidth));
     resizeSheetWithinScreen(sheet, wanted);
 }
 

@@ -9,6 +9,7 @@
 #include "app/shell/TypedNames.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
+#include "formats/project/CommandRefusal.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -333,17 +334,22 @@ void TilePropertiesPanel::refreshButtons()
 
 // ---- Changes ----------------------------------------------------------------------
 
-bool TilePropertiesPanel::write(
-    const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles)
+bool TilePropertiesPanel::write(const QString& actionName, std::string_view doing,
+    std::vector<TileProperty> properties, std::vector<Metatile> metatiles)
 {
     const ArtworkDocument::Layout before = m_artwork.layout();
     if (auto written = m_artwork.setTileData(std::move(properties), std::move(metatiles), m_id); !written) {
-        // The controls go back to what the part holds, and the alert names the limit.
+        // The controls go back to what the part holds, and the alert says
+        // what the change would make and the limit (a refused change leaves
+        // the lists here).
+        const auto index = m_artwork.partIndex(m_id);
+        const std::string text = refusalText(doing,
+            index ? propertiesRefusal(written.error(), before.project, *index, properties) : std::nullopt,
+            written.error());
         refresh();
         if (m_alert)
             m_alert->close();
-        m_alert = openAlert(
-            this, QStringLiteral("Tile properties alert"), QString::fromStdString(description(written.error())));
+        m_alert = openAlert(this, QStringLiteral("Tile properties alert"), QString::fromStdString(text));
         return false;
     }
     // Only this part's lists changed, if anything did.
@@ -354,12 +360,12 @@ bool TilePropertiesPanel::write(
 }
 
 bool TilePropertiesPanel::changeProperties(
-    const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change)
+    const QString& actionName, std::string_view doing, const std::function<void(std::vector<TileProperty>&)>& change)
 {
     const ProjectPart* current = shownPart();
     std::vector<TileProperty> properties = current ? current->properties : std::vector<TileProperty>();
     change(properties);
-    return write(actionName, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
+    return write(actionName, doing, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
 }
 
 void TilePropertiesPanel::changeMetatiles(
@@ -368,17 +374,19 @@ void TilePropertiesPanel::changeMetatiles(
     const ProjectPart* current = shownPart();
     std::vector<Metatile> metatiles = current ? current->metatiles : std::vector<Metatile>();
     change(metatiles);
-    write(actionName, current ? current->properties : std::vector<TileProperty>(), std::move(metatiles));
+    write(actionName, "Changing the metatiles", current ? current->properties : std::vector<TileProperty>(),
+        std::move(metatiles));
 }
 
 void TilePropertiesPanel::setValue(int64_t value, size_t position, const std::string& name)
 {
     const std::vector<int64_t> tiles = selectedTiles().numbers;
-    changeProperties(QStringLiteral("Set ") + QString::fromStdString(name), [&](std::vector<TileProperty>& properties) {
-        // A control left over from a list that has changed since writes nothing.
-        if (position < properties.size() && properties[position].name == name)
-            properties[position].setValue(value, tiles);
-    });
+    changeProperties(QStringLiteral("Set ") + QString::fromStdString(name), "Setting \u201C" + name + "\u201D",
+        [&](std::vector<TileProperty>& properties) {
+            // A control left over from a list that has changed since writes nothing.
+            if (position < properties.size() && properties[position].name == name)
+                properties[position].setValue(value, tiles);
+        });
 }
 
 void TilePropertiesPanel::addProperty()
@@ -388,7 +396,7 @@ void TilePropertiesPanel::addProperty()
     const auto kind = TileProperty::Kind::Value(m_newKind->currentData().toInt());
     TileProperty property(trimmedSpacesAndTabs(m_newName->text()).toStdString(), kind, parsedChoices());
     // A refused property stays typed in.
-    if (!changeProperties(QStringLiteral("Add Property"),
+    if (!changeProperties(QStringLiteral("Add Property"), "Adding a property",
             [&](std::vector<TileProperty>& properties) { properties.push_back(std::move(property)); }))
         return;
     m_newName->clear();
@@ -397,7 +405,7 @@ void TilePropertiesPanel::addProperty()
 
 void TilePropertiesPanel::deleteProperty(const std::set<size_t>& positions)
 {
-    changeProperties(QStringLiteral("Delete Property"), [&](std::vector<TileProperty>& properties) {
+    changeProperties(QStringLiteral("Delete Property"), "Deleting properties", [&](std::vector<TileProperty>& properties) {
         for (auto position = positions.rbegin(); position != positions.rend(); ++position)
             if (*position < properties.size())
                 properties.erase(properties.begin() + std::ptrdiff_t(*position));

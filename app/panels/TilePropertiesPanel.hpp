@@ -69,9 +69,12 @@ private:
     void refreshButtons();
     // Each writes both lists back as one step; false when the project refused
     // them (past a limit), which the alert then names.
-    bool changeProperties(const QString& actionName, const std::function<void(std::vector<TileProperty>&)>& change);
+    // `doing` names the change as its refusal at a limit says it ("Adding a property").
+    bool changeProperties(const QString& actionName, std::string_view doing,
+        const std::function<void(std::vector<TileProperty>&)>& change);
     void changeMetatiles(const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change);
-    bool write(const QString& actionName, std::vector<TileProperty> properties, std::vector<Metatile> metatiles);
+    bool write(const QString& actionName, std::string_view doing, std::vector<TileProperty> properties,
+        std::vector<Metatile> metatiles);
 
     ArtworkDocument& m_artwork;
     QUuid m_id;

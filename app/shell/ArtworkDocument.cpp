@@ -3,6 +3,7 @@
 #include "document/MemoryRefusal.hpp"
 #include "editor/Identities.hpp"
 #include "editor/UndoCommands.hpp"
+#include "formats/project/CommandRefusal.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
 #include <QCoreApplication>
@@ -268,7 +269,7 @@ bool ArtworkDocument::setOptions(const BrushModeSettings& options, QUuid part)
 }
 
 std::expected<void, ProjectError> ArtworkDocument::setTileData(
-    std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part)
+    std::vector<TileProperty>&& properties, std::vector<Metatile>&& metatiles, QUuid part)
 {
     const auto index = partIndex(part);
     if (!index)
@@ -286,6 +287,15 @@ std::optional<ProjectWriteError> ArtworkDocument::documentPassed(QUuid part, con
     if (!index)
         return std::nullopt;
     return projectLimits::documentPassed(m_project, ProjectFileLimits(), *index, document);
+}
+
+std::optional<std::string> ArtworkDocument::documentRefused(
+    QUuid part, const PixelDocument& document, std::string_view doing) const
+{
+    const auto passed = documentPassed(part, document);
+    if (!passed)
+        return std::nullopt;
+    return refusalText(doing, documentRefusal(*passed, m_project, *partIndex(part), document), *passed);
 }
 
 void ArtworkDocument::restore(const Layout& layout)

@@ -120,14 +120,19 @@ public:
     bool setDocument(const PixelDocument& document, QUuid part);
     bool setOptions(const BrushModeSettings& options, QUuid part);
     // tooLarge, changing nothing, when the properties would take the project
-    // past the tile property count or their values past the value count.
+    // past the tile property count or their values past the value count; the
+    // lists are taken only when they are set, so a refused caller still holds
+    // them.
     std::expected<void, ProjectError> setTileData(
-        std::vector<TileProperty> properties, std::vector<Metatile> metatiles, QUuid part);
+        std::vector<TileProperty>&& properties, std::vector<Metatile>&& metatiles, QUuid part);
     // The limit the project would pass with `document` as the part's (its own
     // as a document PNG, or the documents together), which the part's editor
     // asks before it makes frames or assets; none when it fits, or when the
     // identity names no part.
     std::optional<ProjectWriteError> documentPassed(QUuid part, const PixelDocument& document) const;
+    // The same as the alert says it: what the command (`doing`, "Adding a
+    // frame") would make and the limit.
+    std::optional<std::string> documentRefused(QUuid part, const PixelDocument& document, std::string_view doing) const;
 
     Layout layout() const { return { m_project, m_partIDs, m_mapIDs, m_currentID }; }
     // Puts a snapshot back; a selected map stays selected only if it still

@@ -382,13 +382,16 @@ void DocumentWindow::saveAs()
         ? QDir(dialogFolder(this))
               .filePath(QStringLiteral("Untitled.%1").arg(QString::fromLatin1(projectFileExtension)))
         : m_path;
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save As"), suggested, saveFilters().join(QStringLiteral(";;")), &filter);
-    if (path.isEmpty()) {
+    QFileDialog dialog(this, QStringLiteral("Save As"), suggested, saveFilters().join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectNameFilter(filter);
+    const QStringList chosen = runFileDialog(dialog);
+    if (chosen.isEmpty()) {
         abandonClose();
         return;
     }
-    rememberDialogFolder(path);
+    QString path = chosen.front();
+    filter = dialog.selectedNameFilter();
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == saveFilters().front() ? QStringLiteral(".%1").arg(QString::fromLatin1(projectFileExtension))
                                                 : QStringLiteral(".png");

@@ -75,13 +75,12 @@ void PartEditor::connectModel()
             model->setErrorMessage(missingPartMessage);
     });
     // Frames and assets are made only while the project can still be saved.
-    m_editor->setLimitCheck([artwork, id](const PixelDocument& document) -> std::optional<std::string> {
-        if (!artwork)
-            return std::nullopt;
-        if (auto passed = artwork->documentPassed(id, document))
-            return description(*passed);
-        return std::nullopt;
-    });
+    m_editor->setLimitCheck(
+        [artwork, id](const PixelDocument& document, std::string_view doing) -> std::optional<std::string> {
+            if (!artwork)
+                return std::nullopt;
+            return artwork->documentRefused(id, document, doing);
+        });
     m_editor->setOnUndoStep([artwork, id] {
         if (artwork)
             artwork->selectPart(id);

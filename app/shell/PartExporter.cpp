@@ -64,8 +64,14 @@ bool PartExporter::start(DocumentExport kind, const EditorModel& model)
                                       + QString::fromUtf8(kind.fileExtension()));
     const QString caption = QString::fromUtf8(kind.menuTitle()).chopped(1);
     const QString filter = QString::fromUtf8(kind.fileFilter());
-    QString path = m_askPath ? m_askPath(m_dialogParent, caption, suggested, filter)
-                             : QFileDialog::getSaveFileName(m_dialogParent, caption, suggested, filter);
+    QString path;
+    if (m_askPath) {
+        path = m_askPath(m_dialogParent, caption, suggested, filter);
+    } else {
+        QFileDialog dialog(m_dialogParent, caption, suggested, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        path = runFileDialog(dialog).value(0);
+    }
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())

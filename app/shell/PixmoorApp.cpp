@@ -163,12 +163,12 @@ void PixmoorApp::openFile(const QString& path)
 
 void PixmoorApp::openWithDialog(QWidget* parent)
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("Open"), dialogFolder(parent),
+    QFileDialog dialog(parent, QStringLiteral("Open"), dialogFolder(parent),
         QStringLiteral("Pixmoor documents (*.%1 *.png);;Pixmoor projects (*.%1);;PNG documents (*.png);;All files (*)")
             .arg(QString::fromLatin1(projectFileExtension)));
-    if (!paths.isEmpty())
-        rememberDialogFolder(paths.front());
-    openFiles(paths);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    openFiles(runFileDialog(dialog));
 }
 
 QStringList PixmoorApp::recentFiles() const

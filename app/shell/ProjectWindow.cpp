@@ -12,6 +12,7 @@
 #include "app/shell/PartEditor.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
+#include "formats/project/CommandRefusal.hpp"
 #include "formats/project/PartKind.hpp"
 
 #include <QAction>
@@ -369,9 +370,14 @@ QString ProjectWindow::problemText(const ProjectError& error)
 
 void ProjectWindow::showProblem(const ProjectWriteError& error)
 {
+    showProblem(description(error));
+}
+
+void ProjectWindow::showProblem(const std::string& text)
+{
     if (m_problemAlert)
         m_problemAlert->close();
-    m_problemAlert = openAlert(this, QStringLiteral("Problem alert"), QString::fromStdString(description(error)));
+    m_problemAlert = openAlert(this, QStringLiteral("Problem alert"), QString::fromStdString(text));
 }
 
 void ProjectWindow::startAddPart()
@@ -387,8 +393,10 @@ void ProjectWindow::addPart(const NewDocumentChoice& choice)
     QSettings settings;
     choice.save(settings);
     const ArtworkDocument::Layout before = m_artwork->layout();
-    if (auto added = m_artwork->addPart(documentFor(choice)); !added) {
-        showProblem(added.error());
+    ProjectPart part;
+    part.document = documentFor(choice);
+    if (auto added = m_artwork->addPart(part.document); !added) {
+        showProblem(refusalText("Adding a part", partRefusal(added.error(), before.project, part), added.error()));
         return;
     }
     registerUndo(before, QStringLiteral("Add Part"));
@@ -410,7 +418,7 @@ void ProjectWindow::addMap(ProjectMap map)
 {
     const ArtworkDocument::Layout before = m_artwork->layout();
     if (auto added = m_artwork->appendMap(std::move(map)); !added) {
-        showProblem(added.error());
+        showProblem(refusalText("Adding a map", mapRefusal(added.error(), before.project), added.error()));
         return;
     }
     registerUndo(before, QStringLiteral("Add Map"));

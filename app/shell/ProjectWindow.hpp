@@ -127,6 +127,7 @@ private:
     void refreshAddMap();
     void applyLoadVisibility();
     void showProblem(const ProjectWriteError& error);
+    void showProblem(const std::string& text);
     void registerUndo(const ArtworkDocument::Layout& before, const QString& actionName);
     std::optional<ProjectItem> itemOf(const QTreeWidgetItem* row) const;
 

@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace pixmoor {
 namespace {
@@ -75,6 +76,55 @@ protected:
             }
         });
         poll->start(10);
+    }
+
+    // A Document Setup made as a user makes it: a small picture imported
+    // through File ▸ Import Image… (its chooser and its sheet) into a window
+    // of its own, or a New Document sheet's Create. The window set up, and in
+    // `before` its project before the setup; null if a step never came.
+    DocumentWindow* setUpAsAUserDoes(bool importing, std::optional<Project>* before = nullptr)
+    {
+        if (!importing) {
+            DocumentWindow* window = m_app.newWindow();
+            if (!waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }))
+                return nullptr;
+            if (before)
+                *before = window->artwork().project();
+            support::createNextDocument(*window->setupSheet(), TargetMode::next320);
+            return window;
+        }
+        QImage picture(32, 24, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString file = path("Picture.png");
+        if (!picture.save(file))
+            return nullptr;
+        auto* first = newWindow();
+        action(*first, QStringLiteral("Import Image…"))->trigger();
+        DocumentWindow* window = m_app.windows().back();
+        if (window == first)
+            return nullptr;
+        if (before)
+            *before = window->artwork().project();
+        QFileDialog* chooser = nullptr;
+        if (!waitFor([&] { return (chooser = window->findChild<QFileDialog*>()) && chooser->isVisible(); }))
+            return nullptr;
+        // Typed into the chooser's name field, then Return, as a user would.
+        auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return nullptr;
+        name->setFocus();
+        QTest::keyClicks(name, file);
+        QTest::keyClick(name, Qt::Key_Return);
+        QPointer<ImageImportSheet> sheet;
+        if (!waitFor([&] { return (sheet = window->findChild<ImageImportSheet*>()) && sheet->isVisible(); }))
+            return nullptr;
+        auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("Import confirm"));
+        if (!confirm || !waitFor([&] { return confirm->isEnabled(); }))
+            return nullptr;
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        if (!waitFor([&] { return !sheet || !sheet->isVisible(); }))
+            return nullptr;
+        return window;
     }
 
     static QMenu* viewMenu(DocumentWindow& window)
@@ -150,33 +200,96 @@ TEST_F(DocumentWindowTest, CreateStoresTheChoiceAndIsUndoneOnceAsDocumentSetup)
     EXPECT_FALSE(window->isWindowModified());
 }
 
-// After a Document Setup (a new document, an imported picture) the side
-// panel's Undo is enabled as Edit ▸ Undo is, and undoes the setup as it does;
-// then both are greyed.
-TEST_F(DocumentWindowTest, SidePanelUndoReachesTheDocumentSetup)
-{
-    auto* window = newWindow();
-    window->applySetup(PixelDocument(TargetMode::loRes));
-    flushPostedEvents();
-    ASSERT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
-    const auto panelUndo = [&]() -> QToolButton* {
-        for (const SidePanel* panel : window->findChildren<SidePanel*>())
+class DocumentSetupUndo : public DocumentWindowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static QToolButton* panelUndo(DocumentWindow& window)
+    {
+        for (const SidePanel* panel : window.findChildren<SidePanel*>())
             if (panel->isVisible())
                 return panel->viewButton(ViewButton::undo);
         return nullptr;
-    };
-    QToolButton* undo = panelUndo();
-    ASSERT_NE(undo, nullptr);
-    EXPECT_TRUE(undo->isEnabled());
-    ASSERT_NE(action(*window, QStringLiteral("Undo Document Setup")), nullptr);
-    EXPECT_TRUE(action(*window, QStringLiteral("Undo Document Setup"))->isEnabled());
+    }
+};
 
-    QTest::mouseClick(undo, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !window->undoStack().canUndo(); }));
+// The side panel's Undo is the editor's: it neither undoes the window's
+// "Document Setup" nor counts it, so one click next to the canvas never
+// throws away an import or a new document. Edit ▸ Undo names the setup and
+// undoes it once, with nothing to redo.
+TEST_P(DocumentSetupUndo, SidePanelUndoLeavesItAndEditUndoUndoesItOnce)
+{
+    QSettings settings;
+    storedNextChoice().save(settings);
+    std::optional<Project> before;
+    DocumentWindow* window = setUpAsAUserDoes(GetParam(), &before);
+    ASSERT_NE(window, nullptr);
     flushPostedEvents();
-    ASSERT_NE(panelUndo(), nullptr);
-    EXPECT_FALSE(panelUndo()->isEnabled());
+    ASSERT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    const Project setUp = window->artwork().project();
+    const int steps = window->undoStack().count();
+
+    QToolButton* undo = panelUndo(*window);
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    testing::saveScreenShot(QString::fromLatin1(GetParam() ? "side-panel-after-import" : "side-panel-after-new-document"));
+    // Clicked all the same (a disabled button takes no click; the rule is the
+    // editor's, so it is asked directly too).
+    QTest::mouseClick(undo, Qt::LeftButton);
+    window->projectWindow().focusedEditor()->undo();
+    flushPostedEvents();
+    EXPECT_EQ(window->artwork().project(), setUp);
+    EXPECT_EQ(window->undoStack().count(), steps);
+    EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+
+    // Edit ▸ Undo names the setup and undoes it, once; Redo is not offered,
+    // neither in the menu nor on the panel.
+    QAction* undoSetup = action(*window, QStringLiteral("Undo Document Setup"));
+    ASSERT_NE(undoSetup, nullptr);
+    EXPECT_TRUE(undoSetup->isEnabled());
+    undoSetup->trigger();
+    flushPostedEvents();
+    EXPECT_EQ(window->artwork().project(), *before);
+    EXPECT_FALSE(window->undoStack().canUndo());
+    EXPECT_FALSE(window->undoStack().canRedo());
+    QAction* redo = action(*window, QStringLiteral("Redo"));
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(redo->isEnabled());
+    ASSERT_NE(panelUndo(*window), nullptr);
+    EXPECT_FALSE(panelUndo(*window)->isEnabled());
 }
+
+// After a stroke on what the setup made, the side panel's Undo undoes the
+// stroke and stops there, greyed, with the setup next in Edit ▸ Undo.
+TEST_P(DocumentSetupUndo, SidePanelUndoStopsAtItAfterAStroke)
+{
+    QSettings settings;
+    storedNextChoice().save(settings);
+    DocumentWindow* window = setUpAsAUserDoes(GetParam());
+    ASSERT_NE(window, nullptr);
+    flushPostedEvents();
+    const Project setUp = window->artwork().project();
+
+    EditorModel& editor = *window->projectWindow().focusedEditor();
+    editor.selectTool(PaintTool::pencil);
+    editor.beginGesture(1, 1, false);
+    editor.endGesture(false);
+    ASSERT_NE(window->artwork().project(), setUp);
+    flushPostedEvents();
+    QToolButton* undo = panelUndo(*window);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    flushPostedEvents();
+    EXPECT_EQ(window->artwork().project(), setUp);
+    EXPECT_FALSE(panelUndo(*window)->isEnabled());
+    window->projectWindow().focusedEditor()->undo();
+    flushPostedEvents();
+    EXPECT_EQ(window->artwork().project(), setUp);
+    EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    EXPECT_NE(action(*window, QStringLiteral("Undo Document Setup")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, DocumentSetupUndo, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Import" : "NewDocument"); });
 
 // A new document is unedited until something changes in it, whichever mode the
 // New Document sheet chose; a setup over an edited document keeps it edited.
@@ -686,34 +799,10 @@ TEST_F(DocumentWindowTest, ImportedPictureAsksBeforeItsWindowCloses)
 {
     QSettings settings;
     storedNextChoice().save(settings);
-    QImage picture(32, 24, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    const QString file = path("Picture.png");
-    ASSERT_TRUE(picture.save(file));
-
-    auto* first = newWindow();
-    QAction* importImage = action(*first, QStringLiteral("Import Image…"));
-    ASSERT_NE(importImage, nullptr);
-    importImage->trigger();
-    DocumentWindow* window = m_app.windows().back();
-    ASSERT_NE(window, first);
-    const Project blank = window->artwork().project();
-    QFileDialog* chooser = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (chooser = window->findChild<QFileDialog*>()) && chooser->isVisible(); }));
-    // Typed into the chooser's name field, then Return, as a user would.
-    auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    name->setFocus();
-    QTest::keyClicks(name, file);
-    QTest::keyClick(name, Qt::Key_Return);
-    QPointer<ImageImportSheet> sheet;
-    ASSERT_TRUE(waitFor([&] { return (sheet = window->findChild<ImageImportSheet*>()) && sheet->isVisible(); }));
-    auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("Import confirm"));
-    ASSERT_NE(confirm, nullptr);
-    ASSERT_TRUE(waitFor([&] { return confirm->isEnabled(); }));
-    QTest::mouseClick(confirm, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !sheet || !sheet->isVisible(); }));
-    EXPECT_NE(window->artwork().project(), blank);
+    std::optional<Project> blank;
+    DocumentWindow* window = setUpAsAUserDoes(true, &blank);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window->artwork().project(), *blank);
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(window->undoStack().canUndo());
 

@@ -3,6 +3,8 @@
 #include "app/look/SheetPlacer.hpp"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QString>
 
@@ -47,6 +49,17 @@ inline ::testing::AssertionResult placedOverItsWindow(const QDialog& sheet)
         return ::testing::AssertionFailure() << "narrower than its title “" << sheet.windowTitle().toStdString()
                                              << "” needs: " << where.toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// Where PIXMOOR_SHOT_FOLDER names a folder (a run under a window system, to
+// look at), the whole screen as it stands is saved there as `name`.png.
+inline void saveScreenShot(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("PIXMOOR_SHOT_FOLDER");
+    if (folder.isEmpty())
+        return;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace pixmoor::testing

@@ -44,22 +44,12 @@ PixelDocument assetsDocument(int64_t count)
     return document;
 }
 
-std::string framesPassed()
-{
-    return description(PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames));
-}
-
-std::string assetsPassed()
-{
-    return description(PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::assets, PixmoorPNG::maxAssets));
-}
-
 struct GrowingCase {
     const char* name;
     // One command short of the limit.
     std::function<PixelDocument()> document;
     std::function<void(EditorModel&)> command;
-    // The refusal one command past it.
+    // The refusal one command past it: what the command would make and the limit.
     std::function<std::string()> refusal;
 };
 
@@ -81,16 +71,23 @@ std::vector<GrowingCase> growingCases()
     // 254 frames of 4096 × 4096 count just under 4 GiB; 256 pass it.
     auto bytesShort = [] { return framesDocument({ 254 }, 4096, 4096); };
     auto bytesPassed = [] {
-        return description(
-            PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::documents, PixmoorPNG::defaultDocumentLimit));
+        return "Adding a frame would make " + PixmoorPNG::sizeText(PixmoorPNG::documentBytes(framesDocument({ 256 }, 4096, 4096)))
+            + " of frames; a document holds at most 4 GiB of frames.";
     };
+    auto says = [](const char* text) { return [text] { return std::string(text); }; };
     return {
-        { "AddFrameToTheFrameLimit", framesShort, addFrame, framesPassed },
-        { "AddBlankFrameToTheFrameLimit", framesShort, addBlankFrame, framesPassed },
-        { "AddAssetToTheFrameLimit", framesShortElsewhere, addAsset, framesPassed },
-        { "DuplicateAssetToTheFrameLimit", framesShortElsewhere, duplicateAsset, framesPassed },
-        { "AddAssetToTheAssetLimit", assetsShort, addAsset, assetsPassed },
-        { "DuplicateAssetToTheAssetLimit", assetsShort, duplicateAsset, assetsPassed },
+        { "AddFrameToTheFrameLimit", framesShort, addFrame,
+            says("Adding a frame would make 65,537 frames; a document holds at most 65,536.") },
+        { "AddBlankFrameToTheFrameLimit", framesShort, addBlankFrame,
+            says("Adding a blank frame would make 65,537 frames; a document holds at most 65,536.") },
+        { "AddAssetToTheFrameLimit", framesShortElsewhere, addAsset,
+            says("Adding an asset would make 65,537 frames; a document holds at most 65,536.") },
+        { "DuplicateAssetToTheFrameLimit", framesShortElsewhere, duplicateAsset,
+            says("Duplicating the asset would make 65,537 frames; a document holds at most 65,536.") },
+        { "AddAssetToTheAssetLimit", assetsShort, addAsset,
+            says("Adding an asset would make 65,537 assets; a document holds at most 65,536.") },
+        { "DuplicateAssetToTheAssetLimit", assetsShort, duplicateAsset,
+            says("Duplicating the asset would make 65,537 assets; a document holds at most 65,536.") },
         { "AddFrameToTheDocumentLimit", bytesShort, addFrame, bytesPassed },
     };
 }
@@ -137,8 +134,10 @@ TEST(EditorLimits, ResizingAnAssetIsHeldToTheDocumentLimitBeforeAnyFrameGrows)
     const uint64_t limit = PixmoorPNG::documentBytes(resized);
     auto model = makeModel(document);
     std::vector<PixelDocument> asked;
-    model->setLimitCheck([&](const PixelDocument& made) -> std::optional<std::string> {
+    std::string doing;
+    model->setLimitCheck([&](const PixelDocument& made, std::string_view command) -> std::optional<std::string> {
         asked.push_back(made);
+        doing = command;
         if (PixmoorPNG::documentBytes(made) > limit)
             return "past " + std::to_string(limit);
         return std::nullopt;
@@ -150,6 +149,7 @@ TEST(EditorLimits, ResizingAnAssetIsHeldToTheDocumentLimitBeforeAnyFrameGrows)
     model->resizeAsset(48, 32);
     EXPECT_EQ(model->document(), atLimit);
     EXPECT_EQ(model->errorMessage(), "past " + std::to_string(limit));
+    EXPECT_EQ(doing, "Resizing the asset to 48 \u00D7 32");
     // What the host was asked about shares one frame of the new size.
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked.back().asset().width, 48);
@@ -160,7 +160,7 @@ TEST(EditorLimits, RemovingFramesIsNeverHeldToALimit)
 {
     // A host that refuses everything refuses only what makes frames or assets.
     auto model = makeModel(framesDocument({ 3, 2 }));
-    model->setLimitCheck([](const PixelDocument&) { return std::optional<std::string>("refused"); });
+    model->setLimitCheck([](const PixelDocument&, std::string_view) { return std::optional<std::string>("refused"); });
     model->deleteFrame();
     model->deleteAsset();
     model->moveAssetDown();

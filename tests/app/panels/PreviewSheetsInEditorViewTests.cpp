@@ -284,6 +284,26 @@ TEST_F(PreviewSheets, PerspectiveSheetShowsAtItsPageSizeFromItsFirstFrame)
     EXPECT_GE(settled[0].height(), 480);
 }
 
+// The preview sheets open centred over their window, inside the screen, and
+// stay there at their first size while their preview is made and when it
+// comes.
+TEST_F(PreviewSheets, PreviewSheetsStayWhereTheyOpenWhenThePreviewComes)
+{
+    useBrush();
+    for (const auto& [begin, which] : { std::pair { &EditorModel::beginColourReplacement, EditorView::Sheet::colourReplacement },
+             std::pair { &EditorModel::beginBrushGeometry, EditorView::Sheet::brushGeometry } }) {
+        QDialog* sheet = openSheet(begin, which);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(testing::placedOverItsWindow(*sheet)) << sheet->objectName().toStdString();
+        const QRect opened = sheet->frameGeometry();
+        m_runner.runAll();
+        settle();
+        EXPECT_EQ(sheet->frameGeometry(), opened) << sheet->objectName().toStdString();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_TRUE(sheetGone(which));
+    }
+}
+
 // The menu items of a real window open the sheets over that window.
 TEST(PreviewSheetMenus, ReplaceColoursAndTransformBrushOpenTheirSheets)
 {

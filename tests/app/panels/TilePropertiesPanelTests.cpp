@@ -53,7 +53,7 @@ struct TilePropertiesFixture {
     {
         auto properties = part().properties;
         properties.push_back(std::move(property));
-        artwork.setTileData(properties, part().metatiles, artwork.partIDs().front());
+        artwork.setTileData(std::move(properties), std::vector(part().metatiles), artwork.partIDs().front());
     }
     QString valuesTitle() const { return control<QGroupBox>(QStringLiteral("Tile values"))->title(); }
     bool valuesSay(const QString& text) const
@@ -306,7 +306,8 @@ TEST(TilePropertiesPanel, AValuePastTheProjectsValueCountIsRefusedWithAnAlert)
     EXPECT_EQ(stack.count(), 1);
     ASSERT_NE(panel.alert(), nullptr);
     EXPECT_EQ(panel.alert()->text(),
-        QStringLiteral("The project's tile properties hold more values than Pixmoor opens (at most 16,777,216)."));
+        QStringLiteral("Setting \u201CWater\u201D would make 16,777,217 tile property values; a project holds at most "
+                       "16,777,216."));
     // The control shows what the part holds again.
     QTRY_VERIFY(!panel.findChild<QCheckBox*>(QStringLiteral("Tile value Water"))->isChecked());
 }

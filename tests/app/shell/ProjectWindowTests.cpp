@@ -10,6 +10,7 @@
 #include "editor/MapEditorModel.hpp"
 #include "editor/UndoManager.hpp"
 #include "formats/png/PixmoorPNG.hpp"
+#include "formats/project/CommandRefusal.hpp"
 #include "app/AppTestSupport.hpp"
 
 #include <QAction>
@@ -466,8 +467,15 @@ Project bigPartsProject(size_t firstFrames, size_t secondFrames, int64_t secondH
     return Project::fromParts(std::move(parts)).value();
 }
 
-const QString documentsPassed
-    = QStringLiteral("The documents of the project together hold more than 4 GiB, more than Pixmoor opens.");
+// What a command that would take the documents of `made` past 4 GiB together says.
+QString documentsPassed(std::string_view doing, const Project& made)
+{
+    uint64_t bytes = 0;
+    for (const ProjectPart& part : made.parts())
+        bytes += PixmoorPNG::documentBytes(part.document);
+    return QString::fromStdString(refusalText(
+        doing, CommandRefusal { CommandRefusal::Amount::projectBytes, bytes, PixmoorPNG::defaultDocumentLimit }));
+}
 
 TEST_F(ProjectWindowTest, APartsNewFrameIsHeldToTheDocumentsOfTheWholeProject)
 {
@@ -480,7 +488,7 @@ TEST_F(ProjectWindowTest, APartsNewFrameIsHeldToTheDocumentsOfTheWholeProject)
     EXPECT_EQ(m_artwork->project().parts()[0].document.frames().size(), 201u);
     editor.addFrame(false);
     ASSERT_TRUE(editor.errorMessage());
-    EXPECT_EQ(QString::fromStdString(*editor.errorMessage()), documentsPassed);
+    EXPECT_EQ(QString::fromStdString(*editor.errorMessage()), documentsPassed("Adding a frame", bigPartsProject(202, 54)));
     EXPECT_EQ(editor.document().frames().size(), 201u);
     EXPECT_EQ(m_artwork->project().parts()[0].document.frames().size(), 201u);
 }
@@ -499,7 +507,11 @@ TEST_F(ProjectWindowTest, AddPartPastTheDocumentsOfTheProjectSaysSo)
     EXPECT_EQ(m_undo->count(), 0);
     ASSERT_NE(m_window->problemAlert(), nullptr);
     EXPECT_TRUE(m_window->problemAlert()->isVisible());
-    EXPECT_EQ(m_window->problemAlert()->text(), documentsPassed);
+    // It says what adding the part would make, not what a file holds.
+    EXPECT_TRUE(m_window->problemAlert()->text().startsWith(QStringLiteral("Adding a part would make ")))
+        << m_window->problemAlert()->text().toStdString();
+    EXPECT_TRUE(m_window->problemAlert()->text().endsWith(
+        QStringLiteral(" of frames in the project's documents; a project holds at most 4 GiB of frames.")));
 }
 
 } // namespace
