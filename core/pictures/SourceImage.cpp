@@ -493,8 +493,13 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         if (!unboundedDataCanHold(reader.format(), announced, bytes.size()))
             return Failure(DecodeError::unreadable);
     }
-    if (auto shortfall = PictureCapacity::shortfall(format, bytes))
-        return shortOf(std::move(*shortfall)); // a format without a signature of its own (WBMP)
+    // Again as Qt's reader names the format (a WBMP has no signature of its
+    // own) and at the size it found, however the header spells it.
+    std::optional<PictureCapacity::Size> found;
+    if (announced.isValid())
+        found = PictureCapacity::Size { announced.width(), announced.height() };
+    if (auto shortfall = PictureCapacity::shortfall(format, bytes, found))
+        return shortOf(std::move(*shortfall));
     // Qt's GIF reader refuses a frame of exactly the limit, which is read here.
     if (format == "gif" && int64_t(announced.width()) * announced.height() == maxFramePixels)
         if (auto image = WholeGIF::decoded(bytes))
