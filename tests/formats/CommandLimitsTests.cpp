@@ -3,6 +3,7 @@
 // written, and where it refuses, the writer refuses the same project with the
 // same error. The limits are set small here, at exactly what each addition
 // needs and one under it.
+#include "formats/project/CommandRefusal.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
@@ -40,6 +41,8 @@ struct AdditionCase {
     std::function<Project(const Project&)> added;
     // The command's check of the same addition.
     std::function<std::optional<ProjectWriteError>(const Project&, const ProjectFileLimits&)> check;
+    // What the command's alert says of the check's refusal.
+    std::function<std::optional<CommandRefusal>(const ProjectWriteError&, const Project&)> refusal;
 };
 
 void PrintTo(const AdditionCase& c, std::ostream* out)
@@ -103,6 +106,9 @@ std::vector<AdditionCase> additionCases()
     auto partCheck = [](const Project& project, const ProjectFileLimits& limits) {
         return projectLimits::partPassed(project, limits, smallPart("New", TargetMode::next320));
     };
+    auto partRefused = [](const ProjectWriteError& passed, const Project& project) {
+        return partRefusal(passed, project, smallPart("New", TargetMode::next320));
+    };
     auto withProperties = [](const Project& project) {
         Project added = project;
         added.setTileData(moreProperties(project), {}, 1);
@@ -113,9 +119,12 @@ std::vector<AdditionCase> additionCases()
             return *passed;
         return std::nullopt;
     };
+    auto propertiesRefused = [](const ProjectWriteError& passed, const Project& project) {
+        return propertiesRefusal(std::get<ProjectError>(passed), project, 1, moreProperties(project));
+    };
     return {
-        { "PartCount", Limit::partCount, withPart, partCheck },
-        { "DocumentsOfANewPart", Limit::documents, withPart, partCheck },
+        { "PartCount", Limit::partCount, withPart, partCheck, partRefused },
+        { "DocumentsOfANewPart", Limit::documents, withPart, partCheck, partRefused },
         { "MapCount", Limit::mapCount,
             [](const Project& project) {
                 Project added = project;
@@ -126,9 +135,12 @@ std::vector<AdditionCase> additionCases()
                 if (auto passed = projectLimits::mapPassed(project, limits))
                     return *passed;
                 return std::nullopt;
+            },
+            [](const ProjectWriteError& passed, const Project& project) {
+                return mapRefusal(std::get<ProjectError>(passed), project);
             } },
-        { "PropertyCount", Limit::propertyCount, withProperties, propertiesCheck },
-        { "PropertyValues", Limit::propertyValues, withProperties, propertiesCheck },
+        { "PropertyCount", Limit::propertyCount, withProperties, propertiesCheck, propertiesRefused },
+        { "PropertyValues", Limit::propertyValues, withProperties, propertiesCheck, propertiesRefused },
         { "DocumentsOfMoreFrames", Limit::documents,
             [](const Project& project) {
                 Project added = project;
@@ -137,6 +149,9 @@ std::vector<AdditionCase> additionCases()
             },
             [](const Project& project, const ProjectFileLimits& limits) {
                 return projectLimits::documentPassed(project, limits, 0, moreFrames(project));
+            },
+            [](const ProjectWriteError& passed, const Project& project) {
+                return documentRefusal(passed, project, 0, moreFrames(project));
             } },
     };
 }
@@ -162,6 +177,11 @@ TEST_P(CommandLimit, LetsThroughWhatTheWriterWritesAndRefusesAsItRefuses)
     EXPECT_EQ(added.encoded(limits).error(), *refused);
     // The project as it is still fits.
     EXPECT_TRUE(project.encoded(limits));
+    // The alert says what the addition would make, one past the limit.
+    const auto refusal = c.refusal(*refused, project);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->made, needed(added, c.limit));
+    EXPECT_EQ(refusal->most, field(limits, c.limit));
 }
 
 INSTANTIATE_TEST_SUITE_P(Additions, CommandLimit, ::testing::ValuesIn(additionCases()),
@@ -178,4 +198,78 @@ TEST(CommandLimits, ADocumentsOwnLimitsComeBeforeTheProjectsTogether)
     EXPECT_EQ(projectLimits::documentPassed(project, ProjectFileLimits(), 0, document), ProjectWriteError { refusal });
     EXPECT_EQ(PixmoorPNG::passedLimit(document), refusal);
     EXPECT_EQ(PixmoorPNG::encode(document, {}).error(), refusal);
+}
+
+namespace {
+
+struct RefusalTextCase {
+    const char* name;
+    CommandRefusal refusal;
+    const char* doing;
+    const char* text;
+};
+
+void PrintTo(const RefusalTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CommandRefusalText : public ::testing::TestWithParam<RefusalTextCase> { };
+
+} // namespace
+
+// What a refused command would make and the limit, never a reader's words
+// about a file that holds too much.
+TEST_P(CommandRefusalText, SaysWhatTheCommandWouldMakeAndTheLimit)
+{
+    const RefusalTextCase& c = GetParam();
+    EXPECT_EQ(refusalText(c.doing, c.refusal), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
+    ::testing::Values(
+        RefusalTextCase { "Frames", { CommandRefusal::Amount::frames, 65537, 65536 }, "Adding a frame",
+            "Adding a frame would make 65,537 frames; a document holds at most 65,536." },
+        RefusalTextCase { "Assets", { CommandRefusal::Amount::assets, 65537, 65536 }, "Duplicating the asset",
+            "Duplicating the asset would make 65,537 assets; a document holds at most 65,536." },
+        RefusalTextCase { "DocumentBytes", { CommandRefusal::Amount::documentBytes, (4ull << 30) + 16640, 4ull << 30 },
+            "Resizing the asset",
+            "Resizing the asset would make 4,294,983,936 bytes of frames; a document holds at most 4 GiB of frames." },
+        RefusalTextCase { "Parts", { CommandRefusal::Amount::parts, 65537, 65536 }, "Adding a part",
+            "Adding a part would make 65,537 parts; a project holds at most 65,536." },
+        RefusalTextCase { "Maps", { CommandRefusal::Amount::maps, 65537, 65536 }, "Adding a map",
+            "Adding a map would make 65,537 maps; a project holds at most 65,536." },
+        RefusalTextCase { "TileProperties", { CommandRefusal::Amount::tileProperties, 16385, 16384 },
+            "Adding a property", "Adding a property would make 16,385 tile properties; a project holds at most 16,384." },
+        RefusalTextCase { "PropertyValues", { CommandRefusal::Amount::propertyValues, 16777217, 16777216 },
+            "Setting tile values",
+            "Setting tile values would make 16,777,217 tile property values; a project holds at most 16,777,216." },
+        RefusalTextCase { "ProjectBytes", { CommandRefusal::Amount::projectBytes, 5ull << 30, 4ull << 30 },
+            "Adding a part",
+            "Adding a part would make 5 GiB of frames in the project's documents; a project holds at most 4 GiB of frames." }),
+    [](const ::testing::TestParamInfo<RefusalTextCase>& info) { return std::string(info.param.name); });
+
+TEST(CommandLimits, ADocumentsRefusalCountsWhatTheDocumentWouldHold)
+{
+    // Frames of every asset count together; assets by themselves.
+    PixelDocument frames = PixelDocument::blank(TargetMode::next320, 1, 1, true);
+    frames.assets[0].frames = FrameList(size_t(PixmoorPNG::maxFrames), frames.assets[0].frames[0]);
+    EXPECT_EQ(documentRefusal(frames), std::nullopt);
+    frames.addAsset();
+    EXPECT_EQ(documentRefusal(frames),
+        (CommandRefusal { CommandRefusal::Amount::frames, PixmoorPNG::maxFrames + 1, PixmoorPNG::maxFrames }));
+
+    PixelDocument assets = PixelDocument::blank(TargetMode::next320, 1, 1, true);
+    assets.assets.resize(size_t(PixmoorPNG::maxAssets) + 1, assets.assets[0]);
+    const auto refused = documentRefusal(assets);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->amount, CommandRefusal::Amount::assets);
+    EXPECT_EQ(refused->made, PixmoorPNG::maxAssets + 1);
+
+    // The bytes its frames count, under the limit given.
+    PixelDocument big = PixelDocument::blank(TargetMode::next320, 64, 64, true);
+    const uint64_t bytes = PixmoorPNG::documentBytes(big);
+    EXPECT_EQ(documentRefusal(big, bytes), std::nullopt);
+    EXPECT_EQ(documentRefusal(big, bytes - 1),
+        (CommandRefusal { CommandRefusal::Amount::documentBytes, bytes, bytes - 1 }));
 }

@@ -44,23 +44,29 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     return malformed;
 }
 
-std::optional<ProjectError> propertiesPassed(
-    const Project& project, const ProjectFileLimits& limits, int64_t part, std::span<const TileProperty> properties)
+PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties)
 {
-    uint64_t count = 0, values = 0;
+    PropertyTotals totals;
     auto add = [&](std::span<const TileProperty> list) {
-        count += list.size();
+        totals.properties += list.size();
         for (const TileProperty& property : list)
-            values += property.values.size();
+            totals.values += property.values.size();
     };
     const auto& parts = project.parts();
     for (size_t i = 0; i < parts.size(); ++i)
         add(int64_t(i) == part ? properties : std::span<const TileProperty>(parts[i].properties));
     if (part >= int64_t(parts.size()))
         add(properties);
-    if (count > limits.propertyCount)
+    return totals;
+}
+
+std::optional<ProjectError> propertiesPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t part, std::span<const TileProperty> properties)
+{
+    const PropertyTotals totals = propertyTotals(project, part, properties);
+    if (totals.properties > limits.propertyCount)
         return passed(ProjectError::Limit::propertyCount, limits);
-    if (values > limits.propertyValues)
+    if (totals.values > limits.propertyValues)
         return passed(ProjectError::Limit::propertyValues, limits);
     return std::nullopt;
 }
@@ -88,17 +94,22 @@ uint64_t documentsBytes(const Project& project)
     return total;
 }
 
-std::optional<ProjectWriteError> documentPassed(
-    const Project& project, const ProjectFileLimits& limits, int64_t part, const PixelDocument& document)
+uint64_t documentsBytes(const Project& project, int64_t part, const PixelDocument& document)
 {
-    if (auto own = PixmoorPNG::passedLimit(document, limits.documents))
-        return ProjectWriteError { *own };
     uint64_t total = PixmoorPNG::documentBytes(document);
     const auto& parts = project.parts();
     for (size_t i = 0; i < parts.size(); ++i)
         if (int64_t(i) != part)
             total = saturatingSum(total, PixmoorPNG::documentBytes(parts[i].document));
-    if (total > limits.documents)
+    return total;
+}
+
+std::optional<ProjectWriteError> documentPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t part, const PixelDocument& document)
+{
+    if (auto own = PixmoorPNG::passedLimit(document, limits.documents))
+        return ProjectWriteError { *own };
+    if (documentsBytes(project, part, document) > limits.documents)
         return ProjectWriteError { passed(ProjectError::Limit::documents, limits) };
     return std::nullopt;
 }

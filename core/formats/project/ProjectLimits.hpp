@@ -31,6 +31,13 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
 // the part at that index is taken as given instead of as the project holds
 // it, and the index one past the last part stands for a part added.
 
+// The tile properties of all parts and their values together.
+struct PropertyTotals {
+    uint64_t properties = 0;
+    uint64_t values = 0;
+};
+PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties);
+
 // The first count limit the project's parts pass (tile properties, then their
 // values), known without encoding anything.
 std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits);
@@ -40,6 +47,8 @@ std::optional<ProjectError> propertiesPassed(
 // What the documents of all parts count together (PixmoorPNG::documentBytes
 // each); saturates instead of overflowing.
 uint64_t documentsBytes(const Project& project);
+// The same with `document` as the part's.
+uint64_t documentsBytes(const Project& project, int64_t part, const PixelDocument& document);
 // The first limit the project passes with `document` as the part's: that
 // document's own as a document PNG under limits.documents
 // (PixmoorPNG::passedLimit), then the documents of all parts together.

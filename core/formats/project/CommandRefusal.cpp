@@ -1,0 +1,121 @@
+#include "formats/project/CommandRefusal.hpp"
+
+#include "formats/project/ProjectLimits.hpp"
+
+#include <algorithm>
+
+namespace pixmoor {
+
+std::string refusalText(std::string_view doing, const CommandRefusal& refusal)
+{
+    using Amount = CommandRefusal::Amount;
+    using PixmoorPNG::countText;
+    using PixmoorPNG::sizeText;
+    const std::string made = countText(refusal.made), most = countText(refusal.most);
+    std::string what;
+    switch (refusal.amount) {
+    case Amount::frames: what = made + " frames; a document holds at most " + most; break;
+    case Amount::assets: what = made + " assets; a document holds at most " + most; break;
+    case Amount::documentBytes:
+        what = sizeText(refusal.made) + " of frames; a document holds at most " + sizeText(refusal.most) + " of frames";
+        break;
+    case Amount::sheetSide:
+        what = "a sheet of frames " + made + " pixels across; a document's sheet is at most " + most + " pixels across";
+        break;
+    case Amount::parts: what = made + " parts; a project holds at most " + most; break;
+    case Amount::maps: what = made + " maps; a project holds at most " + most; break;
+    case Amount::tileProperties: what = made + " tile properties; a project holds at most " + most; break;
+    case Amount::propertyValues: what = made + " tile property values; a project holds at most " + most; break;
+    case Amount::projectBytes:
+        what = sizeText(refusal.made) + " of frames in the project's documents; a project holds at most "
+            + sizeText(refusal.most) + " of frames";
+        break;
+    }
+    return std::string(doing) + " would make " + what + ".";
+}
+
+std::optional<CommandRefusal> documentRefusal(const PixelDocument& made, uint64_t documentLimit)
+{
+    using Limit = PixmoorPNG::EncodingError::Limit;
+    using Amount = CommandRefusal::Amount;
+    const auto passed = PixmoorPNG::passedLimit(made, documentLimit);
+    if (!passed)
+        return std::nullopt;
+    uint64_t frames = 0;
+    for (const Asset& asset : made.assets)
+        frames += uint64_t(asset.frames.size());
+    switch (passed->limit) {
+    case Limit::frames: return CommandRefusal { Amount::frames, frames, passed->amount };
+    case Limit::assets: return CommandRefusal { Amount::assets, uint64_t(made.assets.size()), passed->amount };
+    case Limit::documents:
+        return CommandRefusal { Amount::documentBytes, PixmoorPNG::documentBytes(made), passed->amount };
+    case Limit::sheetSide:
+        return CommandRefusal { Amount::sheetSide,
+            uint64_t(std::max(PixmoorPNG::sheetWidth(made), PixmoorPNG::sheetHeight(made))), passed->amount };
+    case Limit::privateData:
+    case Limit::none: break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// A project's refusal of the count `made` would make.
+std::optional<CommandRefusal> projectRefusal(const ProjectError& passed, CommandRefusal::Amount amount, uint64_t made)
+{
+    if (passed.kind != ProjectError::Kind::tooLarge)
+        return std::nullopt;
+    return CommandRefusal { amount, made, passed.amount };
+}
+
+} // namespace
+
+std::optional<CommandRefusal> documentRefusal(
+    const ProjectWriteError& passed, const Project& project, int64_t part, const PixelDocument& document)
+{
+    if (std::holds_alternative<PixmoorPNG::EncodingError>(passed))
+        return documentRefusal(document, std::get<PixmoorPNG::EncodingError>(passed).amount);
+    const ProjectError& error = std::get<ProjectError>(passed);
+    if (error.limit != ProjectError::Limit::documents)
+        return std::nullopt;
+    return projectRefusal(
+        error, CommandRefusal::Amount::projectBytes, projectLimits::documentsBytes(project, part, document));
+}
+
+std::optional<CommandRefusal> partRefusal(const ProjectWriteError& passed, const Project& project, const ProjectPart& part)
+{
+    const int64_t added = int64_t(project.parts().size());
+    if (const auto* error = std::get_if<ProjectError>(&passed)) {
+        switch (error->limit) {
+        case ProjectError::Limit::partCount:
+            return projectRefusal(*error, CommandRefusal::Amount::parts, uint64_t(added) + 1);
+        case ProjectError::Limit::propertyCount:
+        case ProjectError::Limit::propertyValues: return propertiesRefusal(*error, project, added, part.properties);
+        default: break;
+        }
+    }
+    return documentRefusal(passed, project, added, part.document);
+}
+
+std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project)
+{
+    if (passed.limit != ProjectError::Limit::mapCount)
+        return std::nullopt;
+    return projectRefusal(passed, CommandRefusal::Amount::maps, uint64_t(project.maps().size()) + 1);
+}
+
+std::optional<CommandRefusal> propertiesRefusal(
+    const ProjectError& passed, const Project& project, int64_t part, std::span<const TileProperty> properties)
+{
+    const projectLimits::PropertyTotals totals = projectLimits::propertyTotals(project, part, properties);
+    switch (passed.limit) {
+    case ProjectError::Limit::propertyCount:
+        return projectRefusal(passed, CommandRefusal::Amount::tileProperties, totals.properties);
+    case ProjectError::Limit::propertyValues:
+        return projectRefusal(passed, CommandRefusal::Amount::propertyValues, totals.values);
+    default: break;
+    }
+    return std::nullopt;
+}
+
+} // namespace pixmoor

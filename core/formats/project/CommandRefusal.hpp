@@ -1,0 +1,69 @@
+#pragma once
+
+// What a command refused at a limit says. The readers' sentences speak of a
+// file that holds too much; a command is refused before it changes anything,
+// so its alert says what it would make and what the limit is instead:
+// "Adding a frame would make 65,537 frames; a document holds at most 65,536."
+
+#include "formats/project/Project.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pixmoor {
+
+struct CommandRefusal {
+    // What the command would make too much of.
+    enum class Amount : uint8_t {
+        // Of one document: its frames in all, its assets, the bytes its frames
+        // count (PixmoorPNG::documentBytes), the side of its sheet in pixels.
+        frames,
+        assets,
+        documentBytes,
+        sheetSide,
+        // Of a project: its parts, maps, tile properties of all parts, their
+        // values, and the bytes of all its documents together.
+        parts,
+        maps,
+        tileProperties,
+        propertyValues,
+        projectBytes,
+    };
+
+    Amount amount = Amount::frames;
+    // What the command would make, and the most there may be.
+    uint64_t made = 0;
+    uint64_t most = 0;
+
+    friend bool operator==(const CommandRefusal&, const CommandRefusal&) = default;
+};
+
+// The sentence of the refusal, `doing` naming the command as a sentence
+// starts with it: "Adding a frame", "Cutting into 16 × 16 sprites".
+std::string refusalText(std::string_view doing, const CommandRefusal& refusal);
+
+// The limit of a document file the document a command would make passes
+// (PixmoorPNG::passedLimit), with what the document would hold of it.
+std::optional<CommandRefusal> documentRefusal(
+    const PixelDocument& made, uint64_t documentLimit = PixmoorPNG::defaultDocumentLimit);
+
+// The refusals of the project's checks (projectLimits), with what the
+// command would make: `passed` is what the check returned for the same
+// arguments. None for a limit no command's check returns.
+//
+// The document of part `part` (one past the last part for a part added) made
+// as `document` (projectLimits::documentPassed).
+std::optional<CommandRefusal> documentRefusal(
+    const ProjectWriteError& passed, const Project& project, int64_t part, const PixelDocument& document);
+// `part` added (projectLimits::partPassed).
+std::optional<CommandRefusal> partRefusal(const ProjectWriteError& passed, const Project& project, const ProjectPart& part);
+// One more map (projectLimits::mapPassed).
+std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project);
+// The tile properties of part `part` made `properties` (projectLimits::propertiesPassed).
+std::optional<CommandRefusal> propertiesRefusal(
+    const ProjectError& passed, const Project& project, int64_t part, std::span<const TileProperty> properties);
+
+} // namespace pixmoor
