@@ -165,14 +165,17 @@ void unpremultiplyInto(const uint8_t* rgba, size_t count, SourceColour* colours)
     }
 }
 
-// Whether a frame of `size` and a decoder's copy of it, at four bytes a
-// pixel, could be allocated now.
-bool roomFor(QSize size)
+// Whether memory is short for one of Qt's readers, which says no more than
+// that it failed: whether a frame of `size` at sixteen bytes a pixel (the
+// most any of Qt's formats takes) and 64 MiB for the reader's own buffers
+// could not be had now. Of a picture whose size is unknown, the 64 MiB.
+bool memoryIsShort(QSize size = {})
 {
-    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4 * 2;
-    void* room = std::malloc(bytes);
+    constexpr size_t slack = size_t(64) << 20;
+    const size_t frame = size.isValid() ? size_t(size.width()) * size_t(size.height()) * 16 : 0;
+    void* room = std::malloc(frame + slack);
     std::free(room);
-    return room != nullptr;
+    return room == nullptr;
 }
 
 // Builds a picture's frames row by row. A row equal to the same row of the
@@ -482,6 +485,11 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         reader.setFormat("tga");
     const auto& formats = importedFormats();
     const std::string format = reader.format().toStdString();
+    // Qt's readers tell a format by reading (the XBM reader decodes the
+    // whole picture): one that fails while memory is short may have failed
+    // for the memory.
+    if (format.empty() && memoryIsShort())
+        return Failure(DecodeError::outOfMemory);
     if (std::ranges::find(formats, format) == formats.end())
         return Failure(DecodeError::unreadable);
     // Sizes announced by the header are checked before Qt allocates anything.
@@ -537,9 +545,9 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
                 return Failure(*failure);
         QImage frame;
         if (!reader.read(&frame) || frame.isNull()) {
-            // A reader says no more than that it failed: where the frame and
-            // a decoder's copy of it cannot be had now, memory ran out.
-            if (size.isValid() && !roomFor(size))
+            // A reader says no more than that it failed: where memory is
+            // short, it ran out.
+            if (memoryIsShort(size))
                 return Failure(DecodeError::outOfMemory);
             return Failure(DecodeError::unreadable);
         }
