@@ -210,7 +210,8 @@ public:
     SourcePixels frame()
     {
         m_previous = m_current;
-        return SourcePixels(m_width, std::exchange(m_current, {}));
+        m_before = SourcePixels(m_width, std::exchange(m_current, {}), &m_before);
+        return m_before;
     }
 
 private:
@@ -232,6 +233,7 @@ private:
 
     int64_t m_width, m_height;
     std::vector<SourcePixels::Row> m_previous, m_current;
+    SourcePixels m_before; // the frame made last
     std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
     uint64_t m_held = 0;
 };
@@ -272,25 +274,46 @@ struct ChangedRows {
 };
 
 // Adds a decoded image as the next frame: the rows outside `changed` are the
-// frame before's. False past what is held.
-bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed)
+// frame before's, and so are those inside it that are the same in `before`
+// (the image decoded before, or a null image); only the others are
+// converted. False past what is held.
+bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed, const QImage& before)
 {
     const auto transform = toSRGB(image);
-    const int width = image.width(), step = bandRows(width);
-    std::vector<SourceColour> band(size_t(width) * size_t(step));
-    for (int first = 0; first < image.height(); first += step) {
-        const int count = std::min(step, image.height() - first);
-        if (first + count <= changed.first || first >= changed.end) {
-            for (int y = 0; y < count; ++y)
-                if (!rows.addUnchanged())
-                    return false;
+    const int width = image.width(), height = image.height(), step = bandRows(width);
+    const int top = int(std::clamp<int64_t>(changed.first, 0, height));
+    const int bottom = int(std::clamp<int64_t>(changed.end, top, height));
+    const bool comparable = !before.isNull() && before.size() == image.size() && before.format() == image.format()
+        && before.colorTable() == image.colorTable() && before.colorSpace() == image.colorSpace();
+    const size_t rowBytes = (size_t(width) * size_t(image.depth()) + 7) / 8;
+    auto unchanged = [&](int y) {
+        return comparable && std::memcmp(image.constScanLine(y), before.constScanLine(y), rowBytes) == 0;
+    };
+    for (int y = 0; y < top; ++y)
+        if (!rows.addUnchanged())
+            return false;
+    std::vector<SourceColour> band;
+    for (int first = top; first < bottom;) {
+        if (unchanged(first)) {
+            if (!rows.addUnchanged())
+                return false;
+            ++first;
             continue;
         }
+        int end = first + 1;
+        while (end < bottom && end - first < step && !unchanged(end))
+            ++end;
+        const int count = end - first;
+        band.resize(size_t(width) * size_t(count));
         convertRows(image, first, count, transform, band.data());
         for (int y = 0; y < count; ++y)
             if (!rows.add(band.data() + size_t(y) * size_t(width)))
                 return false;
+        first = end;
     }
+    for (int y = bottom; y < height; ++y)
+        if (!rows.addUnchanged())
+            return false;
     return true;
 }
 
@@ -392,13 +415,26 @@ SourcePixels::SourcePixels(SourceColours colours)
 {
 }
 
-SourcePixels::SourcePixels(int64_t width, std::vector<Row> rows)
-    : m_rows(std::move(rows))
-    , m_width(size_t(width))
-    , m_size(size_t(width) * m_rows.size())
+SourcePixels::SourcePixels(int64_t width, std::vector<Row> rows, const SourcePixels* before)
+    : m_width(size_t(width))
+    , m_size(size_t(width) * rows.size())
 {
     if (m_size == 0)
-        m_rows.clear();
+        return;
+    const bool sharing = before && !before->m_flat && before->m_width == m_width && before->m_size == m_size;
+    m_blocks.reserve((rows.size() + rowsABlock - 1) / rowsABlock);
+    for (size_t first = 0; first < rows.size(); first += rowsABlock) {
+        const size_t end = std::min(first + rowsABlock, rows.size());
+        if (sharing) {
+            const Block& theirs = before->m_blocks[first / rowsABlock];
+            if (std::equal(rows.begin() + long(first), rows.begin() + long(end), theirs->begin(), theirs->end())) {
+                m_blocks.push_back(theirs);
+                continue;
+            }
+        }
+        m_blocks.push_back(std::make_shared<const std::vector<Row>>(
+            std::make_move_iterator(rows.begin() + long(first)), std::make_move_iterator(rows.begin() + long(end))));
+    }
 }
 
 SourceColours SourcePixels::colours() const&
@@ -534,6 +570,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     SourceImage image;
     const int frames = count > 1 ? count : 1;
     std::optional<FrameRows> rows;
+    QImage before;
     for (int i = 0; i < frames; ++i) {
         // Readers that keep their place until told to move (icons, multi-page
         // files) are moved; readers that only go forward (GIF) move on reading.
@@ -561,12 +598,13 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         } else if (frame.width() != image.width || frame.height() != image.height) {
             return Failure(DecodeError::frameSize);
         }
-        if (!addImage(*rows, frame, changedRows(i)))
+        if (!addImage(*rows, frame, changedRows(i), before))
             return Failure(DecodeFailure(DecodeError::tooMuchTogether, image.width, image.height, frames));
         FrameProperties properties;
         if (size_t(i) < gifImages.size() && gifImages[size_t(i)].delay)
             properties.gif = FrameProperties::Delays { gifImages[size_t(i)].delay, std::nullopt };
         image.frames.push_back({ rows->frame(), frameDelay(properties) });
+        before = std::move(frame);
     }
     return image;
 }
