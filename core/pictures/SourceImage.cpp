@@ -273,22 +273,67 @@ struct ChangedRows {
     int64_t first = 0, end = INT64_MAX;
 };
 
+// The bytes of the image decoded last, as its reader gave them, kept to tell
+// which rows of the next image are the same. (Holding the image itself would
+// make the reader copy it before it draws the next one.) Only images of up to
+// mostBytes are kept: a larger frame costs its reader's decoding many times
+// over what converting its rows does.
+class RawRows {
+public:
+    static constexpr size_t mostBytes = size_t(16) << 20;
+
+    // Whether the image's rows compare with those kept.
+    bool matches(const QImage& image) const
+    {
+        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format
+            && image.colorTable() == m_table && image.colorSpace() == m_space;
+    }
+    bool same(const QImage& image, int y) const
+    {
+        return std::memcmp(image.constScanLine(y), m_bytes.data() + size_t(y) * m_rowBytes, m_rowBytes) == 0;
+    }
+    void keep(const QImage& image, int y)
+    {
+        std::memcpy(m_bytes.data() + size_t(y) * m_rowBytes, image.constScanLine(y), m_rowBytes);
+    }
+    // Keeps every row of the image.
+    void keepAll(const QImage& image)
+    {
+        m_size = image.size();
+        m_format = image.format();
+        m_table = image.colorTable();
+        m_space = image.colorSpace();
+        m_rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
+        if (m_rowBytes * size_t(image.height()) > mostBytes) {
+            m_bytes = {};
+            return;
+        }
+        m_bytes.resize(m_rowBytes * size_t(image.height()));
+        for (int y = 0; y < image.height(); ++y)
+            keep(image, y);
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_rowBytes = 0;
+    QSize m_size;
+    QImage::Format m_format = QImage::Format_Invalid;
+    QList<QRgb> m_table;
+    QColorSpace m_space;
+};
+
 // Adds a decoded image as the next frame: the rows outside `changed` are the
-// frame before's, and so are those inside it that are the same in `before`
-// (the image decoded before, or a null image); only the others are
-// converted. False past what is held.
-bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed, const QImage& before)
+// frame before's, and so are those inside it that are the same in `raw` (the
+// image decoded before); only the others are converted. False past what is
+// held.
+bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed, RawRows& raw)
 {
     const auto transform = toSRGB(image);
     const int width = image.width(), height = image.height(), step = bandRows(width);
     const int top = int(std::clamp<int64_t>(changed.first, 0, height));
     const int bottom = int(std::clamp<int64_t>(changed.end, top, height));
-    const bool comparable = !before.isNull() && before.size() == image.size() && before.format() == image.format()
-        && before.colorTable() == image.colorTable() && before.colorSpace() == image.colorSpace();
-    const size_t rowBytes = (size_t(width) * size_t(image.depth()) + 7) / 8;
-    auto unchanged = [&](int y) {
-        return comparable && std::memcmp(image.constScanLine(y), before.constScanLine(y), rowBytes) == 0;
-    };
+    const bool comparable = raw.matches(image);
+    auto unchanged = [&](int y) { return comparable && raw.same(image, y); };
     for (int y = 0; y < top; ++y)
         if (!rows.addUnchanged())
             return false;
@@ -306,14 +351,19 @@ bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed, const Q
         const int count = end - first;
         band.resize(size_t(width) * size_t(count));
         convertRows(image, first, count, transform, band.data());
-        for (int y = 0; y < count; ++y)
+        for (int y = 0; y < count; ++y) {
             if (!rows.add(band.data() + size_t(y) * size_t(width)))
                 return false;
+            if (comparable)
+                raw.keep(image, first + y);
+        }
         first = end;
     }
     for (int y = bottom; y < height; ++y)
         if (!rows.addUnchanged())
             return false;
+    if (!comparable)
+        raw.keepAll(image);
     return true;
 }
 
@@ -570,7 +620,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     SourceImage image;
     const int frames = count > 1 ? count : 1;
     std::optional<FrameRows> rows;
-    QImage before;
+    RawRows raw;
     for (int i = 0; i < frames; ++i) {
         // Readers that keep their place until told to move (icons, multi-page
         // files) are moved; readers that only go forward (GIF) move on reading.
@@ -598,13 +648,12 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         } else if (frame.width() != image.width || frame.height() != image.height) {
             return Failure(DecodeError::frameSize);
         }
-        if (!addImage(*rows, frame, changedRows(i), before))
+        if (!addImage(*rows, frame, changedRows(i), raw))
             return Failure(DecodeFailure(DecodeError::tooMuchTogether, image.width, image.height, frames));
         FrameProperties properties;
         if (size_t(i) < gifImages.size() && gifImages[size_t(i)].delay)
             properties.gif = FrameProperties::Delays { gifImages[size_t(i)].delay, std::nullopt };
         image.frames.push_back({ rows->frame(), frameDelay(properties) });
-        before = std::move(frame);
     }
     return image;
 }
