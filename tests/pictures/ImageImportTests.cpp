@@ -404,6 +404,11 @@ TEST(ImageImport, SpritesDropRepeatsAndCountPatterns)
 
 TEST(ImageImport, ACutPastTheFrameLimitIsRefusedNamingIt)
 {
+    // Sixteen million pixels reduced and cut take minutes unoptimised: the
+    // release build runs it, and the import sheet's test of the same cut
+    // takes the same code through the sanitizer.
+    if (PIXMOOR_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "cut in the release build only";
     // 257 frames of 256 × 256, each 16 × 16 sprite of them distinct (its
     // number in white bits on blue below two red pixels at its top left,
     // which no flip or turn of another has there): 65,792 sprite frames,
@@ -421,7 +426,7 @@ TEST(ImageImport, ACutPastTheFrameLimitIsRefusedNamingIt)
         }
         image.frames.push_back({ std::move(pixels), std::nullopt });
     }
-    ImageImport options(CanvasFormat(TargetMode::sprites4, side, side, true));
+    ImageImport options(CanvasFormat(TargetMode::sprites8, side, side, true));
     options.cut = ImportCut::sprites(16, 16, SheetLayout::oneAsset);
     const auto refused = options.result(image);
     ASSERT_FALSE(refused);
