@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QThreadPool>
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
@@ -25,7 +27,24 @@ int main(int argc, char** argv)
         mallopt(M_ARENA_MAX, 4);
     QApplication application(argc, argv);
     pixmoor::StartupProbe::installIfAsked();
-    pixmoor::keepQtPoolThreads();
+    const pixmoor::QtPoolStart pool = pixmoor::keepQtPoolThreads();
+    // Without a thread of Qt's pool, drawing and converting would wait for
+    // ever: under so tight a limit on its memory the editor cannot work.
+    if (pool.started == 0) {
+        constexpr uint64_t MiB = uint64_t(1) << 20;
+        if (pool.needed)
+            std::fprintf(stderr,
+                "Pixmoor cannot start: its threads need %llu MiB of address space, and %llu MiB is left under "
+                "this process's limit (ulimit -v).\n",
+                static_cast<unsigned long long>(*pool.needed / MiB),
+                static_cast<unsigned long long>(pool.left.value_or(0) / MiB));
+        else
+            std::fprintf(stderr, "Pixmoor cannot start: the system started none of its threads.\n");
+        std::fflush(nullptr);
+        // QApplication's destructor would wait for the pool's threads that
+        // did not start.
+        std::_Exit(EXIT_FAILURE);
+    }
     QApplication::setOrganizationName(QStringLiteral("quenfold"));
     QApplication::setOrganizationDomain(QStringLiteral("net.quenfold"));
     QApplication::setApplicationName(QStringLiteral("Pixmoor"));
@@ -45,11 +64,22 @@ int main(int argc, char** argv)
     // Before any window: autosaves of older versions become documents.
     pixmoor::LegacyAutosaves::importAtStartUp();
 
-    pixmoor::PixmoorApp app;
-    const QStringList files = parser.positionalArguments();
-    if (files.isEmpty())
-        app.newWindow();
-    else
-        app.openFiles(files);
-    return application.exec();
+    int code = 0;
+    {
+        pixmoor::PixmoorApp app;
+        const QStringList files = parser.positionalArguments();
+        if (files.isEmpty())
+            app.newWindow();
+        else
+            app.openFiles(files);
+        code = application.exec();
+    }
+    // A pool thread that Qt could not start stays counted as busy for ever,
+    // and QApplication's destructor would wait for it: the windows are gone
+    // and every file is written, so the program leaves without it.
+    if (pool.started < pool.asked && !QThreadPool::globalInstance()->waitForDone(1000)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -12,13 +12,16 @@
 #include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 
+#include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,6 +51,14 @@ SegmentedControl* segmented(const char* identifier, const QString& label, const 
     auto* control = new SegmentedControl(label, std::move(items));
     control->setObjectName(QString::fromLatin1(identifier));
     return control;
+}
+
+// The red of the line that says why there is no document, as easy to read
+// on the sheet as its other text: red at that text's lightness (a pale red on
+// a dark sheet, a dark one on a light sheet).
+QColor refusalColour(const QPalette& palette)
+{
+    return QColor::fromHsl(0, 255, std::clamp(palette.color(QPalette::WindowText).lightness(), 64, 240));
 }
 
 } // namespace
@@ -255,7 +266,7 @@ void ImageImportSheet::buildControls()
     resultForm->setColumnStretch(1, 1);
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("Import message"));
-    m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
+    m_message->setStyleSheet(QStringLiteral("color: %1;").arg(refusalColour(palette()).name()));
     m_message->setWordWrap(true);
     resultLayout->addWidget(m_progress);
     resultLayout->addWidget(m_preview, 0, Qt::AlignHCenter);
@@ -393,16 +404,21 @@ void ImageImportSheet::refreshPreview()
     m_runner->run(
         this,
         [this, run, settings, picture = m_picture](std::stop_token stop) -> BackgroundRunner::Delivery {
-            std::optional<ImageImport::Result> converted = settings.result(*picture, stop);
+            auto made = settings.result(*picture, stop);
+            std::optional<ImageImport::Result> converted;
             std::optional<QString> refusal;
             QImage preview;
             // A document that could not be saved is never imported: the red
-            // line names the limit it passes.
-            if (converted)
+            // line names the limit it would pass.
+            if (made) {
+                converted = std::move(*made);
                 if (auto passed = PixmoorPNG::passedLimit(converted->document)) {
                     refusal = QString::fromStdString(description(*passed));
                     converted.reset();
                 }
+            } else if (made.error().limit) {
+                refusal = QString::fromStdString(made.error().message(settings.cut));
+            }
             // The preview is drawn here too: scaling a large canvas is long work.
             if (converted)
                 preview = previewImage(converted->document);
@@ -499,6 +515,13 @@ void ImageImportSheet::importAction()
     if (m_imported)
         m_imported(m_result->document);
     accept();
+}
+
+void ImageImportSheet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && m_message)
+        m_message->setStyleSheet(QStringLiteral("color: %1;").arg(refusalColour(palette()).name()));
+    QDialog::changeEvent(event);
 }
 
 void ImageImportSheet::done(int code)

@@ -102,6 +102,8 @@ signals:
 
 protected:
     void done(int code) override;
+    // The red line follows the sheet's colours.
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();

@@ -2,11 +2,14 @@
 
 #include "document/PixelDocument.hpp"
 #include "formats/patterns/Pattern.hpp"
+#include "formats/project/CommandRefusal.hpp"
 #include "pictures/ImageFitting.hpp"
 #include "pictures/SourceImage.hpp"
 
+#include <expected>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <string_view>
 
 namespace pixmoor {
@@ -65,13 +68,31 @@ struct ImageImport {
         std::optional<int64_t> patterns;
     };
 
-    // Fits the picture to the format, reduces its colours and cuts it. No value
-    // for an invalid format, a tile cut outside tiles4, a cut size the pattern
-    // cutter refuses, distinct tiles (of all frames) that laid out at the
-    // picture's width need a canvas taller than CanvasFormat::maxSize, or when
-    // `stop` was requested. The same picture and options
-    // always give the same result.
-    std::optional<Result> result(const SourceImage& image, std::stop_token stop = {}) const;
+    // Why an import made no document.
+    struct Refusal {
+        // The limit of a document the import would pass, with what it would
+        // make; none where the options make no document at all.
+        std::optional<CommandRefusal> limit;
+
+        // The sentence naming the limit, the import named by its cut:
+        // "Cutting into 16 × 16 sprites would make 65,792 frames; a document
+        // holds at most 65,536."; empty without a limit.
+        std::string message(const ImportCut& cut) const;
+
+        friend bool operator==(const Refusal&, const Refusal&) = default;
+    };
+
+    // Fits the picture to the format, reduces its colours and cuts it.
+    // Refused without a limit for an invalid format, a tile cut outside
+    // tiles4, a cut size the pattern cutter refuses, or when `stop` was
+    // requested. Refused naming the limit where the document would not open
+    // again (PixmoorPNG::passedLimit): frames that together pass a
+    // document's bytes, or as one image its frame count or sheet side, are
+    // refused before any is fitted; a cut document past a limit (its frames,
+    // or distinct tiles that laid out at the picture's width need a canvas
+    // taller than CanvasFormat::maxSize) once it is cut. The same picture and
+    // options always give the same result.
+    std::expected<Result, Refusal> result(const SourceImage& image, std::stop_token stop = {}) const;
 
     friend bool operator==(const ImageImport&, const ImageImport&) = default;
 };

@@ -5,6 +5,10 @@
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PngPicture.hpp"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -261,14 +265,18 @@ std::optional<PortableHeader> portableHeader(std::span<const uint8_t> bytes, boo
 // PBM (P1, P4), PGM (P2, P5) and PPM (P3, P6). A raw sample is a byte, or two
 // where the largest sample passes 255; a raw PBM packs each row in bytes. A
 // plain sample is at least a digit and the white space after it (none after
-// the last).
-std::optional<Shortfall> portableShortfall(std::span<const uint8_t> bytes)
+// the last). With the size the reader found, a header this one cannot read
+// counts as its magic alone, its samples a byte each.
+std::optional<Shortfall> portableShortfall(std::span<const uint8_t> bytes, std::optional<Size> announced)
 {
     if (bytes.size() < 3 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6')
         return std::nullopt;
     const int kind = bytes[1] - '0';
     const bool raw = kind >= 4, bitmap = kind == 1 || kind == 4, colour = kind == 3 || kind == 6;
-    const auto header = portableHeader(bytes, bitmap);
+    auto header = portableHeader(bytes, bitmap);
+    if (announced)
+        header = PortableHeader { uint64_t(announced->width), uint64_t(announced->height),
+            header ? header->largest : 1, header ? header->end : 2 };
     if (!header || header->width == 0 || header->height == 0)
         return std::nullopt;
     const char* name = bitmap ? "PBM" : colour ? "PPM" : "PGM";
@@ -285,18 +293,28 @@ std::optional<Shortfall> portableShortfall(std::span<const uint8_t> bytes)
 
 // A WBMP: its type (0) and a byte of flags, then the width and the height as
 // integers of seven bits a byte, high bits first, then rows of a bit a pixel.
-std::optional<Shortfall> wbmpShortfall(std::span<const uint8_t> bytes)
+std::optional<Shortfall> wbmpShortfall(std::span<const uint8_t> bytes, std::optional<Size> announced)
 {
     size_t p = 2;
     uint64_t sides[2] = {};
+    bool read = true;
     for (uint64_t& side : sides) {
-        for (int k = 0;; ++k) {
-            if (p >= bytes.size() || k == 5)
-                return std::nullopt;
+        for (int k = 0; read; ++k) {
+            if (p >= bytes.size() || k == 5) {
+                read = false;
+                break;
+            }
             side = side << 7 | (bytes[p] & 0x7F);
             if ((bytes[p++] & 0x80) == 0)
                 break;
         }
+    }
+    if (announced) {
+        sides[0] = uint64_t(announced->width);
+        sides[1] = uint64_t(announced->height);
+        p = read ? p : std::min<size_t>(2, bytes.size());
+    } else if (!read) {
+        return std::nullopt;
     }
     if (sides[0] == 0 || sides[1] == 0)
         return std::nullopt;
@@ -304,27 +322,43 @@ std::optional<Shortfall> wbmpShortfall(std::span<const uint8_t> bytes)
         "a WBMP holds exactly its pixels");
 }
 
-// The width and height a text picture's header gives, as Qt's reader found
-// them: XPM writes each pixel as one to a few characters (its header's
-// fourth number), XBM each byte of a row as "0x" and two digits.
-std::optional<Shortfall> xpmShortfall(std::span<const uint8_t> bytes)
+// The width and height a text picture's header gives: XPM writes each pixel
+// as one to a few characters (its header's fourth number), XBM each byte of a
+// row as "0x" and two digits. With the size the reader found, a header this
+// one cannot read counts as a character a pixel from its first quote.
+std::optional<Shortfall> xpmShortfall(std::span<const uint8_t> bytes, std::optional<Size> announced)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const size_t quote = text.find('"', text.find("XPM"));
-    if (quote == std::string_view::npos)
+    if (quote == std::string_view::npos && !announced)
         return std::nullopt;
     uint64_t values[4] = {};
-    size_t p = quote + 1;
+    size_t p = quote == std::string_view::npos ? 0 : quote + 1;
+    bool read = quote != std::string_view::npos;
     for (uint64_t& value : values) {
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+        while (read && p < text.size() && (text[p] == ' ' || text[p] == '\t'))
             ++p;
-        if (p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p])))
-            return std::nullopt;
+        if (!read || p >= text.size() || !std::isdigit(static_cast<unsigned char>(text[p]))) {
+            read = false;
+            break;
+        }
         for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])); ++p) {
             value = value * 10 + uint64_t(text[p] - '0');
-            if (value > UINT32_MAX)
-                return std::nullopt;
+            if (value > UINT32_MAX) {
+                read = false;
+                break;
+            }
         }
+    }
+    if (announced) {
+        values[0] = uint64_t(announced->width);
+        values[1] = uint64_t(announced->height);
+        if (!read) {
+            values[3] = 1;
+            p = quote == std::string_view::npos ? 0 : quote + 1;
+        }
+    } else if (!read) {
+        return std::nullopt;
     }
     if (values[0] == 0 || values[1] == 0 || values[3] == 0)
         return std::nullopt;
@@ -332,26 +366,45 @@ std::optional<Shortfall> xpmShortfall(std::span<const uint8_t> bytes)
         "an XPM takes at least a character a pixel");
 }
 
-std::optional<Shortfall> xbmShortfall(std::span<const uint8_t> bytes)
+// Qt's XBM reader takes the first line that starts with "#define" and the
+// line after it, which must be one too, as the width and the height, whatever
+// they name and whatever lines (comments or not) stand before them. Its own
+// reading of the header is asked, not imitated, so that no spelling of a
+// header reads as one size here and as another there; it reads no pixels.
+// The end is where the header's second line ends.
+struct XBMHeader {
+    int64_t width = 0, height = 0;
+    size_t end = 0;
+};
+
+std::optional<XBMHeader> xbmHeader(std::span<const uint8_t> bytes)
 {
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    auto defined = [&](std::string_view suffix) -> uint64_t {
-        const size_t at = text.find(suffix);
-        if (at == std::string_view::npos)
-            return 0;
-        uint64_t value = 0;
-        size_t p = at + suffix.size();
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
-            ++p;
-        for (; p < text.size() && std::isdigit(static_cast<unsigned char>(text[p])) && value <= UINT32_MAX; ++p)
-            value = value * 10 + uint64_t(text[p] - '0');
-        return value;
-    };
-    const uint64_t width = defined("_width"), height = defined("_height");
-    const size_t data = text.find("0x");
-    if (width == 0 || height == 0 || width > UINT32_MAX || height > UINT32_MAX || data == std::string_view::npos)
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return std::nullopt;
-    return shortOf(int64_t(width), int64_t(height), product((width + 7) / 8, height, 4), bytes.size() - data,
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer, "xbm");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    return XBMHeader { size.width(), size.height(), size_t(std::clamp<qint64>(buffer.pos(), 0, qint64(bytes.size()))) };
+}
+
+// The data is counted from the first "0x" after the header.
+std::optional<Shortfall> xbmShortfall(std::span<const uint8_t> bytes, std::optional<Size> announced)
+{
+    auto header = xbmHeader(bytes);
+    if (announced)
+        header = XBMHeader { announced->width, announced->height, header ? header->end : 0 };
+    if (!header || header->width < 1 || header->height < 1)
+        return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t data = text.find("0x", header->end);
+    const uint64_t width = uint64_t(header->width), height = uint64_t(header->height);
+    return shortOf(header->width, header->height, product((width + 7) / 8, height, 4),
+        data == std::string_view::npos ? 0 : bytes.size() - data,
         "an XBM takes at least four characters for every eight pixels of a row");
 }
 
@@ -455,16 +508,16 @@ std::optional<Shortfall> gifShortfall(std::span<const uint8_t> bytes)
 
 } // namespace
 
-std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes)
+std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes, std::optional<Size> announced)
 {
     if (format == "pbm" || format == "pgm" || format == "ppm")
-        return portableShortfall(bytes);
+        return portableShortfall(bytes, announced);
     if (format == "wbmp")
-        return wbmpShortfall(bytes);
+        return wbmpShortfall(bytes, announced);
     if (format == "xpm")
-        return xpmShortfall(bytes);
+        return xpmShortfall(bytes, announced);
     if (format == "xbm")
-        return xbmShortfall(bytes);
+        return xbmShortfall(bytes, announced);
     if (format == "tga")
         return tgaShortfall(bytes);
     if (format == "bmp")
@@ -498,12 +551,19 @@ std::string_view formatOf(std::span<const uint8_t> bytes)
         return "bmp";
     if (text.size() >= 2 && text[0] == 'P' && text[1] >= '1' && text[1] <= '6')
         return std::array<std::string_view, 3> { "pbm", "pgm", "ppm" }[size_t(text[1] - '1') % 3];
-    if (text.find("XPM") != std::string_view::npos && text.find("/*") != std::string_view::npos)
-        return "xpm";
-    if (text.find("#define") != std::string_view::npos && text.find("_width") != std::string_view::npos)
-        return "xbm";
     if (isTGA(bytes))
         return "tga";
+    // The formats Qt's readers know by their signatures are theirs; Qt tries
+    // the XBM reader, which decodes the whole picture to tell whether it is
+    // one, before the XPM reader.
+    if (text.starts_with("\x89PNG") || text.starts_with("\xFF\xD8\xFF") || text.starts_with("icns")
+        || text.starts_with("RIFF") || text.starts_with("II*") || text.starts_with("MM\0*")
+        || text.starts_with(std::string_view("\0\0\1\0", 4)) || text.starts_with(std::string_view("\0\0\2\0", 4)))
+        return {};
+    if (xbmHeader(bytes))
+        return "xbm";
+    if (text.find("XPM") != std::string_view::npos && text.find("/*") != std::string_view::npos)
+        return "xpm";
     return {};
 }
 

@@ -50,17 +50,29 @@ struct Shortfall {
     std::string message; // the sentence the user reads, naming the limit
 };
 
+// A picture's size as its format's reader found it in the header.
+struct Size {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
 // Whether a file that Qt reads as `format` (Qt's name: "ppm", "xbm", "tga",
 // "bmp", "gif", ...) is too short for the picture its header declares, or
 // (a GIF) declares a screen larger than its images without data to show
 // for it. No value where the data can hold it, for the other formats, and
-// for headers that cannot be read (Qt's reader refuses those).
-std::optional<Shortfall> shortfall(std::string_view format, std::span<const uint8_t> bytes);
+// for headers that cannot be read (Qt's reader refuses those). With
+// `announced`, the size Qt's reader found in the header, the text formats
+// (PBM, PGM, PPM, XPM, XBM) and WBMP are held to that size, however their
+// headers spell it (signs, leading zeros, numbers that wrap). An XBM's
+// header is read as Qt's reader reads it in any case.
+std::optional<Shortfall> shortfall(
+    std::string_view format, std::span<const uint8_t> bytes, std::optional<Size> announced = std::nullopt);
 
 // The format of a file that shortfall bounds, as Qt names it, told from the
-// file's own first bytes (or a TGA's last ones); empty for other files. The
-// bounds are checked before Qt's readers see the file: Qt's XBM reader
-// decodes the whole picture to tell whether it is one.
+// file's own first bytes (or a TGA's last ones), or for an XBM from a header
+// that Qt's XBM reader reads; empty for other files. The bounds are checked
+// before Qt's readers see the file: Qt's XBM reader decodes the whole
+// picture to tell whether it is one.
 std::string_view formatOf(std::span<const uint8_t> bytes);
 
 // A GIF whose logical screen is larger than 2048 × 2048 and than its images

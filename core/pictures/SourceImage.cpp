@@ -165,14 +165,17 @@ void unpremultiplyInto(const uint8_t* rgba, size_t count, SourceColour* colours)
     }
 }
 
-// Whether a frame of `size` and a decoder's copy of it, at four bytes a
-// pixel, could be allocated now.
-bool roomFor(QSize size)
+// Whether memory is short for one of Qt's readers, which says no more than
+// that it failed: whether a frame of `size` at sixteen bytes a pixel (the
+// most any of Qt's formats takes) and 64 MiB for the reader's own buffers
+// could not be had now. Of a picture whose size is unknown, the 64 MiB.
+bool memoryIsShort(QSize size = {})
 {
-    const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4 * 2;
-    void* room = std::malloc(bytes);
+    constexpr size_t slack = size_t(64) << 20;
+    const size_t frame = size.isValid() ? size_t(size.width()) * size_t(size.height()) * 16 : 0;
+    void* room = std::malloc(frame + slack);
     std::free(room);
-    return room != nullptr;
+    return room == nullptr;
 }
 
 // Builds a picture's frames row by row. A row equal to the same row of the
@@ -207,7 +210,8 @@ public:
     SourcePixels frame()
     {
         m_previous = m_current;
-        return SourcePixels(m_width, std::exchange(m_current, {}));
+        m_before = SourcePixels(m_width, std::exchange(m_current, {}), &m_before);
+        return m_before;
     }
 
 private:
@@ -229,6 +233,7 @@ private:
 
     int64_t m_width, m_height;
     std::vector<SourcePixels::Row> m_previous, m_current;
+    SourcePixels m_before; // the frame made last
     std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
     uint64_t m_held = 0;
 };
@@ -268,26 +273,97 @@ struct ChangedRows {
     int64_t first = 0, end = INT64_MAX;
 };
 
+// The bytes of the image decoded last, as its reader gave them, kept to tell
+// which rows of the next image are the same. (Holding the image itself would
+// make the reader copy it before it draws the next one.) Only images of up to
+// mostBytes are kept: a larger frame costs its reader's decoding many times
+// over what converting its rows does.
+class RawRows {
+public:
+    static constexpr size_t mostBytes = size_t(16) << 20;
+
+    // Whether the image's rows compare with those kept.
+    bool matches(const QImage& image) const
+    {
+        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format
+            && image.colorTable() == m_table && image.colorSpace() == m_space;
+    }
+    bool same(const QImage& image, int y) const
+    {
+        return std::memcmp(image.constScanLine(y), m_bytes.data() + size_t(y) * m_rowBytes, m_rowBytes) == 0;
+    }
+    void keep(const QImage& image, int y)
+    {
+        std::memcpy(m_bytes.data() + size_t(y) * m_rowBytes, image.constScanLine(y), m_rowBytes);
+    }
+    // Keeps every row of the image.
+    void keepAll(const QImage& image)
+    {
+        m_size = image.size();
+        m_format = image.format();
+        m_table = image.colorTable();
+        m_space = image.colorSpace();
+        m_rowBytes = (size_t(image.width()) * size_t(image.depth()) + 7) / 8;
+        if (m_rowBytes * size_t(image.height()) > mostBytes) {
+            m_bytes = {};
+            return;
+        }
+        m_bytes.resize(m_rowBytes * size_t(image.height()));
+        for (int y = 0; y < image.height(); ++y)
+            keep(image, y);
+    }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_rowBytes = 0;
+    QSize m_size;
+    QImage::Format m_format = QImage::Format_Invalid;
+    QList<QRgb> m_table;
+    QColorSpace m_space;
+};
+
 // Adds a decoded image as the next frame: the rows outside `changed` are the
-// frame before's. False past what is held.
-bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed)
+// frame before's, and so are those inside it that are the same in `raw` (the
+// image decoded before); only the others are converted. False past what is
+// held.
+bool addImage(FrameRows& rows, const QImage& image, ChangedRows changed, RawRows& raw)
 {
     const auto transform = toSRGB(image);
-    const int width = image.width(), step = bandRows(width);
-    std::vector<SourceColour> band(size_t(width) * size_t(step));
-    for (int first = 0; first < image.height(); first += step) {
-        const int count = std::min(step, image.height() - first);
-        if (first + count <= changed.first || first >= changed.end) {
-            for (int y = 0; y < count; ++y)
-                if (!rows.addUnchanged())
-                    return false;
+    const int width = image.width(), height = image.height(), step = bandRows(width);
+    const int top = int(std::clamp<int64_t>(changed.first, 0, height));
+    const int bottom = int(std::clamp<int64_t>(changed.end, top, height));
+    const bool comparable = raw.matches(image);
+    auto unchanged = [&](int y) { return comparable && raw.same(image, y); };
+    for (int y = 0; y < top; ++y)
+        if (!rows.addUnchanged())
+            return false;
+    std::vector<SourceColour> band;
+    for (int first = top; first < bottom;) {
+        if (unchanged(first)) {
+            if (!rows.addUnchanged())
+                return false;
+            ++first;
             continue;
         }
+        int end = first + 1;
+        while (end < bottom && end - first < step && !unchanged(end))
+            ++end;
+        const int count = end - first;
+        band.resize(size_t(width) * size_t(count));
         convertRows(image, first, count, transform, band.data());
-        for (int y = 0; y < count; ++y)
+        for (int y = 0; y < count; ++y) {
             if (!rows.add(band.data() + size_t(y) * size_t(width)))
                 return false;
+            if (comparable)
+                raw.keep(image, first + y);
+        }
+        first = end;
     }
+    for (int y = bottom; y < height; ++y)
+        if (!rows.addUnchanged())
+            return false;
+    if (!comparable)
+        raw.keepAll(image);
     return true;
 }
 
@@ -389,13 +465,26 @@ SourcePixels::SourcePixels(SourceColours colours)
 {
 }
 
-SourcePixels::SourcePixels(int64_t width, std::vector<Row> rows)
-    : m_rows(std::move(rows))
-    , m_width(size_t(width))
-    , m_size(size_t(width) * m_rows.size())
+SourcePixels::SourcePixels(int64_t width, std::vector<Row> rows, const SourcePixels* before)
+    : m_width(size_t(width))
+    , m_size(size_t(width) * rows.size())
 {
     if (m_size == 0)
-        m_rows.clear();
+        return;
+    const bool sharing = before && !before->m_flat && before->m_width == m_width && before->m_size == m_size;
+    m_blocks.reserve((rows.size() + rowsABlock - 1) / rowsABlock);
+    for (size_t first = 0; first < rows.size(); first += rowsABlock) {
+        const size_t end = std::min(first + rowsABlock, rows.size());
+        if (sharing) {
+            const Block& theirs = before->m_blocks[first / rowsABlock];
+            if (std::equal(rows.begin() + long(first), rows.begin() + long(end), theirs->begin(), theirs->end())) {
+                m_blocks.push_back(theirs);
+                continue;
+            }
+        }
+        m_blocks.push_back(std::make_shared<const std::vector<Row>>(
+            std::make_move_iterator(rows.begin() + long(first)), std::make_move_iterator(rows.begin() + long(end))));
+    }
 }
 
 SourceColours SourcePixels::colours() const&
@@ -482,6 +571,11 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         reader.setFormat("tga");
     const auto& formats = importedFormats();
     const std::string format = reader.format().toStdString();
+    // Qt's readers tell a format by reading (the XBM reader decodes the
+    // whole picture): one that fails while memory is short may have failed
+    // for the memory.
+    if (format.empty() && memoryIsShort())
+        return Failure(DecodeError::outOfMemory);
     if (std::ranges::find(formats, format) == formats.end())
         return Failure(DecodeError::unreadable);
     // Sizes announced by the header are checked before Qt allocates anything.
@@ -493,8 +587,13 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         if (!unboundedDataCanHold(reader.format(), announced, bytes.size()))
             return Failure(DecodeError::unreadable);
     }
-    if (auto shortfall = PictureCapacity::shortfall(format, bytes))
-        return shortOf(std::move(*shortfall)); // a format without a signature of its own (WBMP)
+    // Again as Qt's reader names the format (a WBMP has no signature of its
+    // own) and at the size it found, however the header spells it.
+    std::optional<PictureCapacity::Size> found;
+    if (announced.isValid())
+        found = PictureCapacity::Size { announced.width(), announced.height() };
+    if (auto shortfall = PictureCapacity::shortfall(format, bytes, found))
+        return shortOf(std::move(*shortfall));
     // Qt's GIF reader refuses a frame of exactly the limit, which is read here.
     if (format == "gif" && int64_t(announced.width()) * announced.height() == maxFramePixels)
         if (auto image = WholeGIF::decoded(bytes))
@@ -521,6 +620,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     SourceImage image;
     const int frames = count > 1 ? count : 1;
     std::optional<FrameRows> rows;
+    RawRows raw;
     for (int i = 0; i < frames; ++i) {
         // Readers that keep their place until told to move (icons, multi-page
         // files) are moved; readers that only go forward (GIF) move on reading.
@@ -532,9 +632,9 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
                 return Failure(*failure);
         QImage frame;
         if (!reader.read(&frame) || frame.isNull()) {
-            // A reader says no more than that it failed: where the frame and
-            // a decoder's copy of it cannot be had now, memory ran out.
-            if (size.isValid() && !roomFor(size))
+            // A reader says no more than that it failed: where memory is
+            // short, it ran out.
+            if (memoryIsShort(size))
                 return Failure(DecodeError::outOfMemory);
             return Failure(DecodeError::unreadable);
         }
@@ -548,7 +648,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         } else if (frame.width() != image.width || frame.height() != image.height) {
             return Failure(DecodeError::frameSize);
         }
-        if (!addImage(*rows, frame, changedRows(i)))
+        if (!addImage(*rows, frame, changedRows(i), raw))
             return Failure(DecodeFailure(DecodeError::tooMuchTogether, image.width, image.height, frames));
         FrameProperties properties;
         if (size_t(i) < gifImages.size() && gifImages[size_t(i)].delay)

@@ -42,7 +42,10 @@ using SourceColours = std::vector<SourceColour, LargeAllocator<SourceColour>>;
 // animation share the rows they have in common with the frame before, and the
 // rows of one colour share one buffer, so that a file whose frames change a
 // few pixels, or a flat picture, costs what it holds rather than four bytes a
-// pixel for every frame.
+// pixel for every frame. The rows are held in blocks of rowsABlock, and a
+// frame built beside the frame before shares that frame's blocks whose rows
+// are all the same: a frame that changes one row holds one block of its own,
+// not a reference to every row.
 class SourcePixels {
 public:
     using Row = std::shared_ptr<const SourceColour[]>;
@@ -53,21 +56,24 @@ public:
         : SourcePixels(SourceColours(colours))
     {
     }
-    // `rows` rows of `width` colours each.
-    SourcePixels(int64_t width, std::vector<Row> rows);
+    // `rows` rows of `width` colours each; with `before` (a frame of the
+    // same width), sharing its blocks of the same rows.
+    SourcePixels(int64_t width, std::vector<Row> rows, const SourcePixels* before = nullptr);
+
+    static constexpr size_t rowsABlock = 16;
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     const SourceColour& operator[](size_t i) const
     {
-        return m_flat ? m_flat[i] : m_rows[i / m_width][i % m_width];
+        return m_flat ? m_flat[i] : rowAt(i / m_width)[i % m_width];
     }
     const SourceColour& front() const { return (*this)[0]; }
     const SourceColour& back() const { return (*this)[m_size - 1]; }
     // The colours of row y of a frame `width` colours wide.
     const SourceColour* row(int64_t y, int64_t width) const
     {
-        return m_flat ? m_flat + y * width : m_rows[size_t(y)].get();
+        return m_flat ? m_flat + y * width : rowAt(size_t(y));
     }
     // Calls `run` with each stretch of colours that stand together in memory,
     // in order: the whole frame, or each row.
@@ -76,8 +82,9 @@ public:
         if (m_flat)
             run(std::span<const SourceColour>(m_flat, m_size));
         else
-            for (const Row& row : m_rows)
-                run(std::span<const SourceColour>(row.get(), m_width));
+            for (const Block& block : m_blocks)
+                for (const Row& row : *block)
+                    run(std::span<const SourceColour>(row.get(), m_width));
     }
     // The colours in one buffer; taken from this value where it holds the only reference.
     SourceColours colours() const&;
@@ -123,9 +130,13 @@ public:
     friend bool operator==(const SourcePixels& a, const SourcePixels& b);
 
 private:
+    using Block = std::shared_ptr<const std::vector<Row>>; // rowsABlock rows, the last block fewer
+
+    const SourceColour* rowAt(size_t y) const { return (*m_blocks[y / rowsABlock])[y % rowsABlock].get(); }
+
     std::shared_ptr<SourceColours> m_buffer; // one buffer, or none when held by rows
     const SourceColour* m_flat = nullptr;
-    std::vector<Row> m_rows;
+    std::vector<Block> m_blocks;
     size_t m_width = 0;
     size_t m_size = 0;
 };

@@ -107,3 +107,33 @@ TEST(EditorOutOfMemory, EveryLimitOpensTheProjectAndImportsThePictureOrSaysMemor
     child::expectEveryLimitSucceedsOrRefuses("EditorOutOfMemoryChild.DISABLED_Step", picture.string(),
         sweep::noiseProjectFile(), { 16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 128, 192, 256, 4096 }, "the editor");
 }
+
+// The child's side of the start-up: Qt's pool is started under the limit the
+// budget sets, as the program starts it.
+TEST(EditorStartChild, DISABLED_Step)
+{
+    using namespace child;
+    if (!limitAddressSpace())
+        leave(notStarted, "no limit");
+    const QtPoolStart pool = keepQtPoolThreads();
+    if (pool.started == 0 && pool.needed && pool.left && *pool.left < *pool.needed)
+        leave(refusedForMemory, "no room for the pool's threads");
+    leave(pool.started == pool.asked && !pool.needed ? succeeded : failedOtherwise,
+        std::to_string(pool.started) + " of " + std::to_string(pool.asked) + " threads");
+}
+
+// With too little address space left for the pool's threads, none is started
+// (the program then says it cannot start, rather than aborting in a thread
+// that could not get its memory, or waiting on exit for a thread that never
+// started); with enough, all are.
+TEST(EditorOutOfMemory, ThePoolIsStartedWholeOrNotAtAll)
+{
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    const auto tight = child::runStep("EditorStartChild.DISABLED_Step", "start", "", 16 * child::MiB);
+    ASSERT_TRUE(tight);
+    EXPECT_EQ(tight->exitCode, child::refusedForMemory) << tight->errors;
+    const auto roomy = child::runStep("EditorStartChild.DISABLED_Step", "start", "", 4096 * child::MiB);
+    ASSERT_TRUE(roomy);
+    EXPECT_EQ(roomy->exitCode, child::succeeded) << roomy->errors;
+}

@@ -728,6 +728,18 @@ inline std::vector<Case> files()
         { "PlainPPM", portable("P3", 8192, 8192, "10 20 30") },
         { "XPM", xpm(8192, 8192, "aaaa") },
         { "XBM", xbm(16384, 16384, "0xff, 0x00") },
+        // Qt's XBM reader takes the first two "#define" lines as the width
+        // and the height whatever they name, past any lines before them.
+        { "XBMOfAnyNames", text("#define w 16384\n#define h 16384\n{0x01};\n") },
+        { "XBMAfterADecoyComment",
+            text("/* b_width 1 b_height 1 */\n#define b_width 16384\n#define b_height 16384\n{0x01};\n") },
+        { "XBMOfTheLargestSide", text("#define w 32767\n#define h 32767\n{0x01};\n") },
+        { "XBMAfterOtherLines", text("junk\n\x01\x02\n#define x_hot 16384\n#define y_hot 16384\n0x01\n") },
+        // Sizes Qt's XPM reader takes, but no plain reading of the numbers:
+        // a sign, and a width that wraps past 32 bits to 8192.
+        { "XPMOfASignedWidth", text("/* XPM */\nstatic char* p[] = {\n\"+8192 8192 1 1\",\n\"a c #FF8000\",\n\"aaaa\"};\n") },
+        { "XPMOfAWidthThatWraps",
+            text("/* XPM */\nstatic char* p[] = {\n\"4294975488 8192 1 1\",\n\"a c #FF8000\",\n\"aaaa\"};\n") },
         { "WBMP", wbmp(16384, 16384, { 0xFF, 0x00 }) },
         { "TGA", tga(8192, 8192, 2, 24, Bytes(12, 0x40)) },
         { "RunLengthTGA", tga(8192, 8192, 10, 24, { 0xFF, 0x10, 0x20, 0x30 }) },

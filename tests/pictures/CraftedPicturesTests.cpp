@@ -107,3 +107,24 @@ TEST(CraftedPictures, TheMeasureSeesWhatAPictureCosts)
     EXPECT_EQ(outcome->exitCode, 1);
     EXPECT_GT(outcome->growth, 128 * MiB) << outcome->growth / MiB << " MiB";
 }
+
+TEST(CraftedPictures, AnAnimationAtTheFrameBudgetCostsWhatItHolds)
+{
+    // 65,536 frames of 256 × 256, each a pixel changed (the 2³² pixels the
+    // decoder takes, in 1.5 MB): decoded holding the rows that differ, in
+    // blocks shared with the frame before, within a larger file's bound.
+    const auto bytes = crafted::flatFramesGIF(256, 256, 65536);
+    ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
+    const auto outcome = child::run([&] {
+        const auto image = SourceImage::fromData(bytes);
+        return image && image->frames.size() == 65536 && image->frames.back().pixels.size() == 256 * 256 ? 1 : 0;
+    });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    RecordProperty("bytes", std::to_string(bytes.size()));
+    RecordProperty("seconds", std::to_string(outcome->seconds));
+    RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
+    if (PIXMOOR_MEASURES_MEMORY) {
+        EXPECT_LT(outcome->growth, 256 * MiB) << outcome->growth / MiB << " MiB";
+    }
+}

@@ -1,6 +1,8 @@
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
 
+#include "formats/png/PixmoorPNG.hpp"
+
 #include "pictures/ChildPeak.hpp"
 #include "pictures/CraftedPictures.hpp"
 #include "pictures/PictureSamples.hpp"
@@ -398,6 +400,79 @@ TEST(ImageImport, SpritesDropRepeatsAndCountPatterns)
     EXPECT_EQ(wide->patterns, 2 * 2);
     EXPECT_NE(ImportCut::sprites(16, 16, SheetLayout::oneAsset), ImportCut::sprites(16, 16, SheetLayout::assetPerRow));
     EXPECT_EQ(ImportCut::single(), ImportCut {});
+}
+
+TEST(ImageImport, ACutPastTheFrameLimitIsRefusedNamingIt)
+{
+    // Sixteen million pixels reduced and cut take minutes unoptimised: the
+    // release build runs it, and the import sheet's test of the same cut
+    // takes the same code through the sanitizer.
+    if (PIXMOOR_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "cut in the release build only";
+    // 257 frames of 256 × 256, each 16 × 16 sprite of them distinct (its
+    // number in white bits on blue below two red pixels at its top left,
+    // which no flip or turn of another has there): 65,792 sprite frames,
+    // past what a document holds.
+    constexpr int64_t side = 256, cells = (side / 16) * (side / 16), frameCount = 257;
+    SourceImage image { side, side, {} };
+    for (int64_t f = 0; f < frameCount; ++f) {
+        SourceColours pixels(size_t(side * side), opaque(0, 0, 160));
+        for (int64_t cell = 0; cell < cells; ++cell) {
+            const int64_t left = cell % 16 * 16, top = cell / 16 * 16, number = f * cells + cell;
+            pixels[size_t(top * side + left)] = pixels[size_t(top * side + left + 1)] = opaque(255, 0, 0);
+            for (int64_t bit = 0; bit < 17; ++bit)
+                if (number >> bit & 1)
+                    pixels[size_t((top + 1 + bit / 8) * side + left + 1 + bit % 8)] = opaque(255, 255, 255);
+        }
+        image.frames.push_back({ std::move(pixels), std::nullopt });
+    }
+    ImageImport options(CanvasFormat(TargetMode::sprites8, side, side, true));
+    options.cut = ImportCut::sprites(16, 16, SheetLayout::oneAsset);
+    const auto refused = options.result(image);
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(refused.error().limit);
+    EXPECT_EQ(*refused.error().limit, (CommandRefusal { CommandRefusal::Amount::frames, 65792, 65536 }));
+    EXPECT_EQ(refused.error().message(options.cut),
+        "Cutting into 16 × 16 sprites would make 65,792 frames; a document holds at most 65,536.");
+
+}
+
+TEST(ImageImport, FramesPastWhatADocumentHoldsAreRefusedBeforeAnyIsFitted)
+{
+    // 65,536 frames of 256 × 256 (sharing their pixels, as a decoded
+    // animation of a flat picture does) make 4 GiB of frames and more at that
+    // size: refused at once, naming the limit, as one image and before a cut.
+    // At 64 × 64 they make a document.
+    const SourceImage one = plain(256, 256, opaque(10, 20, 30));
+    SourceImage image { 256, 256, std::vector<SourceImage::Frame>(65536, one.frames[0]) };
+    for (const ImportCut cut : { ImportCut::single(), ImportCut::sprites(16, 16, SheetLayout::oneAsset) }) {
+        ImageImport options(CanvasFormat(TargetMode::sprites4, 256, 256, true));
+        options.cut = cut;
+        const auto refused = options.result(image);
+        ASSERT_FALSE(refused);
+        ASSERT_TRUE(refused.error().limit);
+        EXPECT_EQ(refused.error().limit->amount, CommandRefusal::Amount::documentBytes);
+        EXPECT_GT(refused.error().limit->made, PixmoorPNG::defaultDocumentLimit);
+        EXPECT_EQ(refused.error().limit->most, PixmoorPNG::defaultDocumentLimit);
+        EXPECT_TRUE(refused.error().message(cut).starts_with(
+            cut == ImportCut::single() ? "Importing the picture would make " : "Cutting into 16 × 16 sprites would make "))
+            << refused.error().message(cut);
+    }
+    // As one image of 16 × 16, 65,537 frames pass the frame limit; 65,536
+    // make a document.
+    const SourceImage dot = plain(16, 16, opaque(10, 20, 30));
+    SourceImage small { 16, 16, std::vector<SourceImage::Frame>(65537, dot.frames[0]) };
+    ImageImport options(CanvasFormat(TargetMode::sprites8, 16, 16, true));
+    const auto tooMany = options.result(small);
+    ASSERT_FALSE(tooMany);
+    ASSERT_TRUE(tooMany.error().limit);
+    EXPECT_EQ(*tooMany.error().limit, (CommandRefusal { CommandRefusal::Amount::frames, 65537, 65536 }));
+    EXPECT_EQ(tooMany.error().message(options.cut),
+        "Importing the picture would make 65,537 frames; a document holds at most 65,536.");
+    small.frames.pop_back();
+    const auto atTheLimit = options.result(small);
+    ASSERT_TRUE(atTheLimit);
+    EXPECT_EQ(atTheLimit->document.assets[0].frames.size(), 65536u);
 }
 
 TEST(ImageImport, ULAPlusCountsOnlyInTheAttributeModes)

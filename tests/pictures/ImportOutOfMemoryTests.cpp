@@ -98,6 +98,19 @@ const std::vector<SweptPicture>& sweptPictures()
         { "WebP", "noise.webp", savedAs(noisePicture, "WEBP", 80), noiseBudgets },
         { "GIF", "noise.gif", writtenFrom(noiseGIF), noiseBudgets },
         { "Icon", "noise.ico", savedAs([] { return noisePicture().copy(0, 0, 256, 256); }, "ICO"), { 0, 1, 2, 4, 4096 } },
+        // Qt's XBM reader decodes the whole picture to tell that it is one.
+        { "XBM", "noise.xbm",
+            savedAs([] { return noisePicture().convertToFormat(QImage::Format_Mono); }, "XBM"), noiseBudgets },
+        // One PNG of 1024 × 1024 in an icon file of a few KiB.
+        { "ICNS", "flat.icns",
+            savedAs(
+                [] {
+                    QImage flat(1024, 1024, QImage::Format_ARGB32);
+                    flat.fill(QColor(30, 140, 90));
+                    return flat;
+                },
+                "ICNS"),
+            { 0, 4, 8, 16, 32, 64, 128, 4096 } },
         // 8192 × 8192 of one colour in 2,630 bytes: libwebp decodes it whole.
         { "FlatWebP8192", "flat-8192.webp",
             writtenFrom([] {

@@ -12,6 +12,7 @@
 #include "pictures/SourceImage.hpp"
 #include "pictures/WholeGIF.hpp"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
@@ -235,6 +236,113 @@ INSTANTIATE_TEST_SUITE_P(Files, FormatShortfall,
             [](bool whole) { return crafted::maskedBMP(3, 2, cut(Bytes(24, 0x7F), whole)); },
             tooShort("3 × 2", "an uncompressed BMP holds exactly its rows", 24) }),
     [](const testing::TestParamInfo<ShortCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A header spelt as some writer (or someone crafting a file) might, and the
+// data of a picture of 16 × 2 as its format stores it.
+struct SpellingCase {
+    const char* name;
+    const char* format; // Qt's name
+    std::function<std::string(uint32_t width, uint32_t height)> header;
+    std::string data;
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeaderSpelling : public testing::TestWithParam<SpellingCase> { };
+
+const std::string xbmData = "{0xa5,0x0f,0xf0,0x81};\n";
+const std::string xpmData = std::string(16, 'a') + "\",\n\"" + std::string(16, 'a') + "\"};\n";
+
+// The size Qt's reader of `format` finds in the file's header.
+QSize sizeQtReads(const Bytes& file, const char* format)
+{
+    QByteArray data(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).size();
+}
+
+} // namespace
+
+TEST_P(HeaderSpelling, IsHeldToTheSizeQtReads)
+{
+    // At 16 × 2 the picture reads, at the size Qt reads; declaring 16384 ×
+    // 16384 over the same data it is refused, naming the size Qt would have
+    // decoded, before any decoder reserves it.
+    const SpellingCase& c = GetParam();
+    const Bytes honest = crafted::text(c.header(16, 2) + c.data);
+    ASSERT_EQ(sizeQtReads(honest, c.format), QSize(16, 2));
+    const auto read = SourceImage::fromData(honest);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(read->width, 16);
+    EXPECT_EQ(read->height, 2);
+
+    const Bytes large = crafted::text(c.header(16384, 16384) + c.data);
+    const QSize declared = sizeQtReads(large, c.format);
+    ASSERT_TRUE(declared.isValid());
+    const auto refused = SourceImage::fromData(large);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), SourceImage::DecodeError::shortData) << refused.error().message();
+    EXPECT_EQ(refused.error().width, declared.width());
+    EXPECT_EQ(refused.error().height, declared.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HeaderSpelling,
+    testing::Values(
+        SpellingCase { "XBMAsWritten", "xbm",
+            [](uint32_t w, uint32_t h) {
+                return "#define p_width " + std::to_string(w) + "\n#define p_height " + std::to_string(h)
+                    + "\nstatic unsigned char p_bits[] = ";
+            },
+            xbmData },
+        SpellingCase { "XBMOfOtherNames", "xbm",
+            [](uint32_t w, uint32_t h) {
+                return "#define w " + std::to_string(w) + "\n#define h " + std::to_string(h) + "\n";
+            },
+            xbmData },
+        // The names a comment gives before the definitions are nothing to the reader.
+        SpellingCase { "XBMAfterADecoyComment", "xbm",
+            [](uint32_t w, uint32_t h) {
+                return "/* b_width 1 b_height 1 */\n#define b_width " + std::to_string(w) + "\n#define b_height "
+                    + std::to_string(h) + "\n";
+            },
+            xbmData },
+        SpellingCase { "XBMAfterOtherLines", "xbm",
+            [](uint32_t w, uint32_t h) {
+                return "// made by hand\nstatic int x;\n#define\tw\t+" + std::to_string(w) + " \r\n#define h 0"
+                    + std::to_string(h) + "\r\n";
+            },
+            xbmData },
+        // The hot spot's definition after the width is taken for the height.
+        SpellingCase { "XBMOfAHotSpotFirst", "xbm",
+            [](uint32_t w, uint32_t h) {
+                return "#define p_width " + std::to_string(w) + "\n#define p_x_hot " + std::to_string(h)
+                    + "\n#define p_height 9999\n";
+            },
+            xbmData },
+        SpellingCase { "XPMOfASignedWidth", "xpm",
+            [](uint32_t w, uint32_t h) {
+                return "/* XPM */\nstatic char* p[] = {\n\"+" + std::to_string(w) + " " + std::to_string(h)
+                    + " 1 1\",\n\"a c #FF8000\",\n\"";
+            },
+            xpmData },
+        SpellingCase { "XPMOfAWidthThatWraps", "xpm",
+            [](uint32_t w, uint32_t h) {
+                return "/* XPM */\nstatic char* p[] = {\n\"" + std::to_string(uint64_t(w) + (uint64_t(1) << 32)) + " "
+                    + std::to_string(h) + " 1 1\",\n\"a c #FF8000\",\n\"";
+            },
+            xpmData },
+        SpellingCase { "PGMOfCommentsAndLeadingZeros", "pgm",
+            [](uint32_t w, uint32_t h) {
+                return "P5\n#a\n000" + std::to_string(w) + "#b\n\t" + std::to_string(h) + "\r255\n";
+            },
+            std::string(32, 'a') }),
+    [](const testing::TestParamInfo<SpellingCase>& info) { return std::string(info.param.name); });
 
 TEST(WholeGIF, ReadsWhatQtReads)
 {

@@ -1,6 +1,7 @@
 #include "app/panels/ImageImportSheet.hpp"
 
 #include "app/SheetKeys.hpp"
+#include "app/look/EditorAppearance.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/FailingRunner.hpp"
@@ -18,6 +19,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace pixmoor {
 namespace {
@@ -394,7 +398,7 @@ TEST_P(ImageImportSpriteLimit, CutsIntoAsManyFramesAsADocumentHolds)
             QStringLiteral("1, 65536 frames"));
     } else {
         EXPECT_EQ(fixture.message()->text(),
-            QStringLiteral("The document holds more than 65,536 frames, more than Pixmoor opens."));
+            QStringLiteral("Cutting into 16 × 16 sprites would make 65,792 frames; a document holds at most 65,536."));
     }
     QTest::mouseClick(fixture.importButton(), Qt::LeftButton);
     ASSERT_EQ(fixture.imported.size(), row.imports ? 1u : 0u);
@@ -406,6 +410,43 @@ TEST_P(ImageImportSpriteLimit, CutsIntoAsManyFramesAsADocumentHolds)
 INSTANTIATE_TEST_SUITE_P(Frames, ImageImportSpriteLimit,
     ::testing::Values(SpriteCutCase { "AtTheLimit", 256, true }, SpriteCutCase { "PastIt", 257, false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The contrast of two colours as the eye reads it (WCAG): (L1 + 0.05) ÷ (L2 + 0.05).
+double contrastOf(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+} // namespace
+
+// The red line reads about as easily as the sheet's other text on the
+// editor's dark colours, and is red; on light colours it is a dark red that
+// reads well too.
+TEST(ImageImportSheet, TheRedLineHasTheContrastOfTheOtherText)
+{
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    light.setColor(QPalette::WindowText, Qt::black);
+    for (const bool dark : { true, false }) {
+        const QPalette colours = dark ? darkEditorPalette() : light;
+        ImportSheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
+        fixture.sheet.setPalette(colours);
+        fixture.message()->ensurePolished();
+        const QColor window = colours.color(QPalette::Window);
+        const QColor red = fixture.message()->palette().color(fixture.message()->foregroundRole());
+        const double text = contrastOf(colours.color(QPalette::WindowText), window);
+        EXPECT_GE(contrastOf(red, window), dark ? 0.85 * text : 7.0) << red.name().toStdString();
+        EXPECT_EQ(red.hslHue(), 0) << red.name().toStdString();
+        EXPECT_GT(red.hslSaturation(), 200) << red.name().toStdString();
+    }
+}
 
 // Return imports from wherever the focus is; Escape cancels.
 TEST(ImageImportSheet, ReturnImportsAndEscapeCancels)
