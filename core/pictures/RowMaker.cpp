@@ -35,17 +35,25 @@ RowMaker::Block RowMaker::block(size_t rows) const
 
 void RowMaker::start(size_t count)
 {
-    m_block = block(count);
-    m_rows = m_block ? count : 0;
+    m_block = {};
+    m_rows = count;
     m_used = 0;
+}
+
+SourceColour* RowMaker::next()
+{
+    if (!m_block)
+        m_block = block(m_rows);
+    return m_block.get() + m_used * m_width;
 }
 
 SourcePixels::Row RowMaker::keep()
 {
-    const SourceColour* colours = next();
+    const SourceColour* colours = m_block.get() + m_used * m_width;
     if (m_width > 0 && isFlatRow(colours, m_width))
         return flat(colours[0]);
     ++m_used;
+    m_bytes += m_width * sizeof(SourceColour);
     return SourcePixels::Row(m_block, colours);
 }
 
@@ -56,6 +64,7 @@ SourcePixels::Row RowMaker::flat(SourceColour colour)
         auto row = std::make_shared_for_overwrite<SourceColour[]>(m_width);
         std::fill(row.get(), row.get() + m_width, colour);
         at->second = std::move(row);
+        m_bytes += m_width * sizeof(SourceColour);
     }
     return at->second;
 }

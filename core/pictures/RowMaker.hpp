@@ -21,10 +21,12 @@ class RowMaker {
 public:
     explicit RowMaker(int64_t width);
 
-    // Begins a frame that makes at most `count` rows. Throws std::bad_alloc.
+    // Begins a frame that makes at most `count` rows.
     void start(size_t count);
-    // Where the colours of the next row are written: room for `width` colours.
-    SourceColour* next() { return m_block.get() + m_used * m_width; }
+    // Where the colours of the next row are written: room for `width`
+    // colours. The frame's buffer is allocated at its first row: throws
+    // std::bad_alloc.
+    SourceColour* next();
     // The row of the colours written at next().
     SourcePixels::Row keep();
     // The one row of `colour`.
@@ -33,8 +35,8 @@ public:
     // unused (rows of one colour) is given up for one that holds just the rows
     // made, and `rows` point into it.
     void finish(std::vector<SourcePixels::Row>& rows);
-    // The bytes of the rows this frame made so far.
-    uint64_t madeBytes() const { return uint64_t(m_used) * m_width * sizeof(SourceColour); }
+    // The bytes of every row made so far.
+    uint64_t bytes() const { return m_bytes; }
 
 private:
     using Block = std::shared_ptr<SourceColour[]>;
@@ -44,6 +46,7 @@ private:
     Block m_block;
     size_t m_rows = 0; // the room in m_block, in rows
     size_t m_used = 0;
+    uint64_t m_bytes = 0;
     std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
 };
 
