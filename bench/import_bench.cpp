@@ -29,6 +29,7 @@
 // 4096 × 4096 at one and at eight bits a pixel, beside libspng's expansion
 // of the same file to RGBA and Qt's reader.
 #include "../tests/pictures/CraftedPictures.hpp"
+#include "../tests/pictures/PictureSamples.hpp"
 #include "FreshMemory.hpp"
 #include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
@@ -40,7 +41,9 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -432,6 +435,105 @@ void importPath(benchmark::State& state, const std::string& path, TargetMode mod
     }
 }
 
+// ---- Animations of distinct frames -------------------------------------------
+
+// 65 frames of 1920 × 1080 of which no row repeats the frame before's: a GIF
+// of 256 colours (its image data stored as literal codes) and an animated PNG
+// of opaque RGBA frames, each made of the photo moved three pixels a frame.
+// With PIXMOOR_BENCH_PICTURES=DIR set they are left in DIR as
+// distinct-65x1920x1080.gif and .png.
+struct AnimationFiles {
+    std::vector<uint8_t> gif, apng;
+};
+
+const AnimationFiles& animationFiles()
+{
+    static const AnimationFiles files = [] {
+        constexpr int width = 1920, height = 1080, frames = 65;
+        const SourceImage& source = hd();
+        auto colour = [&](int frame, int x, int y) -> const SourceColour& {
+            return source.frames[0].pixels.row(y, width)[(x + frame * 3) % width];
+        };
+        std::vector<std::array<uint8_t, 3>> palette;
+        for (int i = 0; i < 256; ++i)
+            palette.push_back({ uint8_t(i & 0xE0), uint8_t((i << 3) & 0xE0), uint8_t((i << 6) & 0xC0) });
+        std::vector<samples::GIFFrame> gifFrames(frames);
+        std::vector<samples::APNGFrame> apngFrames(frames);
+        for (int f = 0; f < frames; ++f) {
+            gifFrames[size_t(f)].delayHundredths = 4;
+            apngFrames[size_t(f)] = { 0, 0, width, height, {}, 1, 25, 0, 0 };
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const SourceColour& c = colour(f, x, y);
+                    gifFrames[size_t(f)].indices.push_back(uint8_t((c.red & 0xE0) | (c.green >> 5) << 2 | c.blue >> 6));
+                    apngFrames[size_t(f)].pixels.push_back({ c.red, c.green, c.blue, 255 });
+                }
+        }
+        AnimationFiles made;
+        made.gif = samples::gif(width, height, palette, gifFrames);
+        made.apng = samples::apng(width, height, apngFrames);
+        if (const char* keep = std::getenv("PIXMOOR_BENCH_PICTURES")) {
+            auto leave = [&](const char* name, const std::vector<uint8_t>& bytes) {
+                QFile file(QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name)));
+                if (!file.open(QIODevice::WriteOnly)
+                    || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()))
+                        != qint64(bytes.size()))
+                    throw std::runtime_error("animation not written");
+            };
+            leave("distinct-65x1920x1080.gif", made.gif);
+            leave("distinct-65x1920x1080.png", made.apng);
+        }
+        return made;
+    }();
+    return files;
+}
+
+// The animation decoded: by SourceImage::fromData, or (the baseline) Qt's
+// reader alone reading every frame as it comes, with no conversion.
+void decodeAnimation(benchmark::State& state, bool gif, bool qtReaderOnly)
+{
+    const std::vector<uint8_t>& bytes = gif ? animationFiles().gif : animationFiles().apng;
+    for (auto _ : state) {
+        if (!qtReaderOnly) {
+            auto image = SourceImage::fromData(bytes);
+            if (!image || image->frames.size() != 65)
+                throw std::runtime_error("animation does not decode");
+            benchmark::DoNotOptimize(image);
+            continue;
+        }
+        QBuffer buffer;
+        buffer.setData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        int frames = 0;
+        for (QImage frame; reader.read(&frame); ++frames)
+            benchmark::DoNotOptimize(frame);
+        if (frames != 65)
+            throw std::runtime_error("animation does not decode");
+    }
+}
+
+// The decoded animation fitted to its next320 canvas and reduced to its
+// colours, as the import sheet does; the baseline is the fitting alone.
+void importAnimation(benchmark::State& state, bool gif, bool fittingOnly)
+{
+    const auto image = SourceImage::fromData(gif ? animationFiles().gif : animationFiles().apng);
+    if (!image)
+        throw std::runtime_error("animation does not decode");
+    const ImageImport import = options(*image, TargetMode::next320, false);
+    for (auto _ : state) {
+        if (fittingOnly) {
+            auto result = fitted(*image, import.format, import.placement, import.scaling);
+            benchmark::DoNotOptimize(result);
+            continue;
+        }
+        auto result = import.result(*image);
+        if (!result)
+            throw std::runtime_error("import failed");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 // Crafted files of a few hundred bytes whose headers promise pictures of
 // millions of pixels or chunks of gigabytes, refused by SourceImage::fromData
 // (or read as the one small picture they hold): the figure is the
@@ -538,6 +640,26 @@ BENCHMARK_CAPTURE(importKind, imagemagick_png_spectrum, File::gammaPNG, TargetMo
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(importKind, baseline_qt_imagemagick_png_spectrum, File::gammaPNG, TargetMode::spectrum, true)
     ->Unit(benchmark::kMicrosecond);
+
+// Process CPU time: the decoders and Qt's readers may use helper threads.
+BENCHMARK_CAPTURE(decodeAnimation, gif_65x1920x1080, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(decodeAnimation, baseline_qt_reader_gif_65x1920x1080, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(decodeAnimation, apng_65x1920x1080, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(importAnimation, gif_65x1920x1080_next320, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(importAnimation, baseline_fitting_gif_65x1920x1080, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(importAnimation, apng_65x1920x1080_next320, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 BENCHMARK(BM_Baseline_Fitting_1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import_1920x1080_Next320_MedianCut)->Unit(benchmark::kMillisecond);
