@@ -32,21 +32,34 @@ int64_t roundedUp(int64_t value, int64_t step)
 struct Span {
     double from = 0;
     double to = 0;
-    int64_t nearest = -1; // the source column under the centre, or -1 outside
     std::vector<std::pair<int64_t, double>> overlaps;
 };
 
-std::vector<Span> spans(int64_t count, double unit, double offset, double scale, int64_t sourceSize, bool smooth)
+// The interval canvas column (or row) i covers, `unit` source units wide.
+Span interval(int64_t i, double unit, double offset, double scale)
 {
-    std::vector<Span> result(static_cast<size_t>(count));
+    return { (unit * double(i) - offset) / scale, (unit * double(i + 1) - offset) / scale, {} };
+}
+
+// The source column (or row) under the centre of each canvas column (or
+// row), or -1 outside the picture.
+std::vector<int64_t> nearestSources(int64_t count, double unit, double offset, double scale, int64_t sourceSize)
+{
+    std::vector<int64_t> result(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
-        Span& span = result[size_t(i)];
-        span.from = (unit * double(i) - offset) / scale;
-        span.to = (unit * double(i + 1) - offset) / scale;
+        const Span span = interval(i, unit, offset, scale);
         const double centre = std::floor((span.from + span.to) / 2);
-        span.nearest = centre >= 0 && centre < double(sourceSize) ? int64_t(centre) : -1;
-        if (!smooth)
-            continue;
+        result[size_t(i)] = centre >= 0 && centre < double(sourceSize) ? int64_t(centre) : -1;
+    }
+    return result;
+}
+
+std::vector<Span> spans(int64_t count, double unit, double offset, double scale, int64_t sourceSize)
+{
+    std::vector<Span> result;
+    result.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        Span& span = result.emplace_back(interval(i, unit, offset, scale));
         const double first = std::max(std::floor(span.from), 0.0);
         const double last = std::min(std::ceil(span.to) - 1, double(sourceSize - 1));
         for (double c = first; c <= last; c += 1) {
@@ -157,8 +170,12 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
         oy = (double(H) - scale * double(h)) / 2;
     }
     const bool smooth = scaling == ImageScaling::smooth;
-    const std::vector<Span> columns = spans(W, a, ox, scale, w, smooth);
-    const std::vector<Span> rows = spans(H, 1, oy, scale, h, smooth);
+    // Smooth sampling weighs every source pixel a canvas pixel covers;
+    // nearest sampling takes the one under its centre.
+    const std::vector<Span> columns = smooth ? spans(W, a, ox, scale, w) : std::vector<Span>();
+    const std::vector<Span> rows = smooth ? spans(H, 1, oy, scale, h) : std::vector<Span>();
+    const std::vector<int64_t> nearestColumns = smooth ? std::vector<int64_t>() : nearestSources(W, a, ox, scale, w);
+    const std::vector<int64_t> nearestRows = smooth ? std::vector<int64_t>() : nearestSources(H, 1, oy, scale, h);
 
     // The same source rows give the same canvas row, as the mapping is the
     // same for every frame: a canvas row whose source rows are the very
@@ -179,21 +196,19 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
         auto source = [&](int64_t y) { return y < 0 ? nullptr : sources[size_t(y)]; };
         size_t sampled = 0;
         for (int64_t j = 0; j < H; ++j) {
-            const Span& row = rows[size_t(j)];
             CanvasRowSource& from = plan[size_t(j)];
-            if (smooth) {
-                const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
-                if (f > 0 && std::ranges::all_of(row.overlaps, sameSource))
-                    from = CanvasRowSource::previous;
-                else
-                    from = row.overlaps.empty() ? CanvasRowSource::clear : CanvasRowSource::made;
-            } else if (j > 0 && source(row.nearest) == source(rows[size_t(j - 1)].nearest)) {
-                from = CanvasRowSource::above;
-            } else if (f > 0 && (row.nearest < 0 || unchanged(row.nearest))) {
+            const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
+            const int64_t nearest = smooth ? -1 : nearestRows[size_t(j)];
+            if (smooth && f > 0 && std::ranges::all_of(rows[size_t(j)].overlaps, sameSource))
                 from = CanvasRowSource::previous;
-            } else {
-                from = row.nearest < 0 ? CanvasRowSource::clear : CanvasRowSource::made;
-            }
+            else if (smooth)
+                from = rows[size_t(j)].overlaps.empty() ? CanvasRowSource::clear : CanvasRowSource::made;
+            else if (j > 0 && source(nearest) == source(nearestRows[size_t(j - 1)]))
+                from = CanvasRowSource::above;
+            else if (f > 0 && (nearest < 0 || unchanged(nearest)))
+                from = CanvasRowSource::previous;
+            else
+                from = nearest < 0 ? CanvasRowSource::clear : CanvasRowSource::made;
             sampled += from == CanvasRowSource::made;
         }
         made.start(sampled);
@@ -202,7 +217,6 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
         for (int64_t j = 0; j < H; ++j) {
             if (stop.stop_requested())
                 return std::nullopt;
-            const Span& row = rows[size_t(j)];
             switch (plan[size_t(j)]) {
             case CanvasRowSource::above:
                 current.push_back(current.back());
@@ -219,11 +233,11 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
             SourceColour* out = made.next();
             if (smooth) {
                 for (int64_t i = 0; i < W; ++i)
-                    out[i] = smoothPixel(frame.pixels, w, columns[size_t(i)], row);
+                    out[i] = smoothPixel(frame.pixels, w, columns[size_t(i)], rows[size_t(j)]);
             } else {
-                const SourceColour* line = sources[size_t(row.nearest)];
+                const SourceColour* line = sources[size_t(nearestRows[size_t(j)])];
                 for (int64_t i = 0; i < W; ++i) {
-                    const int64_t c = columns[size_t(i)].nearest;
+                    const int64_t c = nearestColumns[size_t(i)];
                     out[i] = c < 0 ? SourceColour::clear() : line[c];
                 }
             }
