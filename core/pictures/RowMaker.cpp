@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace pixmoor {
 
@@ -42,6 +43,8 @@ void RowMaker::start(size_t count)
 
 SourceColour* RowMaker::next()
 {
+    if (m_used >= m_rows)
+        throw std::length_error("RowMaker: more rows than the frame was started with");
     if (!m_block)
         m_block = block(m_rows);
     return m_block.get() + m_used * m_width;
@@ -71,9 +74,11 @@ SourcePixels::Row RowMaker::flat(SourceColour colour)
 
 void RowMaker::finish(std::vector<SourcePixels::Row>& rows)
 {
-    // Up to an eighth of the room may stay unused; past that the rows made
-    // are moved into a buffer of their own size.
-    if (m_block && (m_rows - m_used) * 8 > m_rows) {
+    // Up to an eighth of the room may stay unused, held with the rows; past
+    // that the rows made are moved into a buffer of their own size.
+    if (m_block && (m_rows - m_used) * 8 <= m_rows) {
+        m_bytes += uint64_t(m_rows - m_used) * m_width * sizeof(SourceColour);
+    } else if (m_block) {
         const SourceColour* from = m_block.get();
         const SourceColour* end = from + m_rows * m_width;
         const Block kept = block(m_used);

@@ -25,7 +25,7 @@ public:
     void start(size_t count);
     // Where the colours of the next row are written: room for `width`
     // colours. The frame's buffer is allocated at its first row: throws
-    // std::bad_alloc.
+    // std::bad_alloc, and std::length_error past the frame's `count` rows.
     SourceColour* next();
     // The row of the colours written at next().
     SourcePixels::Row keep();
@@ -35,7 +35,8 @@ public:
     // unused (rows of one colour) is given up for one that holds just the rows
     // made, and `rows` point into it.
     void finish(std::vector<SourcePixels::Row>& rows);
-    // The bytes of every row made so far.
+    // The bytes of every row made so far, with the room left unused in the
+    // buffers kept.
     uint64_t bytes() const { return m_bytes; }
 
 private:
