@@ -462,9 +462,10 @@ void importPath(benchmark::State& state, const std::string& path, TargetMode mod
 // A file imported by a program that has just started: no freed block of the
 // sizes needed, every buffer fresh memory. Each iteration starts this program
 // again with PIXMOOR_IMPORT_BENCH_CHILD set; the child imports the file from
-// the file to the document file written (read, decoded, fitted, reduced,
-// encoded, saved) and prints the time it took, its processor time (all
-// threads) and its page faults (minor faults: first touches of memory). Its
+// the file to the document (read, decoded, fitted, reduced; `written_` rows
+// also encode the document and save it) and prints the time it took, its
+// processor time (all threads) and its page faults (minor faults: first
+// touches of memory). Its
 // baselines are the same file's import in this process, warm (importFile/
 // written_*); a child that only loads the file into a QImage (what any Qt
 // program pays to show it, Qt's plugins loaded); and children that memset as
@@ -491,7 +492,9 @@ ChildFigures processFigures()
 [[noreturn]] void runImportChild(const char* what)
 {
     const std::string path = std::getenv("PIXMOOR_IMPORT_BENCH_FILE") ? std::getenv("PIXMOOR_IMPORT_BENCH_FILE") : "";
-    const bool spectrum = std::strcmp(what, "import_spectrum") == 0;
+    // import_MODE imports the file; written_MODE also writes its document.
+    const std::string_view run(what);
+    const bool spectrum = run.ends_with("_spectrum"), written = run.starts_with("written_");
     const QString output = QString::fromStdString(path + ".imported.png");
     const ChildFigures start = processFigures();
     bool ok = true;
@@ -513,7 +516,7 @@ ChildFigures processFigures()
             ok = image.load(QString::fromStdString(path));
             benchmark::DoNotOptimize(image);
         } else {
-            importOnce(path, spectrum ? TargetMode::spectrum : TargetMode::next320, false, output);
+            importOnce(path, spectrum ? TargetMode::spectrum : TargetMode::next320, false, written ? output : QString());
         }
     } catch (const std::exception&) {
         ok = false;
@@ -778,6 +781,12 @@ BENCHMARK_CAPTURE(importInFreshProcess, process_jpeg_next320, File::jpeg, "impor
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK_CAPTURE(importInFreshProcess, process_jpeg_spectrum, File::jpeg, "import_spectrum")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_written_png_next320, File::png, "written_next320")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_written_png_spectrum, File::png, "written_spectrum")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK_CAPTURE(importInFreshProcess, process_baseline_qt_load_png, File::png, "qt_load")
