@@ -57,8 +57,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 using namespace pixmoor;
@@ -297,7 +297,8 @@ const PictureFiles& pictureFiles()
             const QString path = QDir(folder).filePath(QString::fromLatin1(name));
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly)
-                || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+                || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()))
+                    != qint64(bytes.size()))
                 throw std::runtime_error("picture not written");
             return path.toStdString();
         };
@@ -483,8 +484,7 @@ ChildFigures processFigures()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     auto ns = [](const timeval& t) { return (long long)t.tv_sec * 1000000000LL + (long long)t.tv_usec * 1000LL; };
-    return { std::chrono::duration_cast<std::chrono::nanoseconds>(
-                 std::chrono::steady_clock::now().time_since_epoch())
+    return { std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                  .count(),
         ns(usage.ru_utime) + ns(usage.ru_stime), usage.ru_minflt };
 }
@@ -516,7 +516,8 @@ ChildFigures processFigures()
             ok = image.load(QString::fromStdString(path));
             benchmark::DoNotOptimize(image);
         } else {
-            importOnce(path, spectrum ? TargetMode::spectrum : TargetMode::next320, false, written ? output : QString());
+            importOnce(
+                path, spectrum ? TargetMode::spectrum : TargetMode::next320, false, written ? output : QString());
         }
     } catch (const std::exception&) {
         ok = false;

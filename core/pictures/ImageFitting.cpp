@@ -218,17 +218,10 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
             if (stop.stop_requested())
                 return std::nullopt;
             switch (plan[size_t(j)]) {
-            case CanvasRowSource::above:
-                current.push_back(current.back());
-                continue;
-            case CanvasRowSource::previous:
-                current.push_back(previous[size_t(j)]);
-                continue;
-            case CanvasRowSource::clear:
-                current.push_back(made.flat(SourceColour::clear()));
-                continue;
-            case CanvasRowSource::made:
-                break;
+            case CanvasRowSource::above: current.push_back(current.back()); continue;
+            case CanvasRowSource::previous: current.push_back(previous[size_t(j)]); continue;
+            case CanvasRowSource::clear: current.push_back(made.flat(SourceColour::clear())); continue;
+            case CanvasRowSource::made: break;
             }
             SourceColour* out = made.next();
             if (smooth) {

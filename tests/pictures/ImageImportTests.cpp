@@ -338,7 +338,8 @@ bool flatRowsShared(const SourceImage& image)
             const SourceColour* row = frame.pixels.row(y, image.width);
             if (!std::all_of(row, row + image.width, [&](const SourceColour& c) { return c == row[0]; }))
                 continue;
-            const auto [at, added] = rows.try_emplace({ row[0].red, row[0].green, row[0].blue, row[0].transparent }, row);
+            const auto [at, added]
+                = rows.try_emplace({ row[0].red, row[0].green, row[0].blue, row[0].transparent }, row);
             if (!added && at->second != row)
                 return false;
         }
@@ -357,8 +358,7 @@ const StripeCase stripeCases[] = {
     { "AllTextured", 1 },
 };
 
-class StripedFrames : public testing::TestWithParam<StripeCase> {
-};
+class StripedFrames : public testing::TestWithParam<StripeCase> { };
 
 } // namespace
 
