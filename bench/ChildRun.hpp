@@ -18,10 +18,11 @@ extern char** environ;
 
 namespace pixmoor::bench {
 
-// The nanoseconds the child reported, or -1 when it could not be started or
-// reported none. Each of `settings` is "NAME=value"; a variable of the same
-// name in this process's environment is left out of the child's.
-inline long long childNanoseconds(const std::vector<std::string>& settings)
+// What the child wrote to its standard output (up to 255 bytes), or nothing
+// when it could not be started or wrote nothing. Each of `settings` is
+// "NAME=value"; a variable of the same name in this process's environment is
+// left out of the child's.
+inline std::string childOutput(const std::vector<std::string>& settings)
 {
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) {
@@ -40,7 +41,7 @@ inline long long childNanoseconds(const std::vector<std::string>& settings)
 
     int ends[2];
     if (pipe(ends) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
@@ -49,14 +50,22 @@ inline long long childNanoseconds(const std::vector<std::string>& settings)
     const bool started = posix_spawn(&child, self, &actions, nullptr, argv, env.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
-    char text[64] = {};
+    char text[256] = {};
     const ssize_t got = started ? read(ends[0], text, sizeof text - 1) : -1;
     close(ends[0]);
     if (started) {
         int status = 0;
         waitpid(child, &status, 0);
     }
-    return got > 0 ? std::atoll(text) : -1;
+    return got > 0 ? std::string(text, size_t(got)) : std::string();
+}
+
+// The nanoseconds the child reported, or -1 when it could not be started or
+// reported none (see childOutput).
+inline long long childNanoseconds(const std::vector<std::string>& settings)
+{
+    const std::string text = childOutput(settings);
+    return text.empty() ? -1 : std::atoll(text.c_str());
 }
 
 } // namespace pixmoor::bench

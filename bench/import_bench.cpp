@@ -29,6 +29,8 @@
 // 4096 × 4096 at one and at eight bits a pixel, beside libspng's expansion
 // of the same file to RGBA and Qt's reader.
 #include "../tests/pictures/CraftedPictures.hpp"
+#include "../tests/pictures/PictureSamples.hpp"
+#include "ChildRun.hpp"
 #include "FreshMemory.hpp"
 #include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
@@ -40,15 +42,23 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <spng.h>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 using namespace pixmoor;
@@ -148,7 +158,7 @@ void BM_Import_4096x4096_Spectrum_ULAPlus(benchmark::State& state)
 
 struct PictureFiles {
     QTemporaryDir dir;
-    std::string png, jpeg, gammaPNG, deepPNG, profiledJPEG; // paths
+    std::string png, jpeg, gammaPNG, deepPNG, profiledJPEG, tiledGammaPNG, tiledDeepPNG; // paths
     std::vector<uint8_t> pngBytes, jpegBytes, gammaPNGBytes, deepPNGBytes, profiledJPEGBytes;
     // The two ImageMagick pictures tiled to 1920 × 1080 (tiledLike).
     std::vector<uint8_t> tiledGammaPNGBytes, tiledDeepPNGBytes;
@@ -283,6 +293,17 @@ const PictureFiles& pictureFiles()
         f.deepPNG = fixture("photo-16bit.png", f.deepPNGBytes);
         f.tiledGammaPNGBytes = tiledLike(f.gammaPNGBytes, 1920, 1080);
         f.tiledDeepPNGBytes = tiledLike(f.deepPNGBytes, 1920, 1080);
+        auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+            const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly)
+                || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()))
+                    != qint64(bytes.size()))
+                throw std::runtime_error("picture not written");
+            return path.toStdString();
+        };
+        f.tiledGammaPNG = write("photo-imagemagick-tiled-1920x1080.png", f.tiledGammaPNGBytes);
+        f.tiledDeepPNG = write("photo-16bit-tiled-1920x1080.png", f.tiledDeepPNGBytes);
         image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
         f.profiledJPEG = save("photo-1920x1080-p3.jpg", "JPEG", 90, f.profiledJPEGBytes);
         return f;
@@ -316,8 +337,8 @@ const std::string& filePath(File file)
     case File::gammaPNG: return files.gammaPNG;
     case File::deepPNG: return files.deepPNG;
     case File::profiledJPEG: return files.profiledJPEG;
-    case File::tiledGammaPNG:
-    case File::tiledDeepPNG: break;
+    case File::tiledGammaPNG: return files.tiledGammaPNG;
+    case File::tiledDeepPNG: return files.tiledDeepPNG;
     }
     return files.png;
 }
@@ -405,30 +426,235 @@ void importKind(benchmark::State& state, File file, TargetMode mode, bool qtOnly
     importPath(state, filePath(file), mode, qtOnly, false);
 }
 
+// The file at `path` read, decoded, imported to `mode` and, with an
+// `output` path, its document written there as the editor saves it.
+void importOnce(const std::string& path, TargetMode mode, bool qtOnly, const QString& output)
+{
+    const auto bytes = readFileBytes(path, UINT64_MAX);
+    auto image = qtOnly ? SourceImage::fromDataThroughQt(*bytes) : SourceImage::fromData(*bytes);
+    if (!image)
+        throw std::runtime_error("picture does not decode");
+    const ImageImport import(canvas(*image, mode, true));
+    auto result = import.result(*image);
+    if (!result)
+        throw std::runtime_error("import failed");
+    if (output.isEmpty()) {
+        benchmark::DoNotOptimize(result);
+        return;
+    }
+    const auto document = PixmoorPNG::encode(result->document, {});
+    QSaveFile file(output);
+    if (!document || !file.open(QIODevice::WriteOnly)
+        || file.write(reinterpret_cast<const char*>(document->data()), qint64(document->size()))
+            != qint64(document->size())
+        || !file.commit())
+        throw std::runtime_error("document not written");
+}
+
 void importPath(benchmark::State& state, const std::string& path, TargetMode mode, bool qtOnly, bool write)
 {
-    const PictureFiles& files = pictureFiles();
-    const QString output = files.dir.filePath(QStringLiteral("imported.png"));
+    const QString output = write ? pictureFiles().dir.filePath(QStringLiteral("imported.png")) : QString();
+    for (auto _ : state)
+        importOnce(path, mode, qtOnly, output);
+}
+
+// ---- In a fresh process -------------------------------------------------------
+//
+// A file imported by a program that has just started: no freed block of the
+// sizes needed, every buffer fresh memory. Each iteration starts this program
+// again with PIXMOOR_IMPORT_BENCH_CHILD set; the child imports the file from
+// the file to the document (read, decoded, fitted, reduced; `written_` rows
+// also encode the document and save it) and prints the time it took, its
+// processor time (all threads) and its page faults (minor faults: first
+// touches of memory). Its
+// baselines are the same file's import in this process, warm (importFile/
+// written_*); a child that only loads the file into a QImage (what any Qt
+// program pays to show it, Qt's plugins loaded); and children that memset as
+// many bytes of fresh memory as the decoded picture three times over (the
+// decoded colours, the fitted ones, the decoder's own buffer), in 4 KiB pages
+// and as a large buffer (huge pages where the kernel gives them): what that
+// first touch costs on this machine.
+
+struct ChildFigures {
+    long long nanoseconds = -1, cpuNanoseconds = 0, faults = 0;
+};
+
+ChildFigures processFigures()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ns = [](const timeval& t) { return (long long)t.tv_sec * 1000000000LL + (long long)t.tv_usec * 1000LL; };
+    return { std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count(),
+        ns(usage.ru_utime) + ns(usage.ru_stime), usage.ru_minflt };
+}
+
+[[noreturn]] void runImportChild(const char* what)
+{
+    const std::string path = std::getenv("PIXMOOR_IMPORT_BENCH_FILE") ? std::getenv("PIXMOOR_IMPORT_BENCH_FILE") : "";
+    // import_MODE imports the file; written_MODE also writes its document.
+    const std::string_view run(what);
+    const bool spectrum = run.ends_with("_spectrum"), written = run.starts_with("written_");
+    const QString output = QString::fromStdString(path + ".imported.png");
+    const ChildFigures start = processFigures();
+    bool ok = true;
+    try {
+        const size_t bytes = size_t(1920) * 1080 * 4 * 3;
+        if (std::strcmp(what, "touch") == 0) {
+            void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            ok = memory != MAP_FAILED;
+            if (ok) {
+                std::memset(memory, 1, bytes);
+                benchmark::DoNotOptimize(memory);
+            }
+        } else if (std::strcmp(what, "touch_large_buffer") == 0) {
+            void* memory = allocateLargeBuffer(bytes);
+            std::memset(memory, 1, bytes);
+            benchmark::DoNotOptimize(memory);
+        } else if (std::strcmp(what, "qt_load") == 0) {
+            QImage image;
+            ok = image.load(QString::fromStdString(path));
+            benchmark::DoNotOptimize(image);
+        } else {
+            importOnce(
+                path, spectrum ? TargetMode::spectrum : TargetMode::next320, false, written ? output : QString());
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    const ChildFigures end = processFigures();
+    QFile::remove(output);
+    if (ok)
+        std::printf("%lld %lld %lld\n", end.nanoseconds - start.nanoseconds, end.cpuNanoseconds - start.cpuNanoseconds,
+            end.faults - start.faults);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Before the benchmark library starts: a child run does its one import and ends.
+const bool importChildDone = [] {
+    if (const char* what = std::getenv("PIXMOOR_IMPORT_BENCH_CHILD"))
+        runImportChild(what);
+    return false;
+}();
+
+void importInFreshProcess(benchmark::State& state, File file, const char* what)
+{
+    const std::string fileVar = "PIXMOOR_IMPORT_BENCH_FILE=" + filePath(file);
+    const std::string childVar = std::string("PIXMOOR_IMPORT_BENCH_CHILD=") + what;
+    double cpu = 0, faults = 0;
     for (auto _ : state) {
-        const auto bytes = readFileBytes(path, UINT64_MAX);
-        auto image = qtOnly ? SourceImage::fromDataThroughQt(*bytes) : SourceImage::fromData(*bytes);
-        if (!image)
-            throw std::runtime_error("picture does not decode");
-        const ImageImport import(canvas(*image, mode, true));
-        auto result = import.result(*image);
-        if (!result)
-            throw std::runtime_error("import failed");
-        if (!write) {
+        const std::string text = bench::childOutput({ childVar, fileVar });
+        ChildFigures figures;
+        if (std::sscanf(text.c_str(), "%lld %lld %lld", &figures.nanoseconds, &figures.cpuNanoseconds, &figures.faults)
+            != 3) {
+            state.SkipWithError("child run failed");
+            break;
+        }
+        state.SetIterationTime(double(figures.nanoseconds) / 1e9);
+        cpu += double(figures.cpuNanoseconds) / 1e6;
+        faults += double(figures.faults);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+
+// ---- Animations of distinct frames -------------------------------------------
+
+// 65 frames of 1920 × 1080 of which no row repeats the frame before's: a GIF
+// of 256 colours (its image data stored as literal codes) and an animated PNG
+// of opaque RGBA frames, each made of the photo moved three pixels a frame.
+// With PIXMOOR_BENCH_PICTURES=DIR set they are left in DIR as
+// distinct-65x1920x1080.gif and .png.
+struct AnimationFiles {
+    std::vector<uint8_t> gif, apng;
+};
+
+const AnimationFiles& animationFiles()
+{
+    static const AnimationFiles files = [] {
+        constexpr int width = 1920, height = 1080, frames = 65;
+        const SourceImage& source = hd();
+        auto colour = [&](int frame, int x, int y) -> const SourceColour& {
+            return source.frames[0].pixels.row(y, width)[(x + frame * 3) % width];
+        };
+        std::vector<std::array<uint8_t, 3>> palette;
+        for (int i = 0; i < 256; ++i)
+            palette.push_back({ uint8_t(i & 0xE0), uint8_t((i << 3) & 0xE0), uint8_t((i << 6) & 0xC0) });
+        std::vector<samples::GIFFrame> gifFrames(frames);
+        std::vector<samples::APNGFrame> apngFrames(frames);
+        for (int f = 0; f < frames; ++f) {
+            gifFrames[size_t(f)].delayHundredths = 4;
+            apngFrames[size_t(f)] = { 0, 0, width, height, {}, 1, 25, 0, 0 };
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const SourceColour& c = colour(f, x, y);
+                    gifFrames[size_t(f)].indices.push_back(uint8_t((c.red & 0xE0) | (c.green >> 5) << 2 | c.blue >> 6));
+                    apngFrames[size_t(f)].pixels.push_back({ c.red, c.green, c.blue, 255 });
+                }
+        }
+        AnimationFiles made;
+        made.gif = samples::gif(width, height, palette, gifFrames);
+        made.apng = samples::apng(width, height, apngFrames);
+        if (const char* keep = std::getenv("PIXMOOR_BENCH_PICTURES")) {
+            auto leave = [&](const char* name, const std::vector<uint8_t>& bytes) {
+                QFile file(QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name)));
+                if (!file.open(QIODevice::WriteOnly)
+                    || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()))
+                        != qint64(bytes.size()))
+                    throw std::runtime_error("animation not written");
+            };
+            leave("distinct-65x1920x1080.gif", made.gif);
+            leave("distinct-65x1920x1080.png", made.apng);
+        }
+        return made;
+    }();
+    return files;
+}
+
+// The animation decoded: by SourceImage::fromData, or (the baseline) Qt's
+// reader alone reading every frame as it comes, with no conversion.
+void decodeAnimation(benchmark::State& state, bool gif, bool qtReaderOnly)
+{
+    const std::vector<uint8_t>& bytes = gif ? animationFiles().gif : animationFiles().apng;
+    for (auto _ : state) {
+        if (!qtReaderOnly) {
+            auto image = SourceImage::fromData(bytes);
+            if (!image || image->frames.size() != 65)
+                throw std::runtime_error("animation does not decode");
+            benchmark::DoNotOptimize(image);
+            continue;
+        }
+        QBuffer buffer;
+        buffer.setData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        int frames = 0;
+        for (QImage frame; reader.read(&frame); ++frames)
+            benchmark::DoNotOptimize(frame);
+        if (frames != 65)
+            throw std::runtime_error("animation does not decode");
+    }
+}
+
+// The decoded animation fitted to its next320 canvas and reduced to its
+// colours, as the import sheet does; the baseline is the fitting alone.
+void importAnimation(benchmark::State& state, bool gif, bool fittingOnly)
+{
+    const auto image = SourceImage::fromData(gif ? animationFiles().gif : animationFiles().apng);
+    if (!image)
+        throw std::runtime_error("animation does not decode");
+    const ImageImport import = options(*image, TargetMode::next320, false);
+    for (auto _ : state) {
+        if (fittingOnly) {
+            auto result = fitted(*image, import.format, import.placement, import.scaling);
             benchmark::DoNotOptimize(result);
             continue;
         }
-        const auto document = PixmoorPNG::encode(result->document, {});
-        QSaveFile file(output);
-        if (!document || !file.open(QIODevice::WriteOnly)
-            || file.write(reinterpret_cast<const char*>(document->data()), qint64(document->size()))
-                != qint64(document->size())
-            || !file.commit())
-            throw std::runtime_error("document not written");
+        auto result = import.result(*image);
+        if (!result)
+            throw std::runtime_error("import failed");
+        benchmark::DoNotOptimize(result);
     }
 }
 
@@ -583,6 +809,67 @@ BENCHMARK_CAPTURE(importKind, imagemagick_png_spectrum, File::gammaPNG, TargetMo
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(importKind, baseline_qt_imagemagick_png_spectrum, File::gammaPNG, TargetMode::spectrum, true)
     ->Unit(benchmark::kMicrosecond);
+
+// Time is the child's own (UseManualTime); cpu_ms its processor time.
+BENCHMARK_CAPTURE(importInFreshProcess, process_png_next320, File::png, "import_next320")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_png_spectrum, File::png, "import_spectrum")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_png16_next320, File::tiledDeepPNG, "import_next320")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_png16_spectrum, File::tiledDeepPNG, "import_spectrum")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_jpeg_next320, File::jpeg, "import_next320")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_jpeg_spectrum, File::jpeg, "import_spectrum")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_written_png_next320, File::png, "written_next320")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_written_png_spectrum, File::png, "written_spectrum")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_baseline_qt_load_png, File::png, "qt_load")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_baseline_qt_load_png16, File::tiledDeepPNG, "qt_load")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_baseline_qt_load_jpeg, File::jpeg, "qt_load")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(importInFreshProcess, process_baseline_first_touch_3x1920x1080x4, File::png, "touch")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(
+    importInFreshProcess, process_baseline_first_touch_large_buffer_3x1920x1080x4, File::png, "touch_large_buffer")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+// Process CPU time: the decoders and Qt's readers may use helper threads.
+BENCHMARK_CAPTURE(decodeAnimation, gif_65x1920x1080, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(decodeAnimation, baseline_qt_reader_gif_65x1920x1080, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(decodeAnimation, apng_65x1920x1080, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(importAnimation, gif_65x1920x1080_next320, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(importAnimation, baseline_fitting_gif_65x1920x1080, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(importAnimation, apng_65x1920x1080_next320, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 BENCHMARK(BM_Baseline_Fitting_1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import_1920x1080_Next320_MedianCut)->Unit(benchmark::kMillisecond);

@@ -177,15 +177,17 @@ std::optional<FrameBytes> fitCells(const SourcePixels& pixels, const CanvasForma
         if (stop.stop_requested())
             return std::nullopt;
         for (int64_t cellX = 0; cellX < width; cellX += cellWidth) {
-            for (int64_t y = 0; y < cellHeight; ++y)
+            for (int64_t y = 0; y < cellHeight; ++y) {
+                const SourceColour* line = pixels.row(cellY + y, width) + cellX;
                 for (int64_t x = 0; x < cellWidth; ++x) {
-                    const SourceColour& p = pixels[size_t((cellY + y) * width + cellX + x)];
+                    const SourceColour& p = line[x];
                     const size_t i = size_t(y * cellWidth + x);
                     cell.red[i] = p.red;
                     cell.green[i] = p.green;
                     cell.blue[i] = p.blue;
                     cell.opaque[i] = p.transparent ? 0 : -1;
                 }
+            }
             const Candidate& best = priced[cheapest(cell, colours, priced, distances.data())];
             const int32_t* ink = distances.data() + best.ink * N;
             const int32_t* paper = distances.data() + best.paper * N;
@@ -225,9 +227,10 @@ std::vector<NextColour> topColours(const SourcePixels& pixels, int64_t width, in
 {
     std::array<int64_t, 512> counts {};
     std::vector<int64_t> keys;
-    for (int64_t y = y0; y < y0 + cellHeight; ++y)
+    for (int64_t y = y0; y < y0 + cellHeight; ++y) {
+        const SourceColour* line = pixels.row(y, width);
         for (int64_t x = x0; x < x0 + cellWidth; ++x) {
-            const SourceColour& p = pixels[size_t(y * width + x)];
+            const SourceColour& p = line[x];
             if (p.transparent)
                 continue;
             const NextColour c = PixelDocument::ulaPlusColour(
@@ -236,6 +239,7 @@ std::vector<NextColour> topColours(const SourcePixels& pixels, int64_t width, in
             if (counts[size_t(key)]++ == 0)
                 keys.push_back(key);
         }
+    }
     std::ranges::sort(keys, [&](int64_t a, int64_t b) {
         return counts[size_t(a)] != counts[size_t(b)] ? counts[size_t(a)] > counts[size_t(b)] : a < b;
     });
@@ -418,26 +422,31 @@ std::optional<std::vector<FrameBytes>> quantiseHiRes(
     for (const SourceImage::Frame& frame : image.frames) {
         if (stop.stop_requested())
             return std::nullopt;
-        for (const SourceColour& p : frame.pixels) {
-            if (p.transparent)
-                continue;
-            std::array<int32_t, 8> d;
-            for (size_t k = 0; k < 8; ++k)
-                d[k] = distance(p, colours[k]);
-            for (size_t k = 0; k < 8; ++k)
-                costs[k] += std::min(d[k], d[7 - k]);
-        }
+        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
+            for (const SourceColour& p : run) {
+                if (p.transparent)
+                    continue;
+                std::array<int32_t, 8> d;
+                for (size_t k = 0; k < 8; ++k)
+                    d[k] = distance(p, colours[k]);
+                for (size_t k = 0; k < 8; ++k)
+                    costs[k] += std::min(d[k], d[7 - k]);
+            }
+        });
     }
     const uint8_t ink = uint8_t(std::ranges::min_element(costs) - costs.begin());
     document.setHiResInk(ink);
     std::vector<FrameBytes> frames;
     for (const SourceImage::Frame& frame : image.frames) {
         std::vector<uint8_t> pixels(frame.pixels.size(), 0);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const SourceColour& p = frame.pixels[i];
-            if (!p.transparent && distance(p, colours[ink]) < distance(p, colours[7 - ink]))
-                pixels[i] = 1;
-        }
+        size_t i = 0;
+        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
+            for (const SourceColour& p : run) {
+                if (!p.transparent && distance(p, colours[ink]) < distance(p, colours[7 - ink]))
+                    pixels[i] = 1;
+                ++i;
+            }
+        });
         frames.push_back({ std::move(pixels), {} });
     }
     return frames;
@@ -448,8 +457,11 @@ std::optional<std::vector<FrameBytes>> quantiseMedianCut(
 {
     const TargetMode mode = document.mode();
     const int64_t size = mode == TargetMode::next640 || mode == TargetMode::loRes16 ? 16 : 256;
-    const bool anyTransparent = std::ranges::any_of(image.frames,
-        [](const SourceImage::Frame& frame) { return std::ranges::any_of(frame.pixels, &SourceColour::transparent); });
+    bool anyTransparent = false;
+    for (const SourceImage::Frame& frame : image.frames)
+        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
+            anyTransparent = anyTransparent || std::ranges::any_of(run, &SourceColour::transparent);
+        });
     std::optional<uint8_t> slot = document.transparentValue;
     if (!slot && anyTransparent) {
         slot = uint8_t(size - 1);
@@ -526,12 +538,12 @@ std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
         for (int64_t y0 = 0; y0 < format.height; y0 += cellHeight)
             for (int64_t x0 = 0; x0 < format.width; x0 += cellWidth) {
                 Cell cell { f, x0, y0, {} };
-                for (int64_t y = y0; y < y0 + cellHeight; ++y)
-                    for (int64_t x = x0; x < x0 + cellWidth; ++x) {
-                        const SourceColour& p = image.frames[f].pixels[size_t(y * format.width + x)];
-                        if (!p.transparent)
-                            cell.keys.set(size_t(MedianCut::key(p)));
-                    }
+                for (int64_t y = y0; y < y0 + cellHeight; ++y) {
+                    const SourceColour* line = image.frames[f].pixels.row(y, format.width);
+                    for (int64_t x = x0; x < x0 + cellWidth; ++x)
+                        if (!line[x].transparent)
+                            cell.keys.set(size_t(MedianCut::key(line[x])));
+                }
                 cells.push_back(cell);
             }
     if (stop.stop_requested())
@@ -578,8 +590,8 @@ std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
         for (int64_t y = cell.y0; y < cell.y0 + cellHeight; ++y)
-            for (int64_t x = cell.x0; x < cell.x0 + cellWidth; ++x)
-                histograms[bankOf[i]].add(image.frames[cell.frame].pixels[size_t(y * format.width + x)]);
+            histograms[bankOf[i]].add(
+                std::span(image.frames[cell.frame].pixels.row(y, format.width) + cell.x0, size_t(cellWidth)));
     }
     std::vector<NearestIndex> nearest;
     for (size_t b = 0; b < banks.size(); ++b) {
@@ -599,13 +611,14 @@ std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
         FrameBytes& out = frames[cell.frame];
         NearestIndex& bank = nearest[bankOf[i]];
         out.cells[size_t((cell.y0 / cellHeight) * columns + cell.x0 / cellWidth)] = bankOf[i];
-        for (int64_t y = cell.y0; y < cell.y0 + cellHeight; ++y)
+        for (int64_t y = cell.y0; y < cell.y0 + cellHeight; ++y) {
+            const SourceColour* line = image.frames[cell.frame].pixels.row(y, format.width);
             for (int64_t x = cell.x0; x < cell.x0 + cellWidth; ++x) {
-                const size_t at = size_t(y * format.width + x);
-                const SourceColour& p = image.frames[cell.frame].pixels[at];
+                const SourceColour& p = line[x];
                 if (!p.transparent && !bank.empty())
-                    out.pixels[at] = bank(p);
+                    out.pixels[size_t(y * format.width + x)] = bank(p);
             }
+        }
     }
     return frames;
 }

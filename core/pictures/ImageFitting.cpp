@@ -1,11 +1,10 @@
 #include "pictures/ImageFitting.hpp"
 
 #include "document/RawNames.hpp"
+#include "pictures/RowMaker.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace pixmoor {
@@ -33,21 +32,34 @@ int64_t roundedUp(int64_t value, int64_t step)
 struct Span {
     double from = 0;
     double to = 0;
-    int64_t nearest = -1; // the source column under the centre, or -1 outside
     std::vector<std::pair<int64_t, double>> overlaps;
 };
 
-std::vector<Span> spans(int64_t count, double unit, double offset, double scale, int64_t sourceSize, bool smooth)
+// The interval canvas column (or row) i covers, `unit` source units wide.
+Span interval(int64_t i, double unit, double offset, double scale)
 {
-    std::vector<Span> result(static_cast<size_t>(count));
+    return { (unit * double(i) - offset) / scale, (unit * double(i + 1) - offset) / scale, {} };
+}
+
+// The source column (or row) under the centre of each canvas column (or
+// row), or -1 outside the picture.
+std::vector<int64_t> nearestSources(int64_t count, double unit, double offset, double scale, int64_t sourceSize)
+{
+    std::vector<int64_t> result(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {
-        Span& span = result[size_t(i)];
-        span.from = (unit * double(i) - offset) / scale;
-        span.to = (unit * double(i + 1) - offset) / scale;
+        const Span span = interval(i, unit, offset, scale);
         const double centre = std::floor((span.from + span.to) / 2);
-        span.nearest = centre >= 0 && centre < double(sourceSize) ? int64_t(centre) : -1;
-        if (!smooth)
-            continue;
+        result[size_t(i)] = centre >= 0 && centre < double(sourceSize) ? int64_t(centre) : -1;
+    }
+    return result;
+}
+
+std::vector<Span> spans(int64_t count, double unit, double offset, double scale, int64_t sourceSize)
+{
+    std::vector<Span> result;
+    result.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        Span& span = result.emplace_back(interval(i, unit, offset, scale));
         const double first = std::max(std::floor(span.from), 0.0);
         const double last = std::min(std::ceil(span.to) - 1, double(sourceSize - 1));
         for (double c = first; c <= last; c += 1) {
@@ -83,39 +95,12 @@ SourceColour smoothPixel(const SourcePixels& pixels, int64_t width, const Span& 
     return { channel(red), channel(green), channel(blue), false };
 }
 
-// The rows of fitted frames: a row of one colour is the one buffer of that
-// colour, any other row a buffer of its own.
-class CanvasRows {
-public:
-    explicit CanvasRows(int64_t width)
-        : m_width(size_t(std::max<int64_t>(width, 0)))
-    {
-    }
-
-    // A row holding the `width` colours at `colours`.
-    SourcePixels::Row add(const SourceColour* colours)
-    {
-        const bool flat = m_width > 0
-            && std::all_of(colours + 1, colours + m_width, [&](const SourceColour& c) { return c == colours[0]; });
-        if (flat) {
-            auto [at, added] = m_flat.try_emplace(colours[0]);
-            if (added)
-                at->second = copied(colours);
-            return at->second;
-        }
-        return copied(colours);
-    }
-
-private:
-    SourcePixels::Row copied(const SourceColour* colours) const
-    {
-        auto row = std::make_shared_for_overwrite<SourceColour[]>(m_width);
-        std::copy(colours, colours + m_width, row.get());
-        return row;
-    }
-
-    size_t m_width;
-    std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
+// Where a canvas row of a frame comes from.
+enum class CanvasRowSource : uint8_t {
+    above, // the row above: the same source row buffer under nearest sampling
+    previous, // the frame before's row: the same source row buffers
+    clear, // no source pixel under it
+    made, // sampled from the frame
 };
 
 } // namespace
@@ -167,11 +152,10 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     result.width = W;
     result.height = H;
     result.frames.reserve(image.frames.size());
-    CanvasRows made(W);
+    RowMaker made(W);
     if (w <= 0 || h <= 0) {
         // Nothing to show: every frame is see-through, every row the one clear row.
-        const SourceColours clear(size_t(std::max<int64_t>(W, 0)), SourceColour::clear());
-        const SourcePixels::Row row = made.add(clear.data());
+        const SourcePixels::Row row = made.flat(SourceColour::clear());
         for (const SourceImage::Frame& frame : image.frames)
             result.frames.push_back({ SourcePixels(W, std::vector<SourcePixels::Row>(size_t(H), row)), frame.delay });
         return result;
@@ -186,8 +170,12 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
         oy = (double(H) - scale * double(h)) / 2;
     }
     const bool smooth = scaling == ImageScaling::smooth;
-    const std::vector<Span> columns = spans(W, a, ox, scale, w, smooth);
-    const std::vector<Span> rows = spans(H, 1, oy, scale, h, smooth);
+    // Smooth sampling weighs every source pixel a canvas pixel covers;
+    // nearest sampling takes the one under its centre.
+    const std::vector<Span> columns = smooth ? spans(W, a, ox, scale, w) : std::vector<Span>();
+    const std::vector<Span> rows = smooth ? spans(H, 1, oy, scale, h) : std::vector<Span>();
+    const std::vector<int64_t> nearestColumns = smooth ? std::vector<int64_t>() : nearestSources(W, a, ox, scale, w);
+    const std::vector<int64_t> nearestRows = smooth ? std::vector<int64_t>() : nearestSources(H, 1, oy, scale, h);
 
     // The same source rows give the same canvas row, as the mapping is the
     // same for every frame: a canvas row whose source rows are the very
@@ -195,52 +183,60 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     // under nearest sampling neighbouring canvas rows over one source row
     // buffer (one row, or rows of one colour) are one row. Source row
     // buffers are never changed while the picture lives, so the same address
-    // is the same colours.
+    // is the same colours. The rows a frame samples are counted first, for
+    // the one buffer that holds them.
     std::vector<const SourceColour*> previousSources(size_t(h), nullptr), sources(size_t(h), nullptr);
     std::vector<SourcePixels::Row> previous;
-    std::vector<SourceColour> scratch(static_cast<size_t>(W));
+    std::vector<CanvasRowSource> plan(static_cast<size_t>(H));
     for (size_t f = 0; f < image.frames.size(); ++f) {
         const SourceImage::Frame& frame = image.frames[f];
         for (int64_t y = 0; y < h; ++y)
             sources[size_t(y)] = frame.pixels.row(y, w);
         auto unchanged = [&](int64_t y) { return f > 0 && sources[size_t(y)] == previousSources[size_t(y)]; };
+        auto source = [&](int64_t y) { return y < 0 ? nullptr : sources[size_t(y)]; };
+        size_t sampled = 0;
+        for (int64_t j = 0; j < H; ++j) {
+            CanvasRowSource& from = plan[size_t(j)];
+            const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
+            const int64_t nearest = smooth ? -1 : nearestRows[size_t(j)];
+            if (smooth && f > 0 && std::ranges::all_of(rows[size_t(j)].overlaps, sameSource))
+                from = CanvasRowSource::previous;
+            else if (smooth)
+                from = rows[size_t(j)].overlaps.empty() ? CanvasRowSource::clear : CanvasRowSource::made;
+            else if (j > 0 && source(nearest) == source(nearestRows[size_t(j - 1)]))
+                from = CanvasRowSource::above;
+            else if (f > 0 && (nearest < 0 || unchanged(nearest)))
+                from = CanvasRowSource::previous;
+            else
+                from = nearest < 0 ? CanvasRowSource::clear : CanvasRowSource::made;
+            sampled += from == CanvasRowSource::made;
+        }
+        made.start(sampled);
         std::vector<SourcePixels::Row> current;
         current.reserve(size_t(H));
         for (int64_t j = 0; j < H; ++j) {
             if (stop.stop_requested())
                 return std::nullopt;
-            const Span& row = rows[size_t(j)];
+            switch (plan[size_t(j)]) {
+            case CanvasRowSource::above: current.push_back(current.back()); continue;
+            case CanvasRowSource::previous: current.push_back(previous[size_t(j)]); continue;
+            case CanvasRowSource::clear: current.push_back(made.flat(SourceColour::clear())); continue;
+            case CanvasRowSource::made: break;
+            }
+            SourceColour* out = made.next();
             if (smooth) {
-                const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
-                if (f > 0 && std::ranges::all_of(row.overlaps, sameSource)) {
-                    current.push_back(previous[size_t(j)]);
-                    continue;
-                }
                 for (int64_t i = 0; i < W; ++i)
-                    scratch[size_t(i)] = smoothPixel(frame.pixels, w, columns[size_t(i)], row);
-                current.push_back(made.add(scratch.data()));
-                continue;
-            }
-            auto source = [&](int64_t y) { return y < 0 ? nullptr : sources[size_t(y)]; };
-            if (j > 0 && source(row.nearest) == source(rows[size_t(j - 1)].nearest)) {
-                current.push_back(current.back());
-                continue;
-            }
-            if (f > 0 && (row.nearest < 0 || unchanged(row.nearest))) {
-                current.push_back(previous[size_t(j)]);
-                continue;
-            }
-            if (row.nearest < 0) {
-                std::fill(scratch.begin(), scratch.end(), SourceColour::clear());
+                    out[i] = smoothPixel(frame.pixels, w, columns[size_t(i)], rows[size_t(j)]);
             } else {
-                const SourceColour* line = sources[size_t(row.nearest)];
+                const SourceColour* line = sources[size_t(nearestRows[size_t(j)])];
                 for (int64_t i = 0; i < W; ++i) {
-                    const int64_t c = columns[size_t(i)].nearest;
-                    scratch[size_t(i)] = c < 0 ? SourceColour::clear() : line[c];
+                    const int64_t c = nearestColumns[size_t(i)];
+                    out[i] = c < 0 ? SourceColour::clear() : line[c];
                 }
             }
-            current.push_back(made.add(scratch.data()));
+            current.push_back(made.keep());
         }
+        made.finish(current);
         result.frames.push_back({ SourcePixels(W, current), frame.delay });
         previous = std::move(current);
         std::swap(previousSources, sources);

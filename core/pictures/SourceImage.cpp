@@ -5,6 +5,7 @@
 #include "pictures/DirectDecoders.hpp"
 #include "pictures/GIFTiming.hpp"
 #include "pictures/PictureCapacity.hpp"
+#include "pictures/RowMaker.hpp"
 #include "pictures/WholeGIF.hpp"
 
 #include <QBuffer>
@@ -186,7 +187,9 @@ public:
     FrameRows(int64_t width, int64_t height)
         : m_width(width)
         , m_height(height)
+        , m_made(width)
     {
+        m_made.start(size_t(height));
     }
 
     // Adds `row` (width colours) as the next row of the frame; false past what is held.
@@ -196,46 +199,36 @@ public:
         const size_t y = m_current.size(), bytes = size_t(m_width) * sizeof(SourceColour);
         if (y < m_previous.size() && std::memcmp(row, m_previous[y].get(), bytes) == 0)
             return keep(m_previous[y]);
-        if (std::memcmp(row, row + 1, bytes - sizeof(SourceColour)) == 0) {
-            auto [at, added] = m_flat.try_emplace(row[0]);
-            if (added)
-                at->second = copied(row);
-            return keep(at->second);
-        }
-        return keep(copied(row));
+        std::copy(row, row + m_width, m_made.next());
+        return keep(m_made.keep());
     }
     // Adds the same row as the frame before (known unchanged without comparing).
     bool addUnchanged() { return keep(m_previous[m_current.size()]); }
     // The frame of the rows added.
     SourcePixels frame()
     {
+        m_made.finish(m_current);
+        m_made.start(size_t(m_height));
         m_previous = m_current;
         m_before = SourcePixels(m_width, std::exchange(m_current, {}), &m_before);
         return m_before;
     }
 
 private:
-    SourcePixels::Row copied(const SourceColour* colours)
-    {
-        m_held += uint64_t(m_width) * sizeof(SourceColour);
-        auto row = std::make_shared_for_overwrite<SourceColour[]>(size_t(m_width));
-        std::copy(colours, colours + m_width, row.get());
-        return row;
-    }
     bool keep(const SourcePixels::Row& row)
     {
         if (m_current.empty())
             m_current.reserve(size_t(m_height));
         m_current.push_back(row);
-        m_held += sizeof(SourcePixels::Row);
-        return m_held <= SourceImage::maxHeldBytes;
+        m_references += sizeof(SourcePixels::Row);
+        return m_made.bytes() + m_references <= SourceImage::maxHeldBytes;
     }
 
     int64_t m_width, m_height;
+    RowMaker m_made;
     std::vector<SourcePixels::Row> m_previous, m_current;
     SourcePixels m_before; // the frame made last
-    std::unordered_map<SourceColour, SourcePixels::Row> m_flat;
-    uint64_t m_held = 0;
+    uint64_t m_references = 0;
 };
 
 // Converts rows [first, first + count) of the image into colours at `out`.

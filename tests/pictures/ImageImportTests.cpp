@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -294,6 +295,108 @@ TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
     constexpr uint64_t MiB = uint64_t(1) << 20;
     EXPECT_LT(outcome->growth, 1024 * MiB) << outcome->growth / MiB << " MiB";
 }
+
+// ---- Frames that share nothing -------------------------------------------------
+
+namespace {
+
+// Frames that share no buffer, of rows of one of four colours (the colour
+// moving down a row each frame) with every `texturedEvery`th row (none
+// when 0) textured with colours of its own frame: palette indices, and the
+// colours they name.
+struct StripedAnimation {
+    int64_t width, height;
+    std::vector<std::array<uint8_t, 3>> palette;
+    std::vector<std::vector<uint8_t>> indices; // a frame's
+    SourceImage image;
+};
+
+StripedAnimation stripedAnimation(int64_t width, int64_t height, int frames, int64_t texturedEvery)
+{
+    StripedAnimation a { width, height, {}, {}, { width, height, {} } };
+    for (int i = 0; i < 256; ++i)
+        a.palette.push_back({ uint8_t(i), uint8_t(255 - i), uint8_t(i * 7) });
+    for (int f = 0; f < frames; ++f) {
+        std::vector<uint8_t>& indices = a.indices.emplace_back();
+        SourceColours colours;
+        for (int64_t y = 0; y < height; ++y)
+            for (int64_t x = 0; x < width; ++x) {
+                const bool textured = texturedEvery > 0 && y % texturedEvery == 0;
+                indices.push_back(uint8_t(textured ? 4 + (x * 7 + y * 3 + f * 31) % 250 : (y + f) % 4));
+                const auto& c = a.palette[indices.back()];
+                colours.push_back(opaque(c[0], c[1], c[2]));
+            }
+        a.image.frames.push_back({ SourcePixels(std::move(colours)), FrameDelay::milliseconds(40) });
+    }
+    return a;
+}
+
+// Every row of one colour in the frames is the one row of that colour.
+bool flatRowsShared(const SourceImage& image)
+{
+    std::map<std::tuple<uint8_t, uint8_t, uint8_t, bool>, const SourceColour*> rows;
+    for (const SourceImage::Frame& frame : image.frames)
+        for (int64_t y = 0; y < image.height; ++y) {
+            const SourceColour* row = frame.pixels.row(y, image.width);
+            if (!std::all_of(row, row + image.width, [&](const SourceColour& c) { return c == row[0]; }))
+                continue;
+            const auto [at, added]
+                = rows.try_emplace({ row[0].red, row[0].green, row[0].blue, row[0].transparent }, row);
+            if (!added && at->second != row)
+                return false;
+        }
+    return true;
+}
+
+struct StripeCase {
+    const char* name;
+    int64_t texturedEvery;
+};
+
+const StripeCase stripeCases[] = {
+    { "AllOneColourRows", 0 },
+    { "OneRowInTenTextured", 10 },
+    { "HalfTextured", 2 },
+    { "AllTextured", 1 },
+};
+
+class StripedFrames : public testing::TestWithParam<StripeCase> { };
+
+} // namespace
+
+// A frame fitted to a canvas of its own size is that frame, whatever share
+// of its rows are of one colour; those rows are the one row of their colour.
+TEST_P(StripedFrames, FitAtTheirOwnSizeAsTheyAre)
+{
+    const StripedAnimation a = stripedAnimation(96, 40, 4, GetParam().texturedEvery);
+    const CanvasFormat format(TargetMode::next320, a.width, a.height, true);
+    ASSERT_EQ(format.pixelAspect(), 1.0);
+    const auto result = fitted(a.image, format, ImagePlacement::actualSize, ImageScaling::nearest);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->frames.size(), a.image.frames.size());
+    for (size_t f = 0; f < a.image.frames.size(); ++f)
+        EXPECT_TRUE(std::ranges::equal(result->frames[f].pixels, a.image.frames[f].pixels)) << "frame " << f;
+    EXPECT_TRUE(flatRowsShared(*result));
+}
+
+// Decoded from a GIF, the frames are the colours their indices name, and
+// their rows of one colour the one row of that colour.
+TEST_P(StripedFrames, DecodeFromAGIFAsTheyAre)
+{
+    const StripedAnimation a = stripedAnimation(96, 40, 4, GetParam().texturedEvery);
+    std::vector<samples::GIFFrame> frames;
+    for (const std::vector<uint8_t>& indices : a.indices)
+        frames.push_back({ indices, 4 });
+    const auto image = SourceImage::fromData(samples::gif(int(a.width), int(a.height), a.palette, frames));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->frames.size(), a.image.frames.size());
+    for (size_t f = 0; f < a.image.frames.size(); ++f)
+        EXPECT_TRUE(std::ranges::equal(image->frames[f].pixels, a.image.frames[f].pixels)) << "frame " << f;
+    EXPECT_TRUE(flatRowsShared(*image));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, StripedFrames, testing::ValuesIn(stripeCases), [](const auto& info) { return info.param.name; });
 
 TEST(ImageFitting, RawValues)
 {
