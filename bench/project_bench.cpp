@@ -30,6 +30,7 @@
 #include "formats/png/PixmoorPNGChunks.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -75,6 +76,7 @@ struct Sample {
     std::vector<uint8_t> file;
     // The same bytes in a file, opened as the editor opens it.
     std::filesystem::path path;
+    std::vector<uint8_t> png; // the part's document PNG, as its archive entry holds it
     std::vector<uint8_t> imageStream; // the part PNG's image data (all IDAT bodies)
     uint64_t rowBytes = 0; // what it inflates to
     uint64_t documentBytes = 0;
@@ -111,10 +113,10 @@ const Sample& sample()
             std::filesystem::remove(*leftAtExit, ignored);
         });
         const auto& document = result.project.parts()[0].document;
-        const auto png = PixmoorPNG::encode(document, {}).value();
+        result.png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
         // temporary expected would read it after it is destroyed.
-        const auto chunks = PixmoorPNG::chunks(png).value();
+        const auto chunks = PixmoorPNG::chunks(result.png).value();
         for (const auto& chunk : chunks)
             if (chunk.type == "IDAT")
                 result.imageStream.insert(result.imageStream.end(), chunk.body.begin(), chunk.body.end());
@@ -310,6 +312,33 @@ void saveProject(benchmark::State& state)
             state.SkipWithError("project does not save");
     std::remove(path.c_str());
     setCounters(state, s, before);
+}
+
+double processCpuSeconds();
+
+// The part's PNG written into its archive entry alone, its output counted and
+// dropped: as the save writes it (each piece stored, or coded where a quick
+// look says it shrinks) and, as its baseline, coded in one quick pass
+// throughout, as saves did before pieces were stored.
+void writePartEntry(benchmark::State& state, ZipStreamWriter::Compression compression)
+{
+    const Sample& s = sample();
+    uint64_t written = 0;
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        written = 0;
+        ZipStreamWriter writer([&written](std::span<const uint8_t> bytes) {
+            written += bytes.size();
+            return true;
+        });
+        if (!writer.add("screens/Animation.png", s.png, compression) || !writer.finish())
+            state.SkipWithError("entry does not write");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.png.size()));
+    state.counters["entryMiB"] = double(written) / 1048576.0;
+    // The processor time of every thread, which a busy machine disturbs less than the wall time.
+    state.counters["cpu_ms"] = benchmark::Counter(
+        (processCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations()));
 }
 
 // Baseline: zlib alone on one thread, compress2 at level 9 of the image rows.
@@ -508,3 +537,7 @@ BENCHMARK(memsetFreshMemory)->Name("baseline_memset_fresh_document")->Unit(bench
 BENCHMARK(memsetFreshHugeDocument)->Name("baseline_memset_fresh_huge_document")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(saveProject)->Name("saveProject/next320_4096x4096x65")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(compressImageRows)->Name("baseline_compress2_level9_same_image")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(writePartEntry, stored_or_coded_next320_4096x4096x65, ZipStreamWriter::Compression::quickOrStored)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK_CAPTURE(writePartEntry, baseline_quick_pass_next320_4096x4096x65, ZipStreamWriter::Compression::quick)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();

@@ -227,6 +227,49 @@ TEST(ParallelDeflate, StoresWhatItCannotShrinkByAnEighthAndCodesTheRest)
     EXPECT_LT(striped, size / 2 + size / 10);
 }
 
+// The bytes of `size` input bytes in pieces of `piece`, each as stored blocks
+// of at most 65535 bytes and five bytes of header.
+size_t storedSize(size_t size, size_t piece)
+{
+    size_t blocks = 0;
+    for (size_t at = 0; at < size; at += piece)
+        blocks += (std::min(piece, size - at) + 65534) / 65535;
+    return size + blocks * 5;
+}
+
+// Pieces of half a MiB or more are judged by a sample of them, and where it
+// says they shrink, by the pass over the whole: noise and a stream deflated
+// already go out as stored blocks, zeros as coded as ever, and pieces of
+// noise and zeros in stripes narrower than a piece are coded, about half
+// their size.
+TEST(ParallelDeflate, LargePiecesAreStoredOrCodedByASampleOfThem)
+{
+    ParallelDeflate::Settings settings;
+    settings.wrapper = ParallelDeflate::Wrapper::raw;
+    settings.encoder = ParallelDeflate::Encoder::isal;
+    settings.level = 1;
+    settings.threads = 3;
+    settings.storeUnlessShrunk = true;
+    for (const size_t piece : { size_t(512) << 10, size_t(1) << 20, (size_t(1) << 20) + 12345 }) {
+        SCOPED_TRACE(piece);
+        settings.pieceSize = piece;
+        auto deflated = [&](const Bytes& input) {
+            const Bytes stream = deflatedInSteps(input, settings);
+            EXPECT_EQ(inflatedWithZlib(stream, -15), input);
+            return stream.size();
+        };
+        const size_t size = piece * 4 + 777;
+        EXPECT_EQ(deflated(contentBytes(Content::noise, size)), storedSize(size, piece));
+        const Bytes png = *ParallelDeflate::zlibStream(contentBytes(Content::picture, size * 4));
+        ASSERT_GT(png.size(), piece * 2);
+        EXPECT_EQ(deflated(png), storedSize(png.size(), piece));
+        EXPECT_LT(deflated(contentBytes(Content::zeros, size)), size / 100);
+        const size_t striped = deflated(contentBytes(Content::striped, size));
+        EXPECT_GT(striped, size / 2);
+        EXPECT_LT(striped, size / 2 + size / 10);
+    }
+}
+
 // Pieces smaller than deflate's window take their dictionary from several
 // pieces before them.
 TEST(ParallelDeflate, PiecesSmallerThanTheWindow)
