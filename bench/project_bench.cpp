@@ -28,6 +28,7 @@
 #include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/streams/Inflate.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipReader.hpp"
 #include "formats/zip/ZipStreamWriter.hpp"
@@ -275,10 +276,12 @@ void memsetFreshHugeDocument(benchmark::State& state)
 // The first open of a freshly started process: each iteration starts this
 // program again to open the sample file once (PIXMOOR_PROJECT_BENCH_RUN=
 // first-open:FILE) and takes the time the child measured for the open alone.
-void openInFreshProcess(benchmark::State& state)
+// With `action` "floor", its baseline: the least an open does, in the same
+// kind of fresh process (PIXMOOR_PROJECT_BENCH_RUN=floor:FILE).
+void openInFreshProcess(benchmark::State& state, const char* action)
 {
     const Sample& s = sample();
-    const std::string run = "PIXMOOR_PROJECT_BENCH_RUN=first-open:" + s.path.string();
+    const std::string run = std::string("PIXMOOR_PROJECT_BENCH_RUN=") + action + ":" + s.path.string();
     for (auto _ : state) {
         const long long nanoseconds = bench::childNanoseconds({ run });
         if (nanoseconds < 0) {
@@ -497,6 +500,36 @@ bool sameFrames(const PixelDocument& document)
         status = project ? 0 : 1;
         std::printf("%lld\n",
             project ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
+    } else if (action == "floor") {
+        // The least an open of the file does, in a program that does nothing
+        // else: the part's image stream (taken from the file beforehand)
+        // inflated by ISA-L front to back into fresh memory the size of its
+        // rows, in huge pages where the kernel gives them; every byte of the
+        // document made once and every page of it touched once. Its
+        // nanoseconds printed, as first-open prints the open's.
+        const auto bytes = readFileBytes(path, UINT64_MAX).value();
+        MemorySource source(bytes);
+        const auto png = ZipReader::open(source)->read("screens/Animation.png", UINT64_MAX).value();
+        std::vector<uint8_t> stream;
+        const auto chunks = PixmoorPNG::chunks(png).value();
+        for (const auto& chunk : chunks)
+            if (chunk.type == "IDAT")
+                stream.insert(stream.end(), chunk.body.begin(), chunk.body.end());
+        const size_t rows = size_t((side * frameCount + 1) * side);
+        const auto start = std::chrono::steady_clock::now();
+        auto* out = static_cast<uint8_t*>(allocateLargeBuffer(rows));
+        size_t at = 0;
+        const std::span<const uint8_t> pieces[] = { stream };
+        const bool whole = Inflate::zlibStream(
+            pieces, [&] { return std::span<uint8_t>(out + at, std::min(rows - at, size_t(256) << 10)); },
+            [&](size_t count) {
+                at += count;
+                return true;
+            });
+        const auto took = std::chrono::steady_clock::now() - start;
+        status = whole && at == rows ? 0 : 1;
+        std::printf("%lld\n",
+            status == 0 ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
     } else if (action == "open") {
         // As the editor opens a file: read in a stream, and decoded.
         resetPeakMemory();
@@ -528,7 +561,11 @@ const bool runDone = [] {
 
 BENCHMARK_CAPTURE(openProject, next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(openProject, cold_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(openInFreshProcess)->Name("openProject/process_next320_4096x4096x65")->Unit(benchmark::kMillisecond)
+BENCHMARK_CAPTURE(openInFreshProcess, process, "first-open")->Name("openProject/process_next320_4096x4096x65")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(openInFreshProcess, floor, "floor")->Name("openProject/process_baseline_inflate_fresh_document")
+    ->Unit(benchmark::kMillisecond)
     ->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(openPart, cold_overlapped_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(openPart, cold_one_thread_next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
