@@ -371,6 +371,25 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+struct ProcessUsage {
+    double cpuSeconds;
+    long minorFaults;
+};
+
+ProcessUsage processUsage()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return { processCpuSeconds(), usage.ru_minflt };
+}
+
+// The page faults and processor time since `before`, on the standard error.
+void printUsageSince(const ProcessUsage& before)
+{
+    const ProcessUsage now = processUsage();
+    std::fprintf(stderr, "faults %ld, cpu %.3f s\n", now.minorFaults - before.minorFaults, now.cpuSeconds - before.cpuSeconds);
+}
+
 // Whether the document holds the sample's frames, each painted again one at a
 // time (so that the check adds one frame, not a second document, to the peak).
 bool sameFrames(const PixelDocument& document)
@@ -493,10 +512,13 @@ bool sameFrames(const PixelDocument& document)
         std::printf("decode: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         status = decoded ? 0 : 1;
     } else if (action == "first-open") {
-        // One open, its nanoseconds printed for openInFreshProcess.
+        // One open, its nanoseconds printed for openInFreshProcess; on the
+        // standard error, its page faults and processor time (all threads).
         const auto start = std::chrono::steady_clock::now();
+        const ProcessUsage before = processUsage();
         auto project = readDocumentFile(path);
         const auto took = std::chrono::steady_clock::now() - start;
+        printUsageSince(before);
         status = project ? 0 : 1;
         std::printf("%lld\n",
             project ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
@@ -517,6 +539,7 @@ bool sameFrames(const PixelDocument& document)
                 stream.insert(stream.end(), chunk.body.begin(), chunk.body.end());
         const size_t rows = size_t((side * frameCount + 1) * side);
         const auto start = std::chrono::steady_clock::now();
+        const ProcessUsage before = processUsage();
         auto* out = static_cast<uint8_t*>(allocateLargeBuffer(rows));
         size_t at = 0;
         const std::span<const uint8_t> pieces[] = { stream };
@@ -527,6 +550,7 @@ bool sameFrames(const PixelDocument& document)
                 return true;
             });
         const auto took = std::chrono::steady_clock::now() - start;
+        printUsageSince(before);
         status = whole && at == rows ? 0 : 1;
         std::printf("%lld\n",
             status == 0 ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
