@@ -133,8 +133,9 @@ constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
 // an eight-core machine shared with other work (load average 9 to 21), beside
 // the same build on one thread, as the machine was and beside eight busy
 // loops: 65 such frames opened in 0.87 and 0.42 of the time; one frame took
-// 1.17 and 1.38 times as long in a freshly started process, 0.82 and 1.30
-// cold in a running one, 1.09 and 0.72 warm.
+// 1.17 and 0.92 times as long in a freshly started process (the whole
+// process 1.18 and 1.16), 0.82 and 1.30 cold in a running one, 1.09 and 0.72
+// warm: no gain that holds on both.
 constexpr uint64_t overlappedByDefaultBytes = uint64_t(256) << 20;
 
 // Whether the process may run on more than one processor (a set too large
