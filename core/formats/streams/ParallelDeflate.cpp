@@ -184,7 +184,7 @@ void storedBlocks(std::span<const uint8_t> data, bool last, std::vector<uint8_t>
 // than an eighth the piece is stored without being coded at all (for input
 // compressed already, nearly every piece). The share of a piece that would
 // shrink is what the sample measures; a piece whose windows all miss the part
-// that would shrink goes out stored, a few percent larger, and reads the same.
+// that would shrink goes out stored, larger than coded, and reads the same.
 constexpr size_t sampleWindows = 8;
 constexpr size_t sampleWindow = size_t(8) << 10;
 constexpr size_t sampledPiece = sampleWindows * sampleWindow * 8;
