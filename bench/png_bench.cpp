@@ -196,6 +196,15 @@ std::vector<uint8_t> fileBytes(const char* path)
         uLongf length = uLongf(rows);
         ok = uncompress(out, &length, stream.data(), uLong(stream.size())) == Z_OK;
         benchmark::DoNotOptimize(out);
+    } else if (std::strcmp(mode, "overlapped") == 0) {
+        // Rows unfiltered on a worker, which the reader does by default only
+        // for much larger documents.
+        SpanStream in(bytes);
+        PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, bytes.size());
+        reader.setOverlapped(true);
+        auto decoded = reader.document();
+        ok = decoded.has_value();
+        benchmark::DoNotOptimize(decoded);
     } else {
         auto decoded = PixmoorPNG::decode(bytes);
         ok = decoded.has_value();
@@ -415,6 +424,8 @@ BENCHMARK(BM_MemsetFreshMemory)->Name("baseline_first_touch_4k_4096x4096")->Arg(
 BENCHMARK(BM_MemsetFreshHugePages)->Name("baseline_first_touch_huge_4096x4096")->Arg(int64_t(1) << 24)
     ->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(freshProcess, process_next320_4096x4096, true, "decode")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(freshProcess, process_overlapped_next320_4096x4096, true, "overlapped")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(freshProcess, process_baseline_4096x4096, true, "uncompress")
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -28,8 +28,10 @@
 #include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/streams/Inflate.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipReader.hpp"
+#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -75,6 +77,7 @@ struct Sample {
     std::vector<uint8_t> file;
     // The same bytes in a file, opened as the editor opens it.
     std::filesystem::path path;
+    std::vector<uint8_t> png; // the part's document PNG, as its archive entry holds it
     std::vector<uint8_t> imageStream; // the part PNG's image data (all IDAT bodies)
     uint64_t rowBytes = 0; // what it inflates to
     uint64_t documentBytes = 0;
@@ -111,10 +114,10 @@ const Sample& sample()
             std::filesystem::remove(*leftAtExit, ignored);
         });
         const auto& document = result.project.parts()[0].document;
-        const auto png = PixmoorPNG::encode(document, {}).value();
+        result.png = PixmoorPNG::encode(document, {}).value();
         // The list must outlive the loop: a range-for over a member of the
         // temporary expected would read it after it is destroyed.
-        const auto chunks = PixmoorPNG::chunks(png).value();
+        const auto chunks = PixmoorPNG::chunks(result.png).value();
         for (const auto& chunk : chunks)
             if (chunk.type == "IDAT")
                 result.imageStream.insert(result.imageStream.end(), chunk.body.begin(), chunk.body.end());
@@ -273,10 +276,12 @@ void memsetFreshHugeDocument(benchmark::State& state)
 // The first open of a freshly started process: each iteration starts this
 // program again to open the sample file once (PIXMOOR_PROJECT_BENCH_RUN=
 // first-open:FILE) and takes the time the child measured for the open alone.
-void openInFreshProcess(benchmark::State& state)
+// With `action` "floor", its baseline: the least an open does, in the same
+// kind of fresh process (PIXMOOR_PROJECT_BENCH_RUN=floor:FILE).
+void openInFreshProcess(benchmark::State& state, const char* action)
 {
     const Sample& s = sample();
-    const std::string run = "PIXMOOR_PROJECT_BENCH_RUN=first-open:" + s.path.string();
+    const std::string run = std::string("PIXMOOR_PROJECT_BENCH_RUN=") + action + ":" + s.path.string();
     for (auto _ : state) {
         const long long nanoseconds = bench::childNanoseconds({ run });
         if (nanoseconds < 0) {
@@ -312,6 +317,33 @@ void saveProject(benchmark::State& state)
     setCounters(state, s, before);
 }
 
+double processCpuSeconds();
+
+// The part's PNG written into its archive entry alone, its output counted and
+// dropped: as the save writes it (each piece stored, or coded where a quick
+// look says it shrinks) and, as its baseline, coded in one quick pass
+// throughout, as saves did before pieces were stored.
+void writePartEntry(benchmark::State& state, ZipStreamWriter::Compression compression)
+{
+    const Sample& s = sample();
+    uint64_t written = 0;
+    const double cpuBefore = processCpuSeconds();
+    for (auto _ : state) {
+        written = 0;
+        ZipStreamWriter writer([&written](std::span<const uint8_t> bytes) {
+            written += bytes.size();
+            return true;
+        });
+        if (!writer.add("screens/Animation.png", s.png, compression) || !writer.finish())
+            state.SkipWithError("entry does not write");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.png.size()));
+    state.counters["entryMiB"] = double(written) / 1048576.0;
+    // The processor time of every thread, which a busy machine disturbs less than the wall time.
+    state.counters["cpu_ms"] = benchmark::Counter(
+        (processCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations()));
+}
+
 // Baseline: zlib alone on one thread, compress2 at level 9 of the image rows.
 void compressImageRows(benchmark::State& state)
 {
@@ -337,6 +369,25 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct ProcessUsage {
+    double cpuSeconds;
+    long minorFaults;
+};
+
+ProcessUsage processUsage()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return { processCpuSeconds(), usage.ru_minflt };
+}
+
+// The page faults and processor time since `before`, on the standard error.
+void printUsageSince(const ProcessUsage& before)
+{
+    const ProcessUsage now = processUsage();
+    std::fprintf(stderr, "faults %ld, cpu %.3f s\n", now.minorFaults - before.minorFaults, now.cpuSeconds - before.cpuSeconds);
 }
 
 // Whether the document holds the sample's frames, each painted again one at a
@@ -461,13 +512,48 @@ bool sameFrames(const PixelDocument& document)
         std::printf("decode: %.3f s (CPU %.3f s)\n", took.count(), processCpuSeconds() - cpuStart);
         status = decoded ? 0 : 1;
     } else if (action == "first-open") {
-        // One open, its nanoseconds printed for openInFreshProcess.
+        // One open, its nanoseconds printed for openInFreshProcess; on the
+        // standard error, its page faults and processor time (all threads).
         const auto start = std::chrono::steady_clock::now();
+        const ProcessUsage before = processUsage();
         auto project = readDocumentFile(path);
         const auto took = std::chrono::steady_clock::now() - start;
+        printUsageSince(before);
         status = project ? 0 : 1;
         std::printf("%lld\n",
             project ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
+    } else if (action == "floor") {
+        // The least an open of the file does, in a program that does nothing
+        // else: the part's image stream (taken from the file beforehand)
+        // inflated by ISA-L front to back into fresh memory the size of its
+        // rows, in huge pages where the kernel gives them; every byte of the
+        // document made once and every page of it touched once. Its
+        // nanoseconds printed, as first-open prints the open's.
+        const auto bytes = readFileBytes(path, UINT64_MAX).value();
+        MemorySource source(bytes);
+        const auto png = ZipReader::open(source)->read("screens/Animation.png", UINT64_MAX).value();
+        std::vector<uint8_t> stream;
+        const auto chunks = PixmoorPNG::chunks(png).value();
+        for (const auto& chunk : chunks)
+            if (chunk.type == "IDAT")
+                stream.insert(stream.end(), chunk.body.begin(), chunk.body.end());
+        const size_t rows = size_t((side * frameCount + 1) * side);
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessUsage before = processUsage();
+        auto* out = static_cast<uint8_t*>(allocateLargeBuffer(rows));
+        size_t at = 0;
+        const std::span<const uint8_t> pieces[] = { stream };
+        const bool whole = Inflate::zlibStream(
+            pieces, [&] { return std::span<uint8_t>(out + at, std::min(rows - at, size_t(256) << 10)); },
+            [&](size_t count) {
+                at += count;
+                return true;
+            });
+        const auto took = std::chrono::steady_clock::now() - start;
+        printUsageSince(before);
+        status = whole && at == rows ? 0 : 1;
+        std::printf("%lld\n",
+            status == 0 ? (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() : -1LL);
     } else if (action == "open") {
         // As the editor opens a file: read in a stream, and decoded.
         resetPeakMemory();
@@ -499,7 +585,11 @@ const bool runDone = [] {
 
 BENCHMARK_CAPTURE(openProject, next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(openProject, cold_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(openInFreshProcess)->Name("openProject/process_next320_4096x4096x65")->Unit(benchmark::kMillisecond)
+BENCHMARK_CAPTURE(openInFreshProcess, process, "first-open")->Name("openProject/process_next320_4096x4096x65")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(openInFreshProcess, floor, "floor")->Name("openProject/process_baseline_inflate_fresh_document")
+    ->Unit(benchmark::kMillisecond)
     ->UseManualTime()->Iterations(3);
 BENCHMARK_CAPTURE(openPart, cold_overlapped_next320_4096x4096x65, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(openPart, cold_one_thread_next320_4096x4096x65, false)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -508,3 +598,7 @@ BENCHMARK(memsetFreshMemory)->Name("baseline_memset_fresh_document")->Unit(bench
 BENCHMARK(memsetFreshHugeDocument)->Name("baseline_memset_fresh_huge_document")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(saveProject)->Name("saveProject/next320_4096x4096x65")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(compressImageRows)->Name("baseline_compress2_level9_same_image")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(writePartEntry, stored_or_coded_next320_4096x4096x65, ZipStreamWriter::Compression::quickOrStored)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK_CAPTURE(writePartEntry, baseline_quick_pass_next320_4096x4096x65, ZipStreamWriter::Compression::quick)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();

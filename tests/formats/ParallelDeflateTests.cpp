@@ -198,34 +198,63 @@ INSTANTIATE_TEST_SUITE_P(StoredUnlessShrunk, ParallelDeflateSizes,
         Case { testPiece * 5, Content::picture, 3, Encoder::isal, 1, true }),
     caseName);
 
-TEST(ParallelDeflate, StoresWhatItCannotShrinkByAnEighthAndCodesTheRest)
+// The bytes of `size` input bytes in pieces of `piece`, each as stored blocks
+// of at most 65535 bytes and five bytes of header.
+size_t storedSize(size_t size, size_t piece)
 {
-    // Noise goes out as stored blocks: its size and five bytes a block of at
-    // most 65535 (two blocks a piece here); zeros shrink as the encoder
-    // shrinks them; the striped input is the two side by side, close to
-    // noise's share of it.
+    size_t blocks = 0;
+    for (size_t at = 0; at < size; at += piece)
+        blocks += (std::min(piece, size - at) + 65534) / 65535;
+    return size + blocks * 5;
+}
+
+struct StoredCase {
+    size_t piece;
+    size_t size;
+};
+
+class ParallelDeflateStored : public testing::TestWithParam<StoredCase> { };
+
+// Noise, and a stream deflated already, go out as stored blocks: their size
+// and five bytes a block of at most 65535; zeros shrink as the encoder shrinks
+// them; input of noise and zeros in stripes narrower than a piece is the two
+// side by side, close to noise's share of it. Pieces of half a MiB or more
+// are judged by a sample of them first, and where it says they shrink, by the
+// pass over the whole, as smaller pieces are.
+TEST_P(ParallelDeflateStored, StoresWhatItCannotShrinkByAnEighthAndCodesTheRest)
+{
+    const StoredCase c = GetParam();
     ParallelDeflate::Settings settings;
     settings.wrapper = ParallelDeflate::Wrapper::raw;
     settings.encoder = ParallelDeflate::Encoder::isal;
     settings.level = 1;
-    settings.pieceSize = 100000;
+    settings.pieceSize = c.piece;
     settings.threads = 3;
-    const size_t size = settings.pieceSize * 6;
-    auto deflated = [&](Content content, bool storeUnlessShrunk) {
+    auto deflated = [&](const Bytes& input, bool storeUnlessShrunk) {
         settings.storeUnlessShrunk = storeUnlessShrunk;
-        const Bytes input = contentBytes(content, size);
         const Bytes stream = deflatedInSteps(input, settings);
         EXPECT_EQ(inflatedWithZlib(stream, -15), input);
         return stream.size();
     };
-    EXPECT_EQ(deflated(Content::noise, true), size + 6 * 2 * 5);
-    EXPECT_GE(deflated(Content::noise, false), size); // coded, no smaller
-    EXPECT_EQ(deflated(Content::zeros, true), deflated(Content::zeros, false));
-    EXPECT_LT(deflated(Content::zeros, true), size / 100);
-    const size_t striped = deflated(Content::striped, true);
-    EXPECT_GT(striped, size / 2);
-    EXPECT_LT(striped, size / 2 + size / 10);
+    const Bytes noise = contentBytes(Content::noise, c.size);
+    EXPECT_EQ(deflated(noise, true), storedSize(c.size, c.piece));
+    EXPECT_GE(deflated(noise, false), c.size); // coded, no smaller
+    const Bytes png = *ParallelDeflate::zlibStream(contentBytes(Content::picture, c.size * 4));
+    ASSERT_GT(png.size(), c.piece * 2);
+    EXPECT_EQ(deflated(png, true), storedSize(png.size(), c.piece));
+    const Bytes zeros = contentBytes(Content::zeros, c.size);
+    EXPECT_EQ(deflated(zeros, true), deflated(zeros, false));
+    EXPECT_LT(deflated(zeros, true), c.size / 100);
+    const size_t striped = deflated(contentBytes(Content::striped, c.size), true);
+    EXPECT_GT(striped, c.size / 2);
+    EXPECT_LT(striped, c.size / 2 + c.size / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ParallelDeflateStored,
+    testing::Values(StoredCase { 100000, 600000 }, StoredCase { size_t(512) << 10, (size_t(512) << 12) + 777 },
+        StoredCase { size_t(1) << 20, (size_t(1) << 22) + 777 },
+        StoredCase { (size_t(1) << 20) + 12345, ((size_t(1) << 20) + 12345) * 4 + 777 }),
+    [](const testing::TestParamInfo<StoredCase>& info) { return "piece" + std::to_string(info.param.piece); });
 
 // Pieces smaller than deflate's window take their dictionary from several
 // pieces before them.

@@ -1076,8 +1076,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PixmoorPNGLargeSheet,
 
 TEST(PixmoorPNGReader, LargeDocumentWithADamagedStreamInTheMiddleIsRefusedAsBefore)
 {
-    // Two distinct 2048 × 2048 frames: 8 MiB of rows, inflated on a thread of
-    // their own, in many IDAT chunks.
+    // Two distinct 2048 × 2048 frames: 8 MiB of rows, in many IDAT chunks,
+    // unfiltered on a worker beside the inflating thread and on one thread.
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 2048, 2048, true);
     fixtures::FixedSequence sequence(3);
     for (int f = 0; f < 2; ++f) {
@@ -1102,7 +1102,20 @@ TEST(PixmoorPNGReader, LargeDocumentWithADamagedStreamInTheMiddleIsRefusedAsBefo
     // match): the stream no longer inflates, or not to its checksum.
     auto& middle = chunks[idat[idat.size() / 2]].body;
     std::fill(middle.begin() + ptrdiff_t(middle.size() / 2), middle.begin() + ptrdiff_t(middle.size() / 2 + 64), 0xA5);
-    EXPECT_EQ(PixmoorPNG::decode(assemble(chunks)).error(), DecodingError::damagedChunk("IDAT"));
+    const auto damaged = assemble(chunks);
+    EXPECT_EQ(PixmoorPNG::decode(damaged).error(), DecodingError::damagedChunk("IDAT"));
+    for (const bool overlapped : { true, false }) {
+        for (const auto* file : { &png, &damaged }) {
+            SpanStream in(*file);
+            PixmoorPNG::DocumentReader reader(in, PixmoorPNG::defaultDocumentLimit, file->size());
+            reader.setOverlapped(overlapped);
+            const auto read = reader.document();
+            if (file == &png)
+                EXPECT_TRUE(read && read->document == decoded->document) << overlapped;
+            else
+                EXPECT_EQ(read.error(), DecodingError::damagedChunk("IDAT")) << overlapped;
+        }
+    }
 }
 
 // ---- Hostile headers -----------------------------------------------------------------

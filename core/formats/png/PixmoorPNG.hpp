@@ -288,9 +288,11 @@ public:
     // declared() was not called): decode()'s result for the same bytes.
     std::expected<Decoded, DecodingError> document(Extent extent = Extent::document);
 
-    // Whether the rows of a large image, read to its whole document, are
-    // unfiltered on a worker while this thread inflates them (the default),
-    // or all on this thread. Either way the result is the same; benchmarks
+    // Whether the rows of a large image (8 MiB of rows or more), read to its
+    // whole document, are unfiltered on a worker while this thread inflates
+    // them, or all on this thread. Unless told, the worker takes the rows of
+    // images of 256 MiB of rows or more where the process may run on several
+    // processors. Either way the result is the same; tests and benchmarks
     // compare the two. Shorter extents are always read on one thread.
     void setOverlapped(bool overlapped);
 

@@ -15,7 +15,10 @@
 #include "formats/png/PngChunkReader.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+#include <sched.h>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -118,11 +121,31 @@ constexpr bool verifyCRCs = true;
 constexpr size_t pieceBytes = size_t(256) << 10;
 
 // Images of at least this many bytes of rows, in rows shorter than the second
-// figure, are unfiltered on a worker while the reading thread inflates them
-// when the whole document is read (unless setOverlapped(false)); smaller
-// images, and shorter extents, are read on one thread.
+// figure, may be unfiltered on a worker while the reading thread inflates
+// them when the whole document is read (setOverlapped(true)); smaller images,
+// and shorter extents, are read on one thread.
 constexpr uint64_t overlappedBytes = uint64_t(8) << 20;
 constexpr uint64_t overlappedRowBytes = uint64_t(1) << 20;
+// Unless told otherwise, only images of at least this many bytes of rows (16
+// frames of 4096 x 4096) are, and only where the process may run on two
+// processors or more: the overlap gains a share of the work, while starting
+// and feeding the worker costs about the same whatever its length. Measured on
+// an eight-core machine shared with other work (load average 9 to 21), beside
+// the same build on one thread, as the machine was and beside eight busy
+// loops: 65 such frames opened in 0.87 and 0.42 of the time; one frame took
+// 1.17 and 0.92 times as long in a freshly started process (the whole
+// process 1.18 and 1.16), 0.82 and 1.30 cold in a running one, 1.09 and 0.72
+// warm: no gain that holds on both.
+constexpr uint64_t overlappedByDefaultBytes = uint64_t(256) << 20;
+
+// Whether the process may run on more than one processor (a set too large
+// to ask about has more than one).
+bool severalProcessorsAllowed()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) >= 2;
+}
 
 // Where the walker stopped on a fault, named as the file's chunks name it: a
 // damaged CRC names its chunk; bytes that end before IEND with fewer than a
@@ -197,18 +220,14 @@ struct DocumentReader::State {
     uint64_t limit;
     uint64_t stored; // at most the bytes the stream holds
     // Rows of large images are unfiltered on a worker beside the inflating
-    // thread unless asked otherwise. Measured on an eight-core machine
-    // already loaded (load average about 25) and again beside eight busy
-    // loops, a worker won every time in wall time: 65 frames of 4096 x 4096
-    // opened in 4.5 s against 8.3 s on one thread, and in 6.0 s against
-    // 21.3 s beside the loops; a first decode of one such frame took 30 ms
-    // against 148 ms, and 50 ms against 257 ms. On a loaded machine each
-    // thread gets its share of the processors, and the reading thread never
-    // waits for a worker that is late (it takes the batch itself). Only whole
-    // documents are read so: the first asset or frame that the preview and
-    // the thumbnailer show is read on one thread, whose memory (no ring of
-    // batches, no second thread's heap) is what bounds them.
-    bool overlapped = true;
+    // thread where overlappedByDefaultBytes says so, unless told otherwise.
+    // On a loaded machine each thread gets its share of the processors, and
+    // the reading thread never waits for a worker that is late (it takes the
+    // batch itself). Only whole documents are read so: the first asset or
+    // frame that the preview and the thumbnailer show is read on one thread,
+    // whose memory (no ring of batches, no second thread's heap) is what
+    // bounds them.
+    std::optional<bool> overlapped;
     bool started = false;
     bool ended = false; // IEND read and its CRC checked
     std::optional<DecodingError> failure;
@@ -504,8 +523,9 @@ struct DocumentReader::State {
         // the rows are read on one thread instead, which needs less and
         // names running out as such rather than as damaged image data.
         bool inflating = false;
-        if (overlapped && whole && saturatedProduct(rowBytes + 1, uint64_t(size.height)) >= overlappedBytes
-            && rowBytes < overlappedRowBytes) {
+        const uint64_t rowsBytes = saturatedProduct(rowBytes + 1, uint64_t(size.height));
+        if (whole && rowsBytes >= overlappedBytes && rowBytes < overlappedRowBytes
+            && (overlapped ? *overlapped : rowsBytes >= overlappedByDefaultBytes && severalProcessorsAllowed())) {
             rowsWhole = overlappedRows(
                 [&](const InflateSink& sink) {
                     inflating = true;

@@ -177,6 +177,38 @@ void storedBlocks(std::span<const uint8_t> data, bool last, std::vector<uint8_t>
     } while (at < data.size());
 }
 
+// Whether a piece compresses enough to be coded is told from a sample of it,
+// where it is long enough: this many windows of this many bytes, spread evenly
+// over it, each compressed on its own. A pass over a sixteenth of a MiB piece
+// costs that share of coding the whole, and where the sample shrinks by less
+// than an eighth the piece is stored without being coded at all (for input
+// compressed already, nearly every piece). The share of a piece that would
+// shrink is what the sample measures; a piece whose windows all miss the part
+// that would shrink goes out stored, larger than coded, and reads the same.
+constexpr size_t sampleWindows = 8;
+constexpr size_t sampleWindow = size_t(8) << 10;
+constexpr size_t sampledPiece = sampleWindows * sampleWindow * 8;
+
+// Whether `bytes` shrink by less than an eighth.
+bool shrinksLittle(size_t compressed, size_t bytes)
+{
+    return compressed > bytes - bytes / 8;
+}
+
+// Whether the encoder shrinks the sampled windows of `data` by less than an
+// eighth; `scratch` takes their output.
+bool sampleShrinksLittle(Compressor& compressor, std::span<const uint8_t> data, std::vector<uint8_t>& scratch)
+{
+    size_t compressed = 0;
+    const size_t stride = (data.size() - sampleWindow) / (sampleWindows - 1);
+    for (size_t w = 0; w < sampleWindows; ++w) {
+        if (!compressor.compress({}, data.subspan(w * stride, sampleWindow), true, scratch))
+            return false; // coded in full, as if the sample had shrunk
+        compressed += scratch.size();
+    }
+    return shrinksLittle(compressed, sampleWindows * sampleWindow);
+}
+
 std::unique_ptr<Compressor> makeCompressor(ParallelDeflate::Encoder encoder, int level)
 {
     if (encoder == ParallelDeflate::Encoder::isal)
@@ -283,9 +315,14 @@ struct ParallelDeflate::State {
                 compressor = makeCompressor(settings.encoder, settings.level);
             const auto data = p.data();
             p.check = settings.wrapper == Wrapper::zlib ? adlerOf(data) : crcOf(data);
-            p.failed = !compressor->compress(std::span(p.input).first(p.dictionary), data, p.last, p.output);
-            if (!p.failed && settings.storeUnlessShrunk && p.output.size() > data.size() - data.size() / 8)
+            if (settings.storeUnlessShrunk && data.size() >= sampledPiece
+                && sampleShrinksLittle(*compressor, data, p.output)) {
                 storedBlocks(data, p.last, p.output);
+            } else {
+                p.failed = !compressor->compress(std::span(p.input).first(p.dictionary), data, p.last, p.output);
+                if (!p.failed && settings.storeUnlessShrunk && shrinksLittle(p.output.size(), data.size()))
+                    storedBlocks(data, p.last, p.output);
+            }
             std::lock_guard lock(compressorsMutex);
             compressors.push_back(std::move(compressor));
         } catch (const std::bad_alloc&) {

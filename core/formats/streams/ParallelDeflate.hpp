@@ -53,7 +53,8 @@ public:
         // stored blocks instead (its bytes copied, which inflate as a copy):
         // for input compressed already, where a pass gains a few percent of
         // the stream for its cost on every read, but a run of repeats still
-        // shrinks.
+        // shrinks. A piece of half a MiB or more is judged by 64 KiB of it
+        // spread over its length, and stored uncoded where those say so.
         bool storeUnlessShrunk = false;
         // Input bytes per piece (at least 1).
         size_t pieceSize = size_t(1) << 20;

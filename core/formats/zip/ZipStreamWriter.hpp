@@ -35,8 +35,9 @@ public:
         // compressed already (a PNG file): level 9 would search it hard for
         // the little it gains, a pass that re-codes its bytes gains as much.
         quick,
-        // As quick, but where the pass shrinks a piece by less than an eighth,
-        // stored blocks instead (still a deflate stream, as every reader of
+        // As quick, but where the pass shrinks a piece by less than an eighth
+        // (as a pass over 64 KiB of a piece of 1 MiB tells before the piece
+        // is coded), stored blocks instead (still a deflate stream, as every reader of
         // ZIP archives expects, whose bytes inflate as a copy): for a PNG
         // file, where a pass gains a few percent of the file for a sixth or
         // more of the time of every open, while long runs of repeats (a blank
