@@ -461,6 +461,23 @@ private:
     int64_t m_format = 0;
 };
 
+// What each character is outside strings, as the text follows it: part of a
+// number, white space, what opens, closes or separates, or anything else.
+constexpr uint8_t otherCharacter = 0, numberCharacter = 1, spaceCharacter = 2, structureCharacter = 3,
+                  quoteCharacter = 4, nulCharacter = 5;
+constexpr std::array<uint8_t, 256> jsonCharacterKinds = [] {
+    std::array<uint8_t, 256> table {};
+    for (const char c : std::string_view("0123456789+-.eE"))
+        table[static_cast<uint8_t>(c)] = numberCharacter;
+    for (const char c : std::string_view(" \t\n\r"))
+        table[static_cast<uint8_t>(c)] = spaceCharacter;
+    for (const char c : std::string_view("{}[],:"))
+        table[static_cast<uint8_t>(c)] = structureCharacter;
+    table['"'] = quoteCharacter;
+    table[0] = nulCharacter;
+    return table;
+}();
+
 // A byte stream as the istream the parser reads, 64 KiB at a time, with every
 // run of white space outside strings cut to one space: the parser then steps
 // over a run in one character however long it is. A piece handed over ends
@@ -523,8 +540,9 @@ protected:
     }
 
 private:
-    static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool numeric(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+    static bool space(char c) { return jsonCharacterKinds[static_cast<uint8_t>(c)] == spaceCharacter; }
+    static bool numeric(char c) { return jsonCharacterKinds[static_cast<uint8_t>(c)] == numberCharacter; }
+    static constexpr const auto& kinds = jsonCharacterKinds;
 
     // Moves raw characters to the piece, up to a string's opening quote;
     // how many the piece holds.
@@ -532,24 +550,68 @@ private:
     {
         char* const piece = m_piece.data();
         size_t kept = 0;
+        // A dropped value starts a piece (the one before ended with its key).
+        if (m_skipping) {
+            if (!passValue())
+                return 0;
+            piece[kept++] = ':';
+            piece[kept++] = '0';
+        }
         while (m_rawAt < m_rawEnd && kept < m_piece.size()) {
-            if (m_skipping) {
-                if (!passValue())
-                    break;
-                piece[kept++] = ':';
-                piece[kept++] = '0';
-                continue;
+            if (!m_inString) {
+                // Numbers, literals and the commas between them, the bulk
+                // of a long list, go straight over (in locals: the piece's
+                // characters may alias any member).
+                const char* const raw = m_raw.data();
+                size_t at = m_rawAt;
+                const size_t end = std::min(m_rawEnd, at + (m_piece.size() - kept));
+                uint64_t number = m_numberLength;
+                const uint64_t longest = m_longestNumber;
+                const bool inObject = m_inObject;
+                bool keyNext = m_keyNext;
+                const size_t from = at;
+                for (; at < end; ++at) {
+                    const char c = raw[at];
+                    const uint8_t kind = jsonCharacterKinds[static_cast<uint8_t>(c)];
+                    if (kind == numberCharacter) {
+                        if (++number > longest)
+                            break;
+                    } else if (kind == otherCharacter) {
+                        number = 0;
+                    } else if (c == ',') {
+                        number = 0;
+                        keyNext = inObject;
+                    } else {
+                        break;
+                    }
+                }
+                if (at > from) {
+                    std::memcpy(piece + kept, raw + from, at - from);
+                    kept += at - from;
+                    m_rawAt = at;
+                    m_numberLength = number;
+                    m_keyNext = keyNext;
+                    m_afterSpace = false;
+                    if (number > longest) {
+                        m_fault = Fault::tooLongNumber;
+                        break;
+                    }
+                    continue;
+                }
             }
-            if (m_inString && m_cutKey && m_stringLength >= longestKey && m_dropped.between()) {
-                // The parser has a key no decoder reads: the rest of it is
-                // passed over.
-                m_cutKey = false;
-                m_dropString = true;
+            if (m_inString) {
+                if (m_cutKey && m_stringLength >= longestKey && m_dropped.between()) {
+                    // The parser has a key no decoder reads: the rest of it
+                    // is passed over.
+                    m_cutKey = false;
+                    m_dropString = true;
+                }
+                if (m_dropString) {
+                    passDropped();
+                    if (m_rawAt == m_rawEnd || m_fault != Fault::none)
+                        break;
+                }
             }
-            if (m_inString && m_dropString)
-                passDropped();
-            if (m_rawAt == m_rawEnd || m_fault != Fault::none)
-                break;
             const char c = m_raw[m_rawAt++];
             if (c == '\0') {
                 m_fault = Fault::notJson;
@@ -585,15 +647,18 @@ private:
                     break;
                 }
             } else {
-                if (numeric(c)) {
+                const uint8_t kind = kinds[static_cast<uint8_t>(c)];
+                if (kind == numberCharacter) {
                     if (++m_numberLength > m_longestNumber) {
                         m_fault = Fault::tooLongNumber;
                         break;
                     }
-                } else {
-                    m_numberLength = 0;
+                    m_afterSpace = false;
+                    piece[kept++] = c;
+                    continue;
                 }
-                if (space(c)) {
+                m_numberLength = 0;
+                if (kind == spaceCharacter) {
                     m_rawAt = spaceRun(m_rawAt);
                     if (m_afterSpace)
                         continue;
@@ -601,8 +666,9 @@ private:
                     piece[kept++] = ' ';
                     continue;
                 }
-                follow(c);
-                if (c == '"') {
+                if (kind == structureCharacter)
+                    follow(c);
+                else if (c == '"') {
                     m_inString = true;
                     m_stringStarts = true;
                     m_stringIsKey = m_keyNext;
@@ -851,10 +917,11 @@ private:
                 m_objects.pop_back();
             m_keyNext = false;
             break;
-        case ',': m_keyNext = !m_objects.empty() && m_objects.back(); break;
+        case ',': m_keyNext = m_inObject; break;
         case ':': m_keyNext = false; break;
         default: break;
         }
+        m_inObject = !m_objects.empty() && m_objects.back();
     }
 
     // Steps over a dropped string's characters up to its closing quote (or
@@ -1036,6 +1103,7 @@ private:
     // Each open container, whether an object; whether the next string is a
     // key, and the one being read; whether it is checked for a cut.
     std::vector<bool> m_objects;
+    bool m_inObject = false;
     bool m_keyNext = false;
     bool m_stringIsKey = false;
     bool m_cutKey = false;
