@@ -4,7 +4,8 @@
 // thumbnailer, so that an input which makes a program use too much memory or
 // time makes the fuzzer report it too. A project that reads must either be
 // refused by the writer as too large under the same limits (a mutated file can
-// be packed tighter than the writer packs it) or write again and read back
+// be packed tighter than the writer packs it, or name its entries by shorter
+// paths than the writer gives them) or write again and read back
 // under them; that round trip (level 9 compression of every document) runs
 // only on projects of small documents, so that the fuzzer keeps its pace.
 #include "formats/project/Project.hpp"
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto* error = std::get_if<pixmoor::ProjectError>(&written.error());
         using Limit = pixmoor::ProjectError::Limit;
         if (error && error->kind == pixmoor::ProjectError::Kind::tooLarge
-            && (error->limit == Limit::manifest || error->limit == Limit::maps))
+            && (error->limit == Limit::manifest || error->limit == Limit::maps || error->limit == Limit::textTotal))
             return 0;
         std::abort();
     }

@@ -18,7 +18,7 @@ using namespace pixmoor;
 projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shape, projectJson::Keep keep)
 {
     SpanStream in(bytes);
-    return projectJson::read(in, shape, { 1 << 20, 64, 64, 64, 4096, 4096 }, keep);
+    return projectJson::read(in, shape, { 1 << 20, 64, 64, 64, 4096, 4096, 24, 1 << 16 }, keep);
 }
 
 void check(const nlohmann::json& value, projectJson::Read& read)
@@ -60,9 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto shape : { projectJson::Shape::manifest, projectJson::Shape::map }) {
         auto all = readAs(bytes, shape, projectJson::Keep::all);
         const auto some = readAs(bytes, shape, projectJson::Keep::allButPropertyValues);
+        const auto first = readAs(bytes, shape, projectJson::Keep::firstPart);
         const auto none = readAs(bytes, shape, projectJson::Keep::nothing);
-        if (all.verdict != some.verdict || all.verdict != none.verdict || all.spent != none.spent)
+        if (all.verdict != some.verdict || all.verdict != none.verdict || all.verdict != first.verdict
+            || all.spent != none.spent || all.spent != first.spent || all.text != none.text)
             std::abort();
+        if (all.verdict == projectJson::Verdict::fits && shape == projectJson::Shape::manifest) {
+            // What the first part keeps is what the whole keeps of it.
+            const auto parts = first.value.is_object() ? first.value.find("parts") : first.value.end();
+            if (parts != first.value.end() && parts->is_array()) {
+                if (parts->size() > 1 || (parts->size() == 1 && !within(parts->front(), all.value["parts"][0])))
+                    std::abort();
+            }
+        }
         if (all.verdict != projectJson::Verdict::fits)
             continue;
         check(all.value, all);

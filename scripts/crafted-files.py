@@ -70,6 +70,11 @@ int main(int argc, char** argv)
     write("long-part-name-2GiB.pixmoor", longPartName(2048 * MiB));
     write("unknown-key-300MiB.pixmoor", unknownKeyString(300 * MiB));
     write("phantom-map-cells.pixmoor", phantomMapCells(512 * MiB));
+    write("digits-100MiB.pixmoor", digitsUnderAnUnknownKey(100 * MiB));
+    write("long-names-1000.pixmoor", longPartNames(1000));
+    write("long-names-4000.pixmoor", longPartNames(4000));
+    write("long-paths-2000.pixmoor", longPartPaths(2000));
+    write("long-keys-4000.pixmoor", longUnknownKeys(4000));
     write("damaged-image-data.pixmoor", inProject(damagedImageData(1449, 120)));
     write("junk-after-manifest.pixmoor", junkAfterJson(false));
     write("junk-after-map.pixmoor", junkAfterJson(true));
@@ -195,6 +200,11 @@ ROWS = [
     ("the same with a 2 GiB name", "long-part-name-2GiB.pixmoor", PROJECT_PROGRAMS),
     ("a 300 MiB value under a key the reader does not know", "unknown-key-300MiB.pixmoor", PROJECT_PROGRAMS),
     ("map declaring 4 × 3 cells that holds 100 M null cells", "phantom-map-cells.pixmoor", PROJECT_PROGRAMS),
+    ("a 100 MiB run of digits under an unknown key", "digits-100MiB.pixmoor", PROJECT_PROGRAMS),
+    ("1,000 part names of 1 MiB − 1", "long-names-1000.pixmoor", PROJECT_PROGRAMS),
+    ("4,000 such names", "long-names-4000.pixmoor", PROJECT_PROGRAMS),
+    ("2,000 \"file\" paths of 1 MiB − 1", "long-paths-2000.pixmoor", PROJECT_PROGRAMS),
+    ("4,000 unknown keys of about 1 MiB", "long-keys-4000.pixmoor", PROJECT_PROGRAMS),
     ("project whose part has a damaged IDAT", "damaged-image-data.pixmoor", PROJECT_PROGRAMS),
     ("GIF of 40 frames of 4096²", "forty-frames.gif", ("import",)),
     ("APNG of 40 frames of 4096²", "forty-frames.png", ("import",)),

@@ -5,6 +5,7 @@
 #include "editor/UndoCommands.hpp"
 #include "formats/project/CommandRefusal.hpp"
 #include "formats/project/ProjectLimits.hpp"
+#include "formats/project/ProjectNames.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -325,6 +326,8 @@ std::expected<QUuid, ProjectError> ArtworkDocument::appendMap(ProjectMap map)
 {
     if (auto passed = projectLimits::mapPassed(m_project, ProjectFileLimits()))
         return std::unexpected(*passed);
+    if (auto passed = projectLimits::textPassed(m_project, ProjectFileLimits(), { .addedMap = &map }))
+        return std::unexpected(*passed);
     if (auto added = m_project.appendMap(std::move(map)); !added)
         return std::unexpected(added.error());
     const QUuid id = QUuid::createUuid();
@@ -349,6 +352,9 @@ std::expected<void, ProjectError> ArtworkDocument::renameMap(QUuid id, std::stri
     const auto index = mapIndex(id);
     if (!index)
         return {};
+    const std::string trimmed = projectNames::trimmed(name);
+    if (auto passed = projectLimits::textPassed(m_project, ProjectFileLimits(), { .map = *index, .name = trimmed }))
+        return std::unexpected(*passed);
     auto renamed = m_project.renameMap(*index, name);
     if (renamed)
         notify(Field::project);
@@ -375,6 +381,8 @@ std::expected<QUuid, ProjectWriteError> ArtworkDocument::addPart(const PixelDocu
     ProjectPart part = newPart(m_project.unusedName(partBaseName(document.format.mode)), document);
     if (auto passed = projectLimits::partPassed(m_project, ProjectFileLimits(), part))
         return std::unexpected(*passed);
+    if (auto passed = projectLimits::textPassed(m_project, ProjectFileLimits(), { .addedPart = &part }))
+        return std::unexpected(ProjectWriteError { *passed });
     const QUuid id = QUuid::createUuid();
     // The name is free, so the append cannot fail.
     (void)m_project.append(std::move(part));
@@ -391,6 +399,9 @@ std::expected<void, ProjectError> ArtworkDocument::renamePart(QUuid id, std::str
     const auto index = partIndex(id);
     if (!index)
         return {};
+    const std::string trimmed = projectNames::trimmed(name);
+    if (auto passed = projectLimits::textPassed(m_project, ProjectFileLimits(), { .part = *index, .name = trimmed }))
+        return std::unexpected(*passed);
     auto renamed = m_project.rename(*index, name);
     if (renamed)
         notify(Field::project);

@@ -499,6 +499,123 @@ TEST_P(ProjectLimitOperation, RunsAtTheLimitAndChangesNothingPastIt)
 INSTANTIATE_TEST_SUITE_P(Operations, ProjectLimitOperation, ::testing::ValuesIn(projectLimitCases()),
     [](const ::testing::TestParamInfo<ProjectLimitCase>& info) { return std::string(info.param.name); });
 
+// ---- The texts together ------------------------------------------------------------
+// The commands that name parts and maps hold the names, paths and other texts
+// of the project together to the limit the writer and the reader hold them
+// to: a step that lands exactly on it runs, the next is refused naming it and
+// changes nothing.
+
+struct TextStep {
+    const char* name;
+    // Run once to land on the limit, then again past it (`second`).
+    std::function<std::expected<void, ProjectWriteError>(ArtworkDocument&, bool second)> step;
+};
+
+void PrintTo(const TextStep& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A screen part P1 and a map on no part, and tile properties on P1 whose
+// names (each longer than 15 bytes) fill the texts together to `total`.
+Project textsFilledTo(uint64_t total)
+{
+    Project project = projectOf(manyParts(1), { ProjectMap("Level", 4, 4, std::nullopt, std::nullopt) });
+    const uint64_t base = projectLimits::textBytes(project);
+    EXPECT_GE(total, base + 64);
+    uint64_t left = total - base;
+    std::vector<TileProperty> properties;
+    const auto add = [&](uint64_t length) {
+        properties.emplace_back(std::string(length, 'x'), TileProperty::Kind::flag);
+        left -= length;
+    };
+    while (left > 2 * 1024 * 1024)
+        add(1024 * 1024);
+    if (left >= 64)
+        add(left / 2);
+    add(left);
+    project.setTileData(std::move(properties), {}, 0);
+    EXPECT_EQ(projectLimits::textBytes(project), total);
+    return project;
+}
+
+std::vector<TextStep> textSteps()
+{
+    using Result = std::expected<void, ProjectWriteError>;
+    auto result = [](const auto& done) -> Result {
+        if (done)
+            return {};
+        return std::unexpected(ProjectWriteError { done.error() });
+    };
+    const std::string longName = "A name longer than fifteen bytes";
+    return {
+        { "AddPart",
+            [=](ArtworkDocument& d, bool) { return result(d.addPart(PixelDocument::blank(TargetMode::next320, 8, 8, true))); } },
+        { "AddMap",
+            [=](ArtworkDocument& d, bool second) {
+                return result(d.appendMap(ProjectMap(longName + (second ? " 2" : ""), 1, 1, std::nullopt, std::nullopt)));
+            } },
+        { "RenamePart",
+            [=](ArtworkDocument& d, bool second) { return result(d.renamePart(d.partIDs()[0], longName + (second ? "!" : ""))); } },
+        { "RenameMap",
+            [=](ArtworkDocument& d, bool second) { return result(d.renameMap(d.mapIDs()[0], longName + (second ? "!" : ""))); } },
+    };
+}
+
+class TextTotalStep : public ::testing::TestWithParam<TextStep> { };
+
+TEST_P(TextTotalStep, LandsOnTheLimitAndIsRefusedPastIt)
+{
+    const TextStep& c = GetParam();
+    const ProjectFileLimits limits;
+    // What the step adds, tried on a project far from the limit.
+    const Project small = textsFilledTo(64 * 1024);
+    ArtworkDocument trial(small);
+    ASSERT_TRUE(c.step(trial, false));
+    const uint64_t added = projectLimits::textBytes(trial.project()) - projectLimits::textBytes(small);
+    ASSERT_GT(added, 0u);
+
+    ArtworkDocument document(textsFilledTo(limits.textTotal - added));
+    ASSERT_TRUE(c.step(document, false));
+    EXPECT_EQ(projectLimits::textBytes(document.project()), limits.textTotal);
+    EXPECT_EQ(projectLimits::textPassed(document.project(), limits), std::nullopt);
+
+    const uint64_t revision = document.revision();
+    const Project before = document.project();
+    const auto refused = c.step(document, true);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ProjectWriteError { ProjectError::tooLarge(ProjectError::Limit::textTotal, limits.textTotal) });
+    EXPECT_EQ(document.revision(), revision);
+    EXPECT_EQ(document.project(), before);
+    EXPECT_NE(description(refused.error()).find("64 MiB"), std::string::npos) << description(refused.error());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, TextTotalStep, ::testing::ValuesIn(textSteps()),
+    [](const ::testing::TestParamInfo<TextStep>& info) { return std::string(info.param.name); });
+
+TEST(ProjectLimits, ANameIsHeldToWhatItsEntrysPathCanHold)
+{
+    // A name whose archive path would pass what a ZIP entry name holds
+    // (65,535 bytes) is refused; nothing changes. The path of a screen part
+    // is "screens/", the name and ".png"; of a map "maps/", the name and
+    // ".json".
+    ArtworkDocument document(projectOf(manyParts(1), { ProjectMap("Level", 4, 4, std::nullopt, std::nullopt) }));
+    const ProjectError refusal = ProjectError::tooLarge(ProjectError::Limit::text, 65535);
+    EXPECT_EQ(document.renamePart(document.partIDs()[0], std::string(65524, 'n')).error(), refusal);
+    EXPECT_EQ(document.renameMap(document.mapIDs()[0], std::string(65526, 'm')).error(), refusal);
+    EXPECT_EQ(document.project().parts()[0].name, "P1");
+    EXPECT_EQ(document.project().maps()[0].name, "Level");
+    // At the limit the project is saved and opens again; the quotes, which
+    // the JSON spells with a backslash each, are counted as the characters
+    // they are.
+    ASSERT_TRUE(document.renamePart(document.partIDs()[0], std::string(65523, '"')));
+    ASSERT_TRUE(document.renameMap(document.mapIDs()[0], std::string(65525, 'm')));
+    const auto written = document.project().encoded();
+    ASSERT_TRUE(written) << description(written.error());
+    EXPECT_TRUE(Project::decoded(*written, ""));
+    EXPECT_NE(description(refusal).find("longer than 65,535 bytes"), std::string::npos) << description(refusal);
+}
+
 TEST(ProjectLimits, APartsDocumentIsHeldToTheProjectsDocumentsTogether)
 {
     // Two parts of 200 and 54 frames of 4096 × 4096: either may take one

@@ -490,6 +490,50 @@ inline Bytes unknownKeyList(uint64_t length)
             asBytes(R"(]], "parts": [{"file": "p", "name": "P"}]})") } });
 }
 
+// A project of one small part whose manifest holds, under a key the reader
+// does not know, a number of `length` digits (whole MiBs).
+inline Bytes digitsUnderAnUnknownKey(uint64_t length)
+{
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "p", "name": "P", "later": 1)"), mibOf("1"),
+            length >> 20, asBytes(R"(}]})") } });
+}
+
+// A manifest of `count` parts, each with a name of a MiB less a byte (all
+// the same), before the one small part.
+inline Bytes longPartNames(uint64_t count)
+{
+    std::string unit = R"({"file": "p", "name": ")";
+    unit.append(MiB - 1, 'n');
+    unit += R"("}, )";
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [)"), asBytes(unit), count,
+            asBytes(R"({"file": "p", "name": "P"}]})") } });
+}
+
+// The same with paths of a MiB less a byte: no ZIP entry name is that long.
+inline Bytes longPartPaths(uint64_t count)
+{
+    std::string unit = R"({"file": ")";
+    unit.append(MiB - 1, 'f');
+    unit += R"(", "name": "P"}, )";
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, "parts": [)"), asBytes(unit), count,
+            asBytes(R"({"file": "p", "name": "P"}]})") } });
+}
+
+// A valid project of one small part whose manifest's root holds `count` keys
+// it does not know, each of about a MiB, with a number each.
+inline Bytes longUnknownKeys(uint64_t count)
+{
+    std::string unit = "\"";
+    unit.append(MiB - 8, 'k');
+    unit += R"(": 0, )";
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(R"({"format": 1, )"), asBytes(unit), count,
+            asBytes(R"("parts": [{"file": "p", "name": "P"}]})") } });
+}
+
 // A project of one small tile part and a map that declares 4 × 3 cells and
 // holds `cells` null cells in its one layer (whole MiBs of text).
 inline Bytes phantomMapCells(uint64_t text)
@@ -662,7 +706,8 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
     "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
     "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
-    "LocalZip64SizeLie", "DamagedImageData", "DamagedImageDataInALargeEntry" };
+    "LocalZip64SizeLie", "DamagedImageData", "DamagedImageDataInALargeEntry", "DigitsUnderAnUnknownKey",
+    "LongPartNames", "LongPartPaths", "LongUnknownKeys" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -703,6 +748,17 @@ inline std::vector<Case> craftedFiles()
         // The same in an entry that zeros after the PNG make 4 MiB long: what
         // the archive declares is no measure of what the image data fills.
         { "DamagedImageDataInALargeEntry", pngWithZeroTail(damagedImageData(1449, 120), 4 * MiB) },
+        // A number is refused once it passes the limit of numbers, wherever
+        // it stands.
+        { "DigitsUnderAnUnknownKey", digitsUnderAnUnknownKey(100 * MiB) },
+        // A thousand names each within the limit of one, past the limit of
+        // the texts together: the editor holds what it read up to there,
+        // the viewers keep only the first part's.
+        { "LongPartNames", longPartNames(1000), false, false, 256 * MiB },
+        { "LongPartPaths", longPartPaths(1000) },
+        // Valid: keys too long to be ones the reader knows are passed over
+        // as their values are.
+        { "LongUnknownKeys", longUnknownKeys(paddingBytes >> 20), true, true },
     };
 }
 

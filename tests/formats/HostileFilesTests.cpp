@@ -196,6 +196,26 @@ hostile::Bytes laterFormatPastALimit()
     return hostile::zipOf({ { "t", tiles }, { "project.json", hostile::asBytes(manifest) } });
 }
 
+// A project of one small tile part and a map, `number` standing in the
+// manifest or the map where `manifest` and `map` say "N".
+hostile::Bytes withNumber(std::string manifest, std::string map, const std::string& number)
+{
+    const auto tiles = PixmoorPNG::encode(PixelDocument(TargetMode::tiles4), {}).value();
+    for (std::string* text : { &manifest, &map })
+        if (const size_t at = text->find('N'); at != std::string::npos)
+            text->replace(at, 1, number);
+    return hostile::zipOf({ { "t", tiles }, { "m", hostile::asBytes(map) }, { "project.json", hostile::asBytes(manifest) } });
+}
+
+const std::string plainManifest = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+const std::string plainMap = R"({"name": "M", "width": 1, "height": 1, "tilePart": "T", "layers": []})";
+
+// A number of 65 characters: one past the limit, in each place it can stand.
+hostile::Bytes numberIn(const std::string& manifest, const std::string& map)
+{
+    return withNumber(manifest, map, "1" + std::string(64, '0'));
+}
+
 class CraftedRefusal : public testing::TestWithParam<Refusal> { };
 
 } // namespace
@@ -229,5 +249,38 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
             [] { return hostile::pngWithZeroTail(hostile::damagedImageData(1449, 120), 4 * hostile::MiB); },
             PixmoorPNG::DecodingError::damagedChunk("IDAT") },
         Refusal { "SizeLieWithinTheLimit", [] { return hostile::zip64SizeLie(uint64_t(1) << 30, true); },
-            ProjectError::unreadable() }),
+            ProjectError::unreadable() },
+        // A number is bounded wherever it stands, read or dropped.
+        Refusal { "DigitsUnderAnUnknownKey", [] { return hostile::digitsUnderAnUnknownKey(hostile::MiB); },
+            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+        Refusal { "LongNumberAsTheFormat",
+            [] { return numberIn(R"({"format": N, "parts": [{"file": "t", "name": "T"}]})", plainMap); },
+            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+        Refusal { "LongFractionInAnUnknownList",
+            [] { return numberIn(R"({"format": 1, "later": [[1], 0.N], "parts": [{"file": "t", "name": "T"}]})", plainMap); },
+            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+        Refusal { "LongExponentInATileProperty",
+            [] {
+                return numberIn(R"({"format": 1, "parts": [{"file": "t", "name": "T", "properties": [{"choices": [], )"
+                                R"("kind": "number", "name": "p", "values": [1eN]}]}]})",
+                    plainMap);
+            },
+            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+        Refusal { "LongNumberAsAMapsWidth",
+            [] { return numberIn(plainManifest, R"({"name": "M", "width": N, "height": 1, "layers": []})"); },
+            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+        Refusal { "LongNumberInAMapsCells",
+            [] {
+                return numberIn(plainManifest,
+                    R"({"name": "M", "width": 1, "height": 1, "layers": [{"name": "L", "kind": "tiles", )"
+                    R"("visible": true, "locked": false, "cells": [-N]}]})");
+            },
+            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+        // Names within the limit of one, past the texts' total together.
+        Refusal { "LongPartNames", [] { return hostile::longPartNames(100); },
+            ProjectError::tooLarge(ProjectError::Limit::textTotal, 64 * hostile::MiB) },
+        // A path no ZIP entry name can have is damage, seen as it arrives.
+        Refusal { "LongPartPath", [] { return hostile::longPartPaths(1); }, ProjectError::unreadable() },
+        Refusal { "NestedPastTheLimit", [] { return hostile::nestedBrackets(200); },
+            ProjectError::tooLarge(ProjectError::Limit::nesting, 128) }),
     refusalName);

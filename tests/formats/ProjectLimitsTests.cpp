@@ -6,6 +6,7 @@
 // against what earlier versions wrote.
 #include "formats/files/DocumentFile.hpp"
 #include "formats/project/Project.hpp"
+#include "formats/project/ProjectLimits.hpp"
 #include "formats/zip/ZipReader.hpp"
 
 #include "formats/FormatsTestSupport.hpp"
@@ -59,6 +60,9 @@ uint64_t ProjectFileLimits::*field(Limit limit)
     case Limit::propertyCount: return &ProjectFileLimits::propertyCount;
     case Limit::propertyValues: return &ProjectFileLimits::propertyValues;
     case Limit::text: return &ProjectFileLimits::text;
+    case Limit::number: return &ProjectFileLimits::number;
+    case Limit::textTotal: return &ProjectFileLimits::textTotal;
+    case Limit::nesting:
     case Limit::none: break;
     }
     return nullptr;
@@ -134,6 +138,11 @@ std::vector<LimitCase> limitCases()
             } },
         { "Text", Limit::text, {},
             [](uint64_t value) { return "a name or text longer than " + PixmoorPNG::sizeText(value); } },
+        { "Number", Limit::number, {},
+            [](uint64_t value) { return "a number longer than " + PixmoorPNG::countText(value) + " characters"; } },
+        // What the commands count is what the writer and the reader count.
+        { "TextTotal", Limit::textTotal, [](const Project& project) { return projectLimits::textBytes(project); },
+            [](uint64_t value) { return "names and texts together need more than " + PixmoorPNG::sizeText(value); } },
     };
 }
 
@@ -171,7 +180,7 @@ TEST_P(ProjectLimit, AtTheLimitWrittenAndOpenedPastItRefusedByWriterAndReaderAli
     EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLimit, ProjectLimit, testing::Range<size_t>(0, 7),
+INSTANTIATE_TEST_SUITE_P(EachLimit, ProjectLimit, testing::Range<size_t>(0, limitCases().size()),
     [](const testing::TestParamInfo<size_t>& info) { return limitCases()[info.param].name; });
 
 TEST(DocumentLimit, ThePngWriterAndReaderHoldADocumentToOneLimit)

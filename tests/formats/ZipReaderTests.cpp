@@ -358,7 +358,11 @@ TEST(ProjectManifest, NestingIsBoundedWhereverJsonIsRead)
             + std::string(size_t(depth - 1), ']') + "}";
     };
     EXPECT_TRUE(withManifest(nested(json::maxNesting), png));
-    EXPECT_EQ(withManifest(nested(json::maxNesting + 1), png).error(), ProjectReadError { ProjectError::unreadable() });
+    // One level more is refused naming the limit, not as damage.
+    EXPECT_EQ(withManifest(nested(json::maxNesting + 1), png).error(),
+        ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::nesting, uint64_t(json::maxNesting)) });
+    EXPECT_EQ(description(ProjectError::tooLarge(ProjectError::Limit::nesting, uint64_t(json::maxNesting))).find("damaged"),
+        std::string::npos);
     const std::string deep = nested(json::maxNesting), deeper = nested(json::maxNesting + 1);
     EXPECT_TRUE(json::parse(deep));
     EXPECT_FALSE(json::parse(deeper));

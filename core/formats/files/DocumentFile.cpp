@@ -178,6 +178,12 @@ std::string description(const ProjectError& error)
             return "The project's tile properties hold more values than Pixmoor opens (at most " + count + ").";
         case Limit::text:
             return "The project holds a name or text longer than " + size + ", more than Pixmoor opens.";
+        case Limit::number:
+            return "The project holds a number longer than " + count + " characters, more than Pixmoor opens.";
+        case Limit::textTotal:
+            return "The project's names and texts together need more than " + size + ", more than Pixmoor opens.";
+        case Limit::nesting:
+            return "The project's lists and records nest more than " + count + " levels deep, more than Pixmoor opens.";
         case Limit::none: break;
         }
         return "The project is larger than Pixmoor opens.";

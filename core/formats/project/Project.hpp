@@ -62,6 +62,10 @@ struct ProjectError {
         propertyCount,
         propertyValues,
         text,
+        number,
+        textTotal,
+        // JSON nested deeper than json::maxNesting (the amount).
+        nesting,
     };
 
     Kind kind = Kind::unreadable;
@@ -124,8 +128,19 @@ struct ProjectError {
 //   which opens in a second or two).
 // - text: the longest name or other string of the manifest or a map, in bytes
 //   as the file spells it (1 MiB). A part's name makes its archive path,
-//   which ZIP holds to 64 KiB. A string under a key the reader does not read
-//   is passed over, not held, whatever its length.
+//   which ZIP holds to 64 KiB: a part's or map's "file" longer than that
+//   names no entry, and is refused as damage as soon as it passes it. A
+//   string under a key the reader does not read is passed over, not held,
+//   whatever its length, and so is a key too long to be one it reads.
+// - number: the longest number of the manifest or a map, in characters,
+//   wherever it stands (64: no number written or read honestly has more than
+//   two dozen).
+// - textTotal: what the strings longer than 15 bytes of the manifest and the
+//   maps hold together, keys included, in bytes decoded: names, paths, tile
+//   property names and choices, metatile names, layer and item texts
+//   (64 MiB; the names of 65,536 parts of 500 bytes and their paths). The
+//   commands that name parts and maps check it, as the writer does.
+// - nesting: JSON nested deeper than json::maxNesting, named as a limit.
 // An earlier version's byte limits (4 GiB of documents, a manifest of 16 MiB,
 // maps of 64 MiB) sit within these, but it counted no parts, maps, tile
 // properties or values, nor a document's assets and frames: a file it wrote
@@ -145,6 +160,8 @@ struct ProjectFileLimits {
     uint64_t propertyCount = 16384;
     uint64_t propertyValues = 16 * MiB;
     uint64_t text = MiB;
+    uint64_t number = 64;
+    uint64_t textTotal = 64 * MiB;
 
     // What the programs that only show a file's first part (the preview and
     // the thumbnailer) read: the file must be one the editor opens, so the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <istream>
 #include <streambuf>
@@ -23,7 +24,6 @@ public:
     // characters too. A gathered tile property value costs its 8 bytes.
     static constexpr uint64_t valueCost = 16;
     static constexpr uint64_t keyCost = 80;
-    static constexpr uint64_t shortString = 15;
     static constexpr uint64_t gatheredCost = sizeof(int64_t);
 
     Builder(Shape shape, const Bounds& bounds, Keep keep, Read& result)
@@ -31,16 +31,36 @@ public:
         , m_bounds(bounds)
         , m_build(keep != Keep::nothing)
         , m_gather(keep == Keep::all)
+        , m_firstPart(keep == Keep::firstPart)
         , m_result(result)
     {
     }
 
     Verdict verdict() const { return m_verdict; }
     uint64_t spent() const { return m_spent; }
+    uint64_t text() const { return m_text; }
     int64_t format() const { return m_format; }
+    int64_t depth() const { return m_depth; }
     // Whether the value being read (or, between values, the next one) is
     // dropped: what the text passes over of a string there.
     bool skipping() const { return m_skipNext || m_skipDepth > 0; }
+    // Whether the object being read keeps only the keys the decoders know:
+    // a key there longer than any of them is dropped with its value.
+    bool filtersKeys() const
+    {
+        if (skipping())
+            return false;
+        if (m_depth == 1)
+            return true;
+        return m_depth == 3 && (m_shape == Shape::manifest ? m_list != nullptr : m_key[1] == "layers");
+    }
+    // The longest spelling the next string value may have, where `text` is
+    // the longest of any: an entry's "file" is held to what a ZIP entry name
+    // can be (escaped, six bytes a byte at most).
+    uint64_t longestValue(uint64_t text) const
+    {
+        return m_fileNext ? std::min(text, 6 * longestEntryName) : text;
+    }
 
     bool null() override { return skipped() || (element() && cell() && spend(valueCost) && put(nullptr)); }
     bool boolean(bool value) override
@@ -70,7 +90,11 @@ public:
     }
     bool string(string_t& value) override
     {
-        return skipped() || (element() && cell() && spend(valueCost + longPart(value)) && put(std::move(value)));
+        if (skipped())
+            return true;
+        if (m_fileNext && value.size() > longestEntryName)
+            return refuse(Verdict::notJson);
+        return element() && cell() && spend(valueCost + longPart(value)) && held(value) && put(std::move(value));
     }
     bool binary(binary_t& value) override
     {
@@ -83,16 +107,19 @@ public:
         if (!cell())
             return false;
         // A part or map: an object directly in the root's "parts" or "maps".
+        bool quiet = false;
         if (m_depth == 2 && m_list) {
             if (m_list == &m_parts && ++m_parts > m_bounds.parts)
                 return refuse(Verdict::tooManyParts);
             if (m_list == &m_maps && ++m_maps > m_bounds.maps)
                 return refuse(Verdict::tooManyMaps);
+            // Only the first part is kept for the programs that show it.
+            quiet = m_firstPart && m_parts > 1;
         }
         // A tile property: root, "parts", a part, "properties", a property.
         if (m_depth == 4 && m_list == &m_parts && m_key[3] == "properties" && ++m_properties > m_bounds.properties)
             return refuse(Verdict::tooManyProperties);
-        return element() && spend(valueCost) && open(nlohmann::json::object());
+        return element() && spend(valueCost) && open(nlohmann::json::object(), quiet);
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
@@ -125,7 +152,7 @@ public:
                 put(nlohmann::json::array());
             }
             if (m_depth >= json::maxNesting)
-                return refuse(Verdict::notJson);
+                return refuse(Verdict::tooDeep);
             ++m_depth;
             m_gathering = true;
             m_gathered = 0;
@@ -162,13 +189,16 @@ public:
             return true;
         if (m_depth < int64_t(m_key.size()))
             m_key[size_t(m_depth)] = value.size() <= shortString ? value : std::string();
+        m_fileNext = false;
         if (!read(value)) {
             m_skipNext = true;
             return true;
         }
-        if (!spend(keyCost + longPart(value)))
+        if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
-        if (m_build)
+        m_fileNext = m_depth == 3 && m_list && value == "file";
+        m_quietNext = m_quietDepth == 0 && !keptOfFirstPart(value);
+        if (building())
             m_slot = &m_stack.back()->operator[](value);
         return true;
     }
@@ -179,6 +209,31 @@ public:
 
 private:
     static uint64_t longPart(const string_t& value) { return value.size() > shortString ? value.size() : 0; }
+
+    // A kept string's bytes counted against the texts' total.
+    bool held(const string_t& value)
+    {
+        if (__builtin_add_overflow(m_text, longPart(value), &m_text) || m_text > m_bounds.textTotal)
+            return refuse(Verdict::tooMuchText);
+        return true;
+    }
+
+    // Whether values are being built here: not where nothing is kept, nor
+    // within (or for) a value only counted.
+    bool building() const { return m_build && m_quietDepth == 0 && !m_quietNext; }
+
+    // Where only the first part is kept: the root's "format" and "parts",
+    // and a part's "name" and "file"; everything else is counted only.
+    bool keptOfFirstPart(const string_t& key) const
+    {
+        if (!m_firstPart || m_shape != Shape::manifest)
+            return true;
+        if (m_depth == 1)
+            return key == "format" || key == "parts";
+        if (m_depth == 3 && m_list == &m_parts)
+            return key == "name" || key == "file";
+        return true;
+    }
 
     // Whether a decoder reads the key in the object being built. Where the
     // decoders read an object whole (a tile property, a metatile, a map's
@@ -222,7 +277,7 @@ private:
     bool deeper()
     {
         if (m_depth >= json::maxNesting)
-            return refuse(Verdict::notJson);
+            return refuse(Verdict::tooDeep);
         ++m_depth;
         return true;
     }
@@ -315,20 +370,30 @@ private:
 
     template <class Value> bool put(Value&& value)
     {
-        if (m_build)
+        m_fileNext = false;
+        if (building())
             place(std::forward<Value>(value));
+        m_quietNext = false;
         return true;
     }
 
-    bool open(nlohmann::json container)
+    // A container opened; a `quiet` one, or one under a key only counted, is
+    // followed to its end without being built.
+    bool open(nlohmann::json container, bool quiet = false)
     {
         if (m_depth >= json::maxNesting)
-            return refuse(Verdict::notJson);
+            return refuse(Verdict::tooDeep);
         ++m_depth;
+        m_fileNext = false;
         if (m_depth < int64_t(m_key.size()))
             m_key[size_t(m_depth)].clear();
-        if (m_build)
-            m_stack.push_back(place(std::move(container)));
+        if (m_build && m_quietDepth == 0) {
+            if (quiet || m_quietNext)
+                m_quietDepth = m_depth;
+            else
+                m_stack.push_back(place(std::move(container)));
+        }
+        m_quietNext = false;
         return true;
     }
 
@@ -342,9 +407,13 @@ private:
         }
         if (m_depth == m_cellDepth)
             m_cellDepth = 0;
+        if (m_build) {
+            if (m_quietDepth == 0)
+                m_stack.pop_back();
+            else if (m_depth == m_quietDepth)
+                m_quietDepth = 0;
+        }
         --m_depth;
-        if (m_build)
-            m_stack.pop_back();
         return true;
     }
 
@@ -352,9 +421,16 @@ private:
     Bounds m_bounds;
     bool m_build;
     bool m_gather;
+    bool m_firstPart;
     Read& m_result;
     Verdict m_verdict = Verdict::fits;
     uint64_t m_spent = 0;
+    uint64_t m_text = 0;
+    // The next value is a part's or map's "file"; the next value, or the
+    // container being followed from this depth (0: none), is counted only.
+    bool m_fileNext = false;
+    bool m_quietNext = false;
+    int64_t m_quietDepth = 0;
     int64_t m_depth = 0;
     // The containers being built, outermost first, and the slot the last key
     // of the innermost object made.
@@ -385,21 +461,42 @@ private:
     int64_t m_format = 0;
 };
 
+// What each character is outside strings, as the text follows it: part of a
+// number, white space, what opens, closes or separates, or anything else.
+constexpr uint8_t otherCharacter = 0, numberCharacter = 1, spaceCharacter = 2, structureCharacter = 3,
+                  quoteCharacter = 4, nulCharacter = 5;
+constexpr std::array<uint8_t, 256> jsonCharacterKinds = [] {
+    std::array<uint8_t, 256> table {};
+    for (const char c : std::string_view("0123456789+-.eE"))
+        table[static_cast<uint8_t>(c)] = numberCharacter;
+    for (const char c : std::string_view(" \t\n\r"))
+        table[static_cast<uint8_t>(c)] = spaceCharacter;
+    for (const char c : std::string_view("{}[],:"))
+        table[static_cast<uint8_t>(c)] = structureCharacter;
+    table['"'] = quoteCharacter;
+    table[0] = nulCharacter;
+    return table;
+}();
+
 // A byte stream as the istream the parser reads, 64 KiB at a time, with every
 // run of white space outside strings cut to one space: the parser then steps
 // over a run in one character however long it is. A piece handed over ends
 // with each string's opening quote, so that when the parser asks for the
 // string's characters it has told the builder everything before them: a
-// string the builder drops is passed over here (the parser sees it empty),
-// and any other is cut off at the bound, before the parser holds more of it.
+// string the builder drops is passed over here (the parser sees it empty), a
+// key too long for the builder to read where it reads only the keys it knows
+// is cut short at a character's start and the rest passed over, and any
+// other string is cut off at the bound, before the parser holds more of it.
+// A number is cut off at its bound the same way, wherever it stands.
 class Text : public std::streambuf {
 public:
-    enum class Fault : uint8_t { none, notJson, tooLong };
+    enum class Fault : uint8_t { none, notJson, tooLong, tooLongNumber, tooDeep };
 
-    Text(ByteStream& in, const Builder& builder, uint64_t longest)
+    Text(ByteStream& in, const Builder& builder, uint64_t longest, uint64_t longestNumber)
         : m_in(in)
         , m_builder(builder)
-        , m_longest(longest)
+        , m_text(longest)
+        , m_longestNumber(longestNumber)
     {
     }
 
@@ -411,6 +508,15 @@ protected:
         for (;;) {
             if (m_fault != Fault::none)
                 return traits_type::eof();
+            if (m_afterKey) {
+                // The builder has the key: a value it drops is passed over
+                // here, and the parser sees a 0 in its place.
+                m_afterKey = false;
+                if (m_builder.skipping()) {
+                    m_skip = {};
+                    m_skipping = true;
+                }
+            }
             if (m_rawAt == m_rawEnd) {
                 m_rawEnd = m_in.read(std::span(reinterpret_cast<uint8_t*>(m_raw.data()), m_raw.size()));
                 m_rawAt = 0;
@@ -420,6 +526,8 @@ protected:
             if (m_stringStarts) {
                 m_stringStarts = false;
                 m_dropString = m_builder.skipping();
+                m_cutKey = !m_dropString && m_stringIsKey && m_builder.filtersKeys();
+                m_longest = m_stringIsKey ? m_text : m_builder.longestValue(m_text);
                 m_dropped = {};
                 m_stringLength = 0;
             }
@@ -432,7 +540,9 @@ protected:
     }
 
 private:
-    static bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool space(char c) { return jsonCharacterKinds[static_cast<uint8_t>(c)] == spaceCharacter; }
+    static bool numeric(char c) { return jsonCharacterKinds[static_cast<uint8_t>(c)] == numberCharacter; }
+    static constexpr const auto& kinds = jsonCharacterKinds;
 
     // Moves raw characters to the piece, up to a string's opening quote;
     // how many the piece holds.
@@ -440,44 +550,133 @@ private:
     {
         char* const piece = m_piece.data();
         size_t kept = 0;
+        // A dropped value starts a piece (the one before ended with its key).
+        if (m_skipping) {
+            if (!passValue())
+                return 0;
+            piece[kept++] = ':';
+            piece[kept++] = '0';
+        }
         while (m_rawAt < m_rawEnd && kept < m_piece.size()) {
-            if (m_inString && m_dropString)
-                passDropped();
-            if (m_rawAt == m_rawEnd || m_fault != Fault::none)
-                break;
+            if (!m_inString) {
+                // Numbers, literals and the commas between them, the bulk
+                // of a long list, go straight over (in locals: the piece's
+                // characters may alias any member).
+                const char* const raw = m_raw.data();
+                size_t at = m_rawAt;
+                const size_t end = std::min(m_rawEnd, at + (m_piece.size() - kept));
+                uint64_t number = m_numberLength;
+                const uint64_t longest = m_longestNumber;
+                const bool inObject = m_inObject;
+                bool keyNext = m_keyNext;
+                const size_t from = at;
+                for (; at < end; ++at) {
+                    const char c = raw[at];
+                    const uint8_t kind = jsonCharacterKinds[static_cast<uint8_t>(c)];
+                    if (kind == numberCharacter) {
+                        if (++number > longest)
+                            break;
+                    } else if (kind == otherCharacter) {
+                        number = 0;
+                    } else if (c == ',') {
+                        number = 0;
+                        keyNext = inObject;
+                    } else {
+                        break;
+                    }
+                }
+                if (at > from) {
+                    std::memcpy(piece + kept, raw + from, at - from);
+                    kept += at - from;
+                    m_rawAt = at;
+                    m_numberLength = number;
+                    m_keyNext = keyNext;
+                    m_afterSpace = false;
+                    if (number > longest) {
+                        m_fault = Fault::tooLongNumber;
+                        break;
+                    }
+                    continue;
+                }
+            }
+            if (m_inString) {
+                if (m_cutKey && m_stringLength >= longestKey && m_dropped.between()) {
+                    // The parser has a key no decoder reads: the rest of it
+                    // is passed over.
+                    m_cutKey = false;
+                    m_dropString = true;
+                }
+                if (m_dropString) {
+                    passDropped();
+                    if (m_rawAt == m_rawEnd || m_fault != Fault::none)
+                        break;
+                }
+            }
             const char c = m_raw[m_rawAt++];
             if (c == '\0') {
                 m_fault = Fault::notJson;
                 break;
             }
             if (m_inString) {
+                const bool closes = !m_escaped && c == '"';
+                if (m_cutKey && !closes && step(static_cast<uint8_t>(c)) != Step::on) {
+                    m_fault = Fault::notJson;
+                    break;
+                }
                 if (m_escaped)
                     m_escaped = false;
                 else if (c == '\\')
                     m_escaped = true;
-                else if (c == '"') {
+                else if (closes) {
                     m_inString = false;
                     piece[kept++] = c;
+                    // The piece ends with a key, so that the builder has it
+                    // before its value is read.
+                    if (m_stringIsKey) {
+                        m_afterKey = true;
+                        break;
+                    }
                     continue;
                 }
                 if (m_dropString)
                     continue;
                 if (++m_stringLength > m_longest) {
-                    m_fault = Fault::tooLong;
+                    // Past a bound below the one of every string: an entry's
+                    // path that no entry can have.
+                    m_fault = m_longest < m_text ? Fault::notJson : Fault::tooLong;
                     break;
                 }
-            } else if (space(c)) {
-                if (m_afterSpace)
+            } else {
+                const uint8_t kind = kinds[static_cast<uint8_t>(c)];
+                if (kind == numberCharacter) {
+                    if (++m_numberLength > m_longestNumber) {
+                        m_fault = Fault::tooLongNumber;
+                        break;
+                    }
+                    m_afterSpace = false;
+                    piece[kept++] = c;
                     continue;
-                m_afterSpace = true;
-                piece[kept++] = ' ';
-                continue;
-            } else if (c == '"') {
-                m_inString = true;
-                m_stringStarts = true;
-                m_afterSpace = false;
-                piece[kept++] = c;
-                break;
+                }
+                m_numberLength = 0;
+                if (kind == spaceCharacter) {
+                    m_rawAt = spaceRun(m_rawAt);
+                    if (m_afterSpace)
+                        continue;
+                    m_afterSpace = true;
+                    piece[kept++] = ' ';
+                    continue;
+                }
+                if (kind == structureCharacter)
+                    follow(c);
+                else if (c == '"') {
+                    m_inString = true;
+                    m_stringStarts = true;
+                    m_stringIsKey = m_keyNext;
+                    m_keyNext = false;
+                    m_afterSpace = false;
+                    piece[kept++] = c;
+                    break;
+                }
             }
             m_afterSpace = false;
             piece[kept++] = c;
@@ -485,58 +684,354 @@ private:
         return kept;
     }
 
-    // Steps over a dropped string's characters up to its closing quote (or
-    // the end of what has arrived), checking them as the parser would: no
-    // control character, escapes that are escapes (a high surrogate followed
-    // by a low one), UTF-8 that is UTF-8. A fault is not JSON.
-    void passDropped()
+    // A value the builder drops, with the colon before it, checked as the
+    // parser would check it and passed over (its strings eight bytes at a
+    // time where they are plain): true once it has ended, false when more
+    // must arrive first or on a fault.
+    bool passValue()
     {
-        Dropped& d = m_dropped;
+        Skip& k = m_skip;
         while (m_rawAt < m_rawEnd) {
-            const auto c = static_cast<uint8_t>(m_raw[m_rawAt]);
-            if (d.hex > 0) {
-                const int digit = c >= '0' && c <= '9' ? c - '0'
-                    : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                                       : -1;
-                if (digit < 0)
-                    return notJson();
-                d.code = d.code * 16 + uint32_t(digit);
-                if (--d.hex == 0) {
-                    const bool high = d.code >= 0xD800 && d.code <= 0xDBFF;
-                    const bool low = d.code >= 0xDC00 && d.code <= 0xDFFF;
-                    if (low != d.needLow)
-                        return notJson();
-                    d.needLow = high;
+            if (k.token == Skip::Token::string) {
+                passDropped();
+                if (m_fault != Fault::none || m_rawAt == m_rawEnd)
+                    return false;
+                ++m_rawAt; // the closing quote
+                k.token = Skip::Token::none;
+                if (k.key)
+                    k.expect = Skip::Expect::colon;
+                else if (valuePassed())
+                    return true;
+                continue;
+            }
+            const char c = m_raw[m_rawAt];
+            if (k.token == Skip::Token::number) {
+                if (numeric(c)) {
+                    if (!numberStep(c))
+                        return fail(Fault::notJson);
+                    if (++m_numberLength > m_longestNumber)
+                        return fail(Fault::tooLongNumber);
+                    if (k.spelling.size() < Skip::spelled)
+                        k.spelling.push_back(c);
+                    ++m_rawAt;
+                    continue;
                 }
-            } else if (d.escaped) {
-                d.escaped = false;
-                if (c == 'u') {
-                    d.hex = 4;
-                    d.code = 0;
-                } else if (d.needLow || !std::strchr("\"\\/bfnrt", c) || c == 0) {
-                    return notJson();
+                if ((k.number != 1 && k.number != 2 && k.number != 4 && k.number != 7) || overflows(k.spelling))
+                    return fail(Fault::notJson);
+                k.token = Skip::Token::none;
+                if (valuePassed())
+                    return true;
+                continue;
+            }
+            if (k.token == Skip::Token::literal) {
+                if (c != *k.literal)
+                    return fail(Fault::notJson);
+                ++m_rawAt;
+                if (*++k.literal == '\0') {
+                    k.token = Skip::Token::none;
+                    if (valuePassed())
+                        return true;
                 }
-            } else if (d.needLow) {
-                if (c != '\\')
-                    return notJson();
-                d.escaped = true;
-            } else if (d.continuations > 0) {
-                if (c < d.low || c > d.high)
-                    return notJson();
-                d.low = 0x80;
-                d.high = 0xBF;
-                --d.continuations;
-            } else if (c >= 0x20 && c < 0x80) {
-                if (c == '"')
-                    return; // the main loop closes the string
-                if (c == '\\')
-                    d.escaped = true;
-            } else if (!startSequence(c)) {
-                return notJson();
+                continue;
             }
             ++m_rawAt;
+            if (space(c)) {
+                m_rawAt = spaceRun(m_rawAt);
+                continue;
+            }
+            using Expect = Skip::Expect;
+            switch (k.expect) {
+            case Expect::colon:
+                if (c != ':')
+                    return fail(Fault::notJson);
+                k.expect = Expect::value;
+                break;
+            case Expect::value:
+            case Expect::valueOrClose:
+                if (c == ']' && k.expect == Expect::valueOrClose) {
+                    if (closeSkipped(false))
+                        return true;
+                } else if (c == '{' || c == '[') {
+                    if (m_builder.depth() + int64_t(k.objects.size()) >= json::maxNesting)
+                        return fail(Fault::tooDeep);
+                    k.objects.push_back(c == '{');
+                    k.expect = c == '{' ? Expect::keyOrClose : Expect::valueOrClose;
+                } else if (c == '"') {
+                    startSkippedString(false);
+                } else if (c == '-' || (c >= '0' && c <= '9')) {
+                    k.token = Skip::Token::number;
+                    k.number = c == '-' ? 0 : c == '0' ? 1 : 2;
+                    k.spelling.assign(1, c);
+                    m_numberLength = 1;
+                } else if (c == 't' || c == 'f' || c == 'n') {
+                    k.token = Skip::Token::literal;
+                    k.literal = c == 't' ? "rue" : c == 'f' ? "alse" : "ull";
+                } else {
+                    return fail(Fault::notJson);
+                }
+                break;
+            case Expect::key:
+            case Expect::keyOrClose:
+                if (c == '}' && k.expect == Expect::keyOrClose) {
+                    if (closeSkipped(true))
+                        return true;
+                } else if (c == '"') {
+                    startSkippedString(true);
+                } else {
+                    return fail(Fault::notJson);
+                }
+                break;
+            case Expect::commaOrClose:
+                if (c == ',')
+                    k.expect = k.objects.back() ? Expect::key : Expect::value;
+                else if (c == '}' || c == ']') {
+                    if (closeSkipped(c == '}'))
+                        return true;
+                } else {
+                    return fail(Fault::notJson);
+                }
+                break;
+            }
+            if (m_fault != Fault::none)
+                return false;
         }
+        return false;
+    }
+
+    bool fail(Fault fault)
+    {
+        m_fault = fault;
+        return false;
+    }
+
+    void startSkippedString(bool key)
+    {
+        m_skip.token = Skip::Token::string;
+        m_skip.key = key;
+        m_dropped = {};
+    }
+
+    // A value inside the dropped one has ended: true when that was the
+    // dropped value itself.
+    bool valuePassed()
+    {
+        if (m_skip.objects.empty()) {
+            m_skipping = false;
+            return true;
+        }
+        m_skip.expect = Skip::Expect::commaOrClose;
+        return false;
+    }
+
+    bool closeSkipped(bool object)
+    {
+        if (m_skip.objects.empty() || m_skip.objects.back() != object) {
+            fail(Fault::notJson);
+            return false;
+        }
+        m_skip.objects.pop_back();
+        return valuePassed();
+    }
+
+    // Whether a number the parser would read as a double passes the largest
+    // one, which the parser refuses. (The spelling kept is as long as the
+    // bound of numbers, or shorter when no bound is set: such a long number
+    // spelled with no exponent does not pass it.)
+    static bool overflows(const std::string& spelling)
+    {
+        const char* const begin = spelling.data();
+        const char* const end = begin + spelling.size();
+        const char* const exponent = std::find_if(begin, end, [](char c) { return c == 'e' || c == 'E'; });
+        if (exponent == end)
+            return false;
+        double value = 0;
+        const auto [at, failure] = std::from_chars(begin, end, value);
+        if (failure != std::errc::result_out_of_range)
+            return false;
+        // Out of range either way: too large where the digits before the
+        // point and the exponent put the first digit above units.
+        int64_t digits = 0;
+        bool leading = true;
+        for (const char* c = begin; c != exponent && *c != '.'; ++c) {
+            if (*c >= '1' && *c <= '9')
+                leading = false;
+            if (!leading && *c >= '0' && *c <= '9')
+                ++digits;
+        }
+        int64_t power = 0;
+        if (std::from_chars(exponent + 1 + (exponent[1] == '+'), end, power).ec != std::errc())
+            return exponent[1] != '-';
+        return digits + std::clamp<int64_t>(power, -100000, 100000) > 0;
+    }
+
+    // A number's grammar, one character on: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool numberStep(char c)
+    {
+        int& n = m_skip.number;
+        const bool digit = c >= '0' && c <= '9';
+        switch (n) {
+        case 0: n = c == '0' ? 1 : 2; return digit;
+        case 1:
+        case 2:
+            if (digit && n == 2)
+                return true;
+            if (c == '.')
+                return (n = 3), true;
+            if (c == 'e' || c == 'E')
+                return (n = 5), true;
+            return false;
+        case 3: n = 4; return digit;
+        case 4:
+            if (digit)
+                return true;
+            if (c == 'e' || c == 'E')
+                return (n = 5), true;
+            return false;
+        case 5:
+            if (c == '+' || c == '-')
+                return (n = 6), true;
+            n = 7;
+            return digit;
+        case 6: n = 7; return digit;
+        case 7: return digit;
+        default: return false;
+        }
+    }
+
+    // Whether the next string is a key: the containers open, and the
+    // separators between their members.
+    void follow(char c)
+    {
+        switch (c) {
+        case '{':
+            m_objects.push_back(true);
+            m_keyNext = true;
+            break;
+        case '[':
+            m_objects.push_back(false);
+            m_keyNext = false;
+            break;
+        case '}':
+        case ']':
+            if (!m_objects.empty())
+                m_objects.pop_back();
+            m_keyNext = false;
+            break;
+        case ',': m_keyNext = m_inObject; break;
+        case ':': m_keyNext = false; break;
+        default: break;
+        }
+        m_inObject = !m_objects.empty() && m_objects.back();
+    }
+
+    // Steps over a dropped string's characters up to its closing quote (or
+    // the end of what has arrived), checking them as the parser would. Runs
+    // of plain ASCII go eight bytes at a time. A fault is not JSON.
+    void passDropped()
+    {
+        while (m_rawAt < m_rawEnd) {
+            if (m_dropped.between())
+                m_rawAt = plainRun(m_rawAt);
+            if (m_rawAt == m_rawEnd)
+                return;
+            switch (step(static_cast<uint8_t>(m_raw[m_rawAt]))) {
+            case Step::on: ++m_rawAt; break;
+            case Step::closes: return; // the main loop closes the string
+            case Step::fault: return notJson();
+            }
+        }
+    }
+
+    // Where the run of printable ASCII other than '"' and '\\' that starts
+    // at `at` ends, whole words of eight bytes at a time.
+    size_t plainRun(size_t at) const
+    {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        constexpr uint64_t highs = 0x8080808080808080u;
+        const auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+        while (at + 8 <= m_rawEnd) {
+            uint64_t v = 0;
+            std::memcpy(&v, m_raw.data() + at, 8);
+            const uint64_t below = (v - ones * 0x20) & ~v & highs; // a byte under 0x20
+            if ((v & highs) | below | hasZero(v ^ (ones * '"')) | hasZero(v ^ (ones * '\\')))
+                break;
+            at += 8;
+        }
+        return at;
+    }
+
+    // Where the run of white space that starts at `at` ends, whole words of
+    // eight bytes at a time.
+    size_t spaceRun(size_t at) const
+    {
+        constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+        constexpr uint64_t ones = 0x0101010101010101u;
+        // 0x80 in each byte that is zero.
+        const auto zeros = [](uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
+        while (at + 8 <= m_rawEnd) {
+            uint64_t v = 0;
+            std::memcpy(&v, m_raw.data() + at, 8);
+            const uint64_t blank
+                = zeros(v ^ (ones * ' ')) | zeros(v ^ (ones * '\n')) | zeros(v ^ (ones * '\t')) | zeros(v ^ (ones * '\r'));
+            if (blank != ~lows)
+                break;
+            at += 8;
+        }
+        while (at < m_rawEnd && space(m_raw[at]))
+            ++at;
+        return at;
+    }
+
+    enum class Step : uint8_t { on, closes, fault };
+
+    // One character of a string checked as the parser would check it: no
+    // control character, escapes that are escapes (a high surrogate followed
+    // by a low one), UTF-8 that is UTF-8.
+    Step step(uint8_t c)
+    {
+        Dropped& d = m_dropped;
+        if (d.hex > 0) {
+            const int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                                   : -1;
+            if (digit < 0)
+                return Step::fault;
+            d.code = d.code * 16 + uint32_t(digit);
+            if (--d.hex == 0) {
+                const bool high = d.code >= 0xD800 && d.code <= 0xDBFF;
+                const bool low = d.code >= 0xDC00 && d.code <= 0xDFFF;
+                if (low != d.needLow)
+                    return Step::fault;
+                d.needLow = high;
+            }
+        } else if (d.escaped) {
+            d.escaped = false;
+            if (c == 'u') {
+                d.hex = 4;
+                d.code = 0;
+            } else if (d.needLow || !std::strchr("\"\\/bfnrt", c) || c == 0) {
+                return Step::fault;
+            }
+        } else if (d.needLow) {
+            if (c != '\\')
+                return Step::fault;
+            d.escaped = true;
+        } else if (d.continuations > 0) {
+            if (c < d.low || c > d.high)
+                return Step::fault;
+            d.low = 0x80;
+            d.high = 0xBF;
+            --d.continuations;
+        } else if (c >= 0x20 && c < 0x80) {
+            if (c == '"')
+                return Step::closes;
+            if (c == '\\')
+                d.escaped = true;
+        } else if (!startSequence(c)) {
+            return Step::fault;
+        }
+        return Step::on;
     }
 
     // The byte that starts a multi-byte UTF-8 sequence, and what the next one
@@ -575,11 +1070,43 @@ private:
         int continuations = 0;
         uint8_t low = 0x80;
         uint8_t high = 0xBF;
+
+        // Between two characters, where a string may be cut.
+        bool between() const { return !escaped && hex == 0 && !needLow && continuations == 0; }
+    };
+
+    // A dropped value being passed over: its containers open (whether each is
+    // an object), what comes next, and the token it is in.
+    struct Skip {
+        enum class Expect : uint8_t { colon, value, valueOrClose, key, keyOrClose, commaOrClose };
+        enum class Token : uint8_t { none, string, number, literal };
+        static constexpr size_t spelled = 128;
+        std::vector<bool> objects;
+        std::string spelling;
+        Expect expect = Expect::colon;
+        Token token = Token::none;
+        bool key = false;
+        int number = 0;
+        const char* literal = "";
     };
 
     ByteStream& m_in;
     const Builder& m_builder;
-    uint64_t m_longest;
+    uint64_t m_text;
+    bool m_afterKey = false;
+    bool m_skipping = false;
+    Skip m_skip;
+    uint64_t m_longestNumber;
+    // The bound of the string being read.
+    uint64_t m_longest = 0;
+    uint64_t m_numberLength = 0;
+    // Each open container, whether an object; whether the next string is a
+    // key, and the one being read; whether it is checked for a cut.
+    std::vector<bool> m_objects;
+    bool m_inObject = false;
+    bool m_keyNext = false;
+    bool m_stringIsKey = false;
+    bool m_cutKey = false;
     Fault m_fault = Fault::none;
     bool m_inString = false;
     bool m_escaped = false;
@@ -602,12 +1129,16 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
 {
     Read result;
     Builder builder(shape, bounds, keep, result);
-    Text text(in, builder, bounds.text);
+    Text text(in, builder, bounds.text, bounds.number);
     std::istream stream(&text);
     const bool parsed = nlohmann::json::sax_parse(stream, &builder);
     Verdict verdict = builder.verdict();
     if (text.fault() == Text::Fault::tooLong && verdict != Verdict::newerFormat)
         verdict = Verdict::tooLongText;
+    else if (text.fault() == Text::Fault::tooLongNumber && verdict != Verdict::newerFormat)
+        verdict = Verdict::tooLongNumber;
+    else if (text.fault() == Text::Fault::tooDeep && verdict != Verdict::newerFormat)
+        verdict = Verdict::tooDeep;
     // The parser reads on to the end of the text after the value, so that
     // anything there but white space fails it; a NUL byte, or a dropped
     // string the parser would refuse, ends the text here.
@@ -621,6 +1152,7 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
         return result;
     }
     result.spent = builder.spent();
+    result.text = builder.text();
     return result;
 }
 

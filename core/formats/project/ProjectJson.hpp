@@ -14,10 +14,17 @@
 // What the decoders never look at costs nothing held: the value under a key
 // they do not read (in the manifest's root, parts and maps, and in a map's
 // root and layers) is parsed and dropped, a string of it passed over without
-// being kept. Every other string is refused as soon as it passes
-// `Bounds::text`, before the parser holds more of it; a map layer's cells
-// and values as soon as they pass the cells the map declares. A NUL byte
+// being kept, and so is a key there too long to be one they read (past
+// `longestKey` bytes, where the parser sees only its first bytes). Every
+// other string is refused as soon as it passes `Bounds::text`, before the
+// parser holds more of it (a part's or map's "file" as soon as it passes
+// what a ZIP entry name can hold); a number as soon as it passes
+// `Bounds::number` characters, wherever it stands; a map layer's cells and
+// values as soon as they pass the cells the map declares. A NUL byte
 // anywhere, or anything but white space after the value, is not JSON.
+//
+// Strings passed over are stepped across eight bytes at a time where they
+// are plain ASCII, at about the speed the archive inflates them.
 
 #include "formats/streams/ByteStream.hpp"
 
@@ -43,6 +50,12 @@ struct Bounds {
     // The longest string kept, in bytes as the text spells it (escapes and
     // all), keys included.
     uint64_t text = UINT64_MAX;
+    // The longest number, in characters, wherever it stands (dropped or not).
+    uint64_t number = UINT64_MAX;
+    // What the kept strings longer than `shortString` bytes hold together,
+    // keys included, in bytes decoded (Read::text): the part of the budget
+    // that names, paths and other texts take.
+    uint64_t textTotal = UINT64_MAX;
     // Only for the manifest: a root "format" above it is refused as soon as
     // it is read, whatever limit the rest of the text would pass.
     int64_t newestFormat = INT64_MAX;
@@ -50,13 +63,19 @@ struct Bounds {
 
 enum class Verdict : uint8_t {
     fits,
-    // Not JSON, nested deeper than json::maxNesting, or a tile property with
+    // Not JSON, or a tile property with
     // more values than any part has patterns, or with values that are not
     // integers, or a map layer with more cells than the map declares (the
     // decoders would refuse those too).
     notJson,
     // A kept string longer than Bounds::text.
     tooLongText,
+    // A number longer than Bounds::number.
+    tooLongNumber,
+    // Arrays and objects nested deeper than json::maxNesting.
+    tooDeep,
+    // Kept strings together past Bounds::textTotal.
+    tooMuchText,
     // The manifest's format is newer than Bounds::newestFormat (Read::format).
     newerFormat,
     overBudget,
@@ -73,19 +92,33 @@ enum class Shape : uint8_t { manifest, map };
 
 struct Read {
     Verdict verdict = Verdict::fits;
-    // What the values cost, as the budget counts it (when they fit).
+    // What the values cost, as the budget counts it, and what of it the
+    // long strings hold (Bounds::textTotal) (when they fit).
     uint64_t spent = 0;
+    uint64_t text = 0;
     // The manifest's format (newerFormat).
     int64_t format = 0;
     nlohmann::json value;
     std::vector<std::vector<int64_t>> values;
 };
 
-// What read() keeps: the values, the values but for the tile properties'
-// values (counted, and left as empty lists: for the programs that show a
-// file's first part), or nothing but the verdict (the writers check their own
-// text so).
-enum class Keep : uint8_t { all, allButPropertyValues, nothing };
+// Strings up to this many bytes sit in their value; longer ones cost their
+// bytes too, and count against Bounds::textTotal.
+inline constexpr uint64_t shortString = 15;
+// The longest key kept where the decoders read only the keys they know: a
+// key the decoders read is shorter than a sixth of it even with every
+// character escaped.
+inline constexpr uint64_t longestKey = 128;
+// The longest "file" of a part or map, in bytes decoded: the most a ZIP entry
+// name holds. Spelled with escapes it may take six bytes a byte.
+inline constexpr uint64_t longestEntryName = 65535;
+
+// What read() keeps: the values; the values but for the tile properties'
+// values (counted, and left as empty lists); only the root's "format" and
+// the first part's "name" and "file" (the rest counted and checked, as by
+// the others: for the programs that show a file's first part); or nothing
+// but the verdict (the writers check their own text so).
+enum class Keep : uint8_t { all, allButPropertyValues, firstPart, nothing };
 
 // Reads the text from `in` to its end.
 Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep = Keep::all);

@@ -1,5 +1,10 @@
 #include "formats/project/ProjectLimits.hpp"
 
+#include "document/Json.hpp"
+#include "formats/project/ProjectManifest.hpp"
+
+#include <functional>
+
 namespace pixmoor::projectLimits {
 
 ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
@@ -14,6 +19,9 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
     case Limit::propertyCount: return ProjectError::tooLarge(limit, limits.propertyCount);
     case Limit::propertyValues: return ProjectError::tooLarge(limit, limits.propertyValues);
     case Limit::text: return ProjectError::tooLarge(limit, limits.text);
+    case Limit::number: return ProjectError::tooLarge(limit, limits.number);
+    case Limit::textTotal: return ProjectError::tooLarge(limit, limits.textTotal);
+    case Limit::nesting: return ProjectError::tooLarge(limit, uint64_t(json::maxNesting));
     case Limit::none: break;
     }
     return ProjectError::unreadable();
@@ -22,7 +30,7 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
 projectJson::Bounds manifestBounds(const ProjectFileLimits& limits)
 {
     return { limits.manifest, limits.partCount, limits.mapCount, limits.propertyCount, limits.propertyValues,
-        limits.text };
+        limits.text, limits.number, limits.textTotal };
 }
 
 std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::Limit budget,
@@ -35,6 +43,9 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     case Verdict::notJson: return malformed;
     case Verdict::newerFormat: return malformed; // the reader says which format
     case Verdict::tooLongText: return passed(Limit::text, limits);
+    case Verdict::tooLongNumber: return passed(Limit::number, limits);
+    case Verdict::tooDeep: return passed(Limit::nesting, limits);
+    case Verdict::tooMuchText: return passed(Limit::textTotal, limits);
     case Verdict::overBudget: return passed(budget, limits);
     case Verdict::tooManyParts: return passed(Limit::partCount, limits);
     case Verdict::tooManyMaps: return passed(Limit::mapCount, limits);
@@ -130,6 +141,128 @@ std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileL
 {
     if (uint64_t(project.maps().size()) + 1 > limits.mapCount)
         return passed(ProjectError::Limit::mapCount, limits);
+    return std::nullopt;
+}
+
+namespace {
+
+uint64_t longBytes(std::string_view text)
+{
+    return text.size() > projectJson::shortString ? text.size() : 0;
+}
+
+using TextVisit = std::function<void(std::string_view text, bool path)>;
+
+void visitLayerTexts(const MapLayer& layer, const TextVisit& visit)
+{
+    visit(layer.name, false);
+    visit(layer.kind.rawValue(), false);
+    if (layer.property)
+        visit(*layer.property, false);
+    if (layer.source)
+        visit(*layer.source, false);
+    if (layer.items)
+        for (const MapItem& item : *layer.items) {
+            visit(item.name, false);
+            visit(item.type, false);
+            for (const auto& [key, value] : item.properties) {
+                visit(key, false);
+                visit(value, false);
+            }
+        }
+}
+
+// Every string the writer writes of the project with `change` made, but the
+// JSON forms' own keys and the strings no longer than the short ones that
+// never count (a tile property's kind and the like are visited all the same);
+// the entries' paths marked.
+void visitTexts(const Project& project, const Naming& change, const TextVisit& visit)
+{
+    const auto& parts = project.parts();
+    const auto& maps = project.maps();
+    const bool renamesPart = change.part >= 0 && size_t(change.part) < parts.size();
+    const std::string_view renamedFrom = renamesPart ? std::string_view(parts[size_t(change.part)].name) : "";
+    const auto partName = [&](const std::string& name) {
+        return renamesPart && name == renamedFrom ? change.name : std::string_view(name);
+    };
+    projectEntries::PathTable paths;
+    const auto visitPart = [&](const ProjectPart& part, std::string_view name) {
+        visit(name, false);
+        visit(paths.path(projectEntries::folder(part.kind()), name, "png"), true);
+        for (const TileProperty& property : part.properties) {
+            visit(property.name, false);
+            visit(property.kind.rawValue(), false);
+            for (const std::string& choice : property.choices)
+                visit(choice, false);
+        }
+        for (const Metatile& metatile : part.metatiles)
+            visit(metatile.name, false);
+    };
+    for (size_t i = 0; i < parts.size(); ++i)
+        visitPart(parts[i], int64_t(i) == change.part ? change.name : std::string_view(parts[i].name));
+    if (change.addedPart)
+        visitPart(*change.addedPart, change.addedPart->name);
+    const auto visitMap = [&](const ProjectMap& map, std::string_view name) {
+        // The manifest's entry, then the map's own text, which names it too.
+        visit(name, false);
+        visit(paths.path(projectEntries::mapFolder, name, "json"), true);
+        visit(name, false);
+        if (map.tilePart)
+            visit(partName(*map.tilePart), false);
+        if (map.spritePart)
+            visit(partName(*map.spritePart), false);
+        if (map.target)
+            visit(map.target->rawValue(), false);
+        for (const MapLayer& layer : map.layers)
+            visitLayerTexts(layer, visit);
+    };
+    for (size_t i = 0; i < maps.size(); ++i)
+        visitMap(maps[i], int64_t(i) == change.map ? change.name : std::string_view(maps[i].name));
+    if (change.addedMap)
+        visitMap(*change.addedMap, change.addedMap->name);
+}
+
+} // namespace
+
+uint64_t spelledLength(std::string_view text)
+{
+    uint64_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+            length += 2;
+        else if (byte < 0x20)
+            length += 6;
+        else
+            ++length;
+    }
+    return length;
+}
+
+uint64_t textBytes(const Project& project, const Naming& change)
+{
+    uint64_t total = 0;
+    visitTexts(project, change, [&](std::string_view text, bool) { total = saturatingSum(total, longBytes(text)); });
+    return total;
+}
+
+std::optional<ProjectError> textPassed(const Project& project, const ProjectFileLimits& limits, const Naming& change)
+{
+    uint64_t total = 0;
+    bool tooLong = false, pathTooLong = false;
+    visitTexts(project, change, [&](std::string_view text, bool path) {
+        total = saturatingSum(total, longBytes(text));
+        // No character is spelled in more than six bytes.
+        tooLong = tooLong || (text.size() > limits.text / 6 && spelledLength(text) > limits.text);
+        pathTooLong = pathTooLong || (path && text.size() > projectJson::longestEntryName);
+    });
+    if (tooLong)
+        return passed(ProjectError::Limit::text, limits);
+    // A ZIP entry's name holds no more: such a path would be damage.
+    if (pathTooLong)
+        return ProjectError::tooLarge(ProjectError::Limit::text, std::min(limits.text, projectJson::longestEntryName));
+    if (total > limits.textTotal)
+        return passed(ProjectError::Limit::textTotal, limits);
     return std::nullopt;
 }
 

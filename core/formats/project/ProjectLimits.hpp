@@ -66,4 +66,31 @@ std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileL
 // before it encodes anything.
 std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits);
 
+// A change of names or an addition, as the text checks below take it: the
+// part or map at an index renamed (maps that use the part follow it), or a
+// part or map added at the end.
+struct Naming {
+    int64_t part = -1;
+    int64_t map = -1;
+    std::string_view name;
+    const ProjectPart* addedPart = nullptr;
+    const ProjectMap* addedMap = nullptr;
+};
+
+// What the strings longer than projectJson::shortString of the manifest and
+// the maps the writer writes hold together (as the reader counts them
+// against textTotal), with `change` made: names, the entries' paths, tile
+// property names and choices, metatile names, and the maps' own texts.
+// Saturates instead of overflowing.
+uint64_t textBytes(const Project& project, const Naming& change = {});
+// The bytes the JSON writer spells `text` in (each quote, backslash and
+// control character escaped).
+uint64_t spelledLength(std::string_view text);
+// The first text limit the project passes with `change` made: a string
+// longer than limits.text as spelled; an entry's path longer than a ZIP
+// entry name holds (projectJson::longestEntryName, named as the text limit
+// at that amount); then the texts together.
+std::optional<ProjectError> textPassed(
+    const Project& project, const ProjectFileLimits& limits, const Naming& change = {});
+
 } // namespace pixmoor::projectLimits

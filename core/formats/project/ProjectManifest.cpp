@@ -88,7 +88,7 @@ ProjectError entryError(ZipReader::Failure failure, const std::string& entry, Pr
     }
 }
 
-std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFileLimits& limits, bool propertyValues)
+std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFileLimits& limits, bool firstPart)
 {
     using Limit = ProjectError::Limit;
     const std::string path(projectEntries::manifestPath);
@@ -101,7 +101,7 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
     projectJson::Bounds bounds = projectLimits::manifestBounds(limits);
     bounds.newestFormat = currentFormat;
     projectJson::Read text = projectJson::read(**stream, projectJson::Shape::manifest, bounds,
-        propertyValues ? projectJson::Keep::all : projectJson::Keep::allButPropertyValues);
+        firstPart ? projectJson::Keep::firstPart : projectJson::Keep::all);
     if (text.verdict == projectJson::Verdict::newerFormat)
         return std::unexpected(ProjectError::unsupportedFormat(text.format));
     if ((*stream)->failed()) {
@@ -116,11 +116,12 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
         return std::unexpected(ProjectError::unreadable());
     if (result->format > currentFormat)
         return std::unexpected(ProjectError::unsupportedFormat(result->format));
+    result->text = text.text;
     return std::move(*result);
 }
 
 std::expected<ProjectMap, ProjectError> readMap(
-    ZipReader& archive, const Map& entry, uint64_t& budget, const ProjectFileLimits& limits)
+    ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text, const ProjectFileLimits& limits)
 {
     using Limit = ProjectError::Limit;
     const ProjectError invalid = ProjectError::invalidMap(entry.name);
@@ -129,15 +130,17 @@ std::expected<ProjectMap, ProjectError> readMap(
         return std::unexpected(projectLimits::passed(Limit::maps, limits));
     if (!stream)
         return std::unexpected(entryError(stream.error(), entry.file, invalid));
-    const projectJson::Read text = projectJson::read(**stream, projectJson::Shape::map, { .budget = budget, .text = limits.text });
+    const projectJson::Read read = projectJson::read(**stream, projectJson::Shape::map,
+        { .budget = budget, .text = limits.text, .number = limits.number, .textTotal = text });
     if ((*stream)->failed())
         return std::unexpected((*stream)->failure() == ZipReader::Failure::tooLarge
                 ? projectLimits::passed(Limit::maps, limits)
                 : invalid);
-    if (auto refused = projectLimits::refusal(text.verdict, Limit::maps, limits, invalid))
+    if (auto refused = projectLimits::refusal(read.verdict, Limit::maps, limits, invalid))
         return std::unexpected(*refused);
-    budget -= text.spent;
-    auto map = decodeJson<ProjectMap>(text.value);
+    budget -= read.spent;
+    text -= read.text;
+    auto map = decodeJson<ProjectMap>(read.value);
     if (!map)
         return std::unexpected(invalid);
     map->name = entry.name;

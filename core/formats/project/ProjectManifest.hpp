@@ -39,6 +39,8 @@ struct Manifest {
     int64_t format = currentFormat;
     std::vector<Part> parts;
     std::vector<Map> maps;
+    // What its long strings took of ProjectFileLimits::textTotal.
+    uint64_t text = 0;
 };
 
 // What a failure to open an archive entry the project needs means: an
@@ -46,17 +48,19 @@ struct Manifest {
 ProjectError entryError(ZipReader::Failure failure, const std::string& entry, ProjectError other);
 
 // The archive's manifest, read within the limits; unreadable,
-// unsupportedFormat, tooLarge naming a limit, or an entry error. Without
-// `propertyValues` the tile properties are read with no values (they are
-// still counted against the limits), for the programs that show only a part.
+// unsupportedFormat, tooLarge naming a limit, or an entry error. With
+// `firstPart` only the first part's name and file are kept (the rest is
+// still counted and checked against the limits), for the programs that show
+// only that part.
 std::expected<Manifest, ProjectError> read(
-    ZipReader& archive, const ProjectFileLimits& limits, bool propertyValues = true);
+    ZipReader& archive, const ProjectFileLimits& limits, bool firstPart = false);
 
 // The map in the entry at `path`, its cost taken from `budget` (what is left
-// of the maps limit); invalidMap naming it, tooLarge for the maps limit, or
-// an entry error.
+// of the maps limit) and its long strings from `text` (what is left of the
+// textTotal limit); invalidMap naming it, tooLarge for either limit, or an
+// entry error.
 std::expected<ProjectMap, ProjectError> readMap(
-    ZipReader& archive, const Map& entry, uint64_t& budget, const ProjectFileLimits& limits);
+    ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text, const ProjectFileLimits& limits);
 
 } // namespace pixmoor::projectManifest
 

@@ -40,7 +40,7 @@ struct OpenedArchive {
 };
 
 std::expected<OpenedArchive, ProjectError> openArchive(
-    RandomAccessSource& source, const ProjectFileLimits& limits, bool propertyValues = true)
+    RandomAccessSource& source, const ProjectFileLimits& limits, bool firstPart = false)
 {
     auto archive = ZipReader::open(source);
     if (!archive) {
@@ -48,7 +48,7 @@ std::expected<OpenedArchive, ProjectError> openArchive(
             return std::unexpected(ProjectError::duplicateEntry(archive.error().name));
         return std::unexpected(ProjectError::unreadable());
     }
-    auto manifest = projectManifest::read(*archive, limits, propertyValues);
+    auto manifest = projectManifest::read(*archive, limits, firstPart);
     if (!manifest)
         return std::unexpected(manifest.error());
     return OpenedArchive { std::move(*archive), std::move(*manifest) };
@@ -173,13 +173,14 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
     // read. The writer gives every map an entry of its own: an entry named by
     // a second map is not read again.
     uint64_t mapBudget = limits.maps;
+    uint64_t textLeft = limits.textTotal - std::min(limits.textTotal, manifest.text);
     std::unordered_set<std::string> mapFiles;
     std::vector<ProjectMap> maps;
     maps.reserve(manifest.maps.size());
     for (const ManifestMap& entry : manifest.maps) {
         if (!mapFiles.insert(entry.file).second)
             return fail(ProjectError::invalidMap(entry.name));
-        auto map = projectManifest::readMap(archive, entry, mapBudget, limits);
+        auto map = projectManifest::readMap(archive, entry, mapBudget, textLeft, limits);
         if (!map)
             return fail(map.error());
         maps.push_back(std::move(*map));
@@ -217,7 +218,7 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPartOf(
             return std::unexpected(ProjectReadError { decoded.error() });
         return std::move(*decoded);
     }
-    auto opened = openArchive(source, limits, false);
+    auto opened = openArchive(source, limits, true);
     if (!opened)
         return fail(opened.error());
     if (opened->manifest.parts.empty())

@@ -42,16 +42,19 @@ std::span<const uint8_t> bytesOfText(const std::string& text)
 // The JSON text checked as the reader checks it: none when it fits, its cost
 // taken from `budget`.
 std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJson::Shape shape,
-    projectJson::Bounds bounds, ProjectError::Limit budgetLimit, const ProjectFileLimits& limits, uint64_t& budget)
+    projectJson::Bounds bounds, ProjectError::Limit budgetLimit, const ProjectFileLimits& limits, uint64_t& budget,
+    uint64_t& textLeft)
 {
     if (text.size() > budget)
         return projectLimits::passed(budgetLimit, limits);
     SpanStream in(text);
     bounds.budget = budget;
+    bounds.textTotal = textLeft;
     const projectJson::Read read = projectJson::read(in, shape, bounds, projectJson::Keep::nothing);
     if (auto refused = projectLimits::refusal(read.verdict, budgetLimit, limits, ProjectError::unreadable()))
         return refused;
     budget -= read.spent;
+    textLeft -= read.text;
     return std::nullopt;
 }
 
@@ -105,12 +108,15 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
 
     // The maps together, each counted as the reader counts it.
     uint64_t mapBudget = limits.maps;
+    uint64_t textLeft = limits.textTotal;
+    const projectJson::Bounds textBounds { .text = limits.text, .number = limits.number };
     nlohmann::json mapEntries = nlohmann::json::array();
     for (const ProjectMap& map : project.maps()) {
         std::string path = paths.path(projectEntries::mapFolder, map.name, "json");
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
         const auto bytes = bytesOfText(text);
-        if (auto refused = refusedText(bytes, projectJson::Shape::map, { .text = limits.text }, Limit::maps, limits, mapBudget))
+        if (auto refused
+            = refusedText(bytes, projectJson::Shape::map, textBounds, Limit::maps, limits, mapBudget, textLeft))
             return std::unexpected(ProjectWriteError { *refused });
         if (!writer.add(path, bytes))
             return unreadable;
@@ -130,8 +136,8 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     // the project before anything was encoded (countPassed); what only the
     // text shows is checked here: its size and cost, and its strings.
     uint64_t manifestBudget = limits.manifest;
-    if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, { .text = limits.text },
-            Limit::manifest, limits, manifestBudget))
+    if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, textBounds, Limit::manifest, limits,
+            manifestBudget, textLeft))
         return std::unexpected(ProjectWriteError { *refused });
     if (!writer.add(projectEntries::manifestPath, manifestBytes) || !writer.finish())
         return unreadable;
