@@ -14,6 +14,7 @@
 #include "formats/files/DocumentFile.hpp"
 #include "formats/project/CommandRefusal.hpp"
 #include "formats/project/PartKind.hpp"
+#include "formats/project/ProjectNames.hpp"
 
 #include <QAction>
 #include <QDialog>
@@ -417,8 +418,9 @@ void ProjectWindow::startAddMap()
 void ProjectWindow::addMap(ProjectMap map)
 {
     const ArtworkDocument::Layout before = m_artwork->layout();
-    if (auto added = m_artwork->appendMap(std::move(map)); !added) {
-        showProblem(refusalText("Adding a map", mapRefusal(added.error(), before.project), added.error()));
+    // A map's layers are shared between copies: the copy costs its list of layers.
+    if (auto added = m_artwork->appendMap(map); !added) {
+        showProblem(refusalText("Adding a map", mapRefusal(added.error(), before.project, map), added.error()));
         return;
     }
     registerUndo(before, QStringLiteral("Add Map"));
@@ -483,9 +485,14 @@ void ProjectWindow::commitRename(const QString& name)
     const ArtworkDocument::Layout before = m_artwork->layout();
     const std::string newName = name.toStdString();
     const bool isMap = item->kind == ProjectItem::Kind::map;
+    const auto index = isMap ? m_artwork->mapIndex(item->id) : m_artwork->partIndex(item->id);
     auto renamed = isMap ? m_artwork->renameMap(item->id, newName) : m_artwork->renamePart(item->id, newName);
     if (!renamed) {
-        showProblem(renamed.error());
+        const std::string trimmed = projectNames::trimmed(newName);
+        projectLimits::Naming naming { .name = trimmed };
+        (isMap ? naming.map : naming.part) = index.value_or(-1);
+        showProblem(refusalText(isMap ? "Renaming the map" : "Renaming the part",
+            textRefusal(renamed.error(), before.project, naming), renamed.error()));
         return;
     }
     // Renaming to the same name changes nothing and leaves no step.

@@ -137,7 +137,7 @@ std::vector<AdditionCase> additionCases()
                 return std::nullopt;
             },
             [](const ProjectWriteError& passed, const Project& project) {
-                return mapRefusal(std::get<ProjectError>(passed), project);
+                return mapRefusal(std::get<ProjectError>(passed), project, ProjectMap("Another", 2, 2, std::nullopt, std::nullopt));
             } },
         { "PropertyCount", Limit::propertyCount, withProperties, propertiesCheck, propertiesRefused },
         { "PropertyValues", Limit::propertyValues, withProperties, propertiesCheck, propertiesRefused },
@@ -246,8 +246,41 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
             "Setting tile values would make 16,777,217 tile property values; a project holds at most 16,777,216." },
         RefusalTextCase { "ProjectBytes", { CommandRefusal::Amount::projectBytes, 5ull << 30, 4ull << 30 },
             "Adding a part",
-            "Adding a part would make 5 GiB of frames in the project's documents; a project holds at most 4 GiB of frames." }),
+            "Adding a part would make 5 GiB of frames in the project's documents; a project holds at most 4 GiB of frames." },
+        RefusalTextCase { "TextLength", { CommandRefusal::Amount::textLength, (1ull << 20) + 1, 1ull << 20 },
+            "Renaming the map",
+            "Renaming the map would make a name or text of 1,048,577 bytes; a project's names and texts are each at most 1 MiB." },
+        RefusalTextCase { "PathLength", { CommandRefusal::Amount::pathLength, 65536, 65535 }, "Renaming the part",
+            "Renaming the part would make a path in the project's archive of 65,536 bytes; a path there is at most 65,535 bytes." },
+        RefusalTextCase { "TextBytes", { CommandRefusal::Amount::textBytes, (64ull << 20) + 100, 64ull << 20 },
+            "Adding a map",
+            "Adding a map would make 67,108,964 bytes of names and texts; a project holds at most 64 MiB of them together." }),
     [](const ::testing::TestParamInfo<RefusalTextCase>& info) { return std::string(info.param.name); });
+
+// A rename or an addition refused for its texts counts what the project
+// would hold with it: the path its name makes, or its texts together.
+TEST(CommandLimits, ATextRefusalCountsWhatTheChangeWouldMake)
+{
+    const Project project = smallProject();
+    const ProjectFileLimits limits;
+    // A tile part's path is "tiles/", the name and ".png".
+    const std::string longName(65535 - 10 + 1, 'n');
+    const projectLimits::Naming renamed { .part = 0, .name = longName };
+    const auto pathPassed = projectLimits::textPassed(project, limits, renamed);
+    ASSERT_TRUE(pathPassed);
+    EXPECT_EQ(textRefusal(*pathPassed, project, renamed),
+        (CommandRefusal { CommandRefusal::Amount::pathLength, projectLimits::longestTexts(project, renamed).path, 65535 }));
+    EXPECT_GT(projectLimits::longestTexts(project, renamed).path, 65535u);
+
+    ProjectFileLimits small;
+    small.textTotal = projectLimits::textBytes(project);
+    const ProjectPart part = smallPart(std::string(100, 'p'));
+    const projectLimits::Naming added { .addedPart = &part };
+    const auto totalPassed = projectLimits::textPassed(project, small, added);
+    ASSERT_TRUE(totalPassed);
+    EXPECT_EQ(partRefusal(ProjectWriteError { *totalPassed }, project, part),
+        (CommandRefusal { CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, added), small.textTotal }));
+}
 
 TEST(CommandLimits, ADocumentsRefusalCountsWhatTheDocumentWouldHold)
 {

@@ -1,6 +1,7 @@
 #include "formats/project/CommandRefusal.hpp"
 
 #include "formats/files/DocumentFile.hpp"
+#include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
 #include <algorithm>
@@ -30,6 +31,17 @@ std::string refusalText(std::string_view doing, const CommandRefusal& refusal)
     case Amount::projectBytes:
         what = sizeText(refusal.made) + " of frames in the project's documents; a project holds at most "
             + sizeText(refusal.most) + " of frames";
+        break;
+    case Amount::textLength:
+        what = "a name or text of " + sizeText(refusal.made) + "; a project's names and texts are each at most "
+            + sizeText(refusal.most);
+        break;
+    case Amount::pathLength:
+        what = "a path in the project's archive of " + made + " bytes; a path there is at most " + most + " bytes";
+        break;
+    case Amount::textBytes:
+        what = sizeText(refusal.made) + " of names and texts; a project holds at most " + sizeText(refusal.most)
+            + " of them together";
         break;
     }
     return std::string(doing) + " would make " + what + ".";
@@ -99,14 +111,18 @@ std::optional<CommandRefusal> partRefusal(
             return projectRefusal(*error, CommandRefusal::Amount::parts, uint64_t(added) + 1);
         case ProjectError::Limit::propertyCount:
         case ProjectError::Limit::propertyValues: return propertiesRefusal(*error, project, added, part.properties);
+        case ProjectError::Limit::text:
+        case ProjectError::Limit::textTotal: return textRefusal(*error, project, { .addedPart = &part });
         default: break;
         }
     }
     return documentRefusal(passed, project, added, part.document);
 }
 
-std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project)
+std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project, const ProjectMap& map)
 {
+    if (passed.limit == ProjectError::Limit::text || passed.limit == ProjectError::Limit::textTotal)
+        return textRefusal(passed, project, { .addedMap = &map });
     if (passed.limit != ProjectError::Limit::mapCount)
         return std::nullopt;
     return projectRefusal(passed, CommandRefusal::Amount::maps, uint64_t(project.maps().size()) + 1);
@@ -121,6 +137,23 @@ std::optional<CommandRefusal> propertiesRefusal(
         return projectRefusal(passed, CommandRefusal::Amount::tileProperties, totals.properties);
     case ProjectError::Limit::propertyValues:
         return projectRefusal(passed, CommandRefusal::Amount::propertyValues, totals.values);
+    default: break;
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandRefusal> textRefusal(
+    const ProjectError& passed, const Project& project, const projectLimits::Naming& change)
+{
+    switch (passed.limit) {
+    case ProjectError::Limit::textTotal:
+        return projectRefusal(passed, CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, change));
+    case ProjectError::Limit::text: {
+        const projectLimits::TextLengths longest = projectLimits::longestTexts(project, change);
+        if (longest.path > projectJson::longestEntryName && passed.amount <= projectJson::longestEntryName)
+            return projectRefusal(passed, CommandRefusal::Amount::pathLength, longest.path);
+        return projectRefusal(passed, CommandRefusal::Amount::textLength, longest.spelled);
+    }
     default: break;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 // "Adding a frame would make 65,537 frames; a document holds at most 65,536."
 
 #include "formats/project/Project.hpp"
+#include "formats/project/ProjectLimits.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,11 @@ struct CommandRefusal {
         tileProperties,
         propertyValues,
         projectBytes,
+        // Of a project's texts: the longest name or text as written, the
+        // longest entry path in the archive, the texts together in bytes.
+        textLength,
+        pathLength,
+        textBytes,
     };
 
     Amount amount = Amount::frames;
@@ -62,13 +68,17 @@ std::optional<CommandRefusal> documentRefusal(
 // as `document` (projectLimits::documentPassed).
 std::optional<CommandRefusal> documentRefusal(
     const ProjectWriteError& passed, const Project& project, int64_t part, const PixelDocument& document);
-// `part` added (projectLimits::partPassed).
+// `part` added (projectLimits::partPassed, projectLimits::textPassed).
 std::optional<CommandRefusal> partRefusal(
     const ProjectWriteError& passed, const Project& project, const ProjectPart& part);
-// One more map (projectLimits::mapPassed).
-std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project);
+// `map` added (projectLimits::mapPassed, projectLimits::textPassed).
+std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project, const ProjectMap& map);
 // The tile properties of part `part` made `properties` (projectLimits::propertiesPassed).
 std::optional<CommandRefusal> propertiesRefusal(
     const ProjectError& passed, const Project& project, int64_t part, std::span<const TileProperty> properties);
+
+// A part or map renamed or added as `change` says (projectLimits::textPassed).
+std::optional<CommandRefusal> textRefusal(
+    const ProjectError& passed, const Project& project, const projectLimits::Naming& change);
 
 } // namespace pixmoor

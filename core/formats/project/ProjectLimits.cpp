@@ -246,6 +246,17 @@ uint64_t textBytes(const Project& project, const Naming& change)
     return total;
 }
 
+TextLengths longestTexts(const Project& project, const Naming& change)
+{
+    TextLengths longest;
+    visitTexts(project, change, [&](std::string_view text, bool path) {
+        longest.spelled = std::max(longest.spelled, spelledLength(text));
+        if (path)
+            longest.path = std::max(longest.path, uint64_t(text.size()));
+    });
+    return longest;
+}
+
 std::optional<ProjectError> textPassed(const Project& project, const ProjectFileLimits& limits, const Naming& change)
 {
     uint64_t total = 0;

@@ -83,6 +83,13 @@ struct Naming {
 // property names and choices, metatile names, and the maps' own texts.
 // Saturates instead of overflowing.
 uint64_t textBytes(const Project& project, const Naming& change = {});
+// The longest text as the writer spells it and the longest entry path, with
+// `change` made.
+struct TextLengths {
+    uint64_t spelled = 0;
+    uint64_t path = 0;
+};
+TextLengths longestTexts(const Project& project, const Naming& change = {});
 // The bytes the JSON writer spells `text` in (each quote, backslash and
 // control character escaped).
 uint64_t spelledLength(std::string_view text);
