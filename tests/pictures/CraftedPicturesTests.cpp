@@ -113,6 +113,10 @@ TEST(CraftedPictures, AnAnimationAtTheFrameBudgetCostsWhatItHolds)
     // 65,536 frames of 256 × 256, each a pixel changed (the 2³² pixels the
     // decoder takes, in 1.5 MB): decoded holding the rows that differ, in
     // blocks shared with the frame before, within a larger file's bound.
+    // Unoptimised under a sanitizer the 65,536 frames alone pass the child's
+    // minute; the corpus's animation of 2,048 frames is decoded there.
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "time and memory are not measured under a sanitizer";
     const auto bytes = crafted::flatFramesGIF(256, 256, 65536);
     ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
     const auto outcome = child::run([&] {
