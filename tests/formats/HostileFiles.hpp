@@ -160,6 +160,52 @@ inline Bytes damagedImageData(uint32_t side, uint32_t frames)
     return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), image);
 }
 
+// A next320 document of `frames` frames of `side` × `side` pixels whose image
+// data holds `blank` rows of zeros, then `differing` rows in which each frame
+// differs from the others, then damage: a file that the archive deflates to a
+// few KiB fills every frame's first rows before it is found damaged, while
+// the frames have in common all but the last few of them.
+inline Bytes damagedAfterDifferingRows(uint32_t side, uint32_t frames, uint32_t blank, uint32_t differing)
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes payload;
+    appendUInt32(payload, frames);
+    appendUInt32(payload, 1);
+    appendUInt32(payload, 10);
+    payload.push_back(1);
+    const Bytes rest = next320PaletteAndOptions();
+    payload.insert(payload.end(), rest.begin(), rest.end());
+    const uint64_t width = uint64_t(side) * frames;
+    Bytes image(64 * 1024);
+    z_stream stream {};
+    deflateInit(&stream, Z_BEST_SPEED);
+    size_t produced = 0;
+    auto feed = [&](Bytes& row, int flush) {
+        stream.next_in = row.data();
+        stream.avail_in = uInt(row.size());
+        do {
+            if (produced == image.size())
+                image.resize(image.size() * 2);
+            stream.next_out = image.data() + produced;
+            stream.avail_out = uInt(image.size() - produced);
+            deflate(&stream, flush);
+            produced = image.size() - stream.avail_out;
+        } while (stream.avail_in > 0 || stream.avail_out == 0);
+    };
+    Bytes row(width + 1, 0); // filter: none
+    for (uint32_t r = 0; r < blank; ++r)
+        feed(row, Z_NO_FLUSH);
+    for (uint32_t r = 0; r < differing; ++r) {
+        for (uint32_t f = 0; f < frames; ++f)
+            std::fill_n(row.begin() + 1 + ptrdiff_t(f) * side, side, uint8_t((f + r) % 255 + 1));
+        feed(row, r + 1 == differing ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+    }
+    deflateEnd(&stream);
+    image.resize(produced); // no final block: the stream goes on, damaged
+    image.insert(image.end(), { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF });
+    return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), image);
+}
+
 // An archive of these entries, as the program writes archives.
 inline Bytes zipOf(const std::vector<std::pair<std::string, Bytes>>& entries)
 {
@@ -201,6 +247,15 @@ inline std::string manifestNaming(const std::string& file, int64_t count)
 }
 
 // ---- The crafted files ----------------------------------------------------------
+
+// Sixteen frames of 4096 × 4096, named by 15 parts, that have in common 3,200
+// rows of zeros and then differ for 64 rows before the image data is found
+// damaged.
+inline Bytes damagedSharedLargeDocument()
+{
+    return projectFile({ { "screens/a.png", damagedAfterDifferingRows(4096, 16, 3200, 64) } },
+        manifestNaming("screens/a.png", 15));
+}
 
 // A sheet of 2^31 - 1 × 2^31 - 1 pixels whose private data inflates to 1 GiB
 // of zeros, alone and as the only part of a project.
@@ -707,7 +762,7 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
     "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
     "LocalZip64SizeLie", "DamagedImageData", "DamagedImageDataInALargeEntry", "DigitsUnderAnUnknownKey",
-    "LongPartNames", "LongPartPaths", "LongUnknownKeys" };
+    "LongPartNames", "LongPartPaths", "LongUnknownKeys", "DamagedImageDataInASharedLargeDocument" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -759,6 +814,10 @@ inline std::vector<Case> craftedFiles()
         // Valid: keys too long to be ones the reader knows are passed over
         // as their values are.
         { "LongUnknownKeys", longUnknownKeys(paddingBytes >> 20), true, true },
+        // Sixteen frames of 4096 × 4096, named by 15 parts, that have in common
+        // 3,200 rows of zeros and then differ for 64 rows before the image data
+        // is found damaged: what they have in common is held once.
+        { "DamagedImageDataInASharedLargeDocument", damagedSharedLargeDocument() },
     };
 }
 

@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
         Refusal { "DamagedImageDataInALargeEntry",
             [] { return hostile::pngWithZeroTail(hostile::damagedImageData(1449, 120), 4 * hostile::MiB); },
             PixmoorPNG::DecodingError::damagedChunk("IDAT") },
+        Refusal { "DamagedImageDataInASharedLargeDocument", hostile::damagedSharedLargeDocument,
+            PixmoorPNG::DecodingError::damagedChunk("IDAT") },
         Refusal { "SizeLieWithinTheLimit", [] { return hostile::zip64SizeLie(uint64_t(1) << 30, true); },
             ProjectError::unreadable() },
         // A number is bounded wherever it stands, read or dropped.

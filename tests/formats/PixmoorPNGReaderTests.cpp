@@ -308,6 +308,39 @@ TEST_P(PixmoorPNGRoundTrip, RepeatedFramesShareOneBufferWhenRead)
     EXPECT_EQ(decoded->document.asset().frames[0], a);
 }
 
+TEST_P(PixmoorPNGRoundTrip, FramesThatLeaveOthersPartWayKeepTheRowsTheyShared)
+{
+    // Frame 1 leaves frame 0 at its second row, frame 2 leaves frame 1 at its
+    // third, frame 3 leaves frame 0 at its last and frame 4 repeats frame 3:
+    // each comes back whole, with the rows it had in common with the frame it
+    // left, and the repeat shares its buffers.
+    const TargetMode mode = GetParam();
+    std::mt19937 rng(17 + mode.value());
+    const int64_t width = widthStep(mode) * 2, height = heightStep(mode) * 4;
+    const Frame a = randomFrame(mode, width, height, rng);
+    auto leaving = [&](const Frame& from, int64_t row) {
+        Frame frame = from;
+        uint8_t& pixel = frame.pixels.mutableData()[size_t(row * width + width / 2)];
+        pixel = pixel == 0 ? 1 : 0;
+        return frame;
+    };
+    const Frame b = leaving(a, 1);
+    const Frame c = leaving(b, 2);
+    const Frame d = leaving(a, height - 1);
+    PixelDocument document = PixelDocument::blank(mode, width, height, true);
+    document.asset().frames = { a, b, c, d, d };
+    ASSERT_TRUE(document.isValid());
+
+    const auto png = encoded(document);
+    auto decoded = PixmoorPNG::decode(png);
+    ASSERT_TRUE(decoded) << decoded.error().description();
+    EXPECT_EQ(decoded->document, afterRoundTrip(document));
+    const auto& frames = decoded->document.asset().frames;
+    EXPECT_TRUE(frames[3].pixels.sharesStorageWith(frames[4].pixels));
+    EXPECT_FALSE(frames[2].pixels.sharesStorageWith(frames[1].pixels));
+    expectStreamedAsDecoded(png, PixmoorPNG::Extent::document);
+}
+
 TEST(PixmoorPNGReader, DeclaredDocumentSizeIsCheckedBeforeTheImageData)
 {
     // Two assets of several frames: the limit is checked from the headers

@@ -549,6 +549,9 @@ struct DocumentReader::State {
                          : Failure(DecodingError::damagedChunk("IDAT"));
         if (whole && !walkToEnd())
             return failedWhole();
+        // Only now, with every row of the frames kept here, do frames that
+        // left others get the rows they had in common.
+        sheet.settle();
         return buildDocument(ready, sheet, small, extent);
     }
 };

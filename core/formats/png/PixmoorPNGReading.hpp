@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pixmoor::PixmoorPNG::reading {
@@ -111,14 +112,21 @@ struct FrameRecord {
 // The sheet's frames, filled row by row as the image data inflates, without
 // the whole sheet ever being held. Within a band, a frame whose indices so far
 // equal an earlier frame's shares that frame's buffer, and gets a buffer of its
-// own (starting with the rows they had in common) only at the first row where
-// it differs; so an animation of blank or repeated frames costs one frame of
-// memory, and its repeats cost a comparison instead of a copy. A band's frames
-// are recorded when its first row arrives, so their number follows the data.
+// own only at the first row where it differs; so an animation of blank or
+// repeated frames costs one frame of memory, and its repeats cost a comparison
+// instead of a copy. That buffer takes the rows they had in common as the
+// reserve budget allows; past it, it holds the frame's rows from there on and
+// the rows in common stay the earlier frame's until settle(), once every row
+// has arrived, so that image data of a small file damaged after a few
+// differing rows costs those rows, never copies of what the frames share. A
+// band's frames are recorded when its first row arrives, so their number
+// follows the data.
 class SheetFrames {
 public:
     // `reserveBudget`: how many bytes the frame buffers may reserve ahead of
-    // the data that fills them (address space, not memory, until written).
+    // the data that fills them (address space, not memory, until written),
+    // and take of the rows that a frame had in common with another before it
+    // left it.
     // `extent`: which frames are kept (every frame, the first band's, or the
     // first band's first frame).
     SheetFrames(const std::vector<AssetLayout>& layouts, int64_t sheetWidth, uint64_t reserveBudget, Extent extent);
@@ -131,7 +139,11 @@ public:
     // False when an index right of a band's last frame is not 0.
     bool paddingIsBlank() const { return m_paddingBlank; }
     const std::vector<FrameRecord>& records() const { return m_records; }
-    // A record's indices, row-major; equal frames of a band share one buffer.
+    // Gives each frame that left an earlier one the rows they had in common,
+    // once the rows kept have all arrived.
+    void settle();
+    // A record's indices, row-major, once settled; equal frames of a band
+    // share one buffer.
     const SharedBytes& indices(size_t record) const { return m_indices[record]; }
     // The largest index of a record's frame.
     uint8_t highest(size_t record) const { return m_highest[record]; }
@@ -139,7 +151,22 @@ public:
 private:
     void startBand();
     void finishBand();
-    void reserveFrame(LargeBytes& buffer, const AssetLayout& layout);
+    void reserveFrame(LargeBytes& buffer, const AssetLayout& layout, int64_t fromRow);
+    // Where row `row` of the band's root frame `root` is held, and the row
+    // before which that buffer goes on holding the same frame's rows (at
+    // most `limit`).
+    std::pair<const uint8_t*, int64_t> heldRows(size_t root, int64_t row, int64_t limit) const;
+    // Whether two root frames of the band have the same first `rows` rows.
+    bool sameRows(size_t a, size_t b, int64_t rows) const;
+
+    // A frame that left an earlier one: the rows above `from` are that
+    // frame's, the rest are in `own`.
+    struct Unsettled {
+        size_t record;
+        size_t above; // the record whose rows it had in common
+        size_t commonBytes;
+        LargeBytes own;
+    };
 
     const std::vector<AssetLayout>& m_layouts;
     int64_t m_width;
@@ -150,11 +177,15 @@ private:
     int64_t m_top = 0; // first sheet row of the band
     int64_t m_row = 0; // rows of the band seen so far
     std::vector<size_t> m_root; // per frame of the band: the frame whose buffer holds its indices
-    std::vector<LargeBytes> m_buffers; // per frame of the band; filled for roots only
+    std::vector<LargeBytes> m_buffers; // per frame of the band; filled for roots only, from m_from on
+    std::vector<int64_t> m_from; // per root of the band: the first row its own buffer holds
+    std::vector<size_t> m_parent; // per root of the band that left another: that root
     std::vector<uint8_t> m_bandHighest; // per frame of the band
     std::vector<uint8_t> m_rowHighest; // per frame of the band, in the current row
     std::vector<FrameRecord> m_records;
     std::vector<SharedBytes> m_indices;
+    std::vector<size_t> m_sharedWith; // per record: the record whose buffer it shares (itself for its own)
+    std::vector<Unsettled> m_unsettled;
     std::vector<uint8_t> m_highest;
     bool m_paddingBlank = true;
 };

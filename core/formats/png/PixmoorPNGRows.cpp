@@ -101,33 +101,44 @@ bool SheetFrames::addRow(std::span<const uint8_t> row)
         startBand();
     const AssetLayout& layout = m_layouts[m_band];
     const size_t w = size_t(layout.width);
-    const size_t done = size_t(m_row) * w; // bytes of each frame before this row
     for (size_t f = 0; f < m_root.size(); ++f) {
         const uint8_t* segment = row.data() + f * w;
         size_t& root = m_root[f];
+        // Roots before f hold this row already.
         if (root == f) {
             m_buffers[f].insert(m_buffers[f].end(), segment, segment + w);
             m_rowHighest[f] = highestIndex(segment, w);
-        } else if (std::memcmp(segment, m_buffers[root].data() + done, w) == 0) {
+        } else if (std::memcmp(segment, heldRows(root, m_row, m_row + 1).first, w) == 0) {
             m_rowHighest[f] = m_rowHighest[root];
         } else {
-            const uint8_t* common = m_buffers[root].data();
             m_rowHighest[f] = highestIndex(segment, w);
             // Frame 0 is always its own root, so f > 0 here. The frame before
             // may have left the same root earlier in the same way.
             const size_t before = m_root[f - 1];
-            if (before != root) {
-                const uint8_t* other = m_buffers[before].data();
-                if ((done == 0 || std::memcmp(other, common, done) == 0)
-                    && std::memcmp(other + done, segment, w) == 0) {
-                    root = before;
-                    m_bandHighest[f] = std::max(m_bandHighest[f], m_rowHighest[f]);
-                    continue;
-                }
+            if (before != root && sameRows(before, root, m_row)
+                && std::memcmp(heldRows(before, m_row, m_row + 1).first, segment, w) == 0) {
+                root = before;
+                m_bandHighest[f] = std::max(m_bandHighest[f], m_rowHighest[f]);
+                continue;
             }
+            // Its own buffer takes the rows they had in common now where the
+            // budget covers them; past it, they stay the root's until the
+            // sheet is settled, so that they cost memory only once every row
+            // has arrived.
             LargeBytes& own = m_buffers[f];
-            reserveFrame(own, layout);
-            own.insert(own.end(), common, common + done);
+            const size_t done = size_t(m_row) * w;
+            if (done <= m_reserveBudget) {
+                reserveFrame(own, layout, 0);
+                for (int64_t r = 0; r < m_row;) {
+                    const auto [common, end] = heldRows(root, r, m_row);
+                    own.insert(own.end(), common, common + size_t(end - r) * w);
+                    r = end;
+                }
+            } else {
+                reserveFrame(own, layout, m_row);
+                m_from[f] = m_row;
+                m_parent[f] = root;
+            }
             own.insert(own.end(), segment, segment + w);
             root = f;
         }
@@ -143,6 +154,31 @@ bool SheetFrames::addRow(std::span<const uint8_t> row)
     return true;
 }
 
+std::pair<const uint8_t*, int64_t> SheetFrames::heldRows(size_t root, int64_t row, int64_t limit) const
+{
+    // A root's own rows start no earlier than those of the root it left.
+    while (row < m_from[root]) {
+        limit = m_from[root];
+        root = m_parent[root];
+    }
+    const size_t w = size_t(m_layouts[m_band].width);
+    return { m_buffers[root].data() + size_t(row - m_from[root]) * w, limit };
+}
+
+bool SheetFrames::sameRows(size_t a, size_t b, int64_t rows) const
+{
+    const size_t w = size_t(m_layouts[m_band].width);
+    for (int64_t row = 0; row < rows;) {
+        const auto [inA, endA] = heldRows(a, row, rows);
+        const auto [inB, endB] = heldRows(b, row, rows);
+        const int64_t end = std::min(endA, endB);
+        if (inA != inB && std::memcmp(inA, inB, size_t(end - row) * w) != 0)
+            return false;
+        row = end;
+    }
+    return true;
+}
+
 void SheetFrames::startBand()
 {
     const AssetLayout& layout = m_layouts[m_band];
@@ -150,18 +186,32 @@ void SheetFrames::startBand()
     for (size_t f = 0; f < frames; ++f)
         m_records.push_back({ m_band, f, int64_t(f) * layout.width, m_top, layout.width, layout.height });
     m_root.assign(frames, 0);
+    m_from.assign(frames, 0);
+    m_parent.assign(frames, 0);
     m_bandHighest.assign(frames, 0);
     m_rowHighest.assign(frames, 0);
     m_buffers.clear();
     m_buffers.resize(frames);
-    reserveFrame(m_buffers[0], layout);
+    reserveFrame(m_buffers[0], layout, 0);
 }
 
 void SheetFrames::finishBand()
 {
     const size_t first = m_indices.size();
+    const size_t w = size_t(m_layouts[m_band].width);
     for (size_t f = 0; f < m_root.size(); ++f) {
-        m_indices.push_back(m_root[f] == f ? SharedBytes(std::move(m_buffers[f])) : m_indices[first + m_root[f]]);
+        const size_t root = m_root[f];
+        if (root != f) {
+            m_indices.push_back(m_indices[first + root]);
+            m_sharedWith.push_back(first + root);
+        } else if (m_from[f] == 0) {
+            m_indices.push_back(SharedBytes(std::move(m_buffers[f])));
+            m_sharedWith.push_back(first + f);
+        } else {
+            m_indices.emplace_back();
+            m_sharedWith.push_back(first + f);
+            m_unsettled.push_back({ first + f, first + m_parent[f], size_t(m_from[f]) * w, std::move(m_buffers[f]) });
+        }
         m_highest.push_back(m_bandHighest[f]);
     }
     m_buffers.clear();
@@ -169,6 +219,29 @@ void SheetFrames::finishBand()
     m_top += m_layouts[m_band].height;
     ++m_band;
     m_row = 0;
+}
+
+void SheetFrames::settle()
+{
+    if (m_unsettled.empty())
+        return;
+    // Records only ever share with, or start from, records before them.
+    size_t next = 0;
+    for (size_t r = 0; r < m_indices.size(); ++r) {
+        if (next < m_unsettled.size() && m_unsettled[next].record == r) {
+            Unsettled& frame = m_unsettled[next++];
+            const SharedBytes& above = m_indices[frame.above];
+            LargeBytes whole;
+            whole.reserve(frame.commonBytes + frame.own.size());
+            whole.insert(whole.end(), above.begin(), above.begin() + ptrdiff_t(frame.commonBytes));
+            whole.insert(whole.end(), frame.own.begin(), frame.own.end());
+            frame.own = LargeBytes();
+            m_indices[r] = SharedBytes(std::move(whole));
+        } else if (m_sharedWith[r] != r) {
+            m_indices[r] = m_indices[m_sharedWith[r]];
+        }
+    }
+    m_unsettled.clear();
 }
 
 // Frame buffers are large-buffer memory (huge pages where the kernel gives
@@ -180,14 +253,15 @@ void SheetFrames::finishBand()
 // zeroed whole when first touched; where the kernel hands out 2 MiB blocks
 // that the host has not backed yet (the first use of that memory since the
 // machine started) that zeroing is itself slow, which is what once made
-// huge-page frames look slower in a single run. A frame reserves its whole
-// size where the budget allows (address space, not memory, until its rows are
-// written), so that it is never moved while it fills.
-void SheetFrames::reserveFrame(LargeBytes& buffer, const AssetLayout& layout)
+// huge-page frames look slower in a single run. A buffer reserves the rows it
+// will hold, from `fromRow` on, where the budget allows (address space, not
+// memory, until its rows are written), so that it is never moved while it
+// fills.
+void SheetFrames::reserveFrame(LargeBytes& buffer, const AssetLayout& layout, int64_t fromRow)
 {
     // Valid canvas sizes: at most 4096 × 4096.
-    const uint64_t frame = uint64_t(layout.width) * uint64_t(layout.height);
-    const uint64_t ahead = std::min(frame, m_reserveBudget);
+    const uint64_t rows = uint64_t(layout.width) * uint64_t(layout.height - fromRow);
+    const uint64_t ahead = std::min(rows, m_reserveBudget);
     buffer.reserve(size_t(ahead));
     m_reserveBudget -= ahead;
 }
