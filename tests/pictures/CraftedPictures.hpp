@@ -376,19 +376,16 @@ inline Bytes arithmeticJPEGAfterJunk(uint16_t width, uint16_t height, size_t jun
     return out;
 }
 
-// LZW codes of a GIF image whose `count` pixels are all `index`, compressed
-// as an encoder does: each code one pixel longer than the one before, a
-// clear code whenever the table is full. A flat 4096 × 4096 image takes
-// some 12 KB.
-inline Bytes flatLZW(uint64_t count, uint8_t index, uint8_t minimumCodeSize)
-{
+// LZW codes packed least significant bit first, as a GIF's image data holds
+// them, each `width` bits wide at the time it is put.
+struct LZWCodes {
     Bytes out;
     uint32_t bits = 0;
     int used = 0;
-    const uint32_t clear = 1u << minimumCodeSize, end = clear + 1;
-    int width = minimumCodeSize + 1;
-    uint32_t next = clear + 2;
-    auto put = [&](uint32_t code) {
+    int width;
+
+    void put(uint32_t code)
+    {
         bits |= code << used;
         used += width;
         while (used >= 8) {
@@ -396,7 +393,27 @@ inline Bytes flatLZW(uint64_t count, uint8_t index, uint8_t minimumCodeSize)
             bits >>= 8;
             used -= 8;
         }
-    };
+    }
+    // The bytes, the last one's unused bits zero.
+    Bytes finished()
+    {
+        if (used > 0)
+            out.push_back(uint8_t(bits));
+        return std::move(out);
+    }
+};
+
+// LZW codes of a GIF image whose `count` pixels are all `index`, compressed
+// as an encoder does: each code one pixel longer than the one before, a
+// clear code whenever the table is full. A flat 4096 × 4096 image takes
+// some 12 KB.
+inline Bytes flatLZW(uint64_t count, uint8_t index, uint8_t minimumCodeSize)
+{
+    const uint32_t clear = 1u << minimumCodeSize, end = clear + 1;
+    LZWCodes codes { .width = minimumCodeSize + 1 };
+    int& width = codes.width;
+    uint32_t next = clear + 2;
+    auto put = [&](uint32_t code) { codes.put(code); };
     // The code of a run of `length` pixels: the index, then the codes added in turn.
     put(clear);
     uint64_t left = count, length = 1;
@@ -417,9 +434,7 @@ inline Bytes flatLZW(uint64_t count, uint8_t index, uint8_t minimumCodeSize)
         ++length;
     }
     put(end);
-    if (used > 0)
-        out.push_back(uint8_t(bits));
-    return out;
+    return codes.finished();
 }
 
 // An animated GIF of `frames` frames of width × height: the first a flat
@@ -460,18 +475,9 @@ inline Bytes flatFramesGIF(uint16_t width, uint16_t height, int frames)
 // A 16384 × 16384 image takes some 100 KB.
 inline Bytes longestRunsLZW(uint64_t count)
 {
-    Bytes out;
-    uint32_t bits = 0;
-    int used = 0, width = 3;
-    auto put = [&](uint32_t code) {
-        bits |= code << used;
-        used += width;
-        while (used >= 8) {
-            out.push_back(uint8_t(bits));
-            bits >>= 8;
-            used -= 8;
-        }
-    };
+    LZWCodes codes { .width = 3 };
+    int& width = codes.width;
+    auto put = [&](uint32_t code) { codes.put(code); };
     // Every code after the first adds one to the reader's table, which
     // widens its codes as the table reaches each power of two.
     uint32_t next = 6;
@@ -494,9 +500,7 @@ inline Bytes longestRunsLZW(uint64_t count)
         left -= length;
     }
     put(5);
-    if (used > 0)
-        out.push_back(uint8_t(bits));
-    return out;
+    return codes.finished();
 }
 
 // A GIF of one image of side × side over its whole screen, all of one colour
