@@ -134,10 +134,9 @@ inline Bytes blankAnimation(uint32_t side, uint32_t frames)
     return documentPNG(uint32_t(width), side, 8, 3, 1, deflated(payload).value(), zeroStream((width + 1) * side));
 }
 
-// A next320 document of `frames` frames of `side` × `side` pixels (each past
-// a huge page) whose image data holds four rows, each frame's part of them
-// different, then damage: the rows it can fill are four.
-inline Bytes damagedImageData(uint32_t side, uint32_t frames)
+// The private data of the crafted next320 documents below, of `frames`
+// frames.
+inline Bytes next320FramesPayload(uint32_t frames)
 {
     using namespace pixmoor::PixmoorPNG;
     Bytes payload;
@@ -147,6 +146,16 @@ inline Bytes damagedImageData(uint32_t side, uint32_t frames)
     payload.push_back(1);
     const Bytes rest = next320PaletteAndOptions();
     payload.insert(payload.end(), rest.begin(), rest.end());
+    return payload;
+}
+
+// A next320 document of `frames` frames of `side` × `side` pixels (each past
+// a huge page) whose image data holds four rows, each frame's part of them
+// different, then damage: the rows it can fill are four.
+inline Bytes damagedImageData(uint32_t side, uint32_t frames)
+{
+    using namespace pixmoor::PixmoorPNG;
+    const Bytes payload = next320FramesPayload(frames);
     const uint64_t width = uint64_t(side) * frames;
     Bytes rows;
     for (int r = 0; r < 4; ++r) {
@@ -168,13 +177,7 @@ inline Bytes damagedImageData(uint32_t side, uint32_t frames)
 inline Bytes damagedAfterDifferingRows(uint32_t side, uint32_t frames, uint32_t blank, uint32_t differing)
 {
     using namespace pixmoor::PixmoorPNG;
-    Bytes payload;
-    appendUInt32(payload, frames);
-    appendUInt32(payload, 1);
-    appendUInt32(payload, 10);
-    payload.push_back(1);
-    const Bytes rest = next320PaletteAndOptions();
-    payload.insert(payload.end(), rest.begin(), rest.end());
+    const Bytes payload = next320FramesPayload(frames);
     const uint64_t width = uint64_t(side) * frames;
     Bytes image(64 * 1024);
     z_stream stream {};

@@ -29,26 +29,14 @@ using Table = std::vector<std::array<uint8_t, 3>>;
 
 // LZW codes packed from the lowest bit, each at its own width.
 struct CodePacker {
-    GIFBytes bytes;
-    uint32_t pending = 0;
-    unsigned count = 0;
+    crafted::LZWCodes codes { .width = 0 };
 
     void put(unsigned code, unsigned width)
     {
-        pending |= code << count;
-        count += width;
-        while (count >= 8) {
-            bytes.push_back(uint8_t(pending));
-            pending >>= 8;
-            count -= 8;
-        }
+        codes.width = int(width);
+        codes.put(code);
     }
-    GIFBytes done()
-    {
-        if (count > 0)
-            bytes.push_back(uint8_t(pending));
-        return bytes;
-    }
+    GIFBytes done() { return codes.finished(); }
 };
 
 // One image's indices as codes of minimumCodeSize + 1 bits: a clear code
