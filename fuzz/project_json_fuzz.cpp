@@ -18,7 +18,19 @@ using namespace pixmoor;
 projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shape, projectJson::Keep keep)
 {
     SpanStream in(bytes);
-    return projectJson::read(in, shape, { 1 << 20, 64, 64, 64, 4096, 4096, 24, 1 << 16 }, keep);
+    return projectJson::read(in, shape,
+        { .budget = 1 << 20,
+            .parts = 64,
+            .maps = 64,
+            .properties = 64,
+            .values = 4096,
+            .metatiles = 64,
+            .entries = 4096,
+            .choices = 256,
+            .text = 4096,
+            .number = 24,
+            .textTotal = 1 << 16 },
+        keep);
 }
 
 void check(const nlohmann::json& value, projectJson::Read& read)

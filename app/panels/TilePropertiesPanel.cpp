@@ -344,7 +344,7 @@ bool TilePropertiesPanel::write(const QString& actionName, std::string_view doin
         // the lists here).
         const auto index = m_artwork.partIndex(m_id);
         const std::string text = refusalText(doing,
-            index ? propertiesRefusal(written.error(), before.project, *index, properties) : std::nullopt,
+            index ? propertiesRefusal(written.error(), before.project, *index, properties, metatiles) : std::nullopt,
             written.error());
         refresh();
         if (m_alert)

@@ -275,7 +275,7 @@ std::expected<void, ProjectError> ArtworkDocument::setTileData(
     const auto index = partIndex(part);
     if (!index)
         return {};
-    if (auto passed = projectLimits::propertiesPassed(m_project, ProjectFileLimits(), *index, properties))
+    if (auto passed = projectLimits::propertiesPassed(m_project, ProjectFileLimits(), *index, properties, metatiles))
         return std::unexpected(*passed);
     m_project.setTileData(std::move(properties), std::move(metatiles), *index);
     notify(Field::project);

@@ -347,6 +347,7 @@ ProjectWriteError passedLimit(ProjectError::Limit limit)
     case ProjectError::Limit::mapCount: amount = limits.mapCount; break;
     case ProjectError::Limit::propertyCount: amount = limits.propertyCount; break;
     case ProjectError::Limit::propertyValues: amount = limits.propertyValues; break;
+    case ProjectError::Limit::metatileCount: amount = limits.metatileCount; break;
     case ProjectError::Limit::documents: amount = limits.documents; break;
     default: break;
     }
@@ -441,6 +442,21 @@ std::vector<ProjectLimitCase> projectLimitCases()
             },
             [result](ArtworkDocument& d) { return result(d.setTileData(withOneMore(d, 1), {}, d.partIDs()[0])); },
             Limit::propertyValues },
+        // The metatiles of two tile parts count together.
+        { "SaveMetatileToTheMetatileCount",
+            [=] {
+                std::vector<ProjectPart> parts = manyParts(2, TargetMode::tiles4);
+                parts[0].metatiles.assign(1000, Metatile());
+                parts[1].metatiles.assign(limits.metatileCount - 1 - 1000, Metatile());
+                return Project::fromParts(std::move(parts)).value();
+            },
+            [result](ArtworkDocument& d) {
+                const ProjectPart& part = d.project().parts()[0];
+                std::vector<Metatile> metatiles = part.metatiles;
+                metatiles.push_back(Metatile());
+                return result(d.setTileData(std::vector(part.properties), std::move(metatiles), d.partIDs()[0]));
+            },
+            Limit::metatileCount },
         // Just under 4 GiB of documents in two parts: a part of 16 × 16
         // fits once, the next passes.
         { "AddPartToTheDocuments",

@@ -57,6 +57,9 @@ uint64_t& field(ProjectFileLimits& limits, Limit limit)
     case Limit::mapCount: return limits.mapCount;
     case Limit::propertyCount: return limits.propertyCount;
     case Limit::propertyValues: return limits.propertyValues;
+    case Limit::propertyChoices: return limits.propertyChoices;
+    case Limit::metatileCount: return limits.metatileCount;
+    case Limit::metatileEntries: return limits.metatileEntries;
     default: return limits.documents;
     }
 }
@@ -64,17 +67,25 @@ uint64_t& field(ProjectFileLimits& limits, Limit limit)
 // What the project needs of the limit.
 uint64_t needed(const Project& project, Limit limit)
 {
-    uint64_t properties = 0, values = 0;
+    uint64_t properties = 0, values = 0, choices = 0, metatiles = 0, entries = 0;
     for (const ProjectPart& part : project.parts()) {
         properties += part.properties.size();
-        for (const TileProperty& property : part.properties)
+        for (const TileProperty& property : part.properties) {
             values += property.values.size();
+            choices += property.choices.size();
+        }
+        metatiles += part.metatiles.size();
+        for (const Metatile& metatile : part.metatiles)
+            entries += metatile.entries.size();
     }
     switch (limit) {
     case Limit::partCount: return project.parts().size();
     case Limit::mapCount: return project.maps().size();
     case Limit::propertyCount: return properties;
     case Limit::propertyValues: return values;
+    case Limit::propertyChoices: return choices;
+    case Limit::metatileCount: return metatiles;
+    case Limit::metatileEntries: return entries;
     default: return projectLimits::documentsBytes(project);
     }
 }
@@ -85,7 +96,17 @@ std::vector<TileProperty> moreProperties(const Project& project)
     TileProperty water("Water", TileProperty::Kind::number);
     water.setValue(9, { int64_t(5) });
     properties.push_back(water);
+    TileProperty ground("Ground", TileProperty::Kind::choice, { "Grass", "Sand", "Rock" });
+    ground.setValue(2, { int64_t(1) });
+    properties.push_back(ground);
     return properties;
+}
+
+std::vector<Metatile> moreMetatiles(const Project& project)
+{
+    std::vector<Metatile> metatiles = project.parts()[1].metatiles;
+    metatiles.push_back(*Metatile::make("Tree", 2, 3, std::vector<std::optional<TileEntry>>(6, TileEntry::make(1))));
+    return metatiles;
 }
 
 PixelDocument moreFrames(const Project& project)
@@ -111,16 +132,17 @@ std::vector<AdditionCase> additionCases()
     };
     auto withProperties = [](const Project& project) {
         Project added = project;
-        added.setTileData(moreProperties(project), {}, 1);
+        added.setTileData(moreProperties(project), moreMetatiles(project), 1);
         return added;
     };
     auto propertiesCheck = [](const Project& project, const ProjectFileLimits& limits) -> std::optional<ProjectWriteError> {
-        if (auto passed = projectLimits::propertiesPassed(project, limits, 1, moreProperties(project)))
+        if (auto passed
+            = projectLimits::propertiesPassed(project, limits, 1, moreProperties(project), moreMetatiles(project)))
             return *passed;
         return std::nullopt;
     };
     auto propertiesRefused = [](const ProjectWriteError& passed, const Project& project) {
-        return propertiesRefusal(std::get<ProjectError>(passed), project, 1, moreProperties(project));
+        return propertiesRefusal(std::get<ProjectError>(passed), project, 1, moreProperties(project), moreMetatiles(project));
     };
     return {
         { "PartCount", Limit::partCount, withPart, partCheck, partRefused },
@@ -141,6 +163,9 @@ std::vector<AdditionCase> additionCases()
             } },
         { "PropertyCount", Limit::propertyCount, withProperties, propertiesCheck, propertiesRefused },
         { "PropertyValues", Limit::propertyValues, withProperties, propertiesCheck, propertiesRefused },
+        { "PropertyChoices", Limit::propertyChoices, withProperties, propertiesCheck, propertiesRefused },
+        { "MetatileCount", Limit::metatileCount, withProperties, propertiesCheck, propertiesRefused },
+        { "MetatileEntries", Limit::metatileEntries, withProperties, propertiesCheck, propertiesRefused },
         { "DocumentsOfMoreFrames", Limit::documents,
             [](const Project& project) {
                 Project added = project;
@@ -244,6 +269,14 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
         RefusalTextCase { "PropertyValues", { CommandRefusal::Amount::propertyValues, 16777217, 16777216 },
             "Setting tile values",
             "Setting tile values would make 16,777,217 tile property values; a project holds at most 16,777,216." },
+        RefusalTextCase { "PropertyChoices", { CommandRefusal::Amount::propertyChoices, 1048577, 1048576 },
+            "Adding a property",
+            "Adding a property would make 1,048,577 tile property choices; a project holds at most 1,048,576." },
+        RefusalTextCase { "Metatiles", { CommandRefusal::Amount::metatiles, 65537, 65536 }, "Changing the metatiles",
+            "Changing the metatiles would make 65,537 metatiles; a project holds at most 65,536." },
+        RefusalTextCase { "MetatileEntries", { CommandRefusal::Amount::metatileEntries, 4194305, 4194304 },
+            "Changing the metatiles",
+            "Changing the metatiles would make 4,194,305 tiles in metatiles; a project holds at most 4,194,304." },
         RefusalTextCase { "ProjectBytes", { CommandRefusal::Amount::projectBytes, 5ull << 30, 4ull << 30 },
             "Adding a part",
             "Adding a part would make 5 GiB of frames in the project's documents; a project holds at most 4 GiB of frames." },

@@ -474,6 +474,8 @@ inline Bytes nestedBrackets(uint64_t depth)
 // every byte's step down tenfold, 64 MiB (a file the programs would read
 // within a second there too).
 inline constexpr uint64_t paddingBytes = PIXMOOR_ADDRESS_SANITIZER ? 64 * MiB : GiB;
+// Dense JSON the crafted manifests inflate to.
+inline constexpr uint64_t denseBytes = PIXMOOR_ADDRESS_SANITIZER ? 256 * MiB : 1800 * MiB;
 
 // A project of one small part whose manifest is padded with `padding` bytes
 // of white space (in MiBs) between two of its tokens: valid, and it opens.
@@ -590,6 +592,35 @@ inline Bytes longUnknownKeys(uint64_t count)
     return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
         { "project.json", asBytes(R"({"format": 1, )"), asBytes(unit), count,
             asBytes(R"("parts": [{"file": "p", "name": "P"}]})") } });
+}
+
+// A project of one small part whose manifest holds `mibs` MiBs of dense JSON
+// (`unit` over and over, after `head`) where `at` says: under a key the
+// reader does not know, in the root's list of keys, in a part's metatile's
+// entries, or in a tile property's choices.
+enum class DenseAt { unknownList, rootKeys, metatileEntries, choices };
+inline Bytes denseManifest(DenseAt at, std::string_view head, std::string_view unit, uint64_t mibs)
+{
+    std::string before = R"({"format": 1, )", after = R"("parts": [{"file": "p", "name": "P"}]})";
+    const std::string part = R"("parts": [{"file": "p", "name": "P", )";
+    switch (at) {
+    case DenseAt::unknownList:
+        before += R"("later": [)";
+        after = "], " + after;
+        break;
+    case DenseAt::rootKeys: break;
+    case DenseAt::metatileEntries:
+        before += part + R"("metatiles": [{"name": "m", "width": 1, "height": 1, "entries": [)";
+        after = "]}]}]}";
+        break;
+    case DenseAt::choices:
+        before += part + R"("properties": [{"name": "q", "kind": "choice", "values": [], "choices": [)";
+        after = "]}]}]}";
+        break;
+    }
+    before += head;
+    return archiveWithRepeats(
+        { { "p", smallDocumentPNG(), {}, 0, {} }, { "project.json", asBytes(before), mibOf(unit), mibs, asBytes(after) } });
 }
 
 // A project of one small tile part and a map that declares 4 × 3 cells and
@@ -765,7 +796,9 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
     "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
     "LocalZip64SizeLie", "DamagedImageData", "DamagedImageDataInALargeEntry", "DigitsUnderAnUnknownKey",
-    "LongPartNames", "LongPartPaths", "LongUnknownKeys", "DamagedImageDataInASharedLargeDocument" };
+    "LongPartNames", "LongPartPaths", "LongUnknownKeys", "DamagedImageDataInASharedLargeDocument",
+    "NumbersUnderAnUnknownKey", "ShortStringsUnderAnUnknownKey", "EmptyListsUnderAnUnknownKey",
+    "ManyShortUnknownKeys", "MetatileEntriesPastTheLimit", "ChoicesPastTheLimit", "ListsInAPartsName" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -795,7 +828,7 @@ inline std::vector<Case> craftedFiles()
         { "LongPartName", longPartName(512 * MiB) },
         // Valid: what no decoder reads is passed over, never held.
         { "LongStringUnderAnUnknownKey", unknownKeyString(paddingBytes / 4), true, true },
-        { "LongListUnderAnUnknownKey", unknownKeyList(paddingBytes / 16), true, true },
+        { "LongListUnderAnUnknownKey", unknownKeyList(paddingBytes / 32), true, true },
         // The map, which only the editor reads, refused at its 13th cell.
         { "PhantomMapCells", phantomMapCells(paddingBytes / 2), false, true },
         { "JunkAfterManifest", junkAfterJson(false) },
@@ -821,6 +854,21 @@ inline std::vector<Case> craftedFiles()
         // 3,200 rows of zeros and then differ for 64 rows before the image data
         // is found damaged: what they have in common is held once.
         { "DamagedImageDataInASharedLargeDocument", damagedSharedLargeDocument() },
+        // Dense JSON inflated 1,000 times (4 GiB in a 4 MB file): what the
+        // reader passes over costs the manifest's budget what it would cost
+        // held, and is refused once it passes the budget; what it holds is
+        // refused once it passes its count.
+        { "NumbersUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "0", ",1", denseBytes >> 20) },
+        { "ShortStringsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, R"("")", R"(,"a")", denseBytes >> 20) },
+        { "EmptyListsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "[]", ",[]", denseBytes >> 20) },
+        { "ManyShortUnknownKeys", denseManifest(DenseAt::rootKeys, "", R"("k": 0, )", denseBytes >> 21) },
+        { "MetatileEntriesPastTheLimit", denseManifest(DenseAt::metatileEntries, "0", ",0", denseBytes >> 20), false,
+            false, 192 * MiB },
+        { "ChoicesPastTheLimit", denseManifest(DenseAt::choices, R"("")", R"(,"a")", denseBytes >> 20), false, false,
+            192 * MiB },
+        // Refused where the decoders read a string: nothing in it is held.
+        { "ListsInAPartsName", denseManifest(DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0",
+            denseBytes >> 20) },
     };
 }
 

@@ -284,5 +284,29 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
         // A path no ZIP entry name can have is damage, seen as it arrives.
         Refusal { "LongPartPath", [] { return hostile::longPartPaths(1); }, ProjectError::unreadable() },
         Refusal { "NestedPastTheLimit", [] { return hostile::nestedBrackets(200); },
-            ProjectError::tooLarge(ProjectError::Limit::nesting, 128) }),
+            ProjectError::tooLarge(ProjectError::Limit::nesting, 128) },
+        // Dense JSON: what is passed over costs the budget what it would
+        // cost held; what is held counts against its own limit; a list
+        // where the decoders read a string or a number is damage at once.
+        Refusal { "DenseListUnderAnUnknownKey",
+            [] { return hostile::denseManifest(hostile::DenseAt::unknownList, "0", ",1", 128); },
+            ProjectError::tooLarge(ProjectError::Limit::manifest, 512 * hostile::MiB) },
+        Refusal { "ManyShortUnknownKeys",
+            [] { return hostile::denseManifest(hostile::DenseAt::rootKeys, "", R"("k": 0, )", 64); },
+            ProjectError::tooLarge(ProjectError::Limit::manifest, 512 * hostile::MiB) },
+        Refusal { "MetatileEntriesPastTheLimit",
+            [] { return hostile::denseManifest(hostile::DenseAt::metatileEntries, "0", ",0", 16); },
+            ProjectError::tooLarge(ProjectError::Limit::metatileEntries, 4 * hostile::MiB) },
+        Refusal { "ChoicesPastTheLimit",
+            [] { return hostile::denseManifest(hostile::DenseAt::choices, R"("")", R"(,"a")", 8); },
+            ProjectError::tooLarge(ProjectError::Limit::propertyChoices, hostile::MiB) },
+        Refusal { "ListsInAPartsName",
+            [] {
+                return hostile::denseManifest(
+                    hostile::DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0", 1);
+            },
+            ProjectError::unreadable() },
+        Refusal { "ListsInAChoice",
+            [] { return hostile::denseManifest(hostile::DenseAt::choices, "[0", ",0", 1); },
+            ProjectError::unreadable() }),
     refusalName);

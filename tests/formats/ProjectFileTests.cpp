@@ -540,7 +540,7 @@ TEST(ProjectFile, AnInflationBombFailsFastWithBoundedMemory)
     const Bytes zeros(4 << 20, 0);
     Bytes archive = zipOf({ { "project.json", zeros } });
     ProjectFileLimits limits;
-    limits.manifest = 1 << 20;
+    limits.manifestText = 1 << 20;
     EXPECT_EQ(Project::decoded(archive, "", limits).error(), passed(Limit::manifest, 1 << 20));
 
     // The same with the declared sizes forged to look small: the read stops
@@ -687,8 +687,9 @@ TEST(ProjectFile, EachLimitFailsWithItsOwnErrorWhenReading)
     EXPECT_EQ(read(withMap, limits).error(), passed(Limit::maps, limits.maps));
 
     limits = {};
-    limits.manifest = withMap.size() - 1;
-    EXPECT_EQ(read(withMap, limits).error(), passed(Limit::manifest, limits.manifest));
+    limits.manifestText = withMap.size() - 1; // its text is bounded on its own
+    EXPECT_EQ(read(withMap, limits).error(), passed(Limit::manifest, limits.manifestText));
+    limits = {};
     limits.manifest = withMap.size() + 16;
     EXPECT_EQ(read(withMap, limits).error(), passed(Limit::manifest, limits.manifest));
 

@@ -6,7 +6,9 @@
 // against what earlier versions wrote.
 #include "formats/files/DocumentFile.hpp"
 #include "formats/project/Project.hpp"
+#include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectLimits.hpp"
+#include "formats/streams/ByteStream.hpp"
 #include "formats/zip/ZipReader.hpp"
 
 #include "formats/FormatsTestSupport.hpp"
@@ -32,7 +34,8 @@ ProjectPart limitPart(std::string name, PixelDocument document)
 }
 
 // A tile part of 64 × 64 pixels (64 patterns) with a property set on its
-// last pattern, and a map that uses it, beside a screen part.
+// last pattern, a choice property and two metatiles, and a map that uses it,
+// beside a screen part.
 Project tiledProject(int64_t parts, int64_t maps)
 {
     std::vector<ProjectPart> list;
@@ -40,6 +43,11 @@ Project tiledProject(int64_t parts, int64_t maps)
     TileProperty solid("Solid", TileProperty::Kind::number);
     solid.setValue(7, { int64_t(63) });
     tiles.properties.push_back(solid);
+    TileProperty ground("Ground", TileProperty::Kind::choice, { "Grass", "Sand", "Rock" });
+    ground.setValue(3, { int64_t(2) });
+    tiles.properties.push_back(ground);
+    tiles.metatiles.push_back(*Metatile::make("Tree", 2, 3, std::vector<std::optional<TileEntry>>(6, TileEntry::make(5))));
+    tiles.metatiles.push_back(*Metatile::make("Gap", 1, 2, { TileEntry::make(1), std::nullopt }));
     list.push_back(std::move(tiles));
     for (int64_t i = 1; i < parts; ++i)
         list.push_back(limitPart("Screen " + std::to_string(i), PixelDocument(TargetMode::spectrum)));
@@ -59,6 +67,9 @@ uint64_t ProjectFileLimits::*field(Limit limit)
     case Limit::mapCount: return &ProjectFileLimits::mapCount;
     case Limit::propertyCount: return &ProjectFileLimits::propertyCount;
     case Limit::propertyValues: return &ProjectFileLimits::propertyValues;
+    case Limit::metatileCount: return &ProjectFileLimits::metatileCount;
+    case Limit::metatileEntries: return &ProjectFileLimits::metatileEntries;
+    case Limit::propertyChoices: return &ProjectFileLimits::propertyChoices;
     case Limit::text: return &ProjectFileLimits::text;
     case Limit::number: return &ProjectFileLimits::number;
     case Limit::textTotal: return &ProjectFileLimits::textTotal;
@@ -135,6 +146,19 @@ std::vector<LimitCase> limitCases()
             },
             [](uint64_t value) {
                 return "hold more values than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
+        { "PropertyChoices", Limit::propertyChoices,
+            [](const Project& project) { return projectLimits::propertyTotals(project, -1, {}, {}).choices; },
+            [](uint64_t value) {
+                return "hold more choices than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
+        { "MetatileCount", Limit::metatileCount,
+            [](const Project& project) { return projectLimits::propertyTotals(project, -1, {}, {}).metatiles; },
+            [](uint64_t value) { return "more metatiles than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+        { "MetatileEntries", Limit::metatileEntries,
+            [](const Project& project) { return projectLimits::propertyTotals(project, -1, {}, {}).entries; },
+            [](uint64_t value) {
+                return "metatiles hold more tiles than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
             } },
         { "Text", Limit::text, {},
             [](uint64_t value) { return "a name or text longer than " + PixmoorPNG::sizeText(value); } },
@@ -265,6 +289,57 @@ TEST(EarlierLimits, FilesWrittenUnderEarlierLimitsOpen)
         ASSERT_TRUE(again);
         EXPECT_EQ(Project::decoded(*again, "").value(), *project);
     }
+}
+
+TEST(ManifestBudget, AProjectAtEveryCountAtOnceFitsIt)
+{
+    // What a manifest costs grows with what it counts, so a manifest at a
+    // 64th of every count limit at once (every part a tile part with its
+    // share of properties, choices, values and metatiles, and its share of
+    // the long texts), counted as the reader counts it, costs a 64th of the
+    // largest honest one.
+    constexpr uint64_t share = 64;
+    const ProjectFileLimits limits;
+    const uint64_t parts = limits.partCount / share, maps = limits.mapCount / share;
+    const uint64_t properties = limits.propertyCount / share, metatiles = limits.metatileCount / share;
+    const uint64_t valuesEach = limits.propertyValues / limits.propertyCount;
+    const uint64_t choicesEach = limits.propertyChoices / limits.propertyCount;
+    const uint64_t entriesEach = limits.metatileEntries / limits.metatileCount;
+    const uint64_t nameLength = limits.textTotal / share / parts;
+    ASSERT_EQ(parts % properties, 0u);
+
+    nlohmann::json partList = nlohmann::json::array();
+    for (uint64_t i = 0; i < parts; ++i) {
+        std::string name = std::to_string(i);
+        name.resize(nameLength, 'n');
+        nlohmann::json entry = { { "file", "tiles/" + std::to_string(i) + ".png" }, { "name", name } };
+        std::vector<TileProperty> list;
+        for (uint64_t p = i; p < properties; p += parts) {
+            std::vector<std::string> choices(choicesEach, "Choice");
+            TileProperty property("Property " + std::to_string(p), TileProperty::Kind::choice, choices);
+            property.values.assign(valuesEach, int64_t(255));
+            list.push_back(property);
+        }
+        entry["properties"] = list;
+        std::vector<Metatile> tiles;
+        for (uint64_t m = i; m < metatiles; m += parts)
+            tiles.push_back(*Metatile::make("Metatile " + std::to_string(m), int64_t(entriesEach), 1,
+                std::vector<std::optional<TileEntry>>(entriesEach, TileEntry::make(TileEntry::maxTile, 15, true, true))));
+        entry["metatiles"] = tiles;
+        partList.push_back(std::move(entry));
+    }
+    nlohmann::json mapList = nlohmann::json::array();
+    for (uint64_t i = 0; i < maps; ++i)
+        mapList.push_back({ { "file", "maps/" + std::to_string(i) + ".json" }, { "name", "Map " + std::to_string(i) } });
+    const nlohmann::json manifest = { { "format", 1 }, { "parts", partList }, { "maps", mapList } };
+    const std::string text = manifest.dump(2);
+
+    SpanStream in(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const auto read = projectJson::read(in, projectJson::Shape::manifest, {}, projectJson::Keep::nothing);
+    ASSERT_EQ(read.verdict, projectJson::Verdict::fits);
+    EXPECT_LE(read.spent * share, limits.manifest) << read.spent * share / ProjectFileLimits::MiB << " MiB";
+    EXPECT_LE(text.size() * share, limits.manifestText) << text.size() * share / ProjectFileLimits::MiB << " MiB";
+    RecordProperty("largest_manifest_mib", int(read.spent * share / ProjectFileLimits::MiB));
 }
 
 // Writes the fixtures above (run with --gtest_also_run_disabled_tests and

@@ -176,6 +176,11 @@ std::string description(const ProjectError& error)
             return "The project has more tile properties than Pixmoor opens (at most " + count + ").";
         case Limit::propertyValues:
             return "The project's tile properties hold more values than Pixmoor opens (at most " + count + ").";
+        case Limit::metatileCount: return "The project has more metatiles than Pixmoor opens (at most " + count + ").";
+        case Limit::metatileEntries:
+            return "The project's metatiles hold more tiles than Pixmoor opens (at most " + count + ").";
+        case Limit::propertyChoices:
+            return "The project's tile properties hold more choices than Pixmoor opens (at most " + count + ").";
         case Limit::text:
             return "The project holds a name or text longer than " + size + ", more than Pixmoor opens.";
         case Limit::number:

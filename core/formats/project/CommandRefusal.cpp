@@ -28,6 +28,9 @@ std::string refusalText(std::string_view doing, const CommandRefusal& refusal)
     case Amount::maps: what = made + " maps; a project holds at most " + most; break;
     case Amount::tileProperties: what = made + " tile properties; a project holds at most " + most; break;
     case Amount::propertyValues: what = made + " tile property values; a project holds at most " + most; break;
+    case Amount::propertyChoices: what = made + " tile property choices; a project holds at most " + most; break;
+    case Amount::metatiles: what = made + " metatiles; a project holds at most " + most; break;
+    case Amount::metatileEntries: what = made + " tiles in metatiles; a project holds at most " + most; break;
     case Amount::projectBytes:
         what = sizeText(refusal.made) + " of frames in the project's documents; a project holds at most "
             + sizeText(refusal.most) + " of frames";
@@ -110,7 +113,11 @@ std::optional<CommandRefusal> partRefusal(
         case ProjectError::Limit::partCount:
             return projectRefusal(*error, CommandRefusal::Amount::parts, uint64_t(added) + 1);
         case ProjectError::Limit::propertyCount:
-        case ProjectError::Limit::propertyValues: return propertiesRefusal(*error, project, added, part.properties);
+        case ProjectError::Limit::propertyValues:
+        case ProjectError::Limit::propertyChoices:
+        case ProjectError::Limit::metatileCount:
+        case ProjectError::Limit::metatileEntries:
+            return propertiesRefusal(*error, project, added, part.properties, part.metatiles);
         case ProjectError::Limit::text:
         case ProjectError::Limit::textTotal: return textRefusal(*error, project, { .addedPart = &part });
         default: break;
@@ -128,15 +135,17 @@ std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Proje
     return projectRefusal(passed, CommandRefusal::Amount::maps, uint64_t(project.maps().size()) + 1);
 }
 
-std::optional<CommandRefusal> propertiesRefusal(
-    const ProjectError& passed, const Project& project, int64_t part, std::span<const TileProperty> properties)
+std::optional<CommandRefusal> propertiesRefusal(const ProjectError& passed, const Project& project, int64_t part,
+    std::span<const TileProperty> properties, std::span<const Metatile> metatiles)
 {
-    const projectLimits::PropertyTotals totals = projectLimits::propertyTotals(project, part, properties);
+    using Amount = CommandRefusal::Amount;
+    const projectLimits::PropertyTotals totals = projectLimits::propertyTotals(project, part, properties, metatiles);
     switch (passed.limit) {
-    case ProjectError::Limit::propertyCount:
-        return projectRefusal(passed, CommandRefusal::Amount::tileProperties, totals.properties);
-    case ProjectError::Limit::propertyValues:
-        return projectRefusal(passed, CommandRefusal::Amount::propertyValues, totals.values);
+    case ProjectError::Limit::propertyCount: return projectRefusal(passed, Amount::tileProperties, totals.properties);
+    case ProjectError::Limit::propertyValues: return projectRefusal(passed, Amount::propertyValues, totals.values);
+    case ProjectError::Limit::propertyChoices: return projectRefusal(passed, Amount::propertyChoices, totals.choices);
+    case ProjectError::Limit::metatileCount: return projectRefusal(passed, Amount::metatiles, totals.metatiles);
+    case ProjectError::Limit::metatileEntries: return projectRefusal(passed, Amount::metatileEntries, totals.entries);
     default: break;
     }
     return std::nullopt;

@@ -26,11 +26,15 @@ struct CommandRefusal {
         documentBytes,
         sheetSide,
         // Of a project: its parts, maps, tile properties of all parts, their
-        // values, and the bytes of all its documents together.
+        // values and choices, metatiles of all parts, their tiles, and the
+        // bytes of all its documents together.
         parts,
         maps,
         tileProperties,
         propertyValues,
+        propertyChoices,
+        metatiles,
+        metatileEntries,
         projectBytes,
         // Of a project's texts: the longest name or text as written, the
         // longest entry path in the archive, the texts together in bytes.
@@ -73,9 +77,10 @@ std::optional<CommandRefusal> partRefusal(
     const ProjectWriteError& passed, const Project& project, const ProjectPart& part);
 // `map` added (projectLimits::mapPassed, projectLimits::textPassed).
 std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Project& project, const ProjectMap& map);
-// The tile properties of part `part` made `properties` (projectLimits::propertiesPassed).
-std::optional<CommandRefusal> propertiesRefusal(
-    const ProjectError& passed, const Project& project, int64_t part, std::span<const TileProperty> properties);
+// The tile data of part `part` made `properties` and `metatiles`
+// (projectLimits::propertiesPassed).
+std::optional<CommandRefusal> propertiesRefusal(const ProjectError& passed, const Project& project, int64_t part,
+    std::span<const TileProperty> properties, std::span<const Metatile> metatiles);
 
 // A part or map renamed or added as `change` says (projectLimits::textPassed).
 std::optional<CommandRefusal> textRefusal(

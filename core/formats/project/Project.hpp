@@ -61,6 +61,9 @@ struct ProjectError {
         mapCount,
         propertyCount,
         propertyValues,
+        metatileCount,
+        metatileEntries,
+        propertyChoices,
         text,
         number,
         textTotal,
@@ -111,11 +114,14 @@ struct ProjectError {
 //   before any image data is inflated. 4 GiB: 255 frames of 4096 × 4096.
 // - manifest: what the manifest's values cost once decoded (the parts'
 //   names, tile properties and metatiles), counted as its text streams and
-//   is parsed, never held whole; its text may be no longer than the limit
-//   either (white space between its tokens is passed over, not held). A tile
-//   property listing more values than any part has patterns
-//   (TileProperty::maxPatterns), or JSON nested deeper than json::maxNesting,
-//   is refused as it is read. 4 GiB.
+//   is parsed, never held whole; its text may be no longer than
+//   manifestText, 4 GiB (white space between its tokens is passed over, not
+//   held). A
+//   value under a key no decoder reads costs what it would cost held, though
+//   it is passed over. A tile property listing more values than any part has
+//   patterns (TileProperty::maxPatterns), or JSON nested deeper than
+//   json::maxNesting, is refused as it is read. 512 MiB: the manifest of a
+//   project at every count below costs some 330 MiB.
 // - maps: what the maps' values cost once decoded, all maps together,
 //   counted the same way (the text of each no longer than what is left of
 //   the limit). 16 GiB.
@@ -126,6 +132,11 @@ struct ProjectError {
 //   (16,384), and their values together (16 Mi, 8 bytes each once read, so
 //   128 MiB: 64 properties set on every pattern of the largest tile part,
 //   which opens in a second or two).
+// - metatileCount, metatileEntries: metatiles in all parts together (65,536),
+//   and their entries together (4 Mi: 16 metatiles as large as the largest
+//   tile part, or 65,536 of 8 × 8 tiles).
+// - propertyChoices: the choices of all tile properties together (1 Mi: 64
+//   for each of 16,384 properties).
 // - text: the longest name or other string of the manifest or a map, in bytes
 //   as the file spells it (1 MiB). A part's name makes its archive path,
 //   which ZIP holds to 64 KiB: a part's or map's "file" longer than that
@@ -153,12 +164,18 @@ struct ProjectFileLimits {
     static constexpr uint64_t MiB = 1024 * 1024;
     static constexpr uint64_t GiB = 1024 * MiB;
     uint64_t documents = PixmoorPNG::defaultDocumentLimit;
-    uint64_t manifest = 4 * GiB;
+    uint64_t manifest = 512 * MiB;
+    // The manifest's text, white space and all (refused as the manifest
+    // limit, at this amount).
+    uint64_t manifestText = 4 * GiB;
     uint64_t maps = 16 * GiB;
     uint64_t partCount = 65536;
     uint64_t mapCount = 65536;
     uint64_t propertyCount = 16384;
     uint64_t propertyValues = 16 * MiB;
+    uint64_t metatileCount = 65536;
+    uint64_t metatileEntries = 4 * MiB;
+    uint64_t propertyChoices = MiB;
     uint64_t text = MiB;
     uint64_t number = 64;
     uint64_t textTotal = 64 * MiB;

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstring>
 #include <istream>
+#include <optional>
+#include <span>
 #include <streambuf>
 #include <string>
 
@@ -46,14 +48,10 @@ public:
     bool skipping() const { return m_skipNext || m_skipDepth > 0; }
     // Whether the object being read keeps only the keys the decoders know:
     // a key there longer than any of them is dropped with its value.
-    bool filtersKeys() const
-    {
-        if (skipping())
-            return false;
-        if (m_depth == 1)
-            return true;
-        return m_depth == 3 && (m_shape == Shape::manifest ? m_list != nullptr : m_key[1] == "layers");
-    }
+    bool filtersKeys() const { return !skipping() && knownKeys().has_value(); }
+    // A value or key passed over under a key no decoder reads, at what it
+    // would cost held: false once that passes the budget.
+    bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
     // The longest spelling the next string value may have, where `text` is
     // the longest of any: an entry's "file" is held to what a ZIP entry name
     // can be (escaped, six bytes a byte at most).
@@ -104,7 +102,7 @@ public:
     {
         if (skipped(true))
             return deeper();
-        if (!cell())
+        if (!cell() || !expected(true))
             return false;
         // A part or map: an object directly in the root's "parts" or "maps".
         bool quiet = false;
@@ -116,9 +114,14 @@ public:
             // Only the first part is kept for the programs that show it.
             quiet = m_firstPart && m_parts > 1;
         }
-        // A tile property: root, "parts", a part, "properties", a property.
-        if (m_depth == 4 && m_list == &m_parts && m_key[3] == "properties" && ++m_properties > m_bounds.properties)
-            return refuse(Verdict::tooManyProperties);
+        // A tile property or metatile: root, "parts", a part, "properties"
+        // or "metatiles", the object.
+        if (m_depth == 4 && m_list == &m_parts) {
+            if (m_key[3] == "properties" && ++m_properties > m_bounds.properties)
+                return refuse(Verdict::tooManyProperties);
+            if (m_key[3] == "metatiles" && ++m_metatiles > m_bounds.metatiles)
+                return refuse(Verdict::tooManyMetatiles);
+        }
         return element() && spend(valueCost) && open(nlohmann::json::object(), quiet);
     }
     bool end_object() override { return close(); }
@@ -126,7 +129,7 @@ public:
     {
         if (skipped(true))
             return deeper();
-        if (!cell())
+        if (!cell() || !expected(false))
             return false;
         // A map layer's cells or values: root, "layers", a layer, the list.
         const bool cells = m_shape == Shape::map && m_depth == 3 && m_key[1] == "layers"
@@ -192,7 +195,7 @@ public:
         m_fileNext = false;
         if (!read(value)) {
             m_skipNext = true;
-            return true;
+            return spend(keyCost);
         }
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
@@ -235,28 +238,72 @@ private:
         return true;
     }
 
-    // Whether a decoder reads the key in the object being built. Where the
-    // decoders read an object whole (a tile property, a metatile, a map's
-    // items) every key is kept.
-    bool read(const string_t& key) const
+    // The keys the decoders read in the object being built, or none where
+    // they read it whole (a map's items) and every key is kept.
+    using Keys = std::span<const std::string_view>;
+    std::optional<Keys> knownKeys() const
     {
-        using Keys = std::initializer_list<std::string_view>;
-        const auto among = [&](Keys keys) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+        static constexpr std::string_view root[] = { "format", "parts", "maps" };
+        static constexpr std::string_view part[] = { "name", "file", "properties", "metatiles" };
+        static constexpr std::string_view map[] = { "name", "file" };
+        static constexpr std::string_view property[] = { "name", "kind", "choices", "values" };
+        static constexpr std::string_view metatile[] = { "name", "width", "height", "entries" };
+        static constexpr std::string_view mapRoot[]
+            = { "name", "width", "height", "tilePart", "spritePart", "layers", "target", "tiles512", "tilemapColumns" };
+        static constexpr std::string_view layer[]
+            = { "name", "kind", "visible", "locked", "cells", "values", "items", "property", "source" };
         if (m_shape == Shape::manifest) {
             if (m_depth == 1)
-                return among({ "format", "parts", "maps" });
+                return Keys(root);
             if (m_depth == 3 && m_list == &m_parts)
-                return among({ "name", "file", "properties", "metatiles" });
+                return Keys(part);
             if (m_depth == 3 && m_list == &m_maps)
-                return among({ "name", "file" });
-            return true;
+                return Keys(map);
+            if (m_depth == 5 && m_list == &m_parts && m_key[3] == "properties")
+                return Keys(property);
+            if (m_depth == 5 && m_list == &m_parts && m_key[3] == "metatiles")
+                return Keys(metatile);
+            return std::nullopt;
         }
         if (m_depth == 1)
-            return among({ "name", "width", "height", "tilePart", "spritePart", "layers", "target", "tiles512",
-                "tilemapColumns" });
+            return Keys(mapRoot);
         if (m_depth == 3 && m_key[1] == "layers")
-            return among({ "name", "kind", "visible", "locked", "cells", "values", "items", "property", "source" });
-        return true;
+            return Keys(layer);
+        return std::nullopt;
+    }
+
+    // Whether a container may open here: in the manifest only where the
+    // decoders read one (the root object; its "parts" and "maps" lists of
+    // objects; a part's "properties" and "metatiles" lists of objects; a
+    // tile property's "choices" and "values" and a metatile's "entries"),
+    // so that what it holds is counted by the limits of those, not only by
+    // the budget. Anything else the decoders would refuse.
+    bool expected(bool object)
+    {
+        if (m_shape != Shape::manifest)
+            return true;
+        const auto key = [&](int64_t depth, std::string_view name) { return m_key[size_t(depth)] == name; };
+        bool fits = false;
+        switch (m_depth) {
+        case 0: fits = object; break;
+        case 1: fits = !object && (key(1, "parts") || key(1, "maps")); break;
+        case 2: fits = object && m_list != nullptr; break;
+        case 3: fits = !object && m_list == &m_parts && (key(3, "properties") || key(3, "metatiles")); break;
+        case 4: fits = object; break;
+        case 5:
+            fits = !object
+                && (key(3, "properties") ? key(5, "choices") || key(5, "values") : key(5, "entries"));
+            break;
+        default: break;
+        }
+        return fits || refuse(Verdict::notJson);
+    }
+
+    // Whether a decoder reads the key in the object being built.
+    bool read(const string_t& key) const
+    {
+        const auto keys = knownKeys();
+        return !keys || std::find(keys->begin(), keys->end(), key) != keys->end();
     }
 
     // A value under a key no decoder reads, or inside one, is dropped; a
@@ -335,8 +382,22 @@ private:
         return true;
     }
 
-    // Anything but an integer in a tile property's values is refused there.
-    bool element() { return !m_gathering || refuse(Verdict::notJson); }
+    // Anything but an integer in a tile property's values is refused there;
+    // an element of a metatile's entries or a tile property's choices (root,
+    // "parts", a part, "metatiles" or "properties", the object, the list) is
+    // counted.
+    bool element()
+    {
+        if (m_gathering)
+            return refuse(Verdict::notJson);
+        if (m_depth == 6 && m_list == &m_parts) {
+            if (m_key[3] == "metatiles" && m_key[5] == "entries" && ++m_entries > m_bounds.entries)
+                return refuse(Verdict::tooManyEntries);
+            if (m_key[3] == "properties" && m_key[5] == "choices" && ++m_choices > m_bounds.choices)
+                return refuse(Verdict::tooManyChoices);
+        }
+        return true;
+    }
 
     bool gather(int64_t value)
     {
@@ -443,6 +504,9 @@ private:
     uint64_t m_maps = 0;
     uint64_t m_properties = 0;
     uint64_t m_values = 0;
+    uint64_t m_metatiles = 0;
+    uint64_t m_entries = 0;
+    uint64_t m_choices = 0;
     bool m_gathering = false;
     uint64_t m_gathered = 0;
     // The values of the list being gathered, grown as they come (at most
@@ -490,9 +554,11 @@ constexpr std::array<uint8_t, 256> jsonCharacterKinds = [] {
 // A number is cut off at its bound the same way, wherever it stands.
 class Text : public std::streambuf {
 public:
-    enum class Fault : uint8_t { none, notJson, tooLong, tooLongNumber, tooDeep };
+    // `refused`: the builder refused what was passed over (its verdict says
+    // why).
+    enum class Fault : uint8_t { none, notJson, tooLong, tooLongNumber, tooDeep, refused };
 
-    Text(ByteStream& in, const Builder& builder, uint64_t longest, uint64_t longestNumber)
+    Text(ByteStream& in, Builder& builder, uint64_t longest, uint64_t longestNumber)
         : m_in(in)
         , m_builder(builder)
         , m_text(longest)
@@ -751,7 +817,12 @@ private:
                 if (c == ']' && k.expect == Expect::valueOrClose) {
                     if (closeSkipped(false))
                         return true;
-                } else if (c == '{' || c == '[') {
+                    break;
+                }
+                // Each value passed over costs what it would held.
+                if (!m_builder.passOver(false))
+                    return fail(Fault::refused);
+                if (c == '{' || c == '[') {
                     if (m_builder.depth() + int64_t(k.objects.size()) >= json::maxNesting)
                         return fail(Fault::tooDeep);
                     k.objects.push_back(c == '{');
@@ -776,6 +847,8 @@ private:
                     if (closeSkipped(true))
                         return true;
                 } else if (c == '"') {
+                    if (!m_builder.passOver(true))
+                        return fail(Fault::refused);
                     startSkippedString(true);
                 } else {
                     return fail(Fault::notJson);
@@ -1091,7 +1164,7 @@ private:
     };
 
     ByteStream& m_in;
-    const Builder& m_builder;
+    Builder& m_builder;
     uint64_t m_text;
     bool m_afterKey = false;
     bool m_skipping = false;

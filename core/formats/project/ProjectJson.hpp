@@ -11,11 +11,14 @@
 // million, are gathered straight into lists of integers (8 bytes a value)
 // rather than one JSON value each (16 bytes and more).
 //
-// What the decoders never look at costs nothing held: the value under a key
-// they do not read (in the manifest's root, parts and maps, and in a map's
-// root and layers) is parsed and dropped, a string of it passed over without
-// being kept, and so is a key there too long to be one they read (past
-// `longestKey` bytes, where the parser sees only its first bytes). Every
+// What the decoders never look at is not held: the value under a key they do
+// not read (in the manifest's root, parts, maps, tile properties and
+// metatiles, and in a map's root and layers) is checked and passed over
+// without the parser, and so is a key there too long to be one they read
+// (past `longestKey` bytes, where the parser sees only its first bytes). Such
+// a key and each value it holds cost the budget what they would cost held (a
+// string not its characters), so that dense JSON under such keys takes time
+// in proportion to the budget, as held values do. Every
 // other string is refused as soon as it passes `Bounds::text`, before the
 // parser holds more of it (a part's or map's "file" as soon as it passes
 // what a ZIP entry name can hold); a number as soon as it passes
@@ -42,11 +45,16 @@ namespace pixmoor::projectJson {
 struct Bounds {
     uint64_t budget = UINT64_MAX;
     // Only for the manifest: objects in the root's "parts" and "maps", tile
-    // properties in every part's "properties", and their values together.
+    // properties in every part's "properties", and their values together;
+    // metatiles in every part's "metatiles", and their entries together; the
+    // tile properties' choices together.
     uint64_t parts = UINT64_MAX;
     uint64_t maps = UINT64_MAX;
     uint64_t properties = UINT64_MAX;
     uint64_t values = UINT64_MAX;
+    uint64_t metatiles = UINT64_MAX;
+    uint64_t entries = UINT64_MAX;
+    uint64_t choices = UINT64_MAX;
     // The longest string kept, in bytes as the text spells it (escapes and
     // all), keys included.
     uint64_t text = UINT64_MAX;
@@ -83,6 +91,9 @@ enum class Verdict : uint8_t {
     tooManyMaps,
     tooManyProperties,
     tooManyValues,
+    tooManyMetatiles,
+    tooManyEntries,
+    tooManyChoices,
 };
 
 // Where the text is a manifest, its tile properties' values are gathered

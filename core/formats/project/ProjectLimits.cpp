@@ -18,6 +18,9 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
     case Limit::mapCount: return ProjectError::tooLarge(limit, limits.mapCount);
     case Limit::propertyCount: return ProjectError::tooLarge(limit, limits.propertyCount);
     case Limit::propertyValues: return ProjectError::tooLarge(limit, limits.propertyValues);
+    case Limit::metatileCount: return ProjectError::tooLarge(limit, limits.metatileCount);
+    case Limit::metatileEntries: return ProjectError::tooLarge(limit, limits.metatileEntries);
+    case Limit::propertyChoices: return ProjectError::tooLarge(limit, limits.propertyChoices);
     case Limit::text: return ProjectError::tooLarge(limit, limits.text);
     case Limit::number: return ProjectError::tooLarge(limit, limits.number);
     case Limit::textTotal: return ProjectError::tooLarge(limit, limits.textTotal);
@@ -29,8 +32,17 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
 
 projectJson::Bounds manifestBounds(const ProjectFileLimits& limits)
 {
-    return { limits.manifest, limits.partCount, limits.mapCount, limits.propertyCount, limits.propertyValues,
-        limits.text, limits.number, limits.textTotal };
+    return { .budget = limits.manifest,
+        .parts = limits.partCount,
+        .maps = limits.mapCount,
+        .properties = limits.propertyCount,
+        .values = limits.propertyValues,
+        .metatiles = limits.metatileCount,
+        .entries = limits.metatileEntries,
+        .choices = limits.propertyChoices,
+        .text = limits.text,
+        .number = limits.number,
+        .textTotal = limits.textTotal };
 }
 
 std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::Limit budget,
@@ -51,40 +63,60 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     case Verdict::tooManyMaps: return passed(Limit::mapCount, limits);
     case Verdict::tooManyProperties: return passed(Limit::propertyCount, limits);
     case Verdict::tooManyValues: return passed(Limit::propertyValues, limits);
+    case Verdict::tooManyMetatiles: return passed(Limit::metatileCount, limits);
+    case Verdict::tooManyEntries: return passed(Limit::metatileEntries, limits);
+    case Verdict::tooManyChoices: return passed(Limit::propertyChoices, limits);
     }
     return malformed;
 }
 
-PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties)
+PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties,
+    std::span<const Metatile> metatiles)
 {
     PropertyTotals totals;
-    auto add = [&](std::span<const TileProperty> list) {
+    auto add = [&](std::span<const TileProperty> list, std::span<const Metatile> tiles) {
         totals.properties += list.size();
-        for (const TileProperty& property : list)
+        for (const TileProperty& property : list) {
             totals.values += property.values.size();
+            totals.choices += property.choices.size();
+        }
+        totals.metatiles += tiles.size();
+        for (const Metatile& metatile : tiles)
+            totals.entries += metatile.entries.size();
     };
     const auto& parts = project.parts();
-    for (size_t i = 0; i < parts.size(); ++i)
-        add(int64_t(i) == part ? properties : std::span<const TileProperty>(parts[i].properties));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (int64_t(i) == part)
+            add(properties, metatiles);
+        else
+            add(parts[i].properties, parts[i].metatiles);
+    }
     if (part >= int64_t(parts.size()))
-        add(properties);
+        add(properties, metatiles);
     return totals;
 }
 
-std::optional<ProjectError> propertiesPassed(
-    const Project& project, const ProjectFileLimits& limits, int64_t part, std::span<const TileProperty> properties)
+std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits, int64_t part,
+    std::span<const TileProperty> properties, std::span<const Metatile> metatiles)
 {
-    const PropertyTotals totals = propertyTotals(project, part, properties);
+    using Limit = ProjectError::Limit;
+    const PropertyTotals totals = propertyTotals(project, part, properties, metatiles);
     if (totals.properties > limits.propertyCount)
-        return passed(ProjectError::Limit::propertyCount, limits);
+        return passed(Limit::propertyCount, limits);
     if (totals.values > limits.propertyValues)
-        return passed(ProjectError::Limit::propertyValues, limits);
+        return passed(Limit::propertyValues, limits);
+    if (totals.choices > limits.propertyChoices)
+        return passed(Limit::propertyChoices, limits);
+    if (totals.metatiles > limits.metatileCount)
+        return passed(Limit::metatileCount, limits);
+    if (totals.entries > limits.metatileEntries)
+        return passed(Limit::metatileEntries, limits);
     return std::nullopt;
 }
 
 std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits)
 {
-    return propertiesPassed(project, limits, -1, {});
+    return propertiesPassed(project, limits, -1, {}, {});
 }
 
 namespace {
@@ -132,7 +164,7 @@ std::optional<ProjectWriteError> partPassed(const Project& project, const Projec
         return ProjectWriteError { passed(ProjectError::Limit::partCount, limits) };
     if (auto document = documentPassed(project, limits, added, part.document))
         return document;
-    if (auto properties = propertiesPassed(project, limits, added, part.properties))
+    if (auto properties = propertiesPassed(project, limits, added, part.properties, part.metatiles))
         return ProjectWriteError { *properties };
     return std::nullopt;
 }

@@ -31,18 +31,24 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
 // the part at that index is taken as given instead of as the project holds
 // it, and the index one past the last part stands for a part added.
 
-// The tile properties of all parts and their values together.
+// The tile data of all parts together: tile properties, their values and
+// choices, metatiles and their entries.
 struct PropertyTotals {
     uint64_t properties = 0;
     uint64_t values = 0;
+    uint64_t choices = 0;
+    uint64_t metatiles = 0;
+    uint64_t entries = 0;
 };
-PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties);
+PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties,
+    std::span<const Metatile> metatiles);
 
-// The first count limit the project's parts pass (tile properties, then their
-// values), known without encoding anything.
+// The first count limit the project's tile data passes (tile properties,
+// their values, their choices, metatiles, their entries), known without
+// encoding anything.
 std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits);
-std::optional<ProjectError> propertiesPassed(
-    const Project& project, const ProjectFileLimits& limits, int64_t part, std::span<const TileProperty> properties);
+std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits, int64_t part,
+    std::span<const TileProperty> properties, std::span<const Metatile> metatiles);
 
 // What the documents of all parts count together (PixmoorPNG::documentBytes
 // each); saturates instead of overflowing.
@@ -56,13 +62,13 @@ std::optional<ProjectWriteError> documentPassed(
     const Project& project, const ProjectFileLimits& limits, int64_t part, const PixelDocument& document);
 
 // The first limit the project passes with `part` added: the part count, its
-// document (as above), then its tile properties with the others'.
+// document (as above), then its tile data with the others'.
 std::optional<ProjectWriteError> partPassed(const Project& project, const ProjectFileLimits& limits, const ProjectPart& part);
 // The map count with one more map.
 std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileLimits& limits);
 
 // The first count limit the project passes as it is (parts, maps, tile
-// properties, their values, then the documents together): the writer's check
+// data as propertiesPassed, then the documents together): the writer's check
 // before it encodes anything.
 std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits);
 

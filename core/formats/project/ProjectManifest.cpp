@@ -92,9 +92,10 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
 {
     using Limit = ProjectError::Limit;
     const std::string path(projectEntries::manifestPath);
-    auto stream = archive.stream(path, limits.manifest);
+    const ProjectError tooLong = ProjectError::tooLarge(Limit::manifest, limits.manifestText);
+    auto stream = archive.stream(path, limits.manifestText);
     if (!stream && stream.error() == ZipReader::Failure::tooLarge)
-        return std::unexpected(projectLimits::passed(Limit::manifest, limits));
+        return std::unexpected(tooLong);
     if (!stream)
         return std::unexpected(entryError(stream.error(), path, ProjectError::unreadable()));
     // The format before any limit: a later version's manifest may pass them.
@@ -106,7 +107,7 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
         return std::unexpected(ProjectError::unsupportedFormat(text.format));
     if ((*stream)->failed()) {
         if ((*stream)->failure() == ZipReader::Failure::tooLarge)
-            return std::unexpected(projectLimits::passed(Limit::manifest, limits));
+            return std::unexpected(tooLong);
         return std::unexpected(ProjectError::unreadable());
     }
     if (auto refused = projectLimits::refusal(text.verdict, Limit::manifest, limits, ProjectError::unreadable()))

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <new>
+#include <optional>
 
 namespace pixmoor {
 namespace {
@@ -43,9 +44,13 @@ std::span<const uint8_t> bytesOfText(const std::string& text)
 // taken from `budget`.
 std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJson::Shape shape,
     projectJson::Bounds bounds, ProjectError::Limit budgetLimit, const ProjectFileLimits& limits, uint64_t& budget,
-    uint64_t& textLeft)
+    uint64_t& textLeft, std::optional<uint64_t> longestText = std::nullopt)
 {
-    if (text.size() > budget)
+    // A map's text is no longer than what is left of the maps' budget; the
+    // manifest's has a bound of its own.
+    if (longestText && text.size() > *longestText)
+        return ProjectError::tooLarge(budgetLimit, *longestText);
+    if (!longestText && text.size() > budget)
         return projectLimits::passed(budgetLimit, limits);
     SpanStream in(text);
     bounds.budget = budget;
@@ -137,7 +142,7 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     // text shows is checked here: its size and cost, and its strings.
     uint64_t manifestBudget = limits.manifest;
     if (auto refused = refusedText(manifestBytes, projectJson::Shape::manifest, textBounds, Limit::manifest, limits,
-            manifestBudget, textLeft))
+            manifestBudget, textLeft, limits.manifestText))
         return std::unexpected(ProjectWriteError { *refused });
     if (!writer.add(projectEntries::manifestPath, manifestBytes) || !writer.finish())
         return unreadable;
