@@ -75,6 +75,12 @@ int main(int argc, char** argv)
     write("long-names-4000.pixmoor", longPartNames(4000));
     write("long-paths-2000.pixmoor", longPartPaths(2000));
     write("long-keys-4000.pixmoor", longUnknownKeys(4000));
+    write("dense-numbers.pixmoor", denseManifest(DenseAt::unknownList, "0", ",1", 4000));
+    write("dense-strings.pixmoor", denseManifest(DenseAt::unknownList, "\"\"", ",\"a\"", 4000));
+    write("dense-empty-lists.pixmoor", denseManifest(DenseAt::unknownList, "[]", ", [ ]", 4000));
+    write("dense-keys.pixmoor", denseManifest(DenseAt::rootKeys, "", "\"k\": 0, ", 2000));
+    write("dense-metatile-entries.pixmoor", denseManifest(DenseAt::metatileEntries, "0", ",0", 4000));
+    write("dense-choices.pixmoor", denseManifest(DenseAt::choices, "\"\"", ",\"a\"", 4000));
     write("damaged-image-data.pixmoor", inProject(damagedImageData(1449, 120)));
     write("junk-after-manifest.pixmoor", junkAfterJson(false));
     write("junk-after-map.pixmoor", junkAfterJson(true));
@@ -205,6 +211,12 @@ ROWS = [
     ("4,000 such names", "long-names-4000.pixmoor", PROJECT_PROGRAMS),
     ("2,000 \"file\" paths of 1 MiB − 1", "long-paths-2000.pixmoor", PROJECT_PROGRAMS),
     ("4,000 unknown keys of about 1 MiB", "long-keys-4000.pixmoor", PROJECT_PROGRAMS),
+    ("4 GiB of `,1` under an unknown key", "dense-numbers.pixmoor", PROJECT_PROGRAMS),
+    ("4 GiB of `,\"a\"` under an unknown key", "dense-strings.pixmoor", PROJECT_PROGRAMS),
+    ("4 GiB of `, [ ]` under an unknown key", "dense-empty-lists.pixmoor", PROJECT_PROGRAMS),
+    ("2 GiB of unknown keys `\"k\": 0, ` in the root", "dense-keys.pixmoor", PROJECT_PROGRAMS),
+    ("4 GiB of a metatile's entries `,0`", "dense-metatile-entries.pixmoor", PROJECT_PROGRAMS),
+    ("4 GiB of a tile property's choices `,\"a\"`", "dense-choices.pixmoor", PROJECT_PROGRAMS),
     ("project whose part has a damaged IDAT", "damaged-image-data.pixmoor", PROJECT_PROGRAMS),
     ("GIF of 40 frames of 4096²", "forty-frames.gif", ("import",)),
     ("APNG of 40 frames of 4096²", "forty-frames.png", ("import",)),

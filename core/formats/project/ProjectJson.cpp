@@ -52,6 +52,14 @@ public:
     // A value or key passed over under a key no decoder reads, at what it
     // would cost held: false once that passes the budget.
     bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
+    bool passOver(uint64_t cost) { return spend(cost); }
+    uint64_t budgetLeft() const { return m_spent < m_bounds.budget ? m_bounds.budget - m_spent : 0; }
+    // Whether a key here is one no decoder reads: its value is dropped.
+    bool drops(std::string_view key) const
+    {
+        const auto keys = knownKeys();
+        return keys && std::find(keys->begin(), keys->end(), key) == keys->end();
+    }
     // The longest spelling the next string value may have, where `text` is
     // the longest of any: an entry's "file" is held to what a ZIP entry name
     // can be (escaped, six bytes a byte at most).
@@ -616,9 +624,15 @@ private:
     {
         char* const piece = m_piece.data();
         size_t kept = 0;
-        // A dropped value starts a piece (the one before ended with its key).
+        // A dropped value starts a piece (the one before ended with its key),
+        // and the members after it that the builder drops too go with it:
+        // the parser sees one key and a 0.
         if (m_skipping) {
-            if (!passValue())
+            do {
+                if (!passValue())
+                    return 0;
+            } while (nextMemberDropped());
+            if (m_fault != Fault::none)
                 return 0;
             piece[kept++] = ':';
             piece[kept++] = '0';
@@ -725,7 +739,7 @@ private:
                 }
                 m_numberLength = 0;
                 if (kind == spaceCharacter) {
-                    m_rawAt = spaceRun(m_rawAt);
+                    m_rawAt = spaces(m_rawAt);
                     if (m_afterSpace)
                         continue;
                     m_afterSpace = true;
@@ -758,6 +772,14 @@ private:
     {
         Skip& k = m_skip;
         while (m_rawAt < m_rawEnd) {
+            // Whole values and members that have arrived go in a loop of
+            // their own; the steps below take what it leaves.
+            if (k.token == Skip::Token::none) {
+                if (passQuickly())
+                    return true;
+                if (m_fault != Fault::none || m_rawAt == m_rawEnd)
+                    return false;
+            }
             if (k.token == Skip::Token::string) {
                 passDropped();
                 if (m_fault != Fault::none || m_rawAt == m_rawEnd)
@@ -802,7 +824,7 @@ private:
             }
             ++m_rawAt;
             if (space(c)) {
-                m_rawAt = spaceRun(m_rawAt);
+                m_rawAt = spaces(m_rawAt);
                 continue;
             }
             using Expect = Skip::Expect;
@@ -869,6 +891,286 @@ private:
                 return false;
         }
         return false;
+    }
+
+    // After a dropped member, whether the next (all in what has arrived) is
+    // another whose key the builder drops, with a key of plain ASCII: if so,
+    // its key is passed, costing what it would held, and its value is next.
+    bool nextMemberDropped()
+    {
+        const char* const raw = m_raw.data();
+        size_t at = m_rawAt;
+        at = spaces(at);
+        if (at == m_rawEnd || raw[at] != ',')
+            return false;
+        at = spaces(at + 1);
+        if (at == m_rawEnd || raw[at] != '"')
+            return false;
+        const size_t from = ++at;
+        const size_t last = std::min(m_rawEnd, from + longestKey);
+        while (at < last && plain(raw[at]))
+            ++at;
+        if (at == last || raw[at] != '"' || !m_builder.drops(std::string_view(raw + from, at - from)))
+            return false;
+        if (!m_builder.passOver(true))
+            return fail(Fault::refused);
+        m_rawAt = at + 1;
+        m_skip = {};
+        m_skipping = true;
+        return true;
+    }
+
+    // Printable ASCII other than '"' and '\\': a string's character as it
+    // stands.
+    static bool plain(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+    static constexpr size_t none = SIZE_MAX;
+
+    // Passes the values and members of the dropped value that have arrived
+    // whole, each checked as the parser would check it and costing what it
+    // would held, in a loop of its own; stops before anything it does not
+    // take at once (a value cut by the end of what has arrived, a long
+    // number, an escape the steps below check, a fault), which the steps of
+    // passValue then take. True when the dropped value itself has ended.
+    bool passQuickly()
+    {
+        using Expect = Skip::Expect;
+        Skip& k = m_skip;
+        const char* const raw = m_raw.data();
+        const int64_t depth = m_builder.depth() + int64_t(k.objects.size());
+        for (;;) {
+            size_t at = spaces(m_rawAt);
+            if (at == m_rawEnd)
+                return false;
+            uint64_t cost = 0;
+            const bool inObject = !k.objects.empty() && k.objects.back();
+            switch (k.expect) {
+            case Expect::colon:
+                if (raw[at] != ':')
+                    return false;
+                at = spaces(at + 1);
+                break;
+            case Expect::value:
+            case Expect::valueOrClose: break;
+            case Expect::key:
+            case Expect::keyOrClose:
+            case Expect::commaOrClose:
+                if (k.expect == Expect::commaOrClose) {
+                    if (raw[at] != ',')
+                        return false;
+                    at = spaces(at + 1);
+                }
+                if (inObject) {
+                    at = quickKey(at, cost);
+                    if (at == none)
+                        return false;
+                }
+                break;
+            }
+            at = quickValue(at, depth, cost);
+            if (at == none || cost > m_builder.budgetLeft())
+                return false;
+            m_builder.passOver(cost);
+            m_rawAt = at;
+            if (k.expect != Expect::commaOrClose && valuePassed())
+                return true;
+        }
+    }
+
+    // A member's key, its colon and what follows it, from `at`: where its
+    // value starts, or none.
+    size_t quickKey(size_t at, uint64_t& cost)
+    {
+        if (at == m_rawEnd || m_raw[at] != '"')
+            return none;
+        at = quickString(at + 1);
+        if (at == none)
+            return none;
+        cost += Builder::keyCost;
+        at = spaces(at + 1);
+        if (at == m_rawEnd || m_raw[at] != ':')
+            return none;
+        return spaces(at + 1);
+    }
+
+    // A whole value from `at`, within `depth` containers: where it ends, or
+    // none. Its cost and its keys' are added to `cost`.
+    size_t quickValue(size_t at, int64_t depth, uint64_t& cost)
+    {
+        const char* const raw = m_raw.data();
+        if (at >= m_rawEnd)
+            return none;
+        cost += Builder::valueCost;
+        const char c = raw[at];
+        if (c == '"') {
+            const size_t close = quickString(at + 1);
+            return close == none ? none : close + 1;
+        }
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return quickNumber(at);
+        if (c == 't' || c == 'f' || c == 'n') {
+            const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+            if (m_rawEnd - at < word.size() || std::memcmp(raw + at, word.data(), word.size()) != 0)
+                return none;
+            return at + word.size();
+        }
+        if (c != '[' && c != '{')
+            return none;
+        if (depth >= json::maxNesting)
+            return none;
+        const bool object = c == '{';
+        const char closing = object ? '}' : ']';
+        at = spaces(at + 1);
+        if (at == m_rawEnd)
+            return none;
+        if (raw[at] == closing)
+            return at + 1;
+        for (;;) {
+            if (object) {
+                at = quickKey(at, cost);
+                if (at == none)
+                    return none;
+            }
+            at = quickValue(at, depth + 1, cost);
+            if (at == none)
+                return none;
+            at = spaces(at);
+            if (at == m_rawEnd)
+                return none;
+            if (raw[at] == closing)
+                return at + 1;
+            if (raw[at] != ',')
+                return none;
+            at = spaces(at + 1);
+        }
+    }
+
+    // A string's characters from `at`, checked as the parser would check
+    // them: where its closing quote stands, or none.
+    size_t quickString(size_t at) const
+    {
+        const auto* const raw = reinterpret_cast<const uint8_t*>(m_raw.data());
+        const size_t end = m_rawEnd;
+        const auto hex = [&](size_t from) -> int32_t {
+            if (end - from < 4)
+                return -1;
+            uint32_t code = 0;
+            for (size_t i = from; i < from + 4; ++i) {
+                const uint8_t d = raw[i];
+                const int digit = d >= '0' && d <= '9' ? d - '0'
+                    : d >= 'a' && d <= 'f'             ? d - 'a' + 10
+                    : d >= 'A' && d <= 'F'             ? d - 'A' + 10
+                                                       : -1;
+                if (digit < 0)
+                    return -1;
+                code = code * 16 + uint32_t(digit);
+            }
+            return int32_t(code);
+        };
+        // Short strings byte by byte, long ones eight bytes at a time.
+        for (size_t shortEnd = std::min(end, at + 16); at < shortEnd && plain(char(raw[at]));)
+            ++at;
+        for (;;) {
+            if (at < end && plain(char(raw[at])))
+                at = plainRun(at);
+            if (at >= end)
+                return none;
+            const uint8_t c = raw[at];
+            if (c == '"')
+                return at;
+            if (c >= 0x20 && c < 0x80 && c != '\\') {
+                ++at;
+                continue;
+            }
+            if (c == '\\') {
+                if (at + 1 >= end)
+                    return none;
+                const uint8_t e = raw[at + 1];
+                if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+                    at += 2;
+                    continue;
+                }
+                if (e != 'u')
+                    return none;
+                const int32_t code = hex(at + 2);
+                if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF))
+                    return none;
+                at += 6;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    if (end - at < 2 || raw[at] != '\\' || raw[at + 1] != 'u')
+                        return none;
+                    const int32_t low = hex(at + 2);
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return none;
+                    at += 6;
+                }
+                continue;
+            }
+            // UTF-8 of two to four bytes, as the parser takes it.
+            uint8_t low = 0x80, high = 0xBF;
+            size_t continuations = 0;
+            if (c >= 0xC2 && c <= 0xDF)
+                continuations = 1;
+            else if (c >= 0xE0 && c <= 0xEF) {
+                continuations = 2;
+                low = c == 0xE0 ? 0xA0 : 0x80;
+                high = c == 0xED ? 0x9F : 0xBF;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                continuations = 3;
+                low = c == 0xF0 ? 0x90 : 0x80;
+                high = c == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return none;
+            }
+            if (end - at <= continuations)
+                return none;
+            for (size_t i = 1; i <= continuations; ++i) {
+                const uint8_t b = raw[at + i];
+                if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
+                    return none;
+            }
+            at += continuations + 1;
+        }
+    }
+
+    // A number from `at`, by its grammar, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
+    // no longer than the bound and with an exponent of two digits at most
+    // (so that it cannot pass the largest number): where it ends, or none.
+    size_t quickNumber(size_t at) const
+    {
+        const char* const raw = m_raw.data();
+        const size_t end = m_rawEnd, begin = at;
+        const auto digit = [&](size_t i) { return i < end && raw[i] >= '0' && raw[i] <= '9'; };
+        const auto digits = [&](size_t i) {
+            while (digit(i))
+                ++i;
+            return i;
+        };
+        if (at < end && raw[at] == '-')
+            ++at;
+        if (!digit(at))
+            return none;
+        at = raw[at] == '0' ? at + 1 : digits(at);
+        if (at < end && raw[at] == '.') {
+            const size_t from = at + 1;
+            at = digits(from);
+            if (at == from)
+                return none;
+        }
+        if (at < end && (raw[at] == 'e' || raw[at] == 'E')) {
+            ++at;
+            if (at < end && (raw[at] == '+' || raw[at] == '-'))
+                ++at;
+            const size_t from = at;
+            at = digits(from);
+            if (at == from || at - from > 2)
+                return none;
+        }
+        // A number cut by the end of what has arrived, or one the grammar
+        // refuses ("01", "1.2.3"), or a long one: the steps take it.
+        if (at >= end || numeric(raw[at]) || at - begin > m_longestNumber)
+            return none;
+        return at;
     }
 
     bool fail(Fault fault)
@@ -1032,6 +1334,10 @@ private:
         }
         return at;
     }
+
+    // Where the white space from `at` ends (none there, most often, is seen
+    // at once).
+    size_t spaces(size_t at) const { return at < m_rawEnd && space(m_raw[at]) ? spaceRun(at) : at; }
 
     // Where the run of white space that starts at `at` ends, whole words of
     // eight bytes at a time.

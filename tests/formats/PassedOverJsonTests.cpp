@@ -1,0 +1,123 @@
+// What the manifest's reader passes over (values and members under keys no
+// decoder reads) is checked as the JSON parser checks it: the text is refused
+// exactly when the parser refuses it, whatever the value, wherever it stands
+// and however the text arrives in pieces; and it costs the budget what it
+// would cost held.
+#include "formats/project/ProjectJson.hpp"
+#include "formats/streams/ByteStream.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace pixmoor;
+
+namespace {
+
+// Bytes handed out at most `piece` at a time, as an entry inflating may.
+class PieceStream final : public ByteStream {
+public:
+    PieceStream(std::string_view text, size_t piece)
+        : m_text(text)
+        , m_piece(piece)
+    {
+    }
+
+    size_t read(std::span<uint8_t> out) override
+    {
+        const size_t count = std::min({ out.size(), m_piece, m_text.size() - m_at });
+        std::memcpy(out.data(), m_text.data() + m_at, count);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_piece;
+    size_t m_at = 0;
+};
+
+projectJson::Read readManifest(std::string_view text, size_t piece, const projectJson::Bounds& bounds = {})
+{
+    PieceStream in(text, piece);
+    return projectJson::read(in, projectJson::Shape::manifest, bounds, projectJson::Keep::nothing);
+}
+
+const std::string parts = R"("parts": [{"file": "p", "name": "P"}])";
+
+// Where a value `V` stands passed over: under an unknown key, in a list and
+// in an object under one, under unknown keys one after another in the root,
+// and under an unknown key of a part.
+std::vector<std::string> placesOf(const std::string& value)
+{
+    const std::string& v = value;
+    return {
+        R"({"format": 1, "later": )" + v + ", " + parts + "}",
+        R"({"format": 1, "later": [0, )" + v + ", " + v + "], " + parts + "}",
+        R"({"format": 1, "later": {"a": )" + v + R"(, "b": )" + v + "}, " + parts + "}",
+        R"({"x": )" + v + R"(, "y" : )" + v + R"(,"z":)" + v + R"(, "format": 1, )" + parts + "}",
+        R"({"format": 1, "parts": [{"file": "p", "later": )" + v + R"(, "name": "P", "more": [)" + v + "]}]}",
+    };
+}
+
+const char* const values[] = {
+    // Numbers, as the grammar has them and not.
+    "0", "-0", "7", "-12", "1.5", "-1.5e3", "1E+2", "1e-2", "0.0", "1e99", "1e100", "1e308", "1e400", "-1e400",
+    "123456789012345678901234567890", "01", "-", "-01", "1.", ".5", "1e", "1e+", "+1", "1.2.3", "0x1", "1-", "2e3e4",
+    "1ee5", "00",
+    // Strings: escapes, surrogates, UTF-8 at its bounds, control characters.
+    R"("")", R"("a")", R"("\n")", R"("\"")", R"("\\")", R"("\/")", R"("\b\f\n\r\t")", R"("\u0041")",
+    R"("\uD83D\uDE00")", "\"\xC3\xA9\"", "\"\xE2\x82\xAC\"", "\"\xF0\x9F\x98\x80\"", "\"\x7F\"", R"("\x")",
+    R"("\u12")", R"("\u12G4")", R"("\uD83D")", R"("\uDE00")", R"("\uD83Dx")", R"("\uD83D\u0041")", "\"\t\"",
+    "\"\xC0\x80\"", "\"\xC2\x80\"", "\"\xED\xA0\x80\"", "\"\xED\x9F\xBF\"", "\"\xF5\x80\x80\x80\"", "\"\xE0\x80\x80\"",
+    "\"\xE0\xA0\x80\"", "\"\xF0\x80\x80\x80\"", "\"\xF0\x90\x80\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xC3\"",
+    "\"\xC3\x28\"", "\"a", "\"\x80\"",
+    // Literals.
+    "true", "false", "null", "tru", "nul", "falsey", "nulll",
+    // Lists and records, empty, nested, spaced, and broken.
+    "[]", "{}", "[ ]", "{ }", "[1,2]", "[[],[[]]]", R"({"a":1})", R"({"a":{"b":[1,"x",null,-2.5e-3]}})",
+    "[ 1 , 2 ]", R"({ "a" : [ ] , "b" : { } })", "[1,]", "[,1]", R"({"a"})", R"({"a":})", R"({"a" 1})", "{1:2}",
+    "[1 2]", R"({"a":1,})", R"([{"a":[{"b":{}}]}])", R"({"":""})", "[[[[[[[[[[0]]]]]]]]]]", "[[[[[[[[[[0]]]]]]]]]",
+    R"(["\uD83D\uDE00", "\u00e9", 1e5, true])", "[01]", "[1.]", R"({"a":tru})",
+};
+
+} // namespace
+
+TEST(PassedOverJson, IsRefusedExactlyWhereTheParserRefusesIt)
+{
+    for (const char* value : values)
+        for (const std::string& text : placesOf(value)) {
+            const bool parses = nlohmann::json::accept(text);
+            for (const size_t piece : { size_t(1), size_t(2), size_t(3), size_t(7), size_t(64 * 1024) }) {
+                const auto read = readManifest(text, piece);
+                EXPECT_EQ(read.verdict == projectJson::Verdict::fits, parses)
+                    << "value " << value << " in " << text << ", " << piece << " bytes at a time";
+            }
+        }
+}
+
+TEST(PassedOverJson, CostsWhatItWouldCostHeld)
+{
+    // What is passed over costs the same whether it arrives in one go or a
+    // byte at a time: each value and key what it would cost held.
+    const std::string list = R"(["a", "b", "c", "d"])";
+    const std::string dropped = R"({"format": 1, "later": )" + list + ", " + parts + "}";
+    const std::string plain = R"({"format": 1, )" + parts + "}";
+    const uint64_t base = readManifest(plain, 1 << 16).spent;
+    const uint64_t whole = readManifest(dropped, 1 << 16).spent;
+    EXPECT_EQ(readManifest(dropped, 1).spent, whole);
+    // A key and a list of four strings.
+    EXPECT_GT(whole, base + 5 * 16);
+
+    // Past the budget, the text is refused for it.
+    projectJson::Bounds bounds;
+    bounds.budget = whole - 1;
+    for (const size_t piece : { size_t(1), size_t(1 << 16) })
+        EXPECT_EQ(readManifest(dropped, piece, bounds).verdict, projectJson::Verdict::overBudget) << piece;
+    bounds.budget = whole;
+    EXPECT_EQ(readManifest(dropped, 1, bounds).verdict, projectJson::Verdict::fits);
+}
