@@ -48,7 +48,9 @@ public:
     bool skipping() const { return m_skipNext || m_skipDepth > 0; }
     // Whether the object being read keeps only the keys the decoders know:
     // a key there longer than any of them is dropped with its value.
-    bool filtersKeys() const { return !skipping() && knownKeys().has_value(); }
+    // (Such objects stand at odd depths: the root, a part or map, a tile
+    // property or metatile, a map layer.)
+    bool filtersKeys() const { return (m_depth & 1) == 1 && !skipping() && knownKeys().has_value(); }
     // A value or key passed over under a key no decoder reads, at what it
     // would cost held: false once that passes the budget.
     bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
@@ -124,10 +126,10 @@ public:
         }
         // A tile property or metatile: root, "parts", a part, "properties"
         // or "metatiles", the object.
-        if (m_depth == 4 && m_list == &m_parts) {
-            if (m_key[3] == "properties" && ++m_properties > m_bounds.properties)
+        if (m_depth == 4) {
+            if (m_partList == PartList::properties && ++m_properties > m_bounds.properties)
                 return refuse(Verdict::tooManyProperties);
-            if (m_key[3] == "metatiles" && ++m_metatiles > m_bounds.metatiles)
+            if (m_partList == PartList::metatiles && ++m_metatiles > m_bounds.metatiles)
                 return refuse(Verdict::tooManyMetatiles);
         }
         return element() && spend(valueCost) && open(nlohmann::json::object(), quiet);
@@ -149,7 +151,7 @@ public:
                                                 : nullptr;
         // A tile property's values: root, "parts", a part, "properties", a
         // property, "values".
-        const bool values = m_depth == 5 && m_list == &m_parts && m_key[3] == "properties" && m_key[5] == "values";
+        const bool values = m_depth == 5 && m_partList == PartList::properties && m_key[5] == "values";
         if (!element() || !spend(valueCost))
             return false;
         if (values) {
@@ -175,6 +177,21 @@ public:
             m_cellDepth = m_depth;
             m_cells = 0;
         }
+        // A metatile's entries or a tile property's choices: root, "parts",
+        // a part, "metatiles" or "properties", the object, the list.
+        if (m_depth == 6) {
+            if (m_partList == PartList::metatiles && m_key[5] == "entries")
+                m_counted = { &m_entries, m_bounds.entries, Verdict::tooManyEntries };
+            else if (m_partList == PartList::properties && m_key[5] == "choices")
+                m_counted = { &m_choices, m_bounds.choices, Verdict::tooManyChoices };
+            m_countDepth = m_counted.count ? m_depth : 0;
+        }
+        // A part's tile properties or metatiles: root, "parts", a part, the
+        // list.
+        if (m_depth == 4 && m_list == &m_parts)
+            m_partList = m_key[3] == "properties" ? PartList::properties
+                : m_key[3] == "metatiles"         ? PartList::metatiles
+                                                  : PartList::none;
         return true;
     }
     bool end_array() override
@@ -267,9 +284,9 @@ private:
                 return Keys(part);
             if (m_depth == 3 && m_list == &m_maps)
                 return Keys(map);
-            if (m_depth == 5 && m_list == &m_parts && m_key[3] == "properties")
+            if (m_depth == 5 && m_partList == PartList::properties)
                 return Keys(property);
-            if (m_depth == 5 && m_list == &m_parts && m_key[3] == "metatiles")
+            if (m_depth == 5 && m_partList == PartList::metatiles)
                 return Keys(metatile);
             return std::nullopt;
         }
@@ -300,7 +317,9 @@ private:
         case 4: fits = object; break;
         case 5:
             fits = !object
-                && (key(3, "properties") ? key(5, "choices") || key(5, "values") : key(5, "entries"));
+                && (m_partList == PartList::properties      ? key(5, "choices") || key(5, "values")
+                       : m_partList == PartList::metatiles ? key(5, "entries")
+                                                           : false);
             break;
         default: break;
         }
@@ -394,16 +413,12 @@ private:
     // an element of a metatile's entries or a tile property's choices (root,
     // "parts", a part, "metatiles" or "properties", the object, the list) is
     // counted.
-    bool element()
+    [[gnu::always_inline]] bool element()
     {
         if (m_gathering)
             return refuse(Verdict::notJson);
-        if (m_depth == 6 && m_list == &m_parts) {
-            if (m_key[3] == "metatiles" && m_key[5] == "entries" && ++m_entries > m_bounds.entries)
-                return refuse(Verdict::tooManyEntries);
-            if (m_key[3] == "properties" && m_key[5] == "choices" && ++m_choices > m_bounds.choices)
-                return refuse(Verdict::tooManyChoices);
-        }
+        if (m_countDepth != 0 && m_depth == m_countDepth && ++*m_counted.count > m_counted.bound)
+            return refuse(m_counted.verdict);
         return true;
     }
 
@@ -476,6 +491,12 @@ private:
         }
         if (m_depth == m_cellDepth)
             m_cellDepth = 0;
+        if (m_depth == m_countDepth) {
+            m_countDepth = 0;
+            m_counted = {};
+        }
+        if (m_depth == 4)
+            m_partList = PartList::none;
         if (m_build) {
             if (m_quietDepth == 0)
                 m_stack.pop_back();
@@ -515,6 +536,18 @@ private:
     uint64_t m_metatiles = 0;
     uint64_t m_entries = 0;
     uint64_t m_choices = 0;
+    // The list whose elements are counted (its depth, 0: none): a metatile's
+    // entries or a tile property's choices.
+    struct Counted {
+        uint64_t* count = nullptr;
+        uint64_t bound = 0;
+        Verdict verdict = Verdict::fits;
+    };
+    Counted m_counted;
+    int64_t m_countDepth = 0;
+    // The list of a part being read (at depth 4).
+    enum class PartList : uint8_t { none, properties, metatiles };
+    PartList m_partList = PartList::none;
     bool m_gathering = false;
     uint64_t m_gathered = 0;
     // The values of the list being gathered, grown as they come (at most
@@ -768,7 +801,7 @@ private:
     // parser would check it and passed over (its strings eight bytes at a
     // time where they are plain): true once it has ended, false when more
     // must arrive first or on a fault.
-    bool passValue()
+    [[gnu::noinline]] bool passValue()
     {
         Skip& k = m_skip;
         while (m_rawAt < m_rawEnd) {
@@ -896,7 +929,7 @@ private:
     // After a dropped member, whether the next (all in what has arrived) is
     // another whose key the builder drops, with a key of plain ASCII: if so,
     // its key is passed, costing what it would held, and its value is next.
-    bool nextMemberDropped()
+    [[gnu::noinline]] bool nextMemberDropped()
     {
         const char* const raw = m_raw.data();
         size_t at = m_rawAt;
