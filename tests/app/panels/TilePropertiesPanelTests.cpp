@@ -312,6 +312,45 @@ TEST(TilePropertiesPanel, AValuePastTheProjectsValueCountIsRefusedWithAnAlert)
     QTRY_VERIFY(!panel.findChild<QCheckBox*>(QStringLiteral("Tile value Water"))->isChecked());
 }
 
+TEST(TilePropertiesPanel, AMetatilePastTheProjectsMetatileCountIsRefusedWithAnAlert)
+{
+    // Another part holds all the metatiles a project may but one: the first
+    // saved here reaches the limit, the next passes it, changes nothing and
+    // says the limit.
+    ProjectPart other { "Other", tileSheet(), BrushModeSettings(), {},
+        std::vector<Metatile>(size_t(ProjectFileLimits().metatileCount) - 1) };
+    const PixelDocument shown = tileSheet();
+    std::vector<ProjectPart> parts;
+    parts.push_back(ProjectPart { "Shown", shown, BrushModeSettings(), {}, {} });
+    parts.push_back(std::move(other));
+    ArtworkDocument artwork(Project::fromParts(std::move(parts)).value());
+    EditorModel editor(shown, BrushModeSettings(), false);
+    QUndoStack stack;
+    TilePropertiesPanel panel(artwork, artwork.partIDs().front(), editor, &stack);
+    editor.setShowTileProperties(true);
+    panel.show();
+    editor.setSelection(PixelRegion { 0, 0, 16, 8 });
+    auto* name = panel.findChild<QLineEdit*>(QStringLiteral("Metatile name"));
+    auto* save = panel.findChild<QPushButton*>(QStringLiteral("Save metatile"));
+    ASSERT_TRUE(name && save);
+
+    name->setText(QStringLiteral("Door"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(artwork.project().parts().front().metatiles.size(), 1u);
+    EXPECT_EQ(panel.alert(), nullptr);
+    EXPECT_EQ(stack.count(), 1);
+
+    const uint64_t revision = artwork.revision();
+    name->setText(QStringLiteral("Window"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(artwork.revision(), revision);
+    EXPECT_EQ(artwork.project().parts().front().metatiles.size(), 1u);
+    EXPECT_EQ(stack.count(), 1);
+    ASSERT_NE(panel.alert(), nullptr);
+    EXPECT_EQ(panel.alert()->text(),
+        QStringLiteral("Changing the metatiles would make 65,537 metatiles; a project holds at most 65,536."));
+}
+
 TEST(TilePropertiesPanel, ChangesApplyWithoutAnUndoStack)
 {
     TilePropertiesFixture fixture(tileSheet(), false);
