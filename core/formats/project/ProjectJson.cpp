@@ -772,7 +772,7 @@ private:
                 }
                 m_numberLength = 0;
                 if (kind == spaceCharacter) {
-                    m_rawAt = spaces(m_rawAt);
+                    m_rawAt = spaceRun(m_rawAt);
                     if (m_afterSpace)
                         continue;
                     m_afterSpace = true;
@@ -801,7 +801,7 @@ private:
     // parser would check it and passed over (its strings eight bytes at a
     // time where they are plain): true once it has ended, false when more
     // must arrive first or on a fault.
-    [[gnu::noinline]] bool passValue()
+    [[gnu::noinline, gnu::cold]] bool passValue()
     {
         Skip& k = m_skip;
         while (m_rawAt < m_rawEnd) {
@@ -857,7 +857,7 @@ private:
             }
             ++m_rawAt;
             if (space(c)) {
-                m_rawAt = spaces(m_rawAt);
+                m_rawAt = spaceRun(m_rawAt);
                 continue;
             }
             using Expect = Skip::Expect;
@@ -929,7 +929,7 @@ private:
     // After a dropped member, whether the next (all in what has arrived) is
     // another whose key the builder drops, with a key of plain ASCII: if so,
     // its key is passed, costing what it would held, and its value is next.
-    [[gnu::noinline]] bool nextMemberDropped()
+    [[gnu::noinline, gnu::cold]] bool nextMemberDropped()
     {
         const char* const raw = m_raw.data();
         size_t at = m_rawAt;
