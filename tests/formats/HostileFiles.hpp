@@ -786,6 +786,11 @@ struct Case {
     // viewers do not keep).
     static constexpr uint64_t fewKiB = 64 * MiB;
     uint64_t editorMemory = fewKiB;
+    // Refused only once it has been read to a limit of counts or to the
+    // manifest's budget (in the release build only: unoptimised, under a
+    // sanitizer, three children of it pass their minute on a busy machine;
+    // the crafted refusals and the fuzz corpus take the same paths there).
+    bool readsToALimit = false;
 };
 
 // The names of the crafted files, in craftedFiles() order, known without
@@ -823,7 +828,7 @@ inline std::vector<Case> craftedFiles()
         { "PaddedManifest", paddedManifest(paddingBytes), true, true },
         { "PaddedMap", paddedMap(paddingBytes), true, true },
         // Past the limit of values, refused once it is passed.
-        { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB },
+        { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB, true },
         // Refused as the string passes the limit of text.
         { "LongPartName", longPartName(512 * MiB) },
         // Valid: what no decoder reads is passed over, never held.
@@ -845,7 +850,7 @@ inline std::vector<Case> craftedFiles()
         // A thousand names each within the limit of one, past the limit of
         // the texts together: the editor holds what it read up to there,
         // the viewers keep only the first part's.
-        { "LongPartNames", longPartNames(1000), false, false, 256 * MiB },
+        { "LongPartNames", longPartNames(1000), false, false, 256 * MiB, true },
         { "LongPartPaths", longPartPaths(1000) },
         // Valid: keys too long to be ones the reader knows are passed over
         // as their values are.
@@ -858,14 +863,18 @@ inline std::vector<Case> craftedFiles()
         // reader passes over costs the manifest's budget what it would cost
         // held, and is refused once it passes the budget; what it holds is
         // refused once it passes its count.
-        { "NumbersUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "0", ",1", denseBytes >> 20) },
-        { "ShortStringsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, R"("")", R"(,"a")", denseBytes >> 20) },
-        { "EmptyListsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "[]", ",[]", denseBytes >> 20) },
-        { "ManyShortUnknownKeys", denseManifest(DenseAt::rootKeys, "", R"("k": 0, )", denseBytes >> 21) },
+        { "NumbersUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "0", ",1", denseBytes >> 20), false, false,
+            Case::fewKiB, true },
+        { "ShortStringsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, R"("")", R"(,"a")", denseBytes >> 20),
+            false, false, Case::fewKiB, true },
+        { "EmptyListsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "[]", ",[]", denseBytes >> 20), false,
+            false, Case::fewKiB, true },
+        { "ManyShortUnknownKeys", denseManifest(DenseAt::rootKeys, "", R"("k": 0, )", denseBytes >> 21), false, false,
+            Case::fewKiB, true },
         { "MetatileEntriesPastTheLimit", denseManifest(DenseAt::metatileEntries, "0", ",0", denseBytes >> 20), false,
-            false, 192 * MiB },
+            false, 192 * MiB, true },
         { "ChoicesPastTheLimit", denseManifest(DenseAt::choices, R"("")", R"(,"a")", denseBytes >> 20), false, false,
-            192 * MiB },
+            192 * MiB, true },
         // Refused where the decoders read a string: nothing in it is held.
         { "ListsInAPartsName", denseManifest(DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0",
             denseBytes >> 20) },

@@ -81,12 +81,8 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     // child process of its own: its peak memory is the reader's alone, and
     // one that never ends is stopped at the child's ceiling of a minute.
     const hostile::Case& c = cases()[GetParam()];
-    // Refused only after 16 Mi values are read, in each of three children:
-    // unoptimised under the sanitizer, that passes a child's minute on a busy
-    // machine. The release build runs it; the fuzz corpus takes the same
-    // parser through the sanitizer.
-    if (PIXMOOR_ADDRESS_SANITIZER && c.name == "AGiBOfPropertyValues")
-        GTEST_SKIP() << "read to the values limit in the release build only";
+    if (PIXMOOR_ADDRESS_SANITIZER && c.readsToALimit)
+        GTEST_SKIP() << "read to a limit in the release build only";
     struct Reader {
         const char* name;
         std::function<bool()> opens;

@@ -40,6 +40,37 @@ bool outOfMemory(const ProjectError& error)
     return error.kind == ProjectError::Kind::outOfMemory;
 }
 
+constexpr size_t tileDataMetatiles = 65536;
+
+// A project whose manifest holds much tile data: 65,536 metatiles of 8 × 8
+// tiles and 1,024 choice properties of 64 choices (a manifest of some 200 MiB
+// held while it is read).
+const std::filesystem::path& tileDataProjectFile()
+{
+    static const scratch::RunFile file("tile-data.pixmoor", [](const std::filesystem::path& path) {
+        ProjectPart tiles { "Tiles", PixelDocument::blank(TargetMode::tiles4, 64, 64, true), {}, {}, {} };
+        for (size_t m = 0; m < tileDataMetatiles; ++m) {
+            std::vector<std::optional<TileEntry>> entries;
+            for (int64_t i = 0; i < 64; ++i)
+                entries.push_back(TileEntry::make((int64_t(m) + i) % 4096, i % 16));
+            tiles.metatiles.push_back(*Metatile::make("Metatile " + std::to_string(m), 8, 8, std::move(entries)));
+        }
+        std::vector<std::string> choices;
+        for (int c = 0; c < 64; ++c)
+            choices.push_back("Choice " + std::to_string(c));
+        for (int p = 0; p < 1024; ++p) {
+            TileProperty property("Property " + std::to_string(p), TileProperty::Kind::choice, choices);
+            property.values.assign(64, int64_t(p % 64));
+            tiles.properties.push_back(std::move(property));
+        }
+        const auto bytes = Project(std::move(tiles)).encoded();
+        if (bytes)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    });
+    return file.path();
+}
+
 } // namespace
 
 // The child's side: runs the step named in its environment under its limit.
@@ -64,6 +95,13 @@ TEST(OutOfMemoryChild, DISABLED_Step)
         const auto read = readDocumentFile(file, "Noise");
         if (read)
             leave(read->parts().front().document.frames().size() == 4 ? succeeded : failedOtherwise);
+        const auto* error = std::get_if<ProjectError>(&read.error());
+        leave(error && outOfMemory(*error) ? refusedForMemory : failedOtherwise, description(read.error()));
+    }
+    if (step == "open tile data") {
+        const auto read = readDocumentFile(file, "Tiles");
+        if (read)
+            leave(read->parts().front().metatiles.size() == tileDataMetatiles ? succeeded : failedOtherwise);
         const auto* error = std::get_if<ProjectError>(&read.error());
         leave(error && outOfMemory(*error) ? refusedForMemory : failedOtherwise, description(read.error()));
     }
@@ -102,3 +140,14 @@ TEST_P(OutOfMemory, EveryLimitEndsInSuccessOrTheRefusal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Project, OutOfMemory, ::testing::Values("open", "save"));
+
+TEST(OutOfMemory, AManifestOfMuchTileDataOpensOrIsRefusedForMemory)
+{
+    // Its values are freed as they are read, on a refusal too, without the
+    // memory the JSON library's own destructor asks for to free a large list.
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    child::expectEveryLimitSucceedsOrRefuses(stepTest, "open tile data", tileDataProjectFile(),
+        { 0, 16, 32, 48, 56, 64, 72, 80, 88, 96, 104, 112, 120, 128, 136, 144, 152, 160, 176, 192, 224, 256, 4096 },
+        "the tile data");
+}

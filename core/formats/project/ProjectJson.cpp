@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <optional>
 #include <span>
 #include <streambuf>
@@ -1543,8 +1544,14 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
     Builder builder(shape, bounds, keep, result);
     Text text(in, builder, bounds.text, bounds.number);
     std::istream stream(&text);
-    const bool parsed = nlohmann::json::sax_parse(stream, &builder);
-    Verdict verdict = builder.verdict();
+    bool parsed = false;
+    bool outOfMemory = false;
+    try {
+        parsed = nlohmann::json::sax_parse(stream, &builder);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    Verdict verdict = outOfMemory ? Verdict::outOfMemory : builder.verdict();
     if (text.fault() == Text::Fault::tooLong && verdict != Verdict::newerFormat)
         verdict = Verdict::tooLongText;
     else if (text.fault() == Text::Fault::tooLongNumber && verdict != Verdict::newerFormat)
@@ -1557,15 +1564,32 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
     else if (verdict == Verdict::fits && (!parsed || text.fault() != Text::Fault::none))
         verdict = Verdict::notJson;
     if (verdict != Verdict::fits) {
-        const int64_t format = builder.format();
-        result = Read();
+        release(result.value);
+        result.values = {};
         result.verdict = verdict;
-        result.format = format;
+        result.format = builder.format();
         return result;
     }
     result.spent = builder.spent();
     result.text = builder.text();
     return result;
+}
+
+void release(nlohmann::json& value) noexcept
+{
+    if (auto* list = value.get_ptr<nlohmann::json::array_t*>()) {
+        while (!list->empty()) {
+            release(list->back());
+            list->pop_back();
+        }
+    } else if (auto* members = value.get_ptr<nlohmann::json::object_t*>()) {
+        while (!members->empty()) {
+            const auto last = std::prev(members->end());
+            release(last->second);
+            members->erase(last);
+        }
+    }
+    value = nullptr;
 }
 
 std::vector<int64_t>* gatheredValues(const nlohmann::json& value, Read& read)

@@ -94,6 +94,8 @@ enum class Verdict : uint8_t {
     tooManyMetatiles,
     tooManyEntries,
     tooManyChoices,
+    // Memory ran out while the values were read.
+    outOfMemory,
 };
 
 // Where the text is a manifest, its tile properties' values are gathered
@@ -101,7 +103,17 @@ enum class Verdict : uint8_t {
 // index of its list in `values`.
 enum class Shape : uint8_t { manifest, map };
 
+// Frees `value` back to front, what it holds first, and never throws: the
+// library's own destructor gathers a large list's elements anew before it
+// frees them, which needs memory just where there may be none left.
+void release(nlohmann::json& value) noexcept;
+
 struct Read {
+    Read() = default;
+    Read(Read&&) = default;
+    Read& operator=(Read&&) = delete;
+    ~Read() { release(value); }
+
     Verdict verdict = Verdict::fits;
     // What the values cost, as the budget counts it, and what of it the
     // long strings hold (Bounds::textTotal) (when they fit).

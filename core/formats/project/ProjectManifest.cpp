@@ -55,7 +55,7 @@ Manifest manifest(nlohmann::json& root, projectJson::Read& read)
     result.parts.reserve(parts.size());
     for (nlohmann::json& element : parts) {
         result.parts.push_back(part(element, read));
-        element = nullptr; // what it held is in the part now
+        projectJson::release(element); // what it held is in the part now
     }
     if (const auto* maps = json::optional(root, "maps")) {
         json::expectArray(*maps);
