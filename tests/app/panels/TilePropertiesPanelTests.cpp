@@ -268,6 +268,32 @@ TEST(TilePropertiesPanel, MetatilesAreSavedFromTheSelectionAndDeletedUndoably)
     EXPECT_TRUE(fixture.part().metatiles.empty());
 }
 
+// The panel of a tile part with `properties`, in a project whose other part
+// brings it near a limit.
+struct BesideAnotherPart {
+    BesideAnotherPart(std::vector<TileProperty> properties, ProjectPart other)
+        : artwork(projectOf(shown, std::move(properties), std::move(other)))
+        , editor(shown, BrushModeSettings(), false)
+        , panel(artwork, artwork.partIDs().front(), editor, &stack)
+    {
+        editor.setShowTileProperties(true);
+        panel.show();
+    }
+    static Project projectOf(const PixelDocument& shown, std::vector<TileProperty> properties, ProjectPart other)
+    {
+        std::vector<ProjectPart> parts;
+        parts.push_back(ProjectPart { "Shown", shown, BrushModeSettings(), std::move(properties), {} });
+        parts.push_back(std::move(other)); // moved, not copied as a list of values would be
+        return Project::fromParts(std::move(parts)).value();
+    }
+
+    const PixelDocument shown = tileSheet();
+    QUndoStack stack;
+    ArtworkDocument artwork;
+    EditorModel editor;
+    TilePropertiesPanel panel;
+};
+
 TEST(TilePropertiesPanel, AValuePastTheProjectsValueCountIsRefusedWithAnAlert)
 {
     // Another part holds 64 properties set on every tile of the largest tile
@@ -279,18 +305,10 @@ TEST(TilePropertiesPanel, AValuePastTheProjectsValueCountIsRefusedWithAnAlert)
     ProjectPart other { "Other", tileSheet(), BrushModeSettings(), std::vector<TileProperty>(63, full), {} };
     other.properties.push_back(full);
     other.properties.back().values.pop_back();
-    const PixelDocument shown = tileSheet();
-    std::vector<TileProperty> properties { TileProperty("Solid", TileProperty::Kind::flag),
-        TileProperty("Water", TileProperty::Kind::flag) };
-    std::vector<ProjectPart> parts;
-    parts.push_back(ProjectPart { "Shown", shown, BrushModeSettings(), properties, {} });
-    parts.push_back(std::move(other)); // moved, not copied as a list of values would be
-    ArtworkDocument artwork(Project::fromParts(std::move(parts)).value());
-    EditorModel editor(shown, BrushModeSettings(), false);
-    QUndoStack stack;
-    TilePropertiesPanel panel(artwork, artwork.partIDs().front(), editor, &stack);
-    editor.setShowTileProperties(true);
-    panel.show();
+    BesideAnotherPart fixture(
+        { TileProperty("Solid", TileProperty::Kind::flag), TileProperty("Water", TileProperty::Kind::flag) },
+        std::move(other));
+    auto& [shown, stack, artwork, editor, panel] = fixture;
     editor.setSelection(PixelRegion { 0, 0, 8, 8 });
 
     panel.setValue(1, 0, "Solid");
@@ -317,18 +335,9 @@ TEST(TilePropertiesPanel, AMetatilePastTheProjectsMetatileCountIsRefusedWithAnAl
     // Another part holds all the metatiles a project may but one: the first
     // saved here reaches the limit, the next passes it, changes nothing and
     // says the limit.
-    ProjectPart other { "Other", tileSheet(), BrushModeSettings(), {},
-        std::vector<Metatile>(size_t(ProjectFileLimits().metatileCount) - 1) };
-    const PixelDocument shown = tileSheet();
-    std::vector<ProjectPart> parts;
-    parts.push_back(ProjectPart { "Shown", shown, BrushModeSettings(), {}, {} });
-    parts.push_back(std::move(other));
-    ArtworkDocument artwork(Project::fromParts(std::move(parts)).value());
-    EditorModel editor(shown, BrushModeSettings(), false);
-    QUndoStack stack;
-    TilePropertiesPanel panel(artwork, artwork.partIDs().front(), editor, &stack);
-    editor.setShowTileProperties(true);
-    panel.show();
+    BesideAnotherPart fixture({}, ProjectPart { "Other", tileSheet(), BrushModeSettings(), {},
+                                        std::vector<Metatile>(size_t(ProjectFileLimits().metatileCount) - 1) });
+    auto& [shown, stack, artwork, editor, panel] = fixture;
     editor.setSelection(PixelRegion { 0, 0, 16, 8 });
     auto* name = panel.findChild<QLineEdit*>(QStringLiteral("Metatile name"));
     auto* save = panel.findChild<QPushButton*>(QStringLiteral("Save metatile"));
