@@ -368,13 +368,13 @@ bool TilePropertiesPanel::changeProperties(
     return write(actionName, doing, std::move(properties), current ? current->metatiles : std::vector<Metatile>());
 }
 
-void TilePropertiesPanel::changeMetatiles(
+bool TilePropertiesPanel::changeMetatiles(
     const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change)
 {
     const ProjectPart* current = shownPart();
     std::vector<Metatile> metatiles = current ? current->metatiles : std::vector<Metatile>();
     change(metatiles);
-    write(actionName, "Changing the metatiles", current ? current->properties : std::vector<TileProperty>(),
+    return write(actionName, "Changing the metatiles", current ? current->properties : std::vector<TileProperty>(),
         std::move(metatiles));
 }
 
@@ -427,9 +427,10 @@ void TilePropertiesPanel::saveMetatile()
         selected.height, std::move(entries));
     if (!metatile)
         return;
-    changeMetatiles(QStringLiteral("Save Metatile"),
-        [&](std::vector<Metatile>& metatiles) { metatiles.push_back(std::move(*metatile)); });
-    m_metatileName->clear();
+    // A save refused at a limit keeps the name, as one that makes no metatile does.
+    if (changeMetatiles(QStringLiteral("Save Metatile"),
+            [&](std::vector<Metatile>& metatiles) { metatiles.push_back(std::move(*metatile)); }))
+        m_metatileName->clear();
 }
 
 void TilePropertiesPanel::deleteMetatile(const std::set<size_t>& positions)

@@ -72,7 +72,8 @@ private:
     // `doing` names the change as its refusal at a limit says it ("Adding a property").
     bool changeProperties(const QString& actionName, std::string_view doing,
         const std::function<void(std::vector<TileProperty>&)>& change);
-    void changeMetatiles(const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change);
+    // Whether the change was made (a change past a limit is refused with an alert).
+    bool changeMetatiles(const QString& actionName, const std::function<void(std::vector<Metatile>&)>& change);
     bool write(const QString& actionName, std::string_view doing, std::vector<TileProperty> properties,
         std::vector<Metatile> metatiles);
 

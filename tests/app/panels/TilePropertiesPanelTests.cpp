@@ -358,6 +358,8 @@ TEST(TilePropertiesPanel, AMetatilePastTheProjectsMetatileCountIsRefusedWithAnAl
     ASSERT_NE(panel.alert(), nullptr);
     EXPECT_EQ(panel.alert()->text(),
         QStringLiteral("Changing the metatiles would make 65,537 metatiles; a project holds at most 65,536."));
+    // The name stays to be saved once there is room.
+    EXPECT_EQ(name->text(), QStringLiteral("Window"));
 }
 
 TEST(TilePropertiesPanel, ChangesApplyWithoutAnUndoStack)
