@@ -163,9 +163,12 @@ void TextSettingsPanel::sync()
 bool TextSettingsPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_text) {
+        // A menu opening over the field (its context menu, the Edit menu)
+        // leaves it the keyboard: only a real move of focus ends the typing.
         if (event->type() == QEvent::FocusIn)
             m_view.setEditingText(true);
-        else if (event->type() == QEvent::FocusOut)
+        else if (event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             m_view.setEditingText(false);
     }
     return QWidget::eventFilter(watched, event);

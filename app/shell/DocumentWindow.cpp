@@ -1,6 +1,5 @@
 #include "app/shell/DocumentWindow.hpp"
 
-
 #include "app/controls/FileDialogs.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -9,11 +8,11 @@
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/EditorCommands.hpp"
 #include "app/shell/EditorToolbar.hpp"
-#include "app/shell/SaveConfirmation.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/SaveConfirmation.hpp"
 #include "app/shell/SaveIndicator.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
 #include "editor/EditorModel.hpp"
@@ -183,9 +182,8 @@ void DocumentWindow::buildMenus()
 {
     m_commands = new EditorCommands(
         [this] {
-            return EditorCommands::Focus {
-                m_project->focusedEditor(), m_project->focusedMapEditor(), m_project->focusedMapView()
-            };
+            return EditorCommands::Focus { m_project->focusedEditor(), m_project->focusedMapEditor(),
+                m_project->focusedMapView() };
         },
         this);
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -221,17 +219,11 @@ void DocumentWindow::buildMenus()
     m_commands->setWindowUndo(
         [this] { return m_undo.canUndo() && m_undo.undoText() == QLatin1String(EditorModel::documentSetupAction); },
         [this] { m_undo.undo(); });
-    QAction* undo = m_commands->action(MenuCommand::undo);
-    connect(&m_undo, &QUndoStack::indexChanged, m_commands, &EditorCommands::refresh);
     // The items name the step they undo or redo, as the history names it.
-    QAction* redo = m_commands->action(MenuCommand::redo);
-    const auto name = [](const QString& verb, const QString& step) {
-        return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
-    };
-    connect(&m_undo, &QUndoStack::undoTextChanged, undo,
-        [undo, name](const QString& step) { undo->setText(name(QStringLiteral("Undo"), step)); });
-    connect(&m_undo, &QUndoStack::redoTextChanged, redo,
-        [redo, name](const QString& step) { redo->setText(name(QStringLiteral("Redo"), step)); });
+    m_commands->setStepNames([this](bool redoing) { return redoing ? m_undo.redoText() : m_undo.undoText(); });
+    connect(&m_undo, &QUndoStack::indexChanged, m_commands, &EditorCommands::refresh);
+    connect(&m_undo, &QUndoStack::undoTextChanged, m_commands, &EditorCommands::refresh);
+    connect(&m_undo, &QUndoStack::redoTextChanged, m_commands, &EditorCommands::refresh);
     m_commands->addMenus(menuBar());
     addSidebarItem();
     addSaveIndicator();

@@ -6,11 +6,16 @@
 #include "editor/EditorModel.hpp"
 #include "editor/MapEditorModel.hpp"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +35,115 @@ void setBrushSize(EditorModel& target, int64_t size)
     PaintSettings settings = target.settings();
     settings.brushSize = std::clamp<int64_t>(size, 1, 32);
     target.setSettings(settings);
+}
+
+// The text field that has the keyboard (a spin box's through its own line),
+// for the standard Edit items that act on it while the editor takes text.
+struct TextField {
+    QLineEdit* line = nullptr;
+    QPlainTextEdit* plain = nullptr;
+    QTextEdit* rich = nullptr;
+
+    static TextField focused()
+    {
+        QWidget* widget = QApplication::focusWidget();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+            widget = spin->findChild<QLineEdit*>();
+        TextField field;
+        field.line = qobject_cast<QLineEdit*>(widget);
+        field.plain = qobject_cast<QPlainTextEdit*>(widget);
+        field.rich = qobject_cast<QTextEdit*>(widget);
+        return field;
+    }
+
+    bool readOnly() const
+    {
+        return line ? line->isReadOnly() : plain ? plain->isReadOnly() : !rich || rich->isReadOnly();
+    }
+
+    bool hasSelection() const
+    {
+        return line ? line->hasSelectedText()
+            : plain ? plain->textCursor().hasSelection()
+                    : rich && rich->textCursor().hasSelection();
+    }
+
+    bool isEmpty() const
+    {
+        return line ? line->text().isEmpty()
+            : plain ? plain->document()->isEmpty()
+                    : !rich || rich->document()->isEmpty();
+    }
+
+    // Whether the field's own item would act now.
+    bool can(MenuCommand command) const
+    {
+        using C = MenuCommand;
+        switch (command) {
+        case C::undo:
+            return !readOnly()
+                && (line ? line->isUndoAvailable() : (plain ? plain->document() : rich->document())->isUndoAvailable());
+        case C::redo:
+            return !readOnly()
+                && (line ? line->isRedoAvailable() : (plain ? plain->document() : rich->document())->isRedoAvailable());
+        case C::cut: return !readOnly() && hasSelection() && (!line || line->echoMode() == QLineEdit::Normal);
+        case C::copy: return hasSelection() && (!line || line->echoMode() == QLineEdit::Normal);
+        case C::paste: return !readOnly() && !QGuiApplication::clipboard()->text().isEmpty();
+        case C::selectAll: return (line || plain || rich) && !isEmpty();
+        default: return false;
+        }
+    }
+
+    void run(MenuCommand command) const
+    {
+        using C = MenuCommand;
+        if (!can(command))
+            return;
+        switch (command) {
+        case C::undo: line ? line->undo() : plain ? plain->undo() : rich->undo(); break;
+        case C::redo: line ? line->redo() : plain ? plain->redo() : rich->redo(); break;
+        case C::cut: line ? line->cut() : plain ? plain->cut() : rich->cut(); break;
+        case C::copy: line ? line->copy() : plain ? plain->copy() : rich->copy(); break;
+        case C::paste: line ? line->paste() : plain ? plain->paste() : rich->paste(); break;
+        case C::selectAll: line ? line->selectAll() : plain ? plain->selectAll() : rich->selectAll(); break;
+        default: break;
+        }
+    }
+
+    // Delete: the selection goes without reaching the clipboard.
+    bool canDelete() const { return !readOnly() && hasSelection(); }
+    void deleteSelection() const
+    {
+        if (!canDelete())
+            return;
+        if (line) {
+            line->del();
+            return;
+        }
+        QTextCursor cursor = plain ? plain->textCursor() : rich->textCursor();
+        cursor.removeSelectedText();
+        plain ? plain->setTextCursor(cursor) : rich->setTextCursor(cursor);
+    }
+};
+
+// The Edit items that stand for the text field's own while it has the keyboard.
+bool isFieldCommand(MenuCommand command)
+{
+    using C = MenuCommand;
+    return command == C::undo || command == C::redo || command == C::cut || command == C::copy || command == C::paste
+        || command == C::selectAll;
+}
+
+// The Edit items left out while a text field has the keyboard.
+bool isHiddenWhileTyping(MenuCommand command)
+{
+    using C = MenuCommand;
+    return command == C::deselect || command == C::applyPreview || command == C::cancelPreview;
+}
+
+bool takesText(const EditorModel* editor)
+{
+    return editor && editor->textInputFocused();
 }
 
 } // namespace
@@ -70,8 +184,12 @@ QAction* EditorCommands::add(QMenu* menu, const QString& title, MenuCommand comm
     connect(item, &QAction::triggered, this, [this, command, act = std::move(act)] {
         // Checked again: the state may have moved since the menu was refreshed.
         EditorModel* editor = target();
-        if (editor && commandEnabled(command, editor))
+        if (takesText(editor)) {
+            if (isFieldCommand(command))
+                TextField::focused().run(command);
+        } else if (editor && commandEnabled(command, editor)) {
             act(*editor);
+        }
         scheduleRefresh();
     });
     m_actions.emplace(command, item);
@@ -116,9 +234,21 @@ void EditorCommands::setWindowUndo(std::function<bool()> canWindowUndo, std::fun
     scheduleRefresh();
 }
 
+void EditorCommands::setStepNames(std::function<QString(bool)> stepName)
+{
+    m_stepName = std::move(stepName);
+    scheduleRefresh();
+}
+
+bool EditorCommands::windowUndoAllowed(const EditorModel* editor) const
+{
+    // The editor's refusals hold for the window's step as for its own.
+    return m_canWindowUndo && m_canWindowUndo() && !takesText(editor) && !(editor && editor->isPlaying());
+}
+
 void EditorCommands::undo()
 {
-    if (m_canWindowUndo && m_canWindowUndo()) {
+    if (windowUndoAllowed(target())) {
         m_windowUndo();
         scheduleRefresh();
         return;
@@ -136,7 +266,9 @@ void EditorCommands::step(bool redoing)
     const MenuCommand command = redoing ? MenuCommand::redo : MenuCommand::undo;
     const Focus focus = m_focus ? m_focus() : Focus {};
     if (EditorModel* editor = targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get())) {
-        if (commandEnabled(command, editor))
+        if (takesText(editor))
+            TextField::focused().run(command);
+        else if (commandEnabled(command, editor))
             redoing ? editor->redo() : editor->undo();
     } else if (commandEnabled(command, nullptr, focus.map)) {
         redoing ? focus.map->redo() : focus.map->undo();
@@ -161,6 +293,13 @@ void EditorCommands::addEditItems(QMenu* edit)
         edit, QStringLiteral("Copy"), MenuCommand::copy, [](EditorModel& t) { t.copySelection(); }, QKeySequence::Copy);
     add(
         edit, QStringLiteral("Paste"), MenuCommand::paste, [](EditorModel& t) { t.paste(); }, QKeySequence::Paste);
+    m_fieldDelete = edit->addAction(QStringLiteral("Delete"), this, [this] {
+        if (takesText(target()))
+            TextField::focused().deleteSelection();
+        scheduleRefresh();
+    });
+    m_fieldDelete->setObjectName(QStringLiteral("Delete"));
+    m_fieldDelete->setVisible(false);
     add(
         edit, QStringLiteral("Select All"), MenuCommand::selectAll, [](EditorModel& t) { t.selectAll(); },
         QKeySequence::SelectAll);
@@ -319,10 +458,32 @@ void EditorCommands::refresh()
     const Focus focus = m_focus ? m_focus() : Focus {};
     EditorModel* editor = targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get());
     follow(editor);
-    for (const auto& [command, item] : m_actions)
-        item->setEnabled(commandEnabled(command, editor, focus.map));
-    if (m_canWindowUndo && m_canWindowUndo())
+    // While the editor takes text, Edit's Undo, Redo and pasteboard items are
+    // the text field's own and its preview items are left out.
+    const bool typing = takesText(editor);
+    const TextField field = typing ? TextField::focused() : TextField {};
+    for (const auto& [command, item] : m_actions) {
+        item->setEnabled(
+            typing && isFieldCommand(command) ? field.can(command) : commandEnabled(command, editor, focus.map));
+        if (isHiddenWhileTyping(command))
+            item->setVisible(!typing);
+    }
+    if (m_fieldDelete) {
+        m_fieldDelete->setVisible(typing);
+        m_fieldDelete->setEnabled(typing && field.canDelete());
+    }
+    if (windowUndoAllowed(editor))
         action(MenuCommand::undo)->setEnabled(true);
+    // The items name the step they take, as the history names it; the
+    // field's own are plain.
+    const auto name = [this, typing](const QString& verb, bool redoing) {
+        const QString step = typing || !m_stepName ? QString() : m_stepName(redoing);
+        return step.isEmpty() ? verb : verb + QLatin1Char(' ') + step;
+    };
+    if (QAction* undoItem = action(MenuCommand::undo))
+        undoItem->setText(name(QStringLiteral("Undo"), false));
+    if (QAction* redoItem = action(MenuCommand::redo))
+        redoItem->setText(name(QStringLiteral("Redo"), true));
 
     const auto check = [this](MenuCommand command, bool on) {
         if (QAction* item = action(command))

@@ -56,8 +56,13 @@ public:
     void refresh();
     // Undo and Redo: the target editor's, else the focused map editor's.
     // A step of the window's own that no editor undoes (the Document Setup)
-    // goes through `windowUndo` when `canWindowUndo` says it is next.
+    // goes through `windowUndo` when `canWindowUndo` says it is next, under
+    // the editor's own rule: never while its text field has the keyboard
+    // (Undo is then the field's) nor while its frames play.
     void setWindowUndo(std::function<bool()> canWindowUndo, std::function<void()> windowUndo);
+    // The name of the step Undo (false) or Redo (true) would take, shown after
+    // the verb; empty for none.
+    void setStepNames(std::function<QString(bool redoing)> stepName);
     void undo();
     void redo();
 
@@ -68,12 +73,17 @@ private:
     QAction* addZoom(QMenu* menu, const QString& title, MenuCommand command, std::function<void(EditorModel&)> act,
         std::function<void(MapEditorView&)> mapAct, const QList<QKeySequence>& shortcuts);
     void step(bool redoing);
+    // Whether the window's own step may go now, for the target editor.
+    bool windowUndoAllowed(const EditorModel* editor) const;
     void scheduleRefresh();
     void follow(EditorModel* target);
 
     FocusReader m_focus;
     std::function<bool()> m_canWindowUndo;
     std::function<void()> m_windowUndo;
+    std::function<QString(bool)> m_stepName;
+    // The standard Delete of a text field, shown only while one has the keyboard.
+    QAction* m_fieldDelete = nullptr;
     std::multimap<MenuCommand, QAction*> m_actions;
     std::map<int, QAction*> m_tools;
     QActionGroup* m_antialias = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/EditorModel.hpp"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,8 +55,13 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-            m_editor->setTextInputFocused(event->type() == QEvent::FocusIn);
+        // A menu or popup opening over the field leaves it the keyboard's
+        // (Edit's items then act on it): only a real move of focus counts.
+        if (m_editor && event->type() == QEvent::FocusIn)
+            m_editor->setTextInputFocused(true);
+        else if (m_editor && event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            m_editor->setTextInputFocused(false);
         return false;
     }
 

@@ -11,6 +11,7 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/CustomizeToolbarDialog.hpp"
 #include "app/shell/DocumentWindow.hpp"
+#include "app/shell/EditorCommands.hpp"
 #include "app/shell/EditorToolbar.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -134,7 +136,6 @@ protected:
                 return item->menu();
         return nullptr;
     }
-
 };
 
 NewDocumentChoice storedNextChoice()
@@ -230,7 +231,8 @@ TEST_P(DocumentSetupUndo, SidePanelUndoLeavesItAndEditUndoUndoesItOnce)
     QToolButton* undo = panelUndo(*window);
     ASSERT_NE(undo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
-    testing::saveScreenShot(QString::fromLatin1(GetParam() ? "side-panel-after-import" : "side-panel-after-new-document"));
+    testing::saveScreenShot(
+        QString::fromLatin1(GetParam() ? "side-panel-after-import" : "side-panel-after-new-document"));
     // Clicked all the same (a disabled button takes no click; the rule is the
     // editor's, so it is asked directly too).
     QTest::mouseClick(undo, Qt::LeftButton);
@@ -286,6 +288,171 @@ TEST_P(DocumentSetupUndo, SidePanelUndoStopsAtItAfterAStroke)
     EXPECT_EQ(window->artwork().project(), setUp);
     EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
     EXPECT_NE(action(*window, QStringLiteral("Undo Document Setup")), nullptr);
+}
+
+// Runs an Edit menu item as a user does: the menu opened over the window
+// (a popup, so the field keeps the keyboard) and the item clicked.
+bool clickEditItem(DocumentWindow& window, const QString& title)
+{
+    QMenu* edit = nullptr;
+    for (QAction* item : window.menuBar()->actions())
+        if (item->menu() && item->menu()->title() == QStringLiteral("&Edit"))
+            edit = item->menu();
+    if (!edit)
+        return false;
+    QWidget* active = QApplication::activeWindow();
+    edit->popup(window.mapToGlobal(QPoint(20, 20)));
+    if (!QTest::qWaitFor([&] { return edit->isVisible(); }, eventCeilingMs))
+        return false;
+    QAction* chosen = nullptr;
+    for (QAction* item : edit->actions())
+        if (item->text() == title && item->isVisible() && item->isEnabled())
+            chosen = item;
+    if (!chosen) {
+        edit->hide();
+        return false;
+    }
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(chosen).center());
+    if (!QTest::qWaitFor([&] { return !edit->isVisible(); }, eventCeilingMs))
+        return false;
+    // The offscreen platform activates every window it shows, menus too; a
+    // desktop gives the activation back when the menu closes: so here.
+    flushPostedEvents();
+    if (active && QApplication::activeWindow() != active)
+        active->activateWindow();
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == active; }, eventCeilingMs);
+}
+
+// The text fields that make the editor take text: the text tool's, in its
+// options popover, and the frame bar's delay field.
+enum class TypingField { textTool, frameDelay };
+
+class EditUndoWhileTyping : public DocumentWindowTest, public ::testing::WithParamInterface<TypingField> { };
+
+// With a text field of the editor focused, Edit's Undo is the field's own: it
+// undoes the typing, never the import, and the preview items are left out.
+TEST_P(EditUndoWhileTyping, EditUndoActsOnTheFieldAndKeepsTheImport)
+{
+    QSettings settings;
+    storedNextChoice().save(settings);
+    DocumentWindow* window = setUpAsAUserDoes(true);
+    ASSERT_NE(window, nullptr);
+    flushPostedEvents();
+    ASSERT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    const PixelDocument imported = window->artwork().project().parts().front().document;
+    const int steps = window->undoStack().count();
+    EditorModel& editor = *window->projectWindow().focusedEditor();
+
+    QWidget* field = nullptr;
+    if (GetParam() == TypingField::textTool) {
+        editor.selectTool(PaintTool::text);
+        flushPostedEvents();
+        QToolButton* options = nullptr;
+        for (QToolButton* button : window->findChildren<QToolButton*>())
+            if (button->text() == QStringLiteral("Text settings") && button->isVisible())
+                options = button;
+        ASSERT_NE(options, nullptr);
+        options->click();
+        QPlainTextEdit* text = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QPlainTextEdit* found : window->findChildren<QPlainTextEdit*>())
+                if (found->accessibleName() == QStringLiteral("Text to draw") && found->isVisible())
+                    text = found;
+            return text != nullptr;
+        }));
+        field = text;
+    } else {
+        editor.setShowFrames(true);
+        QLineEdit* delay = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            delay = window->findChild<QLineEdit*>(QStringLiteral("Frame delay"));
+            return delay && delay->isVisible();
+        }));
+        field = delay;
+    }
+    field->activateWindow();
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitFor([&] { return editor.textInputFocused() && field->hasFocus(); }));
+    QTest::keyClicks(field, QStringLiteral("12"));
+    const auto typed = [&] {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            return line->text();
+        return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+    };
+    const QString before = typed();
+    ASSERT_TRUE(before.contains(QStringLiteral("12")));
+
+    // The menu offers the field's plain Undo, not the window's step, and
+    // leaves Deselect and the preview items out.
+    window->commands().refresh();
+    EXPECT_EQ(action(*window, QStringLiteral("Undo Document Setup")), nullptr);
+    EXPECT_FALSE(window->commands().action(MenuCommand::deselect)->isVisible());
+    EXPECT_FALSE(window->commands().action(MenuCommand::applyPreview)->isVisible());
+    EXPECT_FALSE(window->commands().action(MenuCommand::cancelPreview)->isVisible());
+    ASSERT_TRUE(clickEditItem(*window, QStringLiteral("Undo")));
+    flushPostedEvents();
+    EXPECT_NE(typed(), before);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(editor.textInputFocused());
+    EXPECT_EQ(window->artwork().project().parts().front().document, imported);
+    EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    EXPECT_EQ(window->undoStack().count(), steps);
+
+    // Select All and Cut act on the field too.
+    ASSERT_TRUE(clickEditItem(*window, QStringLiteral("Redo")));
+    EXPECT_EQ(typed(), before);
+    ASSERT_TRUE(clickEditItem(*window, QStringLiteral("Select All")));
+    ASSERT_TRUE(clickEditItem(*window, QStringLiteral("Delete")));
+    EXPECT_TRUE(typed().isEmpty());
+    EXPECT_EQ(window->artwork().project().parts().front().document, imported);
+
+    // Focus gone, the window's step is Edit's Undo again.
+    field->clearFocus();
+    ASSERT_TRUE(waitFor([&] { return !editor.textInputFocused(); }));
+    window->commands().refresh();
+    QAction* undoSetup = action(*window, QStringLiteral("Undo Document Setup"));
+    ASSERT_NE(undoSetup, nullptr);
+    EXPECT_TRUE(undoSetup->isEnabled());
+    EXPECT_TRUE(window->commands().action(MenuCommand::deselect)->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EditUndoWhileTyping, ::testing::Values(TypingField::textTool, TypingField::frameDelay),
+    [](const ::testing::TestParamInfo<TypingField>& info) {
+        return std::string(info.param == TypingField::textTool ? "TextTool" : "FrameDelay");
+    });
+
+// While the frames of an imported animation play, Edit's Undo is disabled and
+// does nothing: the editor refuses its steps then, and the window's with them.
+TEST_F(DocumentWindowTest, EditUndoIsDisabledWhileFramesPlay)
+{
+    DocumentWindow* window = newWindow();
+    auto animation = EditorModel::makeShared(PixelDocument(TargetMode::next320), BrushModeSettings(), false);
+    animation->addFrame(true);
+    ASSERT_EQ(animation->document().frames().size(), 2u);
+    window->applySetup(animation->document());
+    flushPostedEvents();
+    ASSERT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+    const Project setUp = window->artwork().project();
+    EditorModel& editor = *window->projectWindow().focusedEditor();
+
+    editor.startPlayback();
+    ASSERT_TRUE(editor.isPlaying());
+    flushPostedEvents();
+    QAction* undo = window->commands().action(MenuCommand::undo);
+    window->commands().refresh();
+    EXPECT_FALSE(undo->isEnabled());
+    window->commands().undo();
+    undo->trigger();
+    flushPostedEvents();
+    EXPECT_EQ(window->artwork().project().parts().front().document.frames().size(), 2u);
+    EXPECT_EQ(window->undoStack().undoText(), QStringLiteral("Document Setup"));
+
+    editor.stopPlayback();
+    window->commands().refresh();
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_NE(window->artwork().project(), setUp);
+    EXPECT_FALSE(window->undoStack().canUndo());
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, DocumentSetupUndo, ::testing::Values(true, false),
