@@ -3,12 +3,22 @@
 #include "app/controls/SheetHost.hpp"
 #include "app/look/SheetPlacer.hpp"
 
+#include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QTreeView>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -24,15 +34,86 @@ bool isFolder(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-// Qt's own dialog, never the platform's: a platform's dialog opens where its
-// toolkit puts it, at times before it knows its size, half off the screen. As
-// a sheet it is laid out at its size within the screen and placed over its
-// window before it shows.
+// Gives the details view of Qt's own dialog columns as wide as what they
+// show: the size, type and date whole, the name taking the rest (and the
+// dialog widened, within its screen, to leave the name room).
+class DetailColumns : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            fit(static_cast<QFileDialog*>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The name stretches, the others take their contents' width; again
+    // whenever the model's columns come anew (a reset forgets the modes of
+    // single columns, not the header's own).
+    static void setModes(QHeaderView* header)
+    {
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        if (header->count() > 0)
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+
+    void fit(QFileDialog* dialog)
+    {
+        if (dialog->testAttribute(Qt::WA_DontShowOnScreen))
+            return;
+        resizeSheetWithinScreen(dialog, dialog->size());
+        auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!details)
+            return;
+        QHeaderView* header = details->header();
+        setModes(header);
+        if (!m_following) {
+            m_following = true;
+            connect(header, &QHeaderView::sectionCountChanged, this, [header] { setModes(header); });
+        }
+        // The folder's rows arrive after the dialog shows: until then the
+        // room is reckoned from what the columns commonly hold.
+        const QFontMetrics metrics(details->font());
+        const int padding = 2 * details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 12;
+        const std::array<QString, 3> common { QStringLiteral("999.9 KiB"), QStringLiteral("PNG image"),
+            QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) };
+        int others = 0;
+        for (int column = 1; column < header->count(); ++column) {
+            const int held = size_t(column - 1) < common.size()
+                ? metrics.horizontalAdvance(common[size_t(column - 1)]) + padding
+                : 0;
+            others += std::max({ header->sectionSizeHint(column),
+                static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column), held });
+        }
+        // Room for a name beside them, as much again as half of them take.
+        if (QLayout* layout = dialog->layout())
+            layout->activate();
+        const int wanted = dialog->width() - details->viewport()->width() + others + others / 2;
+        if (dialog->width() < wanted)
+            resizeSheetWithinScreen(dialog, QSize(std::min(wanted, dialog->maximumWidth()), dialog->height()));
+    }
+
+    bool m_following = false;
+};
+
+// Where Qt's platform theme or the desktop's portal gives a file dialog of
+// its own, Qt shows that one, window-modal over its window, and places it as
+// the desktop does. Qt's own dialog, where it is the one used, is laid out
+// within the screen and placed over its window before it shows, as a sheet
+// (the placer leaves a dialog that does not show on screen alone).
 void makeFileSheet(QFileDialog* dialog)
 {
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     makeSheet(dialog);
-    resizeSheetWithinScreen(dialog, dialog->size());
+    const QString name = QStringLiteral("Detail columns");
+    if (!dialog->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        auto* columns = new DetailColumns(dialog);
+        columns->setObjectName(name);
+        dialog->installEventFilter(columns);
+    }
 }
 
 } // namespace

@@ -24,8 +24,8 @@ void makeSheet(QDialog* dialog)
 
 QPoint SheetPlacer::placement(const QRect& window, QSize sheet, const QRect& available)
 {
-    const QPoint centred(window.x() + (window.width() - sheet.width()) / 2,
-        window.y() + (window.height() - sheet.height()) / 2);
+    const QPoint centred(
+        window.x() + (window.width() - sheet.width()) / 2, window.y() + (window.height() - sheet.height()) / 2);
     if (!available.isValid())
         return centred;
     const auto inside = [](int at, int length, int from, int span) {
@@ -97,8 +97,7 @@ void SheetPlacer::place()
     const QScreen* screen = m_window->screen();
     // An unframed window is moved by its inside: the frame comes around it.
     const QMargins frame = expectedFrame();
-    const QPoint to
-        = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect())
+    const QPoint to = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect())
         + QPoint(frame.left(), frame.top());
     if (to != m_sheet->pos())
         m_sheet->move(to);
@@ -133,6 +132,10 @@ void SheetPlacer::widen(int width)
 bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A dialog that shows in a window of the platform's own (a desktop file
+    // dialog stands in for it, hidden) is the platform's to place.
+    if (m_sheet->testAttribute(Qt::WA_DontShowOnScreen))
+        return QObject::eventFilter(watched, event);
     if (watched == m_sheet) {
         if (type == QEvent::Show) {
             // The window it opens over may have changed since it was made.

@@ -1,16 +1,22 @@
 #include "EventCeiling.hpp"
 #include "app/controls/FileDialogs.hpp"
+#include "app/look/SheetPlacer.hpp"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +104,67 @@ TEST_F(FileDialogFolders, DialogOpensInTheDocumentsFolderAndRemembersWhereTheUse
     // An unsaved document's dialogs start there now.
     window.setWindowFilePath({});
     EXPECT_EQ(dialogFolder(&window), folder("used"));
+}
+
+// Qt's own dialog (the one used where the platform gives none, as here) is
+// asked for as the platform's would be, and its details show the size, type
+// and date of a file whole, with room left for the name.
+TEST_F(FileDialogFolders, OwnDialogShowsEveryDetailColumnWhole)
+{
+    QImage picture(160, 96, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) & 255));
+    ASSERT_TRUE(picture.save(folder("art") + QStringLiteral("/a-picture-of-some-size.png")));
+    QWidget window;
+    window.resize(800, 600);
+    window.setWindowFilePath(folder("art") + QStringLiteral("/Doc.pixmoor"));
+    window.show();
+    auto* dialog = new QFileDialog(&window, QStringLiteral("Open"));
+    startInFolder(*dialog, &window);
+    openFileDialog(dialog, [](std::optional<QString>) {});
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(dialog->isVisible());
+    auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    // The folder's rows arrive from the file system model's own thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }, eventCeilingMs));
+    const QHeaderView* header = details->header();
+    ASSERT_GE(header->count(), 4);
+    const auto whole = [&] {
+        for (int column = 1; column < header->count(); ++column)
+            if (header->sectionSize(column) < static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole, eventCeilingMs));
+    for (int column = 1; column < header->count(); ++column)
+        EXPECT_GE(
+            header->sectionSize(column), static_cast<const QAbstractItemView*>(details)->sizeHintForColumn(column))
+            << "column " << column;
+    const QFontMetrics metrics(details->font());
+    EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(QStringLiteral("a-picture-of-some-size.png")));
+    EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+    dialog->reject();
+}
+
+// A dialog the platform shows in a window of its own (a desktop file dialog:
+// Qt's stands in for it, not shown on screen) is the platform's to place.
+TEST_F(FileDialogFolders, DialogShownByThePlatformIsNotPlaced)
+{
+    QWidget window;
+    window.setGeometry(200, 150, 800, 600);
+    window.show();
+    QDialog standIn(&window);
+    makeSheet(&standIn);
+    standIn.setAttribute(Qt::WA_DontShowOnScreen);
+    standIn.setGeometry(3, 4, 50, 40);
+    standIn.open();
+    QApplication::processEvents();
+    EXPECT_EQ(standIn.geometry(), QRect(3, 4, 50, 40));
+    EXPECT_EQ(standIn.windowModality(), Qt::WindowModal);
+    standIn.reject();
 }
 
 } // namespace
