@@ -11,8 +11,8 @@
 // chunk anywhere is named first, as a reader of the whole file would.
 #include "formats/png/PixmoorPNGReading.hpp"
 
-#include "formats/streams/Inflate.hpp"
 #include "formats/png/PngChunkReader.hpp"
+#include "formats/streams/Inflate.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -68,8 +68,8 @@ std::string countText(uint64_t count)
 
 std::string sizeText(uint64_t bytes)
 {
-    constexpr std::pair<uint64_t, const char*> units[] = { { 1ull << 30, " GiB" }, { 1ull << 20, " MiB" },
-        { 1ull << 10, " KiB" } };
+    constexpr std::pair<uint64_t, const char*> units[]
+        = { { 1ull << 30, " GiB" }, { 1ull << 20, " MiB" }, { 1ull << 10, " KiB" } };
     for (const auto& [unit, name] : units)
         if (bytes >= unit && bytes % unit == 0)
             return countText(bytes / unit) + name;
@@ -102,7 +102,8 @@ uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t docu
         return UINT64_MAX;
     const uint64_t payload = payloadLimit(std::nullopt, width, height, documentLimit);
     uint64_t bound = raw + raw / 64;
-    if (__builtin_add_overflow(bound, payload + payload / 64, &bound) || __builtin_add_overflow(bound, pngSlack, &bound))
+    if (__builtin_add_overflow(bound, payload + payload / 64, &bound)
+        || __builtin_add_overflow(bound, pngSlack, &bound))
         return UINT64_MAX;
     return bound;
 }
@@ -173,7 +174,8 @@ DecodingError chunkFault(
     case PngChunkReader::Fault::truncated:
         // Whether the stream's size is known (a chunk refused at its header)
         // or not (a chunk found cut short as it is read), the reason is the same.
-        return walker.leftAtLastChunk() < 12 ? DecodingError::missingChunk("IEND") : DecodingError::damagedChunk("final");
+        return walker.leftAtLastChunk() < 12 ? DecodingError::missingChunk("IEND")
+                                             : DecodingError::damagedChunk("final");
     }
     return DecodingError::damagedChunk("final");
 }
@@ -320,7 +322,10 @@ struct DocumentReader::State {
         if (count == 0)
             return {};
         std::vector<uint8_t>& piece = pieces[nextPiece++ % 2];
-        piece.resize(pieceBytes);
+        // Grown to what is asked, never zeroed again: a small part's image
+        // data costs its own bytes, not a whole piece.
+        if (piece.size() < count)
+            piece.resize(count);
         const size_t got = walker.body({ piece.data(), count });
         if (got < count)
             fail(fault()); // the chunk is cut short, or the stream failed
@@ -382,8 +387,9 @@ struct DocumentReader::State {
                 fail(fault());
             ended = true;
         } else if (const size_t used = usedBytes(chunk.name())) {
-            std::optional<SmallChunk>& slot
-                = chunk.is("PLTE") ? small.plte : chunk.is("tRNS") ? small.trns : small.phys;
+            std::optional<SmallChunk>& slot = chunk.is("PLTE") ? small.plte
+                : chunk.is("tRNS")                             ? small.trns
+                                                               : small.phys;
             if (slot)
                 return;
             std::vector<uint8_t> head(std::min<size_t>(chunk.length, used));

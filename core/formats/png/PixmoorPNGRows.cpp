@@ -4,13 +4,13 @@
 #include "formats/png/PixmoorPNGReading.hpp"
 
 #include "document/WorkerPool.hpp"
-#include "formats/streams/Inflate.hpp"
 #include "formats/screens/ScreenFile.hpp"
+#include "formats/streams/Inflate.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -66,7 +66,6 @@ void unpackNibbles(const uint8_t* row, std::span<uint8_t> indices)
     for (size_t x = 0; x < indices.size(); ++x)
         indices[x] = (x % 2 == 0) ? uint8_t(row[x / 2] >> 4) : uint8_t(row[x / 2] & 15);
 }
-
 
 // The largest byte, read without an early exit so that the loop vectorises.
 uint8_t highestIndex(const uint8_t* bytes, size_t count)
@@ -288,13 +287,17 @@ std::span<uint8_t> RowReader::space()
     if (!m_valid || m_rows == m_height)
         return {}; // every row is here: a further byte fails the stream
     if (m_filled == m_batch.size()) {
-        // The batch grows with the bytes that arrive, up to its size.
-        const size_t grown = std::min(m_batchBytes, std::max<size_t>(size_t(64) << 10, m_batch.size() * 2));
+        // The batch grows with the bytes that arrive, up to its size, and
+        // never past the image's rows: a small sprite's rows cost their bytes.
+        const uint64_t rows = uint64_t(m_height) * m_stride;
+        const size_t first = size_t(std::min<uint64_t>(rows, size_t(64) << 10));
+        const size_t grown = std::min(m_batchBytes, std::max(first, m_batch.size() * 2));
         m_batch.resize(grown);
     }
     // Never past the last row.
     const uint64_t wanted = uint64_t(m_height - m_rows) * m_stride;
-    const size_t room = size_t(std::min<uint64_t>(m_batch.size() - m_filled, wanted - std::min<uint64_t>(wanted, m_filled)));
+    const size_t room
+        = size_t(std::min<uint64_t>(m_batch.size() - m_filled, wanted - std::min<uint64_t>(wanted, m_filled)));
     return { m_batch.data() + m_filled, room };
 }
 
@@ -329,7 +332,6 @@ bool RowReader::filled(size_t count)
     return true;
 }
 
-
 namespace {
 
 // Overlapped rows travel in a ring of this many batches of about this many
@@ -343,8 +345,8 @@ constexpr size_t longestRingRow = size_t(2) << 20;
 
 } // namespace
 
-bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height,
-    int bitDepth, const std::function<bool(std::span<const uint8_t>)>& row)
+bool overlappedRows(const std::function<bool(const InflateSink&)>& inflate, int64_t width, int64_t height, int bitDepth,
+    const std::function<bool(std::span<const uint8_t>)>& row)
 {
     if (width < 1 || height < 1 || (bitDepth != 4 && bitDepth != 8))
         return false;

@@ -18,24 +18,69 @@ bool headerAccepted(const uint8_t header[2])
 {
     const unsigned method = header[0] & 15, windowBits = (header[0] >> 4) + 8;
     const bool presetDictionary = header[1] & 0x20;
-    return method == 8 && windowBits <= 15 && (unsigned(header[0]) << 8 | header[1]) % 31 == 0
-        && !presetDictionary;
+    return method == 8 && windowBits <= 15 && (unsigned(header[0]) << 8 | header[1]) % 31 == 0 && !presetDictionary;
 }
 
 } // namespace
 
+// Left uninitialised until isal_inflate_init sets what the decoder reads
+// before it writes: the state is some 85 KiB of tables, and zeroing them for
+// every small stream (a project's part) cost more than inflating it.
 struct Decoder::State {
-    inflate_state state {};
+    inflate_state state;
 };
 
+// A thread that reads a project of many small parts makes and frees a few
+// decoders for every part (its archive entry's, its PNG's), two at a time:
+// each 85 KiB state, handed back to the allocator, had it give memory back to
+// the system and fault it in again, a system call and a flush of every core's
+// page tables each time. Two spares a thread that has decoded (freed when the
+// thread ends) cost nothing of that.
+// Set once the thread's spares are gone (its end): a decoder that lives on
+// past them (in another thread-local object) takes and frees its own state.
+thread_local bool sparesGone = false;
+
+struct Decoder::Spares {
+    std::unique_ptr<State> kept[2];
+
+    ~Spares() { sparesGone = true; }
+
+    std::unique_ptr<State> take()
+    {
+        for (auto& state : kept)
+            if (state)
+                return std::move(state);
+        return std::unique_ptr<State>(new State);
+    }
+
+    void give(std::unique_ptr<State> state)
+    {
+        for (auto& slot : kept)
+            if (!slot) {
+                slot = std::move(state);
+                return;
+            }
+    }
+};
+
+Decoder::Spares& Decoder::spares()
+{
+    thread_local Spares spares;
+    return spares;
+}
+
 Decoder::Decoder(Wrapper wrapper)
-    : m_state(std::make_unique<State>())
+    : m_state(sparesGone ? std::unique_ptr<State>(new State) : spares().take())
 {
     isal_inflate_init(&m_state->state);
     m_state->state.crc_flag = wrapper == Wrapper::zlib ? ISAL_ZLIB : ISAL_DEFLATE;
 }
 
-Decoder::~Decoder() = default;
+Decoder::~Decoder()
+{
+    if (m_state && !sparesGone)
+        spares().give(std::move(m_state));
+}
 
 bool Decoder::wantsInput() const
 {

@@ -7,15 +7,16 @@
 #include <span>
 
 // Inflating deflate data with ISA-L's igzip decoder: raw (a ZIP entry's) or in
-// zlib streams (RFC 1950 wrapper around deflate; a PNG's). igzip which gives the same bytes as zlib at two to three times its speed.
-// The stream is accepted exactly when zlib's inflate accepts it: the wrapper
-// header is checked as zlib checks it (deflate method, window of at most 32 KiB,
-// header check bits, no preset dictionary), and the Adler-32 trailer must match.
+// zlib streams (RFC 1950 wrapper around deflate; a PNG's). igzip which gives the same bytes as zlib at two to three
+// times its speed. The stream is accepted exactly when zlib's inflate accepts it: the wrapper header is checked as zlib
+// checks it (deflate method, window of at most 32 KiB, header check bits, no preset dictionary), and the Adler-32
+// trailer must match.
 namespace pixmoor::Inflate {
 
 // The one inflate loop every reader runs: input handed over as it arrives,
 // output taken into the caller's memory in areas of any size. The decoder
-// state holds two windows of history (about 80 KiB), on the heap.
+// state holds two windows of history (about 80 KiB), on the heap; a thread
+// keeps the last two it freed for its next decoders.
 class Decoder {
 public:
     enum class Wrapper : uint8_t {
@@ -57,6 +58,10 @@ public:
 
 private:
     struct State;
+    // The states decoders of this thread left, taken by the next ones made on
+    // it (see Inflate.cpp).
+    struct Spares;
+    static Spares& spares();
     std::unique_ptr<State> m_state;
 };
 

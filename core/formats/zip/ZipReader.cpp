@@ -96,21 +96,25 @@ std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
         if (readUInt32LE(record) != endRecordSignature || at + endRecordSize + readUInt16LE(record + 20) != tailSize)
             continue;
         const uint64_t recordOffset = tailStart + at;
-        DirectoryPlace place { readUInt32LE(record + 16), readUInt32LE(record + 12), readUInt16LE(record + 10), recordOffset };
+        DirectoryPlace place { readUInt32LE(record + 16), readUInt32LE(record + 12), readUInt16LE(record + 10),
+            recordOffset };
         const uint16_t disk = readUInt16LE(record + 4), directoryDisk = readUInt16LE(record + 6);
-        const bool hasLocator = at >= zip64LocatorSize && readUInt32LE(record - zip64LocatorSize) == zip64LocatorSignature;
+        const bool hasLocator
+            = at >= zip64LocatorSize && readUInt32LE(record - zip64LocatorSize) == zip64LocatorSignature;
         if (hasLocator) {
             const uint8_t* locator = record - zip64LocatorSize;
             const uint64_t end64 = readUInt64LE(locator + 8);
             std::array<uint8_t, zip64EndRecordSize> end {};
-            if (readUInt32LE(locator + 4) != 0 || readUInt32LE(locator + 16) > 1 || end64 > recordOffset - zip64LocatorSize
+            if (readUInt32LE(locator + 4) != 0 || readUInt32LE(locator + 16) > 1
+                || end64 > recordOffset - zip64LocatorSize
                 || recordOffset - zip64LocatorSize - end64 < zip64EndRecordSize || !source.readAt(end64, end)
                 || readUInt32LE(end.data()) != zip64EndRecordSignature)
                 return std::nullopt;
             if (readUInt32LE(end.data() + 16) != 0 || readUInt32LE(end.data() + 20) != 0
                 || readUInt64LE(end.data() + 24) != readUInt64LE(end.data() + 32))
                 return std::nullopt; // split over several disks
-            return DirectoryPlace { readUInt64LE(end.data() + 48), readUInt64LE(end.data() + 40), readUInt64LE(end.data() + 32), end64 };
+            return DirectoryPlace { readUInt64LE(end.data() + 48), readUInt64LE(end.data() + 40),
+                readUInt64LE(end.data() + 32), end64 };
         }
         if (place.offset == zip64Marker || place.size == zip64Marker)
             return std::nullopt; // ZIP64 values with no ZIP64 record
@@ -214,7 +218,8 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     const uint16_t flags = readUInt16LE(header.data() + 6);
     const uint16_t nameLength = readUInt16LE(header.data() + 26), extraLength = readUInt16LE(header.data() + 28);
     const uint64_t dataOffset = entry->headerOffset + localHeaderSize + nameLength + extraLength;
-    if (readUInt16LE(header.data() + 8) != entry->method || (flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
+    if (readUInt16LE(header.data() + 8) != entry->method
+        || (flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
             != (entry->flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
         || nameLength != entry->name.size() || dataOffset > m_dataEnd || m_dataEnd - dataOffset < entry->compressedSize)
         return std::unexpected(Failure::damaged);
@@ -259,8 +264,16 @@ std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::str
 // ---- Entry streams ----------------------------------------------------------------
 
 struct ZipReader::EntryStream::Inflater {
+    explicit Inflater(uint64_t compressed)
+        : size(size_t(std::min<uint64_t>(std::max<uint64_t>(compressed, 1), fetchSize)))
+        , input(std::make_unique_for_overwrite<uint8_t[]>(size))
+    {
+    }
     Inflate::Decoder decoder { Inflate::Decoder::Wrapper::none };
-    std::array<uint8_t, fetchSize> input {};
+    // As long as the entry's compressed data, up to fetchSize, and not zeroed:
+    // a project's small part costs no more than its bytes.
+    size_t size;
+    std::unique_ptr<uint8_t[]> input;
     // The deflate stream ended with the bytes last handed out.
     bool ended = false;
 };
@@ -273,7 +286,7 @@ ZipReader::EntryStream::EntryStream(RandomAccessSource& source, const Entry& ent
     , m_limit(limit)
 {
     if (entry.method == deflatedMethod)
-        m_inflater = std::make_unique<Inflater>();
+        m_inflater = std::make_unique<Inflater>(entry.compressedSize);
 }
 
 ZipReader::EntryStream::~EntryStream() = default;
@@ -326,12 +339,12 @@ size_t ZipReader::EntryStream::readDeflated(std::span<uint8_t> out)
             return 0;
         }
         if (inflater.decoder.wantsInput() && m_left > 0) {
-            const size_t count = size_t(std::min<uint64_t>(m_left, inflater.input.size()));
-            if (!m_source.readAt(m_next, std::span(inflater.input).first(count)))
+            const size_t count = size_t(std::min<uint64_t>(m_left, inflater.size));
+            if (!m_source.readAt(m_next, { inflater.input.get(), count }))
                 return fail(Failure::damaged);
             m_next += count;
             m_left -= count;
-            inflater.decoder.give(std::span(inflater.input).first(count));
+            inflater.decoder.give({ inflater.input.get(), count });
         }
         const auto result = inflater.decoder.inflate(out, m_left == 0);
         switch (result.step) {
@@ -364,7 +377,8 @@ void ZipReader::EntryStream::finish()
     // directory's CRC-32 and sizes.
     const uint64_t after = m_next + m_left;
     std::array<uint8_t, 24> descriptor {};
-    const size_t available = size_t(std::min<uint64_t>(descriptor.size(), m_source.size() - std::min(m_source.size(), after)));
+    const size_t available
+        = size_t(std::min<uint64_t>(descriptor.size(), m_source.size() - std::min(m_source.size(), after)));
     if (!m_source.readAt(after, std::span(descriptor).first(available))) {
         fail(Failure::damaged);
         return;
@@ -376,7 +390,8 @@ void ZipReader::EntryStream::finish()
             return false;
         if (wide)
             return readUInt64LE(d + at + 4) == m_entry.compressedSize && readUInt64LE(d + at + 12) == m_entry.size;
-        return readUInt32LE(d + at + 4) == (m_entry.compressedSize & zip64Marker) && readUInt32LE(d + at + 8) == (m_entry.size & zip64Marker);
+        return readUInt32LE(d + at + 4) == (m_entry.compressedSize & zip64Marker)
+            && readUInt32LE(d + at + 8) == (m_entry.size & zip64Marker);
     };
     const bool signed_ = available >= 4 && readUInt32LE(d) == dataDescriptorSignature;
     if (!(signed_ && (matches(4, false) || matches(4, true))) && !matches(0, false) && !matches(0, true))
