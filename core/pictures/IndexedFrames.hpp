@@ -2,6 +2,8 @@
 
 #include "pictures/SourceImage.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +71,10 @@ private:
     std::vector<const SourceColour*> m_beforeRows;
     // The mapping of the table mapped last, by id (-1: not yet mapped).
     Table m_mappedTable;
+    // The frame mapped last: its number, table and rows by address.
+    size_t m_lastMapped = SIZE_MAX;
+    const void* m_lastTable = nullptr;
+    std::vector<const void*> m_lastRows;
     std::vector<int16_t> m_mapping;
 };
 
@@ -76,55 +82,62 @@ template <class ByColour>
 std::vector<uint8_t> IndexedFrames::mapped(size_t i, ByColour&& byColour, const std::vector<uint8_t>* before)
 {
     const Frame& frame = m_frames[i];
-    const size_t width = size_t(m_width);
-    std::vector<uint8_t> out(width * size_t(m_height));
-    const Frame* previous = before && i > 0 ? &m_frames[i - 1] : nullptr;
+    const size_t width = size_t(m_width), height = size_t(m_height);
+    std::vector<uint8_t> out(width * height);
+    // A row of the same buffer (and the same table) as the frame mapped
+    // before had at that row, or as the row above, gives the same bytes. The
+    // frame before may be let go already: its rows are known by address,
+    // and a row of this frame, made before that one was let go, at the same
+    // address is the same row.
+    const bool follows = before && i > 0 && m_lastMapped == i - 1 && m_lastRows.size() == height;
+    const void* table = frame.table.get();
+    std::vector<const void*> rows(height);
+    auto shared = [&](size_t y, const void* row) {
+        rows[y] = row;
+        if (follows && m_lastTable == table && m_lastRows[y] == row) {
+            std::copy_n(before->data() + y * width, width, out.data() + y * width);
+            return true;
+        }
+        if (y > 0 && rows[y - 1] == row) {
+            std::copy_n(out.data() + (y - 1) * width, width, out.data() + y * width);
+            return true;
+        }
+        return false;
+    };
     if (!frame.table) {
-        // As it is: the same row buffer as the frame before, or as the row
-        // above, gives the same bytes.
-        std::vector<const SourceColour*> rows(static_cast<size_t>(m_height));
-        for (int64_t y = 0; y < m_height; ++y) {
-            const SourceColour* row = rows[size_t(y)] = frame.whole.row(y, m_width);
-            uint8_t* at = out.data() + size_t(y) * width;
-            if (previous && !previous->table && previous->whole.row(y, m_width) == row) {
-                std::copy_n(before->data() + size_t(y) * width, width, at);
+        for (size_t y = 0; y < height; ++y) {
+            const SourceColour* row = frame.whole.row(int64_t(y), m_width);
+            if (shared(y, row))
                 continue;
-            }
-            if (y > 0 && row == rows[size_t(y - 1)]) {
-                std::copy_n(at - width, width, at);
-                continue;
-            }
+            uint8_t* at = out.data() + y * width;
             for (size_t x = 0; x < width; ++x)
                 at[x] = byColour(row[x]);
         }
-        return out;
-    }
-    const std::vector<SourceColour>& table = *frame.table;
-    if (m_mappedTable != frame.table) {
-        m_mappedTable = frame.table;
-        m_mapping.assign(table.size(), -1);
-    } else if (m_mapping.size() < table.size()) {
-        m_mapping.resize(table.size(), -1);
-    }
-    for (int64_t y = 0; y < m_height; ++y) {
-        const Row& row = frame.rows[size_t(y)];
-        uint8_t* at = out.data() + size_t(y) * width;
-        if (previous && previous->table == frame.table && previous->rows[size_t(y)] == row) {
-            std::copy_n(before->data() + size_t(y) * width, width, at);
-            continue;
+    } else {
+        const std::vector<SourceColour>& colours = *frame.table;
+        if (m_mappedTable != frame.table) {
+            m_mappedTable = frame.table;
+            m_mapping.assign(colours.size(), -1);
+        } else if (m_mapping.size() < colours.size()) {
+            m_mapping.resize(colours.size(), -1);
         }
-        if (y > 0 && frame.rows[size_t(y - 1)] == row) {
-            std::copy_n(at - width, width, at);
-            continue;
-        }
-        for (size_t x = 0; x < width; ++x) {
-            const uint32_t id = idAt(row, int64_t(x));
-            int16_t& known = m_mapping[id];
-            if (known < 0)
-                known = int16_t(uint8_t(byColour(table[id])));
-            at[x] = uint8_t(known);
+        for (size_t y = 0; y < height; ++y) {
+            const Row& row = frame.rows[y];
+            if (shared(y, row.ids.get()))
+                continue;
+            uint8_t* at = out.data() + y * width;
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t id = idAt(row, int64_t(x));
+                int16_t& known = m_mapping[id];
+                if (known < 0)
+                    known = int16_t(uint8_t(byColour(colours[id])));
+                at[x] = uint8_t(known);
+            }
         }
     }
+    m_lastMapped = i;
+    m_lastTable = table;
+    m_lastRows = std::move(rows);
     return out;
 }
 
