@@ -1,6 +1,7 @@
 #include "pictures/ColourReduction.hpp"
 
 #include "pictures/ImageFitting.hpp"
+#include "pictures/IndexedFrames.hpp"
 #include "pictures/MedianCut.hpp"
 
 #include <algorithm>
@@ -222,8 +223,8 @@ std::vector<Candidate> cellCandidates(uint8_t groups, uint8_t stride, uint8_t pa
 
 // The one or two commonest colours of a cell's opaque pixels, in levels with
 // blue moved onto the ULA+ blue levels (0, 3, 5, 7).
-std::vector<NextColour> topColours(const SourcePixels& pixels, int64_t width, int64_t x0, int64_t y0,
-    int64_t cellWidth, int64_t cellHeight)
+std::vector<NextColour> topColours(
+    const SourcePixels& pixels, int64_t width, int64_t x0, int64_t y0, int64_t cellWidth, int64_t cellHeight)
 {
     std::array<int64_t, 512> counts {};
     std::vector<int64_t> keys;
@@ -250,66 +251,81 @@ std::vector<NextColour> topColours(const SourcePixels& pixels, int64_t width, in
 }
 
 // The 64-entry ULA+ palette: four CLUTs of eight INK and eight PAPER colours,
-// filled cell by cell with each cell's commonest colours where they fit best.
-std::vector<NextColour> ulaPlusPalette(const SourceImage& image, const CanvasFormat& format)
-{
+// filled cell by cell, frame by frame, with each cell's commonest colours
+// where they fit best.
+class ULAPlusCluts {
+public:
+    void add(const SourcePixels& pixels, const CanvasFormat& format)
+    {
+        const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
+        for (int64_t y = 0; y < format.height; y += cellHeight)
+            for (int64_t x = 0; x < format.width; x += cellWidth)
+                addCell(topColours(pixels, format.width, x, y, cellWidth, cellHeight));
+    }
+
+    std::vector<NextColour> palette() const
+    {
+        std::vector<NextColour> palette;
+        for (Lists lists : m_cluts) {
+            lists.ink.resize(8);
+            lists.paper.resize(8);
+            palette.insert(palette.end(), lists.ink.begin(), lists.ink.end());
+            palette.insert(palette.end(), lists.paper.begin(), lists.paper.end());
+        }
+        return palette;
+    }
+
+private:
     struct Lists {
         std::vector<NextColour> ink, paper;
     };
-    std::array<Lists, 4> cluts;
-    auto price = [](const std::vector<NextColour>& list, const NextColour& colour) {
+
+    static int price(const std::vector<NextColour>& list, const NextColour& colour)
+    {
         if (std::ranges::find(list, colour) != list.end())
             return 0;
         return list.size() < 8 ? 1 : 99;
-    };
-    const int64_t cellWidth = format.mode.cellWidth(), cellHeight = format.mode.cellHeight();
-    for (const SourceImage::Frame& frame : image.frames)
-        for (int64_t y = 0; y < format.height; y += cellHeight)
-            for (int64_t x = 0; x < format.width; x += cellWidth) {
-                const auto top = topColours(frame.pixels, format.width, x, y, cellWidth, cellHeight);
-                if (top.empty())
-                    continue;
-                const bool two = top.size() == 2;
-                int bestCost = 99;
-                size_t bestClut = 0;
-                bool swapped = false;
-                for (size_t c = 0; c < 4; ++c) {
-                    const int asPaper = (two ? price(cluts[c].ink, top[1]) : 0) + price(cluts[c].paper, top[0]);
-                    if (asPaper <= 98 && asPaper < bestCost) {
-                        bestCost = asPaper;
-                        bestClut = c;
-                        swapped = false;
-                    }
-                    if (!two)
-                        continue;
-                    const int asInk = price(cluts[c].ink, top[0]) + price(cluts[c].paper, top[1]);
-                    if (asInk <= 98 && asInk < bestCost) {
-                        bestCost = asInk;
-                        bestClut = c;
-                        swapped = true;
-                    }
-                }
-                if (bestCost > 98)
-                    continue;
-                const NextColour& paper = swapped ? top[1] : top[0];
-                Lists& lists = cluts[bestClut];
-                if (two) {
-                    const NextColour& ink = swapped ? top[0] : top[1];
-                    if (std::ranges::find(lists.ink, ink) == lists.ink.end())
-                        lists.ink.push_back(ink);
-                }
-                if (std::ranges::find(lists.paper, paper) == lists.paper.end())
-                    lists.paper.push_back(paper);
-            }
-    std::vector<NextColour> palette;
-    for (Lists& lists : cluts) {
-        lists.ink.resize(8);
-        lists.paper.resize(8);
-        palette.insert(palette.end(), lists.ink.begin(), lists.ink.end());
-        palette.insert(palette.end(), lists.paper.begin(), lists.paper.end());
     }
-    return palette;
-}
+
+    void addCell(const std::vector<NextColour>& top)
+    {
+        if (top.empty())
+            return;
+        const bool two = top.size() == 2;
+        int bestCost = 99;
+        size_t bestClut = 0;
+        bool swapped = false;
+        for (size_t c = 0; c < 4; ++c) {
+            const int asPaper = (two ? price(m_cluts[c].ink, top[1]) : 0) + price(m_cluts[c].paper, top[0]);
+            if (asPaper <= 98 && asPaper < bestCost) {
+                bestCost = asPaper;
+                bestClut = c;
+                swapped = false;
+            }
+            if (!two)
+                continue;
+            const int asInk = price(m_cluts[c].ink, top[0]) + price(m_cluts[c].paper, top[1]);
+            if (asInk <= 98 && asInk < bestCost) {
+                bestCost = asInk;
+                bestClut = c;
+                swapped = true;
+            }
+        }
+        if (bestCost > 98)
+            return;
+        const NextColour& paper = swapped ? top[1] : top[0];
+        Lists& lists = m_cluts[bestClut];
+        if (two) {
+            const NextColour& ink = swapped ? top[0] : top[1];
+            if (std::ranges::find(lists.ink, ink) == lists.ink.end())
+                lists.ink.push_back(ink);
+        }
+        if (std::ranges::find(lists.paper, paper) == lists.paper.end())
+            lists.paper.push_back(paper);
+    }
+
+    std::array<Lists, 4> m_cluts;
+};
 
 // ---- Nearest palette colour --------------------------------------------------
 
@@ -389,129 +405,6 @@ private:
 };
 
 // ---- The quantisers ----------------------------------------------------------
-
-std::optional<std::vector<FrameBytes>> quantiseCells(
-    const SourceImage& image, PixelDocument& document, bool ulaPlus, std::stop_token stop)
-{
-    std::vector<RGB> colours = fixedColours();
-    std::vector<Candidate> candidates = cellCandidates(2, 8, 0); // plain, then BRIGHT
-    if (ulaPlus) {
-        document.setULAPlus(ulaPlusPalette(image, document.format));
-        colours.clear();
-        for (const NextColour& c : *document.ulaPlus)
-            colours.push_back(rgbOf(c));
-        candidates = cellCandidates(4, 16, 8); // CLUTs 0 to 3
-    }
-    std::vector<FrameBytes> frames;
-    for (const SourceImage::Frame& frame : image.frames) {
-        auto bytes = document.mode() == TargetMode::spectrum
-            ? fitCells<64>(frame.pixels, document.format, colours, candidates, stop)
-            : fitCells<8>(frame.pixels, document.format, colours, candidates, stop);
-        if (!bytes)
-            return std::nullopt;
-        frames.push_back(std::move(*bytes));
-    }
-    return frames;
-}
-
-std::optional<std::vector<FrameBytes>> quantiseHiRes(
-    const SourceImage& image, PixelDocument& document, std::stop_token stop)
-{
-    const auto& colours = fixedColours();
-    std::array<int64_t, 8> costs {};
-    for (const SourceImage::Frame& frame : image.frames) {
-        if (stop.stop_requested())
-            return std::nullopt;
-        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
-            for (const SourceColour& p : run) {
-                if (p.transparent)
-                    continue;
-                std::array<int32_t, 8> d;
-                for (size_t k = 0; k < 8; ++k)
-                    d[k] = distance(p, colours[k]);
-                for (size_t k = 0; k < 8; ++k)
-                    costs[k] += std::min(d[k], d[7 - k]);
-            }
-        });
-    }
-    const uint8_t ink = uint8_t(std::ranges::min_element(costs) - costs.begin());
-    document.setHiResInk(ink);
-    std::vector<FrameBytes> frames;
-    for (const SourceImage::Frame& frame : image.frames) {
-        std::vector<uint8_t> pixels(frame.pixels.size(), 0);
-        size_t i = 0;
-        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
-            for (const SourceColour& p : run) {
-                if (!p.transparent && distance(p, colours[ink]) < distance(p, colours[7 - ink]))
-                    pixels[i] = 1;
-                ++i;
-            }
-        });
-        frames.push_back({ std::move(pixels), {} });
-    }
-    return frames;
-}
-
-std::optional<std::vector<FrameBytes>> quantiseMedianCut(
-    const SourceImage& image, PixelDocument& document, std::stop_token stop)
-{
-    const TargetMode mode = document.mode();
-    const int64_t size = mode == TargetMode::next640 || mode == TargetMode::loRes16 ? 16 : 256;
-    bool anyTransparent = false;
-    for (const SourceImage::Frame& frame : image.frames)
-        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
-            anyTransparent = anyTransparent || std::ranges::any_of(run, &SourceColour::transparent);
-        });
-    std::optional<uint8_t> slot = document.transparentValue;
-    if (!slot && anyTransparent) {
-        slot = uint8_t(size - 1);
-        document.setTransparentIndex(slot);
-    }
-    std::vector<uint8_t> usable;
-    for (int64_t i = 0; i < size; ++i)
-        if (!slot || i != *slot)
-            usable.push_back(uint8_t(i));
-
-    MedianCut::Histogram histogram;
-    for (const SourceImage::Frame& frame : image.frames)
-        frame.pixels.forEachRun([&](std::span<const SourceColour> run) { histogram.add(run); });
-    std::vector<NextColour> colours = MedianCut::palette(histogram, int64_t(usable.size()));
-    colours.resize(std::min(colours.size(), usable.size()));
-    for (size_t j = 0; j < colours.size(); ++j)
-        if (usable[j] < document.palette.size())
-            document.palette[usable[j]] = colours[j];
-
-    usable.resize(colours.size());
-    NearestIndex nearest(usable, colours);
-    const uint8_t clear = slot.value_or(0);
-    // A row buffer the frame before had at that row, or the row above has,
-    // is the same colours: its indices are copied rather than looked up again.
-    const int64_t width = document.format.width, height = document.format.height;
-    std::vector<const SourceColour*> previousRows(size_t(height), nullptr), rows(size_t(height), nullptr);
-    std::vector<FrameBytes> frames;
-    for (const SourceImage::Frame& frame : image.frames) {
-        std::vector<uint8_t> pixels(frame.pixels.size());
-        for (int64_t y = 0; y < height; ++y) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            const SourceColour* row = rows[size_t(y)] = frame.pixels.row(y, width);
-            uint8_t* out = pixels.data() + y * width;
-            if (!frames.empty() && row == previousRows[size_t(y)]) {
-                std::copy_n(frames.back().pixels.data() + y * width, width, out);
-                continue;
-            }
-            if (y > 0 && row == rows[size_t(y - 1)]) {
-                std::copy_n(out - width, width, out);
-                continue;
-            }
-            for (int64_t x = 0; x < width; ++x)
-                out[x] = row[x].transparent ? clear : nearest(row[x]);
-        }
-        frames.push_back({ std::move(pixels), {} });
-        std::swap(previousRows, rows);
-    }
-    return frames;
-}
 
 std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
     const SourceImage& image, PixelDocument& document, std::stop_token stop)
@@ -625,50 +518,229 @@ std::optional<std::vector<FrameBytes>> quantiseNibbleBanks(
 
 } // namespace
 
-std::optional<PixelDocument> importedDocument(
-    const SourceImage& picture, const CanvasFormat& format, bool ulaPlus, std::stop_token stop)
-{
-    PixelDocument document = PixelDocument::blank(format.mode, format.width, format.height, format.halfWidth);
-    if (picture.frames.empty())
-        return document;
-    std::optional<SourceImage> placed;
-    if (picture.width != format.width || picture.height != format.height) {
-        placed = fitted(picture, format, ImagePlacement::actualSize, ImageScaling::nearest, stop);
-        if (!placed)
-            return std::nullopt;
-    }
-    const SourceImage& image = placed ? *placed : picture;
+// What the reduction gathers of the frames as they arrive, and the frames it
+// holds until it can make them.
+struct FrameReduction::State {
+    enum class Kind : uint8_t { cells, ulaPlusCells, hiRes, medianCut, banks };
 
-    for (const SourceImage::Frame& frame : image.frames)
-        if (frame.delay) {
-            document.setFrameDelay(*frame.delay);
-            break;
+    CanvasFormat format;
+    Kind kind;
+    PixelDocument document;
+    size_t count = 0; // frames added
+    bool delayed = false; // a frame's delay was set
+    std::vector<FrameBytes> made; // frames reduced
+    IndexedFrames held; // frames waiting for what every frame gives: hiRes, medianCut, ulaPlusCells
+    std::vector<SourceImage::Frame> whole; // banks
+    // Cells
+    std::vector<RGB> colours = fixedColours();
+    std::vector<Candidate> candidates = cellCandidates(2, 8, 0); // plain, then BRIGHT
+    ULAPlusCluts cluts;
+    // Hi-res: the cost of each ink (and its complementary paper) over every opaque pixel.
+    std::array<int64_t, 8> costs {};
+    // Median cut
+    MedianCut::Histogram histogram;
+    bool anyTransparent = false;
+
+    State(const CanvasFormat& format, bool ulaPlus)
+        : format(format)
+        , kind(kindOf(format.mode, ulaPlus))
+        , document(PixelDocument::blank(format.mode, format.width, format.height, format.halfWidth))
+        , held(format.width, format.height)
+    {
+    }
+
+    static Kind kindOf(TargetMode mode, bool ulaPlus)
+    {
+        switch (mode) {
+        case TargetMode::spectrum:
+        case TargetMode::timexHiColour: return ulaPlus ? Kind::ulaPlusCells : Kind::cells;
+        case TargetMode::timexHiRes: return Kind::hiRes;
+        case TargetMode::sprites4:
+        case TargetMode::tiles4: return Kind::banks;
+        default: return Kind::medianCut;
         }
-
-    std::optional<std::vector<FrameBytes>> frames;
-    switch (format.mode) {
-    case TargetMode::spectrum:
-    case TargetMode::timexHiColour: frames = quantiseCells(image, document, ulaPlus, stop); break;
-    case TargetMode::timexHiRes: frames = quantiseHiRes(image, document, stop); break;
-    case TargetMode::sprites4:
-    case TargetMode::tiles4: frames = quantiseNibbleBanks(image, document, stop); break;
-    default: frames = quantiseMedianCut(image, document, stop); break;
     }
-    if (!frames)
-        return std::nullopt;
+
+    std::optional<FrameBytes> cellsOf(const SourcePixels& pixels, std::stop_token stop) const
+    {
+        return document.mode() == TargetMode::spectrum ? fitCells<64>(pixels, format, colours, candidates, stop)
+                                                       : fitCells<8>(pixels, format, colours, candidates, stop);
+    }
+};
+
+FrameReduction::FrameReduction(const CanvasFormat& format, bool ulaPlus)
+    : m_state(std::make_unique<State>(format, ulaPlus))
+{
+}
+
+FrameReduction::~FrameReduction() = default;
+FrameReduction::FrameReduction(FrameReduction&&) noexcept = default;
+FrameReduction& FrameReduction::operator=(FrameReduction&&) noexcept = default;
+
+bool FrameReduction::add(const SourceImage::Frame& frame, std::stop_token stop)
+{
+    State& s = *m_state;
+    if (stop.stop_requested())
+        return false;
+    if (!s.delayed && frame.delay) {
+        s.document.setFrameDelay(*frame.delay);
+        s.delayed = true;
+    }
+    ++s.count;
+    switch (s.kind) {
+    case State::Kind::cells: {
+        auto bytes = s.cellsOf(frame.pixels, stop);
+        if (!bytes)
+            return false;
+        s.made.push_back(std::move(*bytes));
+        return true;
+    }
+    case State::Kind::ulaPlusCells:
+        s.cluts.add(frame.pixels, s.format);
+        s.held.add(frame.pixels);
+        return true;
+    case State::Kind::hiRes: {
+        const auto& colours = fixedColours();
+        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
+            for (const SourceColour& p : run) {
+                if (p.transparent)
+                    continue;
+                std::array<int32_t, 8> d;
+                for (size_t k = 0; k < 8; ++k)
+                    d[k] = distance(p, colours[k]);
+                for (size_t k = 0; k < 8; ++k)
+                    s.costs[k] += std::min(d[k], d[7 - k]);
+            }
+        });
+        s.held.add(frame.pixels);
+        return true;
+    }
+    case State::Kind::medianCut:
+        frame.pixels.forEachRun([&](std::span<const SourceColour> run) {
+            s.anyTransparent = s.anyTransparent || std::ranges::any_of(run, &SourceColour::transparent);
+            s.histogram.add(run);
+        });
+        s.held.add(frame.pixels);
+        return true;
+    case State::Kind::banks: s.whole.push_back(frame); return true;
+    }
+    return true;
+}
+
+std::optional<PixelDocument> FrameReduction::document(std::stop_token stop) &&
+{
+    State& s = *m_state;
+    PixelDocument& document = s.document;
+    if (s.count == 0)
+        return std::move(document);
+    std::vector<FrameBytes>& frames = s.made;
+    switch (s.kind) {
+    case State::Kind::cells: break;
+    case State::Kind::ulaPlusCells: {
+        document.setULAPlus(s.cluts.palette());
+        s.colours.clear();
+        for (const NextColour& c : *document.ulaPlus)
+            s.colours.push_back(rgbOf(c));
+        s.candidates = cellCandidates(4, 16, 8); // CLUTs 0 to 3
+        for (size_t i = 0; i < s.held.size(); ++i) {
+            auto bytes = s.cellsOf(s.held.pixels(i), stop);
+            if (!bytes)
+                return std::nullopt;
+            s.held.release(i);
+            frames.push_back(std::move(*bytes));
+        }
+        break;
+    }
+    case State::Kind::hiRes: {
+        const auto& colours = fixedColours();
+        const uint8_t ink = uint8_t(std::ranges::min_element(s.costs) - s.costs.begin());
+        document.setHiResInk(ink);
+        auto byColour = [&](const SourceColour& p) {
+            return uint8_t(!p.transparent && distance(p, colours[ink]) < distance(p, colours[7 - ink]) ? 1 : 0);
+        };
+        for (size_t i = 0; i < s.held.size(); ++i) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            auto pixels = s.held.mapped(i, byColour, frames.empty() ? nullptr : &frames.back().pixels);
+            s.held.release(i);
+            frames.push_back({ std::move(pixels), {} });
+        }
+        break;
+    }
+    case State::Kind::medianCut: {
+        const TargetMode mode = document.mode();
+        const int64_t size = mode == TargetMode::next640 || mode == TargetMode::loRes16 ? 16 : 256;
+        std::optional<uint8_t> slot = document.transparentValue;
+        if (!slot && s.anyTransparent) {
+            slot = uint8_t(size - 1);
+            document.setTransparentIndex(slot);
+        }
+        std::vector<uint8_t> usable;
+        for (int64_t i = 0; i < size; ++i)
+            if (!slot || i != *slot)
+                usable.push_back(uint8_t(i));
+        std::vector<NextColour> colours = MedianCut::palette(s.histogram, int64_t(usable.size()));
+        colours.resize(std::min(colours.size(), usable.size()));
+        for (size_t j = 0; j < colours.size(); ++j)
+            if (usable[j] < document.palette.size())
+                document.palette[usable[j]] = colours[j];
+        usable.resize(colours.size());
+        NearestIndex nearest(usable, colours);
+        const uint8_t clear = slot.value_or(0);
+        auto byColour = [&](const SourceColour& p) { return p.transparent ? clear : nearest(p); };
+        for (size_t i = 0; i < s.held.size(); ++i) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            auto pixels = s.held.mapped(i, byColour, frames.empty() ? nullptr : &frames.back().pixels);
+            s.held.release(i);
+            frames.push_back({ std::move(pixels), {} });
+        }
+        break;
+    }
+    case State::Kind::banks: {
+        const SourceImage image { s.format.width, s.format.height, std::move(s.whole) };
+        auto reduced = quantiseNibbleBanks(image, document, stop);
+        if (!reduced)
+            return std::nullopt;
+        frames = std::move(*reduced);
+        break;
+    }
+    }
 
     Asset& asset = document.asset();
     const Frame blank = asset.frames.front();
     asset.frames.clear();
-    for (FrameBytes& bytes : *frames) {
+    for (FrameBytes& bytes : frames) {
         Frame frame = blank;
         frame.pixels = SharedBytes(std::move(bytes.pixels));
         if (!bytes.cells.empty())
             frame.attributes = SharedBytes(std::move(bytes.cells));
         asset.frames.push_back(std::move(frame));
     }
+    frames.clear();
     asset.currentFrame = 0;
-    return document;
+    return std::move(document);
+}
+
+std::optional<PixelDocument> importedDocument(
+    const SourceImage& picture, const CanvasFormat& format, bool ulaPlus, std::stop_token stop)
+{
+    if (picture.frames.empty())
+        return PixelDocument::blank(format.mode, format.width, format.height, format.halfWidth);
+    std::optional<FrameFitting> placed;
+    if (picture.width != format.width || picture.height != format.height)
+        placed.emplace(picture.width, picture.height, format, ImagePlacement::actualSize, ImageScaling::nearest);
+    FrameReduction reduction(format, ulaPlus);
+    for (const SourceImage::Frame& frame : picture.frames) {
+        if (placed) {
+            auto fittedFrame = placed->next(frame, stop);
+            if (!fittedFrame || !reduction.add(*fittedFrame, stop))
+                return std::nullopt;
+        } else if (!reduction.add(frame, stop)) {
+            return std::nullopt;
+        }
+    }
+    return std::move(reduction).document(stop);
 }
 
 } // namespace pixmoor

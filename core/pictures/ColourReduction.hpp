@@ -4,6 +4,7 @@
 #include "document/PixelDocument.hpp"
 #include "pictures/SourceImage.hpp"
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -27,5 +28,34 @@ namespace pixmoor {
 // there is no value only when `stop` was requested (checked between cell rows).
 std::optional<PixelDocument> importedDocument(
     const SourceImage& image, const CanvasFormat& format, bool ulaPlus, std::stop_token stop = {});
+
+// The same reduction fed a frame at a time, as the frames of a picture arrive
+// (each of the format's size already): the document is the one
+// importedDocument makes of the same frames, index for index. What the
+// reduction needs of every frame before it can make the first (the colours
+// and how many pixels have each, the ULA+ cells' commonest colours, the
+// hi-res inks' costs) is gathered as frames arrive, and meanwhile a frame is
+// held at a byte or two a pixel where its colours allow (IndexedFrames).
+// Cells without ULA+ need nothing of other frames: each frame is reduced as
+// it arrives and only its bytes are kept. Frames of sprites4 and tiles4 are
+// held as they come, their banks being shared by cells of every frame.
+class FrameReduction {
+public:
+    FrameReduction(const CanvasFormat& format, bool ulaPlus);
+    ~FrameReduction();
+    FrameReduction(FrameReduction&&) noexcept;
+    FrameReduction& operator=(FrameReduction&&) noexcept;
+
+    // Adds the next frame; false when `stop` was requested. The frame need
+    // not be kept by the caller.
+    bool add(const SourceImage::Frame& frame, std::stop_token stop = {});
+    // The document of the frames added (a blank one for none); no value when
+    // `stop` was requested. Each frame held is let go once it is made.
+    std::optional<PixelDocument> document(std::stop_token stop = {}) &&;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace pixmoor

@@ -144,23 +144,40 @@ CanvasFormat canvas(const SourceImage& image, TargetMode mode, bool halfWidth)
     return CanvasFormat(mode, width, height, halfWidth);
 }
 
-std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& format, ImagePlacement placement,
-    ImageScaling scaling, std::stop_token stop)
-{
-    const int64_t W = format.width, H = format.height, w = image.width, h = image.height;
-    SourceImage result;
-    result.width = W;
-    result.height = H;
-    result.frames.reserve(image.frames.size());
-    RowMaker made(W);
-    if (w <= 0 || h <= 0) {
-        // Nothing to show: every frame is see-through, every row the one clear row.
-        const SourcePixels::Row row = made.flat(SourceColour::clear());
-        for (const SourceImage::Frame& frame : image.frames)
-            result.frames.push_back({ SourcePixels(W, std::vector<SourcePixels::Row>(size_t(H), row)), frame.delay });
-        return result;
-    }
+// The mapping of every frame, and what the frame fitted last left behind to
+// be shared by the next one.
+struct FrameFitting::State {
+    CanvasFormat format;
+    int64_t w = 0, h = 0;
+    bool smooth = false;
+    std::vector<Span> columns, rows;
+    std::vector<int64_t> nearestColumns, nearestRows;
+    RowMaker made;
+    size_t frames = 0; // fitted so far
+    // The frame before's source, held so that its row buffers (compared by
+    // address) cannot be freed and their addresses given to new rows.
+    SourcePixels previousSource;
+    std::vector<const SourceColour*> previousSources, sources;
+    std::vector<SourcePixels::Row> previous;
+    std::vector<CanvasRowSource> plan;
 
+    explicit State(const CanvasFormat& format)
+        : format(format)
+        , made(format.width)
+    {
+    }
+};
+
+FrameFitting::FrameFitting(
+    int64_t width, int64_t height, const CanvasFormat& format, ImagePlacement placement, ImageScaling scaling)
+    : m_state(std::make_unique<State>(format))
+{
+    State& s = *m_state;
+    const int64_t W = format.width, H = format.height, w = width, h = height;
+    s.w = w;
+    s.h = h;
+    if (w <= 0 || h <= 0)
+        return;
     const double a = format.pixelAspect();
     const double rx = a * double(W) / double(w), ry = double(H) / double(h);
     double scale = 1, ox = 0, oy = 0;
@@ -169,13 +186,37 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
         ox = (a * double(W) - scale * double(w)) / 2;
         oy = (double(H) - scale * double(h)) / 2;
     }
-    const bool smooth = scaling == ImageScaling::smooth;
+    s.smooth = scaling == ImageScaling::smooth;
     // Smooth sampling weighs every source pixel a canvas pixel covers;
     // nearest sampling takes the one under its centre.
-    const std::vector<Span> columns = smooth ? spans(W, a, ox, scale, w) : std::vector<Span>();
-    const std::vector<Span> rows = smooth ? spans(H, 1, oy, scale, h) : std::vector<Span>();
-    const std::vector<int64_t> nearestColumns = smooth ? std::vector<int64_t>() : nearestSources(W, a, ox, scale, w);
-    const std::vector<int64_t> nearestRows = smooth ? std::vector<int64_t>() : nearestSources(H, 1, oy, scale, h);
+    if (s.smooth) {
+        s.columns = spans(W, a, ox, scale, w);
+        s.rows = spans(H, 1, oy, scale, h);
+    } else {
+        s.nearestColumns = nearestSources(W, a, ox, scale, w);
+        s.nearestRows = nearestSources(H, 1, oy, scale, h);
+    }
+    s.previousSources.assign(size_t(h), nullptr);
+    s.sources.assign(size_t(h), nullptr);
+    s.plan.resize(size_t(H));
+}
+
+FrameFitting::~FrameFitting() = default;
+FrameFitting::FrameFitting(FrameFitting&&) noexcept = default;
+FrameFitting& FrameFitting::operator=(FrameFitting&&) noexcept = default;
+
+std::optional<SourceImage::Frame> FrameFitting::next(const SourceImage::Frame& frame, std::stop_token stop)
+{
+    State& s = *m_state;
+    const int64_t W = s.format.width, H = s.format.height, w = s.w, h = s.h;
+    if (w <= 0 || h <= 0) {
+        // Nothing to show: every frame is see-through, every row the one clear row.
+        const SourcePixels::Row row = s.made.flat(SourceColour::clear());
+        ++s.frames;
+        return SourceImage::Frame { SourcePixels(W, std::vector<SourcePixels::Row>(size_t(H), row)), frame.delay };
+    }
+    const bool smooth = s.smooth;
+    const size_t f = s.frames;
 
     // The same source rows give the same canvas row, as the mapping is the
     // same for every frame: a canvas row whose source rows are the very
@@ -185,61 +226,74 @@ std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& 
     // buffers are never changed while the picture lives, so the same address
     // is the same colours. The rows a frame samples are counted first, for
     // the one buffer that holds them.
-    std::vector<const SourceColour*> previousSources(size_t(h), nullptr), sources(size_t(h), nullptr);
-    std::vector<SourcePixels::Row> previous;
-    std::vector<CanvasRowSource> plan(static_cast<size_t>(H));
-    for (size_t f = 0; f < image.frames.size(); ++f) {
-        const SourceImage::Frame& frame = image.frames[f];
-        for (int64_t y = 0; y < h; ++y)
-            sources[size_t(y)] = frame.pixels.row(y, w);
-        auto unchanged = [&](int64_t y) { return f > 0 && sources[size_t(y)] == previousSources[size_t(y)]; };
-        auto source = [&](int64_t y) { return y < 0 ? nullptr : sources[size_t(y)]; };
-        size_t sampled = 0;
-        for (int64_t j = 0; j < H; ++j) {
-            CanvasRowSource& from = plan[size_t(j)];
-            const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
-            const int64_t nearest = smooth ? -1 : nearestRows[size_t(j)];
-            if (smooth && f > 0 && std::ranges::all_of(rows[size_t(j)].overlaps, sameSource))
-                from = CanvasRowSource::previous;
-            else if (smooth)
-                from = rows[size_t(j)].overlaps.empty() ? CanvasRowSource::clear : CanvasRowSource::made;
-            else if (j > 0 && source(nearest) == source(nearestRows[size_t(j - 1)]))
-                from = CanvasRowSource::above;
-            else if (f > 0 && (nearest < 0 || unchanged(nearest)))
-                from = CanvasRowSource::previous;
-            else
-                from = nearest < 0 ? CanvasRowSource::clear : CanvasRowSource::made;
-            sampled += from == CanvasRowSource::made;
+    for (int64_t y = 0; y < h; ++y)
+        s.sources[size_t(y)] = frame.pixels.row(y, w);
+    auto unchanged = [&](int64_t y) { return f > 0 && s.sources[size_t(y)] == s.previousSources[size_t(y)]; };
+    auto source = [&](int64_t y) { return y < 0 ? nullptr : s.sources[size_t(y)]; };
+    size_t sampled = 0;
+    for (int64_t j = 0; j < H; ++j) {
+        CanvasRowSource& from = s.plan[size_t(j)];
+        const auto sameSource = [&](const auto& overlap) { return unchanged(overlap.first); };
+        const int64_t nearest = smooth ? -1 : s.nearestRows[size_t(j)];
+        if (smooth && f > 0 && std::ranges::all_of(s.rows[size_t(j)].overlaps, sameSource))
+            from = CanvasRowSource::previous;
+        else if (smooth)
+            from = s.rows[size_t(j)].overlaps.empty() ? CanvasRowSource::clear : CanvasRowSource::made;
+        else if (j > 0 && source(nearest) == source(s.nearestRows[size_t(j - 1)]))
+            from = CanvasRowSource::above;
+        else if (f > 0 && (nearest < 0 || unchanged(nearest)))
+            from = CanvasRowSource::previous;
+        else
+            from = nearest < 0 ? CanvasRowSource::clear : CanvasRowSource::made;
+        sampled += from == CanvasRowSource::made;
+    }
+    s.made.start(sampled);
+    std::vector<SourcePixels::Row> current;
+    current.reserve(size_t(H));
+    for (int64_t j = 0; j < H; ++j) {
+        if (stop.stop_requested())
+            return std::nullopt;
+        switch (s.plan[size_t(j)]) {
+        case CanvasRowSource::above: current.push_back(current.back()); continue;
+        case CanvasRowSource::previous: current.push_back(s.previous[size_t(j)]); continue;
+        case CanvasRowSource::clear: current.push_back(s.made.flat(SourceColour::clear())); continue;
+        case CanvasRowSource::made: break;
         }
-        made.start(sampled);
-        std::vector<SourcePixels::Row> current;
-        current.reserve(size_t(H));
-        for (int64_t j = 0; j < H; ++j) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            switch (plan[size_t(j)]) {
-            case CanvasRowSource::above: current.push_back(current.back()); continue;
-            case CanvasRowSource::previous: current.push_back(previous[size_t(j)]); continue;
-            case CanvasRowSource::clear: current.push_back(made.flat(SourceColour::clear())); continue;
-            case CanvasRowSource::made: break;
+        SourceColour* out = s.made.next();
+        if (smooth) {
+            for (int64_t i = 0; i < W; ++i)
+                out[i] = smoothPixel(frame.pixels, w, s.columns[size_t(i)], s.rows[size_t(j)]);
+        } else {
+            const SourceColour* line = s.sources[size_t(s.nearestRows[size_t(j)])];
+            for (int64_t i = 0; i < W; ++i) {
+                const int64_t c = s.nearestColumns[size_t(i)];
+                out[i] = c < 0 ? SourceColour::clear() : line[c];
             }
-            SourceColour* out = made.next();
-            if (smooth) {
-                for (int64_t i = 0; i < W; ++i)
-                    out[i] = smoothPixel(frame.pixels, w, columns[size_t(i)], rows[size_t(j)]);
-            } else {
-                const SourceColour* line = sources[size_t(nearestRows[size_t(j)])];
-                for (int64_t i = 0; i < W; ++i) {
-                    const int64_t c = nearestColumns[size_t(i)];
-                    out[i] = c < 0 ? SourceColour::clear() : line[c];
-                }
-            }
-            current.push_back(made.keep());
         }
-        made.finish(current);
-        result.frames.push_back({ SourcePixels(W, current), frame.delay });
-        previous = std::move(current);
-        std::swap(previousSources, sources);
+        current.push_back(s.made.keep());
+    }
+    s.made.finish(current);
+    SourceImage::Frame result { SourcePixels(W, current), frame.delay };
+    s.previous = std::move(current);
+    std::swap(s.previousSources, s.sources);
+    s.previousSource = frame.pixels;
+    ++s.frames;
+    return result;
+}
+
+std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& format, ImagePlacement placement,
+    ImageScaling scaling, std::stop_token stop)
+{
+    SourceImage result;
+    result.width = format.width;
+    result.height = format.height;
+    result.frames.reserve(image.frames.size());
+    FrameFitting fitting(image.width, image.height, format, placement, scaling);
+    for (const SourceImage::Frame& frame : image.frames) {
+        auto made = fitting.next(frame, stop);
+        if (!made)
+            return std::nullopt;
+        result.frames.push_back(std::move(*made));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include "document/CanvasFormat.hpp"
 #include "pictures/SourceImage.hpp"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -70,5 +71,27 @@ CanvasFormat canvas(const SourceImage& image, TargetMode mode, bool halfWidth);
 // least half of it. No value when stopped (checked once a canvas row).
 std::optional<SourceImage> fitted(const SourceImage& image, const CanvasFormat& format, ImagePlacement placement,
     ImageScaling scaling, std::stop_token stop = {});
+
+// The same resampling a frame at a time, as the frames of a picture of
+// width × height arrive: each frame given to next() is fitted with the same
+// mapping as fitted() gives it, sharing rows with the frame fitted before it
+// where their source rows are the same buffers. It holds the frame before's
+// source and canvas rows, no more, so a caller that lets each source frame
+// go once it is fitted never holds two of them.
+class FrameFitting {
+public:
+    FrameFitting(
+        int64_t width, int64_t height, const CanvasFormat& format, ImagePlacement placement, ImageScaling scaling);
+    ~FrameFitting();
+    FrameFitting(FrameFitting&&) noexcept;
+    FrameFitting& operator=(FrameFitting&&) noexcept;
+
+    // The next frame on the canvas; no value when stopped (checked once a canvas row).
+    std::optional<SourceImage::Frame> next(const SourceImage::Frame& frame, std::stop_token stop = {});
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace pixmoor

@@ -1,6 +1,7 @@
 #include "pictures/ImageImport.hpp"
 
 #include "pictures/ColourReduction.hpp"
+#include "pictures/ImageFitting.hpp"
 
 #include "formats/png/PixmoorPNG.hpp"
 
@@ -32,33 +33,65 @@ std::optional<Refused> refusedAt(const PixelDocument& document)
 
 } // namespace
 
-std::expected<ImageImport::Result, ImageImport::Refusal> ImageImport::result(
-    const SourceImage& image, std::stop_token stop) const
+struct ImageImport::Frames::State {
+    ImageImport import;
+    FrameFitting fitting;
+    FrameReduction reduction;
+
+    State(const ImageImport& import, int64_t width, int64_t height)
+        : import(import)
+        , fitting(width, height, import.format, import.placement, import.scaling)
+        , reduction(import.format,
+              import.ulaPlus
+                  && (import.format.mode == TargetMode::spectrum || import.format.mode == TargetMode::timexHiColour))
+    {
+    }
+};
+
+std::expected<ImageImport::Frames, ImageImport::Refusal> ImageImport::Frames::start(
+    const ImageImport& import, int64_t width, int64_t height, size_t frames)
 {
     const Refused none(Refusal {});
+    const CanvasFormat& format = import.format;
     if (!format.isValid())
         return none;
-    if (cut.kind == ImportCut::Kind::tiles && format.mode != TargetMode::tiles4)
+    if (import.cut.kind == ImportCut::Kind::tiles && format.mode != TargetMode::tiles4)
         return none;
     // Every frame is fitted to the whole canvas before it is cut: frames that
     // together pass what a document holds are refused before any is fitted,
     // and so, as one image, are too many frames or too wide a sheet of them.
-    {
-        const PixelDocument counted = framesOf(format, image.frames.size());
-        if (cut.kind == ImportCut::Kind::single) {
-            if (auto refused = refusedAt(counted))
-                return *refused;
-        } else if (const uint64_t bytes = PixmoorPNG::documentBytes(counted);
-                   bytes > PixmoorPNG::defaultDocumentLimit) {
-            return Refused(Refusal {
-                CommandRefusal { CommandRefusal::Amount::documentBytes, bytes, PixmoorPNG::defaultDocumentLimit } });
-        }
+    const PixelDocument counted = framesOf(format, frames);
+    if (import.cut.kind == ImportCut::Kind::single) {
+        if (auto refused = refusedAt(counted))
+            return *refused;
+    } else if (const uint64_t bytes = PixmoorPNG::documentBytes(counted); bytes > PixmoorPNG::defaultDocumentLimit) {
+        return Refused(Refusal {
+            CommandRefusal { CommandRefusal::Amount::documentBytes, bytes, PixmoorPNG::defaultDocumentLimit } });
     }
-    auto picture = fitted(image, format, placement, scaling, stop);
-    if (!picture)
-        return none;
-    const bool attributes = format.mode == TargetMode::spectrum || format.mode == TargetMode::timexHiColour;
-    auto document = importedDocument(*picture, format, ulaPlus && attributes, stop);
+    Frames made;
+    made.m_state = std::make_unique<State>(import, width, height);
+    return made;
+}
+
+ImageImport::Frames::Frames() = default;
+ImageImport::Frames::~Frames() = default;
+ImageImport::Frames::Frames(Frames&&) noexcept = default;
+ImageImport::Frames& ImageImport::Frames::operator=(Frames&&) noexcept = default;
+
+bool ImageImport::Frames::add(const SourceImage::Frame& frame, std::stop_token stop)
+{
+    auto fitted = m_state->fitting.next(frame, stop);
+    return fitted && m_state->reduction.add(*fitted, stop);
+}
+
+std::expected<ImageImport::Result, ImageImport::Refusal> ImageImport::Frames::result(std::stop_token stop) &&
+{
+    const Refused none(Refusal {});
+    const ImageImport import = m_state->import;
+    const ImportCut& cut = import.cut;
+    const CanvasFormat& format = import.format;
+    auto document = std::move(m_state->reduction).document(stop);
+    m_state.reset();
     if (!document)
         return none;
 
@@ -96,6 +129,52 @@ std::expected<ImageImport::Result, ImageImport::Refusal> ImageImport::result(
     }
     }
     return none;
+}
+
+std::expected<ImageImport::Result, ImageImport::Refusal> ImageImport::result(
+    const SourceImage& image, std::stop_token stop) const
+{
+    auto frames = Frames::start(*this, image.width, image.height, image.frames.size());
+    if (!frames)
+        return std::unexpected(frames.error());
+    for (const SourceImage::Frame& frame : image.frames)
+        if (!frames->add(frame, stop))
+            return Refused(Refusal {});
+    return std::move(*frames).result(stop);
+}
+
+std::expected<ImageImport::Result, FileImportFailure> importedFromData(std::span<const uint8_t> bytes,
+    const std::function<ImageImport(int64_t width, int64_t height)>& options, std::stop_token stop)
+{
+    std::optional<ImageImport::Frames> frames;
+    std::optional<ImageImport::Refusal> refused;
+    SourceImage::FrameSink sink;
+    sink.start = [&](int64_t width, int64_t height, int64_t count) {
+        auto started = ImageImport::Frames::start(options(width, height), width, height, size_t(count));
+        if (!started) {
+            refused = started.error();
+            return false;
+        }
+        frames.emplace(std::move(*started));
+        return true;
+    };
+    sink.frame = [&](SourceImage::Frame frame) {
+        if (frames->add(frame, stop))
+            return true;
+        refused = ImageImport::Refusal {};
+        return false;
+    };
+    auto decoded = SourceImage::fromData(bytes, sink);
+    if (!decoded)
+        return std::unexpected(FileImportFailure(decoded.error()));
+    if (refused)
+        return std::unexpected(FileImportFailure(*refused));
+    if (!frames)
+        return std::unexpected(FileImportFailure(SourceImage::DecodeFailure(SourceImage::DecodeError::unreadable)));
+    auto result = std::move(*frames).result(stop);
+    if (!result)
+        return std::unexpected(FileImportFailure(result.error()));
+    return std::move(*result);
 }
 
 std::string ImageImport::Refusal::message(const ImportCut& cut) const

@@ -7,10 +7,14 @@
 #include "pictures/SourceImage.hpp"
 
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace pixmoor {
 
@@ -94,8 +98,48 @@ struct ImageImport {
     // options always give the same result.
     std::expected<Result, Refusal> result(const SourceImage& image, std::stop_token stop = {}) const;
 
+    // The same import fed a frame at a time, as a decoder gives them: each
+    // frame is fitted and handed to the colour reduction (FrameReduction) as
+    // it arrives, and neither it nor its fitted frame need be kept, so the
+    // import holds at most the document and the frames the reduction waits
+    // for, at a byte or two a pixel where their colours allow. result()
+    // above is this over the picture's frames: the document is the same.
+    class Frames {
+    public:
+        // The import of a picture of width × height and `frames` frames; the
+        // refusals result() makes before any frame is fitted.
+        static std::expected<Frames, Refusal> start(
+            const ImageImport& import, int64_t width, int64_t height, size_t frames);
+        ~Frames();
+        Frames(Frames&&) noexcept;
+        Frames& operator=(Frames&&) noexcept;
+
+        // Adds the next frame, of width × height; false when stopped.
+        bool add(const SourceImage::Frame& frame, std::stop_token stop = {});
+        // The import of the frames added, as result() gives it.
+        std::expected<Result, Refusal> result(std::stop_token stop = {}) &&;
+
+    private:
+        Frames();
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
+
     friend bool operator==(const ImageImport&, const ImageImport&) = default;
 };
+
+// Why a picture file made no document: it was not decoded, or the import
+// refused it.
+using FileImportFailure = std::variant<SourceImage::DecodeFailure, ImageImport::Refusal>;
+
+// A picture file decoded and imported a frame at a time: each frame is fitted
+// and reduced as it is decoded and let go, so that the decoded frames are
+// never held together (ImageImport::Frames). `options` gives the import for
+// the picture's size, before its first frame. The result is the one
+// ImageImport::result gives the picture SourceImage::fromData decodes, and
+// the failures theirs; a stop is a refusal without a limit.
+std::expected<ImageImport::Result, FileImportFailure> importedFromData(std::span<const uint8_t> bytes,
+    const std::function<ImageImport(int64_t width, int64_t height)>& options, std::stop_token stop = {});
 
 // How many patterns the machine holds in a pattern mode, as shown beside the
 // import's pattern count; none in other modes.

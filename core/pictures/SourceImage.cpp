@@ -34,6 +34,39 @@ namespace {
 using DecodeError = SourceImage::DecodeError;
 using DecodeFailure = SourceImage::DecodeFailure;
 using Failure = std::unexpected<DecodeFailure>;
+using FrameSink = SourceImage::FrameSink;
+
+// Starts the picture's frames: with a sink, tells it the picture's size and
+// frame count. False when the sink says stop.
+bool started(const SourceImage& image, int64_t frames, const FrameSink* sink)
+{
+    return !sink || sink->start(image.width, image.height, frames);
+}
+
+// Hands a decoded frame on: to the sink where there is one (the image keeps
+// none of its frames then), else into the image. False when the sink says stop.
+bool handedOn(SourceImage& image, SourceImage::Frame frame, const FrameSink* sink)
+{
+    if (!sink) {
+        image.frames.push_back(std::move(frame));
+        return true;
+    }
+    return sink->frame(std::move(frame));
+}
+
+// A picture decoded whole handed on frame by frame.
+SourceImage handedOn(SourceImage image, const FrameSink* sink)
+{
+    if (!sink)
+        return image;
+    std::vector<SourceImage::Frame> frames = std::move(image.frames);
+    image.frames.clear();
+    if (started(image, int64_t(frames.size()), sink))
+        for (SourceImage::Frame& frame : frames)
+            if (!handedOn(image, std::exchange(frame, {}), sink))
+                break;
+    return image;
+}
 
 // The memory decoding one frame of width × height pixels takes, in bytes:
 // the frame, and a frame or two more that a decoder holds while it works (Qt's
@@ -278,8 +311,8 @@ public:
     // Whether the image's rows compare with those kept.
     bool matches(const QImage& image) const
     {
-        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format
-            && image.colorTable() == m_table && image.colorSpace() == m_space;
+        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format && image.colorTable() == m_table
+            && image.colorSpace() == m_space;
     }
     bool same(const QImage& image, int y) const
     {
@@ -389,14 +422,17 @@ void clearRegion(std::vector<uint8_t>& canvas, int64_t canvasWidth, const Animat
 // Decodes every frame's still PNG and composes the frames on the canvas by
 // their blend and dispose rules, as a player shows them. Only the rows of the
 // frame and of the one before it can have changed.
-std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation& animation)
+std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation& animation, const FrameSink* sink)
 {
     if (auto failure = limitFailure(animation.width, animation.height, int64_t(animation.frames.size())))
         return Failure(*failure);
     SourceImage image;
     image.width = animation.width;
     image.height = animation.height;
-    image.frames.reserve(animation.frames.size());
+    if (!sink)
+        image.frames.reserve(animation.frames.size());
+    else if (!started(image, int64_t(animation.frames.size()), sink))
+        return image;
     std::vector<uint8_t> canvas(size_t(animation.width * animation.height * 4), 0);
     std::vector<uint8_t> saved;
     FrameRows rows(animation.width, animation.height);
@@ -437,7 +473,8 @@ std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation&
         }
         SourceImage::FrameProperties properties;
         properties.png = SourceImage::FrameProperties::Delays { frame.delaySeconds(), std::nullopt };
-        image.frames.push_back({ rows.frame(), SourceImage::frameDelay(properties) });
+        if (!handedOn(image, { rows.frame(), SourceImage::frameDelay(properties) }, sink))
+            return image;
 
         if (dispose == AnimatedPNG::Dispose::background)
             clearRegion(canvas, animation.width, frame);
@@ -509,23 +546,33 @@ bool operator==(const SourcePixels& a, const SourcePixels& b)
 
 std::expected<SourceImage, DecodeFailure> SourceImage::fromData(std::span<const uint8_t> bytes)
 {
-    return decodedFrom(bytes, true);
+    return decodedFrom(bytes, true, nullptr);
+}
+
+std::expected<void, DecodeFailure> SourceImage::fromData(std::span<const uint8_t> bytes, const FrameSink& sink)
+{
+    auto decoded = decodedFrom(bytes, true, &sink);
+    if (!decoded)
+        return std::unexpected(std::move(decoded.error()));
+    return {};
 }
 
 std::expected<SourceImage, DecodeFailure> SourceImage::fromDataThroughQt(std::span<const uint8_t> bytes)
 {
-    return decodedFrom(bytes, false);
+    return decodedFrom(bytes, false, nullptr);
 }
 
-std::expected<SourceImage, DecodeFailure> SourceImage::decodedFrom(std::span<const uint8_t> bytes, bool direct)
+std::expected<SourceImage, DecodeFailure> SourceImage::decodedFrom(
+    std::span<const uint8_t> bytes, bool direct, const FrameSink* sink)
 {
     // The limits are checked before anything is reserved; memory that runs
     // out all the same (other programs took it meanwhile) is a refusal.
     return refusingWhenMemoryRunsOut(
-        [&] { return decodedWithin(bytes, direct); }, [] { return Failure(DecodeError::outOfMemory); });
+        [&] { return decodedWithin(bytes, direct, sink); }, [] { return Failure(DecodeError::outOfMemory); });
 }
 
-std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<const uint8_t> bytes, bool direct)
+std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(
+    std::span<const uint8_t> bytes, bool direct, const FrameSink* sink)
 {
     if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
         return Failure(DecodeError::unreadable);
@@ -540,8 +587,8 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     if (!PictureCapacity::dataCanHold(bytes))
         return Failure(DecodeError::unreadable);
     auto shortOf = [](PictureCapacity::Shortfall shortfall) {
-        return Failure(DecodeFailure(
-            DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
+        return Failure(
+            DecodeFailure(DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
     };
     if (auto shortfall = PictureCapacity::shortfall(PictureCapacity::formatOf(bytes), bytes))
         return shortOf(std::move(*shortfall));
@@ -549,7 +596,7 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     // frames are read by Qt too).
     allowFramesWithinLimits();
     if (auto animation = AnimatedPNG::split(bytes, maxFrames))
-        return composed(*animation);
+        return composed(*animation, sink);
 
     // Qt reads from the caller's bytes without copying them.
     const QByteArray data
@@ -590,11 +637,11 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     // Qt's GIF reader refuses a frame of exactly the limit, which is read here.
     if (format == "gif" && int64_t(announced.width()) * announced.height() == maxFramePixels)
         if (auto image = WholeGIF::decoded(bytes))
-            return std::move(*image);
+            return handedOn(std::move(*image), sink);
     // The faster decoders take the still pictures whose size is checked above.
     if (direct)
         if (auto image = DirectDecoders::decoded(bytes))
-            return std::move(*image);
+            return handedOn(std::move(*image), sink);
 
     // Qt's GIF reader carries one frame's timing over to the next; the delays
     // are read from the file's own blocks instead. A GIF frame differs from
@@ -636,7 +683,10 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
             image.height = frame.height();
             if (auto failure = limitFailure(image.width, image.height, frames))
                 return Failure(*failure);
-            image.frames.reserve(size_t(frames));
+            if (!sink)
+                image.frames.reserve(size_t(frames));
+            else if (!started(image, frames, sink))
+                return image;
             rows.emplace(image.width, image.height);
         } else if (frame.width() != image.width || frame.height() != image.height) {
             return Failure(DecodeError::frameSize);
@@ -646,7 +696,8 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
         FrameProperties properties;
         if (size_t(i) < gifImages.size() && gifImages[size_t(i)].delay)
             properties.gif = FrameProperties::Delays { gifImages[size_t(i)].delay, std::nullopt };
-        image.frames.push_back({ rows->frame(), frameDelay(properties) });
+        if (!handedOn(image, { rows->frame(), frameDelay(properties) }, sink))
+            return image;
     }
     return image;
 }
@@ -695,8 +746,8 @@ std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)
     SourceColours colours(width * size_t(image.height()));
     const int step = bandRows(image.width());
     for (int first = 0; first < image.height(); first += step)
-        convertRows(image, first, std::min(step, image.height() - first), transform,
-            colours.data() + size_t(first) * width);
+        convertRows(
+            image, first, std::min(step, image.height() - first), transform, colours.data() + size_t(first) * width);
     return colours;
 }
 

@@ -64,17 +64,11 @@ public:
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const SourceColour& operator[](size_t i) const
-    {
-        return m_flat ? m_flat[i] : rowAt(i / m_width)[i % m_width];
-    }
+    const SourceColour& operator[](size_t i) const { return m_flat ? m_flat[i] : rowAt(i / m_width)[i % m_width]; }
     const SourceColour& front() const { return (*this)[0]; }
     const SourceColour& back() const { return (*this)[m_size - 1]; }
     // The colours of row y of a frame `width` colours wide.
-    const SourceColour* row(int64_t y, int64_t width) const
-    {
-        return m_flat ? m_flat + y * width : rowAt(size_t(y));
-    }
+    const SourceColour* row(int64_t y, int64_t width) const { return m_flat ? m_flat + y * width : rowAt(size_t(y)); }
     // Calls `run` with each stretch of colours that stand together in memory,
     // in order: the whole frame, or each row.
     template <class Run> void forEachRun(Run&& run) const
@@ -176,8 +170,8 @@ struct SourceImage {
         // memory ran out while decoding.
         std::optional<uint64_t> freeMemory;
 
-        DecodeFailure(DecodeError kind, int64_t width = 0, int64_t height = 0, int64_t frames = 0,
-            std::string limit = {})
+        DecodeFailure(
+            DecodeError kind, int64_t width = 0, int64_t height = 0, int64_t frames = 0, std::string limit = {})
             : kind(kind)
             , width(width)
             , height(height)
@@ -238,6 +232,20 @@ struct SourceImage {
     // (shortData), and one past the limits above saying which, before any
     // decoder reserves the picture. Memory that runs out while decoding is a refusal.
     static std::expected<SourceImage, DecodeFailure> fromData(std::span<const uint8_t> bytes);
+    // What takes the frames of a picture as they are decoded: `start` with
+    // the picture's size and frame count before its first frame, then
+    // `frame` with each frame in file order (sharing rows with the frame
+    // before, as fromData's frames do). Either returns false to stop the
+    // decoding there.
+    struct FrameSink {
+        std::function<bool(int64_t width, int64_t height, int64_t frames)> start;
+        std::function<bool(Frame frame)> frame;
+    };
+    // Decodes as fromData does, the same frames and the same failures, but
+    // hands each frame to `sink` as it is decoded rather than holding them
+    // together: a sink that lets each frame go once it has used it holds one
+    // frame at a time. A sink's stop is no failure.
+    static std::expected<void, DecodeFailure> fromData(std::span<const uint8_t> bytes, const FrameSink& sink);
     // The same through Qt's readers only: what fromData gives for every file.
     static std::expected<SourceImage, DecodeFailure> fromDataThroughQt(std::span<const uint8_t> bytes);
 
@@ -268,8 +276,10 @@ struct SourceImage {
     friend bool operator==(const SourceImage&, const SourceImage&) = default;
 
 private:
-    static std::expected<SourceImage, DecodeFailure> decodedFrom(std::span<const uint8_t> bytes, bool direct);
-    static std::expected<SourceImage, DecodeFailure> decodedWithin(std::span<const uint8_t> bytes, bool direct);
+    static std::expected<SourceImage, DecodeFailure> decodedFrom(
+        std::span<const uint8_t> bytes, bool direct, const FrameSink* sink);
+    static std::expected<SourceImage, DecodeFailure> decodedWithin(
+        std::span<const uint8_t> bytes, bool direct, const FrameSink* sink);
 };
 
 // The hash of a colour, for sets and tables keyed by colour.

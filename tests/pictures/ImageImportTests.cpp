@@ -5,6 +5,7 @@
 
 #include "pictures/ChildPeak.hpp"
 #include "pictures/CraftedPictures.hpp"
+#include "pictures/ImportDigest.hpp"
 #include "pictures/PictureSamples.hpp"
 
 #include "Sanitizers.hpp"
@@ -202,8 +203,7 @@ const SharedFitCase sharedFitCases[] = {
     { "HalfWidthPixels", 50, 80, CanvasFormat(TargetMode::timexHiRes, 128, 32, true) },
 };
 
-class SharedRowFitting : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> {
-};
+class SharedRowFitting : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> { };
 
 } // namespace
 
@@ -294,6 +294,113 @@ TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
     constexpr uint64_t MiB = uint64_t(1) << 20;
     EXPECT_LT(outcome->growth, 1024 * MiB) << outcome->growth / MiB << " MiB";
+}
+
+// ---- The same document however the frames are held ------------------------------
+
+// The import of a small animation in every mode: the digests are the
+// documents this import has always made, frame by frame now or whole.
+struct DigestCase {
+    TargetMode mode;
+    bool ulaPlus;
+    ImagePlacement placement;
+    ImageScaling scaling;
+    uint64_t expected;
+};
+
+class ImportDigests : public testing::TestWithParam<DigestCase> { };
+
+TEST_P(ImportDigests, TheDocumentIsTheOneItAlwaysWas)
+{
+    const DigestCase c = GetParam();
+    const SourceImage animation = digest::animation();
+    ImageImport import(canvas(animation, c.mode, true));
+    import.ulaPlus = c.ulaPlus;
+    import.placement = c.placement;
+    import.scaling = c.scaling;
+    const auto result = import.result(animation);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->document.assets.front().frames.size(), animation.frames.size());
+    EXPECT_EQ(digest::of(result->document), c.expected) << std::hex << digest::of(result->document);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, ImportDigests,
+    testing::Values(
+        DigestCase { TargetMode::spectrum, false, ImagePlacement::fit, ImageScaling::nearest, 0x81c6681eb452512d },
+        DigestCase { TargetMode::spectrum, true, ImagePlacement::fit, ImageScaling::nearest, 0x43d7ef2591991294 },
+        DigestCase { TargetMode::timexHiColour, false, ImagePlacement::fill, ImageScaling::smooth, 0x11376443596d83fa },
+        DigestCase { TargetMode::timexHiColour, true, ImagePlacement::fit, ImageScaling::smooth, 0xa776bf6a967c837e },
+        DigestCase { TargetMode::timexHiRes, false, ImagePlacement::fit, ImageScaling::nearest, 0x3794ddb96d792b19 },
+        DigestCase { TargetMode::nextLayer2, false, ImagePlacement::fit, ImageScaling::nearest, 0x713fdcb0ee44fc55 },
+        DigestCase { TargetMode::next320, false, ImagePlacement::fit, ImageScaling::nearest, 0x39377d3dc63452b2 },
+        DigestCase { TargetMode::next320, false, ImagePlacement::fill, ImageScaling::smooth, 0x39377d3dc63452b2 },
+        DigestCase {
+            TargetMode::next640, false, ImagePlacement::actualSize, ImageScaling::nearest, 0xcab72cf62eca9368 },
+        DigestCase { TargetMode::loRes, false, ImagePlacement::fit, ImageScaling::smooth, 0x1e4f5efda433ec36 },
+        DigestCase { TargetMode::loRes16, false, ImagePlacement::fit, ImageScaling::nearest, 0x8e486a9667484bef },
+        DigestCase { TargetMode::sprites4, false, ImagePlacement::fit, ImageScaling::nearest, 0xefdf685f9c895db6 },
+        DigestCase { TargetMode::sprites8, false, ImagePlacement::fit, ImageScaling::nearest, 0x632b4d39aad02f86 },
+        DigestCase { TargetMode::tiles4, false, ImagePlacement::fit, ImageScaling::nearest, 0x86a84212e64b9165 }));
+
+// A file imported a frame at a time as it is decoded gives the document its
+// decoded picture gives, and the same failures: a GIF and an animated PNG
+// of frames that change in parts (see-through pixels, frames that keep rows
+// of the frame before), in modes that hold frames for the palette and modes
+// that reduce each as it comes.
+TEST(ImageImport, AFileImportedAsItIsDecodedIsThePictureImported)
+{
+    constexpr int width = 96, height = 64, frames = 5;
+    std::vector<std::array<uint8_t, 3>> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({ uint8_t(i * 37), uint8_t(255 - i), uint8_t(i * 5) });
+    std::vector<samples::GIFFrame> gifFrames(frames);
+    std::vector<samples::APNGFrame> apngFrames(frames);
+    for (int f = 0; f < frames; ++f) {
+        gifFrames[size_t(f)].delayHundredths = unsigned(3 + f);
+        gifFrames[size_t(f)].transparentIndex = 7;
+        apngFrames[size_t(f)] = { 0, 0, width, height, {}, 1, unsigned(20 + f), 0, 0 };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool changed = y >= f * 8 && y < f * 8 + 20;
+                const uint8_t index = uint8_t(changed ? (x * 3 + y + f * 11) % 256 : (x / 8 + y / 8) % 256);
+                gifFrames[size_t(f)].indices.push_back(index);
+                const auto& c = palette[index];
+                apngFrames[size_t(f)].pixels.push_back({ c[0], c[1], c[2], uint8_t(index == 7 ? 0 : 255) });
+            }
+    }
+    const std::vector<uint8_t> files[]
+        = { samples::gif(width, height, palette, gifFrames), samples::apng(width, height, apngFrames) };
+    for (const std::vector<uint8_t>& file : files)
+        for (const TargetMode mode : { TargetMode::next320, TargetMode::next640, TargetMode::spectrum,
+                 TargetMode::timexHiRes, TargetMode::sprites4 }) {
+            const auto image = SourceImage::fromData(file);
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->frames.size(), size_t(frames));
+            ImageImport import(canvas(*image, mode, true));
+            import.ulaPlus = true;
+            const auto expected = import.result(*image);
+            const auto streamed = importedFromData(file, [&](int64_t w, int64_t h) {
+                EXPECT_EQ(w, width);
+                EXPECT_EQ(h, height);
+                return import;
+            });
+            ASSERT_TRUE(expected && streamed) << mode.rawValue();
+            EXPECT_EQ(streamed->document, expected->document) << mode.rawValue();
+            EXPECT_EQ(digest::of(streamed->document), digest::of(expected->document)) << mode.rawValue();
+        }
+
+    // What fromData refuses is refused the same; an import refused before its
+    // first frame is the import's refusal.
+    const auto unreadable = importedFromData(std::vector<uint8_t> { 1, 2, 3 },
+        [](int64_t, int64_t) { return ImageImport(CanvasFormat(TargetMode::next320, 320, 256, true)); });
+    ASSERT_FALSE(unreadable);
+    ASSERT_TRUE(std::holds_alternative<SourceImage::DecodeFailure>(unreadable.error()));
+    EXPECT_EQ(std::get<SourceImage::DecodeFailure>(unreadable.error()), SourceImage::DecodeError::unreadable);
+    const auto invalid = importedFromData(
+        files[0], [](int64_t, int64_t) { return ImageImport(CanvasFormat(TargetMode::next320, 0, 0, true)); });
+    ASSERT_FALSE(invalid);
+    ASSERT_TRUE(std::holds_alternative<ImageImport::Refusal>(invalid.error()));
+    EXPECT_EQ(std::get<ImageImport::Refusal>(invalid.error()), ImageImport::Refusal {});
 }
 
 // ---- Frames that share nothing -------------------------------------------------
@@ -461,9 +568,8 @@ TEST(ImageImport, TilesOfEveryFrameFitOneCanvasOrNothingIsMade)
     // would need one twice as tall.
     auto noise = [](int64_t frames) {
         std::mt19937 random(7);
-        SourceImage image = picture(16, 4096, [&](int64_t, int64_t) {
-            return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random()));
-        });
+        SourceImage image = picture(16, 4096,
+            [&](int64_t, int64_t) { return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random())); });
         for (int64_t frame = 1; frame < frames; ++frame)
             image.frames.push_back(picture(16, 4096, [&](int64_t, int64_t) {
                 return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random()));
@@ -537,7 +643,6 @@ TEST(ImageImport, ACutPastTheFrameLimitIsRefusedNamingIt)
     EXPECT_EQ(*refused.error().limit, (CommandRefusal { CommandRefusal::Amount::frames, 65792, 65536 }));
     EXPECT_EQ(refused.error().message(options.cut),
         "Cutting into 16 × 16 sprites would make 65,792 frames; a document holds at most 65,536.");
-
 }
 
 TEST(ImageImport, FramesPastWhatADocumentHoldsAreRefusedBeforeAnyIsFitted)
@@ -557,8 +662,9 @@ TEST(ImageImport, FramesPastWhatADocumentHoldsAreRefusedBeforeAnyIsFitted)
         EXPECT_EQ(refused.error().limit->amount, CommandRefusal::Amount::documentBytes);
         EXPECT_GT(refused.error().limit->made, PixmoorPNG::defaultDocumentLimit);
         EXPECT_EQ(refused.error().limit->most, PixmoorPNG::defaultDocumentLimit);
-        EXPECT_TRUE(refused.error().message(cut).starts_with(
-            cut == ImportCut::single() ? "Importing the picture would make " : "Cutting into 16 × 16 sprites would make "))
+        EXPECT_TRUE(refused.error().message(cut).starts_with(cut == ImportCut::single()
+                ? "Importing the picture would make "
+                : "Cutting into 16 × 16 sprites would make "))
             << refused.error().message(cut);
     }
     // As one image of 16 × 16, 65,537 frames pass the frame limit; 65,536
