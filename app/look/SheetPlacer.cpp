@@ -1,5 +1,7 @@
 #include "app/look/SheetPlacer.hpp"
 
+#include "app/look/WindowFitter.hpp"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -24,8 +26,8 @@ void makeSheet(QDialog* dialog)
 
 QPoint SheetPlacer::placement(const QRect& window, QSize sheet, const QRect& available)
 {
-    const QPoint centred(window.x() + (window.width() - sheet.width()) / 2,
-        window.y() + (window.height() - sheet.height()) / 2);
+    const QPoint centred(
+        window.x() + (window.width() - sheet.width()) / 2, window.y() + (window.height() - sheet.height()) / 2);
     if (!available.isValid())
         return centred;
     const auto inside = [](int at, int length, int from, int span) {
@@ -60,9 +62,12 @@ SheetPlacer::SheetPlacer(QDialog* sheet)
 QMargins SheetPlacer::expectedFrame() const
 {
     // Until the window system has framed the sheet, its frame is taken to be
-    // its window's, so that the place it opens at is the one it keeps.
-    if (m_sheet->frameGeometry() != m_sheet->geometry() || !m_window)
+    // its window's, so that the place it opens at is the one it keeps; with no
+    // window, the frame a window system usually gives.
+    if (m_sheet->frameGeometry() != m_sheet->geometry())
         return {};
+    if (!m_window)
+        return WindowFitter::assumedFrame;
     const QRect outer = m_window->frameGeometry(), inner = m_window->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
         outer.bottom() - inner.bottom());
@@ -92,14 +97,17 @@ void SheetPlacer::fitScreen()
 
 void SheetPlacer::place()
 {
-    if (!m_sheet->isVisible() || !m_window)
+    if (!m_sheet->isVisible())
         return;
-    const QScreen* screen = m_window->screen();
+    const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // With no window behind it, the sheet is centred on its screen.
+    const QRect over = m_window ? m_window->frameGeometry() : available;
+    if (!over.isValid())
+        return;
     // An unframed window is moved by its inside: the frame comes around it.
     const QMargins frame = expectedFrame();
-    const QPoint to
-        = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect())
-        + QPoint(frame.left(), frame.top());
+    const QPoint to = placement(over, frameSize(), available) + QPoint(frame.left(), frame.top());
     if (to != m_sheet->pos())
         m_sheet->move(to);
 }
