@@ -160,6 +160,12 @@ QString alertText(const QString& text)
     return paragraph(QFontMetrics(QApplication::font("QMessageBoxLabel")), text, std::max(1, room - 10), 10);
 }
 
+QString menuText(const QString& text)
+{
+    const int room = std::max(1, screenRoom(nullptr) / 3);
+    return elided::text(QFontMetrics(QApplication::font("QMenu")), text, room);
+}
+
 QString title(const QString& text)
 {
     QFont font = QApplication::font("QMdiSubWindowTitleBar");

@@ -37,6 +37,10 @@ QString paragraph(const QFontMetrics& metrics, const QString& text, int width, i
 // font and width.
 QString alertText(const QString& text);
 
+// What a menu item shows of `text`: as much as a third of the screen's
+// width holds in the menus' font.
+QString menuText(const QString& text);
+
 // What a window title shows of `text`: as much as the screen's width holds in
 // the title bar's font.
 QString title(const QString& text);

@@ -1,7 +1,5 @@
 #include "app/look/SheetPlacer.hpp"
 
-#include "app/look/WindowFitter.hpp"
-
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -62,12 +60,21 @@ SheetPlacer::SheetPlacer(QDialog* sheet)
 QMargins SheetPlacer::expectedFrame() const
 {
     // Until the window system has framed the sheet, its frame is taken to be
-    // its window's, so that the place it opens at is the one it keeps; with no
-    // window, the frame a window system usually gives.
+    // its window's, so that the place it opens at is the one it keeps.
     if (m_sheet->frameGeometry() != m_sheet->geometry())
         return {};
-    if (!m_window)
-        return WindowFitter::assumedFrame;
+    if (!m_window) {
+        // With no window behind it: the frame another shown window has, as
+        // the window system frames them alike; none where no window is framed
+        // (it is placed again once it is).
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            const QRect outer = other->frameGeometry(), inner = other->geometry();
+            if (other != m_sheet && other->isVisible() && outer != inner)
+                return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+        }
+        return {};
+    }
     const QRect outer = m_window->frameGeometry(), inner = m_window->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
         outer.bottom() - inner.bottom());

@@ -198,7 +198,8 @@ void PixmoorApp::addRecentMenu(QMenu* menu)
         recentMenu->clear();
         const QStringList recent = recentFiles();
         for (const QString& path : recent)
-            recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] { openFile(path); })->setToolTip(path);
+            recentMenu->addAction(elided::menuText(QFileInfo(path).fileName()), this, [this, path] { openFile(path); })
+                ->setToolTip(path);
         recentMenu->addSeparator();
         QAction* clear = recentMenu->addAction(
             QStringLiteral("Clear Menu"), this, [] { QSettings().remove(QString::fromLatin1(recentKey)); });

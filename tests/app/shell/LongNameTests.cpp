@@ -13,12 +13,15 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QTextBoundaryFinder>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace pixmoor {
@@ -143,6 +146,48 @@ TEST_F(LongNameWindow, ARenameToTheLongestTypedNameLeavesTheWindowsSize)
     settle();
     EXPECT_EQ(content.artwork().project().parts()[2].name, "T");
     EXPECT_EQ(window->size(), before);
+}
+
+// The problem alert names the map in its text: a long name is cut to the
+// alert's line, and the alert stays within the screen.
+TEST_F(LongNameWindow, AnAlertCutsALongNameToItsLine)
+{
+    DocumentWindow* window = mapWindow();
+    ProjectWindow& content = window->projectWindow();
+    const QUuid map = content.artwork().mapIDs().front();
+    content.startRename(ProjectItem::map(map));
+    content.renameAlert()->findChild<QLineEdit*>(QStringLiteral("Name"))->setText(QString(longestTyped, u'M'));
+    content.renameAlert()->findChild<QPushButton*>(QStringLiteral("Rename"))->click();
+    settle();
+    ASSERT_EQ(content.artwork().project().maps().front().name.size(), size_t(longestTyped));
+
+    content.deletePart(content.artwork().partIDs()[2]);
+    settle();
+    QMessageBox* alert = content.problemAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The map “MMM"))) << alert->text().left(40).toStdString();
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("…"))) << alert->text().left(40).toStdString();
+    EXPECT_LT(alert->text().size(), 1000);
+    EXPECT_LT(alert->frameGeometry().width(), screenWidth);
+}
+
+// The close prompt keeps the file's name on one line: its hyphen does not break.
+TEST_F(LongNameWindow, TheClosePromptKeepsAHyphenatedNameWhole)
+{
+    DocumentWindow* window = editedWindow();
+    window->setFile(path("proj-as.png"));
+    window->artwork().addPart(PixelDocument(TargetMode::loRes));
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(window->prompt());
+    const QString text = window->prompt()->text();
+    const qsizetype name = text.indexOf(QStringLiteral("proj"));
+    ASSERT_GE(name, 0) << text.toStdString();
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = name + 1; at < name + qsizetype(std::strlen("proj-as.png")); ++at) {
+        lines.setPosition(at);
+        EXPECT_FALSE(lines.isAtBoundary()) << at - name;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("proj\u2011as.png"))) << text.toStdString();
 }
 
 TEST_F(LongNameWindow, EveryPanelShownFitsTheScreen)
