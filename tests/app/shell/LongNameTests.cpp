@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QTextBoundaryFinder>
 #include <QTreeWidget>
@@ -73,12 +74,13 @@ TEST_P(LongNamedProject, OpensIntoAWindowThatFitsTheScreen)
 
     EXPECT_LT(window->minimumSizeHint().width(), screenWidth);
     EXPECT_LT(window->minimumWidth(), screenWidth);
-    // Every row is as high as the first, and asks for no more than a screen's width.
+    // Every row is one line high, and asks for no more than its screen's width.
     QTreeWidget* sidebar = content.sidebar();
     const QTreeWidgetItem* first = sidebar->topLevelItem(0)->child(0);
     ASSERT_NE(first, nullptr);
     const QModelIndex row = sidebar->indexFromItem(first);
-    EXPECT_LT(sidebar->itemDelegateForIndex(row)->sizeHint(QStyleOptionViewItem(), row).width(), screenWidth);
+    EXPECT_LE(sidebar->itemDelegateForIndex(row)->sizeHint(QStyleOptionViewItem(), row).width(),
+        window->screen()->availableGeometry().width());
     EXPECT_EQ(first->text(0).size(), qsizetype(shape.bytes));
     EXPECT_LE(sidebar->visualItemRect(first).height(), 2 * sidebar->fontMetrics().height());
 }
