@@ -61,8 +61,20 @@ QMargins SheetPlacer::expectedFrame() const
 {
     // Until the window system has framed the sheet, its frame is taken to be
     // its window's, so that the place it opens at is the one it keeps.
-    if (m_sheet->frameGeometry() != m_sheet->geometry() || !m_window)
+    if (m_sheet->frameGeometry() != m_sheet->geometry())
         return {};
+    if (!m_window) {
+        // With no window behind it: the frame another shown window has, as
+        // the window system frames them alike; none where no window is framed
+        // (it is placed again once it is).
+        for (const QWidget* other : QApplication::topLevelWidgets()) {
+            const QRect outer = other->frameGeometry(), inner = other->geometry();
+            if (other != m_sheet && other->isVisible() && outer != inner)
+                return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+        }
+        return {};
+    }
     const QRect outer = m_window->frameGeometry(), inner = m_window->geometry();
     return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
         outer.bottom() - inner.bottom());
@@ -92,13 +104,17 @@ void SheetPlacer::fitScreen()
 
 void SheetPlacer::place()
 {
-    if (!m_sheet->isVisible() || !m_window)
+    if (!m_sheet->isVisible())
         return;
-    const QScreen* screen = m_window->screen();
+    const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // With no window behind it, the sheet is centred on its screen.
+    const QRect over = m_window ? m_window->frameGeometry() : available;
+    if (!over.isValid())
+        return;
     // An unframed window is moved by its inside: the frame comes around it.
     const QMargins frame = expectedFrame();
-    const QPoint to = placement(m_window->frameGeometry(), frameSize(), screen ? screen->availableGeometry() : QRect())
-        + QPoint(frame.left(), frame.top());
+    const QPoint to = placement(over, frameSize(), available) + QPoint(frame.left(), frame.top());
     if (to != m_sheet->pos())
         m_sheet->move(to);
 }

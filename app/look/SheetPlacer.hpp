@@ -16,7 +16,8 @@ namespace pixmoor {
 
 // Makes `dialog` a sheet of the window it opens over (its parent's window):
 // window-modal, at least as wide as its title needs, and kept centred over
-// that window inside the screen's available area (see SheetPlacer).
+// that window inside the screen's available area (see SheetPlacer). A dialog
+// with no window behind it is kept centred on its screen.
 void makeSheet(QDialog* dialog);
 
 // Keeps a sheet centred over its window and inside the available area of the

@@ -1,6 +1,7 @@
 #include "app/maps/ItemSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 
 #include <QDialogButtonBox>
@@ -31,17 +32,18 @@ constexpr int highestPosition = 65536;
 void fitFieldToText(QLineEdit* field, int leastCharacters)
 {
     const QFontMetrics metrics(field->font());
-    const int text = std::max({ metrics.horizontalAdvance(field->text()),
-        metrics.horizontalAdvance(field->placeholderText()),
-        metrics.horizontalAdvance(QLatin1Char('x')) * leastCharacters });
+    const QScreen* screen = field->screen();
+    const int most = screen ? screen->availableGeometry().width() / 3 : 640;
+    // A name may be a megabyte long: only what can show is measured.
+    const int text = std::max(
+        { elided::width(metrics, field->text(), most), elided::width(metrics, field->placeholderText(), most),
+            metrics.horizontalAdvance(QLatin1Char('x')) * leastCharacters });
     // The frame and the text's margins inside it.
     QStyleOptionFrame option;
     option.initFrom(field);
-    const QSize whole = field->style()->sizeFromContents(
-        QStyle::CT_LineEdit, &option, QSize(text + 2 * metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height()), field);
-    const QScreen* screen = field->screen();
-    const int room = screen ? screen->availableGeometry().width() / 3 : whole.width();
-    field->setMinimumWidth(std::min(whole.width(), room));
+    const QSize whole = field->style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+        QSize(text + 2 * metrics.horizontalAdvance(QLatin1Char(' ')), metrics.height()), field);
+    field->setMinimumWidth(std::min(whole.width(), screen ? most : whole.width()));
 }
 
 // Fits the field now and again whenever its text changes: the sheet grows

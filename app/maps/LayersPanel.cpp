@@ -1,6 +1,7 @@
 #include "app/maps/LayersPanel.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
@@ -55,8 +56,7 @@ public:
         kind->setPixmap(mapSymbol(mapview::layerKindSymbol(layer.kind), QColor(150, 150, 150)).pixmap(16, 16));
         kind->setForegroundRole(QPalette::PlaceholderText);
         kind->setToolTip(mapview::layerKindTitle(layer.kind));
-        auto* title = new QLabel(name);
-        title->setTextFormat(Qt::PlainText);
+        auto* title = new ElidingLabel(name);
         line->addWidget(visibility);
         line->addWidget(lock);
         line->addWidget(kind);

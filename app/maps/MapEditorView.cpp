@@ -2,6 +2,7 @@
 
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/ItemSheet.hpp"
 #include "app/maps/LayersPanel.hpp"
@@ -15,15 +16,15 @@
 #include "exports/MapExport.hpp"
 #include "formats/project/ProjectPart.hpp"
 
-#include <QFileDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -36,6 +37,10 @@
 namespace pixmoor {
 
 namespace {
+
+// The line a breach's words are cut to, in pixels: no wider than the canvas
+// column of the narrowest window.
+constexpr int breachLineWidth = 360;
 
 QFrame* divider(QFrame::Shape shape)
 {
@@ -183,17 +188,18 @@ MapEditorView::MapEditorView(MapEditorModel& editor, QWidget* parent)
     statusLine->setFixedHeight(28);
     auto* status = new QHBoxLayout(statusLine);
     status->setContentsMargins(10, 0, 10, 0);
-    m_status = new QLabel;
+    // The status names the tile part, whose name may be a megabyte long: it
+    // shows what fits and never widens the window.
+    m_status = new ElidingLabel;
     m_status->setObjectName(QStringLiteral("Map status"));
-    m_tool = new QLabel;
+    m_tool = new ElidingLabel;
     m_tool->setObjectName(QStringLiteral("Map tool"));
     for (QLabel* label : { m_status, m_tool }) {
         label->setFont(panel::captionFont(label->font()));
         label->setForegroundRole(QPalette::PlaceholderText);
         label->setTextFormat(Qt::PlainText);
     }
-    status->addWidget(m_status);
-    status->addStretch(1);
+    status->addWidget(m_status, 1);
     status->addWidget(m_tool);
     middleColumn->addWidget(m_breachBox);
     middleColumn->addWidget(m_canvas, 1);
@@ -325,10 +331,13 @@ void MapEditorView::showBreaches(const std::vector<MapBreach>& breaches)
         auto* mark = new QLabel;
         mark->setPixmap(mapSymbol(QStringLiteral("exclamationmark.triangle.fill"), Qt::white).pixmap(14, 14));
         mark->setAlignment(Qt::AlignTop);
-        auto* row = new QLabel(QString::fromStdString(breach.message));
+        auto* row = new QLabel;
         row->setTextFormat(Qt::PlainText);
         row->setWordWrap(true);
         row->setFont(panel::captionFont(row->font()));
+        // A message names a map or part: a long name is cut to a line of the
+        // narrowest canvas column, so that it never widens the window.
+        row->setText(elided::paragraph(row->fontMetrics(), QString::fromStdString(breach.message), breachLineWidth));
         line->addWidget(mark);
         line->addWidget(row, 1);
         m_breachRows->addLayout(line);
@@ -346,22 +355,21 @@ void MapEditorView::presentExport()
     const auto pending = *m_editor.pendingExport();
     QPointer<MapEditorView> self(this);
     // The dialog comes at once: nothing of the export is made before a place is chosen.
-    m_chooser(this, QString::fromStdString(pending.name), pending.folder,
-        [self, pending](std::optional<QString> path) {
-            if (!self)
-                return;
-            if (!path) {
-                self->m_exporting = false;
-                self->m_editor.setPendingExport(std::nullopt);
-                return;
-            }
-            // One file keeps its format's extension when the name typed has none.
-            QString target = *path;
-            const QString extension = proposedExtension(QString::fromStdString(pending.name));
-            if (!pending.folder && !extension.isEmpty() && QFileInfo(target).suffix().isEmpty())
-                target += QLatin1Char('.') + extension;
-            self->startExport(pending, target);
-        });
+    m_chooser(this, QString::fromStdString(pending.name), pending.folder, [self, pending](std::optional<QString> path) {
+        if (!self)
+            return;
+        if (!path) {
+            self->m_exporting = false;
+            self->m_editor.setPendingExport(std::nullopt);
+            return;
+        }
+        // One file keeps its format's extension when the name typed has none.
+        QString target = *path;
+        const QString extension = proposedExtension(QString::fromStdString(pending.name));
+        if (!pending.folder && !extension.isEmpty() && QFileInfo(target).suffix().isEmpty())
+            target += QLatin1Char('.') + extension;
+        self->startExport(pending, target);
+    });
 }
 
 void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString target)
@@ -460,7 +468,7 @@ void MapEditorView::presentProblem()
     if (m_alert || !m_editor.exportProblem())
         return;
     m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export Refused"),
-        QString::fromStdString(*m_editor.exportProblem()), QMessageBox::NoButton, this);
+        elided::alertText(QString::fromStdString(*m_editor.exportProblem())), QMessageBox::NoButton, this);
     m_alert->setObjectName(QStringLiteral("Export Refused"));
     makeSheet(m_alert);
     QPushButton* ok = m_alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
@@ -543,8 +551,8 @@ void MapEditorView::fitMap()
     if (!map)
         return;
     const double cell = double(m_editor.cellSize());
-    m_editor.setScale(fittingScale(
-        QSizeF(double(map->width) * cell, double(map->height) * cell), m_canvas->viewport()->size()));
+    m_editor.setScale(
+        fittingScale(QSizeF(double(map->width) * cell, double(map->height) * cell), m_canvas->viewport()->size()));
 }
 
 } // namespace pixmoor

@@ -1,6 +1,7 @@
 #include "app/maps/MapToolstrip.hpp"
 
 #include "app/controls/PanelParts.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
@@ -22,6 +23,9 @@
 namespace pixmoor {
 
 namespace {
+
+// The room a menu button's text has in the strip, in pixels.
+constexpr int stripTextRoom = 84;
 
 // The swatch of a value: its colour (clear for 0) with an outline.
 QIcon swatch(int64_t value)
@@ -326,7 +330,10 @@ void MapToolstrip::rebuildValueMenus()
     const std::optional<std::string> stored
         = map && *layer < int64_t(map->layers.size()) ? map->layers[size_t(*layer)].property : std::nullopt;
 
-    m_property->setText(property ? QString::fromStdString(property->name) : QStringLiteral("No property"));
+    // The strip is of fixed width: a long name shows what fits of it.
+    m_property->setText(property
+            ? elided::text(m_property->fontMetrics(), QString::fromStdString(property->name), stripTextRoom)
+            : QStringLiteral("No property"));
     QMenu* properties = m_property->menu();
     properties->clear();
     const auto tiles = m_editor.tilePart();
@@ -336,7 +343,8 @@ void MapToolstrip::rebuildValueMenus()
             names.push_back(candidate.name);
     auto* group = new QActionGroup(properties);
     for (const auto& name : names) {
-        QAction* action = properties->addAction(name ? QString::fromStdString(*name) : QStringLiteral("None"));
+        QAction* action
+            = properties->addAction(name ? elided::menuText(QString::fromStdString(*name)) : QStringLiteral("None"));
         action->setObjectName(name ? QString::fromStdString(*name) : QStringLiteral("None"));
         action->setCheckable(true);
         // A stored name that no property has checks nothing.
@@ -354,12 +362,12 @@ void MapToolstrip::rebuildValueMenus()
 
     const int64_t current = m_editor.valueToPaint();
     m_value->setIcon(swatch(current));
-    m_value->setText(mapview::valueTitle(property, current));
+    m_value->setText(elided::text(m_value->fontMetrics(), mapview::valueTitle(property, current), stripTextRoom));
     QMenu* valuesMenu = m_value->menu();
     valuesMenu->clear();
     auto* valueGroup = new QActionGroup(valuesMenu);
     for (const auto& [value, title] : mapview::valueChoices(property)) {
-        QAction* action = valuesMenu->addAction(title);
+        QAction* action = valuesMenu->addAction(elided::menuText(title));
         action->setCheckable(true);
         action->setChecked(value == current);
         action->setData(qlonglong(value));

@@ -1,6 +1,7 @@
 #include "app/maps/NewMapSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapViewText.hpp"
 
@@ -71,12 +72,12 @@ void NewMapSheet::showEvent(QShowEvent* event)
     const QString sprite = m_spritePart->currentData().toString();
     m_tilePart->clear();
     for (const QString& name : mapview::tilePartChoices(project))
-        m_tilePart->addItem(name, name);
+        m_tilePart->addItem(elided::menuText(name), name);
     m_tilePart->setCurrentIndex(m_tilePart->findData(mapview::initialTilePart(project)));
     m_spritePart->clear();
     m_spritePart->addItem(QStringLiteral("None"), QString());
     for (const QString& name : mapview::spritePartChoices(project))
-        m_spritePart->addItem(name, name);
+        m_spritePart->addItem(elided::menuText(name), name);
     m_spritePart->setCurrentIndex(std::max(m_spritePart->findData(sprite), 0));
     updateControls();
     QDialog::showEvent(event);

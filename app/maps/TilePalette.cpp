@@ -1,6 +1,7 @@
 #include "app/maps/TilePalette.hpp"
 
 #include "app/controls/PanelParts.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "editor/MapImages.hpp"
@@ -14,6 +15,13 @@
 #include <QVBoxLayout>
 
 namespace pixmoor {
+
+namespace {
+
+// The room of a metatile's title on its button in the palette column, in pixels.
+constexpr int metatileTextRoom = 200;
+
+} // namespace
 
 class TilePalette::Grid final : public QWidget {
 public:
@@ -145,7 +153,9 @@ void TilePalette::rebuildMetatiles()
     if (!any)
         return;
     for (const Metatile& metatile : m_part->metatiles) {
-        auto* button = new QPushButton(mapview::metatileTitle(metatile));
+        auto* button = new QPushButton;
+        // The palette's column is of fixed width: a long name shows what fits.
+        button->setText(elided::text(button->fontMetrics(), mapview::metatileTitle(metatile), metatileTextRoom));
         button->setObjectName(QStringLiteral("Metatile ") + QString::fromStdString(metatile.name));
         const auto brush = TileBrush::make(metatile.width, metatile.height, metatile.entries);
         connect(button, &QPushButton::clicked, this, [this, brush] {

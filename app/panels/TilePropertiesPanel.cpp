@@ -1,6 +1,7 @@
 #include "app/panels/TilePropertiesPanel.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
@@ -45,11 +46,16 @@ QString kindCaption(const TileProperty& property)
     return choices.join(QStringLiteral(", "));
 }
 
+// The width a name or a line of names is cut to, in pixels: the sheet's
+// narrowest column, so that a long name never widens the sheet.
+constexpr int nameRoom = 320;
+
 QLabel* secondary(const QString& content)
 {
-    auto* label = new QLabel(content);
+    auto* label = new QLabel;
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
+    label->setText(elided::paragraph(label->fontMetrics(), content, nameRoom, 4));
     return label;
 }
 
@@ -246,7 +252,9 @@ void TilePropertiesPanel::refresh()
                 = [this, position, stored = property.name](int64_t chosen) { setValue(chosen, position, stored); };
             switch (property.kind) {
             case TileProperty::Kind::flag: {
-                auto* toggle = new QCheckBox(name);
+                auto* toggle = new QCheckBox;
+                toggle->setText(elided::text(toggle->fontMetrics(), name, nameRoom));
+                toggle->setAccessibleName(name);
                 toggle->setObjectName(identifier);
                 toggle->setChecked(value == 1);
                 connect(toggle, &QCheckBox::toggled, this, [apply](bool on) { apply(on ? 1 : 0); });
@@ -259,17 +267,19 @@ void TilePropertiesPanel::refresh()
                 if (value == -1)
                     picker->addItem(QStringLiteral("Mixed"), -1);
                 for (size_t choice = 0; choice < property.choices.size(); ++choice)
-                    picker->addItem(QString::fromStdString(property.choices[choice]), int(choice));
+                    picker->addItem(
+                        elided::text(picker->fontMetrics(), QString::fromStdString(property.choices[choice]), nameRoom),
+                        int(choice));
                 picker->setCurrentIndex(std::max(0, picker->findData(int(value))));
                 connect(picker, &QComboBox::activated, this,
                     [apply, picker](int row) { apply(picker->itemData(row).toInt()); });
                 auto* row = new QFormLayout;
-                row->addRow(name, picker);
+                row->addRow(new ElidingLabel(name), picker);
                 valueLayout->addLayout(row);
                 break;
             }
             case TileProperty::Kind::number: {
-                auto* label = new QLabel(name + QStringLiteral(": ")
+                auto* label = new ElidingLabel(name + QStringLiteral(": ")
                     + (value == -1 ? QStringLiteral("Mixed") : QString::fromStdString(property.label(value))));
                 label->setObjectName(QStringLiteral("Tile value label ") + name);
                 auto* stepper = new QSpinBox;
@@ -292,7 +302,7 @@ void TilePropertiesPanel::refresh()
         for (size_t position = 0; position < properties.size(); ++position) {
             auto* row = new QHBoxLayout;
             auto* names = new QVBoxLayout;
-            names->addWidget(new QLabel(QString::fromStdString(properties[position].name)));
+            names->addWidget(new ElidingLabel(QString::fromStdString(properties[position].name)));
             names->addWidget(secondary(kindCaption(properties[position])));
             row->addLayout(names, 1);
             auto* remove = new QPushButton(QStringLiteral("Delete"));
@@ -308,7 +318,7 @@ void TilePropertiesPanel::refresh()
         for (size_t position = 0; position < metatiles.size(); ++position) {
             const Metatile& metatile = metatiles[position];
             auto* row = new QHBoxLayout;
-            row->addWidget(new QLabel(QString::fromStdString(metatile.name)), 1);
+            row->addWidget(new ElidingLabel(QString::fromStdString(metatile.name)), 1);
             auto* size = new QLabel(QStringLiteral("%1 × %2 tiles").arg(metatile.width).arg(metatile.height));
             size->setObjectName(QStringLiteral("Metatile size %1").arg(position));
             row->addWidget(size);
@@ -334,8 +344,8 @@ void TilePropertiesPanel::refreshButtons()
 
 // ---- Changes ----------------------------------------------------------------------
 
-bool TilePropertiesPanel::write(const QString& actionName, std::string_view doing,
-    std::vector<TileProperty> properties, std::vector<Metatile> metatiles)
+bool TilePropertiesPanel::write(const QString& actionName, std::string_view doing, std::vector<TileProperty> properties,
+    std::vector<Metatile> metatiles)
 {
     const ArtworkDocument::Layout before = m_artwork.layout();
     if (auto written = m_artwork.setTileData(std::move(properties), std::move(metatiles), m_id); !written) {
@@ -405,11 +415,12 @@ void TilePropertiesPanel::addProperty()
 
 void TilePropertiesPanel::deleteProperty(const std::set<size_t>& positions)
 {
-    changeProperties(QStringLiteral("Delete Property"), "Deleting properties", [&](std::vector<TileProperty>& properties) {
-        for (auto position = positions.rbegin(); position != positions.rend(); ++position)
-            if (*position < properties.size())
-                properties.erase(properties.begin() + std::ptrdiff_t(*position));
-    });
+    changeProperties(
+        QStringLiteral("Delete Property"), "Deleting properties", [&](std::vector<TileProperty>& properties) {
+            for (auto position = positions.rbegin(); position != positions.rend(); ++position)
+                if (*position < properties.size())
+                    properties.erase(properties.begin() + std::ptrdiff_t(*position));
+        });
 }
 
 void TilePropertiesPanel::saveMetatile()

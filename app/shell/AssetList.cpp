@@ -4,6 +4,7 @@
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/Stepper.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "document/DocumentImage.hpp"
@@ -27,6 +28,9 @@
 namespace pixmoor {
 
 namespace {
+
+// The room of an asset's name beside its thumbnail, in pixels.
+constexpr int assetNameRoom = 120;
 
 constexpr int64_t largestAssetSide = 4096;
 
@@ -404,7 +408,8 @@ void AssetList::sync()
         QToolButton* row = m_rows[size_t(index)];
         const QString name = QString::fromStdString(asset.name);
         row->setAccessibleName(name);
-        row->setText(name + QLatin1Char('\n') + assetCaption(asset));
+        // The list is of fixed width: a long name shows what fits beside the thumbnail.
+        row->setText(elided::text(row->fontMetrics(), name, assetNameRoom) + QLatin1Char('\n') + assetCaption(asset));
         row->setIcon(QIcon(m_thumbnails.thumbnail(document, index)));
         row->setChecked(index == document.currentAsset);
         row->setEnabled(assetRowEnabled(index, m_editor));

@@ -1,6 +1,7 @@
 #include "app/shell/DocumentWindow.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -75,10 +76,10 @@ private:
 // added by the caller and named after their titles.
 QMessageBox* makePrompt(QWidget* parent, const QString& name, const QString& text, const QString& informative)
 {
-    auto* prompt
-        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), text, QMessageBox::NoButton, parent);
+    auto* prompt = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Pixmoor"), elided::alertText(text), QMessageBox::NoButton, parent);
     prompt->setObjectName(name);
-    prompt->setInformativeText(informative);
+    prompt->setInformativeText(elided::alertText(informative));
     prompt->setAttribute(Qt::WA_DeleteOnClose);
     makeSheet(prompt);
     return prompt;
@@ -144,7 +145,7 @@ DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, Pixmoor
     m_pages = new QStackedWidget;
     m_project = new ProjectWindow(*m_artwork, &m_undo, m_undoManager);
     m_pages->addWidget(m_project);
-    m_opening = new QLabel;
+    m_opening = new ElidingLabel;
     m_opening->setObjectName(QStringLiteral("Opening"));
     m_opening->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(m_opening);
@@ -252,7 +253,7 @@ QString DocumentWindow::displayName() const
 
 void DocumentWindow::refreshTitle()
 {
-    setWindowTitle(displayName() + QStringLiteral("[*]"));
+    setWindowTitle(elided::title(displayName()) + QStringLiteral("[*]"));
     setWindowFilePath(m_path);
     setWindowModified(isEdited());
 }
@@ -356,8 +357,9 @@ void DocumentWindow::save()
     }
     if (changedOnDisk()) {
         const auto answer = QMessageBox::warning(this, QStringLiteral("Save"),
-            QStringLiteral("The file “%1” has been changed by another program since it was opened or saved.")
-                .arg(displayName()),
+            elided::alertText(
+                QStringLiteral("The file “%1” has been changed by another program since it was opened or saved.")
+                    .arg(displayName())),
             QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
         if (answer != QMessageBox::Save) {
             abandonClose();

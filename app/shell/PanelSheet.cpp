@@ -1,6 +1,7 @@
 #include "app/shell/PanelSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 
 #include <QVBoxLayout>
@@ -33,9 +34,9 @@ QMessageBox* makeAlert(
     QWidget* parent, const QString& objectName, const QString& title, const QString& text, const QString& detail)
 {
     const AlertMemory memory;
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, elided::alertText(text), QMessageBox::Ok, parent);
     alert->setObjectName(objectName);
-    alert->setInformativeText(detail);
+    alert->setInformativeText(elided::alertText(detail));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     makeSheet(alert);
     return alert;

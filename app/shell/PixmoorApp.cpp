@@ -1,6 +1,8 @@
 #include "app/shell/PixmoorApp.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "app/look/ElidedText.hpp"
+#include "app/look/SheetPlacer.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PanelSheet.hpp"
@@ -18,8 +20,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <memory>
+#include <new>
 
 Q_LOGGING_CATEGORY(openLog, "net.quenfold.pixmoor.open")
 
@@ -135,9 +137,12 @@ void PixmoorApp::openFile(const QString& path)
                 QStringList recent = recentFiles();
                 recent.removeAll(absolute);
                 QSettings().setValue(QString::fromLatin1(recentKey), recent);
-                auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), title, QMessageBox::Ok);
-                alert->setInformativeText(*error);
+                auto* alert = new QMessageBox(
+                    QMessageBox::Warning, QStringLiteral("Pixmoor"), elided::alertText(title), QMessageBox::Ok);
+                alert->setInformativeText(elided::alertText(*error));
                 alert->setAttribute(Qt::WA_DeleteOnClose);
+                // No window behind it: centred on the screen, with its frame.
+                makeSheet(alert);
                 alert->open();
             } catch (const std::bad_alloc&) {
                 // Nothing that allocates: not even a message's formatting.
@@ -193,7 +198,8 @@ void PixmoorApp::addRecentMenu(QMenu* menu)
         recentMenu->clear();
         const QStringList recent = recentFiles();
         for (const QString& path : recent)
-            recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] { openFile(path); })->setToolTip(path);
+            recentMenu->addAction(elided::menuText(QFileInfo(path).fileName()), this, [this, path] { openFile(path); })
+                ->setToolTip(path);
         recentMenu->addSeparator();
         QAction* clear = recentMenu->addAction(
             QStringLiteral("Clear Menu"), this, [] { QSettings().remove(QString::fromLatin1(recentKey)); });

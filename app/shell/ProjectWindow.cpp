@@ -2,6 +2,7 @@
 
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/SheetHost.hpp"
+#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -85,6 +86,10 @@ ProjectWindow::ProjectWindow(ArtworkDocument& artwork, QUndoStack* stack, UndoMa
     m_addPart->setObjectName(QStringLiteral("Add Part"));
     m_addMap = m_toolbar->addAction(icons::icon("map"), QStringLiteral("Add Map"), this, &ProjectWindow::startAddMap);
     m_addMap->setObjectName(QStringLiteral("Add Map"));
+    // The sidebar narrows to the width of its list, so that a window with
+    // every panel shown fits the narrowest screen: what the toolbar cannot
+    // show then is under its extension button.
+    m_toolbar->setMinimumWidth(1);
     sideLayout->addWidget(m_toolbar);
 
     m_list = new QTreeWidget;
@@ -94,6 +99,13 @@ ProjectWindow::ProjectWindow(ArtworkDocument& artwork, QUndoStack* stack, UndoMa
     m_list->setIndentation(12);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A name may be a megabyte long: every row is one line, as high as the
+    // first, and shows what fits of its name, so that listing a project
+    // shapes only what shows.
+    m_list->setUniformRowHeights(true);
+    m_list->setItemDelegate(new ElidingDelegate(m_list));
+    m_list->setTextElideMode(Qt::ElideRight);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sideLayout->addWidget(m_list, 1);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* row) {
         if (m_refreshing)

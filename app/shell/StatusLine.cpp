@@ -134,23 +134,6 @@ int fullWidth(const QLabel* label)
 
 } // namespace
 
-QString ElidingLabel::shownText() const
-{
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-}
-
-QSize ElidingLabel::minimumSizeHint() const
-{
-    return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void ElidingLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    style()->drawItemText(
-        &painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
-}
-
 StatusLine::StatusLine(EditorModel& editor, QWidget* parent)
     : QWidget(parent)
     , m_editor(editor)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/look/ElidedText.hpp"
+
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -26,21 +28,6 @@ QString baseHint(const EditorModel& editor);
 // Shows a label's text in the secondary style: the window text colour of
 // `base` (the palette its parent passes on) at 60 % opacity.
 void showAsSecondary(QLabel* label, const QPalette& base);
-
-// A one-line label that shows as much of its text as its width holds, ending
-// in "…" where it cuts it short; text() stays the whole text. It asks for
-// the whole text's width but makes do with none.
-class ElidingLabel : public QLabel {
-    Q_OBJECT
-    Q_PROPERTY(QString shownText READ shownText)
-public:
-    using QLabel::QLabel;
-    QString shownText() const;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The line itself: the mode's title, "·", the size text, the hints joined by
 // " · " between two flexible spaces, and the base hint. Where the line is too
