@@ -54,6 +54,38 @@ int64_t partCount()
     return count ? std::max(1, std::atoi(count)) : 65536;
 }
 
+// Built with PIXMOOR_PREVIOUS_VERSION defined against a version whose reader
+// and writer take no choice of threads (bench/README.md), the program reads
+// and writes as that version does.
+#ifdef PIXMOOR_PREVIOUS_VERSION
+std::expected<void, ProjectWriteError> writeProject(const Project& project, const ByteWriter& write)
+{
+    return project.write(write);
+}
+
+std::expected<Project, ProjectReadError> readProject(RandomAccessSource& source)
+{
+    return Project::read(source, "Project");
+}
+#else
+// PIXMOOR_PARTS_THREADS=1: the parts read and written on one thread.
+PartThreads partThreads()
+{
+    const char* threads = std::getenv("PIXMOOR_PARTS_THREADS");
+    return threads && std::string(threads) == "1" ? PartThreads::one : PartThreads::pool;
+}
+
+std::expected<void, ProjectWriteError> writeProject(const Project& project, const ByteWriter& write)
+{
+    return project.write(write, {}, partThreads());
+}
+
+std::expected<Project, ProjectReadError> readProject(RandomAccessSource& source)
+{
+    return Project::read(source, "Project", {}, partThreads());
+}
+#endif
+
 // The part at `index`, the same every time it is made.
 ProjectPart samplePart(int64_t index)
 {
@@ -98,7 +130,7 @@ bool saveAtomically(const Project& project, const std::string& path)
 {
     std::optional<ProjectWriteError> failure;
     const auto saved = writeFileAtomically(QString::fromStdString(path), [&](const ByteWriter& write) {
-        auto written = project.write(write);
+        auto written = writeProject(project, write);
         if (!written)
             failure = written.error();
         return written.has_value();
@@ -119,7 +151,7 @@ std::expected<Project, ProjectReadError> openFile(const std::string& path)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     FileSource source(descriptor, descriptor >= 0 ? uint64_t(::lseek(descriptor, 0, SEEK_END)) : 0);
-    return Project::read(source, "Project");
+    return readProject(source);
 }
 
 double processCpuSeconds()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "formats/streams/ByteSource.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/project/ProjectPart.hpp"
+#include "formats/streams/ByteSource.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <cstdint>
@@ -187,6 +187,10 @@ struct ProjectFileLimits {
     static ProjectFileLimits viewer() { return {}; }
 };
 
+// Whether reading and writing a project file works on its parts on every
+// core (the worker pool) or on one thread.
+enum class PartThreads : uint8_t { pool, one };
+
 // Failures of reading a project file: the project's own, or the document PNG
 // reader's for a part, passed on unchanged.
 using ProjectReadError = std::variant<ProjectError, PixmoorPNG::DecodingError>;
@@ -274,14 +278,15 @@ public:
     // reader with the same limits would refuse fails with tooLarge naming the
     // limit: the counts and the documents' total are checked before anything
     // is encoded, the maps and the manifest as they are made.
-    std::expected<std::vector<uint8_t>, ProjectWriteError> encoded(const ProjectFileLimits& limits = {}) const;
+    std::expected<std::vector<uint8_t>, ProjectWriteError> encoded(
+        const ProjectFileLimits& limits = {}, PartThreads threads = PartThreads::pool) const;
     // The same bytes handed to `output` in order as they are made (each part's
     // PNG compressed on every core while it is laid out), so that neither the
     // file nor any part's PNG is ever held whole: what a save to a file uses.
     // `output` returns false to stop (unreadable). After a failure `output`
     // has had part of a file, which the caller throws away.
-    std::expected<void, ProjectWriteError> write(
-        const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits = {}) const;
+    std::expected<void, ProjectWriteError> write(const std::function<bool(std::span<const uint8_t>)>& output,
+        const ProjectFileLimits& limits = {}, PartThreads threads = PartThreads::pool) const;
     // A project from a project file, or a document PNG, which becomes a
     // one-part project called `name` (unused for project files), read from
     // `source` in bounded pieces: neither the file nor any part's PNG is held
@@ -292,11 +297,13 @@ public:
     // documents or maps past it are decoded; a document PNG past the documents
     // limit fails with the PNG reader's tooLarge. A part's PNG is read up to
     // its IEND chunk and no further. Running out of memory gives unreadable.
-    static std::expected<Project, ProjectReadError> read(
-        RandomAccessSource& source, std::string_view name, const ProjectFileLimits& limits = {});
+    // Parts are decoded on every core, in order: when several are damaged,
+    // the error is the first one's in the manifest's order, as on one thread.
+    static std::expected<Project, ProjectReadError> read(RandomAccessSource& source, std::string_view name,
+        const ProjectFileLimits& limits = {}, PartThreads threads = PartThreads::pool);
     // The same from bytes in memory.
-    static std::expected<Project, ProjectReadError> decoded(
-        std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits = {});
+    static std::expected<Project, ProjectReadError> decoded(std::span<const uint8_t> data, std::string_view name,
+        const ProjectFileLimits& limits = {}, PartThreads threads = PartThreads::pool);
     // The document of the first part of a project file, or of a document PNG,
     // decoded only to `extent`, for the programs that show a file without
     // editing it. Nothing but the manifest and the first part's PNG is read:

@@ -6,6 +6,7 @@
 #include "formats/project/Project.hpp"
 
 #include "formats/png/PixmoorPNGChunks.hpp"
+#include "formats/project/OrderedWork.hpp"
 #include "formats/project/ProjectLimits.hpp"
 #include "formats/project/ProjectManifest.hpp"
 #include "formats/zip/ZipReader.hpp"
@@ -79,20 +80,92 @@ struct PartReader {
 };
 
 std::expected<PartReader, ZipReader::Failure> openPart(
-    ZipReader& archive, const std::string& path, const ProjectFileLimits& limits)
+    ZipReader& archive, const std::string& path, const ProjectFileLimits& limits, RandomAccessSource* from = nullptr)
 {
-    auto entry = archive.stream(path);
+    auto entry = from ? archive.stream(path, *from) : archive.stream(path);
     if (!entry)
         return std::unexpected(entry.error());
     PartReader part;
     part.entry = std::move(*entry);
     const ZipReader::Entry* stored = archive.find(path);
-    part.document = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents,
-        part.entry->remaining(), stored ? stored->compressedSize : UINT64_MAX);
+    part.document = std::make_unique<PixmoorPNG::DocumentReader>(
+        *part.entry, limits.documents, part.entry->remaining(), stored ? stored->compressedSize : UINT64_MAX);
     return part;
 }
 
-std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source, const ProjectFileLimits& limits)
+// How the parts' entries are read: one whose bytes in the file (compressed)
+// are at most smallEntryBytes is read into memory on the reading thread, in
+// file order, and decoded on a worker from there, at most windowBytes of
+// such bytes and windowTasks entries in flight at once; a larger one is
+// decoded on the reading thread straight from the file, in its turn (its own
+// reader may use a worker). A project of many small parts then opens on every
+// core, holding little more than its documents, while the one large part of
+// another opens as it always did.
+constexpr uint64_t smallEntryBytes = uint64_t(4) << 20;
+constexpr uint64_t windowBytes = uint64_t(64) << 20;
+constexpr size_t windowTasks = 4096;
+
+// One archive entry's work, done where its bytes are: on a worker over a
+// copy of them, or on the reading thread over the file.
+template <class Result> class EntryWork {
+public:
+    EntryWork(
+        ZipReader& archive, RandomAccessSource& source, PartThreads threads, typename OrderedWork<Result>::Take take)
+        : m_archive(archive)
+        , m_source(source)
+        , m_work(
+              threads == PartThreads::pool ? &WorkerPool::shared() : nullptr, windowTasks, windowBytes, std::move(take))
+        , m_pooled(threads == PartThreads::pool)
+    {
+    }
+
+    // `work(from)` for the entry at `path`, `from` the source to read it
+    // through (on the reading thread, `here`, always the archive's own);
+    // false once the results' taker said stop.
+    bool add(const std::string& path, std::function<Result(RandomAccessSource& from)> work, bool here = false)
+    {
+        const auto extent = m_pooled && !here ? m_archive.extent(path) : std::nullopt;
+        if (extent && extent->length <= smallEntryBytes) {
+            // Not zeroed: every byte is read into it before it is used.
+            std::shared_ptr<uint8_t[]> bytes = std::make_shared_for_overwrite<uint8_t[]>(size_t(extent->length));
+            if (m_source.readAt(extent->offset, { bytes.get(), size_t(extent->length) })) {
+                const uint64_t size = m_source.size();
+                return m_work.add(
+                    [bytes, extent = *extent, size, work = std::move(work)] {
+                        WindowSource window({ bytes.get(), size_t(extent.length) }, extent.offset, size);
+                        return work(window);
+                    },
+                    extent->length);
+            }
+        }
+        return m_work.addHere([&] { return work(m_source); });
+    }
+
+    bool finish() { return m_work.finish(); }
+
+private:
+    ZipReader& m_archive;
+    RandomAccessSource& m_source;
+    OrderedWork<Result> m_work;
+    bool m_pooled;
+};
+
+// What sizing one entry found: its document's bytes as its headers declare
+// them, or why it could not be sized.
+struct SizedEntry {
+    std::optional<ZipReader::Failure> openFailure;
+    std::expected<uint64_t, PixmoorPNG::DecodingError> bytes = 0;
+    bool streamFailed = false;
+};
+
+// One entry decoded, or the error that ends the read.
+struct DecodedEntry {
+    std::optional<PixmoorPNG::Decoded> decoded;
+    std::optional<ProjectReadError> error;
+};
+
+std::expected<Project, ProjectReadError> readArchive(
+    RandomAccessSource& source, const ProjectFileLimits& limits, PartThreads threads)
 {
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
     const ProjectError documentsPassed = projectLimits::passed(ProjectError::Limit::documents, limits);
@@ -103,71 +176,156 @@ std::expected<Project, ProjectReadError> readArchive(RandomAccessSource& source,
     ZipReader& archive = opened->archive;
     Manifest& manifest = opened->manifest;
 
-    // Every part's document as its headers declare it, added up before any
-    // image data is inflated (each entry once, however many parts name it).
-    // A part that cannot be sized ends the count: it fails below with its own
-    // error, after the parts before it.
-    // The first part's reader stays open for its decode below (the part a
-    // project of one large part is made of): its headers are not read twice.
-    uint64_t declared = 0;
-    std::unordered_map<std::string, uint64_t> sized;
-    std::optional<PartReader> firstReader;
-    for (const ManifestPart& entry : manifest.parts) {
-        auto found = sized.find(entry.file);
-        if (found == sized.end()) {
-            auto part = openPart(archive, entry.file, limits);
-            if (!part) {
-                if (part.error() == ZipReader::Failure::encrypted
-                    || part.error() == ZipReader::Failure::unsupportedMethod)
-                    return fail(projectManifest::entryError(part.error(), entry.file, ProjectError::unreadable()));
-                break;
-            }
-            auto bytes = part->document->declared();
-            if (!bytes && !part->streamFailed() && bytes.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
-                return fail(documentsPassed);
-            if (!bytes)
-                break;
-            found = sized.emplace(entry.file, *bytes).first;
-            if (sized.size() == 1)
-                firstReader = std::move(*part);
+    // Each entry once, in the order the parts first name them, and the
+    // entry of every part.
+    std::vector<size_t> entryOf(manifest.parts.size());
+    std::vector<size_t> firstPartOf;
+    {
+        std::unordered_map<std::string_view, size_t> entryIndex;
+        for (size_t p = 0; p < manifest.parts.size(); ++p) {
+            const auto [found, added] = entryIndex.try_emplace(manifest.parts[p].file, firstPartOf.size());
+            if (added)
+                firstPartOf.push_back(p);
+            entryOf[p] = found->second;
         }
-        if (__builtin_add_overflow(declared, found->second, &declared) || declared > limits.documents)
-            return fail(documentsPassed);
     }
-    sized.clear();
+    const size_t entryCount = firstPartOf.size();
 
-    // Then each entry decoded, once.
-    std::unordered_map<std::string, PixmoorPNG::Decoded> decodedFiles;
+    // Every part's document as its headers declare it, added up in the
+    // parts' order before any image data is inflated (each entry sized once,
+    // however many parts name it). An entry that cannot be sized ends the
+    // count: it fails below with its own error, after the parts before it.
+    // The first entry's reader, when it is read here on the reading thread
+    // (the one large part a project may be made of), stays open for its decode
+    // below: its headers are not read twice.
+    std::optional<ProjectReadError> refused;
+    size_t sizedEntries = 0; // entries sized, in order, before the count ended
+    size_t countedParts = 0; // parts added up so far
+    uint64_t declared = 0;
+    std::vector<uint64_t> sizes;
+    sizes.reserve(entryCount);
+    std::optional<PartReader> firstReader;
+    {
+        EntryWork<SizedEntry> sizing(archive, source, threads, [&](SizedEntry& sized) {
+            const size_t e = sizedEntries;
+            const std::string& file = manifest.parts[firstPartOf[e]].file;
+            if (sized.openFailure) {
+                if (*sized.openFailure == ZipReader::Failure::encrypted
+                    || *sized.openFailure == ZipReader::Failure::unsupportedMethod)
+                    refused = projectManifest::entryError(*sized.openFailure, file, ProjectError::unreadable());
+                return false;
+            }
+            if (!sized.bytes && !sized.streamFailed
+                && sized.bytes.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge) {
+                refused = documentsPassed;
+                return false;
+            }
+            if (!sized.bytes)
+                return false;
+            sizes.push_back(*sized.bytes);
+            ++sizedEntries;
+            for (; countedParts < entryOf.size() && entryOf[countedParts] < sizedEntries; ++countedParts)
+                if (__builtin_add_overflow(declared, sizes[entryOf[countedParts]], &declared)
+                    || declared > limits.documents) {
+                    refused = documentsPassed;
+                    return false;
+                }
+            return true;
+        });
+        for (size_t e = 0; e < entryCount; ++e) {
+            const std::string& file = manifest.parts[firstPartOf[e]].file;
+            const bool first = e == 0;
+            const bool added = sizing.add(file, [&, first](RandomAccessSource& from) {
+                SizedEntry sized;
+                auto part = openPart(archive, file, limits, &from);
+                if (!part) {
+                    sized.openFailure = part.error();
+                    return sized;
+                }
+                sized.bytes = part->document->declared();
+                sized.streamFailed = part->streamFailed();
+                // Read on the reading thread, straight from the file.
+                if (first && sized.bytes && &from == &source)
+                    firstReader = std::move(*part);
+                return sized;
+            });
+            if (!added)
+                break;
+        }
+        sizing.finish();
+    }
+    if (refused)
+        return std::unexpected(std::move(*refused));
+    sizes.clear();
+
+    // Then each entry decoded, once, in order: the first that fails, in the
+    // parts' order, is the error.
+    std::vector<std::optional<PixmoorPNG::Decoded>> decodedEntries(entryCount);
+    size_t decodedCount = 0;
+    {
+        EntryWork<DecodedEntry> decoding(archive, source, threads, [&](DecodedEntry& entry) {
+            if (entry.error) {
+                refused = std::move(entry.error);
+                return false;
+            }
+            decodedEntries[decodedCount++] = std::move(entry.decoded);
+            return true;
+        });
+        for (size_t e = 0; e < entryCount; ++e) {
+            const ManifestPart& named = manifest.parts[firstPartOf[e]];
+            std::optional<PartReader> kept;
+            if (e == 0 && firstReader)
+                kept = std::move(firstReader);
+            firstReader.reset();
+            const bool here = kept.has_value(); // it reads the file itself
+            const auto decode
+                = [&archive, &limits, &named, &documentsPassed,
+                      kept = std::make_shared<std::optional<PartReader>>(std::move(kept))](RandomAccessSource& from) {
+                      DecodedEntry result;
+                      std::expected<PartReader, ZipReader::Failure> part = std::unexpected(ZipReader::Failure::missing);
+                      if (*kept)
+                          part = std::move(**kept);
+                      else
+                          part = openPart(archive, named.file, limits, &from);
+                      kept->reset();
+                      if (!part) {
+                          result.error = ProjectReadError { projectManifest::entryError(
+                              part.error(), named.file, ProjectError::missingPart(named.name)) };
+                          return result;
+                      }
+                      auto decoded = part->document->document();
+                      if (part->streamFailed() || (decoded && !part->verifiedEnd())) {
+                          result.error = ProjectReadError { ProjectError::missingPart(named.name) };
+                          return result;
+                      }
+                      if (!decoded) {
+                          if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+                              result.error = ProjectReadError { documentsPassed };
+                          else
+                              result.error = ProjectReadError { decoded.error() };
+                          return result;
+                      }
+                      result.decoded = std::move(*decoded);
+                      return result;
+                  };
+            if (!decoding.add(named.file, decode, here))
+                break;
+        }
+        decoding.finish();
+    }
+    if (refused)
+        return std::unexpected(std::move(*refused));
+
     std::vector<ProjectPart> parts;
     parts.reserve(manifest.parts.size());
-    for (ManifestPart& entry : manifest.parts) {
-        auto found = decodedFiles.find(entry.file);
-        if (found == decodedFiles.end()) {
-            std::expected<PartReader, ZipReader::Failure> part = std::unexpected(ZipReader::Failure::missing);
-            if (firstReader && entry.file == manifest.parts.front().file)
-                part = std::move(*firstReader);
-            else
-                part = openPart(archive, entry.file, limits);
-            firstReader.reset();
-            if (!part)
-                return fail(
-                    projectManifest::entryError(part.error(), entry.file, ProjectError::missingPart(entry.name)));
-            auto decoded = part->document->document();
-            if (part->streamFailed() || (decoded && !part->verifiedEnd()))
-                return fail(ProjectError::missingPart(entry.name));
-            if (!decoded) {
-                if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
-                    return fail(documentsPassed);
-                return std::unexpected(ProjectReadError { decoded.error() });
-            }
-            found = decodedFiles.emplace(entry.file, std::move(*decoded)).first;
-        }
-        ProjectPart read = decodedPart(std::move(entry.name), found->second);
+    for (size_t p = 0; p < manifest.parts.size(); ++p) {
+        ManifestPart& entry = manifest.parts[p];
+        ProjectPart read = decodedPart(std::move(entry.name), *decodedEntries[entryOf[p]]);
         read.properties = std::move(entry.properties);
         read.metatiles = std::move(entry.metatiles);
         parts.push_back(std::move(read));
     }
-    decodedFiles.clear();
+    decodedEntries.clear();
 
     // The maps together are held to their budget, each counted as it is
     // read. The writer gives every map an entry of its own: an entry named by
@@ -241,7 +399,7 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPartOf(
 } // namespace
 
 std::expected<Project, ProjectReadError> Project::read(
-    RandomAccessSource& source, std::string_view name, const ProjectFileLimits& limits)
+    RandomAccessSource& source, std::string_view name, const ProjectFileLimits& limits, PartThreads threads)
 {
     try {
         if (isPNG(source)) {
@@ -250,17 +408,17 @@ std::expected<Project, ProjectReadError> Project::read(
                 return std::unexpected(ProjectReadError { decoded.error() });
             return Project(decodedPart(std::string(name), std::move(*decoded)));
         }
-        return readArchive(source, limits);
+        return readArchive(source, limits, threads);
     } catch (const std::bad_alloc&) {
         return std::unexpected(ProjectReadError { ProjectError::outOfMemory() });
     }
 }
 
 std::expected<Project, ProjectReadError> Project::decoded(
-    std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits)
+    std::span<const uint8_t> data, std::string_view name, const ProjectFileLimits& limits, PartThreads threads)
 {
     MemorySource source(data);
-    return read(source, name, limits);
+    return read(source, name, limits, threads);
 }
 
 std::expected<PixmoorPNG::Decoded, ProjectReadError> Project::readFirstPart(

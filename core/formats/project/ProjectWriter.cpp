@@ -5,10 +5,11 @@
 
 #include "formats/project/Project.hpp"
 
-#include "formats/streams/ByteOutput.hpp"
+#include "formats/project/OrderedWork.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectLimits.hpp"
 #include "formats/project/ProjectManifest.hpp"
+#include "formats/streams/ByteOutput.hpp"
 #include "formats/zip/ZipStreamWriter.hpp"
 
 #include <nlohmann/json.hpp>
@@ -67,7 +68,7 @@ std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJs
 // made, compressed and written as it goes, never held whole. On a failure the
 // output has received part of an archive, which the caller discards.
 std::expected<void, ProjectWriteError> writeArchive(const Project& project, const ProjectFileLimits& limits,
-    const std::function<bool(std::span<const uint8_t>)>& output)
+    const std::function<bool(std::span<const uint8_t>)>& output, PartThreads threads)
 {
     using Limit = ProjectError::Limit;
     const auto unreadable = std::unexpected(ProjectWriteError { ProjectError::unreadable() });
@@ -82,7 +83,7 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
         outputFailed = outputFailed || !output(bytes);
         return !outputFailed;
     });
-    PathTable paths;
+    PathTable pathTable;
     // A save holds at most PixmoorPNG::defaultImageAllowance beyond the
     // project, however large: a part's image data held compressed until its
     // length is known, beside the deflaters of that image data and of the
@@ -90,9 +91,70 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     const uint64_t imageAllowance = PixmoorPNG::saveImageAllowance(ZipStreamWriter::memoryBound(partCompression));
 
     nlohmann::json partEntries = nlohmann::json::array();
-    for (const ProjectPart& part : project.parts()) {
-        std::string path = paths.path(projectEntries::folder(part.kind()), part.name, "png");
-        if (!writer.begin(path, partCompression))
+    auto addEntry = [&](const ProjectPart& part, const std::string& path) {
+        nlohmann::json entry = entryJson(part.name, path);
+        if (!part.properties.empty())
+            entry["properties"] = part.properties;
+        if (!part.metatiles.empty())
+            entry["metatiles"] = part.metatiles;
+        partEntries.push_back(std::move(entry));
+    };
+
+    // Small parts are encoded and compressed on every core, at most
+    // pooledBytes of their documents (as documentBytes counts them) in
+    // flight, and written in order as each is done; a larger one is written
+    // here, in its turn, as it is encoded, never held whole.
+    constexpr uint64_t pooledDocumentBytes = uint64_t(4) << 20;
+    constexpr uint64_t pooledBytes = uint64_t(128) << 20;
+    constexpr size_t pooledTasks = 1024;
+    struct EncodedPart {
+        std::optional<ZipStreamWriter::Compressed> entry;
+        std::optional<PixmoorPNG::EncodingError> error;
+    };
+    const std::vector<ProjectPart>& parts = project.parts();
+    std::vector<std::string> paths(parts.size());
+    size_t written = 0;
+    std::optional<ProjectWriteError> failed;
+    OrderedWork<EncodedPart> encoding(threads == PartThreads::pool ? &WorkerPool::shared() : nullptr, pooledTasks,
+        pooledBytes, [&](EncodedPart& encoded) {
+            const size_t p = written++;
+            if (encoded.error) {
+                failed = ProjectWriteError { *encoded.error };
+                return false;
+            }
+            if (!writer.addCompressed(paths[p], *encoded.entry) || outputFailed) {
+                failed = ProjectWriteError { ProjectError::unreadable() };
+                return false;
+            }
+            addEntry(parts[p], paths[p]);
+            return true;
+        });
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const ProjectPart& part = parts[p];
+        paths[p] = pathTable.path(projectEntries::folder(part.kind()), part.name, "png");
+        const uint64_t bytes = PixmoorPNG::documentBytes(part.document);
+        if (threads == PartThreads::pool && bytes <= pooledDocumentBytes) {
+            const uint64_t documentLimit = limits.documents;
+            if (!encoding.add(
+                    [&part, documentLimit] {
+                        EncodedPart encoded;
+                        std::vector<uint8_t> png;
+                        auto made = PixmoorPNG::encode(part.document, part.options, appendingTo(png), documentLimit);
+                        if (!made)
+                            encoded.error = made.error();
+                        else
+                            encoded.entry = ZipStreamWriter::compress(png, partCompression);
+                        return encoded;
+                    },
+                    bytes))
+                break;
+            continue;
+        }
+        // The parts before it written first.
+        if (!encoding.finish())
+            break;
+        written = p + 1;
+        if (!writer.begin(paths[p], partCompression))
             return unreadable;
         auto png = PixmoorPNG::encode(
             part.document, part.options, [&](std::span<const uint8_t> bytes) { return writer.write(bytes); },
@@ -103,13 +165,11 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
             return std::unexpected(ProjectWriteError { png.error() });
         if (!writer.end())
             return unreadable;
-        nlohmann::json entry = entryJson(part.name, path);
-        if (!part.properties.empty())
-            entry["properties"] = part.properties;
-        if (!part.metatiles.empty())
-            entry["metatiles"] = part.metatiles;
-        partEntries.push_back(std::move(entry));
+        addEntry(part, paths[p]);
     }
+    encoding.finish();
+    if (failed)
+        return std::unexpected(std::move(*failed));
 
     // The maps together, each counted as the reader counts it.
     uint64_t mapBudget = limits.maps;
@@ -117,7 +177,7 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     const projectJson::Bounds textBounds { .text = limits.text, .number = limits.number };
     nlohmann::json mapEntries = nlohmann::json::array();
     for (const ProjectMap& map : project.maps()) {
-        std::string path = paths.path(projectEntries::mapFolder, map.name, "json");
+        std::string path = pathTable.path(projectEntries::mapFolder, map.name, "json");
         const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
         const auto bytes = bytesOfText(text);
         if (auto refused
@@ -151,20 +211,21 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
 
 } // namespace
 
-std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(const ProjectFileLimits& limits) const
+std::expected<std::vector<uint8_t>, ProjectWriteError> Project::encoded(
+    const ProjectFileLimits& limits, PartThreads threads) const
 {
     std::vector<uint8_t> bytes;
-    auto written = write(appendingTo(bytes), limits);
+    auto written = write(appendingTo(bytes), limits, threads);
     if (!written)
         return std::unexpected(written.error());
     return bytes;
 }
 
-std::expected<void, ProjectWriteError> Project::write(
-    const std::function<bool(std::span<const uint8_t>)>& output, const ProjectFileLimits& limits) const
+std::expected<void, ProjectWriteError> Project::write(const std::function<bool(std::span<const uint8_t>)>& output,
+    const ProjectFileLimits& limits, PartThreads threads) const
 {
     try {
-        return writeArchive(*this, limits, output);
+        return writeArchive(*this, limits, output, threads);
     } catch (const nlohmann::json::exception&) {
         // The JSON writer refuses a string that is not UTF-8.
         return std::unexpected(ProjectWriteError { ProjectError::unreadable() });

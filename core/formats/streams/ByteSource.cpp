@@ -17,6 +17,15 @@ bool MemorySource::readAt(uint64_t offset, std::span<uint8_t> out)
     return true;
 }
 
+bool WindowSource::readAt(uint64_t offset, std::span<uint8_t> out)
+{
+    if (offset < m_offset || offset - m_offset > m_bytes.size() || m_bytes.size() - (offset - m_offset) < out.size())
+        return false;
+    if (!out.empty())
+        std::memcpy(out.data(), m_bytes.data() + (offset - m_offset), out.size());
+    return true;
+}
+
 FileSource::FileSource(int descriptor, uint64_t size)
     : m_descriptor(descriptor)
     , m_size(size)

@@ -38,6 +38,29 @@ private:
     std::span<const uint8_t> m_bytes;
 };
 
+// Bytes of a larger source held in memory, at their offsets in it: a read
+// outside them fails as a read past the source's end does. Several threads
+// may each read a piece of one file this way while the file itself is read
+// on one. The bytes must outlive the source.
+class WindowSource final : public RandomAccessSource {
+public:
+    // `bytes` are the source's bytes from `offset` on; `size` is the source's.
+    WindowSource(std::span<const uint8_t> bytes, uint64_t offset, uint64_t size)
+        : m_bytes(bytes)
+        , m_offset(offset)
+        , m_size(size)
+    {
+    }
+
+    uint64_t size() const override { return m_size; }
+    bool readAt(uint64_t offset, std::span<uint8_t> out) override;
+
+private:
+    std::span<const uint8_t> m_bytes;
+    uint64_t m_offset;
+    uint64_t m_size;
+};
+
 // A file opened for reading, read through pread: small reads are served from
 // one buffer of `bufferSize` bytes filled ahead of them, large ones go
 // straight to the caller's memory. The descriptor is closed with the source.

@@ -188,8 +188,32 @@ const ZipReader::Entry* ZipReader::find(std::string_view path) const
     return found == m_index.end() ? nullptr : &m_entries[found->second];
 }
 
+std::optional<ZipReader::Extent> ZipReader::extent(std::string_view path) const
+{
+    const Entry* entry = find(path);
+    std::array<uint8_t, localHeaderSize> header {};
+    if (!entry || entry->headerOffset >= m_dataEnd || m_dataEnd - entry->headerOffset < localHeaderSize
+        || !m_source->readAt(entry->headerOffset, header))
+        return std::nullopt;
+    // The local header, its name and extra field, the data, and the largest
+    // descriptor there can be (what stream() reads, at most).
+    constexpr uint64_t descriptorBytes = 24;
+    const uint64_t variable = uint64_t(readUInt16LE(header.data() + 26)) + readUInt16LE(header.data() + 28);
+    uint64_t length = 0;
+    if (__builtin_add_overflow(uint64_t(localHeaderSize) + variable, entry->compressedSize, &length)
+        || __builtin_add_overflow(length, descriptorBytes, &length))
+        return std::nullopt;
+    return Extent { entry->headerOffset, std::min(length, m_source->size() - entry->headerOffset) };
+}
+
 std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipReader::stream(
     std::string_view path, uint64_t limit)
+{
+    return stream(path, *m_source, limit);
+}
+
+std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipReader::stream(
+    std::string_view path, RandomAccessSource& from, uint64_t limit) const
 {
     const Entry* entry = find(path);
     if (!entry)
@@ -213,7 +237,7 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     // follow the data.
     std::array<uint8_t, localHeaderSize> header {};
     if (entry->headerOffset >= m_dataEnd || m_dataEnd - entry->headerOffset < localHeaderSize
-        || !m_source->readAt(entry->headerOffset, header) || readUInt32LE(header.data()) != localHeaderSignature)
+        || !from.readAt(entry->headerOffset, header) || readUInt32LE(header.data()) != localHeaderSignature)
         return std::unexpected(Failure::damaged);
     const uint16_t flags = readUInt16LE(header.data() + 6);
     const uint16_t nameLength = readUInt16LE(header.data() + 26), extraLength = readUInt16LE(header.data() + 28);
@@ -224,7 +248,7 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
         || nameLength != entry->name.size() || dataOffset > m_dataEnd || m_dataEnd - dataOffset < entry->compressedSize)
         return std::unexpected(Failure::damaged);
     std::vector<uint8_t> variable(size_t(nameLength) + extraLength);
-    if (!m_source->readAt(entry->headerOffset + localHeaderSize, variable)
+    if (!from.readAt(entry->headerOffset + localHeaderSize, variable)
         || !std::ranges::equal(std::span(variable).first(nameLength), entry->name,
             [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
         return std::unexpected(Failure::damaged);
@@ -242,7 +266,7 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     // Only an entry whose records hold together can be too large.
     if (entry->size > limit)
         return std::unexpected(Failure::tooLarge);
-    return std::make_unique<EntryStream>(*m_source, *entry, dataOffset, limit);
+    return std::make_unique<EntryStream>(from, *entry, dataOffset, limit);
 }
 
 std::expected<std::vector<uint8_t>, ZipReader::Failure> ZipReader::read(std::string_view path, uint64_t limit)

@@ -83,6 +83,21 @@ public:
     // directory, and one that declares more than `limit` bytes.
     class EntryStream;
     std::expected<std::unique_ptr<EntryStream>, Failure> stream(std::string_view path, uint64_t limit = UINT64_MAX);
+    // The same, every byte read from `from` instead of the archive's source:
+    // bytes of the same file at the same offsets (a WindowSource over
+    // extent(path)), so that entries read from memory on several threads at
+    // once. The reader itself is only read.
+    std::expected<std::unique_ptr<EntryStream>, Failure> stream(
+        std::string_view path, RandomAccessSource& from, uint64_t limit = UINT64_MAX) const;
+    // The bytes of the source that stream(path) reads, at most: from the
+    // entry's local header to past its data and a descriptor. None when the
+    // entry is missing or its local header cannot be read (stream() then
+    // says why).
+    struct Extent {
+        uint64_t offset = 0;
+        uint64_t length = 0;
+    };
+    std::optional<Extent> extent(std::string_view path) const;
     // The whole content of an entry, at most `limit` bytes of it.
     std::expected<std::vector<uint8_t>, Failure> read(std::string_view path, uint64_t limit);
 

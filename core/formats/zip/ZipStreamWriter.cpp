@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -101,6 +102,39 @@ struct ZipStreamWriter::State {
         return written;
     }
 
+    // Writes the local header of a new entry and opens it; false when the
+    // path is taken or cannot be one, an entry is open, or the writer failed.
+    bool open(std::string_view path, Compression compression)
+    {
+        if (failed || finished || entryOpen || path.find('\0') != std::string_view::npos || path.size() > 0xFFFF
+            || paths.contains(std::string(path)))
+            return false;
+        paths.emplace(path);
+        Entry entry;
+        entry.path = std::string(path);
+        entry.offset = written;
+        std::tie(entry.time, entry.date) = dosTimeNow();
+        entry.flags = compression == Compression::best ? entryFlags | maximumFlag : entryFlags;
+
+        std::vector<uint8_t> header;
+        appendUInt32LE(header, localHeaderSignature);
+        appendUInt16LE(header, plainVersion);
+        appendUInt16LE(header, entry.flags);
+        appendUInt16LE(header, deflatedMethod);
+        appendUInt16LE(header, entry.time);
+        appendUInt16LE(header, entry.date);
+        appendUInt32LE(header, 0); // CRC-32 and sizes: in the descriptor
+        appendUInt32LE(header, 0);
+        appendUInt32LE(header, 0);
+        appendUInt16LE(header, uint16_t(entry.path.size()));
+        appendUInt16LE(header, 0);
+        header.insert(header.end(), entry.path.begin(), entry.path.end());
+        entries.push_back(std::move(entry));
+        entryBytes = 0;
+        entryOpen = true;
+        return emit(header);
+    }
+
     bool emit(std::span<const uint8_t> bytes)
     {
         if (failed)
@@ -123,35 +157,9 @@ ZipStreamWriter::~ZipStreamWriter() = default;
 bool ZipStreamWriter::begin(std::string_view path, Compression compression)
 {
     State& s = *m_state;
-    if (s.failed || s.finished || s.entryOpen || path.find('\0') != std::string_view::npos || path.size() > 0xFFFF
-        || s.paths.contains(std::string(path)))
+    if (!s.open(path, compression))
         return false;
-    s.paths.emplace(path);
-    Entry entry;
-    entry.path = std::string(path);
-    entry.offset = s.written;
-    std::tie(entry.time, entry.date) = dosTimeNow();
-    entry.flags = compression == Compression::best ? entryFlags | maximumFlag : entryFlags;
-
-    std::vector<uint8_t> header;
-    appendUInt32LE(header, localHeaderSignature);
-    appendUInt16LE(header, plainVersion);
-    appendUInt16LE(header, entry.flags);
-    appendUInt16LE(header, deflatedMethod);
-    appendUInt16LE(header, entry.time);
-    appendUInt16LE(header, entry.date);
-    appendUInt32LE(header, 0); // CRC-32 and sizes: in the descriptor
-    appendUInt32LE(header, 0);
-    appendUInt32LE(header, 0);
-    appendUInt16LE(header, uint16_t(entry.path.size()));
-    appendUInt16LE(header, 0);
-    header.insert(header.end(), entry.path.begin(), entry.path.end());
-    s.entries.push_back(std::move(entry));
-    s.entryBytes = 0;
-    s.entryOpen = true;
     s.compression = compression;
-    if (!s.emit(header))
-        return false;
     return compression != Compression::best || s.startDeflater(Compression::best);
 }
 
@@ -207,6 +215,49 @@ bool ZipStreamWriter::end()
 bool ZipStreamWriter::add(std::string_view path, std::span<const uint8_t> content, Compression compression)
 {
     return begin(path, compression) && write(content) && end();
+}
+
+ZipStreamWriter::Compressed ZipStreamWriter::compress(std::span<const uint8_t> content, Compression compression)
+{
+    Compressed entry;
+    entry.compression = compression;
+    // As write() and end() choose: up to the threshold the best, past it the
+    // entry's own way.
+    const Compression used = content.size() <= quickThreshold ? Compression::best : compression;
+    ParallelDeflate deflater(
+        [&entry](std::span<const uint8_t> bytes) {
+            entry.deflated.insert(entry.deflated.end(), bytes.begin(), bytes.end());
+            return true;
+        },
+        deflateSettings(used));
+    if (!deflater.write(content) || !deflater.finish())
+        throw std::bad_alloc(); // its output never refuses: only memory can fail it
+    entry.crc = deflater.crc32();
+    entry.inflated = deflater.bytesIn();
+    return entry;
+}
+
+bool ZipStreamWriter::addCompressed(std::string_view path, const Compressed& entry)
+{
+    State& s = *m_state;
+    if (!s.open(path, entry.compression))
+        return false;
+    s.entryOpen = false;
+    Entry& written = s.entries.back();
+    written.crc = entry.crc;
+    written.inflated = entry.inflated;
+    written.deflated = entry.deflated.size();
+    s.entryBytes = entry.inflated;
+    if (entry.inflated >= zip64Marker || written.deflated >= zip64Marker) {
+        s.failed = true;
+        return false;
+    }
+    std::vector<uint8_t> descriptor;
+    appendUInt32LE(descriptor, dataDescriptorSignature);
+    appendUInt32LE(descriptor, written.crc);
+    appendUInt32LE(descriptor, uint32_t(written.deflated));
+    appendUInt32LE(descriptor, uint32_t(written.inflated));
+    return s.emit(entry.deflated) && s.emit(descriptor);
 }
 
 bool ZipStreamWriter::finish()

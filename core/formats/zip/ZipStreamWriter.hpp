@@ -4,8 +4,8 @@
 // a buffer), without holding it: each entry's bytes are deflated on every core
 // as they arrive (ParallelDeflate) and go out at once. Entries are plain files,
 // deflated (at the highest level, or for content that is compressed already in
-// a quick pass or as stored blocks), dated now, in the order added, with UTF-8 names; since their CRC-32 and sizes are known only at their end, these follow
-// each entry's data in a data descriptor, and the central directory at the end
+// a quick pass or as stored blocks), dated now, in the order added, with UTF-8 names; since their CRC-32 and sizes are
+// known only at their end, these follow each entry's data in a data descriptor, and the central directory at the end
 // holds them too (with ZIP64 fields once the archive passes 4 GiB). Any reader
 // of ZIP archives reads the result.
 
@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace pixmoor {
 
@@ -56,6 +57,20 @@ public:
     bool end();
     // begin(), write() and end() of a whole entry.
     bool add(std::string_view path, std::span<const uint8_t> content, Compression compression = Compression::best);
+    // An entry's content compressed away from the writer, on any thread,
+    // exactly as add() would compress it, for addCompressed() to write: what
+    // lets many small entries be compressed on every core while the archive
+    // is written in order on one.
+    struct Compressed {
+        Compression compression = Compression::best;
+        std::vector<uint8_t> deflated;
+        uint32_t crc = 0;
+        uint64_t inflated = 0;
+    };
+    // Throws std::bad_alloc when memory runs out.
+    static Compressed compress(std::span<const uint8_t> content, Compression compression = Compression::best);
+    // The entry at `path` as add() writes it, its content compressed before.
+    bool addCompressed(std::string_view path, const Compressed& entry);
     // Writes the central directory; nothing may be added after it. False when
     // anything before failed.
     bool finish();

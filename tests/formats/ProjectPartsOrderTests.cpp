@@ -1,0 +1,179 @@
+// A project of many parts is written and read on every core: what comes back,
+// and which part a damaged file's error names, is what one thread gives.
+
+#include "formats/png/PixmoorPNG.hpp"
+#include "formats/project/Project.hpp"
+#include "formats/streams/ByteOutput.hpp"
+#include "formats/zip/ZipReader.hpp"
+
+#include "BlankParts.hpp"
+#include "formats/HostileFiles.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace pixmoor;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int64_t partCount = 700;
+// Parts at these places are too large to be encoded on a worker (more than
+// 4 MiB as documentBytes counts them): they are written and read on the
+// calling thread, in their turn among the others.
+constexpr int64_t largeEvery = 250;
+
+// Part `index`: a small sprite, tile sheet or picture of its own pixels, or
+// now and then a large picture; every tenth with a tile property.
+ProjectPart sample(int64_t index)
+{
+    static constexpr TargetMode kinds[]
+        = { TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4, TargetMode::next320, TargetMode::spectrum };
+    const bool large = index % largeEvery == largeEvery - 1;
+    const TargetMode mode = large ? TargetMode(TargetMode::next320) : kinds[index % 5];
+    const int64_t side = large ? 2304 : mode == TargetMode::spectrum ? 0 : mode == TargetMode::tiles4 ? 32 : 16;
+    ProjectPart part = side == 0 ? support::part("Part " + std::to_string(index), mode)
+                                 : support::part("Part " + std::to_string(index), mode, side, side);
+    uint8_t* pixels = part.document.frame().pixels.mutableData();
+    const size_t count = part.document.frame().pixels.size();
+    const uint8_t mask = mode == TargetMode::spectrum ? 1 : mode.storesNibbles() ? 15 : 255;
+    uint32_t state = uint32_t(index) * 2654435761u + 1;
+    for (size_t i = 0; i < count; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        pixels[i] = uint8_t((i % 7 == 0 ? state >> 24 : i / 5 + uint64_t(index)) & mask);
+    }
+    if (index % 10 == 0 && mode == TargetMode::tiles4) {
+        TileProperty property("Solid " + std::to_string(index), TileProperty::Kind::number);
+        property.values
+            = std::vector<int64_t>(size_t(part.document.format.width / 8 * part.document.format.height / 8), index);
+        part.properties = { property };
+    }
+    return part;
+}
+
+const Project& sampleProject()
+{
+    static const Project project = [] {
+        std::vector<ProjectPart> parts;
+        for (int64_t i = 0; i < partCount; ++i)
+            parts.push_back(sample(i));
+        return Project::fromParts(std::move(parts)).value();
+    }();
+    return project;
+}
+
+// Every entry's path and content, in archive order.
+std::vector<std::pair<std::string, Bytes>> entriesOf(const Bytes& archive)
+{
+    MemorySource source(archive);
+    auto reader = ZipReader::open(source);
+    EXPECT_TRUE(reader.has_value());
+    std::vector<std::pair<std::string, Bytes>> entries;
+    if (reader)
+        for (const auto& entry : reader->entries())
+            entries.emplace_back(entry.name, reader->read(entry.name, UINT64_MAX).value_or(Bytes {}));
+    return entries;
+}
+
+const Bytes& writtenOnEveryCore()
+{
+    static const Bytes bytes = sampleProject().encoded({}, PartThreads::pool).value();
+    return bytes;
+}
+
+} // namespace
+
+TEST(ProjectPartsOrder, WrittenOnEveryCoreAsOnOneThreadAndReadBackTheSame)
+{
+    const Bytes& pooled = writtenOnEveryCore();
+    const Bytes single = sampleProject().encoded({}, PartThreads::one).value();
+    // The same entries in the same order with the same bytes (the archives
+    // differ only in the times their entries were written).
+    const auto pooledEntries = entriesOf(pooled);
+    ASSERT_EQ(pooledEntries.size(), size_t(partCount + 1));
+    EXPECT_TRUE(pooledEntries == entriesOf(single));
+    EXPECT_EQ(pooledEntries.front().first, "sprites/Part 0.png");
+    EXPECT_EQ(pooledEntries.back().first, "project.json");
+
+    for (const PartThreads threads : { PartThreads::pool, PartThreads::one }) {
+        auto read = Project::decoded(pooled, "ignored", {}, threads);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(*read == sampleProject());
+    }
+}
+
+namespace {
+
+// A file of the sample project with the entries of some parts replaced.
+struct Damage {
+    const char* name;
+    std::vector<std::pair<int64_t, Bytes>> parts; // part index, its entry's new content
+};
+
+// A part's PNG with a byte of its image data changed: its headers read, its
+// image data fails its chunk's CRC once it is decoded.
+Bytes damagedImage(int64_t index)
+{
+    Bytes png = PixmoorPNG::encode(sample(index).document, {}).value();
+    const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
+    const size_t at = text.find("IDAT");
+    png.at(at + 6) ^= 0x55;
+    return png;
+}
+
+Bytes junk()
+{
+    return hostile::asBytes("not a picture");
+}
+
+class DamagedParts : public testing::TestWithParam<Damage> { };
+
+} // namespace
+
+TEST_P(DamagedParts, NameTheFirstDamagedPartInTheFilesOrderEveryTime)
+{
+    auto entries = entriesOf(writtenOnEveryCore());
+    const Damage& damage = GetParam();
+    for (const auto& [index, content] : damage.parts)
+        entries.at(size_t(index)).second = content;
+    const Bytes file = hostile::zipOf(entries);
+
+    // The first damaged part's own error, as reading it alone gives it.
+    const int64_t first = damage.parts.front().first;
+    auto alone = Project::decoded(
+        hostile::projectFile({ entries.at(size_t(first)) },
+            nlohmann::json { { "format", 1 },
+                { "parts",
+                    { { { "name", "Part " + std::to_string(first) }, { "file", entries.at(size_t(first)).first } } } } }
+                .dump()),
+        "ignored");
+    ASSERT_FALSE(alone.has_value());
+
+    const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
+    ASSERT_FALSE(single.has_value());
+    EXPECT_EQ(single.error(), alone.error());
+    for (int run = 0; run < 4; ++run) {
+        const auto pooled = Project::decoded(file, "ignored", {}, PartThreads::pool);
+        ASSERT_FALSE(pooled.has_value());
+        EXPECT_EQ(pooled.error(), alone.error()) << "run " << run;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DamagedParts,
+    testing::Values(
+        // Its headers read: found damaged only once its image data is decoded,
+        // after a later part whose headers cannot be read has ended the count.
+        Damage { "ImageDataBeforeUnreadableHeaders", { { 137, damagedImage(137) }, { 411, junk() } } },
+        Damage { "UnreadableHeadersBeforeImageData", { { 137, junk() }, { 411, damagedImage(411) } } },
+        Damage { "ImageDataTwice", { { 301, damagedImage(301) }, { 302, damagedImage(302) } } },
+        // The last part, after every other has been decoded on the workers.
+        Damage { "LastPart", { { partCount - 1, damagedImage(partCount - 1) } } },
+        // A large part read on the calling thread before a small damaged one.
+        Damage { "LargePartBeforeADamagedSmallOne", { { largeEvery, junk() } } }),
+    [](const auto& info) { return std::string(info.param.name); });
