@@ -37,6 +37,8 @@ public:
             }
             if (p_ >= bytes_.size())
                 return std::nullopt; // the file ends inside a sub-block
+            if (!read_)
+                first_ = p_;
             bits_ |= uint32_t(bytes_[p_++]) << count_;
             count_ += 8;
             --left_;
@@ -49,6 +51,9 @@ public:
     }
     // Whether a byte of data was there.
     bool read() const { return read_; }
+    // The offset in the file of the last byte a code was taken from, and of the first.
+    size_t last() const { return p_ - 1; }
+    size_t first() const { return first_; }
     bool terminated() const { return terminated_; }
 
 private:
@@ -59,18 +64,27 @@ private:
     unsigned count_ = 0;
     bool read_ = false;
     bool terminated_ = false;
+    size_t first_ = 0;
 };
 
 // Codes are at most 12 bits.
 constexpr size_t codeCount = 4096;
 
+// The bytes Qt's GIF reader takes from its device at a time.
+constexpr size_t qtReadBytes = 4096;
+
+// How an image's codes ended: with an end code or the data's end, or at a
+// code that damage makes unreadable.
+enum class CodesEnd { whole, damaged };
+
 // The palette indices an image's LZW data stands for (each a byte), handed to
-// `take` a string at a time in the order they are stored, until `take` says
-// it has every pixel, the data ends, or an end code comes. Damaged data reads
-// as Qt's reader reads it: a code past the table's next one stands for the
-// previous string and its first index, and a string that leads to a code not
-// yet in the table ends the data.
-template <class Take> void decodeCodes(CodeReader& reader, unsigned minimum, Take&& take)
+// `take` a string at a time in the order they are stored, until the data ends
+// or an end code comes; once `take` says it has every pixel, the codes that
+// follow are still read, since Qt's reader fails on damage there too. Damaged
+// data reads as Qt's reader reads it: a code past the table's next one stands
+// for the previous string and its first index, and a string that leads to a
+// code not yet in the table is damage that ends the data.
+template <class Take> CodesEnd decodeCodes(CodeReader& reader, unsigned minimum, Take&& take)
 {
     const unsigned clear = 1u << minimum, end = clear + 1;
     std::array<uint16_t, codeCount> prefix {};
@@ -82,10 +96,15 @@ template <class Take> void decodeCodes(CodeReader& reader, unsigned minimum, Tak
     std::array<uint8_t, codeCount + 1> string;
     unsigned width = minimum + 1, next = clear + 2, first = 0, previous = 0;
     bool fresh = true; // no code since the last clear code
+    bool taking = true; // `take` still wants indices
+    auto give = [&](const uint8_t* indices, size_t count) {
+        if (taking)
+            taking = take(indices, count);
+    };
     for (;;) {
         const auto code = reader.next(width);
         if (!code || *code == end)
-            return;
+            return CodesEnd::whole;
         if (*code == clear) {
             width = minimum + 1;
             next = clear + 2;
@@ -96,8 +115,7 @@ template <class Take> void decodeCodes(CodeReader& reader, unsigned minimum, Tak
             fresh = false;
             first = previous = *code;
             const uint8_t index = uint8_t(*code);
-            if (!take(&index, size_t(1)))
-                return;
+            give(&index, size_t(1));
             continue;
         }
         unsigned c = *code;
@@ -108,7 +126,7 @@ template <class Take> void decodeCodes(CodeReader& reader, unsigned minimum, Tak
         }
         while (c >= clear) {
             if (at == 1 || c >= next)
-                return;
+                return CodesEnd::damaged;
             string[--at] = suffix[c];
             c = prefix[c];
         }
@@ -121,8 +139,7 @@ template <class Take> void decodeCodes(CodeReader& reader, unsigned minimum, Tak
                 ++width;
         }
         previous = *code;
-        if (!take(string.data() + at, string.size() - at))
-            return;
+        give(string.data() + at, string.size() - at);
     }
 }
 
@@ -332,10 +349,17 @@ std::optional<SourceImage> decoded(std::span<const uint8_t> bytes)
     const Colours colours = coloursOf(image, bytes[10]);
     Rows rows(width, height, image.interlaced, colours);
     CodeReader reader(bytes, image.dataStart);
-    decodeCodes(
+    const CodesEnd end = decodeCodes(
         reader, image.minimumCodeSize, [&](const uint8_t* indices, size_t count) { return rows.take(indices, count); });
     // An image whose file ends before a byte of its data is no picture.
     if (!reader.read() && !reader.terminated())
+        return std::nullopt;
+    // Qt's reader takes a file 4,096 bytes at a time and keeps what damaged
+    // data drew only when the damage shows in the last of those reads, the
+    // one that reaches the file's end, and after the data's first byte:
+    // damage anywhere else is no picture.
+    if (end == CodesEnd::damaged
+        && (reader.last() == reader.first() || reader.last() / qtReadBytes < (bytes.size() - 1) / qtReadBytes))
         return std::nullopt;
     SourceImage result;
     result.width = width;

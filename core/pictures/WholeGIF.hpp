@@ -21,7 +21,9 @@ namespace pixmoor::WholeGIF {
 // The one frame, or no value for any other GIF (several images, an image that
 // leaves part of its screen, pictures past the frame limit,
 // SourceImage::maxFramePixels) and for those Qt's reader gives no picture
-// (a minimum code size past 12, a file that ends before the image's data).
+// (a minimum code size past 12, a file that ends before the image's data,
+// data damaged in its first byte or before the last 4,096 bytes Qt's reader
+// takes of the file at a time).
 std::optional<SourceImage> decoded(std::span<const uint8_t> bytes);
 
 } // namespace pixmoor::WholeGIF

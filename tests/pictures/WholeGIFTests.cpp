@@ -377,6 +377,17 @@ INSTANTIATE_TEST_SUITE_P(Files, WholeGIFAsQt,
                 gif.data = packer.done();
                 return gif;
             } },
+        // Damage in the data's first byte leaves no picture, even in a file
+        // of one read.
+        GIFCase { "DamagedInTheFirstByte",
+            [] {
+                OneImageGIF gif;
+                CodePacker packer;
+                for (const unsigned code : { 7u, 7u })
+                    packer.put(code, 3);
+                gif.data = packer.done();
+                return gif;
+            } },
         GIFCase { "NoClearCodeFirst",
             [] {
                 OneImageGIF gif;
@@ -448,11 +459,145 @@ TEST(WholeGIF, GivesQtsPixelsOnVariedAndDamagedFiles)
 TEST(WholeGIF, GivesQtsPixelsOnLongRunsWholeAndDamaged)
 {
     // The codes of the longest strings LZW has, as a file of the frame
-    // limit holds them, over a picture Qt reads; and the same damaged.
-    for (const int flipped : { 0, 1, 4 })
-        for (const uint16_t side : { 300, 2000 }) {
-            EXPECT_TRUE(readsAsQt(crafted::longRunsGIF(side, flipped), side)) << side << " " << flipped;
+    // limit holds them, over a picture Qt reads; and the same damaged, late
+    // and early (at 4000 × 4000, some 6 KB, in an earlier read of Qt's).
+    for (const bool early : { false, true })
+        for (const int flipped : { 0, 1, 4 })
+            for (const uint16_t side : { 300, 2000, 4000 }) {
+                EXPECT_TRUE(readsAsQt(crafted::longRunsGIF(side, flipped, early), side))
+                    << side << " " << flipped << (early ? " early" : "");
+            }
+    const GIFBytes early = crafted::longRunsGIF(4000, 4, true);
+    ASSERT_GT(early.size(), 4096u);
+    EXPECT_FALSE(WholeGIF::decoded(early)) << "damage before the last of Qt's reads";
+    EXPECT_TRUE(WholeGIF::decoded(crafted::longRunsGIF(4000, 4))) << "damage in the last of Qt's reads";
+}
+
+namespace {
+
+// Codes of 9 bits (a minimum code size of 8) for `indices`, a clear code
+// before every 254; then `clearsBefore` clear codes, the damage when
+// `damaged`, `clearsAfter` clear codes and an end code. When `breakAt` is
+// below the count of indices the damage comes before that index instead.
+// The damage is four codes after a clear code: an index, a code past the
+// table (read as the string before it and its first index), an index, and
+// the code just added, whose string leads to that code past the table,
+// which no reader can follow.
+GIFBytes brokenCodes(const std::vector<uint8_t>& indices, size_t breakAt, size_t clearsBefore = 0,
+    size_t clearsAfter = 0, bool damaged = true)
+{
+    constexpr unsigned clear = 256, width = 9;
+    CodePacker packer;
+    auto damage = [&] {
+        for (const unsigned code : { clear, 0u, clear + 7, 1u, clear + 3 })
+            packer.put(code, width);
+    };
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i == breakAt && damaged)
+            damage();
+        if (i % 254 == 0 || i == breakAt)
+            packer.put(clear, width);
+        packer.put(indices[i], width);
+    }
+    for (size_t k = 0; k < clearsBefore; ++k)
+        packer.put(clear, width);
+    if (breakAt >= indices.size() && damaged)
+        damage();
+    for (size_t k = 0; k < clearsAfter; ++k)
+        packer.put(clear, width);
+    packer.put(clear + 1, width);
+    return packer.done();
+}
+
+// A GIF of width × height over a table of 256 colours, with these codes.
+OneImageGIF wideGIF(int width, int height, GIFBytes codes)
+{
+    OneImageGIF gif;
+    gif.width = width;
+    gif.height = height;
+    gif.global = Table(256);
+    for (size_t i = 0; i < 256; ++i)
+        (*gif.global)[i] = { uint8_t(i), uint8_t(255 - i), uint8_t(i * 7) };
+    gif.minimumCodeSize = 8;
+    gif.data = std::move(codes);
+    return gif;
+}
+
+} // namespace
+
+TEST(WholeGIF, RefusesDamageBeforeQtsLastReadAsQtDoes)
+{
+    // Qt's reader takes a file 4,096 bytes at a time and keeps a picture
+    // whose data is damaged only where the damage shows in the last read.
+    // A file of 96 × 64 pixels in some 7 KB, broken at each point in turn:
+    // the same verdict and pixels as Qt's, refused when broken early and a
+    // picture when broken late.
+    const std::vector<uint8_t> indices = counting(96 * 64, 256);
+    int kept = 0, refused = 0;
+    for (size_t at = 0; at <= indices.size(); at += 64) {
+        const GIFBytes file = wideGIF(96, 64, brokenCodes(indices, at)).bytes();
+        ASSERT_GT(file.size(), 4096u);
+        EXPECT_TRUE(readsAsQt(file, 96)) << "broken at index " << at;
+        (WholeGIF::decoded(file) ? kept : refused) += 1;
+    }
+    EXPECT_GT(refused, 40) << "damage in the first reads is refused";
+    EXPECT_GT(kept, 10) << "damage in the last read leaves the picture before it";
+    EXPECT_TRUE(WholeGIF::decoded(wideGIF(96, 64, brokenCodes(indices, 0, 0, 0, false)).bytes())) << "whole";
+
+    // Damage after every pixel has come fails Qt's reader too: a picture of
+    // 7 × 5 whose data goes on with 4,000 clear codes (4.5 KB) after it or
+    // before it.
+    const std::vector<uint8_t> few = counting(35, 256);
+    for (const bool late : { false, true }) {
+        const GIFBytes file = wideGIF(7, 5, brokenCodes(few, few.size(), late ? 4000 : 0, late ? 0 : 4000)).bytes();
+        ASSERT_GT(file.size(), 4096u);
+        EXPECT_TRUE(readsAsQt(file, 7)) << late;
+        EXPECT_EQ(WholeGIF::decoded(file).has_value(), late);
+    }
+}
+
+TEST(WholeGIF, GivesQtsVerdictOnDamagedFilesOfSeveralReads)
+{
+    // GIFs of 4 KiB to some 20 KB at every minimum code size a writer uses,
+    // their data compressed or literal, damaged at random anywhere (before
+    // the first clear code too) or cut short.
+    std::mt19937 random(93);
+    auto below = [&](unsigned n) { return unsigned(random() % n); };
+    int qtRefused = 0, qtKept = 0;
+    for (int run = 0; run < 240; ++run) {
+        OneImageGIF gif;
+        gif.minimumCodeSize = uint8_t(2 + below(7));
+        const unsigned indices = 1u << gif.minimumCodeSize;
+        gif.global = Table(indices);
+        for (auto& c : *gif.global)
+            c = { uint8_t(random()), uint8_t(random()), uint8_t(random()) };
+        gif.transparentIndex = below(4) == 0 ? int(below(indices)) : -1;
+        gif.interlaced = below(4) == 0;
+        gif.width = int(24 + below(120));
+        const bool literal = below(2) == 0;
+        // Enough pixels for 4,111 bytes of data and up to four times that.
+        const size_t bits = literal ? gif.minimumCodeSize + 1u : gif.minimumCodeSize / 2u + 1u;
+        const size_t least = 4111 * 8 / bits + 1;
+        gif.height = int((least * (1 + below(4)) + size_t(gif.width) - 1) / size_t(gif.width));
+        std::vector<uint8_t> pixels(size_t(gif.width * gif.height));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = i > 0 && below(3) == 0 ? pixels[i - 1] : uint8_t(below(indices));
+        gif.data = literal ? literalCodes(pixels, gif.minimumCodeSize) : samples::lzw(pixels, gif.minimumCodeSize);
+        if (below(4) != 0)
+            for (unsigned k = 1 + below(3); k > 0; --k)
+                gif.data[below(4) == 0 ? below(4) : below(unsigned(gif.data.size()))] ^= uint8_t(1 + below(255));
+        if (below(8) == 0) {
+            gif.data.resize(gif.data.size() / 2 + below(unsigned(gif.data.size() / 2)));
+            gif.terminated = below(2) == 0;
         }
+        const GIFBytes file = gif.bytes();
+        if (file.size() < 4111)
+            continue;
+        EXPECT_TRUE(readsAsQt(file, gif.width)) << "run " << run;
+        (qtColours(file) ? qtKept : qtRefused) += 1;
+    }
+    EXPECT_GT(qtRefused, 20);
+    EXPECT_GT(qtKept, 20);
 }
 
 TEST(WholeGIF, HoldsAPictureAtTheFrameLimitByWhatItsDataStores)
@@ -471,4 +616,6 @@ TEST(WholeGIF, HoldsAPictureAtTheFrameLimitByWhatItsDataStores)
             rows.insert(pixels.row(y, 16384));
         EXPECT_LE(rows.size(), flipped == 0 ? 1u : 8u) << flipped;
     }
+    // Damaged early, as Qt's reader refuses such data at the sizes it reads.
+    EXPECT_FALSE(WholeGIF::decoded(crafted::longRunsGIF(16384, 4, true)));
 }
