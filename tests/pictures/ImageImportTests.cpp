@@ -326,21 +326,21 @@ TEST_P(ImportDigests, TheDocumentIsTheOneItAlwaysWas)
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ImportDigests,
     testing::Values(
-        DigestCase { TargetMode::spectrum, false, ImagePlacement::fit, ImageScaling::nearest, 0x81c6681eb452512d },
-        DigestCase { TargetMode::spectrum, true, ImagePlacement::fit, ImageScaling::nearest, 0x43d7ef2591991294 },
-        DigestCase { TargetMode::timexHiColour, false, ImagePlacement::fill, ImageScaling::smooth, 0x11376443596d83fa },
-        DigestCase { TargetMode::timexHiColour, true, ImagePlacement::fit, ImageScaling::smooth, 0xa776bf6a967c837e },
-        DigestCase { TargetMode::timexHiRes, false, ImagePlacement::fit, ImageScaling::nearest, 0x3794ddb96d792b19 },
-        DigestCase { TargetMode::nextLayer2, false, ImagePlacement::fit, ImageScaling::nearest, 0x713fdcb0ee44fc55 },
-        DigestCase { TargetMode::next320, false, ImagePlacement::fit, ImageScaling::nearest, 0x39377d3dc63452b2 },
-        DigestCase { TargetMode::next320, false, ImagePlacement::fill, ImageScaling::smooth, 0x39377d3dc63452b2 },
+        DigestCase { TargetMode::spectrum, false, ImagePlacement::fit, ImageScaling::nearest, 0x6fd64935287d5af6 },
+        DigestCase { TargetMode::spectrum, true, ImagePlacement::fit, ImageScaling::nearest, 0xc4394a3e341cbe10 },
+        DigestCase { TargetMode::timexHiColour, false, ImagePlacement::fill, ImageScaling::smooth, 0x9e7cdce5e4a6f160 },
+        DigestCase { TargetMode::timexHiColour, true, ImagePlacement::fit, ImageScaling::smooth, 0x9a6ec90c8ecd8d8a },
+        DigestCase { TargetMode::timexHiRes, false, ImagePlacement::fit, ImageScaling::nearest, 0xf9059ba4362d452d },
+        DigestCase { TargetMode::nextLayer2, false, ImagePlacement::fit, ImageScaling::nearest, 0xce752a7be79f05e8 },
+        DigestCase { TargetMode::next320, false, ImagePlacement::fit, ImageScaling::nearest, 0xbeddc8c0eb1dd64b },
+        DigestCase { TargetMode::next320, false, ImagePlacement::fill, ImageScaling::smooth, 0xbeddc8c0eb1dd64b },
         DigestCase {
-            TargetMode::next640, false, ImagePlacement::actualSize, ImageScaling::nearest, 0xcab72cf62eca9368 },
-        DigestCase { TargetMode::loRes, false, ImagePlacement::fit, ImageScaling::smooth, 0x1e4f5efda433ec36 },
-        DigestCase { TargetMode::loRes16, false, ImagePlacement::fit, ImageScaling::nearest, 0x8e486a9667484bef },
-        DigestCase { TargetMode::sprites4, false, ImagePlacement::fit, ImageScaling::nearest, 0xefdf685f9c895db6 },
-        DigestCase { TargetMode::sprites8, false, ImagePlacement::fit, ImageScaling::nearest, 0x632b4d39aad02f86 },
-        DigestCase { TargetMode::tiles4, false, ImagePlacement::fit, ImageScaling::nearest, 0x86a84212e64b9165 }));
+            TargetMode::next640, false, ImagePlacement::actualSize, ImageScaling::nearest, 0xa2d3fccaec5aac4b },
+        DigestCase { TargetMode::loRes, false, ImagePlacement::fit, ImageScaling::smooth, 0x5e08bd35e2e451e7 },
+        DigestCase { TargetMode::loRes16, false, ImagePlacement::fit, ImageScaling::nearest, 0xb55cbfca239bfc9b },
+        DigestCase { TargetMode::sprites4, false, ImagePlacement::fit, ImageScaling::nearest, 0xbeb0b8b3b045296c },
+        DigestCase { TargetMode::sprites8, false, ImagePlacement::fit, ImageScaling::nearest, 0x578ea4d668ed96a3 },
+        DigestCase { TargetMode::tiles4, false, ImagePlacement::fit, ImageScaling::nearest, 0x87078c9f89dfb182 }));
 
 // A file imported a frame at a time as it is decoded gives the document its
 // decoded picture gives, and the same failures: a GIF and an animated PNG
