@@ -403,6 +403,38 @@ TEST(ImageImport, AFileImportedAsItIsDecodedIsThePictureImported)
     EXPECT_EQ(std::get<ImageImport::Refusal>(invalid.error()), ImageImport::Refusal {});
 }
 
+// A GIF of 12 distinct frames of 4096 × 4096 (256 colours, no row the same
+// as the frame before's) imported to next320 as it is decoded, in a child
+// process: it holds the document (16 MiB a frame) and the frames waiting for
+// the palette at a byte a pixel, with a few frames at work besides, never
+// every decoded frame (64 MiB each) nor every fitted one.
+TEST(ImageImport, ADistinctAnimationImportedAsItIsDecodedCostsItsDocument)
+{
+    // What it shows is memory, and the frames are gigabytes of decoding.
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "memory is not measured under a sanitizer";
+    constexpr int frames = 12;
+    const std::vector<uint8_t> file = samples::distinctFramesGIF(4096, frames);
+    const auto outcome = child::run(
+        [&] {
+            const auto result = importedFromData(file, [](int64_t width, int64_t height) {
+                return ImageImport(canvas(SourceImage { width, height, {} }, TargetMode::next320, true));
+            });
+            if (!result)
+                return 2;
+            const Asset& asset = result->document.asset();
+            return asset.frames.size() == frames && asset.width * asset.height == int64_t(4096) * 4096 ? 1 : 0;
+        },
+        600);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    RecordProperty("seconds", std::to_string(outcome->seconds));
+    RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    const uint64_t document = frames * 16 * MiB, decodedFrame = 64 * MiB;
+    EXPECT_LT(outcome->growth, 2 * document + 6 * decodedFrame) << outcome->growth / MiB << " MiB";
+}
+
 // ---- Frames that share nothing -------------------------------------------------
 
 namespace {
