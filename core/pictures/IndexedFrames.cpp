@@ -69,6 +69,11 @@ IndexedFrames::~IndexedFrames() = default;
 void IndexedFrames::add(const SourcePixels& pixels)
 {
     Frame frame;
+    if (m_wholeFrames) {
+        frame.whole = pixels;
+        m_frames.push_back(std::move(frame));
+        return;
+    }
     if (!m_table) {
         m_table = std::make_shared<std::vector<SourceColour>>();
         m_index = std::make_unique<Index>();
@@ -82,8 +87,11 @@ void IndexedFrames::add(const SourcePixels& pixels)
         m_beforeRows.clear();
         frame = {};
         if (!indexed(pixels, frame)) {
+            // Frames of this many colours are photographs: the frames after
+            // it are held as they are without a try that would fail again.
             m_table.reset();
             m_index.reset();
+            m_wholeFrames = true;
             frame = { {}, {}, pixels };
         }
     }

@@ -14,9 +14,10 @@ namespace pixmoor {
 // a byte or two a pixel rather than four: each row is the ids of its colours
 // in a table the frames share (one byte an id while every id of the row is
 // below 256, else two). A frame whose colours do not fit a table (more than
-// 65,536 of them) is held as it is. Rows that the frames share (the same row
-// buffer the frame before had at that row, or anywhere in the same frame) stay
-// shared, so frames that change a few rows cost those rows.
+// 65,536 of them) is held as it is, and so is every frame after it. Rows that
+// the frames share (the same row buffer the frame before had at that row, or
+// anywhere in the same frame) stay shared, so frames that change a few rows
+// cost those rows.
 class IndexedFrames {
 public:
     IndexedFrames(int64_t width, int64_t height);
@@ -68,6 +69,7 @@ private:
     // The frame added last as it came, and its rows' buffers: a row of the
     // next frame in the same buffer is that frame's row again.
     SourcePixels m_before;
+    bool m_wholeFrames = false; // a frame filled a table alone: every frame from it on is held as it is
     std::vector<const SourceColour*> m_beforeRows;
     // The mapping of the table mapped last, by id (-1: not yet mapped).
     Table m_mappedTable;

@@ -326,21 +326,21 @@ TEST_P(ImportDigests, TheDocumentIsTheOneItAlwaysWas)
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, ImportDigests,
     testing::Values(
-        DigestCase { TargetMode::spectrum, false, ImagePlacement::fit, ImageScaling::nearest, 0x81c6681eb452512d },
-        DigestCase { TargetMode::spectrum, true, ImagePlacement::fit, ImageScaling::nearest, 0x43d7ef2591991294 },
-        DigestCase { TargetMode::timexHiColour, false, ImagePlacement::fill, ImageScaling::smooth, 0x11376443596d83fa },
-        DigestCase { TargetMode::timexHiColour, true, ImagePlacement::fit, ImageScaling::smooth, 0xa776bf6a967c837e },
-        DigestCase { TargetMode::timexHiRes, false, ImagePlacement::fit, ImageScaling::nearest, 0x3794ddb96d792b19 },
-        DigestCase { TargetMode::nextLayer2, false, ImagePlacement::fit, ImageScaling::nearest, 0x713fdcb0ee44fc55 },
-        DigestCase { TargetMode::next320, false, ImagePlacement::fit, ImageScaling::nearest, 0x39377d3dc63452b2 },
-        DigestCase { TargetMode::next320, false, ImagePlacement::fill, ImageScaling::smooth, 0x39377d3dc63452b2 },
+        DigestCase { TargetMode::spectrum, false, ImagePlacement::fit, ImageScaling::nearest, 0x6fd64935287d5af6 },
+        DigestCase { TargetMode::spectrum, true, ImagePlacement::fit, ImageScaling::nearest, 0xc4394a3e341cbe10 },
+        DigestCase { TargetMode::timexHiColour, false, ImagePlacement::fill, ImageScaling::smooth, 0x9e7cdce5e4a6f160 },
+        DigestCase { TargetMode::timexHiColour, true, ImagePlacement::fit, ImageScaling::smooth, 0x9a6ec90c8ecd8d8a },
+        DigestCase { TargetMode::timexHiRes, false, ImagePlacement::fit, ImageScaling::nearest, 0xf9059ba4362d452d },
+        DigestCase { TargetMode::nextLayer2, false, ImagePlacement::fit, ImageScaling::nearest, 0xce752a7be79f05e8 },
+        DigestCase { TargetMode::next320, false, ImagePlacement::fit, ImageScaling::nearest, 0xbeddc8c0eb1dd64b },
+        DigestCase { TargetMode::next320, false, ImagePlacement::fill, ImageScaling::smooth, 0xbeddc8c0eb1dd64b },
         DigestCase {
-            TargetMode::next640, false, ImagePlacement::actualSize, ImageScaling::nearest, 0xcab72cf62eca9368 },
-        DigestCase { TargetMode::loRes, false, ImagePlacement::fit, ImageScaling::smooth, 0x1e4f5efda433ec36 },
-        DigestCase { TargetMode::loRes16, false, ImagePlacement::fit, ImageScaling::nearest, 0x8e486a9667484bef },
-        DigestCase { TargetMode::sprites4, false, ImagePlacement::fit, ImageScaling::nearest, 0xefdf685f9c895db6 },
-        DigestCase { TargetMode::sprites8, false, ImagePlacement::fit, ImageScaling::nearest, 0x632b4d39aad02f86 },
-        DigestCase { TargetMode::tiles4, false, ImagePlacement::fit, ImageScaling::nearest, 0x86a84212e64b9165 }));
+            TargetMode::next640, false, ImagePlacement::actualSize, ImageScaling::nearest, 0xa2d3fccaec5aac4b },
+        DigestCase { TargetMode::loRes, false, ImagePlacement::fit, ImageScaling::smooth, 0x5e08bd35e2e451e7 },
+        DigestCase { TargetMode::loRes16, false, ImagePlacement::fit, ImageScaling::nearest, 0xb55cbfca239bfc9b },
+        DigestCase { TargetMode::sprites4, false, ImagePlacement::fit, ImageScaling::nearest, 0xbeb0b8b3b045296c },
+        DigestCase { TargetMode::sprites8, false, ImagePlacement::fit, ImageScaling::nearest, 0x578ea4d668ed96a3 },
+        DigestCase { TargetMode::tiles4, false, ImagePlacement::fit, ImageScaling::nearest, 0x87078c9f89dfb182 }));
 
 // A file imported a frame at a time as it is decoded gives the document its
 // decoded picture gives, and the same failures: a GIF and an animated PNG
@@ -401,6 +401,38 @@ TEST(ImageImport, AFileImportedAsItIsDecodedIsThePictureImported)
     ASSERT_FALSE(invalid);
     ASSERT_TRUE(std::holds_alternative<ImageImport::Refusal>(invalid.error()));
     EXPECT_EQ(std::get<ImageImport::Refusal>(invalid.error()), ImageImport::Refusal {});
+}
+
+// A GIF of 12 distinct frames of 4096 × 4096 (256 colours, no row the same
+// as the frame before's) imported to next320 as it is decoded, in a child
+// process: it holds the document (16 MiB a frame) and the frames waiting for
+// the palette at a byte a pixel, with a few frames at work besides, never
+// every decoded frame (64 MiB each) nor every fitted one.
+TEST(ImageImport, ADistinctAnimationImportedAsItIsDecodedCostsItsDocument)
+{
+    // What it shows is memory, and the frames are gigabytes of decoding.
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "memory is not measured under a sanitizer";
+    constexpr int frames = 12;
+    const std::vector<uint8_t> file = samples::distinctFramesGIF(4096, frames);
+    const auto outcome = child::run(
+        [&] {
+            const auto result = importedFromData(file, [](int64_t width, int64_t height) {
+                return ImageImport(canvas(SourceImage { width, height, {} }, TargetMode::next320, true));
+            });
+            if (!result)
+                return 2;
+            const Asset& asset = result->document.asset();
+            return asset.frames.size() == frames && asset.width * asset.height == int64_t(4096) * 4096 ? 1 : 0;
+        },
+        600);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 1);
+    RecordProperty("seconds", std::to_string(outcome->seconds));
+    RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
+    constexpr uint64_t MiB = uint64_t(1) << 20;
+    const uint64_t document = frames * 16 * MiB, decodedFrame = 64 * MiB;
+    EXPECT_LT(outcome->growth, 2 * document + 6 * decodedFrame) << outcome->growth / MiB << " MiB";
 }
 
 // ---- Frames that share nothing -------------------------------------------------

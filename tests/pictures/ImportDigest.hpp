@@ -3,9 +3,9 @@
 // A picture import's document as one 64-bit FNV-1a digest of everything it
 // holds (format, palettes, transparency, hi-res ink, every frame's bytes and
 // delay), and a small animation that goes through every way the import holds
-// frames: a frame of more colours than a table of ids holds, frames of a few
-// thousand colours sharing rows with the frame before, flat frames of a few
-// colours, and see-through pixels.
+// frames: frames of a few thousand colours sharing rows with the frame
+// before, flat frames of a few colours, see-through pixels, and a frame of
+// more colours than a table of ids holds.
 
 #include "document/PixelDocument.hpp"
 #include "pictures/SourceImage.hpp"
@@ -71,7 +71,8 @@ inline uint64_t of(const PixelDocument& document)
     return d.value();
 }
 
-// Seven frames of 320 × 256.
+// Eight frames of 320 × 256; the one of more colours than a table of ids
+// holds comes late, as frames before it are held as ids.
 inline SourceImage animation()
 {
     constexpr int64_t width = 320, height = 256;
@@ -88,10 +89,6 @@ inline SourceImage animation()
         const SourcePixels* before = share && !image.frames.empty() ? &image.frames.back().pixels : nullptr;
         image.frames.push_back({ SourcePixels(width, rows, before), delay });
     };
-    // Every pixel its own colour: 81,920 of them.
-    for (int64_t y = 0; y < height; ++y)
-        rows[size_t(y)] = rowOf([&](int64_t x) { return opaque(uint32_t((y * width + x) * 197 % 0x1000000)); });
-    add(std::nullopt, false);
     // A few thousand colours, some see-through; then the same with rows changed.
     for (int64_t y = 0; y < height; ++y)
         rows[size_t(y)] = rowOf([&](int64_t x) {
@@ -118,6 +115,13 @@ inline SourceImage animation()
         rows[size_t(y)]
             = y % 9 ? clear : rowOf([&](int64_t x) { return x % 3 ? SourceColour::clear() : opaque(0xFF8000); });
     add(std::nullopt, false);
+    // Every pixel its own colour: 81,920 of them.
+    for (int64_t y = 0; y < height; ++y)
+        rows[size_t(y)] = rowOf([&](int64_t x) { return opaque(uint32_t((y * width + x) * 197 % 0x1000000)); });
+    add(FrameDelay::milliseconds(30), false);
+    for (int64_t y = 5; y < height; y += 40)
+        rows[size_t(y)] = clear;
+    add(std::nullopt, true);
     image.frames.push_back(image.frames.front());
     return image;
 }

@@ -285,6 +285,34 @@ inline std::vector<uint8_t> gif(
     return out;
 }
 
+// An animated GIF of `frames` frames of side × side over 256 colours, no two
+// alike and no row the same as the frame before's (diagonal bands of eight
+// pixels of each colour, moved on each frame), LZW-compressed: a 4096 × 4096
+// frame takes about 2 MB of file. Made a frame at a time, so that making it
+// holds one frame's indices.
+inline std::vector<uint8_t> distinctFramesGIF(int side, int frames)
+{
+    std::vector<std::array<uint8_t, 3>> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.push_back({ uint8_t(i), uint8_t(i * 3 + 40), uint8_t(255 - i * 7) });
+    std::vector<uint8_t> out = gif(side, side, palette, {});
+    out.pop_back(); // the trailer
+    const size_t header = out.size();
+    for (int f = 0; f < frames; ++f) {
+        GIFFrame frame;
+        frame.delayHundredths = 4;
+        frame.compressed = true;
+        frame.indices.resize(size_t(side) * size_t(side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                frame.indices[size_t(y) * size_t(side) + size_t(x)] = uint8_t((x + 3 * y + 13 * f) / 8 + y / 512);
+        const std::vector<uint8_t> one = gif(side, side, palette, { frame });
+        out.insert(out.end(), one.begin() + long(header), one.end() - 1);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
 // An icon file holding the given PNG images; `sizes` are their pixel sizes.
 inline std::vector<uint8_t> icon(const std::vector<std::vector<uint8_t>>& pngs, const std::vector<int>& sizes)
 {
