@@ -4,7 +4,7 @@
 // clone() the ThreadSanitizer runtime of clang 16 cannot follow (its fork
 // handler fails a check), so that these tests run under every sanitizer.
 
-#include "EventCeiling.hpp"
+#include "ChildCeilings.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,14 +25,17 @@ extern char** environ;
 namespace pixmoor::child {
 
 struct ProgramRun {
-    int exitCode = -1; // -1 when it could not start, was killed, or outlived the ceiling
+    int exitCode = -1; // -1 when it could not start, or did not exit by itself
+    std::string ended; // then how it ended, for the failure's message
     std::string errors; // what it wrote to standard error
 };
 
 // Runs `program` with `arguments` and this process's environment plus
 // `environment` ("NAME=value"), less the variables whose names start with one
-// of `dropped`, and waits for it to end, at most eventCeiling. What it writes
-// to standard output is not the test's and goes nowhere.
+// of `dropped`, and waits for it to end. Its CPU time is limited (cpuCeiling,
+// all its threads together, set as soon as it has started) and it is stopped
+// at the wall clock's ceiling (wallCeiling) should it block for good. What it
+// writes to standard output is not the test's and goes nowhere.
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment = {}, const std::vector<std::string>& dropped = {})
 {
@@ -74,17 +77,30 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     pid_t pid = 0;
     const int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (started == 0) {
+    if (started != 0) {
+        run.ended = "could not start";
+    } else {
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + eventCeiling;
         pid_t ended = 0;
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (ended == 0) {
+        if (!limitCpuTime(pid)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-        } else if (ended == pid && WIFEXITED(status)) {
-            run.exitCode = WEXITSTATUS(status);
+            run.ended = "its CPU time could not be limited";
+        } else {
+            // Polled: a child's end is no event this thread can wait for with
+            // a ceiling. The ceiling only ends a child blocked for good.
+            const auto deadline = std::chrono::steady_clock::now() + wallCeiling;
+            while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (ended == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                run.ended = "stopped at the wall clock's ceiling (blocked)";
+            } else if (ended == pid && WIFEXITED(status)) {
+                run.exitCode = WEXITSTATUS(status);
+            } else {
+                run.ended = endOf(status);
+            }
         }
     }
     std::ostringstream errors;

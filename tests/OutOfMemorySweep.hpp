@@ -55,8 +55,8 @@ inline void expectEveryLimitSucceedsOrRefuses(const std::string& test, const std
         const auto outcome = runStep(test, step, file.string(), budget * MiB);
         ASSERT_TRUE(outcome) << "this program cannot be found to run again";
         EXPECT_TRUE(outcome->exitCode == succeeded || outcome->exitCode == refusedForMemory)
-            << "with " << budget << " MiB to spare " << what << " ended with " << outcome->exitCode
-            << " (-1: a signal or the minute's ceiling): " << outcome->errors;
+            << "with " << budget << " MiB to spare " << what << " ended with " << outcome->exitCode << " "
+            << outcome->ended << ": " << outcome->errors;
         refusals += outcome->exitCode == refusedForMemory ? 1 : 0;
         last = outcome->exitCode;
     }

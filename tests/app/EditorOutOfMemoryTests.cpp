@@ -132,8 +132,8 @@ TEST(EditorOutOfMemory, ThePoolIsStartedWholeOrNotAtAll)
         GTEST_SKIP() << child::sanitizedReason;
     const auto tight = child::runStep("EditorStartChild.DISABLED_Step", "start", "", 16 * child::MiB);
     ASSERT_TRUE(tight);
-    EXPECT_EQ(tight->exitCode, child::refusedForMemory) << tight->errors;
+    EXPECT_EQ(tight->exitCode, child::refusedForMemory) << tight->ended << ": " << tight->errors;
     const auto roomy = child::runStep("EditorStartChild.DISABLED_Step", "start", "", 4096 * child::MiB);
     ASSERT_TRUE(roomy);
-    EXPECT_EQ(roomy->exitCode, child::succeeded) << roomy->errors;
+    EXPECT_EQ(roomy->exitCode, child::succeeded) << roomy->ended << ": " << roomy->errors;
 }

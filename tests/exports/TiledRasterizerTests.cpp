@@ -92,7 +92,7 @@ std::optional<Picture> rasterized(const std::vector<ExportFile>& files)
             output.toStdString() },
         { "QT_QPA_PLATFORM=offscreen" });
     if (run.exitCode != 0) {
-        ADD_FAILURE() << "tmxrasterizer failed: " << run.errors;
+        ADD_FAILURE() << "tmxrasterizer failed: " << run.ended << ": " << run.errors;
         return std::nullopt;
     }
     QImage image(output);

@@ -12,9 +12,21 @@ import argparse
 import json
 import os
 import pathlib
+import resource
 import subprocess
 import sys
 import tempfile
+
+
+# The writer's ceilings, as the test programs' own children have them
+# (tests/ChildCeilings.hpp).
+CHILD_CPU_SECONDS = 300
+CHILD_WALL_SECONDS = 30 * 60
+
+
+def limit_cpu_time():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    resource.setrlimit(resource.RLIMIT_CPU, (CHILD_CPU_SECONDS, CHILD_CPU_SECONDS + 1))
 
 
 def unavailable(reason):
@@ -43,8 +55,12 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="pixmoor-ldtk-") as folder:
         environment = dict(os.environ, PIXMOOR_LDTK_SAMPLES=folder, QT_QPA_PLATFORM="offscreen")
+        # The writer's CPU time is limited (work that spins stops there,
+        # however busy the machine); the wall clock only ends one blocked for
+        # good, after many minutes.
         run = subprocess.run([args.writer, "--gtest_filter=LdtkSamples.*"], env=environment,
-                             capture_output=True, text=True)
+                             capture_output=True, text=True, timeout=CHILD_WALL_SECONDS,
+                             preexec_fn=limit_cpu_time)
         if run.returncode != 0:
             print(run.stdout, run.stderr, sep="\n", file=sys.stderr)
             return 1

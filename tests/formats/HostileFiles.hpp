@@ -788,7 +788,7 @@ struct Case {
     uint64_t editorMemory = fewKiB;
     // Refused only once it has been read to a limit of counts or to the
     // manifest's budget (in the release build only: unoptimised, under a
-    // sanitizer, three children of it pass their minute on a busy machine;
+    // sanitizer, three children of it take minutes of CPU time each;
     // the crafted refusals and the fuzz corpus take the same paths there).
     bool readsToALimit = false;
 };

@@ -79,7 +79,7 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     // As the editor reads it (the whole project), and as the preview and the
     // thumbnailer read it (the first part's first asset or frame), each in a
     // child process of its own: its peak memory is the reader's alone, and
-    // one that never ends is stopped at the child's ceiling of a minute.
+    // one that spins is stopped at the child's ceiling of CPU time.
     const hostile::Case& c = cases()[GetParam()];
     if (PIXMOOR_ADDRESS_SANITIZER && c.readsToALimit)
         GTEST_SKIP() << "read to a limit in the release build only";
@@ -103,7 +103,7 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
         const auto outcome = child::run([&] { return reader.opens() ? 1 : 0; });
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(outcome) << reader.name;
-        EXPECT_EQ(outcome->exitCode, reader.expected ? 1 : 0) << reader.name;
+        EXPECT_EQ(outcome->exitCode, reader.expected ? 1 : 0) << reader.name << " " << outcome->ended;
         // The time is recorded, never bounded (hostile_files_bench has the
         // figures); memory is bounded where no sanitizer adds its own.
         RecordProperty(std::string(reader.name) + "_ms", int(seconds * 1000));

@@ -7,8 +7,11 @@
 // process did before counts, and the work cannot leave anything behind in it.
 // Only the forking thread goes on in the child: the work must not wait for
 // other threads (the program's worker pool, Qt's pool that converts large
-// pictures). A child that has not ended within `seconds` is stopped and
-// counts as not having exited by itself.
+// pictures). A child that spins is stopped at its CPU time's ceiling, one
+// blocked for good at the wall clock's (ChildCeilings.hpp), and counts as not
+// having exited by itself.
+
+#include "ChildCeilings.hpp"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +27,7 @@ namespace pixmoor::child {
 
 struct Outcome {
     int exitCode = -1; // -1 when the child did not exit by itself
+    std::string ended; // then how it ended (endOf), for the failure's message
     uint64_t growth = 0; // bytes above the resident memory at the fork
     double seconds = 0; // from the fork to the child's end
 };
@@ -39,8 +43,9 @@ inline std::optional<uint64_t> residentBytes()
     return std::nullopt;
 }
 
-// Runs `work` (returning an exit code of 0 … 255) in a child process.
-template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds = 60)
+// Runs `work` (returning an exit code of 0 … 255) in a child process whose
+// CPU time is limited to `cpu`.
+template <class Work> std::optional<Outcome> run(Work&& work, std::chrono::seconds cpu = cpuCeiling)
 {
     const auto atFork = residentBytes();
     if (!atFork)
@@ -50,7 +55,9 @@ template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds =
     if (pid < 0)
         return std::nullopt;
     if (pid == 0) {
-        alarm(seconds); // its default action ends the child
+        if (!limitCpuTime(0, cpu))
+            _exit(255);
+        alarm(unsigned(std::chrono::seconds(wallCeiling).count())); // its default action ends the child
         _exit(work());
     }
     int status = 0;
@@ -61,6 +68,7 @@ template <class Work> std::optional<Outcome> run(Work&& work, unsigned seconds =
     Outcome outcome;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.ended = endOf(status);
     outcome.growth = peak > *atFork ? peak - *atFork : 0;
     return outcome;
 }

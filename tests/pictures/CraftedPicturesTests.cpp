@@ -49,9 +49,9 @@ TEST_P(CraftedPicture, IsReadCheaply)
     ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
     const auto outcome = child::run([&] { return SourceImage::fromData(c.bytes).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitCode, c.readable ? 1 : 0);
+    EXPECT_EQ(outcome->exitCode, c.readable ? 1 : 0) << outcome->ended;
     // What it cost, for the record: the time is bounded only by the child's
-    // ceiling, which a busy machine must not reach.
+    // ceiling of CPU time, which a busy machine does not bring nearer.
     RecordProperty("seconds", std::to_string(outcome->seconds));
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
     if (PIXMOOR_MEASURES_MEMORY) {
@@ -104,7 +104,7 @@ TEST(CraftedPictures, TheMeasureSeesWhatAPictureCosts)
     const auto bytes = samples::encoded(flat, "JPEG");
     const auto outcome = child::run([&] { return SourceImage::fromData(bytes).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitCode, 1);
+    EXPECT_EQ(outcome->exitCode, 1) << outcome->ended;
     EXPECT_GT(outcome->growth, 128 * MiB) << outcome->growth / MiB << " MiB";
 }
 
@@ -113,8 +113,8 @@ TEST(CraftedPictures, AnAnimationAtTheFrameBudgetCostsWhatItHolds)
     // 65,536 frames of 256 × 256, each a pixel changed (the 2³² pixels the
     // decoder takes, in 1.5 MB): decoded holding the rows that differ, in
     // blocks shared with the frame before, within a larger file's bound.
-    // Unoptimised under a sanitizer the 65,536 frames alone pass the child's
-    // minute; the corpus's animation of 2,048 frames is decoded there.
+    // Unoptimised under a sanitizer the 65,536 frames alone take minutes of
+    // CPU time; the corpus's animation of 2,048 frames is decoded there.
     if (!PIXMOOR_MEASURES_MEMORY)
         GTEST_SKIP() << "time and memory are not measured under a sanitizer";
     const auto bytes = crafted::flatFramesGIF(256, 256, 65536);
@@ -124,7 +124,7 @@ TEST(CraftedPictures, AnAnimationAtTheFrameBudgetCostsWhatItHolds)
         return image && image->frames.size() == 65536 && image->frames.back().pixels.size() == 256 * 256 ? 1 : 0;
     });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitCode, 1);
+    EXPECT_EQ(outcome->exitCode, 1) << outcome->ended;
     RecordProperty("bytes", std::to_string(bytes.size()));
     RecordProperty("seconds", std::to_string(outcome->seconds));
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));

@@ -276,7 +276,7 @@ TEST(ImageImport, FramesThatShareRowsReduceAsWholeFrames)
 TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
 {
     // What it shows is memory; under a sanitizer the import of 640 MiB of
-    // document alone nears the child's minute.
+    // document alone takes most of a minute of CPU time.
     if (!PIXMOOR_MEASURES_MEMORY)
         GTEST_SKIP() << "memory is not measured under a sanitizer";
     const auto image = SourceImage::fromData(crafted::flatFramesGIF(4096, 4096, 40));
@@ -289,7 +289,7 @@ TEST(ImageImport, AnAnimationOfSharedRowsCostsItsDocument)
         return result && result->document.assets.front().frames.size() == 40 ? 1 : 0;
     });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitCode, 1);
+    EXPECT_EQ(outcome->exitCode, 1) << outcome->ended;
     RecordProperty("seconds", std::to_string(outcome->seconds));
     RecordProperty("growthKiB", std::to_string(outcome->growth / 1024));
     constexpr uint64_t MiB = uint64_t(1) << 20;

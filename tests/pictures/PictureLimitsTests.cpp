@@ -102,7 +102,7 @@ TEST(PictureLimits, AnimationsAreHeldToTheFrameCountAndAFixedBudget)
         return !picture && picture.error() == DecodeError::tooMuchTogether ? 1 : 0;
     });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitCode, 1);
+    EXPECT_EQ(outcome->exitCode, 1) << outcome->ended;
     if (PIXMOOR_MEASURES_MEMORY) {
         EXPECT_LT(outcome->growth, 64 * oneMiB) << outcome->growth / oneMiB << " MiB";
     }
@@ -410,7 +410,7 @@ TEST(LargeHonestPictures, AJPEGTakesFourBytesAPixelAndLittleMore)
     ASSERT_TRUE(SourceImage::fromData(samples::png(1, 1, { samples::RGBA { 1, 2, 3, 255 } })));
     const auto outcome = child::run([&] { return SourceImage::fromData(file).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->exitCode, 1);
+    EXPECT_EQ(outcome->exitCode, 1) << outcome->ended;
     if (PIXMOOR_MEASURES_MEMORY) {
         const uint64_t colours = uint64_t(12000) * 9000 * sizeof(SourceColour);
         EXPECT_LT(outcome->growth, colours + 64 * oneMiB) << outcome->growth / oneMiB << " MiB";

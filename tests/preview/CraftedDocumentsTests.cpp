@@ -67,15 +67,15 @@ TEST_P(CraftedDocument, IsRefusedAlikeOrOpensInBoundedMemory)
         // back first, so that the child's use of it counts.
         malloc_trim(0);
         const auto started = std::chrono::steady_clock::now();
-        // The child is stopped after a minute: a reader that takes that long
-        // fails here, however busy the machine.
+        // A reader that spins is stopped at the child's ceiling of CPU time
+        // and fails here, however busy the machine.
         const auto outcome = child::run([&] { return verdict(reader.read(), c.refusal); });
         const auto took
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         ASSERT_TRUE(outcome) << reader.name;
         RecordProperty(std::string(reader.name) + "_ms", std::to_string(took.count()));
         RecordProperty(std::string(reader.name) + "_peak_KiB", std::to_string(outcome->growth / 1024));
-        EXPECT_EQ(outcome->exitCode, expected) << c.name << " in the " << reader.name;
+        EXPECT_EQ(outcome->exitCode, expected) << c.name << " in the " << reader.name << " " << outcome->ended;
         if (PIXMOOR_MEASURES_MEMORY) {
             EXPECT_LT(outcome->growth, 64 * hostile::MiB)
                 << c.name << " in the " << reader.name << ": " << outcome->growth / hostile::MiB << " MiB";

@@ -14,8 +14,8 @@
 
 #include <fstream>
 
-#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pixmoor;
 
@@ -140,15 +140,24 @@ std::pair<int, uint64_t> measuredRun(
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    pid_t child = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!errors.empty())
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int spawned = posix_spawn(&child, timeProgram, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    // Forked rather than spawned, so that the time program starts with the
+    // child's ceilings (ChildCeilings.hpp), which the program it runs
+    // inherits. Only calls safe after a fork run in the child.
+    const pid_t child = fork();
+    if (child < 0)
         return { -1, 0 };
+    if (child == 0) {
+        if (!errors.empty()) {
+            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0 || dup2(file, STDERR_FILENO) < 0)
+                _exit(127);
+        }
+        if (!child::limitCpuTime(0))
+            _exit(127);
+        alarm(unsigned(std::chrono::seconds(child::wallCeiling).count()));
+        execv(timeProgram, argv.data());
+        _exit(127);
+    }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return { -1, 0 };
