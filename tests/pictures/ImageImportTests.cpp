@@ -202,8 +202,7 @@ const SharedFitCase sharedFitCases[] = {
     { "HalfWidthPixels", 50, 80, CanvasFormat(TargetMode::timexHiRes, 128, 32, true) },
 };
 
-class SharedRowFitting : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> {
-};
+class SharedRowFitting : public testing::TestWithParam<std::tuple<SharedFitCase, ImagePlacement, ImageScaling>> { };
 
 } // namespace
 
@@ -461,9 +460,8 @@ TEST(ImageImport, TilesOfEveryFrameFitOneCanvasOrNothingIsMade)
     // would need one twice as tall.
     auto noise = [](int64_t frames) {
         std::mt19937 random(7);
-        SourceImage image = picture(16, 4096, [&](int64_t, int64_t) {
-            return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random()));
-        });
+        SourceImage image = picture(16, 4096,
+            [&](int64_t, int64_t) { return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random())); });
         for (int64_t frame = 1; frame < frames; ++frame)
             image.frames.push_back(picture(16, 4096, [&](int64_t, int64_t) {
                 return opaque(uint8_t(random()), uint8_t(random()), uint8_t(random()));
@@ -476,7 +474,17 @@ TEST(ImageImport, TilesOfEveryFrameFitOneCanvasOrNothingIsMade)
     ASSERT_TRUE(one);
     EXPECT_TRUE(one->document.format.isValid());
     EXPECT_GT(one->document.height(), CanvasFormat::maxSize / 2);
-    EXPECT_FALSE(options.result(noise(2)));
+    const auto two = options.result(noise(2));
+    ASSERT_FALSE(two);
+    // The refusal names the height the tiles would need, as the other
+    // limits of a cut are named.
+    ASSERT_TRUE(two.error().limit);
+    EXPECT_EQ(two.error().limit->amount, CommandRefusal::Amount::canvasHeight);
+    EXPECT_GT(two.error().limit->made, uint64_t(CanvasFormat::maxSize));
+    EXPECT_EQ(two.error().limit->most, uint64_t(CanvasFormat::maxSize));
+    EXPECT_EQ(two.error().message(options.cut),
+        "Cutting into 8 × 8 tiles would make a canvas " + PixmoorPNG::countText(two.error().limit->made)
+            + " pixels tall; a canvas is at most 4,096 pixels tall.");
 }
 
 TEST(ImageImport, SpritesDropRepeatsAndCountPatterns)
@@ -537,7 +545,6 @@ TEST(ImageImport, ACutPastTheFrameLimitIsRefusedNamingIt)
     EXPECT_EQ(*refused.error().limit, (CommandRefusal { CommandRefusal::Amount::frames, 65792, 65536 }));
     EXPECT_EQ(refused.error().message(options.cut),
         "Cutting into 16 × 16 sprites would make 65,792 frames; a document holds at most 65,536.");
-
 }
 
 TEST(ImageImport, FramesPastWhatADocumentHoldsAreRefusedBeforeAnyIsFitted)
@@ -557,8 +564,9 @@ TEST(ImageImport, FramesPastWhatADocumentHoldsAreRefusedBeforeAnyIsFitted)
         EXPECT_EQ(refused.error().limit->amount, CommandRefusal::Amount::documentBytes);
         EXPECT_GT(refused.error().limit->made, PixmoorPNG::defaultDocumentLimit);
         EXPECT_EQ(refused.error().limit->most, PixmoorPNG::defaultDocumentLimit);
-        EXPECT_TRUE(refused.error().message(cut).starts_with(
-            cut == ImportCut::single() ? "Importing the picture would make " : "Cutting into 16 × 16 sprites would make "))
+        EXPECT_TRUE(refused.error().message(cut).starts_with(cut == ImportCut::single()
+                ? "Importing the picture would make "
+                : "Cutting into 16 × 16 sprites would make "))
             << refused.error().message(cut);
     }
     // As one image of 16 × 16, 65,537 frames pass the frame limit; 65,536
