@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -495,6 +496,26 @@ TEST_F(DocumentWindowTest, NewDocumentSheetOpensCentredOverItsWindow)
     DocumentWindow* window = m_app.newWindow();
     ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
     EXPECT_TRUE(testing::placedOverItsWindow(*window->setupSheet()));
+}
+
+// The New Document sheet opens once the window system shows the window (by
+// then a window manager has placed it), never before: its first frame is
+// where it stays.
+TEST_F(DocumentWindowTest, NewDocumentSheetWaitsForTheWindowOnScreen)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(false), &m_app);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    flushPostedEvents();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_FALSE(window->windowHandle()->isExposed());
+    EXPECT_EQ(window->setupSheet(), nullptr);
+
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    EXPECT_TRUE(window->windowHandle()->isExposed());
 }
 
 TEST_F(DocumentWindowTest, SetupChoiceWithULAPlusOrPaletteReachesTheDocument)
