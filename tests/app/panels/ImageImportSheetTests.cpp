@@ -2,6 +2,7 @@
 
 #include "app/PixelContrast.hpp"
 #include "app/SheetKeys.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/look/EditorAppearance.hpp"
 #include "app/panels/BackgroundRunner.hpp"
@@ -440,6 +441,22 @@ TEST(ImageImportSheet, TheRedLineIsRedAndReadsWellOnTheSheet)
         // Red, not pink: the other channels well below the red one.
         EXPECT_LE(red.green(), red.red() * 45 / 100) << shown;
         EXPECT_EQ(red.green(), red.blue()) << shown;
+        if (colours == darkEditorPalette()) {
+            // The line shown, for a look at it: a cell size that does not divide the canvas.
+            fixture.runner->finishAll();
+            QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+            auto* cellWidth = control<QSpinBox>(fixture.sheet, QStringLiteral("Import cell width stepper"));
+            cellWidth->stepUp();
+            cellWidth->stepUp();
+            fixture.runner->finishAll();
+            EXPECT_TRUE(fixture.message()->isVisible());
+            if (QTest::qWaitForWindowExposed(&fixture.sheet, eventCeilingMs)) {
+                if (auto* scroll = fixture.sheet.findChild<QScrollArea*>())
+                    scroll->ensureWidgetVisible(fixture.message());
+                fixture.sheet.repaint();
+                testing::saveScreenShot(QStringLiteral("import-sheet-red-line"));
+            }
+        }
     }
 }
 
