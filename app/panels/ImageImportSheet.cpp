@@ -14,8 +14,8 @@
 
 #include <QColor>
 #include <QComboBox>
-#include <QEvent>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,12 +53,38 @@ SegmentedControl* segmented(const char* identifier, const QString& label, const 
     return control;
 }
 
-// The red of the line that says why there is no document, as easy to read
-// on the sheet as its other text: red at that text's lightness (a pale red on
-// a dark sheet, a dark one on a light sheet).
+// The relative luminance of a colour (sRGB, as the accessibility
+// guidelines define it), for the contrast of text against its ground.
+double luminance(const QColor& colour)
+{
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The red of the line that says why there is no document: the deepest red
+// that reads well on the sheet. On a dark sheet full red is lightened only
+// until it reaches 4.5:1 (lighter still it turns pink); on a light sheet it
+// is darkened to 7:1, where a dark red still reads as red.
 QColor refusalColour(const QPalette& palette)
 {
-    return QColor::fromHsl(0, 255, std::clamp(palette.color(QPalette::WindowText).lightness(), 64, 240));
+    // As the screen shows it: eight bits a channel.
+    const QColor sheet(palette.color(QPalette::Window).rgb());
+    if (sheet.lightness() < 128) {
+        for (int lift = 0; lift < 255; ++lift)
+            if (const QColor red(255, lift, lift); contrast(red, sheet) >= 4.5)
+                return red;
+        return QColor(255, 255, 255);
+    }
+    for (int depth = 255; depth > 0; --depth)
+        if (const QColor red(depth, 0, 0); contrast(red, sheet) >= 7.0)
+            return red;
+    return QColor(96, 0, 0);
 }
 
 } // namespace
@@ -413,7 +439,10 @@ void ImageImportSheet::refreshPreview()
             if (made) {
                 converted = std::move(*made);
                 if (auto passed = PixmoorPNG::passedLimit(converted->document)) {
-                    refusal = QString::fromStdString(description(*passed));
+                    // In the words of the import's own refusals: what it
+                    // would make, and the limit.
+                    const ImageImport::Refusal why { documentRefusal(converted->document) };
+                    refusal = QString::fromStdString(why.limit ? why.message(settings.cut) : description(*passed));
                     converted.reset();
                 }
             } else if (made.error().limit) {

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -35,6 +36,7 @@
 #include <QUndoCommand>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -42,6 +44,32 @@
 namespace pixmoor {
 
 namespace {
+
+// Runs `then` once, posted, when `watched` is first exposed; then goes.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* watched, QObject* owner, std::function<void()> then)
+        : QObject(owner)
+        , m_watched(watched)
+        , m_then(std::move(then))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_watched && event->type() == QEvent::Expose && m_watched->isExposed() && m_then) {
+            m_watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::exchange(m_then, nullptr));
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWindow> m_watched;
+    std::function<void()> m_then;
+};
 
 // The Document Setup step: undo puts the project from before back and leaves
 // the stack, so the step is undone once and never offered for redo. `undone`
@@ -295,8 +323,17 @@ void DocumentWindow::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // (Its size keeper has fitted it into its screen.) After the window is on screen, so that the sheet opens over it.
-    QTimer::singleShot(0, this, &DocumentWindow::consumeSetup);
+    // (Its size keeper has fitted it into its screen.) Once the window is on
+    // screen, so that the sheet opens over it: a window system that places
+    // the window itself (a window manager's placement) has moved it by the
+    // time it exposes it, so the sheet's first frame is where it stays.
+    QWindow* handle = windowHandle();
+    if (!handle || handle->isExposed()) {
+        QTimer::singleShot(0, this, &DocumentWindow::consumeSetup);
+        return;
+    }
+    auto* exposed = new ExposeWatch(handle, this, [this] { consumeSetup(); });
+    handle->installEventFilter(exposed);
 }
 
 void DocumentWindow::consumeSetup()

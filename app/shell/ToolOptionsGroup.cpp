@@ -184,6 +184,12 @@ ToolOptionsGroup::ToolOptionsGroup(EditorModel& editor, EditorViewState& view, Q
         row->addWidget(control);
         m_controls[index] = control;
     }
+    // The group takes the bar's free room and keeps its controls at its
+    // start: the items after it stay where they are whichever tool's
+    // controls it shows.
+    row->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
     auto* options = static_cast<QToolButton*>(control(ToolOption::selectionOptions));
     options->setMenu(makeSelectionMenu(editor, options));
     keepDarkEditorColours(*options->menu());

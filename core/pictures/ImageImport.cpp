@@ -104,12 +104,13 @@ std::expected<ImageImport::Result, ImageImport::Refusal> ImageImport::Frames::re
         const std::vector<Pattern> distinct = Pattern::unique(*cutPatterns);
         const int64_t count = int64_t(distinct.size()) * (cut.width / 8) * (cut.height / 8);
         // The distinct tiles of every frame are laid out on one canvas as
-        // wide as the picture's; taller than a canvas can be, there is no
-        // document to make.
+        // wide as the picture's; taller than a canvas can be, the refusal
+        // names that height.
         const int64_t columns = format.width / cut.width;
         const int64_t rows = (int64_t(distinct.size()) + columns - 1) / columns;
         if (rows * cut.height > CanvasFormat::maxSize)
-            return none;
+            return Refused(Refusal { CommandRefusal {
+                CommandRefusal::Amount::canvasHeight, uint64_t(rows * cut.height), uint64_t(CanvasFormat::maxSize) } });
         PixelDocument laidOut = documentFromPatterns(distinct, columns, *document);
         if (auto refused = refusedAt(laidOut))
             return *refused;

@@ -2,7 +2,7 @@
 
 #include "document/PixelDocument.hpp"
 #include "formats/patterns/Pattern.hpp"
-#include "formats/project/CommandRefusal.hpp"
+#include "formats/png/DocumentRefusal.hpp"
 #include "pictures/ImageFitting.hpp"
 #include "pictures/SourceImage.hpp"
 

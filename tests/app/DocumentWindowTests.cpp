@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -292,7 +293,7 @@ TEST_P(DocumentSetupUndo, SidePanelUndoStopsAtItAfterAStroke)
 
 // Runs an Edit menu item as a user does: the menu opened over the window
 // (a popup, so the field keeps the keyboard) and the item clicked.
-bool clickEditItem(DocumentWindow& window, const QString& title)
+bool clickEditItem(DocumentWindow& window, const QString& title, const QString& shot = {})
 {
     QMenu* edit = nullptr;
     for (QAction* item : window.menuBar()->actions())
@@ -311,6 +312,14 @@ bool clickEditItem(DocumentWindow& window, const QString& title)
     if (!chosen) {
         edit->hide();
         return false;
+    }
+    if (!shot.isEmpty()) {
+        // Drawn before the look: the menu over the window.
+        if (!QTest::qWaitForWindowExposed(edit, eventCeilingMs))
+            return false;
+        edit->repaint();
+        window.repaint();
+        testing::saveScreenShot(shot);
     }
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(chosen).center());
     if (!QTest::qWaitFor([&] { return !edit->isVisible(); }, eventCeilingMs))
@@ -389,7 +398,9 @@ TEST_P(EditUndoWhileTyping, EditUndoActsOnTheFieldAndKeepsTheImport)
     EXPECT_FALSE(window->commands().action(MenuCommand::deselect)->isVisible());
     EXPECT_FALSE(window->commands().action(MenuCommand::applyPreview)->isVisible());
     EXPECT_FALSE(window->commands().action(MenuCommand::cancelPreview)->isVisible());
-    ASSERT_TRUE(clickEditItem(*window, QStringLiteral("Undo")));
+    ASSERT_TRUE(clickEditItem(*window, QStringLiteral("Undo"),
+        GetParam() == TypingField::textTool ? QStringLiteral("edit-menu-text-tool-field")
+                                            : QStringLiteral("edit-menu-frame-delay-field")));
     flushPostedEvents();
     EXPECT_NE(typed(), before);
     EXPECT_TRUE(field->hasFocus());
@@ -495,6 +506,26 @@ TEST_F(DocumentWindowTest, NewDocumentSheetOpensCentredOverItsWindow)
     DocumentWindow* window = m_app.newWindow();
     ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
     EXPECT_TRUE(testing::placedOverItsWindow(*window->setupSheet()));
+}
+
+// The New Document sheet opens once the window system shows the window (by
+// then a window manager has placed it), never before: its first frame is
+// where it stays.
+TEST_F(DocumentWindowTest, NewDocumentSheetWaitsForTheWindowOnScreen)
+{
+    auto* window = new DocumentWindow(makeForNewWindow(false), &m_app);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    flushPostedEvents();
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_FALSE(window->windowHandle()->isExposed());
+    EXPECT_EQ(window->setupSheet(), nullptr);
+
+    window->hide();
+    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+    window->show();
+    ASSERT_TRUE(waitFor([&] { return window->setupSheet() && window->setupSheet()->isVisible(); }));
+    EXPECT_TRUE(window->windowHandle()->isExposed());
 }
 
 TEST_F(DocumentWindowTest, SetupChoiceWithULAPlusOrPaletteReachesTheDocument)

@@ -135,14 +135,16 @@ std::vector<AdditionCase> additionCases()
         added.setTileData(moreProperties(project), moreMetatiles(project), 1);
         return added;
     };
-    auto propertiesCheck = [](const Project& project, const ProjectFileLimits& limits) -> std::optional<ProjectWriteError> {
+    auto propertiesCheck
+        = [](const Project& project, const ProjectFileLimits& limits) -> std::optional<ProjectWriteError> {
         if (auto passed
             = projectLimits::propertiesPassed(project, limits, 1, moreProperties(project), moreMetatiles(project)))
             return *passed;
         return std::nullopt;
     };
     auto propertiesRefused = [](const ProjectWriteError& passed, const Project& project) {
-        return propertiesRefusal(std::get<ProjectError>(passed), project, 1, moreProperties(project), moreMetatiles(project));
+        return propertiesRefusal(
+            std::get<ProjectError>(passed), project, 1, moreProperties(project), moreMetatiles(project));
     };
     return {
         { "PartCount", Limit::partCount, withPart, partCheck, partRefused },
@@ -159,7 +161,8 @@ std::vector<AdditionCase> additionCases()
                 return std::nullopt;
             },
             [](const ProjectWriteError& passed, const Project& project) {
-                return mapRefusal(std::get<ProjectError>(passed), project, ProjectMap("Another", 2, 2, std::nullopt, std::nullopt));
+                return mapRefusal(
+                    std::get<ProjectError>(passed), project, ProjectMap("Another", 2, 2, std::nullopt, std::nullopt));
             } },
         { "PropertyCount", Limit::propertyCount, withProperties, propertiesCheck, propertiesRefused },
         { "PropertyValues", Limit::propertyValues, withProperties, propertiesCheck, propertiesRefused },
@@ -219,7 +222,8 @@ TEST(CommandLimits, ADocumentsOwnLimitsComeBeforeTheProjectsTogether)
     const Project project = smallProject();
     PixelDocument document = PixelDocument::blank(TargetMode::next320, 1, 1, true);
     document.assets[0].frames = FrameList(size_t(PixmoorPNG::maxFrames) + 1, document.assets[0].frames[0]);
-    const auto refusal = PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames);
+    const auto refusal
+        = PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames);
     EXPECT_EQ(projectLimits::documentPassed(project, ProjectFileLimits(), 0, document), ProjectWriteError { refusal });
     EXPECT_EQ(PixmoorPNG::passedLimit(document), refusal);
     EXPECT_EQ(PixmoorPNG::encode(document, {}).error(), refusal);
@@ -252,9 +256,8 @@ TEST_P(CommandRefusalText, SaysWhatTheCommandWouldMakeAndTheLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
-    ::testing::Values(
-        RefusalTextCase { "Frames", { CommandRefusal::Amount::frames, 65537, 65536 }, "Adding a frame",
-            "Adding a frame would make 65,537 frames; a document holds at most 65,536." },
+    ::testing::Values(RefusalTextCase { "Frames", { CommandRefusal::Amount::frames, 65537, 65536 }, "Adding a frame",
+                          "Adding a frame would make 65,537 frames; a document holds at most 65,536." },
         RefusalTextCase { "Assets", { CommandRefusal::Amount::assets, 65537, 65536 }, "Duplicating the asset",
             "Duplicating the asset would make 65,537 assets; a document holds at most 65,536." },
         RefusalTextCase { "DocumentBytes", { CommandRefusal::Amount::documentBytes, (4ull << 30) + 16640, 4ull << 30 },
@@ -265,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
         RefusalTextCase { "Maps", { CommandRefusal::Amount::maps, 65537, 65536 }, "Adding a map",
             "Adding a map would make 65,537 maps; a project holds at most 65,536." },
         RefusalTextCase { "TileProperties", { CommandRefusal::Amount::tileProperties, 16385, 16384 },
-            "Adding a property", "Adding a property would make 16,385 tile properties; a project holds at most 16,384." },
+            "Adding a property",
+            "Adding a property would make 16,385 tile properties; a project holds at most 16,384." },
         RefusalTextCase { "PropertyValues", { CommandRefusal::Amount::propertyValues, 16777217, 16777216 },
             "Setting tile values",
             "Setting tile values would make 16,777,217 tile property values; a project holds at most 16,777,216." },
@@ -279,15 +283,19 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
             "Changing the metatiles would make 4,194,305 tiles in metatiles; a project holds at most 4,194,304." },
         RefusalTextCase { "ProjectBytes", { CommandRefusal::Amount::projectBytes, 5ull << 30, 4ull << 30 },
             "Adding a part",
-            "Adding a part would make 5 GiB of frames in the project's documents; a project holds at most 4 GiB of frames." },
+            "Adding a part would make 5 GiB of frames in the project's documents; a project holds at most 4 GiB of "
+            "frames." },
         RefusalTextCase { "TextLength", { CommandRefusal::Amount::textLength, (1ull << 20) + 1, 1ull << 20 },
             "Renaming the map",
-            "Renaming the map would make a name or text of 1,048,577 bytes; a project's names and texts are each at most 1 MiB." },
+            "Renaming the map would make a name or text of 1,048,577 bytes; a project's names and texts are each at "
+            "most 1 MiB." },
         RefusalTextCase { "PathLength", { CommandRefusal::Amount::pathLength, 65536, 65535 }, "Renaming the part",
-            "Renaming the part would make a path in the project's archive of 65,536 bytes; a path there is at most 65,535 bytes." },
+            "Renaming the part would make a path in the project's archive of 65,536 bytes; a path there is at most "
+            "65,535 bytes." },
         RefusalTextCase { "TextBytes", { CommandRefusal::Amount::textBytes, (64ull << 20) + 100, 64ull << 20 },
             "Adding a map",
-            "Adding a map would make 67,108,964 bytes of names and texts; a project holds at most 64 MiB of them together." }),
+            "Adding a map would make 67,108,964 bytes of names and texts; a project holds at most 64 MiB of them "
+            "together." }),
     [](const ::testing::TestParamInfo<RefusalTextCase>& info) { return std::string(info.param.name); });
 
 // A rename or an addition refused for its texts counts what the project
@@ -302,7 +310,8 @@ TEST(CommandLimits, ATextRefusalCountsWhatTheChangeWouldMake)
     const auto pathPassed = projectLimits::textPassed(project, limits, renamed);
     ASSERT_TRUE(pathPassed);
     EXPECT_EQ(textRefusal(*pathPassed, project, renamed),
-        (CommandRefusal { CommandRefusal::Amount::pathLength, projectLimits::longestTexts(project, renamed).path, 65535 }));
+        (CommandRefusal {
+            CommandRefusal::Amount::pathLength, projectLimits::longestTexts(project, renamed).path, 65535 }));
     EXPECT_GT(projectLimits::longestTexts(project, renamed).path, 65535u);
 
     ProjectFileLimits small;
@@ -312,7 +321,52 @@ TEST(CommandLimits, ATextRefusalCountsWhatTheChangeWouldMake)
     const auto totalPassed = projectLimits::textPassed(project, small, added);
     ASSERT_TRUE(totalPassed);
     EXPECT_EQ(partRefusal(ProjectWriteError { *totalPassed }, project, part),
-        (CommandRefusal { CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, added), small.textTotal }));
+        (CommandRefusal {
+            CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, added), small.textTotal }));
+}
+
+// A project already past its texts' total (its texts as they came) takes a
+// rename that makes it no worse: a shorter name, or one as long. A rename
+// that adds to the total, or whose name is too long itself, is refused.
+TEST(CommandLimits, ARenameIsJudgedByWhatItMakes)
+{
+    std::vector<ProjectPart> parts { smallPart(std::string(3000, 'a')), smallPart(std::string(3000, 'b')) };
+    const Project project = Project::fromParts(std::move(parts), {}).value();
+    ProjectFileLimits limits;
+    limits.textTotal = projectLimits::textBytes(project) - 1;
+    ASSERT_TRUE(projectLimits::textPassed(project, limits));
+
+    struct RenameCase {
+        const char* name;
+        std::string renamed;
+        std::optional<ProjectError::Limit> refused;
+    };
+    const std::vector<RenameCase> cases {
+        { "Shorter", std::string(2000, 'c'), std::nullopt },
+        { "Short", "Tiles", std::nullopt },
+        { "AsLong", std::string(3000, 'c'), std::nullopt },
+        { "Longer", std::string(3001, 'c'), ProjectError::Limit::textTotal },
+    };
+    for (const RenameCase& c : cases) {
+        const projectLimits::Naming renamed { .part = 0, .name = c.renamed };
+        const auto passed = projectLimits::textPassed(project, limits, renamed);
+        EXPECT_EQ(passed ? std::optional(passed->limit) : std::nullopt, c.refused) << c.name;
+        if (passed)
+            EXPECT_EQ(textRefusal(*passed, project, renamed),
+                (CommandRefusal {
+                    CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, renamed), limits.textTotal }))
+                << c.name;
+    }
+    // A name too long by itself stays refused, whatever the project held.
+    ProjectFileLimits shortTexts = limits;
+    shortTexts.text = 2500;
+    const projectLimits::Naming tooLong { .part = 1, .name = std::string(2600, 'd') };
+    const auto passed = projectLimits::textPassed(project, shortTexts, tooLong);
+    ASSERT_TRUE(passed);
+    EXPECT_EQ(passed->limit, ProjectError::Limit::text);
+    // Adding is judged as before: a project past its total takes nothing more.
+    const ProjectPart part = smallPart("P");
+    EXPECT_TRUE(projectLimits::textPassed(project, limits, { .addedPart = &part }));
 }
 
 TEST(CommandLimits, ADocumentsRefusalCountsWhatTheDocumentWouldHold)
@@ -336,6 +390,6 @@ TEST(CommandLimits, ADocumentsRefusalCountsWhatTheDocumentWouldHold)
     PixelDocument big = PixelDocument::blank(TargetMode::next320, 64, 64, true);
     const uint64_t bytes = PixmoorPNG::documentBytes(big);
     EXPECT_EQ(documentRefusal(big, bytes), std::nullopt);
-    EXPECT_EQ(documentRefusal(big, bytes - 1),
-        (CommandRefusal { CommandRefusal::Amount::documentBytes, bytes, bytes - 1 }));
+    EXPECT_EQ(
+        documentRefusal(big, bytes - 1), (CommandRefusal { CommandRefusal::Amount::documentBytes, bytes, bytes - 1 }));
 }

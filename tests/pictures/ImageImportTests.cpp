@@ -614,7 +614,17 @@ TEST(ImageImport, TilesOfEveryFrameFitOneCanvasOrNothingIsMade)
     ASSERT_TRUE(one);
     EXPECT_TRUE(one->document.format.isValid());
     EXPECT_GT(one->document.height(), CanvasFormat::maxSize / 2);
-    EXPECT_FALSE(options.result(noise(2)));
+    const auto two = options.result(noise(2));
+    ASSERT_FALSE(two);
+    // The refusal names the height the tiles would need, as the other
+    // limits of a cut are named.
+    ASSERT_TRUE(two.error().limit);
+    EXPECT_EQ(two.error().limit->amount, CommandRefusal::Amount::canvasHeight);
+    EXPECT_GT(two.error().limit->made, uint64_t(CanvasFormat::maxSize));
+    EXPECT_EQ(two.error().limit->most, uint64_t(CanvasFormat::maxSize));
+    EXPECT_EQ(two.error().message(options.cut),
+        "Cutting into 8 × 8 tiles would make a canvas " + PixmoorPNG::countText(two.error().limit->made)
+            + " pixels tall; a canvas is at most 4,096 pixels tall.");
 }
 
 TEST(ImageImport, SpritesDropRepeatsAndCountPatterns)

@@ -1,10 +1,9 @@
 #pragma once
 
-// What a command refused at a limit says. The readers' sentences speak of a
-// file that holds too much; a command is refused before it changes anything,
-// so its alert says what it would make and what the limit is instead:
-// "Adding a frame would make 65,537 frames; a document holds at most 65,536."
+// The refusals of a project's commands at its limits, with what the command
+// would make (CommandRefusal, DocumentRefusal.hpp).
 
+#include "formats/png/DocumentRefusal.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
@@ -16,53 +15,10 @@
 
 namespace pixmoor {
 
-struct CommandRefusal {
-    // What the command would make too much of.
-    enum class Amount : uint8_t {
-        // Of one document: its frames in all, its assets, the bytes its frames
-        // count (PixmoorPNG::documentBytes), the side of its sheet in pixels.
-        frames,
-        assets,
-        documentBytes,
-        sheetSide,
-        // Of a project: its parts, maps, tile properties of all parts, their
-        // values and choices, metatiles of all parts, their tiles, and the
-        // bytes of all its documents together.
-        parts,
-        maps,
-        tileProperties,
-        propertyValues,
-        propertyChoices,
-        metatiles,
-        metatileEntries,
-        projectBytes,
-        // Of a project's texts: the longest name or text as written, the
-        // longest entry path in the archive, the texts together in bytes.
-        textLength,
-        pathLength,
-        textBytes,
-    };
-
-    Amount amount = Amount::frames;
-    // What the command would make, and the most there may be.
-    uint64_t made = 0;
-    uint64_t most = 0;
-
-    friend bool operator==(const CommandRefusal&, const CommandRefusal&) = default;
-};
-
-// The sentence of the refusal, `doing` naming the command as a sentence
-// starts with it: "Adding a frame", "Cutting into 16 × 16 sprites".
-std::string refusalText(std::string_view doing, const CommandRefusal& refusal);
-// The same, or the error's own sentence (description()) where `refusal` is
+// refusalText(), or the error's own sentence (description()) where `refusal` is
 // none: a limit no count of the command names.
 std::string refusalText(
     std::string_view doing, const std::optional<CommandRefusal>& refusal, const ProjectWriteError& passed);
-
-// The limit of a document file the document a command would make passes
-// (PixmoorPNG::passedLimit), with what the document would hold of it.
-std::optional<CommandRefusal> documentRefusal(
-    const PixelDocument& made, uint64_t documentLimit = PixmoorPNG::defaultDocumentLimit);
 
 // The refusals of the project's checks (projectLimits), with what the
 // command would make: `passed` is what the check returned for the same

@@ -71,8 +71,8 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     return malformed;
 }
 
-PropertyTotals propertyTotals(const Project& project, int64_t part, std::span<const TileProperty> properties,
-    std::span<const Metatile> metatiles)
+PropertyTotals propertyTotals(
+    const Project& project, int64_t part, std::span<const TileProperty> properties, std::span<const Metatile> metatiles)
 {
     PropertyTotals totals;
     auto add = [&](std::span<const TileProperty> list, std::span<const Metatile> tiles) {
@@ -158,7 +158,8 @@ std::optional<ProjectWriteError> documentPassed(
     return std::nullopt;
 }
 
-std::optional<ProjectWriteError> partPassed(const Project& project, const ProjectFileLimits& limits, const ProjectPart& part)
+std::optional<ProjectWriteError> partPassed(
+    const Project& project, const ProjectFileLimits& limits, const ProjectPart& part)
 {
     const int64_t added = int64_t(project.parts().size());
     if (uint64_t(added) + 1 > limits.partCount)
@@ -290,7 +291,9 @@ TextLengths longestTexts(const Project& project, const Naming& change)
     return longest;
 }
 
-std::optional<ProjectError> textPassed(const Project& project, const ProjectFileLimits& limits, const Naming& change)
+namespace {
+
+std::optional<ProjectError> textsPassed(const Project& project, const ProjectFileLimits& limits, const Naming& change)
 {
     uint64_t total = 0;
     bool tooLong = false, pathTooLong = false;
@@ -306,6 +309,29 @@ std::optional<ProjectError> textPassed(const Project& project, const ProjectFile
     if (pathTooLong)
         return ProjectError::tooLarge(ProjectError::Limit::text, std::min(limits.text, projectJson::longestEntryName));
     if (total > limits.textTotal)
+        return passed(ProjectError::Limit::textTotal, limits);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ProjectError> textPassed(const Project& project, const ProjectFileLimits& limits, const Naming& change)
+{
+    auto found = textsPassed(project, limits, change);
+    const bool renaming = (change.part >= 0 || change.map >= 0) && !change.addedPart && !change.addedMap;
+    if (!found || !renaming)
+        return found;
+    // A rename is judged by what it makes: its name, the paths that name
+    // gives, and what it adds to the texts together. In a project already
+    // past a limit (texts the rename leaves as they are), a rename that makes
+    // it no worse there, a shorter name among them, is not refused.
+    if (spelledLength(change.name) > limits.text)
+        return passed(ProjectError::Limit::text, limits);
+    const TextLengths before = longestTexts(project), after = longestTexts(project, change);
+    if (after.path > projectJson::longestEntryName && after.path > before.path)
+        return ProjectError::tooLarge(ProjectError::Limit::text, std::min(limits.text, projectJson::longestEntryName));
+    const uint64_t total = textBytes(project, change);
+    if (total > limits.textTotal && total > textBytes(project))
         return passed(ProjectError::Limit::textTotal, limits);
     return std::nullopt;
 }

@@ -1,4 +1,5 @@
 #include "EventCeiling.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/controls/FileDialogs.hpp"
 #include "app/look/SheetPlacer.hpp"
 
@@ -146,6 +147,7 @@ TEST_F(FileDialogFolders, OwnDialogShowsEveryDetailColumnWhole)
     const QFontMetrics metrics(details->font());
     EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(QStringLiteral("a-picture-of-some-size.png")));
     EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+    testing::saveScreenShot(QStringLiteral("own-file-dialog-details"));
     dialog->reject();
 }
 

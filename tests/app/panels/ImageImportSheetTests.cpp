@@ -1,8 +1,10 @@
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "app/PixelContrast.hpp"
 #include "app/SheetKeys.hpp"
-#include "app/look/EditorAppearance.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/controls/SegmentedControl.hpp"
+#include "app/look/EditorAppearance.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "app/panels/FailingRunner.hpp"
 #include "formats/png/PixmoorPNG.hpp"
@@ -394,8 +396,8 @@ TEST_P(ImageImportSpriteLimit, CutsIntoAsManyFramesAsADocumentHolds)
     EXPECT_EQ(fixture.importButton()->isEnabled(), row.imports);
     EXPECT_EQ(fixture.message()->isVisible(), !row.imports);
     if (row.imports) {
-        EXPECT_EQ(control<QLabel>(fixture.sheet, QStringLiteral("Import assets"))->text(),
-            QStringLiteral("1, 65536 frames"));
+        EXPECT_EQ(
+            control<QLabel>(fixture.sheet, QStringLiteral("Import assets"))->text(), QStringLiteral("1, 65536 frames"));
     } else {
         EXPECT_EQ(fixture.message()->text(),
             QStringLiteral("Cutting into 16 × 16 sprites would make 65,792 frames; a document holds at most 65,536."));
@@ -413,38 +415,48 @@ INSTANTIATE_TEST_SUITE_P(Frames, ImageImportSpriteLimit,
 
 namespace {
 
-// The contrast of two colours as the eye reads it (WCAG): (L1 + 0.05) ÷ (L2 + 0.05).
-double contrastOf(const QColor& a, const QColor& b)
-{
-    auto luminance = [](const QColor& c) {
-        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 } // namespace
 
-// The red line reads about as easily as the sheet's other text on the
-// editor's dark colours, and is red; on light colours it is a dark red that
-// reads well too.
-TEST(ImageImportSheet, TheRedLineHasTheContrastOfTheOtherText)
+// The red line is red: full red with at least 4.5:1 against the editor's
+// dark sheet, never the pale pink a lighter line turns into; on light colours
+// a dark red that reads well too.
+TEST(ImageImportSheet, TheRedLineIsRedAndReadsWellOnTheSheet)
 {
     QPalette light;
     light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
     light.setColor(QPalette::WindowText, Qt::black);
-    for (const bool dark : { true, false }) {
-        const QPalette colours = dark ? darkEditorPalette() : light;
+    QPalette black = darkEditorPalette();
+    black.setColor(QPalette::Window, Qt::black);
+    for (const QPalette& colours : { darkEditorPalette(), black, light }) {
         ImportSheetFixture fixture(plainPicture(64, 64), choiceOf(Machine::next, TargetMode::tiles4));
         fixture.sheet.setPalette(colours);
         fixture.message()->ensurePolished();
         const QColor window = colours.color(QPalette::Window);
         const QColor red = fixture.message()->palette().color(fixture.message()->foregroundRole());
-        const double text = contrastOf(colours.color(QPalette::WindowText), window);
-        EXPECT_GE(contrastOf(red, window), dark ? 0.85 * text : 7.0) << red.name().toStdString();
-        EXPECT_EQ(red.hslHue(), 0) << red.name().toStdString();
-        EXPECT_GT(red.hslSaturation(), 200) << red.name().toStdString();
+        const bool dark = window.lightness() < 128;
+        const std::string shown = red.name().toStdString() + " on " + window.name().toStdString();
+        EXPECT_GE(testing::contrast(red.rgb(), window.rgb()), dark ? 4.5 : 7.0) << shown;
+        EXPECT_EQ(red.hslHue(), 0) << shown;
+        EXPECT_GT(red.hslSaturation(), 200) << shown;
+        // Red, not pink: the other channels well below the red one.
+        EXPECT_LE(red.green(), red.red() * 45 / 100) << shown;
+        EXPECT_EQ(red.green(), red.blue()) << shown;
+        if (colours == darkEditorPalette()) {
+            // The line shown, for a look at it: a cell size that does not divide the canvas.
+            fixture.runner->finishAll();
+            QTest::mouseClick(segment(fixture.sheet, "Import cut", "Cut into patterns"), Qt::LeftButton);
+            auto* cellWidth = control<QSpinBox>(fixture.sheet, QStringLiteral("Import cell width stepper"));
+            cellWidth->stepUp();
+            cellWidth->stepUp();
+            fixture.runner->finishAll();
+            EXPECT_TRUE(fixture.message()->isVisible());
+            if (QTest::qWaitForWindowExposed(&fixture.sheet, eventCeilingMs)) {
+                if (auto* scroll = fixture.sheet.findChild<QScrollArea*>())
+                    scroll->ensureWidgetVisible(fixture.message());
+                fixture.sheet.repaint();
+                testing::saveScreenShot(QStringLiteral("import-sheet-red-line"));
+            }
+        }
     }
 }
 

@@ -264,6 +264,34 @@ TEST_F(EditorToolbarWidget, NarrowBarShowsSymbolsOnlyAndWideBarShowsTitles)
     EXPECT_TRUE(allItemsShown(*m_bar));
 }
 
+// The items after the tool options stand still whichever tool is chosen:
+// the options take the bar's free room, their controls at its start.
+TEST_F(EditorToolbarWidget, ItemsStayInPlaceWhenTheToolChanges)
+{
+    make(TargetMode::tiles4);
+    m_editor->selectTool(PaintTool::select);
+    m_bar->show();
+    QApplication::processEvents();
+    m_bar->resize(m_toolbar->widthNeeded(false) + 200, m_bar->sizeHint().height());
+    QApplication::processEvents();
+    QToolButton* tileProperties = m_toolbar->button(ToolbarItem::tileProperties);
+    QToolButton* paste = m_toolbar->button(ToolbarItem::paste);
+    ASSERT_NE(tileProperties, nullptr);
+    ASSERT_TRUE(tileProperties->isVisible());
+    const QPoint tileAt = tileProperties->mapTo(m_bar.get(), QPoint());
+    const QPoint pasteAt = paste->mapTo(m_bar.get(), QPoint());
+    const QPoint optionsAt = m_toolbar->toolOptions()->mapTo(m_bar.get(), QPoint());
+    for (const PaintTool tool : PaintTool::allCases()) {
+        m_editor->selectTool(tool);
+        QApplication::processEvents();
+        const std::string name(tool.rawValue());
+        EXPECT_TRUE(tileProperties->isVisible()) << name;
+        EXPECT_EQ(tileProperties->mapTo(m_bar.get(), QPoint()), tileAt) << name;
+        EXPECT_EQ(paste->mapTo(m_bar.get(), QPoint()), pasteAt) << name;
+        EXPECT_EQ(m_toolbar->toolOptions()->mapTo(m_bar.get(), QPoint()), optionsAt) << name;
+    }
+}
+
 TEST_F(EditorToolbarWidget, TogglesAreReadableOnTheDarkBarAndDisabledOnesDiffer)
 {
     make(TargetMode::spectrum);
