@@ -415,17 +415,15 @@ TEST(ImageImport, ADistinctAnimationImportedAsItIsDecodedCostsItsDocument)
         GTEST_SKIP() << "memory is not measured under a sanitizer";
     constexpr int frames = 12;
     const std::vector<uint8_t> file = samples::distinctFramesGIF(4096, frames);
-    const auto outcome = child::run(
-        [&] {
-            const auto result = importedFromData(file, [](int64_t width, int64_t height) {
-                return ImageImport(canvas(SourceImage { width, height, {} }, TargetMode::next320, true));
-            });
-            if (!result)
-                return 2;
-            const Asset& asset = result->document.asset();
-            return asset.frames.size() == frames && asset.width * asset.height == int64_t(4096) * 4096 ? 1 : 0;
-        },
-        600);
+    const auto outcome = child::run([&] {
+        const auto result = importedFromData(file, [](int64_t width, int64_t height) {
+            return ImageImport(canvas(SourceImage { width, height, {} }, TargetMode::next320, true));
+        });
+        if (!result)
+            return 2;
+        const Asset& asset = result->document.asset();
+        return asset.frames.size() == frames && asset.width * asset.height == int64_t(4096) * 4096 ? 1 : 0;
+    });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1);
     RecordProperty("seconds", std::to_string(outcome->seconds));
