@@ -144,14 +144,15 @@ bool IndexedFrames::indexed(const SourcePixels& pixels, Frame& frame)
             ids[size_t(x)] = uint16_t(lastId);
         }
         Row indexedRow;
-        indexedRow.wide = most > 0xFF;
-        const size_t bytes = size_t(m_width) * (indexedRow.wide ? 2 : 1);
-        std::shared_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
-        if (indexedRow.wide)
-            std::memcpy(buffer.get(), ids.data(), bytes);
-        else
+        if (most > 0xFF) {
+            std::shared_ptr<uint16_t[]> buffer(new uint16_t[ids.size()]);
+            std::ranges::copy(ids, buffer.get());
+            indexedRow.wide = std::move(buffer);
+        } else {
+            std::shared_ptr<uint8_t[]> buffer(new uint8_t[ids.size()]);
             std::ranges::transform(ids, buffer.get(), [](uint16_t id) { return uint8_t(id); });
-        indexedRow.ids = std::move(buffer);
+            indexedRow.narrow = std::move(buffer);
+        }
         made.emplace(row, indexedRow);
         frame.rows.push_back(std::move(indexedRow));
     }

@@ -42,8 +42,9 @@ public:
 
 private:
     struct Row {
-        std::shared_ptr<const uint8_t[]> ids;
-        bool wide = false; // two bytes an id, native order
+        std::shared_ptr<const uint8_t[]> narrow; // an id a byte, or
+        std::shared_ptr<const uint16_t[]> wide; // two bytes an id
+        const void* address() const { return wide ? static_cast<const void*>(wide.get()) : narrow.get(); }
         friend bool operator==(const Row&, const Row&) = default;
     };
     using Table = std::shared_ptr<const std::vector<SourceColour>>;
@@ -57,10 +58,7 @@ private:
     // The frame's rows as ids of the current table; false where its colours
     // pass what the table holds.
     bool indexed(const SourcePixels& pixels, Frame& frame);
-    uint32_t idAt(const Row& row, int64_t x) const
-    {
-        return row.wide ? reinterpret_cast<const uint16_t*>(row.ids.get())[x] : row.ids[size_t(x)];
-    }
+    uint32_t idAt(const Row& row, int64_t x) const { return row.wide ? row.wide[size_t(x)] : row.narrow[size_t(x)]; }
 
     int64_t m_width, m_height;
     std::vector<Frame> m_frames;
@@ -125,7 +123,7 @@ std::vector<uint8_t> IndexedFrames::mapped(size_t i, ByColour&& byColour, const 
         }
         for (size_t y = 0; y < height; ++y) {
             const Row& row = frame.rows[y];
-            if (shared(y, row.ids.get()))
+            if (shared(y, row.address()))
                 continue;
             uint8_t* at = out.data() + y * width;
             for (size_t x = 0; x < width; ++x) {
