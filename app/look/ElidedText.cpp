@@ -2,6 +2,7 @@
 
 #include "app/look/SheetPlacer.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -220,6 +221,13 @@ void ElidingLabel::paintEvent(QPaintEvent*)
 void ElidingDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A row ends at the view's edge, however wide its column: a view whose
+    // header is hidden keeps its column as wide as it was made.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option->widget)) {
+        const int right = view->viewport()->width() - 1;
+        if (option->rect.isValid() && option->rect.right() > right)
+            option->rect.setRight(std::max(option->rect.left(), right));
+    }
     const int room = option->rect.width() > 0 ? option->rect.width() : elided::screenRoom(nullptr);
     if (option->text.size() > room + 1) {
         // The style elides what is left to the row; the "…" marks the cut
