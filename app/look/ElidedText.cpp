@@ -199,10 +199,17 @@ QString ElidingLabel::shownText() const
 
 QSize ElidingLabel::sizeHint() const
 {
+    const QString current = text();
+    const int room = elided::screenRoom(screen());
+    if (m_textWidth < 0 || !current.isSharedWith(m_measured) || font() != m_measuredFont || room != m_measuredRoom) {
+        m_textWidth = elided::width(fontMetrics(), current, room);
+        m_measured = current;
+        m_measuredFont = font();
+        m_measuredRoom = room;
+    }
     const QMargins margins = contentsMargins();
     const int extra = 2 * margin();
-    const int room = elided::screenRoom(screen());
-    return QSize(elided::width(fontMetrics(), text(), room) + margins.left() + margins.right() + extra,
+    return QSize(m_textWidth + margins.left() + margins.right() + extra,
         fontMetrics().height() + margins.top() + margins.bottom() + extra);
 }
 
