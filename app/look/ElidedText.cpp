@@ -2,6 +2,7 @@
 
 #include "app/look/SheetPlacer.hpp"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -198,10 +199,17 @@ QString ElidingLabel::shownText() const
 
 QSize ElidingLabel::sizeHint() const
 {
+    const QString current = text();
+    const int room = elided::screenRoom(screen());
+    if (m_textWidth < 0 || !current.isSharedWith(m_measured) || font() != m_measuredFont || room != m_measuredRoom) {
+        m_textWidth = elided::width(fontMetrics(), current, room);
+        m_measured = current;
+        m_measuredFont = font();
+        m_measuredRoom = room;
+    }
     const QMargins margins = contentsMargins();
     const int extra = 2 * margin();
-    const int room = elided::screenRoom(screen());
-    return QSize(elided::width(fontMetrics(), text(), room) + margins.left() + margins.right() + extra,
+    return QSize(m_textWidth + margins.left() + margins.right() + extra,
         fontMetrics().height() + margins.top() + margins.bottom() + extra);
 }
 
@@ -220,6 +228,13 @@ void ElidingLabel::paintEvent(QPaintEvent*)
 void ElidingDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // A row ends at the view's edge, however wide its column: a view whose
+    // header is hidden keeps its column as wide as it was made.
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option->widget)) {
+        const int right = view->viewport()->width() - 1;
+        if (option->rect.isValid() && option->rect.right() > right)
+            option->rect.setRight(std::max(option->rect.left(), right));
+    }
     const int room = option->rect.width() > 0 ? option->rect.width() : elided::screenRoom(nullptr);
     if (option->text.size() > room + 1) {
         // The style elides what is left to the row; the "…" marks the cut

@@ -67,6 +67,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The text's width in the size hint, kept while the text, font and screen
+    // it was measured for stay (layouts ask for it often; a text set again is
+    // the same text).
+    mutable int m_textWidth = -1;
+    mutable QString m_measured;
+    mutable QFont m_measuredFont;
+    mutable int m_measuredRoom = 0;
 };
 
 // A delegate for lists of names: each row one line high whatever its text,

@@ -61,6 +61,27 @@ QIcon partIcon(PartKind kind)
     return {};
 }
 
+// A row of the sidebar whose accessible text ("Part " or "Map " and the
+// name) is made when asked for: a name may be a megabyte long, and a copy of
+// it for every row would cost as much as the names themselves.
+class SidebarRow : public QTreeWidgetItem {
+public:
+    SidebarRow(QTreeWidgetItem* section, const QString& name, QString prefix)
+        : QTreeWidgetItem(section, QStringList(name))
+        , m_prefix(std::move(prefix))
+    {
+    }
+    QVariant data(int column, int role) const override
+    {
+        if (role == Qt::AccessibleTextRole && column == 0)
+            return QString(m_prefix + text(0));
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_prefix;
+};
+
 } // namespace
 
 ProjectWindow::ProjectWindow(ArtworkDocument& artwork, QUndoStack* stack, UndoManager* undoManager, QWidget* parent)
@@ -166,23 +187,46 @@ ProjectWindow::~ProjectWindow()
 
 // ---- Sidebar ----------------------------------------------------------------------
 
-void ProjectWindow::refreshList()
+bool ProjectWindow::listedAsShown() const
 {
     const Project& project = m_artwork->project();
     const auto& ids = m_artwork->partIDs();
-    // What the rows show: most changes of the project (every move of a drag
-    // on a map) leave it as it is, and the rows are then kept.
-    QStringList shown;
-    for (size_t index = 0; index < project.parts().size() && index < ids.size(); ++index)
-        shown << QString::number(int(PartKind::fromMode(project.parts()[index].document.format.mode).value()))
-              << QString::fromStdString(project.parts()[index].name) << ids[index].toString();
-    for (size_t index = 0; index < project.maps().size() && index < m_artwork->mapIDs().size(); ++index)
-        shown << QString::fromStdString(project.maps()[index].name) << m_artwork->mapIDs()[index].toString();
-    if (m_listed && *m_listed == shown) {
+    const auto& mapIDs = m_artwork->mapIDs();
+    const size_t parts = std::min(project.parts().size(), ids.size());
+    const size_t maps = std::min(project.maps().size(), mapIDs.size());
+    if (!m_listed || m_listed->size() != parts + maps)
+        return false;
+    // Compared in place: a name may be a megabyte long, and most changes of
+    // the project (every move of a drag on a map) leave the rows as they are.
+    for (size_t index = 0; index < parts; ++index) {
+        const ListedRow& row = (*m_listed)[index];
+        const ProjectPart& part = project.parts()[index];
+        if (row.kind != PartKind::fromMode(part.document.format.mode) || row.id != ids[index] || row.name != part.name)
+            return false;
+    }
+    for (size_t index = 0; index < maps; ++index) {
+        const ListedRow& row = (*m_listed)[parts + index];
+        if (row.kind || row.id != mapIDs[index] || row.name != project.maps()[index].name)
+            return false;
+    }
+    return true;
+}
+
+void ProjectWindow::refreshList()
+{
+    if (listedAsShown()) {
         refreshSelection();
         return;
     }
-    m_listed = shown;
+    const Project& project = m_artwork->project();
+    const auto& ids = m_artwork->partIDs();
+    std::vector<ListedRow> listed;
+    for (size_t index = 0; index < project.parts().size() && index < ids.size(); ++index)
+        listed.push_back({ PartKind::fromMode(project.parts()[index].document.format.mode), project.parts()[index].name,
+            ids[index] });
+    for (size_t index = 0; index < project.maps().size() && index < m_artwork->mapIDs().size(); ++index)
+        listed.push_back({ std::nullopt, project.maps()[index].name, m_artwork->mapIDs()[index] });
+    m_listed = std::move(listed);
     m_refreshing = true;
     m_list->clear();
     for (const PartKind kind : PartKind::allCases()) {
@@ -195,11 +239,10 @@ void ProjectWindow::refreshList()
             const ProjectPart& part = project.parts()[index];
             if (PartKind::fromMode(part.document.format.mode) != kind)
                 continue;
-            auto* row = new QTreeWidgetItem(section, QStringList(QString::fromStdString(part.name)));
+            auto* row = new SidebarRow(section, QString::fromStdString(part.name), QStringLiteral("Part "));
             row->setIcon(0, partIcon(kind));
             row->setData(0, itemKindRole, int(ProjectItem::Kind::part));
             row->setData(0, itemIDRole, ids[index]);
-            row->setData(0, Qt::AccessibleTextRole, QStringLiteral("Part ") + QString::fromStdString(part.name));
         }
     }
     auto* maps = new QTreeWidgetItem(m_list, QStringList(QStringLiteral("Maps")));
@@ -209,12 +252,10 @@ void ProjectWindow::refreshList()
     maps->setFont(0, bold);
     const auto& mapIDs = m_artwork->mapIDs();
     for (size_t index = 0; index < project.maps().size() && index < mapIDs.size(); ++index) {
-        const QString name = QString::fromStdString(project.maps()[index].name);
-        auto* row = new QTreeWidgetItem(maps, QStringList(name));
+        auto* row = new SidebarRow(maps, QString::fromStdString(project.maps()[index].name), QStringLiteral("Map "));
         row->setIcon(0, icons::icon("map"));
         row->setData(0, itemKindRole, int(ProjectItem::Kind::map));
         row->setData(0, itemIDRole, mapIDs[index]);
-        row->setData(0, Qt::AccessibleTextRole, QStringLiteral("Map ") + name);
     }
     m_list->expandAll();
     m_refreshing = false;

@@ -5,6 +5,7 @@
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PartEditors.hpp"
 #include "editor/MapEditors.hpp"
+#include "formats/project/PartKind.hpp"
 #include "formats/project/Project.hpp"
 
 #include <QDialog>
@@ -17,6 +18,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QLineEdit;
@@ -148,8 +151,16 @@ private:
     QPointer<QWidget> m_detail;
     std::optional<ProjectItem> m_detailItem;
     bool m_refreshing = false;
-    // What the sidebar's rows were last made from.
-    std::optional<QStringList> m_listed;
+    // What a sidebar row was last made from: its part's kind (none for a
+    // map), name and identity.
+    struct ListedRow {
+        std::optional<PartKind> kind;
+        std::string name;
+        QUuid id;
+    };
+    // Whether the rows were made from the project as it is now.
+    bool listedAsShown() const;
+    std::optional<std::vector<ListedRow>> m_listed;
 
     QPointer<NewDocumentSheet> m_addSheet;
     QPointer<QDialog> m_renameAlert;

@@ -47,10 +47,12 @@ TEST_P(ElidedLine, FitsItsWidthAndMarksTheCut)
         return;
     }
     EXPECT_TRUE(shown.contains(ellipsis)) << shown.toStdString();
-    if (row.mode != Qt::ElideLeft)
+    if (row.mode != Qt::ElideLeft) {
         EXPECT_TRUE(row.text.startsWith(shown.left(shown.indexOf(ellipsis)))) << shown.toStdString();
-    if (row.mode != Qt::ElideRight)
+    }
+    if (row.mode != Qt::ElideRight) {
         EXPECT_TRUE(row.text.endsWith(shown.mid(shown.indexOf(ellipsis) + 1))) << shown.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ElidedLine,

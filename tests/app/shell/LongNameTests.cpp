@@ -82,6 +82,7 @@ TEST_P(LongNamedProject, OpensIntoAWindowThatFitsTheScreen)
     EXPECT_LE(sidebar->itemDelegateForIndex(row)->sizeHint(QStyleOptionViewItem(), row).width(),
         window->screen()->availableGeometry().width());
     EXPECT_EQ(first->text(0).size(), qsizetype(shape.bytes));
+    EXPECT_EQ(first->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Part ") + first->text(0));
     EXPECT_LE(sidebar->visualItemRect(first).height(), 2 * sidebar->fontMetrics().height());
 }
 
