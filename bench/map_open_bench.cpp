@@ -183,7 +183,10 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // PIXMOOR_MAP_BENCH_KEEP keeps the sample files, to open them by hand.
     for (const char* name : { "layers", "items" }) {
+        if (std::getenv("PIXMOOR_MAP_BENCH_KEEP"))
+            break;
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::temp_directory_path()
                 / ("pixmoor-map-open-bench-" + std::to_string(getpid()) + "-" + name + ".pixmoor"),

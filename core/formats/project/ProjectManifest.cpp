@@ -178,9 +178,28 @@ std::expected<ProjectMap, ProjectError> readMap(
                 gathered.push_back(lists);
             }
         }
+    // The layers one at a time, each layer's JSON freed as soon as it is
+    // decoded (what it held is in the layer then), the rest of the map first.
+    nlohmann::json layers;
+    if (read.value.is_object())
+        if (const auto found = read.value.find("layers"); found != read.value.end() && found->is_array()) {
+            layers = std::move(*found);
+            *found = nlohmann::json::array();
+        }
     auto map = decodeJson<ProjectMap>(read.value);
     if (!map)
         return std::unexpected(invalid);
+    if (layers.is_array()) {
+        map->layers.reserve(layers.size());
+        for (nlohmann::json& element : layers) {
+            auto layer = decodeJson<MapLayer>(element);
+            projectJson::release(element);
+            if (!layer)
+                return std::unexpected(invalid);
+            map->layers.push_back(std::move(*layer));
+        }
+        projectJson::release(layers);
+    }
     for (size_t index = 0; index < gathered.size() && index < map->layers.size(); ++index) {
         if (gathered[index].cells)
             map->layers[index].cells = std::move(*gathered[index].cells);
