@@ -1,7 +1,9 @@
 #include "document/MemoryRefusal.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -65,6 +67,23 @@ std::optional<uint64_t> availableMemory()
     if (pages > 0 && pageSize > 0)
         return uint64_t(pages) * uint64_t(pageSize);
     return std::nullopt;
+}
+
+std::optional<uint64_t> memoryLeft()
+{
+    std::optional<uint64_t> left = availableMemory();
+    rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return left;
+    // The first field of statm: the pages mapped, reserved address space included.
+    uint64_t pages = 0;
+    std::ifstream statm("/proc/self/statm");
+    if (!(statm >> pages))
+        return left;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const uint64_t mapped = pages * uint64_t(pageSize > 0 ? pageSize : 4096);
+    const uint64_t room = uint64_t(limit.rlim_cur) > mapped ? uint64_t(limit.rlim_cur) - mapped : 0;
+    return left ? std::min(*left, room) : room;
 }
 
 bool isOutOfMemory(const std::exception_ptr& error) noexcept

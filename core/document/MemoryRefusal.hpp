@@ -38,6 +38,11 @@ std::string memoryShort(std::string_view what, uint64_t needed, uint64_t free);
 // bytes; none where the system does not say.
 std::optional<uint64_t> availableMemory();
 
+// What this process can still hold, in bytes: the memory the system has
+// available, or less where the process's address-space limit (RLIMIT_AS)
+// leaves less room above what it has mapped; none where neither is known.
+std::optional<uint64_t> memoryLeft();
+
 // Whether `error` holds std::bad_alloc (or a type derived from it).
 bool isOutOfMemory(const std::exception_ptr& error) noexcept;
 

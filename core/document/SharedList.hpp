@@ -3,6 +3,7 @@
 #include "document/SharedBox.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <compare>
 #include <cstddef>
@@ -394,6 +395,73 @@ public:
             visitLeaves(m_root, m_levels, visit);
     }
 
+    // Makes a list from elements as they arrive, one leaf at a time, without
+    // holding them twice: each full leaf equal to the full leaf before it is
+    // that leaf, shared, so that long runs of one leaf (a map's empty rows)
+    // cost one leaf. What it has made is freed if it is dropped unfinished.
+    class Grower {
+    public:
+        Grower() = default;
+        Grower(const Grower&) = delete;
+        Grower& operator=(const Grower&) = delete;
+        ~Grower()
+        {
+            for (Node* leaf : m_leaves)
+                SharedList::release(leaf, 0);
+        }
+
+        size_t size() const { return m_size; }
+
+        void push_back(const T& value)
+        {
+            m_pending[m_count++] = value;
+            ++m_size;
+            if (m_count == leafSize)
+                flush();
+        }
+
+        // The list of every element pushed; the grower is empty afterwards.
+        SharedList finish()
+        {
+            if (m_count > 0)
+                flush();
+            SharedList list;
+            list.stack(std::exchange(m_leaves, {}), std::exchange(m_size, 0));
+            m_last = nullptr;
+            return list;
+        }
+
+    private:
+        void flush()
+        {
+            // The slot first: a leaf is never made that no slot holds.
+            m_leaves.push_back(nullptr);
+            if (m_count == leafSize && m_last && std::equal(m_pending.begin(), m_pending.end(), m_last->elements)) {
+                sharedCount::add(m_last->references);
+                m_leaves.back() = m_last;
+            } else {
+                Leaf* leaf = nullptr;
+                try {
+                    leaf = new Leaf;
+                } catch (...) {
+                    m_leaves.pop_back();
+                    throw;
+                }
+                for (; leaf->count < m_count; ++leaf->count)
+                    new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
+                m_leaves.back() = leaf;
+                m_last = m_count == leafSize ? leaf : nullptr;
+            }
+            m_count = 0;
+        }
+
+        std::array<T, leafSize> m_pending {};
+        size_t m_count = 0;
+        size_t m_size = 0;
+        std::vector<Node*> m_leaves;
+        Leaf* m_last = nullptr;
+    };
+
 private:
     void swap(SharedList& other) noexcept
     {
@@ -479,8 +547,8 @@ private:
             return true;
         }
         for (uint32_t i = 0; i < a->count; ++i)
-            if (!equalNodes(static_cast<const Branch*>(a)->children[i], static_cast<const Branch*>(b)->children[i],
-                    level - 1))
+            if (!equalNodes(
+                    static_cast<const Branch*>(a)->children[i], static_cast<const Branch*>(b)->children[i], level - 1))
                 return false;
         return true;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "maps/CompactList.hpp"
 #include "maps/MapItem.hpp"
 #include "maps/TileEntry.hpp"
-#include "document/SharedList.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -18,12 +18,59 @@ namespace pixmoor {
 
 struct MapSizeError;
 
+// How a cell packs: 2 bytes for an empty cell (0xFFFF) or a tile below 65535
+// with no palette offset or flag, else 4 (its packed entry, 0xFFFFFFFF empty).
+struct MapCellCodec {
+    using Wide = uint32_t;
+    static constexpr uint16_t emptyNarrow = 0xFFFF;
+    static constexpr uint32_t emptyWide = 0xFFFFFFFF;
+    static std::optional<uint16_t> narrow(const std::optional<TileEntry>& cell)
+    {
+        if (!cell)
+            return emptyNarrow;
+        if (cell->packed() < emptyNarrow)
+            return uint16_t(cell->packed());
+        return std::nullopt;
+    }
+    static std::optional<TileEntry> fromNarrow(uint16_t code)
+    {
+        return code == emptyNarrow ? std::nullopt : std::optional(*TileEntry::fromPacked(code));
+    }
+    static uint32_t wide(const std::optional<TileEntry>& cell) { return cell ? uint32_t(cell->packed()) : emptyWide; }
+    static std::optional<TileEntry> fromWide(uint32_t code)
+    {
+        return code == emptyWide ? std::nullopt : std::optional(*TileEntry::fromPacked(code));
+    }
+};
+
+// How a value packs: 2 bytes for an unpainted cell (0x8000) or a value of
+// −32,767 to 32,767, else 16.
+struct MapValueCodec {
+    using Wide = std::optional<int64_t>;
+    static constexpr uint16_t unpaintedNarrow = 0x8000;
+    static std::optional<uint16_t> narrow(const std::optional<int64_t>& value)
+    {
+        if (!value)
+            return unpaintedNarrow;
+        if (*value >= -32767 && *value <= 32767)
+            return uint16_t(int16_t(*value));
+        return std::nullopt;
+    }
+    static std::optional<int64_t> fromNarrow(uint16_t code)
+    {
+        return code == unpaintedNarrow ? std::nullopt : std::optional<int64_t>(int16_t(code));
+    }
+    static Wide wide(const std::optional<int64_t>& value) { return value; }
+    static std::optional<int64_t> fromWide(const Wide& value) { return value; }
+};
+
 // A layer's cells and values: lists shared between copies of a map in leaves
 // of 64 cells, so that an undo snapshot of a map holds only the leaves an edit
 // changed (a stroke across rows changes a leaf a row) and comparing two
-// snapshots skips the leaves they share.
-using MapCellList = SharedList<std::optional<TileEntry>, 6, 5>;
-using MapValueList = SharedList<std::optional<int64_t>, 6, 5>;
+// snapshots skips the leaves they share; 2 bytes a cell where the layer's
+// cells or values fit them.
+using MapCellList = CompactList<std::optional<TileEntry>, MapCellCodec>;
+using MapValueList = CompactList<std::optional<int64_t>, MapValueCodec>;
 
 // One layer of a map's stack. Which of `cells`, `values` and `items` a layer
 // holds follows its kind (checked by `ProjectMap::isValid`):

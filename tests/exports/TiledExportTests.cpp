@@ -155,8 +155,7 @@ TEST(TiledExport, FirstgidsValuesAndTheValueStrip)
         Json::parse(R"([{"name": "property", "type": "string", "value": "solid"}])"));
 
     // All values 0: no value set and no strip, zeros written.
-    for (auto& value : *map.layers[1].values)
-        value = 0;
+    map.layers[1].values->assign(0, map.layers[1].values->size(), 0);
     const auto zeros = MapExport::tiled(map, tiles, &sprites);
     EXPECT_EQ(names(*zeros), (std::vector<std::string> { "Map.tmj", "Tiles.png" }));
     EXPECT_EQ(mapJson(*zeros)["layers"][1]["data"].get<std::vector<uint32_t>>(), std::vector<uint32_t>(4, 0));

@@ -311,9 +311,20 @@ inline Bytes asBytes(std::string_view text)
     return Bytes(text.begin(), text.end());
 }
 
-// An archive of these entries in this order, each deflated as above (an
-// entry of no repeats is simply its head and end).
-inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
+// A piece of an entry's text: `unit` `count` times over.
+struct Run {
+    Bytes unit;
+    uint64_t count = 1;
+};
+
+// An entry whose text is its runs one after another.
+struct RunEntry {
+    std::string name;
+    std::vector<Run> runs;
+};
+
+// An archive of these entries in this order, each deflated as above.
+inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
 {
     struct Entry {
         std::string name;
@@ -349,7 +360,7 @@ inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
         zip.insert(zip.end(), e.name.begin(), e.name.end());
     };
     std::vector<Entry> entries;
-    for (const RepeatedEntry& content : contents) {
+    for (const RunEntry& content : contents) {
         Bytes packed(64 * 1024);
         Bytes out;
         z_stream stream {};
@@ -366,26 +377,24 @@ inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
         };
         // Each repeat after a full flush refers to nothing before it, so its
         // blocks are the same bytes every time: deflated once, repeated.
-        const Bytes& head = content.head;
-        const Bytes& unit = content.unit;
-        const Bytes& end = content.end;
-        feed(head.data(), head.size(), Z_FULL_FLUSH);
-        uLong crc = crc32(0, head.data(), uInt(head.size()));
-        const uLong unitCrc = crc32(0, unit.data(), uInt(unit.size()));
-        if (content.count > 0) {
+        uLong crc = crc32(0, nullptr, 0);
+        uint64_t size = 0;
+        for (const Run& run : content.runs) {
+            if (run.count == 0)
+                continue;
             const size_t before = out.size();
-            feed(unit.data(), unit.size(), Z_FULL_FLUSH);
+            feed(run.unit.data(), run.unit.size(), Z_FULL_FLUSH);
             const Bytes block(out.begin() + ptrdiff_t(before), out.end());
-            crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
-            for (uint64_t done = 1; done < content.count; ++done) {
+            const uLong unitCrc = crc32(0, run.unit.data(), uInt(run.unit.size()));
+            crc = crc32_combine(crc, unitCrc, z_off_t(run.unit.size()));
+            for (uint64_t done = 1; done < run.count; ++done) {
                 out.insert(out.end(), block.begin(), block.end());
-                crc = crc32_combine(crc, unitCrc, z_off_t(unit.size()));
+                crc = crc32_combine(crc, unitCrc, z_off_t(run.unit.size()));
             }
+            size += run.unit.size() * run.count;
         }
-        feed(end.data(), end.size(), Z_FINISH);
-        crc = crc32_combine(crc, crc32(0, end.data(), uInt(end.size())), z_off_t(end.size()));
+        feed(nullptr, 0, Z_FINISH);
         deflateEnd(&stream);
-        const uint64_t size = head.size() + unit.size() * content.count + end.size();
         entries.push_back({ content.name, uint32_t(crc), out.size(), size, uint32_t(zip.size()) });
         header(entries.back(), false);
         zip.insert(zip.end(), out.begin(), out.end());
@@ -403,6 +412,16 @@ inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
     u32(directory);
     u16(0);
     return zip;
+}
+
+// An archive of these entries in this order: each its head, its unit
+// `count` times, and its end.
+inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
+{
+    std::vector<RunEntry> entries;
+    for (const RepeatedEntry& content : contents)
+        entries.push_back({ content.name, { { content.head, 1 }, { content.unit, content.count }, { content.end, 1 } } });
+    return archiveWithRuns(entries);
 }
 
 // A project whose one part entry is `head`, then `count` times `unit`, then

@@ -150,7 +150,11 @@ std::string description(const ProjectError& error)
     case Kind::emptyName: return "A part needs a name.";
     case Kind::duplicateName: return "Another part or map has that name.";
     case Kind::unreadable: return "The file is not a Pixmoor document or project, or it is damaged.";
-    case Kind::outOfMemory: return memoryRanOut("reading the file");
+    case Kind::outOfMemory:
+        // Refused ahead, from the memory that was free: nothing ran out.
+        if (error.amount > 0)
+            return memoryShort("The map \u201C" + error.name + "\u201D", error.amount, error.free);
+        return memoryRanOut("reading the file");
     case Kind::duplicateEntry:
         return "The project names the entry \u201C" + error.name
             + "\u201D twice, so which one is meant cannot be told.";

@@ -76,6 +76,9 @@ struct ProjectError {
     int64_t format = 0;
     Limit limit = Limit::none;
     uint64_t amount = 0;
+    // outOfMemory refused ahead: what the map named by `name` needs (`amount`)
+    // and the memory that was free, in bytes.
+    uint64_t free = 0;
 
     static ProjectError missingPart(std::string part) { return { Kind::missingPart, std::move(part), 0 }; }
     static ProjectError unsupportedFormat(int64_t number) { return { Kind::unsupportedFormat, {}, number }; }
@@ -86,6 +89,10 @@ struct ProjectError {
     static ProjectError duplicateName() { return { Kind::duplicateName, {}, 0 }; }
     static ProjectError unreadable() { return { Kind::unreadable, {}, 0 }; }
     static ProjectError outOfMemory() { return { Kind::outOfMemory, {}, 0 }; }
+    static ProjectError memoryShort(std::string map, uint64_t needed, uint64_t free)
+    {
+        return { Kind::outOfMemory, std::move(map), 0, Limit::none, needed, free };
+    }
     static ProjectError tooLarge(Limit limit, uint64_t amount) { return { Kind::tooLarge, {}, 0, limit, amount }; }
     static ProjectError duplicateEntry(std::string entry) { return { Kind::duplicateEntry, std::move(entry), 0 }; }
     static ProjectError encryptedEntry(std::string entry) { return { Kind::encryptedEntry, std::move(entry), 0 }; }

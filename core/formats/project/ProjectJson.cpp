@@ -18,6 +18,10 @@
 namespace pixmoor::projectJson {
 namespace {
 
+// What a list gathered apart holds: a tile property's values, or a map
+// layer's cells or values.
+enum class GatherKind : uint8_t { propertyValues, cells, values };
+
 // Builds the values as the parser hands them over (as nlohmann's own DOM
 // parser does), counting what they cost and the entries the bounds name.
 class Builder : public nlohmann::json_sax<nlohmann::json> {
@@ -66,36 +70,38 @@ public:
     // The longest spelling the next string value may have, where `text` is
     // the longest of any: an entry's "file" is held to what a ZIP entry name
     // can be (escaped, six bytes a byte at most).
-    uint64_t longestValue(uint64_t text) const
-    {
-        return m_fileNext ? std::min(text, 6 * longestEntryName) : text;
-    }
+    uint64_t longestValue(uint64_t text) const { return m_fileNext ? std::min(text, 6 * longestEntryName) : text; }
 
-    bool null() override { return skipped() || (element() && cell() && spend(valueCost) && put(nullptr)); }
-    bool boolean(bool value) override
+    bool null() override
     {
-        return skipped() || (element() && cell() && spend(valueCost) && put(value));
+        if (skipped())
+            return true;
+        return element() && spend(valueCost) && put(nullptr);
     }
+    bool boolean(bool value) override { return skipped() || (element() && spend(valueCost) && put(value)); }
     bool number_integer(number_integer_t value) override
     {
         if (skipped())
             return true;
         if (m_gathering)
             return gather(value);
-        return declared(value) && element() && cell() && spend(valueCost) && put(value);
+        return declared(value) && element() && spend(valueCost) && put(value);
     }
     bool number_unsigned(number_unsigned_t value) override
     {
         if (skipped())
             return true;
-        if (m_gathering)
-            return value <= uint64_t(INT64_MAX) ? gather(int64_t(value)) : refuse(Verdict::notJson);
-        return declared(value <= uint64_t(INT64_MAX) ? int64_t(value) : INT64_MAX) && element() && cell()
-            && spend(valueCost) && put(value);
+        if (m_gathering) {
+            if (value > uint64_t(INT64_MAX))
+                return refuse(Verdict::notJson);
+            return gather(int64_t(value));
+        }
+        return declared(value <= uint64_t(INT64_MAX) ? int64_t(value) : INT64_MAX) && element() && spend(valueCost)
+            && put(value);
     }
     bool number_float(number_float_t value, const string_t&) override
     {
-        return skipped() || (element() && cell() && spend(valueCost) && put(value));
+        return skipped() || (element() && spend(valueCost) && put(value));
     }
     bool string(string_t& value) override
     {
@@ -103,17 +109,17 @@ public:
             return true;
         if (m_fileNext && value.size() > longestEntryName)
             return refuse(Verdict::notJson);
-        return element() && cell() && spend(valueCost + longPart(value)) && held(value) && put(std::move(value));
+        return element() && spend(valueCost + longPart(value)) && held(value) && put(std::move(value));
     }
     bool binary(binary_t& value) override
     {
-        return skipped() || (element() && cell() && spend(valueCost + value.size()) && put(std::move(value)));
+        return skipped() || (element() && spend(valueCost + value.size()) && put(std::move(value)));
     }
     bool start_object(std::size_t) override
     {
         if (skipped(true))
             return deeper();
-        if (!cell() || !expected(true))
+        if (!expected(true))
             return false;
         // A part or map: an object directly in the root's "parts" or "maps".
         bool quiet = false;
@@ -140,11 +146,8 @@ public:
     {
         if (skipped(true))
             return deeper();
-        if (!cell() || !expected(false))
+        if (!expected(false))
             return false;
-        // A map layer's cells or values: root, "layers", a layer, the list.
-        const bool cells = m_shape == Shape::map && m_depth == 3 && m_key[1] == "layers"
-            && (m_key[3] == "cells" || m_key[3] == "values");
         if (m_depth == 1)
             m_list = m_shape != Shape::manifest ? nullptr
                 : m_key[1] == "parts"           ? &m_parts
@@ -165,19 +168,10 @@ public:
             } else {
                 put(nlohmann::json::array());
             }
-            if (m_depth >= json::maxNesting)
-                return refuse(Verdict::tooDeep);
-            ++m_depth;
-            m_gathering = true;
-            m_gathered = 0;
-            return true;
+            return startGathering(GatherKind::propertyValues);
         }
         if (!open(nlohmann::json::array()))
             return false;
-        if (cells) {
-            m_cellDepth = m_depth;
-            m_cells = 0;
-        }
         // A metatile's entries or a tile property's choices: root, "parts",
         // a part, "metatiles" or "properties", the object, the list.
         if (m_depth == 6) {
@@ -226,11 +220,55 @@ public:
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
         m_fileNext = m_depth == 3 && m_list && value == "file";
+        m_listNext
+            = m_shape == Shape::map && m_depth == 3 && m_key[1] == "layers" && (value == "cells" || value == "values");
         m_quietNext = m_quietDepth == 0 && !keptOfFirstPart(value);
         if (building())
             m_slot = &m_stack.back()->operator[](value);
         return true;
     }
+    // A map layer's cells or values come next (root, "layers", a layer, the
+    // key): the text reads the list and hands over its elements.
+    bool listsNext() const { return m_listNext; }
+    void listNotThere() { m_listNext = false; }
+    // The list opens: gathered as it comes into the compact list the layer
+    // holds, which the layer's value stands for.
+    bool listStarts()
+    {
+        m_listNext = false;
+        const bool tiles = m_key[3] == "cells";
+        const uint64_t index = tiles ? m_result.cells.size() : m_result.layerValues.size();
+        if (!spend(valueCost))
+            return false;
+        if (building()) {
+            if (tiles)
+                m_result.cells.emplace_back();
+            else
+                m_result.layerValues.emplace_back();
+            put(nlohmann::json::binary({}, index));
+        } else {
+            put(nlohmann::json::array());
+        }
+        m_cells = 0;
+        m_wideLayer = false;
+        return startGathering(tiles ? GatherKind::cells : GatherKind::values);
+    }
+    bool listElement(std::optional<int64_t> value) { return gatherCell(value); }
+    // The list closes; the 0 the parser then sees in its place is dropped.
+    bool listEnds()
+    {
+        m_gathering = false;
+        --m_depth;
+        if (building()) {
+            if (m_gatherKind == GatherKind::cells)
+                m_result.cells.back() = m_cellGrower.finish();
+            else
+                m_result.layerValues.back() = m_valueGrower.finish();
+        }
+        m_skipNext = true;
+        return true;
+    }
+
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
     {
         return refuse(Verdict::notJson);
@@ -319,8 +357,8 @@ private:
         case 5:
             fits = !object
                 && (m_partList == PartList::properties      ? key(5, "choices") || key(5, "values")
-                       : m_partList == PartList::metatiles ? key(5, "entries")
-                                                           : false);
+                        : m_partList == PartList::metatiles ? key(5, "entries")
+                                                            : false);
             break;
         default: break;
         }
@@ -377,13 +415,10 @@ private:
         return true;
     }
 
-    // An element directly in a map layer's cells or values, counted against
-    // the cells the map declares (its width and height where read before
+    // The cells the map declares (its width and height where read before
     // the list, otherwise the most any map holds).
-    bool cell()
+    uint64_t declaredCells() const
     {
-        if (m_cellDepth == 0 || m_depth != m_cellDepth)
-            return true;
         int64_t declared = ProjectMap::maxCells;
         if (m_width && m_height) {
             int64_t count = 0;
@@ -391,8 +426,54 @@ private:
                 ? 0
                 : std::min(count, ProjectMap::maxCells);
         }
-        if (++m_cells > uint64_t(declared))
+        return uint64_t(declared);
+    }
+
+    bool startGathering(GatherKind kind)
+    {
+        if (m_depth >= json::maxNesting)
+            return refuse(Verdict::tooDeep);
+        ++m_depth;
+        m_gathering = true;
+        m_gatherKind = kind;
+        m_gathered = 0;
+        return true;
+    }
+
+    // An element of a layer's cells or values, counted against the cells the
+    // map declares and held as the layer will hold it: each leaf of 64
+    // costs what it holds, 2 bytes an element until one does not fit them,
+    // when the leaves so far cost what they hold widened.
+    bool gatherCell(std::optional<int64_t> value)
+    {
+        if (++m_cells > declaredCells())
             return refuse(Verdict::notJson);
+        const bool tiles = m_gatherKind == GatherKind::cells;
+        std::optional<TileEntry> entry;
+        if (tiles && value) {
+            const auto made = TileEntry::fromPacked(*value);
+            if (!made)
+                return refuse(Verdict::notJson);
+            entry = *made;
+        }
+        const bool fits = tiles ? MapCellCodec::narrow(entry).has_value() : MapValueCodec::narrow(value).has_value();
+        const uint64_t narrowLeaf = MapCellList::narrowLeafBytes;
+        const uint64_t wideLeaf = tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes;
+        const uint64_t leaves = (m_cells - 1 + MapCellList::leafSize - 1) / MapCellList::leafSize;
+        if (!fits && !m_wideLayer) {
+            m_wideLayer = true;
+            uint64_t more = 0;
+            if (__builtin_mul_overflow(leaves, wideLeaf - narrowLeaf, &more) || !spend(more))
+                return false;
+        }
+        if ((m_cells - 1) % MapCellList::leafSize == 0 && !spend(m_wideLayer ? wideLeaf : narrowLeaf))
+            return false;
+        if (building()) {
+            if (tiles)
+                m_cellGrower.push_back(entry);
+            else
+                m_valueGrower.push_back(value);
+        }
         return true;
     }
 
@@ -407,7 +488,26 @@ private:
     {
         if (__builtin_add_overflow(m_spent, cost, &m_spent) || m_spent > m_bounds.budget)
             return refuse(Verdict::overBudget);
+        if (m_spent > m_bounds.memory) {
+            m_result.needed = needed();
+            return refuse(Verdict::memoryShort);
+        }
         return true;
+    }
+
+    // What the values would hold at least: what they hold now, and the rest
+    // of the layer list being gathered as the map declares it.
+    uint64_t needed() const
+    {
+        uint64_t total = m_spent;
+        if (m_gathering && m_gatherKind != GatherKind::propertyValues && declaredCells() > m_cells) {
+            const uint64_t leaf = m_wideLayer
+                ? (m_gatherKind == GatherKind::cells ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
+                : MapCellList::narrowLeafBytes;
+            const uint64_t rest = (declaredCells() - m_cells) / MapCellList::leafSize * leaf;
+            total = rest > UINT64_MAX - total ? UINT64_MAX : total + rest;
+        }
+        return total;
     }
 
     // Anything but an integer in a tile property's values is refused there;
@@ -490,8 +590,6 @@ private:
             --m_depth;
             return true;
         }
-        if (m_depth == m_cellDepth)
-            m_cellDepth = 0;
         if (m_depth == m_countDepth) {
             m_countDepth = 0;
             m_counted = {};
@@ -550,7 +648,14 @@ private:
     enum class PartList : uint8_t { none, properties, metatiles };
     PartList m_partList = PartList::none;
     bool m_gathering = false;
+    GatherKind m_gatherKind = GatherKind::propertyValues;
     uint64_t m_gathered = 0;
+    // The layer list being gathered: its lists, and whether an element has
+    // not fitted 2 bytes.
+    MapCellList::Grower m_cellGrower;
+    MapValueList::Grower m_valueGrower;
+    bool m_wideLayer = false;
+    bool m_listNext = false;
     // The values of the list being gathered, grown as they come (at most
     // TileProperty::maxPatterns of them) and kept for the next list.
     std::vector<int64_t> m_scratch;
@@ -558,11 +663,10 @@ private:
     // dropped container being followed (0: none).
     bool m_skipNext = false;
     int64_t m_skipDepth = 0;
-    // The map's declared size, and the layer list being counted (its depth,
-    // 0: none) with the elements it has had.
+    // The map's declared size, and the elements the layer list being
+    // gathered has had.
     std::optional<int64_t> m_width;
     std::optional<int64_t> m_height;
-    int64_t m_cellDepth = 0;
     uint64_t m_cells = 0;
     int64_t m_format = 0;
 };
@@ -623,6 +727,9 @@ protected:
                 if (m_builder.skipping()) {
                     m_skip = {};
                     m_skipping = true;
+                } else if (m_builder.listsNext()) {
+                    m_list = {};
+                    m_listing = true;
                 }
             }
             if (m_rawAt == m_rawEnd) {
@@ -670,6 +777,17 @@ private:
                 return 0;
             piece[kept++] = ':';
             piece[kept++] = '0';
+        }
+        // A layer's list of cells or values is read here, each element
+        // handed to the builder as it comes: the parser sees a 0 in its
+        // place (or the value itself, with its colon, where it is no list).
+        if (m_listing) {
+            const List::End end = passList();
+            if (end == List::End::more || m_fault != Fault::none)
+                return 0;
+            piece[kept++] = ':';
+            if (end == List::End::ended)
+                piece[kept++] = '0';
         }
         while (m_rawAt < m_rawEnd && kept < m_piece.size()) {
             if (!m_inString) {
@@ -796,6 +914,146 @@ private:
             piece[kept++] = c;
         }
         return kept;
+    }
+
+    // A layer's list being read: what comes next, and the token it is in.
+    struct List {
+        enum class End : uint8_t { more, ended, notList };
+        enum class Expect : uint8_t { colon, open, value, valueOrClose, commaOrClose };
+        enum class Token : uint8_t { none, number, literal };
+        Expect expect = Expect::colon;
+        Token token = Token::none;
+        const char* literal = "";
+        bool negative = false;
+        bool leadingZero = false;
+        bool overflow = false;
+        uint64_t value = 0;
+        uint64_t digits = 0;
+        uint64_t length = 0;
+    };
+
+    // A layer's cells or values, with the colon before them: null or
+    // integers, checked as the parser would check them (anything else is
+    // not what a layer holds), each handed to the builder as it ends.
+    // `more` when more must arrive first or on a fault; `notList` when the
+    // value after the colon is not a list, which the parser then reads.
+    [[gnu::noinline]] List::End passList()
+    {
+        List& l = m_list;
+        const char* const raw = m_raw.data();
+        size_t at = m_rawAt;
+        const size_t end = m_rawEnd;
+        const auto failed = [&](Fault fault) {
+            m_rawAt = at;
+            m_fault = fault;
+            return List::End::more;
+        };
+        while (at < end) {
+            const char c = raw[at];
+            if (l.token == List::Token::number) {
+                if (c >= '0' && c <= '9') {
+                    if (l.leadingZero)
+                        return failed(Fault::notJson);
+                    if (++l.length > m_longestNumber)
+                        return failed(Fault::tooLongNumber);
+                    l.leadingZero = l.digits == 0 && c == '0';
+                    if (++l.digits > 19)
+                        l.overflow = true;
+                    else
+                        l.value = l.value * 10 + uint64_t(c - '0');
+                    ++at;
+                    continue;
+                }
+                // What ends an integer: anything else of a number makes one
+                // that no layer holds.
+                if (l.digits == 0 || numeric(c) || l.overflow
+                    || l.value > (l.negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX)))
+                    return failed(Fault::notJson);
+                const int64_t value = l.negative ? int64_t(0 - l.value) : int64_t(l.value);
+                l.token = List::Token::none;
+                l.expect = List::Expect::commaOrClose;
+                if (!m_builder.listElement(value))
+                    return failed(Fault::refused);
+                continue;
+            }
+            if (l.token == List::Token::literal) {
+                if (c != *l.literal)
+                    return failed(Fault::notJson);
+                ++at;
+                if (*++l.literal == '\0') {
+                    l.token = List::Token::none;
+                    l.expect = List::Expect::commaOrClose;
+                    if (!m_builder.listElement(std::nullopt))
+                        return failed(Fault::refused);
+                }
+                continue;
+            }
+            if (space(c)) {
+                at = spaceRun(at);
+                continue;
+            }
+            switch (l.expect) {
+            case List::Expect::colon:
+                if (c != ':')
+                    return failed(Fault::notJson);
+                ++at;
+                l.expect = List::Expect::open;
+                break;
+            case List::Expect::open:
+                if (c != '[') {
+                    m_rawAt = at;
+                    m_listing = false;
+                    m_builder.listNotThere();
+                    return List::End::notList;
+                }
+                ++at;
+                if (!m_builder.listStarts())
+                    return failed(Fault::refused);
+                l.expect = List::Expect::valueOrClose;
+                break;
+            case List::Expect::value:
+            case List::Expect::valueOrClose:
+                if (c == ']' && l.expect == List::Expect::valueOrClose)
+                    return listEnds(at + 1);
+                if (c == 'n') {
+                    l.token = List::Token::literal;
+                    l.literal = "ull";
+                } else if (c == '-' || (c >= '0' && c <= '9')) {
+                    l.token = List::Token::number;
+                    l.negative = c == '-';
+                    l.value = l.negative ? 0 : uint64_t(c - '0');
+                    l.digits = l.negative ? 0 : 1;
+                    l.leadingZero = c == '0';
+                    l.overflow = false;
+                    l.length = 1;
+                } else {
+                    return failed(Fault::notJson);
+                }
+                ++at;
+                break;
+            case List::Expect::commaOrClose:
+                if (c == ']')
+                    return listEnds(at + 1);
+                if (c != ',')
+                    return failed(Fault::notJson);
+                ++at;
+                l.expect = List::Expect::value;
+                break;
+            }
+        }
+        m_rawAt = at;
+        return List::End::more;
+    }
+
+    List::End listEnds(size_t at)
+    {
+        m_rawAt = at;
+        m_listing = false;
+        if (!m_builder.listEnds()) {
+            m_fault = Fault::refused;
+            return List::End::more;
+        }
+        return List::End::ended;
     }
 
     // A value the builder drops, with the colon before it, checked as the
@@ -1384,8 +1642,8 @@ private:
         while (at + 8 <= m_rawEnd) {
             uint64_t v = 0;
             std::memcpy(&v, m_raw.data() + at, 8);
-            const uint64_t blank
-                = zeros(v ^ (ones * ' ')) | zeros(v ^ (ones * '\n')) | zeros(v ^ (ones * '\t')) | zeros(v ^ (ones * '\r'));
+            const uint64_t blank = zeros(v ^ (ones * ' ')) | zeros(v ^ (ones * '\n')) | zeros(v ^ (ones * '\t'))
+                | zeros(v ^ (ones * '\r'));
             if (blank != ~lows)
                 break;
             at += 8;
@@ -1505,6 +1763,8 @@ private:
 
     ByteStream& m_in;
     Builder& m_builder;
+    bool m_listing = false;
+    List m_list;
     uint64_t m_text;
     bool m_afterKey = false;
     bool m_skipping = false;
@@ -1566,6 +1826,8 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
     if (verdict != Verdict::fits) {
         release(result.value);
         result.values = {};
+        result.cells = {};
+        result.layerValues = {};
         result.verdict = verdict;
         result.format = builder.format();
         return result;
@@ -1590,6 +1852,27 @@ void release(nlohmann::json& value) noexcept
         }
     }
     value = nullptr;
+}
+
+namespace {
+
+template <class List> List* gatheredList(const nlohmann::json& value, std::vector<List>& lists)
+{
+    if (!value.is_binary() || !value.get_binary().has_subtype() || value.get_binary().subtype() >= lists.size())
+        return nullptr;
+    return &lists[size_t(value.get_binary().subtype())];
+}
+
+} // namespace
+
+MapCellList* gatheredCells(const nlohmann::json& value, Read& read)
+{
+    return gatheredList(value, read.cells);
+}
+
+MapValueList* gatheredLayerValues(const nlohmann::json& value, Read& read)
+{
+    return gatheredList(value, read.layerValues);
 }
 
 std::vector<int64_t>* gatheredValues(const nlohmann::json& value, Read& read)

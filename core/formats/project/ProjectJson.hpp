@@ -9,7 +9,9 @@
 //
 // The manifest's tile property values, which a project can hold by the
 // million, are gathered straight into lists of integers (8 bytes a value)
-// rather than one JSON value each (16 bytes and more).
+// rather than one JSON value each (16 bytes and more); a map layer's cells
+// and values, by the ten million, straight into the compact lists the layer
+// holds (2 bytes a cell where they fit), each leaf of them counted as held.
 //
 // What the decoders never look at is not held: the value under a key they do
 // not read (in the manifest's root, parts, maps, tile properties and
@@ -30,6 +32,7 @@
 // are plain ASCII, at about the speed the archive inflates them.
 
 #include "formats/streams/ByteStream.hpp"
+#include "maps/MapLayer.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +70,10 @@ struct Bounds {
     // Only for the manifest: a root "format" above it is refused as soon as
     // it is read, whatever limit the rest of the text would pass.
     int64_t newestFormat = INT64_MAX;
+    // The memory the values may take, as the budget counts it: what the
+    // process can still have when the reading starts. Past it the text is
+    // refused for memory (memoryShort) before the values hold more.
+    uint64_t memory = UINT64_MAX;
 };
 
 enum class Verdict : uint8_t {
@@ -96,6 +103,8 @@ enum class Verdict : uint8_t {
     tooManyChoices,
     // Memory ran out while the values were read.
     outOfMemory,
+    // The values would hold more than Bounds::memory (Read::needed).
+    memoryShort,
 };
 
 // Where the text is a manifest, its tile properties' values are gathered
@@ -121,8 +130,15 @@ struct Read {
     uint64_t text = 0;
     // The manifest's format (newerFormat).
     int64_t format = 0;
+    // What the values would hold at least, as the budget counts it (memoryShort).
+    uint64_t needed = 0;
     nlohmann::json value;
     std::vector<std::vector<int64_t>> values;
+    // A map's layers' cells and values, gathered apart: the layer's "cells"
+    // or "values" is then a binary value whose subtype is the index of its
+    // list here.
+    std::vector<MapCellList> cells;
+    std::vector<MapValueList> layerValues;
 };
 
 // Strings up to this many bytes sit in their value; longer ones cost their
@@ -149,5 +165,10 @@ Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep = Keep::a
 // The list a manifest property's "values" stands for, moved out of `read`;
 // nullptr when the value is not one of those read() left.
 std::vector<int64_t>* gatheredValues(const nlohmann::json& value, Read& read);
+
+// The list a map layer's "cells" or "values" stands for, moved out of `read`;
+// nullptr when the value is not one of those read() left.
+MapCellList* gatheredCells(const nlohmann::json& value, Read& read);
+MapValueList* gatheredLayerValues(const nlohmann::json& value, Read& read);
 
 } // namespace pixmoor::projectJson

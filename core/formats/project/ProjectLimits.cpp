@@ -66,7 +66,8 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     case Verdict::tooManyMetatiles: return passed(Limit::metatileCount, limits);
     case Verdict::tooManyEntries: return passed(Limit::metatileEntries, limits);
     case Verdict::tooManyChoices: return passed(Limit::propertyChoices, limits);
-    case Verdict::outOfMemory: return ProjectError::outOfMemory();
+    case Verdict::outOfMemory:
+    case Verdict::memoryShort: return ProjectError::outOfMemory();
     }
     return malformed;
 }
