@@ -14,6 +14,29 @@ namespace pixmoor::PixmoorPNG::reading {
 
 namespace {
 
+// The palette section of the last document this thread read and the palette
+// it made, kept for the next: the parts of a project mostly share a palette
+// (the starter palette), and parsing its JSON was most of what opening a
+// small part cost. Sections longer than a 256-colour palette's text are not
+// kept.
+std::optional<PixmoorPalette> readPalette(std::span<const uint8_t> section)
+{
+    constexpr size_t keptBytes = 16 * 1024;
+    struct Last {
+        std::vector<uint8_t> section;
+        PixmoorPalette palette;
+    };
+    thread_local std::optional<Last> last;
+    if (last && std::ranges::equal(last->section, section))
+        return last->palette;
+    auto read = PixmoorPalette::read(section);
+    if (!read)
+        return std::nullopt;
+    if (section.size() <= keptBytes)
+        last = Last { std::vector<uint8_t>(section.begin(), section.end()), *read };
+    return std::move(*read);
+}
+
 // "Asset N" for the smallest unused N, as PixelDocument::unusedAssetName()
 // gives it, kept incrementally: a file may hold many assets, and asking the
 // document each time would cost quadratic time in their number. While a
@@ -43,7 +66,6 @@ private:
     std::set<int64_t> m_taken;
     int64_t m_next = 1;
 };
-
 
 // Steps for the attribute modes: the ULA+ palette, the bit depth, and the
 // sheet compared with the colours the bitmap and attributes give.
@@ -158,7 +180,6 @@ std::expected<void, DecodingError> readIndexedFrames(PixelDocument& document,
     return {};
 }
 
-
 } // namespace
 
 size_t usedBytes(std::string_view type)
@@ -247,10 +268,9 @@ std::expected<Decoded, DecodingError> buildDocument(
             return damagedPrivateChunk();
         const auto section = cursor.take(length);
         if (mode.hasEditablePalette() || length > 0) {
-            auto read = PixmoorPalette::read(section);
-            if (!read)
+            palette = readPalette(section);
+            if (!palette)
                 return damagedPrivateChunk();
-            palette = std::move(*read);
         }
     }
 
@@ -273,6 +293,5 @@ std::expected<Decoded, DecodingError> buildDocument(
         options = std::move(*parsed);
     return Decoded { std::move(document), std::move(options), std::move(assets) };
 }
-
 
 } // namespace pixmoor::PixmoorPNG::reading

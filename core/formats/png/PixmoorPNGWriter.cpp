@@ -3,11 +3,11 @@
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/streams/ByteOutput.hpp"
 
-#include "formats/streams/ParallelDeflate.hpp"
-#include "formats/png/PixmoorPNGChunks.hpp"
 #include "formats/palettes/PixmoorPalette.hpp"
+#include "formats/png/PixmoorPNGChunks.hpp"
 #include "formats/png/PngChunkReader.hpp"
 #include "formats/screens/ScreenFile.hpp"
+#include "formats/streams/ParallelDeflate.hpp"
 
 #include <algorithm>
 #include <new>
@@ -115,18 +115,35 @@ std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& doc
     }
     // The ULA+ palette comes out with the "ulaplus-g3r3b2" target, the
     // document palette with its "priority" flag.
-    auto written = document.pixmoorPalette().written();
-    if (!written)
-        return std::unexpected(EncodingError::invalidPalette());
-    appendUInt32(out, uint32_t(written->size()));
-    out.insert(out.end(), written->begin(), written->end());
+    // The last palette this thread wrote and its text, kept for the next:
+    // the parts of a project mostly share a palette (the starter palette),
+    // and laying out its JSON was a tenth of what saving a small part cost.
+    struct Last {
+        PixmoorPalette palette;
+        std::vector<uint8_t> text;
+    };
+    thread_local std::optional<Last> last;
+    const PixmoorPalette palette = document.pixmoorPalette();
+    const auto same = [&](const PixmoorPalette& kept) {
+        return kept.name == palette.name && kept.bits == palette.bits && kept.colours == palette.colours
+            && kept.flags == palette.flags && kept.target == palette.target;
+    };
+    if (!last || !same(last->palette)) {
+        auto written = palette.written();
+        if (!written)
+            return std::unexpected(EncodingError::invalidPalette());
+        last = Last { palette, std::move(*written) };
+    }
+    appendUInt32(out, uint32_t(last->text.size()));
+    out.insert(out.end(), last->text.begin(), last->text.end());
     return {};
 }
 
 // The raw image data, handed to `write` row by row: per sheet row a filter
 // byte 0, then the row's indices (packed two a byte, left one high, at depth
 // 4); right of a band's frames 0. Only one row is ever held.
-bool writeImageRows(const PixelDocument& document, int depth, const std::function<bool(std::span<const uint8_t>)>& write)
+bool writeImageRows(
+    const PixelDocument& document, int depth, const std::function<bool(std::span<const uint8_t>)>& write)
 {
     const int64_t width = sheetWidth(document);
     const size_t rowBytes = size_t(depth == 8 ? width : (width + 1) / 2);
@@ -375,8 +392,8 @@ std::expected<void, EncodingError> encodeTo(const PixelDocument& document, const
                 held.back().reserve(size_t(std::min<uint64_t>(blockSize, chunkLimit - heldBytes)));
             }
             std::vector<uint8_t>& block = held.back();
-            const size_t taken = size_t(std::min<uint64_t>(
-                { bytes.size(), blockSize - block.size(), chunkLimit - heldBytes }));
+            const size_t taken
+                = size_t(std::min<uint64_t>({ bytes.size(), blockSize - block.size(), chunkLimit - heldBytes }));
             block.insert(block.end(), bytes.begin(), bytes.begin() + ptrdiff_t(taken));
             bytes = bytes.subspan(taken);
             heldBytes += taken;
