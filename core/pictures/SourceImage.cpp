@@ -278,8 +278,8 @@ public:
     // Whether the image's rows compare with those kept.
     bool matches(const QImage& image) const
     {
-        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format
-            && image.colorTable() == m_table && image.colorSpace() == m_space;
+        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format && image.colorTable() == m_table
+            && image.colorSpace() == m_space;
     }
     bool same(const QImage& image, int y) const
     {
@@ -402,11 +402,18 @@ std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation&
     FrameRows rows(animation.width, animation.height);
     std::vector<SourceColour> row(size_t(animation.width));
     int64_t disposedTop = 0, disposedBottom = animation.height;
+    // One still PNG and one decoded image, their memory reused frame after
+    // frame (Qt's reader decodes into an image of the same size and format).
+    std::vector<uint8_t> png;
+    QImage decoded;
     for (size_t i = 0; i < animation.frames.size(); ++i) {
         const AnimatedPNG::Frame& frame = animation.frames[i];
-        const std::vector<uint8_t> png = AnimatedPNG::stillPNG(animation, frame);
-        QImage decoded;
-        if (!decoded.loadFromData(png.data(), int(png.size()), "PNG"))
+        AnimatedPNG::stillPNG(animation, frame, png);
+        QBuffer buffer;
+        buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "PNG");
+        if (!reader.read(&decoded))
             return Failure(DecodeError::unreadable);
         if (decoded.width() != frame.width || decoded.height() != frame.height)
             return Failure(DecodeError::unreadable);
@@ -540,8 +547,8 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     if (!PictureCapacity::dataCanHold(bytes))
         return Failure(DecodeError::unreadable);
     auto shortOf = [](PictureCapacity::Shortfall shortfall) {
-        return Failure(DecodeFailure(
-            DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
+        return Failure(
+            DecodeFailure(DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
     };
     if (auto shortfall = PictureCapacity::shortfall(PictureCapacity::formatOf(bytes), bytes))
         return shortOf(std::move(*shortfall));
@@ -695,8 +702,8 @@ std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)
     SourceColours colours(width * size_t(image.height()));
     const int step = bandRows(image.width());
     for (int first = 0; first < image.height(); first += step)
-        convertRows(image, first, std::min(step, image.height() - first), transform,
-            colours.data() + size_t(first) * width);
+        convertRows(
+            image, first, std::min(step, image.height() - first), transform, colours.data() + size_t(first) * width);
     return colours;
 }
 
