@@ -366,17 +366,17 @@ void decodeFile(benchmark::State& state, File file, bool qtOnly, bool cold)
 // libspng alone decoding a PNG to 8-bit RGBA.
 void decodeToRGBAWithLibspng(benchmark::State& state, const std::vector<uint8_t>& bytes)
 {
-    spng_ctx* ctx = spng_ctx_new(0);
-    size_t size = 0;
-    std::vector<uint8_t> pixels;
-    if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0
-        && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
-        pixels.resize(size);
-        if (spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
-            state.SkipWithError("libspng does not decode the picture");
-    }
-    spng_ctx_free(ctx);
-    benchmark::DoNotOptimize(pixels.data());
+        spng_ctx* ctx = spng_ctx_new(0);
+        size_t size = 0;
+        std::vector<uint8_t> pixels;
+        if (spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0
+            && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0) {
+            pixels.resize(size);
+            if (spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+                state.SkipWithError("libspng does not decode the picture");
+        }
+        spng_ctx_free(ctx);
+        benchmark::DoNotOptimize(pixels.data());
 }
 
 void decodeWithLibspng(benchmark::State& state, File file, bool cold)
@@ -739,12 +739,14 @@ BENCHMARK_CAPTURE(decodePicture, baseline_qt_jpeg_1920x1080, true, true, false)-
 BENCHMARK_CAPTURE(decodePicture, cold_jpeg_1920x1080, true, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodePicture, cold_baseline_qt_jpeg_1920x1080, true, true, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, png_next320, false, TargetMode::next320, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(importFile, baseline_qt_png_next320, false, TargetMode::next320, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(importFile, baseline_qt_png_next320, false, TargetMode::next320, true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, png_spectrum, false, TargetMode::spectrum, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, baseline_qt_png_spectrum, false, TargetMode::spectrum, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, jpeg_next320, true, TargetMode::next320, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(importFile, baseline_qt_jpeg_next320, true, TargetMode::next320, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(importFile, baseline_qt_jpeg_next320, true, TargetMode::next320, true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, jpeg_spectrum, true, TargetMode::spectrum, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(importFile, baseline_qt_jpeg_spectrum, true, TargetMode::spectrum, true)
     ->Unit(benchmark::kMillisecond);
@@ -758,10 +760,12 @@ BENCHMARK_CAPTURE(importFile, written_baseline_qt_png_spectrum, false, TargetMod
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(decodeBlackPNG, grey1_4096x4096, 1, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeBlackPNG, baseline_libspng_rgba_grey1_4096x4096, 1, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, baseline_libspng_rgba_grey1_4096x4096, 1, true, false)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeBlackPNG, baseline_qt_grey1_4096x4096, 1, false, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeBlackPNG, grey8_4096x4096, 8, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeBlackPNG, baseline_libspng_rgba_grey8_4096x4096, 8, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeBlackPNG, baseline_libspng_rgba_grey8_4096x4096, 8, true, false)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeBlackPNG, baseline_qt_grey8_4096x4096, 8, false, true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(decodeFile, imagemagick_png_256x192, File::gammaPNG, false, false)->Unit(benchmark::kMicrosecond);
@@ -769,7 +773,8 @@ BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png_256x192, File::gammaPN
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_imagemagick_png_256x192, File::gammaPNG, false)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(decodeFile, cold_imagemagick_png_256x192, File::gammaPNG, false, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, cold_imagemagick_png_256x192, File::gammaPNG, false, true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_imagemagick_png_256x192, File::gammaPNG, true, true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeWithLibspng, cold_baseline_libspng_imagemagick_png_256x192, File::gammaPNG, true)
@@ -783,8 +788,7 @@ BENCHMARK_CAPTURE(decodeFile, baseline_qt_imagemagick_png16_192x144, File::deepP
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeWithLibspng, baseline_libspng_imagemagick_png16_192x144, File::deepPNG, false)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(decodeFile, cold_imagemagick_png16_192x144, File::deepPNG, false, true)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(decodeFile, cold_imagemagick_png16_192x144, File::deepPNG, false, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeFile, cold_baseline_qt_imagemagick_png16_192x144, File::deepPNG, true, true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(decodeFile, imagemagick_png_tiled_1920x1080, File::tiledGammaPNG, false, false)

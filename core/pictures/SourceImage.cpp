@@ -278,8 +278,8 @@ public:
     // Whether the image's rows compare with those kept.
     bool matches(const QImage& image) const
     {
-        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format && image.colorTable() == m_table
-            && image.colorSpace() == m_space;
+        return !m_bytes.empty() && image.size() == m_size && image.format() == m_format
+            && image.colorTable() == m_table && image.colorSpace() == m_space;
     }
     bool same(const QImage& image, int y) const
     {
@@ -547,8 +547,8 @@ std::expected<SourceImage, DecodeFailure> SourceImage::decodedWithin(std::span<c
     if (!PictureCapacity::dataCanHold(bytes))
         return Failure(DecodeError::unreadable);
     auto shortOf = [](PictureCapacity::Shortfall shortfall) {
-        return Failure(
-            DecodeFailure(DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
+        return Failure(DecodeFailure(
+            DecodeError::shortData, shortfall.width, shortfall.height, 1, std::move(shortfall.message)));
     };
     if (auto shortfall = PictureCapacity::shortfall(PictureCapacity::formatOf(bytes), bytes))
         return shortOf(std::move(*shortfall));
@@ -702,8 +702,8 @@ std::optional<SourceColours> SourceImage::rgbaPixels(const QImage& image)
     SourceColours colours(width * size_t(image.height()));
     const int step = bandRows(image.width());
     for (int first = 0; first < image.height(); first += step)
-        convertRows(
-            image, first, std::min(step, image.height() - first), transform, colours.data() + size_t(first) * width);
+        convertRows(image, first, std::min(step, image.height() - first), transform,
+            colours.data() + size_t(first) * width);
     return colours;
 }
 
