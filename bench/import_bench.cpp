@@ -32,6 +32,7 @@
 #include "../tests/pictures/PictureSamples.hpp"
 #include "ChildRun.hpp"
 #include "FreshMemory.hpp"
+#include "document/LargeBuffer.hpp"
 #include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/png/PixmoorPNGChunks.hpp"
@@ -346,6 +347,10 @@ const std::string& filePath(File file)
 void decodeFile(benchmark::State& state, File file, bool qtOnly, bool cold)
 {
     const std::vector<uint8_t>& bytes = fileBytes(file);
+    // Warm, a large buffer stays open, as an open document's frames do: the
+    // freed blocks of one decode are kept for the next only while some large
+    // buffer lives. Without it every decode takes fresh memory, as cold ones do.
+    const LargeBytes open(cold ? 0 : largeBufferThreshold);
     for (auto _ : state) {
         if (cold)
             freshMemory(state);

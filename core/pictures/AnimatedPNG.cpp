@@ -112,9 +112,17 @@ std::optional<Animation> split(std::span<const uint8_t> bytes, int64_t maxFrames
     return Animation { width, height, header, std::move(shared), std::move(frames) };
 }
 
-std::vector<uint8_t> stillPNG(const Animation& animation, const Frame& frame)
+void stillPNG(const Animation& animation, const Frame& frame, std::vector<uint8_t>& out)
 {
-    std::vector<uint8_t> out(PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
+    // Reserved whole at once: chunk by chunk the buffer would grow by copies.
+    size_t size = PixmoorPNG::signature.size() + 12 + animation.header.size() + 12;
+    for (const PngPicture::Chunk& chunk : animation.shared)
+        size += chunk.whole.size();
+    for (std::span<const uint8_t> piece : frame.data)
+        size += 12 + piece.size();
+    out.clear();
+    out.reserve(size);
+    out.insert(out.end(), PixmoorPNG::signature.begin(), PixmoorPNG::signature.end());
     std::vector<uint8_t> header;
     PixmoorPNG::appendUInt32(header, uint32_t(frame.width));
     PixmoorPNG::appendUInt32(header, uint32_t(frame.height));
@@ -125,7 +133,6 @@ std::vector<uint8_t> stillPNG(const Animation& animation, const Frame& frame)
     for (std::span<const uint8_t> piece : frame.data)
         PixmoorPNG::appendChunk("IDAT", piece, out);
     PixmoorPNG::appendChunk("IEND", {}, out);
-    return out;
 }
 
 } // namespace pixmoor::AnimatedPNG

@@ -51,8 +51,9 @@ struct Animation {
 std::optional<Animation> split(std::span<const uint8_t> bytes, int64_t maxFrames);
 
 // The still PNG of one frame: the header with the frame's size, the shared
-// chunks, the frame's data. Made one frame at a time, so that a file of many
-// frames never holds more than one copy of its shared chunks.
-std::vector<uint8_t> stillPNG(const Animation& animation, const Frame& frame);
+// chunks, the frame's data, written over `out`. Made one frame at a time into
+// the same buffer, so that a file of many frames never holds more than one
+// copy of its shared chunks, and its frames reuse the memory of the first.
+void stillPNG(const Animation& animation, const Frame& frame, std::vector<uint8_t>& out);
 
 } // namespace pixmoor::AnimatedPNG

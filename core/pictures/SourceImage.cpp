@@ -438,11 +438,18 @@ std::expected<SourceImage, DecodeFailure> composed(const AnimatedPNG::Animation&
     FrameRows rows(animation.width, animation.height);
     std::vector<SourceColour> row(size_t(animation.width));
     int64_t disposedTop = 0, disposedBottom = animation.height;
+    // One still PNG and one decoded image, their memory reused frame after
+    // frame (Qt's reader decodes into an image of the same size and format).
+    std::vector<uint8_t> png;
+    QImage decoded;
     for (size_t i = 0; i < animation.frames.size(); ++i) {
         const AnimatedPNG::Frame& frame = animation.frames[i];
-        const std::vector<uint8_t> png = AnimatedPNG::stillPNG(animation, frame);
-        QImage decoded;
-        if (!decoded.loadFromData(png.data(), int(png.size()), "PNG"))
+        AnimatedPNG::stillPNG(animation, frame, png);
+        QBuffer buffer;
+        buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "PNG");
+        if (!reader.read(&decoded))
             return Failure(DecodeError::unreadable);
         if (decoded.width() != frame.width || decoded.height() != frame.height)
             return Failure(DecodeError::unreadable);

@@ -328,7 +328,8 @@ inline Bytes tiffOf(uint32_t width, uint32_t height, uint32_t depth, uint32_t co
     samples::appendUInt32LE(out, 8);
     const std::vector<std::array<uint32_t, 3>> entries { // tag, type (3 short, 4 long), value
         { 256, 4, width }, { 257, 4, height }, { 258, 3, depth }, { 259, 3, compression }, { 262, 3, 1 },
-        { 273, 4, uint32_t(8 + 2 + 9 * 12 + 4) }, { 277, 3, 1 }, { 278, 4, height }, { 279, 4, uint32_t(strip.size()) }
+        { 273, 4, uint32_t(8 + 2 + 9 * 12 + 4) }, { 277, 3, 1 }, { 278, 4, height },
+        { 279, 4, uint32_t(strip.size()) }
     };
     samples::appendUInt16LE(out, unsigned(entries.size()));
     for (const auto& [tag, type, value] : entries) {
@@ -575,15 +576,15 @@ inline Bytes text(const std::string& characters)
 inline Bytes portable(const std::string& magic, uint32_t width, uint32_t height, const std::string& pixels)
 {
     const bool bitmap = magic == "P1" || magic == "P4";
-    return text(
-        magic + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + (bitmap ? "" : "255\n") + pixels);
+    return text(magic + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + (bitmap ? "" : "255\n")
+        + pixels);
 }
 
 // An XPM of width × height in one colour whose pixels are one row of `row`.
 inline Bytes xpm(uint32_t width, uint32_t height, const std::string& row)
 {
-    return text("/* XPM */\nstatic const char* picture[] = {\n\"" + std::to_string(width) + " " + std::to_string(height)
-        + " 1 1\",\n\"a c #FF8000\",\n\"" + row + "\"};\n");
+    return text("/* XPM */\nstatic const char* picture[] = {\n\"" + std::to_string(width) + " "
+        + std::to_string(height) + " 1 1\",\n\"a c #FF8000\",\n\"" + row + "\"};\n");
 }
 
 // An XBM of width × height whose data is `bytes` ("0xff, 0x00, ...").
@@ -720,8 +721,8 @@ inline std::vector<Case> files()
         // early, as Qt's reader refuses such data at the sizes it reads, it
         // is refused.
         { "GIFAtTheFrameLimitOfOneColour", longRunsGIF(16384), true },
-        { "GIFAtTheFrameLimitDamagedLate", longRunsGIF(16384, 4), true },
         { "GIFAtTheFrameLimitDamagedEarly", longRunsGIF(16384, 4, true) },
+        { "GIFAtTheFrameLimitDamagedLate", longRunsGIF(16384, 4), true },
         { "AnimatedPNGOfFortyLargeFrames", flatFramesAPNG(4096, 4096, 40), true },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },
@@ -751,8 +752,7 @@ inline std::vector<Case> files()
         { "XBMAfterOtherLines", text("junk\n\x01\x02\n#define x_hot 16384\n#define y_hot 16384\n0x01\n") },
         // Sizes Qt's XPM reader takes, but no plain reading of the numbers:
         // a sign, and a width that wraps past 32 bits to 8192.
-        { "XPMOfASignedWidth",
-            text("/* XPM */\nstatic char* p[] = {\n\"+8192 8192 1 1\",\n\"a c #FF8000\",\n\"aaaa\"};\n") },
+        { "XPMOfASignedWidth", text("/* XPM */\nstatic char* p[] = {\n\"+8192 8192 1 1\",\n\"a c #FF8000\",\n\"aaaa\"};\n") },
         { "XPMOfAWidthThatWraps",
             text("/* XPM */\nstatic char* p[] = {\n\"4294975488 8192 1 1\",\n\"a c #FF8000\",\n\"aaaa\"};\n") },
         { "WBMP", wbmp(16384, 16384, { 0xFF, 0x00 }) },

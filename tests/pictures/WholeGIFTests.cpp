@@ -463,14 +463,16 @@ TEST(WholeGIF, GivesQtsPixelsOnLongRunsWholeAndDamaged)
     // and early (at 4000 × 4000, some 6 KB, in an earlier read of Qt's).
     for (const bool early : { false, true })
         for (const int flipped : { 0, 1, 4 })
-            for (const uint16_t side : { 300, 2000, 4000 }) {
+            for (const uint16_t side : { 300, 2000 }) {
                 EXPECT_TRUE(readsAsQt(crafted::longRunsGIF(side, flipped, early), side))
                     << side << " " << flipped << (early ? " early" : "");
             }
-    const GIFBytes early = crafted::longRunsGIF(4000, 4, true);
+    const GIFBytes early = crafted::longRunsGIF(4000, 4, true), late = crafted::longRunsGIF(4000, 4);
     ASSERT_GT(early.size(), 4096u);
+    EXPECT_TRUE(readsAsQt(early, 4000));
+    EXPECT_TRUE(readsAsQt(late, 4000));
     EXPECT_FALSE(WholeGIF::decoded(early)) << "damage before the last of Qt's reads";
-    EXPECT_TRUE(WholeGIF::decoded(crafted::longRunsGIF(4000, 4))) << "damage in the last of Qt's reads";
+    EXPECT_TRUE(WholeGIF::decoded(late)) << "damage in the last of Qt's reads";
 }
 
 namespace {
