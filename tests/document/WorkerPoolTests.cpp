@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "document/WorkerPool.hpp"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(WorkerPool, RunsEveryTaskOnceOnAtMostItsWorkers)
                 std::lock_guard lock(mutex);
                 seen.insert(std::this_thread::get_id());
             }));
+        // A waiting thread runs the tasks no worker has taken: on a loaded
+        // machine it may run them all before a worker is scheduled. So the
+        // test waits for the event itself, a worker taking one, first.
+        const auto deadline = std::chrono::steady_clock::now() + eventCeiling;
+        const auto taken = [&] {
+            std::lock_guard lock(mutex);
+            return !seen.empty();
+        };
+        while (!taken() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (auto& task : tasks)
             task.wait();
         seen.erase(std::this_thread::get_id());
