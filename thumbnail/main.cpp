@@ -11,6 +11,7 @@
 #include "document/MemoryRefusal.hpp"
 #include "formats/files/DocumentFile.hpp"
 
+#include <QBuffer>
 #include <QSaveFile>
 #include <QString>
 #include <QUrl>
@@ -86,12 +87,22 @@ try {
         return fail(input, "the first frame cannot be drawn");
     }
 
+    // Encoded in memory first: a thumbnail is small, and an encoder that
+    // fails on an image in memory has run out of it (Qt's PNG writer says no
+    // more than "Unknown error"), which the file's own errors are told apart from.
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture->save(&buffer, "PNG"))
+            return fail(input, pixmoor::memoryRanOut(makingTheThumbnail));
+    }
     // Written beside the target and renamed over it only when complete.
     // Unbuffered, so that a full disk fails the write rather than the flush
     // inside commit(), which would still rename the incomplete file.
     const QString target = QString::fromStdString(localPath(output).string());
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !picture->save(&file, "PNG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(encoded) != encoded.size()
+        || !file.commit())
         return fail(output, "cannot write the thumbnail: " + file.errorString().toStdString());
     return 0;
 } catch (const std::bad_alloc&) {

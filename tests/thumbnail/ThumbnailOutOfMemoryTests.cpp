@@ -1,11 +1,11 @@
 // The thumbnail of a large project with too little memory: every limit ends
 // with the thumbnail drawn or with the named refusal, never with a crash.
 
+#include "OutOfMemorySweep.hpp"
 #include "Thumbnail.hpp"
 #include "document/WorkerPool.hpp"
-#include "formats/files/DocumentFile.hpp"
 #include "formats/NoiseProject.hpp"
-#include "OutOfMemorySweep.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "pictures/LimitedChild.hpp"
 
 #include <gtest/gtest.h>
@@ -88,14 +88,15 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
         std::string said { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
         return std::pair { outcome ? outcome->exitCode : -2, std::move(said) };
     };
-    // The libraries' own start-up (Qt's static initialisers) runs before
-    // main and may run out of memory just above what the loader needs: no
-    // program can catch that. main itself catches everything, so an abort
-    // can only come from there; the same program without arguments, which
-    // main answers with its usage at once, then aborts alike.
-    const auto abortsBeforeMain = [&](uint64_t limit) {
+    // The libraries' own start-up (Qt's static initialisers, the OpenMP
+    // runtime's) runs before main and may run out of memory just above what
+    // the loader needs: no program can catch that, and each library says so
+    // in its own words. main answers the program without arguments with its
+    // usage at once (exit 2): where that run fails too, under the same limit,
+    // the failure came before main.
+    const auto failsBeforeMain = [&](uint64_t limit) {
         const auto [exitCode, said] = runWith({ program.data(), nullptr }, limit);
-        return exitCode == -1 && said.find("std::bad_alloc") != std::string::npos;
+        return exitCode != 2;
     };
     // One run under `limit`: 0 drawn, 1 refused for memory, 127 not loaded
     // (by the loader, or by a library's start-up before main); anything else
@@ -105,8 +106,10 @@ TEST(ThumbnailOutOfMemory, TheProgramUnderEveryLimitDrawsOrSaysMemoryRanOut)
         if (exitCode == -2)
             return -2;
         const bool refused = exitCode == 1 && said.find("Memory ran out") != std::string::npos;
-        const bool notLoaded = (exitCode == 127 && said.find("error while loading shared libraries") != std::string::npos)
-            || (exitCode == -1 && said.find("std::bad_alloc") != std::string::npos && abortsBeforeMain(limit));
+        const bool notLoaded = (exitCode == 127
+                                   && (said.find("error while loading shared libraries") != std::string::npos
+                                       || said.find("cannot allocate TLS data structures") != std::string::npos))
+            || (exitCode != 0 && !refused && failsBeforeMain(limit));
         EXPECT_TRUE(exitCode == 0 || refused || notLoaded)
             << "under " << limit / MiB << " MiB the thumbnailer ended with " << exitCode << " (-1: a signal): " << said;
         return refused ? 1 : notLoaded ? 127 : exitCode;
