@@ -150,7 +150,8 @@ std::expected<ProjectMap, ProjectError> readMap(
                 ? projectLimits::passed(Limit::maps, limits)
                 : invalid);
     if (read.verdict == projectJson::Verdict::memoryShort)
-        return std::unexpected(ProjectError::memoryShort(entry.name, read.needed, free.value_or(0)));
+        return std::unexpected(ProjectError::memoryShort(
+            entry.name, read.needed > UINT64_MAX / 2 ? UINT64_MAX : 2 * read.needed, free.value_or(0)));
     if (auto refused = projectLimits::refusal(read.verdict, Limit::maps, limits, invalid))
         return std::unexpected(*refused);
     budget -= read.spent;
