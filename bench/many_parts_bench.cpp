@@ -23,6 +23,7 @@
 // memory of the run, and ends. PIXMOOR_MANY_PARTS_COUNT sets the number of
 // parts (65,536 unless set).
 #include "ChildRun.hpp"
+#include "PeakMemory.hpp"
 #include "PictureContent.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/project/Project.hpp"
@@ -45,6 +46,8 @@
 #include <unistd.h>
 
 using namespace pixmoor;
+using bench::peakMemoryMiB;
+using bench::resetPeakMemory;
 
 namespace {
 
@@ -160,21 +163,6 @@ double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double peakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // ---- One run, in a process of its own ------------------------------------------

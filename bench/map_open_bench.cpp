@@ -17,6 +17,8 @@
 #include "formats/project/Project.hpp"
 #include "maps/ProjectMap.hpp"
 
+#include "PeakMemory.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,16 +36,6 @@
 using namespace pixmoor;
 
 namespace {
-
-double peakMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 ProjectPart tilePart()
 {
@@ -172,12 +164,13 @@ BENCHMARK(openItems)->Name("map_open/100000_items")->UseManualTime()->Iterations
 int main(int argc, char** argv)
 {
     if (const char* file = std::getenv("PIXMOOR_MAP_BENCH_OPEN")) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = peakMiB();
+        bench::resetPeakMemory();
+        const double before = bench::peakMemoryMiB();
         const auto start = std::chrono::steady_clock::now();
         const auto project = readDocumentFile(file);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("open: %.3f s, peak %.0f MiB%s\n", took.count(), peakMiB() - before, project ? "" : " (failed)");
+        std::printf("open: %.3f s, peak %.0f MiB%s\n", took.count(), bench::peakMemoryMiB() - before,
+            project ? "" : " (failed)");
         std::fflush(stdout);
         std::_Exit(project ? 0 : 1);
     }

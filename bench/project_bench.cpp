@@ -23,6 +23,7 @@
 // entries:FILE streams every archive entry and drops its bytes.
 #include "ChildRun.hpp"
 #include "FreshMemory.hpp"
+#include "PeakMemory.hpp"
 #include "PictureContent.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -54,6 +55,8 @@
 
 
 using namespace pixmoor;
+using bench::peakMemoryMiB;
+using bench::resetPeakMemory;
 
 namespace {
 
@@ -138,24 +141,6 @@ std::vector<uint8_t> imageRows(const Sample& s)
         || length != rows.size())
         throw std::runtime_error("image stream does not inflate");
     return rows;
-}
-
-// The process's peak resident memory is set back to what it holds now (Linux
-// keeps the high-water mark until told to forget it).
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// The peak resident memory since the last reset, in MiB.
-double peakMemoryMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
 }
 
 void setCounters(benchmark::State& state, const Sample& s, double before)

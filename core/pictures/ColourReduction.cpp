@@ -634,6 +634,18 @@ std::optional<PixelDocument> FrameReduction::document(std::stop_token stop) &&
     if (s.count == 0)
         return std::move(document);
     std::vector<FrameBytes>& frames = s.made;
+    // Maps each waiting frame to its indices, beside the frame made before
+    // it, and lets it go; false once stopped.
+    auto mapHeld = [&](const auto& byColour) {
+        for (size_t i = 0; i < s.held.size(); ++i) {
+            if (stop.stop_requested())
+                return false;
+            auto pixels = s.held.mapped(i, byColour, frames.empty() ? nullptr : &frames.back().pixels);
+            s.held.release(i);
+            frames.push_back({ std::move(pixels), {} });
+        }
+        return true;
+    };
     switch (s.kind) {
     case State::Kind::cells: break;
     case State::Kind::ulaPlusCells: {
@@ -658,13 +670,8 @@ std::optional<PixelDocument> FrameReduction::document(std::stop_token stop) &&
         auto byColour = [&](const SourceColour& p) {
             return uint8_t(!p.transparent && distance(p, colours[ink]) < distance(p, colours[7 - ink]) ? 1 : 0);
         };
-        for (size_t i = 0; i < s.held.size(); ++i) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            auto pixels = s.held.mapped(i, byColour, frames.empty() ? nullptr : &frames.back().pixels);
-            s.held.release(i);
-            frames.push_back({ std::move(pixels), {} });
-        }
+        if (!mapHeld(byColour))
+            return std::nullopt;
         break;
     }
     case State::Kind::medianCut: {
@@ -688,13 +695,8 @@ std::optional<PixelDocument> FrameReduction::document(std::stop_token stop) &&
         NearestIndex nearest(usable, colours);
         const uint8_t clear = slot.value_or(0);
         auto byColour = [&](const SourceColour& p) { return p.transparent ? clear : nearest(p); };
-        for (size_t i = 0; i < s.held.size(); ++i) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            auto pixels = s.held.mapped(i, byColour, frames.empty() ? nullptr : &frames.back().pixels);
-            s.held.release(i);
-            frames.push_back({ std::move(pixels), {} });
-        }
+        if (!mapHeld(byColour))
+            return std::nullopt;
         break;
     }
     case State::Kind::banks: {
