@@ -89,8 +89,11 @@ void floodFill(ProjectMap& map, int64_t layer, int64_t column, int64_t row, cons
         = with.width() == 1 && with.height() == 1 ? with.entry(0, 0) : std::nullopt;
     for (const Run& run : runs) {
         if (single) {
+            // A copy of the entry itself: g++ otherwise takes the optional's
+            // empty state for one whose entry is read uninitialised.
+            const TileEntry entry = *single;
             cells->assign(static_cast<size_t>(index(run.first, run.row)),
-                static_cast<size_t>(index(run.last, run.row)) + 1, single);
+                static_cast<size_t>(index(run.last, run.row)) + 1, std::optional<TileEntry>(entry));
             continue;
         }
         for (int64_t c = run.first; c <= run.last; ++c)

@@ -351,11 +351,12 @@ TEST(CommandLimits, ARenameIsJudgedByWhatItMakes)
         const projectLimits::Naming renamed { .part = 0, .name = c.renamed };
         const auto passed = projectLimits::textPassed(project, limits, renamed);
         EXPECT_EQ(passed ? std::optional(passed->limit) : std::nullopt, c.refused) << c.name;
-        if (passed)
+        if (passed) {
             EXPECT_EQ(textRefusal(*passed, project, renamed),
                 (CommandRefusal {
                     CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, renamed), limits.textTotal }))
                 << c.name;
+        }
     }
     // A name too long by itself stays refused, whatever the project held.
     ProjectFileLimits shortTexts = limits;

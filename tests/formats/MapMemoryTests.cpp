@@ -155,9 +155,10 @@ TEST_P(MapMemory, OpensOrIsRefusedForMemoryWithinItsBound)
     ASSERT_NE(at, std::string::npos) << run->errors;
     const uint64_t growth = std::stoull(run->errors.substr(at + 7));
     EXPECT_LE(growth, crafted.mostMiB * MiB) << run->errors;
-    if (run->exitCode == child::refusedForMemory && crafted.budgetMiB == 0)
+    if (run->exitCode == child::refusedForMemory && crafted.budgetMiB == 0) {
         EXPECT_NE(run->errors.find(" is free."), std::string::npos)
             << "refused ahead, naming what is free: " << run->errors;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, MapMemory, ::testing::ValuesIn(craftedMapTable),
