@@ -5,6 +5,7 @@
 // one the parser has there too; and a manifest's gathered tile property
 // values stand for lists that exist.
 #include "formats/project/ProjectJson.hpp"
+#include "formats/project/ProjectManifest.hpp"
 
 #include "document/Json.hpp"
 #include "maps/ProjectMap.hpp"
@@ -33,18 +34,24 @@ projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shap
         keep);
 }
 
-void check(const nlohmann::json& value, projectJson::Read& read)
+void check(const nlohmann::json& value, projectJson::Read& read, projectJson::Shape shape)
 {
-    if (value.is_binary() && !projectJson::gatheredValues(value, read))
+    if (value.is_binary()
+        && !(shape == projectJson::Shape::manifest
+                ? projectJson::gatheredValues(value, read) != nullptr
+                : projectJson::gatheredCells(value, read) || projectJson::gatheredLayerValues(value, read)))
         std::abort();
     if (value.is_structured())
         for (const auto& element : value)
-            check(element, read);
+            check(element, read, shape);
 }
 
 // Whether `kept` is `whole` with some of its objects' members left out.
 bool within(const nlohmann::json& kept, const nlohmann::json& whole)
 {
+    // A list gathered apart stands for the list the text holds there.
+    if (kept.is_binary())
+        return whole.is_array();
     if (kept.is_object() && whole.is_object()) {
         for (const auto& [key, value] : kept.items()) {
             const auto found = whole.find(key);
@@ -87,12 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (all.verdict != projectJson::Verdict::fits)
             continue;
-        check(all.value, all);
+        check(all.value, all, shape);
         if (shape == projectJson::Shape::map) {
             const auto parsed = json::parse(bytes);
             if (!parsed || !within(all.value, *parsed))
                 std::abort();
-            const auto kept = decodeJson<ProjectMap>(all.value);
+            const auto kept = projectManifest::decodedMap(all);
             const auto whole = decodeJson<ProjectMap>(*parsed);
             if (kept.has_value() != whole.has_value() || (kept && *kept != *whole))
                 std::abort();

@@ -1049,8 +1049,10 @@ TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
     window->findChild<QAction*>(QStringLiteral("Pixmoor Help"))->trigger();
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
     EXPECT_EQ(window->prompt()->text(), QStringLiteral("No program to show the Pixmoor manual was found."));
+    // The path is shown whole, on one line: its hyphens do not break.
     EXPECT_EQ(window->prompt()->informativeText(),
-        QStringLiteral("Open “%1” in a web browser to read it.").arg(manual->toLocalFile()));
+        QStringLiteral("Open “%1” in a web browser to read it.")
+            .arg(manual->toLocalFile().replace(QLatin1Char('-'), QChar(0x2011))));
     EXPECT_TRUE(QFileInfo(manual->toLocalFile()).isFile());
     window->prompt()->close();
 

@@ -361,7 +361,8 @@ TEST(CommandLimits, ARenameIsJudgedByWhatItMakes)
     // A name too long by itself stays refused, whatever the project held.
     ProjectFileLimits shortTexts = limits;
     shortTexts.text = 2500;
-    const projectLimits::Naming tooLong { .part = 1, .name = std::string(2600, 'd') };
+    const std::string longName(2600, 'd');
+    const projectLimits::Naming tooLong { .part = 1, .name = longName };
     const auto passed = projectLimits::textPassed(project, shortTexts, tooLong);
     ASSERT_TRUE(passed);
     EXPECT_EQ(passed->limit, ProjectError::Limit::text);

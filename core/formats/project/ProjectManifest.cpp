@@ -122,6 +122,62 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
     return std::move(*result);
 }
 
+std::optional<ProjectMap> decodedMap(projectJson::Read& read)
+{
+    // The layers' cells and values were gathered apart: each layer takes its
+    // lists after it is decoded.
+    struct Gathered {
+        MapCellList* cells = nullptr;
+        MapValueList* values = nullptr;
+    };
+    std::vector<Gathered> gathered;
+    if (read.value.is_object())
+        if (const auto layers = read.value.find("layers"); layers != read.value.end() && layers->is_array()) {
+            gathered.reserve(layers->size());
+            for (nlohmann::json& layer : *layers) {
+                Gathered lists;
+                if (layer.is_object()) {
+                    if (const auto cells = layer.find("cells"); cells != layer.end())
+                        if ((lists.cells = projectJson::gatheredCells(*cells, read)))
+                            *cells = nullptr;
+                    if (const auto values = layer.find("values"); values != layer.end())
+                        if ((lists.values = projectJson::gatheredLayerValues(*values, read)))
+                            *values = nullptr;
+                }
+                gathered.push_back(lists);
+            }
+        }
+    // The layers one at a time, each layer's JSON freed as soon as it is
+    // decoded (what it held is in the layer then), the rest of the map first.
+    nlohmann::json layers;
+    if (read.value.is_object())
+        if (const auto found = read.value.find("layers"); found != read.value.end() && found->is_array()) {
+            layers = std::move(*found);
+            *found = nlohmann::json::array();
+        }
+    auto map = decodeJson<ProjectMap>(read.value);
+    if (!map)
+        return std::nullopt;
+    if (layers.is_array()) {
+        map->layers.reserve(layers.size());
+        for (nlohmann::json& element : layers) {
+            auto layer = decodeJson<MapLayer>(element);
+            projectJson::release(element);
+            if (!layer)
+                return std::nullopt;
+            map->layers.push_back(std::move(*layer));
+        }
+        projectJson::release(layers);
+    }
+    for (size_t index = 0; index < gathered.size() && index < map->layers.size(); ++index) {
+        if (gathered[index].cells)
+            map->layers[index].cells = std::move(*gathered[index].cells);
+        if (gathered[index].values)
+            map->layers[index].values = std::move(*gathered[index].values);
+    }
+    return map ? std::optional(std::move(*map)) : std::nullopt;
+}
+
 std::expected<ProjectMap, ProjectError> readMap(
     ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text, const ProjectFileLimits& limits)
 {
@@ -156,57 +212,9 @@ std::expected<ProjectMap, ProjectError> readMap(
         return std::unexpected(*refused);
     budget -= read.spent;
     text -= read.text;
-    // The layers' cells and values were gathered apart: each layer takes its
-    // lists after it is decoded.
-    struct Gathered {
-        MapCellList* cells = nullptr;
-        MapValueList* values = nullptr;
-    };
-    std::vector<Gathered> gathered;
-    if (read.value.is_object())
-        if (const auto layers = read.value.find("layers"); layers != read.value.end() && layers->is_array()) {
-            gathered.reserve(layers->size());
-            for (nlohmann::json& layer : *layers) {
-                Gathered lists;
-                if (layer.is_object()) {
-                    if (const auto cells = layer.find("cells"); cells != layer.end())
-                        if ((lists.cells = projectJson::gatheredCells(*cells, read)))
-                            *cells = nullptr;
-                    if (const auto values = layer.find("values"); values != layer.end())
-                        if ((lists.values = projectJson::gatheredLayerValues(*values, read)))
-                            *values = nullptr;
-                }
-                gathered.push_back(lists);
-            }
-        }
-    // The layers one at a time, each layer's JSON freed as soon as it is
-    // decoded (what it held is in the layer then), the rest of the map first.
-    nlohmann::json layers;
-    if (read.value.is_object())
-        if (const auto found = read.value.find("layers"); found != read.value.end() && found->is_array()) {
-            layers = std::move(*found);
-            *found = nlohmann::json::array();
-        }
-    auto map = decodeJson<ProjectMap>(read.value);
+    auto map = decodedMap(read);
     if (!map)
         return std::unexpected(invalid);
-    if (layers.is_array()) {
-        map->layers.reserve(layers.size());
-        for (nlohmann::json& element : layers) {
-            auto layer = decodeJson<MapLayer>(element);
-            projectJson::release(element);
-            if (!layer)
-                return std::unexpected(invalid);
-            map->layers.push_back(std::move(*layer));
-        }
-        projectJson::release(layers);
-    }
-    for (size_t index = 0; index < gathered.size() && index < map->layers.size(); ++index) {
-        if (gathered[index].cells)
-            map->layers[index].cells = std::move(*gathered[index].cells);
-        if (gathered[index].values)
-            map->layers[index].values = std::move(*gathered[index].values);
-    }
     map->name = entry.name;
     return std::move(*map);
 }

@@ -11,10 +11,15 @@
 #include "maps/TileProperty.hpp"
 
 #include <expected>
+#include <optional>
 #include <string>
-#include <unordered_set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+namespace pixmoor::projectJson {
+struct Read;
+}
 
 namespace pixmoor::projectManifest {
 
@@ -52,13 +57,17 @@ ProjectError entryError(ZipReader::Failure failure, const std::string& entry, Pr
 // `firstPart` only the first part's name and file are kept (the rest is
 // still counted and checked against the limits), for the programs that show
 // only that part.
-std::expected<Manifest, ProjectError> read(
-    ZipReader& archive, const ProjectFileLimits& limits, bool firstPart = false);
+std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFileLimits& limits, bool firstPart = false);
 
 // The map in the entry at `path`, its cost taken from `budget` (what is left
 // of the maps limit) and its long strings from `text` (what is left of the
 // textTotal limit); invalidMap naming it, tooLarge for either limit, or an
 // entry error.
+// The map a map entry's text holds once read (its layers' cells and values
+// moved out of `read` into the layers), without its name; nothing when the
+// values are not a map's.
+std::optional<ProjectMap> decodedMap(projectJson::Read& read);
+
 std::expected<ProjectMap, ProjectError> readMap(
     ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text, const ProjectFileLimits& limits);
 
