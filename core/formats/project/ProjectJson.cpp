@@ -1087,16 +1087,19 @@ private:
             const char c = m_raw[m_rawAt];
             if (k.token == Skip::Token::number) {
                 if (numeric(c)) {
-                    if (!numberStep(c))
-                        return fail(Fault::notJson);
-                    if (++m_numberLength > m_longestNumber)
-                        return fail(Fault::tooLongNumber);
-                    if (k.spelling.size() < Skip::spelled)
-                        k.spelling.push_back(c);
-                    ++m_rawAt;
+                    // However long: the parser never holds it, and it costs
+                    // the budget as one value.
+                    const char* const raw = m_raw.data();
+                    m_rawAt = digitRun(m_rawAt);
+                    if (m_rawAt == m_rawEnd || !numeric(raw[m_rawAt]))
+                        continue;
+                    do {
+                        if (!numberStep(raw[m_rawAt]))
+                            return fail(Fault::notJson);
+                    } while (++m_rawAt < m_rawEnd && numeric(raw[m_rawAt]));
                     continue;
                 }
-                if ((k.number != 1 && k.number != 2 && k.number != 4 && k.number != 7) || overflows(k.spelling))
+                if ((k.number != 1 && k.number != 2 && k.number != 4 && k.number != 7) || k.magnitude.overflows())
                     return fail(Fault::notJson);
                 k.token = Skip::Token::none;
                 if (valuePassed())
@@ -1145,9 +1148,9 @@ private:
                     startSkippedString(false);
                 } else if (c == '-' || (c >= '0' && c <= '9')) {
                     k.token = Skip::Token::number;
-                    k.number = c == '-' ? 0 : c == '0' ? 1 : 2;
-                    k.spelling.assign(1, c);
-                    m_numberLength = 1;
+                    k.number = 0;
+                    k.magnitude = {};
+                    numberStep(c);
                 } else if (c == 't' || c == 'f' || c == 'n') {
                     k.token = Skip::Token::literal;
                     k.literal = c == 't' ? "rue" : c == 'f' ? "alse" : "ull";
@@ -1426,8 +1429,10 @@ private:
     }
 
     // A number from `at`, by its grammar, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
-    // no longer than the bound and with an exponent of two digits at most
-    // (so that it cannot pass the largest number): where it ends, or none.
+    // of `quickDigits` characters at most and with an exponent of two digits
+    // at most (so that it cannot pass the largest number, 1.8 × 10^308):
+    // where it ends, or none.
+    static constexpr size_t quickDigits = 200;
     size_t quickNumber(size_t at) const
     {
         const char* const raw = m_raw.data();
@@ -1460,7 +1465,7 @@ private:
         }
         // A number cut by the end of what has arrived, or one the grammar
         // refuses ("01", "1.2.3"), or a long one: the steps take it.
-        if (at >= end || numeric(raw[at]) || at - begin > m_longestNumber)
+        if (at >= end || numeric(raw[at]) || at - begin > quickDigits)
             return none;
         return at;
     }
@@ -1500,67 +1505,80 @@ private:
         return valuePassed();
     }
 
-    // Whether a number the parser would read as a double passes the largest
-    // one, which the parser refuses. (The spelling kept is as long as the
-    // bound of numbers, or shorter when no bound is set: such a long number
-    // spelled with no exponent does not pass it.)
-    static bool overflows(const std::string& spelling)
+    // Where a run of digits of a long number that starts at `at` ends, eight
+    // at a time, past the significant digits its magnitude keeps (the rest
+    // only count, or say whether one is not zero).
+    size_t digitRun(size_t at)
     {
-        const char* const begin = spelling.data();
-        const char* const end = begin + spelling.size();
-        const char* const exponent = std::find_if(begin, end, [](char c) { return c == 'e' || c == 'E'; });
-        if (exponent == end)
-            return false;
-        double value = 0;
-        const auto [at, failure] = std::from_chars(begin, end, value);
-        if (failure != std::errc::result_out_of_range)
-            return false;
-        // Out of range either way: too large where the digits before the
-        // point and the exponent put the first digit above units.
-        int64_t digits = 0;
-        bool leading = true;
-        for (const char* c = begin; c != exponent && *c != '.'; ++c) {
-            if (*c >= '1' && *c <= '9')
-                leading = false;
-            if (!leading && *c >= '0' && *c <= '9')
-                ++digits;
+        Magnitude& m = m_skip.magnitude;
+        const int n = m_skip.number;
+        if ((n != 2 && n != 4) || m.digits.size() < Magnitude::kept)
+            return at;
+        constexpr uint64_t ones = 0x0101010101010101u;
+        constexpr uint64_t highs = 0x8080808080808080u;
+        const size_t from = at;
+        uint64_t nonzero = 0;
+        while (at + 8 <= m_rawEnd) {
+            uint64_t v = 0;
+            std::memcpy(&v, m_raw.data() + at, 8);
+            const uint64_t d = v - ones * '0';
+            // Each byte '0' to '9': no borrow out of it, and below 10.
+            if (((d | (d + ones * (0x80 - 10))) & highs) != 0 || (v & highs) != 0)
+                break;
+            nonzero |= d;
+            at += 8;
         }
-        int64_t power = 0;
-        if (std::from_chars(exponent + 1 + (exponent[1] == '+'), end, power).ec != std::errc())
-            return exponent[1] != '-';
-        return digits + std::clamp<int64_t>(power, -100000, 100000) > 0;
+        m.more = m.more || nonzero != 0;
+        if (n == 2)
+            m.point = std::min(m.point + int64_t(at - from), Magnitude::largest);
+        return at;
     }
 
-    // A number's grammar, one character on: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    // A number's grammar, one character on, -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
+    // with its magnitude.
     bool numberStep(char c)
     {
         int& n = m_skip.number;
+        Magnitude& m = m_skip.magnitude;
         const bool digit = c >= '0' && c <= '9';
         switch (n) {
-        case 0: n = c == '0' ? 1 : 2; return digit;
+        case 0:
+            if (c == '-')
+                return (n = 8), true;
+            [[fallthrough]];
+        case 8:
+            if (!digit)
+                return false;
+            n = c == '0' ? 1 : 2;
+            m.integerDigit(c);
+            return true;
         case 1:
         case 2:
             if (digit && n == 2)
-                return true;
+                return m.integerDigit(c), true;
             if (c == '.')
                 return (n = 3), true;
             if (c == 'e' || c == 'E')
                 return (n = 5), true;
             return false;
-        case 3: n = 4; return digit;
+        case 3:
         case 4:
             if (digit)
-                return true;
-            if (c == 'e' || c == 'E')
+                return (n = 4), m.fractionDigit(c), true;
+            if ((c == 'e' || c == 'E') && n == 4)
                 return (n = 5), true;
             return false;
         case 5:
             if (c == '+' || c == '-')
-                return (n = 6), true;
+                return (n = 6), m.negativeExponent = c == '-', true;
+            [[fallthrough]];
+        case 6:
+        case 7:
+            if (!digit)
+                return false;
             n = 7;
-            return digit;
-        case 6: n = 7; return digit;
-        case 7: return digit;
+            m.exponent = std::min(m.exponent * 10 + (c - '0'), Magnitude::largest);
+            return true;
         default: return false;
         }
     }
@@ -1746,14 +1764,64 @@ private:
         bool between() const { return !escaped && hex == 0 && !needLow && continuations == 0; }
     };
 
+    // What says whether a number passed over, however long, passes the
+    // largest double, which the parser (reading as a double any number that
+    // is no 64-bit integer) refuses: its first significant digits, whether a
+    // nonzero one follows them, and the power of ten just above the first
+    // (0.d1d2… × 10^power, sums held far from overflow).
+    struct Magnitude {
+        // Rounding to the largest double is decided within its 309 digits.
+        static constexpr size_t kept = 800;
+        static constexpr int64_t largest = int64_t(1) << 50;
+        std::string digits;
+        bool more = false;
+        int64_t point = 0;
+        int64_t exponent = 0;
+        bool negativeExponent = false;
+
+        void significant(char c)
+        {
+            if (digits.size() < kept)
+                digits.push_back(c);
+            else if (c != '0')
+                more = true;
+        }
+        void integerDigit(char c)
+        {
+            if (c == '0' && digits.empty())
+                return;
+            significant(c);
+            point = std::min(point + 1, largest);
+        }
+        void fractionDigit(char c)
+        {
+            if (c == '0' && digits.empty())
+                point = std::max(point - 1, -largest);
+            else
+                significant(c);
+        }
+        bool overflows() const
+        {
+            if (digits.empty())
+                return false;
+            const int64_t power = point + (negativeExponent ? -exponent : exponent);
+            // Below 10^308 or at least 10^309, beside 1.797… × 10^308.
+            if (power != 309)
+                return power > 309;
+            std::string spelled = "0." + digits + (more ? "1" : "") + "e309";
+            double value = 0;
+            const auto [end, failure] = std::from_chars(spelled.data(), spelled.data() + spelled.size(), value);
+            return failure == std::errc::result_out_of_range;
+        }
+    };
+
     // A dropped value being passed over: its containers open (whether each is
     // an object), what comes next, and the token it is in.
     struct Skip {
         enum class Expect : uint8_t { colon, value, valueOrClose, key, keyOrClose, commaOrClose };
         enum class Token : uint8_t { none, string, number, literal };
-        static constexpr size_t spelled = 128;
         std::vector<bool> objects;
-        std::string spelling;
+        Magnitude magnitude;
         Expect expect = Expect::colon;
         Token token = Token::none;
         bool key = false;
