@@ -346,4 +346,113 @@ private:
     std::vector<char> m_piece = std::vector<char>(64 * 1024);
 };
 
+// Used where the text is squeezed and where values are passed over alike.
+
+inline size_t Text::plainRun(size_t at) const
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    const auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    while (at + 8 <= m_rawEnd) {
+        uint64_t v = 0;
+        std::memcpy(&v, m_raw.data() + at, 8);
+        const uint64_t below = (v - ones * 0x20) & ~v & highs; // a byte under 0x20
+        if ((v & highs) | below | hasZero(v ^ (ones * '"')) | hasZero(v ^ (ones * '\\')))
+            break;
+        at += 8;
+    }
+    return at;
+}
+
+inline size_t Text::spaceRun(size_t at) const
+{
+    constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr uint64_t ones = 0x0101010101010101u;
+    // 0x80 in each byte that is zero.
+    const auto zeros = [](uint64_t v) { return ~(((v & lows) + lows) | v | lows); };
+    while (at + 8 <= m_rawEnd) {
+        uint64_t v = 0;
+        std::memcpy(&v, m_raw.data() + at, 8);
+        const uint64_t blank
+            = zeros(v ^ (ones * ' ')) | zeros(v ^ (ones * '\n')) | zeros(v ^ (ones * '\t')) | zeros(v ^ (ones * '\r'));
+        if (blank != ~lows)
+            break;
+        at += 8;
+    }
+    while (at < m_rawEnd && space(m_raw[at]))
+        ++at;
+    return at;
+}
+
+inline auto Text::step(uint8_t c) -> Text::Step
+{
+    Dropped& d = m_dropped;
+    if (d.hex > 0) {
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return Step::fault;
+        d.code = d.code * 16 + uint32_t(digit);
+        if (--d.hex == 0) {
+            const bool high = d.code >= 0xD800 && d.code <= 0xDBFF;
+            const bool low = d.code >= 0xDC00 && d.code <= 0xDFFF;
+            if (low != d.needLow)
+                return Step::fault;
+            d.needLow = high;
+        }
+    } else if (d.escaped) {
+        d.escaped = false;
+        if (c == 'u') {
+            d.hex = 4;
+            d.code = 0;
+        } else if (d.needLow || !std::strchr("\"\\/bfnrt", c) || c == 0) {
+            return Step::fault;
+        }
+    } else if (d.needLow) {
+        if (c != '\\')
+            return Step::fault;
+        d.escaped = true;
+    } else if (d.continuations > 0) {
+        if (c < d.low || c > d.high)
+            return Step::fault;
+        d.low = 0x80;
+        d.high = 0xBF;
+        --d.continuations;
+    } else if (c >= 0x20 && c < 0x80) {
+        if (c == '"')
+            return Step::closes;
+        if (c == '\\')
+            d.escaped = true;
+    } else if (!startSequence(c)) {
+        return Step::fault;
+    }
+    return Step::on;
+}
+
+inline bool Text::startSequence(uint8_t c)
+{
+    Dropped& d = m_dropped;
+    d.low = 0x80;
+    d.high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        d.continuations = 1;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        d.continuations = 2;
+        if (c == 0xE0)
+            d.low = 0xA0;
+        if (c == 0xED)
+            d.high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        d.continuations = 3;
+        if (c == 0xF0)
+            d.low = 0x90;
+        if (c == 0xF4)
+            d.high = 0x8F;
+    } else
+        return false;
+    return true;
+}
+
 } // namespace pixmoor::projectJson::detail
