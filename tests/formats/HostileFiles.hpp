@@ -16,14 +16,14 @@
 #include "formats/zip/ZipStreamWriter.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <expected>
-#include <string_view>
 #include <fstream>
+#include <iterator>
 #include <malloc.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -256,8 +256,8 @@ inline std::string manifestNaming(const std::string& file, int64_t count)
 // damaged.
 inline Bytes damagedSharedLargeDocument()
 {
-    return projectFile({ { "screens/a.png", damagedAfterDifferingRows(4096, 16, 3200, 64) } },
-        manifestNaming("screens/a.png", 15));
+    return projectFile(
+        { { "screens/a.png", damagedAfterDifferingRows(4096, 16, 3200, 64) } }, manifestNaming("screens/a.png", 15));
 }
 
 // A sheet of 2^31 - 1 × 2^31 - 1 pixels whose private data inflates to 1 GiB
@@ -335,7 +335,9 @@ inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
     };
     Bytes zip;
     auto u16 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8) }); };
-    auto u32 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) }); };
+    auto u32 = [&](uint32_t v) {
+        zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) });
+    };
     auto header = [&](const Entry& e, bool central) {
         u32(central ? 0x02014b50 : 0x04034b50);
         if (central)
@@ -420,7 +422,8 @@ inline Bytes archiveWithRepeats(const std::vector<RepeatedEntry>& contents)
 {
     std::vector<RunEntry> entries;
     for (const RepeatedEntry& content : contents)
-        entries.push_back({ content.name, { { content.head, 1 }, { content.unit, content.count }, { content.end, 1 } } });
+        entries.push_back(
+            { content.name, { { content.head, 1 }, { content.unit, content.count }, { content.end, 1 } } });
     return archiveWithRuns(entries);
 }
 
@@ -458,8 +461,8 @@ inline Bytes ancillaryChunksProject(uint64_t count)
         at += 12 + readUInt32(png.data() + at);
     Bytes text;
     appendChunk("tEXt", Bytes(1 << 20, 0), text);
-    return entryWithRepeats(Bytes(png.begin(), png.begin() + ptrdiff_t(at)), text, count,
-        Bytes(png.begin() + ptrdiff_t(at), png.end()));
+    return entryWithRepeats(
+        Bytes(png.begin(), png.begin() + ptrdiff_t(at)), text, count, Bytes(png.begin() + ptrdiff_t(at), png.end()));
 }
 
 // A project of one small tile part whose manifest gives one tile property
@@ -531,7 +534,8 @@ inline Bytes propertiesOnEveryPattern(uint64_t properties)
     unit += "]},";
     return archiveWithRepeats({ { "t", tiles, {}, 0, {} },
         { "project.json", asBytes(R"({"format": 1, "parts": [{"file": "t", "name": "T", "properties": [)"),
-            asBytes(unit), properties, asBytes(R"({"choices": [], "kind": "flag", "name": "q", "values": []}]}]})") } });
+            asBytes(unit), properties,
+            asBytes(R"({"choices": [], "kind": "flag", "name": "q", "values": []}]}]})") } });
 }
 
 // A MiB of `text` repeated (whole copies of it).
@@ -638,8 +642,8 @@ inline Bytes denseManifest(DenseAt at, std::string_view head, std::string_view u
         break;
     }
     before += head;
-    return archiveWithRepeats(
-        { { "p", smallDocumentPNG(), {}, 0, {} }, { "project.json", asBytes(before), mibOf(unit), mibs, asBytes(after) } });
+    return archiveWithRepeats({ { "p", smallDocumentPNG(), {}, 0, {} },
+        { "project.json", asBytes(before), mibOf(unit), mibs, asBytes(after) } });
 }
 
 // A project of one small tile part and a map that declares 4 × 3 cells and
@@ -696,7 +700,8 @@ inline Bytes zip64SizeLie(uint64_t declared, bool local)
     // The part, as the program writes it, then the manifest's records by hand.
     Bytes zip = zipOf({ { "p", smallDocumentPNG() } });
     const auto le32 = [&](size_t at) {
-        return uint32_t(zip[at]) | uint32_t(zip[at + 1]) << 8 | uint32_t(zip[at + 2]) << 16 | uint32_t(zip[at + 3]) << 24;
+        return uint32_t(zip[at]) | uint32_t(zip[at + 1]) << 8 | uint32_t(zip[at + 2]) << 16
+            | uint32_t(zip[at + 3]) << 24;
     };
     const size_t end = zip.size() - 22;
     const uint32_t directory = le32(end + 16), directorySize = le32(end + 12);
@@ -816,13 +821,13 @@ struct Case {
 // making them.
 inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProject", "PayloadBombPNG",
     "PayloadBombProject", "RepeatedEntries", "HugeManifest", "PngWithAGiBOfZerosAfterIt", "AGiBOfAncillaryChunks",
-    "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest",
-    "PaddedMap", "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey",
-    "LongListUnderAnUnknownKey", "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie",
-    "LocalZip64SizeLie", "DamagedImageData", "DamagedImageDataInALargeEntry", "DigitsUnderAnUnknownKey",
-    "LongPartNames", "LongPartPaths", "LongUnknownKeys", "DamagedImageDataInASharedLargeDocument",
-    "NumbersUnderAnUnknownKey", "ShortStringsUnderAnUnknownKey", "EmptyListsUnderAnUnknownKey",
-    "ManyShortUnknownKeys", "MetatileEntriesPastTheLimit", "ChoicesPastTheLimit", "ListsInAPartsName" };
+    "ManyPropertyValues", "NestedBrackets", "DeclaredTextPNG", "DeclaredFramesAPNG", "PaddedManifest", "PaddedMap",
+    "AGiBOfPropertyValues", "LongPartName", "LongStringUnderAnUnknownKey", "LongListUnderAnUnknownKey",
+    "PhantomMapCells", "JunkAfterManifest", "JunkAfterMap", "Zip64SizeLie", "LocalZip64SizeLie", "DamagedImageData",
+    "DamagedImageDataInALargeEntry", "DigitsUnderAnUnknownKey", "LongPartNames", "LongPartPaths", "LongUnknownKeys",
+    "DamagedImageDataInASharedLargeDocument", "NumbersUnderAnUnknownKey", "ShortStringsUnderAnUnknownKey",
+    "EmptyListsUnderAnUnknownKey", "ManyShortUnknownKeys", "MetatileEntriesPastTheLimit", "ChoicesPastTheLimit",
+    "ListsInAPartsName" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Every crafted file, as the programs get them.
@@ -863,8 +868,9 @@ inline std::vector<Case> craftedFiles()
         // The same in an entry that zeros after the PNG make 4 MiB long: what
         // the archive declares is no measure of what the image data fills.
         { "DamagedImageDataInALargeEntry", pngWithZeroTail(damagedImageData(1449, 120), 4 * MiB) },
-        // A number is refused once it passes the limit of numbers, wherever
-        // it stands.
+        // A number no decoder reads is passed over however long, never held,
+        // and refused where the parser refuses it: 100 MiB of digits pass the
+        // largest double.
         { "DigitsUnderAnUnknownKey", digitsUnderAnUnknownKey(100 * MiB) },
         // A thousand names each within the limit of one, past the limit of
         // the texts together: the editor holds what it read up to there,
@@ -895,8 +901,8 @@ inline std::vector<Case> craftedFiles()
         { "ChoicesPastTheLimit", denseManifest(DenseAt::choices, R"("")", R"(,"a")", denseBytes >> 20), false, false,
             192 * MiB, true },
         // Refused where the decoders read a string: nothing in it is held.
-        { "ListsInAPartsName", denseManifest(DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0",
-            denseBytes >> 20) },
+        { "ListsInAPartsName",
+            denseManifest(DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0", denseBytes >> 20) },
     };
 }
 

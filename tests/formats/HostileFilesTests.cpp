@@ -1,8 +1,8 @@
 // Crafted files of a few KiB that declare, or inflate to, gigabytes: each is
 // refused (or opened) by the project reader with the limits the editor uses,
 // in bounded memory.
-#include "formats/files/DocumentFile.hpp"
 #include "formats/HostileFiles.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipReader.hpp"
 #include "pictures/ChildPeak.hpp"
@@ -91,12 +91,10 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     };
     const Reader readers[] = {
         { "editor", [&] { return Project::decoded(c.bytes, "Crafted").has_value(); }, c.opens, c.editorMemory },
-        { "preview",
-            [&] { return Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value(); }, c.shown,
-            memoryBound },
-        { "thumbnailer",
-            [&] { return Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value(); }, c.shown,
-            memoryBound },
+        { "preview", [&] { return Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstAsset).has_value(); },
+            c.shown, memoryBound },
+        { "thumbnailer", [&] { return Project::decodedFirstPart(c.bytes, PixmoorPNG::Extent::firstFrame).has_value(); },
+            c.shown, memoryBound },
     };
     for (const Reader& reader : readers) {
         const auto start = std::chrono::steady_clock::now();
@@ -109,7 +107,8 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
         RecordProperty(std::string(reader.name) + "_ms", int(seconds * 1000));
         RecordProperty(std::string(reader.name) + "_kib", int(outcome->growth / 1024));
         if (measuresMemory) {
-            EXPECT_LT(outcome->growth, reader.memory) << reader.name << ": " << outcome->growth / hostile::MiB << " MiB";
+            EXPECT_LT(outcome->growth, reader.memory)
+                << reader.name << ": " << outcome->growth / hostile::MiB << " MiB";
         }
     }
 }
@@ -200,10 +199,12 @@ hostile::Bytes withNumber(std::string manifest, std::string map, const std::stri
     for (std::string* text : { &manifest, &map })
         if (const size_t at = text->find('N'); at != std::string::npos)
             text->replace(at, 1, number);
-    return hostile::zipOf({ { "t", tiles }, { "m", hostile::asBytes(map) }, { "project.json", hostile::asBytes(manifest) } });
+    return hostile::zipOf(
+        { { "t", tiles }, { "m", hostile::asBytes(map) }, { "project.json", hostile::asBytes(manifest) } });
 }
 
-const std::string plainManifest = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
+const std::string plainManifest
+    = R"({"format": 1, "parts": [{"file": "t", "name": "T"}], "maps": [{"file": "m", "name": "M"}]})";
 const std::string plainMap = R"({"name": "M", "width": 1, "height": 1, "tilePart": "T", "layers": []})";
 
 // A number of 65 characters: one past the limit, in each place it can stand.
@@ -228,15 +229,15 @@ TEST_P(CraftedRefusal, NamesItsReason)
 INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
     testing::Values(Refusal { "LongPartName", [] { return hostile::longPartName(4 * hostile::MiB); },
                         ProjectError::tooLarge(ProjectError::Limit::text, hostile::MiB) },
-        Refusal { "PhantomMapCells", [] { return hostile::phantomMapCells(hostile::MiB); },
-            ProjectError::invalidMap("M") },
+        Refusal {
+            "PhantomMapCells", [] { return hostile::phantomMapCells(hostile::MiB); }, ProjectError::invalidMap("M") },
         Refusal { "JunkAfterManifest", [] { return hostile::junkAfterJson(false); }, ProjectError::unreadable() },
         Refusal { "JunkAfterMap", [] { return hostile::junkAfterJson(true); }, ProjectError::invalidMap("M") },
         Refusal { "LaterFormatPastALimit", laterFormatPastALimit, ProjectError::unsupportedFormat(2) },
         // Sizes that no compressed data of theirs can reach are damage, not
         // a project too large.
-        Refusal { "Zip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, true); },
-            ProjectError::unreadable() },
+        Refusal {
+            "Zip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, true); }, ProjectError::unreadable() },
         Refusal { "LocalZip64SizeLie", [] { return hostile::zip64SizeLie(uint64_t(1) << 62, false); },
             ProjectError::unreadable() },
         Refusal { "DamagedImageData", [] { return hostile::inProject(hostile::damagedImageData(1449, 120)); },
@@ -248,14 +249,14 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
             PixmoorPNG::DecodingError::damagedChunk("IDAT") },
         Refusal { "SizeLieWithinTheLimit", [] { return hostile::zip64SizeLie(uint64_t(1) << 30, true); },
             ProjectError::unreadable() },
-        // A number is bounded wherever it stands, read or dropped.
+        // A number no decoder reads is passed over however long, and
+        // refused where the parser refuses it: a MiB of digits passes the
+        // largest double.
         Refusal { "DigitsUnderAnUnknownKey", [] { return hostile::digitsUnderAnUnknownKey(hostile::MiB); },
-            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
+            ProjectError::unreadable() },
+        // A number that is read is bounded wherever it stands.
         Refusal { "LongNumberAsTheFormat",
             [] { return numberIn(R"({"format": N, "parts": [{"file": "t", "name": "T"}]})", plainMap); },
-            ProjectError::tooLarge(ProjectError::Limit::number, 64) },
-        Refusal { "LongFractionInAnUnknownList",
-            [] { return numberIn(R"({"format": 1, "later": [[1], 0.N], "parts": [{"file": "t", "name": "T"}]})", plainMap); },
             ProjectError::tooLarge(ProjectError::Limit::number, 64) },
         Refusal { "LongExponentInATileProperty",
             [] {
@@ -302,7 +303,30 @@ INSTANTIATE_TEST_SUITE_P(Crafted, CraftedRefusal,
                     hostile::DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0", 1);
             },
             ProjectError::unreadable() },
-        Refusal { "ListsInAChoice",
-            [] { return hostile::denseManifest(hostile::DenseAt::choices, "[0", ",0", 1); },
+        Refusal { "ListsInAChoice", [] { return hostile::denseManifest(hostile::DenseAt::choices, "[0", ",0", 1); },
             ProjectError::unreadable() }),
     refusalName);
+
+TEST(CraftedNumbers, ALongNumberNoDecoderReadsIsPassedOver)
+{
+    // Past the bound of a number that is read, under keys no decoder reads,
+    // in the manifest and in a map: the project opens as if they were not
+    // there.
+    const std::string digits = "1" + std::string(300, '0');
+    const std::string manifests[] = {
+        R"({"format": 1, "later": [[1], 0.N], "parts": [{"file": "t", "name": "T"}], )"
+        R"("maps": [{"file": "m", "name": "M"}]})",
+        R"({"format": 1, "parts": [{"file": "t", "name": "T", "later": -N.5e-3}], )"
+        R"("maps": [{"file": "m", "name": "M", "later": {"a": 1E-9}}]})",
+    };
+    for (const std::string& manifest : manifests) {
+        const auto project = Project::decoded(withNumber(manifest, plainMap, digits), "");
+        EXPECT_TRUE(project) << manifest;
+    }
+    const auto inAMap = Project::decoded(
+        withNumber(plainManifest,
+            R"({"name": "M", "later": NE-9, "width": 1, "height": 1, "tilePart": "T", "layers": []})", digits),
+        "");
+    ASSERT_TRUE(inAMap);
+    EXPECT_EQ(inAMap->maps().size(), 1u);
+}
