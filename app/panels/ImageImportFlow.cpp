@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <new>
 #include <vector>
 
 namespace pixmoor {
@@ -147,6 +148,17 @@ std::expected<ImageImportFlow::Read, SourceImage::DecodeFailure> ImageImportFlow
     std::optional<ImageImport> settings;
     std::optional<ImageImport::Frames> frames;
     std::optional<ImageImport::Refusal> refused;
+    // Memory ran out for the conversion, not the decoding: the sheet opens
+    // all the same and its red line says so, as for any other settings.
+    bool outOfMemory = false;
+    const auto converting = [&](auto step) {
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            frames.reset();
+            outOfMemory = true;
+        }
+    };
     SourceImage::FrameSink sink;
     sink.start = [&](int64_t width, int64_t height, int64_t declared) {
         picture.width = width;
@@ -154,11 +166,13 @@ std::expected<ImageImportFlow::Read, SourceImage::DecodeFailure> ImageImportFlow
         count = declared;
         if (count >= 2) {
             settings = ImageImportForm::start(picture, choice).settings();
-            auto started = ImageImport::Frames::start(*settings, width, height, size_t(count));
-            if (started)
-                frames.emplace(std::move(*started));
-            else
-                refused = started.error();
+            converting([&] {
+                auto started = ImageImport::Frames::start(*settings, width, height, size_t(count));
+                if (started)
+                    frames.emplace(std::move(*started));
+                else
+                    refused = started.error();
+            });
         }
         return true;
     };
@@ -169,10 +183,13 @@ std::expected<ImageImportFlow::Read, SourceImage::DecodeFailure> ImageImportFlow
         }
         // A refused conversion still decodes the rest: a file that fails
         // later gets the alert, as it would without the conversion.
-        if (frames && !frames->add(frame, stop)) {
-            frames.reset();
-            refused = ImageImport::Refusal {};
-        }
+        if (frames)
+            converting([&] {
+                if (!frames->add(frame, stop)) {
+                    frames.reset();
+                    refused = ImageImport::Refusal {};
+                }
+            });
         return !stop.stop_requested();
     };
     if (auto decoded = SourceImage::fromData(*file, sink); !decoded)
@@ -182,12 +199,18 @@ std::expected<ImageImportFlow::Read, SourceImage::DecodeFailure> ImageImportFlow
     if (count < 2)
         return Read { std::make_shared<const SourceImage>(std::move(picture)), std::nullopt };
 
-    std::expected<ImageImport::Result, ImageImport::Refusal> made = refused
-        ? std::expected<ImageImport::Result, ImageImport::Refusal>(std::unexpected(*refused))
-        : std::move(*frames).result(stop);
-    frames.reset();
-    ImageImportSheet::Animation animation { std::move(file), count,
-        std::pair { *settings, ImageImportSheet::outcome(std::move(made), *settings) } };
+    ImageImportSheet::Outcome first;
+    if (frames)
+        converting([&] {
+            auto made = std::move(*frames).result(stop);
+            frames.reset();
+            first = ImageImportSheet::outcome(std::move(made), *settings);
+        });
+    else if (refused)
+        first = ImageImportSheet::outcome(std::unexpected(*refused), *settings);
+    if (outOfMemory)
+        first = { std::nullopt, {}, QString::fromStdString(memoryRanOut("converting the picture")) };
+    ImageImportSheet::Animation animation { std::move(file), count, std::pair { *settings, std::move(first) } };
     return Read { std::make_shared<const SourceImage>(std::move(picture)), std::move(animation) };
 }
 
