@@ -21,8 +21,9 @@ class BackgroundRunner;
 class DocumentWindow;
 
 // Turns a picture file into the content of a window: asks for the file, reads
-// and decodes it in the background, then shows the import sheet, or an alert
-// when the file cannot be used. The window's document is only touched through
+// and decodes it in the background (an animation converted for the sheet's
+// first settings a frame at a time as it is decoded, see readFile), then shows
+// the import sheet, or an alert when the file cannot be used. The window's document is only touched through
 // `imported`, by the sheet's Import.
 class ImageImportFlow : public QObject {
     Q_OBJECT
