@@ -270,6 +270,45 @@ TEST(ImageImportFlow, AnAnimationIsConvertedAsItIsDecodedIntoTheSameDocument)
     EXPECT_FALSE(fixture.flow.isActive());
 }
 
+// The sheet shows the conversion made while the file was read when it is of
+// the settings it starts with (a refusal included), and otherwise converts
+// the file's bytes itself.
+TEST(ImageImportFlow, TheFirstConversionIsShownOnlyForTheSettingsItWasMadeWith)
+{
+    const auto bytes = std::make_shared<const std::vector<uint8_t>>(samples::distinctFramesGIF(32, 3));
+    const auto picture = std::make_shared<const SourceImage>(SourceImage { 32, 32, {} });
+    const NewDocumentChoice& choice = NewDocumentChoice::defaultChoice();
+    const ImageImport starting = ImageImportForm::start(*picture, choice).settings();
+    const QString ranOut = QStringLiteral("Memory ran out while converting the picture.");
+    ImageImport other = starting;
+    other.placement = ImagePlacement::fill;
+
+    for (const bool same : { true, false }) {
+        SCOPED_TRACE(same ? "the starting settings" : "other settings");
+        auto runner = std::make_shared<ManualRunner>();
+        ImageImportSheet::Animation animation { bytes, 3,
+            std::pair { same ? starting : other, ImageImportSheet::Outcome { std::nullopt, {}, ranOut } } };
+        ImageImportSheet sheet(picture, std::move(animation), choice, {}, runner);
+        auto* message = sheet.findChild<QLabel*>(QStringLiteral("Import message"));
+        ASSERT_NE(message, nullptr);
+        if (same) {
+            EXPECT_EQ(runner->pending(), 0u);
+            EXPECT_FALSE(sheet.busy());
+            EXPECT_FALSE(sheet.result());
+            EXPECT_EQ(message->text(), ranOut);
+            EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("Import confirm"))->isEnabled());
+            continue;
+        }
+        EXPECT_TRUE(sheet.busy());
+        ASSERT_EQ(runner->pending(), 1u);
+        runner->finishAll();
+        ASSERT_TRUE(sheet.result());
+        const auto expected = importedFromData(*bytes, [&](int64_t, int64_t) { return starting; });
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(sheet.result()->document, expected->document);
+    }
+}
+
 // A still picture stays decoded: the sheet converts it again at once for
 // every change of the settings, as before.
 TEST(ImageImportFlow, AStillPictureIsKeptDecoded)
