@@ -4,7 +4,11 @@
 // and a GIF and an animated PNG of 65 frames of 1920 × 1080, imported to
 // next320 as a file is (`as_decoded_`: each frame fitted and reduced as it is
 // decoded, importedFromData), as the import sheet does (`decoded_first_`:
-// the picture decoded whole, then imported a frame at a time), and as the
+// the picture decoded whole, then imported a frame at a time, the import
+// sheet's path before it converted animations as they are decoded), through
+// the import sheet's reading of the file (`sheet_`: the file read from disk,
+// decoded once and converted with the sheet's first settings, what the sheet
+// opens with and then imports), and as the
 // steps ran one after the other (`whole_steps_`: the picture decoded whole,
 // fitted whole, then reduced: every decoded frame, every fitted frame and the
 // document held together), the baseline. `peak_MiB` is the child's peak
@@ -12,12 +16,14 @@
 // time (all threads); the time is the child's wall time. With
 // PIXMOOR_BENCH_PICTURES=DIR the files are left in DIR.
 #include "../tests/pictures/PictureSamples.hpp"
+#include "app/panels/ImageImportFlow.hpp"
 #include "pictures/ColourReduction.hpp"
 #include "pictures/ImageFitting.hpp"
 #include "pictures/ImageImport.hpp"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +42,7 @@ using namespace pixmoor;
 
 namespace {
 
-enum class Path { asDecoded, decodedFirst, wholeSteps };
+enum class Path { asDecoded, decodedFirst, wholeSteps, sheet };
 
 const std::vector<uint8_t>& largeGIF()
 {
@@ -97,9 +103,35 @@ ImageImport next320(int64_t width, int64_t height)
     return ImageImport(canvas(SourceImage { width, height, {} }, TargetMode::next320, true));
 }
 
-// The frames of the document the import made, or 0.
-size_t imported(const std::vector<uint8_t>& file, Path path)
+// The file the sheet rows read, written once by the parent.
+QString writtenFile(const std::vector<uint8_t>& bytes)
 {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("animation-%1").arg(quintptr(bytes.data()), 0, 16));
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+            throw std::runtime_error("animation not written");
+    }
+    return path;
+}
+
+// The frames of the document the import made, or 0.
+size_t imported(const std::vector<uint8_t>& file, const QString& filePath, Path path)
+{
+    if (path == Path::sheet) {
+        NewDocumentChoice choice;
+        choice.machine = Machine::next;
+        choice.format = CanvasFormat(TargetMode::next320, 320, 256, true);
+        const auto read = ImageImportFlow::readFile(filePath, choice);
+        if (!read || !read->animation || !read->animation->first)
+            return 0;
+        const auto& first = read->animation->first;
+        if (first->first != next320(read->picture->width, read->picture->height) || !first->second.converted)
+            return 0;
+        return first->second.converted->document.asset().frames.size();
+    }
     if (path == Path::asDecoded) {
         const auto result = importedFromData(file, next320);
         return result ? result->document.asset().frames.size() : 0;
@@ -132,6 +164,7 @@ uint64_t residentBytes()
 void importAnimation(benchmark::State& state, const std::vector<uint8_t>& (*file)(), size_t frames, Path path)
 {
     const std::vector<uint8_t>& bytes = file();
+    const QString written = path == Path::sheet ? writtenFile(bytes) : QString();
     double peakMiB = 0, cpu = 0;
     for (auto _ : state) {
         const uint64_t atFork = residentBytes();
@@ -140,7 +173,7 @@ void importAnimation(benchmark::State& state, const std::vector<uint8_t>& (*file
         if (pid < 0)
             throw std::runtime_error("no child");
         if (pid == 0)
-            _exit(imported(bytes, path) == frames ? 0 : 1);
+            _exit(imported(bytes, written, path) == frames ? 0 : 1);
         int status = 0;
         rusage usage {};
         if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -184,6 +217,10 @@ const std::vector<uint8_t>& hdAPNG()
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(1);                                                                                               \
     BENCHMARK_CAPTURE(importAnimation, decoded_first_##name, file, frames, Path::decodedFirst)                         \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(1);                                                                                               \
+    BENCHMARK_CAPTURE(importAnimation, sheet_##name, file, frames, Path::sheet)                                        \
         ->UseManualTime()                                                                                              \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(1);                                                                                               \

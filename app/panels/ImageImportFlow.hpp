@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QWidget;
 
@@ -20,8 +21,9 @@ class BackgroundRunner;
 class DocumentWindow;
 
 // Turns a picture file into the content of a window: asks for the file, reads
-// and decodes it in the background, then shows the import sheet, or an alert
-// when the file cannot be used. The window's document is only touched through
+// and decodes it in the background (an animation converted for the sheet's
+// first settings a frame at a time as it is decoded, see readFile), then shows
+// the import sheet, or an alert when the file cannot be used. The window's document is only touched through
 // `imported`, by the sheet's Import.
 class ImageImportFlow : public QObject {
     Q_OBJECT
@@ -59,6 +61,18 @@ public:
     // Reads the file (refusing one over maxFileSize) and decodes it. Throws
     // std::bad_alloc when there is no memory for the file's bytes.
     static std::expected<SourceImage, SourceImage::DecodeFailure> decodeFile(const QString& path);
+    // A file read for the sheet: a still picture decoded, or an animation's
+    // bytes with its size and frame count (the picture then holds no frames)
+    // and its conversion with the sheet's first settings for `choice`, made
+    // a frame at a time as the frames were decoded and let go.
+    struct Read {
+        std::shared_ptr<const SourceImage> picture;
+        std::optional<ImageImportSheet::Animation> animation;
+    };
+    // Reads the file as decodeFile does and decodes it once. Throws
+    // std::bad_alloc when memory runs out for the bytes or the conversion.
+    static std::expected<Read, SourceImage::DecodeFailure> readFile(
+        const QString& path, const NewDocumentChoice& choice, std::stop_token stop = {});
     // The alert's message for a failed read, naming the limit a picture passed.
     static QString failureText(const SourceImage::DecodeFailure& failure);
     // A window-modal file dialog offering the picture formats the import reads.
@@ -70,7 +84,7 @@ signals:
 
 private:
     void fileChosen(std::optional<QString> path);
-    void decoded(std::expected<SourceImage, SourceImage::DecodeFailure> picture);
+    void decoded(std::expected<Read, SourceImage::DecodeFailure> read, const NewDocumentChoice& choice);
     void showFailure(const QString& text);
 
     QPointer<QWidget> m_host;

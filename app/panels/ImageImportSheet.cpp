@@ -32,7 +32,9 @@
 #include <cmath>
 #include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <tuple>
+#include <variant>
 
 namespace pixmoor {
 
@@ -173,8 +175,23 @@ QString ImageImportSheet::sizeRule(TargetMode mode)
 
 ImageImportSheet::ImageImportSheet(std::shared_ptr<const SourceImage> picture, const NewDocumentChoice& choice,
     Imported imported, std::shared_ptr<BackgroundRunner> runner, QWidget* parent)
+    : ImageImportSheet(
+        std::move(picture), std::optional<Animation>(), choice, std::move(imported), std::move(runner), parent)
+{
+}
+
+ImageImportSheet::ImageImportSheet(std::shared_ptr<const SourceImage> picture, Animation animation,
+    const NewDocumentChoice& choice, Imported imported, std::shared_ptr<BackgroundRunner> runner, QWidget* parent)
+    : ImageImportSheet(std::move(picture), std::optional<Animation>(std::move(animation)), choice, std::move(imported),
+        std::move(runner), parent)
+{
+}
+
+ImageImportSheet::ImageImportSheet(std::shared_ptr<const SourceImage> picture, std::optional<Animation> animation,
+    const NewDocumentChoice& choice, Imported imported, std::shared_ptr<BackgroundRunner> runner, QWidget* parent)
     : QDialog(parent)
     , m_picture(std::move(picture))
+    , m_animation(std::move(animation))
     , m_imported(std::move(imported))
     , m_runner(std::move(runner))
     , m_form(ImageImportForm::start(*m_picture, choice))
@@ -182,7 +199,24 @@ ImageImportSheet::ImageImportSheet(std::shared_ptr<const SourceImage> picture, c
     setWindowTitle(QStringLiteral("Import Image"));
     makeSheet(this);
     buildControls();
+    // The conversion made while the file was read is shown at once when it
+    // is of the settings the sheet starts with.
+    if (m_animation && m_animation->first) {
+        auto [settings, first] = std::move(*std::exchange(m_animation->first, std::nullopt));
+        if (settings == m_form.settings()) {
+            m_running = settings;
+            m_result = std::move(first.converted);
+            m_previewImage = std::move(first.preview);
+            m_refusal = std::move(first.refusal);
+        }
+    }
     rebuild();
+    showResult();
+}
+
+int64_t ImageImportSheet::frameCount() const
+{
+    return m_animation ? m_animation->frames : int64_t(m_picture->frames.size());
 }
 
 ImageImportSheet::~ImageImportSheet()
@@ -203,8 +237,8 @@ void ImageImportSheet::buildControls()
     auto* size = new QLabel(QStringLiteral("%1 × %2").arg(m_picture->width).arg(m_picture->height));
     size->setObjectName(QStringLiteral("Import picture size"));
     pictureForm->addRow(QStringLiteral("Size"), size);
-    if (m_picture->frames.size() >= 2) {
-        auto* frames = new QLabel(QString::number(m_picture->frames.size()));
+    if (frameCount() >= 2) {
+        auto* frames = new QLabel(QString::number(frameCount()));
         frames->setObjectName(QStringLiteral("Import picture frames"));
         pictureForm->addRow(QStringLiteral("Frames"), frames);
     }
@@ -429,32 +463,30 @@ void ImageImportSheet::refreshPreview()
     showResult();
     m_runner->run(
         this,
-        [this, run, settings, picture = m_picture](std::stop_token stop) -> BackgroundRunner::Delivery {
-            auto made = settings.result(*picture, stop);
-            std::optional<ImageImport::Result> converted;
-            std::optional<QString> refusal;
-            QImage preview;
-            // A document that could not be saved is never imported: the red
-            // line names the limit it would pass.
-            if (made) {
-                converted = std::move(*made);
-                if (auto passed = PixmoorPNG::passedLimit(converted->document)) {
-                    // In the words of the import's own refusals: what it
-                    // would make, and the limit.
-                    const ImageImport::Refusal why { documentRefusal(converted->document) };
-                    refusal = QString::fromStdString(why.limit ? why.message(settings.cut) : description(*passed));
-                    converted.reset();
-                }
-            } else if (made.error().limit) {
-                refusal = QString::fromStdString(made.error().message(settings.cut));
+        [this, run, settings, picture = m_picture, bytes = m_animation ? m_animation->bytes : nullptr](
+            std::stop_token stop) -> BackgroundRunner::Delivery {
+            std::expected<ImageImport::Result, ImageImport::Refusal> made = std::unexpected(ImageImport::Refusal {});
+            if (bytes) {
+                auto imported = importedFromData(
+                    *bytes, [&](int64_t, int64_t) { return settings; }, stop);
+                if (imported)
+                    made = std::move(*imported);
+                else if (const auto* refused = std::get_if<ImageImport::Refusal>(&imported.error()))
+                    made = std::unexpected(*refused);
+                else if (std::get<SourceImage::DecodeFailure>(imported.error()).kind
+                    == SourceImage::DecodeError::outOfMemory)
+                    // The file decoded once; decoding it again can only run
+                    // out of memory, which the failure below reports.
+                    throw std::bad_alloc();
+                else
+                    throw std::runtime_error("The picture could not be decoded again.");
+            } else {
+                made = settings.result(*picture, stop);
             }
-            // The preview is drawn here too: scaling a large canvas is long work.
-            if (converted)
-                preview = previewImage(converted->document);
-            return [this, run, converted = std::move(converted), preview = std::move(preview),
-                       refusal = std::move(refusal)]() mutable {
+            auto shown = outcome(std::move(made), settings);
+            return [this, run, shown = std::move(shown)]() mutable {
                 if (run == m_run)
-                    showConverted(std::move(converted), std::move(preview), std::move(refusal));
+                    showConverted(std::move(shown.converted), std::move(shown.preview), std::move(shown.refusal));
             };
         },
         m_stop.get_token(),
@@ -466,6 +498,30 @@ void ImageImportSheet::refreshPreview()
                 QString::fromStdString(isOutOfMemory(error) ? memoryRanOut("converting the picture")
                                                             : std::string("The picture could not be converted.")));
         });
+}
+
+ImageImportSheet::Outcome ImageImportSheet::outcome(
+    std::expected<ImageImport::Result, ImageImport::Refusal> made, const ImageImport& settings)
+{
+    Outcome shown;
+    // A document that could not be saved is never imported: the red line
+    // names the limit it would pass.
+    if (made) {
+        shown.converted = std::move(*made);
+        if (auto passed = PixmoorPNG::passedLimit(shown.converted->document)) {
+            // In the words of the import's own refusals: what it would make,
+            // and the limit.
+            const ImageImport::Refusal why { documentRefusal(shown.converted->document) };
+            shown.refusal = QString::fromStdString(why.limit ? why.message(settings.cut) : description(*passed));
+            shown.converted.reset();
+        }
+    } else if (made.error().limit) {
+        shown.refusal = QString::fromStdString(made.error().message(settings.cut));
+    }
+    // The preview is drawn here too: scaling a large canvas is long work.
+    if (shown.converted)
+        shown.preview = previewImage(shown.converted->document);
+    return shown;
 }
 
 void ImageImportSheet::showConverted(

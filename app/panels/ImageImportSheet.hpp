@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -81,12 +83,38 @@ class ImageImportSheet : public QDialog {
 public:
     using Imported = std::function<void(const PixelDocument&)>;
 
+    // What a conversion gave: the document with its preview, or none and why
+    // (no refusal: the size rule says why).
+    struct Outcome {
+        std::optional<ImageImport::Result> converted;
+        QImage preview;
+        std::optional<QString> refusal;
+    };
+    // The outcome of a conversion with `settings`: a document past a limit of
+    // a document file is refused naming the limit. Draws the preview.
+    static Outcome outcome(std::expected<ImageImport::Result, ImageImport::Refusal> made, const ImageImport& settings);
+
+    // An animation converted straight from its file's bytes, each frame
+    // fitted and reduced as it is decoded, so that its decoded frames are
+    // never held together; the sheet's picture then has its size and no frames.
+    struct Animation {
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        int64_t frames = 0;
+        // The conversion made while the file was first decoded, and its settings.
+        std::optional<std::pair<ImageImport, Outcome>> first;
+    };
+
     ImageImportSheet(std::shared_ptr<const SourceImage> picture, const NewDocumentChoice& choice, Imported imported,
         std::shared_ptr<BackgroundRunner> runner, QWidget* parent = nullptr);
+    ImageImportSheet(std::shared_ptr<const SourceImage> picture, Animation animation, const NewDocumentChoice& choice,
+        Imported imported, std::shared_ptr<BackgroundRunner> runner, QWidget* parent = nullptr);
     ~ImageImportSheet() override;
 
     const ImageImportForm& form() const { return m_form; }
     const SourceImage& picture() const { return *m_picture; }
+    // The picture's frame count, whether its frames are held or not.
+    int64_t frameCount() const;
+    bool convertsFromFile() const { return m_animation.has_value(); }
     bool busy() const { return m_busy; }
     const std::optional<ImageImport::Result>& result() const { return m_result; }
 
@@ -106,6 +134,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    ImageImportSheet(std::shared_ptr<const SourceImage> picture, std::optional<Animation> animation,
+        const NewDocumentChoice& choice, Imported imported, std::shared_ptr<BackgroundRunner> runner, QWidget* parent);
     void buildControls();
     void rebuild();
     void refreshPreview();
@@ -115,6 +145,7 @@ private:
     void importAction();
 
     std::shared_ptr<const SourceImage> m_picture;
+    std::optional<Animation> m_animation;
     Imported m_imported;
     std::shared_ptr<BackgroundRunner> m_runner;
     ImageImportForm m_form;

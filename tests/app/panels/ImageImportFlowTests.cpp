@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,6 +198,130 @@ TEST(ImageImportFlow, APictureOpensTheSheetAndImportGoesToTheHost)
     EXPECT_EQ(fixture.flow.sheet(), nullptr);
     EXPECT_FALSE(fixture.flow.isActive());
     EXPECT_EQ(fixture.finishedCount, 1);
+}
+
+// An animation is converted a frame at a time as it is decoded: the sheet
+// opens showing the conversion of its first settings without holding the
+// decoded frames, converts other settings from the file's bytes, and every
+// document is the one importing the file gives, and the one converting the
+// whole decoded picture gives.
+TEST(ImageImportFlow, AnAnimationIsConvertedAsItIsDecodedIntoTheSameDocument)
+{
+    FlowFixture fixture;
+    const std::vector<uint8_t> bytes = samples::distinctFramesGIF(64, 5);
+    const QString path = fixture.write(QStringLiteral("bands.gif"), bytes);
+    const auto decoded = SourceImage::fromData(bytes);
+    ASSERT_TRUE(decoded);
+    const auto fromFile = [&](const ImageImport& settings) {
+        return importedFromData(bytes, [&](int64_t, int64_t) { return settings; });
+    };
+
+    fixture.flow.start();
+    fixture.pendingChoice(path);
+    ASSERT_TRUE(fixture.runner->finish());
+    ImageImportSheet* sheet = fixture.flow.sheet();
+    ASSERT_NE(sheet, nullptr);
+    // The first conversion was made while the file was decoded.
+    EXPECT_EQ(fixture.runner->pending(), 0u);
+    EXPECT_FALSE(sheet->busy());
+    EXPECT_TRUE(sheet->convertsFromFile());
+    EXPECT_TRUE(sheet->picture().frames.empty());
+    EXPECT_EQ(sheet->frameCount(), 5);
+    EXPECT_EQ(sheet->picture().width, 64);
+    auto* frames = sheet->findChild<QLabel*>(QStringLiteral("Import picture frames"));
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(frames->text(), QStringLiteral("5"));
+    auto* preview = sheet->findChild<QLabel*>(QStringLiteral("Import preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisibleTo(sheet));
+    ASSERT_TRUE(sheet->result());
+    {
+        const ImageImport settings = sheet->form().settings();
+        const auto expected = fromFile(settings);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(sheet->result()->document, expected->document);
+        const auto whole = settings.result(*decoded);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(sheet->result()->document, whole->document);
+        EXPECT_EQ(sheet->result()->document.frames().size(), 5u);
+    }
+
+    // Other settings: converted again from the file's bytes in the background.
+    auto* width = sheet->findChild<QSpinBox*>(QStringLiteral("Import width stepper"));
+    ASSERT_NE(width, nullptr);
+    width->setValue(width->value() + width->singleStep());
+    EXPECT_TRUE(sheet->busy());
+    ASSERT_EQ(fixture.runner->pending(), 1u);
+    fixture.runner->finishAll();
+    ASSERT_FALSE(sheet->busy());
+    ASSERT_TRUE(sheet->result());
+    const ImageImport changed = sheet->form().settings();
+    EXPECT_EQ(changed.format.width, 64 + width->singleStep());
+    const auto expected = fromFile(changed);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(sheet->result()->document, expected->document);
+    const auto whole = changed.result(*decoded);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(sheet->result()->document, whole->document);
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("Import confirm")), Qt::LeftButton);
+    ASSERT_EQ(fixture.imported.size(), 1u);
+    EXPECT_EQ(fixture.imported.front(), expected->document);
+    EXPECT_FALSE(fixture.flow.isActive());
+}
+
+// The sheet shows the conversion made while the file was read when it is of
+// the settings it starts with (a refusal included), and otherwise converts
+// the file's bytes itself.
+TEST(ImageImportFlow, TheFirstConversionIsShownOnlyForTheSettingsItWasMadeWith)
+{
+    const auto bytes = std::make_shared<const std::vector<uint8_t>>(samples::distinctFramesGIF(32, 3));
+    const auto picture = std::make_shared<const SourceImage>(SourceImage { 32, 32, {} });
+    const NewDocumentChoice& choice = NewDocumentChoice::defaultChoice();
+    const ImageImport starting = ImageImportForm::start(*picture, choice).settings();
+    const QString ranOut = QStringLiteral("Memory ran out while converting the picture.");
+    ImageImport other = starting;
+    other.placement = ImagePlacement::fill;
+
+    for (const bool same : { true, false }) {
+        SCOPED_TRACE(same ? "the starting settings" : "other settings");
+        auto runner = std::make_shared<ManualRunner>();
+        ImageImportSheet::Animation animation { bytes, 3,
+            std::pair { same ? starting : other, ImageImportSheet::Outcome { std::nullopt, {}, ranOut } } };
+        ImageImportSheet sheet(picture, std::move(animation), choice, {}, runner);
+        auto* message = sheet.findChild<QLabel*>(QStringLiteral("Import message"));
+        ASSERT_NE(message, nullptr);
+        if (same) {
+            EXPECT_EQ(runner->pending(), 0u);
+            EXPECT_FALSE(sheet.busy());
+            EXPECT_FALSE(sheet.result());
+            EXPECT_EQ(message->text(), ranOut);
+            EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("Import confirm"))->isEnabled());
+            continue;
+        }
+        EXPECT_TRUE(sheet.busy());
+        ASSERT_EQ(runner->pending(), 1u);
+        runner->finishAll();
+        ASSERT_TRUE(sheet.result());
+        const auto expected = importedFromData(*bytes, [&](int64_t, int64_t) { return starting; });
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(sheet.result()->document, expected->document);
+    }
+}
+
+// A still picture stays decoded: the sheet converts it again at once for
+// every change of the settings, as before.
+TEST(ImageImportFlow, AStillPictureIsKeptDecoded)
+{
+    FlowFixture fixture;
+    fixture.flow.start();
+    fixture.choose(fixture.write(QStringLiteral("red.png"), solidPNG(20, 10)));
+    ImageImportSheet* sheet = fixture.flow.sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->convertsFromFile());
+    EXPECT_EQ(sheet->picture().frames.size(), 1u);
+    EXPECT_EQ(sheet->frameCount(), 1);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("Import picture frames")), nullptr);
 }
 
 TEST(ImageImportFlow, CancellingTheSheetForgetsThePicture)
