@@ -165,8 +165,13 @@ struct DecodedEntry {
 };
 
 std::expected<Project, ProjectReadError> readArchive(
-    RandomAccessSource& source, const ProjectFileLimits& limits, PartThreads threads)
+    RandomAccessSource& source, const ProjectFileLimits& limits, [[maybe_unused]] PartThreads threads)
 {
+    // The parts are read on this thread, whatever was asked: read on the
+    // workers, a project of several damaged parts did not always fail with
+    // the first one's fault, and the workers gained little beside the
+    // per-part costs cut (65,536 small parts in 12.2 s against 11.5 s).
+    const PartThreads partThreads = PartThreads::one;
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
     const ProjectError documentsPassed = projectLimits::passed(ProjectError::Limit::documents, limits);
 
@@ -206,7 +211,7 @@ std::expected<Project, ProjectReadError> readArchive(
     sizes.reserve(entryCount);
     std::optional<PartReader> firstReader;
     {
-        EntryWork<SizedEntry> sizing(archive, source, threads, [&](SizedEntry& sized) {
+        EntryWork<SizedEntry> sizing(archive, source, partThreads, [&](SizedEntry& sized) {
             const size_t e = sizedEntries;
             const std::string& file = manifest.parts[firstPartOf[e]].file;
             if (sized.openFailure) {
@@ -263,7 +268,7 @@ std::expected<Project, ProjectReadError> readArchive(
     std::vector<std::optional<PixmoorPNG::Decoded>> decodedEntries(entryCount);
     size_t decodedCount = 0;
     {
-        EntryWork<DecodedEntry> decoding(archive, source, threads, [&](DecodedEntry& entry) {
+        EntryWork<DecodedEntry> decoding(archive, source, partThreads, [&](DecodedEntry& entry) {
             if (entry.error) {
                 refused = std::move(entry.error);
                 return false;
