@@ -18,6 +18,7 @@ namespace pixmoor::elided {
 namespace {
 
 const QChar ellipsis(0x2026);
+const QChar zeroWidthSpace(0x200B);
 // Where no screen is known: the widest screen a line is measured for.
 constexpr int fallbackRoom = 1920;
 
@@ -107,35 +108,60 @@ QString paragraph(const QFontMetrics& metrics, const QString& text, int width, i
     int64_t used = 0;
     bool quoted = false;
     QString result;
+    // Lays out one piece of a word, `shown` pixels wide; false once past the budget.
+    const auto place = [&](QString piece, int64_t shown) {
+        const int64_t lineLeft = width - used % width;
+        if (used > 0 && shown > lineLeft)
+            used += lineLeft;
+        used += shown;
+        if (used > budget) {
+            result += ellipsis;
+            return false;
+        }
+        // A name between curly quotation marks keeps to one line.
+        for (QChar& c : piece) {
+            if (c == QChar(0x201C))
+                quoted = true;
+            else if (c == QChar(0x201D))
+                quoted = false;
+            else if (quoted && c == QLatin1Char('-'))
+                c = QChar(0x2011);
+        }
+        result += piece;
+        return true;
+    };
     qsizetype at = 0;
     while (at < text.size()) {
         qsizetype end = at;
         while (end < text.size() && !text.at(end).isSpace())
             ++end;
         if (end > at) {
-            QString word = text.mid(at, std::min(end - at, qsizetype(width) + 2));
+            const QString word = text.mid(at, std::min(end - at, qsizetype(width) + 2));
             const int wordWidth = elided::width(metrics, word, width + 1);
-            if (wordWidth > width)
-                word = elided::text(metrics, text.mid(at, end - at), width);
-            const int64_t shown = std::min(wordWidth, width);
-            const int64_t lineLeft = width - used % width;
-            if (used > 0 && shown > lineLeft)
-                used += lineLeft;
-            used += shown;
-            if (used > budget) {
-                result += ellipsis;
-                return result;
+            if (wordWidth <= width) {
+                if (!place(word, wordWidth))
+                    return result;
+                at = end;
+                continue;
             }
-            // A name between curly quotation marks keeps to one line.
-            for (QChar& c : word) {
-                if (c == QChar(0x201C))
-                    quoted = true;
-                else if (c == QChar(0x201D))
-                    quoted = false;
-                else if (quoted && c == QLatin1Char('-'))
-                    c = QChar(0x2011);
+            // Wider than a line: a path goes on over the next lines, broken
+            // after its slashes (a zero-width space marks where it may
+            // break); whatever has no slash to break at is cut to a line.
+            for (qsizetype from = at; from < end;) {
+                const qsizetype slash = text.indexOf(QLatin1Char('/'), from);
+                const qsizetype pieceEnd = slash < 0 || slash >= end ? end : slash + 1;
+                QString piece = text.mid(from, std::min(pieceEnd - from, qsizetype(width) + 2));
+                int pieceWidth = elided::width(metrics, piece, width + 1);
+                if (pieceWidth > width) {
+                    piece = elided::text(metrics, text.mid(from, pieceEnd - from), width);
+                    pieceWidth = width;
+                }
+                if (from > at)
+                    result += zeroWidthSpace;
+                if (!place(piece, pieceWidth))
+                    return result;
+                from = pieceEnd;
             }
-            result += word;
             at = end;
             continue;
         }

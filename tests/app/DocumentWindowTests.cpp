@@ -1049,8 +1049,9 @@ TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
     window->findChild<QAction*>(QStringLiteral("Pixmoor Help"))->trigger();
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
     EXPECT_EQ(window->prompt()->text(), QStringLiteral("No program to show the Pixmoor manual was found."));
-    // The path is shown whole, on one line: its hyphens do not break.
-    EXPECT_EQ(window->prompt()->informativeText(),
+    // The path is shown whole, wherever the program stands: its hyphens do
+    // not break, and a path wider than a line breaks only after its slashes.
+    EXPECT_EQ(window->prompt()->informativeText().remove(QChar(0x200B)),
         QStringLiteral("Open “%1” in a web browser to read it.")
             .arg(manual->toLocalFile().replace(QLatin1Char('-'), QChar(0x2011))));
     EXPECT_TRUE(QFileInfo(manual->toLocalFile()).isFile());

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -96,7 +97,9 @@ TEST_P(ElidedParagraph, CutsLongWordsAndKeepsToItsLines)
     const QString shown = elided::paragraph(metrics, row.text, width, 4);
     EXPECT_TRUE(shown.contains(row.keeps)) << shown.left(200).toStdString();
     EXPECT_LE(shown.size(), row.longest);
-    for (const QString& word : shown.split(u' '))
+    // Words break at spaces, and a path also where a zero-width space marks it.
+    static const QRegularExpression breaks(QStringLiteral("[ \u200B]"));
+    for (const QString& word : shown.split(breaks))
         EXPECT_LE(metrics.horizontalAdvance(word), width) << word.left(40).toStdString();
 }
 
@@ -107,7 +110,15 @@ INSTANTIATE_TEST_SUITE_P(Alerts, ElidedParagraph,
             QStringLiteral("The map “WWW"), 400 },
         ParagraphCase { "manyWords", QStringLiteral("W ").repeated(1 << 19), QStringLiteral("W W W"), 1000 },
         ParagraphCase { "hyphenatedName", QStringLiteral("Save the document “proj-as.png”? A well-known file."),
-            QStringLiteral("“proj\u2011as.png”? A well-known file."), 60 }),
+            QStringLiteral("“proj\u2011as.png”? A well-known file."), 60 },
+        // Every character of a path wider than a line is kept, over several lines.
+        ParagraphCase { "longPath",
+            QStringLiteral("Open “/home/builder/a-long-folder-name-for-the-sources/pixmoor-checkout/build-asan/share/"
+                           "pixmoor/manual/index.html” in a web browser to read it."),
+            QStringLiteral("Open “/\u200Bhome/\u200Bbuilder/\u200Ba\u2011long\u2011folder\u2011name\u2011for\u2011the"
+                           "\u2011sources/\u200Bpixmoor\u2011checkout/\u200Bbuild\u2011asan/\u200Bshare/\u200Bpixmoor/"
+                           "\u200Bmanual/\u200Bindex.html” in a web browser to read it."),
+            200 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An alert with no window behind it stands at the centre of its screen.
