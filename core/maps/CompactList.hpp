@@ -279,22 +279,9 @@ public:
     {
         if (a.m_wide.has_value() == b.m_wide.has_value())
             return a.m_wide ? *a.m_wide == *b.m_wide : a.m_narrow == b.m_narrow;
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!(a[i] == b[i]))
-                return false;
-        return true;
+        return sameItems(a, b);
     }
-    friend bool operator==(const CompactList& a, const std::vector<T>& b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!(a[i] == b[i]))
-                return false;
-        return true;
-    }
+    friend bool operator==(const CompactList& a, const std::vector<T>& b) { return sameItems(a, b); }
 
     // Makes a list from elements as they arrive (a reader's), narrow until an
     // element does not fit, without holding them twice.
@@ -339,6 +326,17 @@ public:
     };
 
 private:
+    // Item by item, whatever each side holds them in.
+    template <class Other> static bool sameItems(const CompactList& a, const Other& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i]))
+                return false;
+        return true;
+    }
+
     // The elements move to the wide form, which every element fits.
     void widen()
     {
