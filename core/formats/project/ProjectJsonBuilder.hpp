@@ -4,6 +4,7 @@
 // counting what they cost against the reader's bounds.
 
 #include "document/Json.hpp"
+#include "formats/project/ManifestShape.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace pixmoor::projectJson::detail {
+
+namespace shape = manifestShape;
 
 // What a list gathered apart holds: a tile property's values, or a map
 // layer's cells or values.
@@ -42,7 +45,16 @@ public:
         , m_gather(keep == Keep::all)
         , m_firstPart(keep == Keep::firstPart)
         , m_result(result)
+        , m_next(shape == Shape::manifest ? shape::manifest : shape::map)
     {
+        using Limit = shape::Limit;
+        m_limits[size_t(Limit::partCount)] = { bounds.parts, Verdict::tooManyParts };
+        m_limits[size_t(Limit::mapCount)] = { bounds.maps, Verdict::tooManyMaps };
+        m_limits[size_t(Limit::propertyCount)] = { bounds.properties, Verdict::tooManyProperties };
+        m_limits[size_t(Limit::propertyValues)] = { bounds.values, Verdict::tooManyValues };
+        m_limits[size_t(Limit::metatileCount)] = { bounds.metatiles, Verdict::tooManyMetatiles };
+        m_limits[size_t(Limit::metatileEntries)] = { bounds.entries, Verdict::tooManyEntries };
+        m_limits[size_t(Limit::propertyChoices)] = { bounds.choices, Verdict::tooManyChoices };
     }
 
     Verdict verdict() const { return m_verdict; }
@@ -55,9 +67,7 @@ public:
     bool skipping() const { return m_skipNext || m_skipDepth > 0; }
     // Whether the object being read keeps only the keys the decoders know:
     // a key there longer than any of them is dropped with its value.
-    // (Such objects stand at odd depths: the root, a part or map, a tile
-    // property or metatile, a map layer.)
-    bool filtersKeys() const { return (m_depth & 1) == 1 && !skipping() && knownKeys().has_value(); }
+    bool filtersKeys() const { return !skipping() && filtering(); }
     // A value or key passed over under a key no decoder reads, at what it
     // would cost held: false once that passes the budget.
     bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
@@ -66,13 +76,12 @@ public:
     // Whether a key here is one no decoder reads: its value is dropped.
     bool drops(std::string_view key) const
     {
-        const auto keys = knownKeys();
-        return keys && std::find(keys->begin(), keys->end(), key) == keys->end();
+        return m_skipDepth == 0 && filtering() && shape::keyed(m_levels[m_levelCount - 1].node, key) == shape::none;
     }
     // The longest spelling the next string value may have, where `text` is
     // the longest of any: an entry's "file" is held to what a ZIP entry name
     // can be (escaped, six bytes a byte at most).
-    uint64_t longestValue(uint64_t text) const { return m_fileNext ? std::min(text, 6 * longestEntryName) : text; }
+    uint64_t longestValue(uint64_t text) const { return pathNext() ? std::min(text, 6 * longestEntryName) : text; }
 
     bool null() override
     {
@@ -109,7 +118,7 @@ public:
     {
         if (skipped())
             return true;
-        if (m_fileNext && value.size() > longestEntryName)
+        if (pathNext() && value.size() > longestEntryName)
             return refuse(Verdict::notJson);
         return element() && spend(valueCost + longPart(value)) && held(value) && put(std::move(value));
     }
@@ -123,25 +132,15 @@ public:
             return deeper();
         if (!expected(true))
             return false;
-        // A part or map: an object directly in the root's "parts" or "maps".
+        // An object in a counted list: a part or map, a tile property or
+        // metatile.
         bool quiet = false;
-        if (m_depth == 2 && m_list) {
-            if (m_list == &m_parts && ++m_parts > m_bounds.parts)
-                return refuse(Verdict::tooManyParts);
-            if (m_list == &m_maps && ++m_maps > m_bounds.maps)
-                return refuse(Verdict::tooManyMaps);
-            // Only the first part is kept for the programs that show it.
-            quiet = m_firstPart && m_parts > 1;
-        }
-        // A tile property or metatile: root, "parts", a part, "properties"
-        // or "metatiles", the object.
-        if (m_depth == 4) {
-            if (m_partList == PartList::properties && ++m_properties > m_bounds.properties)
-                return refuse(Verdict::tooManyProperties);
-            if (m_partList == PartList::metatiles && ++m_metatiles > m_bounds.metatiles)
-                return refuse(Verdict::tooManyMetatiles);
-        }
-        return element() && spend(valueCost) && open(nlohmann::json::object(), quiet);
+        if (m_counted != shape::Limit::none && !counts(m_counted))
+            return false;
+        // Only the first part is kept for the programs that show it.
+        if (m_next == shape::part)
+            quiet = m_firstPart && m_counts[size_t(shape::Limit::partCount)] > 1;
+        return element() && spend(valueCost) && open(nlohmann::json::object(), false, quiet);
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
@@ -150,14 +149,9 @@ public:
             return deeper();
         if (!expected(false))
             return false;
-        if (m_depth == 1)
-            m_list = m_shape != Shape::manifest ? nullptr
-                : m_key[1] == "parts"           ? &m_parts
-                : m_key[1] == "maps"            ? &m_maps
-                                                : nullptr;
-        // A tile property's values: root, "parts", a part, "properties", a
-        // property, "values".
-        const bool values = m_depth == 5 && m_partList == PartList::properties && m_key[5] == "values";
+        // A tile property's values.
+        const bool values
+            = m_next < shape::nodeCount && shape::nodes[m_next].gathered == shape::Gathered::propertyValues;
         if (!element() || !spend(valueCost))
             return false;
         if (values) {
@@ -172,24 +166,7 @@ public:
             }
             return startGathering(GatherKind::propertyValues);
         }
-        if (!open(nlohmann::json::array()))
-            return false;
-        // A metatile's entries or a tile property's choices: root, "parts",
-        // a part, "metatiles" or "properties", the object, the list.
-        if (m_depth == 6) {
-            if (m_partList == PartList::metatiles && m_key[5] == "entries")
-                m_counted = { &m_entries, m_bounds.entries, Verdict::tooManyEntries };
-            else if (m_partList == PartList::properties && m_key[5] == "choices")
-                m_counted = { &m_choices, m_bounds.choices, Verdict::tooManyChoices };
-            m_countDepth = m_counted.count ? m_depth : 0;
-        }
-        // A part's tile properties or metatiles: root, "parts", a part, the
-        // list.
-        if (m_depth == 4 && m_list == &m_parts)
-            m_partList = m_key[3] == "properties" ? PartList::properties
-                : m_key[3] == "metatiles"         ? PartList::metatiles
-                                                  : PartList::none;
-        return true;
+        return open(nlohmann::json::array(), true);
     }
     bool end_array() override
     {
@@ -204,27 +181,24 @@ public:
             m_scratch.clear();
             return true;
         }
-        if (m_depth == 2)
-            m_list = nullptr;
         return close();
     }
     bool key(string_t& value) override
     {
         if (m_skipDepth > 0)
             return true;
-        if (m_depth < int64_t(m_key.size()))
-            m_key[size_t(m_depth)] = value.size() <= shortString ? value : std::string();
-        m_fileNext = false;
-        if (!read(value)) {
+        m_next = m_levelCount == 0 ? shape::readWhole : shape::keyed(m_levels[m_levelCount - 1].node, value);
+        if (m_next == shape::none) {
             m_skipNext = true;
             return spend(keyCost);
         }
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
-        m_fileNext = m_depth == 3 && m_list && value == "file";
-        m_listNext
-            = m_shape == Shape::map && m_depth == 3 && m_key[1] == "layers" && (value == "cells" || value == "values");
-        m_quietNext = m_quietDepth == 0 && !keptOfFirstPart(value);
+        const shape::Node* row = m_next < shape::nodeCount ? &shape::nodes[m_next] : nullptr;
+        m_listNext = m_shape == Shape::map && row
+            && (row->gathered == shape::Gathered::cells || row->gathered == shape::Gathered::values);
+        // Where only the first part is kept, the rest is counted only.
+        m_quietNext = m_quietDepth == 0 && m_firstPart && row && !row->firstPart;
         if (building())
             m_slot = &m_stack.back()->operator[](value);
         return true;
@@ -238,7 +212,7 @@ public:
     bool listStarts()
     {
         m_listNext = false;
-        const bool tiles = m_key[3] == "cells";
+        const bool tiles = shape::nodes[m_next].gathered == shape::Gathered::cells;
         const uint64_t index = tiles ? m_result.cells.size() : m_result.layerValues.size();
         if (!spend(valueCost))
             return false;
@@ -291,87 +265,39 @@ private:
     // within (or for) a value only counted.
     bool building() const { return m_build && m_quietDepth == 0 && !m_quietNext; }
 
-    // Where only the first part is kept: the root's "format" and "parts",
-    // and a part's "name" and "file"; everything else is counted only.
-    bool keptOfFirstPart(const string_t& key) const
+    // Whether the object being read keeps only the keys its rows name.
+    bool filtering() const
     {
-        if (!m_firstPart || m_shape != Shape::manifest)
-            return true;
-        if (m_depth == 1)
-            return key == "format" || key == "parts";
-        if (m_depth == 3 && m_list == &m_parts)
-            return key == "name" || key == "file";
+        if (m_levelCount == 0 || m_gathering)
+            return false;
+        const Level& level = m_levels[m_levelCount - 1];
+        return !level.array && shape::filters(level.node);
+    }
+
+    // The next value is a part's or map's "file".
+    bool pathNext() const { return m_next < shape::nodeCount && shape::nodes[m_next].path; }
+
+    // One more element of a counted list, against the limit that bounds it.
+    bool counts(shape::Limit limit)
+    {
+        const Counted& bound = m_limits[size_t(limit)];
+        if (++m_counts[size_t(limit)] > bound.bound)
+            return refuse(bound.verdict);
         return true;
     }
 
-    // The keys the decoders read in the object being built, or none where
-    // they read it whole (a map's items) and every key is kept.
-    using Keys = std::span<const std::string_view>;
-    std::optional<Keys> knownKeys() const
-    {
-        static constexpr std::string_view root[] = { "format", "parts", "maps" };
-        static constexpr std::string_view part[] = { "name", "file", "properties", "metatiles" };
-        static constexpr std::string_view map[] = { "name", "file" };
-        static constexpr std::string_view property[] = { "name", "kind", "choices", "values" };
-        static constexpr std::string_view metatile[] = { "name", "width", "height", "entries" };
-        static constexpr std::string_view mapRoot[]
-            = { "name", "width", "height", "tilePart", "spritePart", "layers", "target", "tiles512", "tilemapColumns" };
-        static constexpr std::string_view layer[]
-            = { "name", "kind", "visible", "locked", "cells", "values", "items", "property", "source" };
-        if (m_shape == Shape::manifest) {
-            if (m_depth == 1)
-                return Keys(root);
-            if (m_depth == 3 && m_list == &m_parts)
-                return Keys(part);
-            if (m_depth == 3 && m_list == &m_maps)
-                return Keys(map);
-            if (m_depth == 5 && m_partList == PartList::properties)
-                return Keys(property);
-            if (m_depth == 5 && m_partList == PartList::metatiles)
-                return Keys(metatile);
-            return std::nullopt;
-        }
-        if (m_depth == 1)
-            return Keys(mapRoot);
-        if (m_depth == 3 && m_key[1] == "layers")
-            return Keys(layer);
-        return std::nullopt;
-    }
-
     // Whether a container may open here: in the manifest only where the
-    // decoders read one (the root object; its "parts" and "maps" lists of
-    // objects; a part's "properties" and "metatiles" lists of objects; a
-    // tile property's "choices" and "values" and a metatile's "entries"),
-    // so that what it holds is counted by the limits of those, not only by
-    // the budget. Anything else the decoders would refuse.
+    // decoders read one of its form (the root object, the lists of parts,
+    // maps, tile properties, metatiles, choices, values and entries, and the
+    // objects in the first four), so that what it holds is counted by the
+    // limits of those, not only by the budget. Anything else the decoders
+    // would refuse.
     bool expected(bool object)
     {
         if (m_shape != Shape::manifest)
             return true;
-        const auto key = [&](int64_t depth, std::string_view name) { return m_key[size_t(depth)] == name; };
-        bool fits = false;
-        switch (m_depth) {
-        case 0: fits = object; break;
-        case 1: fits = !object && (key(1, "parts") || key(1, "maps")); break;
-        case 2: fits = object && m_list != nullptr; break;
-        case 3: fits = !object && m_list == &m_parts && (key(3, "properties") || key(3, "metatiles")); break;
-        case 4: fits = object; break;
-        case 5:
-            fits = !object
-                && (m_partList == PartList::properties      ? key(5, "choices") || key(5, "values")
-                        : m_partList == PartList::metatiles ? key(5, "entries")
-                                                            : false);
-            break;
-        default: break;
-        }
-        return fits || refuse(Verdict::notJson);
-    }
-
-    // Whether a decoder reads the key in the object being built.
-    bool read(const string_t& key) const
-    {
-        const auto keys = knownKeys();
-        return !keys || std::find(keys->begin(), keys->end(), key) != keys->end();
+        const shape::Form form = m_next < shape::nodeCount ? shape::nodes[m_next].form : shape::Form::whole;
+        return (object ? form == shape::Form::object : form == shape::Form::list) || refuse(Verdict::notJson);
     }
 
     // A value under a key no decoder reads, or inside one, is dropped; a
@@ -401,18 +327,18 @@ private:
     // the manifest's root "format", refused as soon as it is newer than read.
     bool declared(int64_t value)
     {
-        if (m_depth != 1)
+        if (m_next >= shape::nodeCount)
             return true;
-        if (m_shape == Shape::map) {
-            if (m_key[1] == "width")
-                m_width = value;
-            else if (m_key[1] == "height")
-                m_height = value;
-            return true;
-        }
-        if (m_key[1] == "format" && value > m_bounds.newestFormat) {
-            m_format = value;
-            return refuse(Verdict::newerFormat);
+        switch (shape::nodes[m_next].declares) {
+        case shape::Declares::none: break;
+        case shape::Declares::width: m_width = value; break;
+        case shape::Declares::height: m_height = value; break;
+        case shape::Declares::format:
+            if (value > m_bounds.newestFormat) {
+                m_format = value;
+                return refuse(Verdict::newerFormat);
+            }
+            break;
         }
         return true;
     }
@@ -479,6 +405,24 @@ private:
         return true;
     }
 
+    // The container now innermost: what its elements stand for and count.
+    void enter()
+    {
+        m_counted = m_countedValue = shape::Limit::none;
+        if (m_levelCount == 0)
+            return;
+        const Level& level = m_levels[m_levelCount - 1];
+        if (!level.array) {
+            m_next = shape::readWhole; // until a key says
+            return;
+        }
+        m_next = shape::element(level.node);
+        if (m_next >= shape::nodeCount)
+            return;
+        const shape::Limit limit = shape::nodes[level.node].counted;
+        (shape::nodes[m_next].form == shape::Form::object ? m_counted : m_countedValue) = limit;
+    }
+
     bool refuse(Verdict verdict)
     {
         if (m_verdict == Verdict::fits)
@@ -513,24 +457,21 @@ private:
     }
 
     // Anything but an integer in a tile property's values is refused there;
-    // an element of a metatile's entries or a tile property's choices (root,
-    // "parts", a part, "metatiles" or "properties", the object, the list) is
-    // counted.
+    // an element of a counted list of values (a metatile's entries, a tile
+    // property's choices) is counted.
     [[gnu::always_inline]] bool element()
     {
         if (m_gathering)
             return refuse(Verdict::notJson);
-        if (m_countDepth != 0 && m_depth == m_countDepth && ++*m_counted.count > m_counted.bound)
-            return refuse(m_counted.verdict);
-        return true;
+        return m_countedValue == shape::Limit::none || counts(m_countedValue);
     }
 
     bool gather(int64_t value)
     {
         if (++m_gathered > uint64_t(TileProperty::maxPatterns))
             return refuse(Verdict::notJson);
-        if (++m_values > m_bounds.values)
-            return refuse(Verdict::tooManyValues);
+        if (!counts(shape::Limit::propertyValues))
+            return false;
         if (!spend(gatheredCost))
             return false;
         if (m_gather)
@@ -557,7 +498,6 @@ private:
 
     template <class Value> bool put(Value&& value)
     {
-        m_fileNext = false;
         if (building())
             place(std::forward<Value>(value));
         m_quietNext = false;
@@ -566,14 +506,13 @@ private:
 
     // A container opened; a `quiet` one, or one under a key only counted, is
     // followed to its end without being built.
-    bool open(nlohmann::json container, bool quiet = false)
+    bool open(nlohmann::json container, bool array, bool quiet = false)
     {
         if (m_depth >= json::maxNesting)
             return refuse(Verdict::tooDeep);
         ++m_depth;
-        m_fileNext = false;
-        if (m_depth < int64_t(m_key.size()))
-            m_key[size_t(m_depth)].clear();
+        m_levels[m_levelCount++] = { m_next, array };
+        enter();
         if (m_build && m_quietDepth == 0) {
             if (quiet || m_quietNext)
                 m_quietDepth = m_depth;
@@ -592,12 +531,8 @@ private:
             --m_depth;
             return true;
         }
-        if (m_depth == m_countDepth) {
-            m_countDepth = 0;
-            m_counted = {};
-        }
-        if (m_depth == 4)
-            m_partList = PartList::none;
+        --m_levelCount;
+        enter();
         if (m_build) {
             if (m_quietDepth == 0)
                 m_stack.pop_back();
@@ -617,9 +552,8 @@ private:
     Verdict m_verdict = Verdict::fits;
     uint64_t m_spent = 0;
     uint64_t m_text = 0;
-    // The next value is a part's or map's "file"; the next value, or the
-    // container being followed from this depth (0: none), is counted only.
-    bool m_fileNext = false;
+    // The next value, or the container being followed from this depth (0:
+    // none), is counted only.
     bool m_quietNext = false;
     int64_t m_quietDepth = 0;
     int64_t m_depth = 0;
@@ -627,28 +561,28 @@ private:
     // of the innermost object made.
     std::vector<nlohmann::json*> m_stack;
     nlohmann::json* m_slot = nullptr;
-    // The last short key read in each of the outer objects.
-    std::array<std::string, 6> m_key;
-    uint64_t* m_list = nullptr;
-    uint64_t m_parts = 0;
-    uint64_t m_maps = 0;
-    uint64_t m_properties = 0;
-    uint64_t m_values = 0;
-    uint64_t m_metatiles = 0;
-    uint64_t m_entries = 0;
-    uint64_t m_choices = 0;
-    // The list whose elements are counted (its depth, 0: none): a metatile's
-    // entries or a tile property's choices.
+    // The containers open but those dropped or gathered, outermost first:
+    // the node each stands for, and whether it is an array.
+    struct Level {
+        shape::Index node = shape::none;
+        bool array = false;
+    };
+    std::array<Level, size_t(json::maxNesting) + 1> m_levels {};
+    int64_t m_levelCount = 0;
+    // The node the next value stands for (shape::readWhole where the table
+    // does not go).
+    shape::Index m_next;
+    // The elements counted so far of each counted list, by limit, and the
+    // limit that counts an object or other value arriving in the innermost
+    // container.
     struct Counted {
-        uint64_t* count = nullptr;
-        uint64_t bound = 0;
+        uint64_t bound = UINT64_MAX;
         Verdict verdict = Verdict::fits;
     };
-    Counted m_counted;
-    int64_t m_countDepth = 0;
-    // The list of a part being read (at depth 4).
-    enum class PartList : uint8_t { none, properties, metatiles };
-    PartList m_partList = PartList::none;
+    std::array<Counted, shape::limitCount> m_limits {};
+    std::array<uint64_t, shape::limitCount> m_counts {};
+    shape::Limit m_counted = shape::Limit::none;
+    shape::Limit m_countedValue = shape::Limit::none;
     bool m_gathering = false;
     GatherKind m_gatherKind = GatherKind::propertyValues;
     uint64_t m_gathered = 0;
