@@ -4,7 +4,7 @@
 // counting what they cost against the reader's bounds.
 
 #include "document/Json.hpp"
-#include "formats/project/ManifestShape.hpp"
+#include "formats/project/ManifestShapeWalk.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
@@ -20,8 +20,6 @@
 #include <string>
 
 namespace pixmoor::projectJson::detail {
-
-namespace shape = manifestShape;
 
 // What a list gathered apart holds: a tile property's values, or a map
 // layer's cells or values.
@@ -45,16 +43,8 @@ public:
         , m_gather(keep == Keep::all)
         , m_firstPart(keep == Keep::firstPart)
         , m_result(result)
-        , m_next(shape == Shape::manifest ? shape::manifest : shape::map)
+        , m_walk(shape, bounds)
     {
-        using Limit = shape::Limit;
-        m_limits[size_t(Limit::partCount)] = { bounds.parts, Verdict::tooManyParts };
-        m_limits[size_t(Limit::mapCount)] = { bounds.maps, Verdict::tooManyMaps };
-        m_limits[size_t(Limit::propertyCount)] = { bounds.properties, Verdict::tooManyProperties };
-        m_limits[size_t(Limit::propertyValues)] = { bounds.values, Verdict::tooManyValues };
-        m_limits[size_t(Limit::metatileCount)] = { bounds.metatiles, Verdict::tooManyMetatiles };
-        m_limits[size_t(Limit::metatileEntries)] = { bounds.entries, Verdict::tooManyEntries };
-        m_limits[size_t(Limit::propertyChoices)] = { bounds.choices, Verdict::tooManyChoices };
     }
 
     Verdict verdict() const { return m_verdict; }
@@ -67,21 +57,21 @@ public:
     bool skipping() const { return m_skipNext || m_skipDepth > 0; }
     // Whether the object being read keeps only the keys the decoders know:
     // a key there longer than any of them is dropped with its value.
-    bool filtersKeys() const { return !skipping() && filtering(); }
+    bool filtersKeys() const { return !skipping() && !m_gathering && m_walk.filtering(); }
     // A value or key passed over under a key no decoder reads, at what it
     // would cost held: false once that passes the budget.
     bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
     bool passOver(uint64_t cost) { return spend(cost); }
     uint64_t budgetLeft() const { return m_spent < m_bounds.budget ? m_bounds.budget - m_spent : 0; }
     // Whether a key here is one no decoder reads: its value is dropped.
-    bool drops(std::string_view key) const
-    {
-        return m_skipDepth == 0 && filtering() && shape::keyed(m_levels[m_levelCount - 1].node, key) == shape::none;
-    }
+    bool drops(std::string_view key) const { return m_skipDepth == 0 && !m_gathering && m_walk.drops(key); }
     // The longest spelling the next string value may have, where `text` is
     // the longest of any: an entry's "file" is held to what a ZIP entry name
     // can be (escaped, six bytes a byte at most).
-    uint64_t longestValue(uint64_t text) const { return pathNext() ? std::min(text, 6 * longestEntryName) : text; }
+    uint64_t longestValue(uint64_t text) const
+    {
+        return m_walk.pathNext() ? std::min(text, 6 * longestEntryName) : text;
+    }
 
     bool null() override
     {
@@ -118,7 +108,7 @@ public:
     {
         if (skipped())
             return true;
-        if (pathNext() && value.size() > longestEntryName)
+        if (m_walk.pathNext() && value.size() > longestEntryName)
             return refuse(Verdict::notJson);
         return element() && spend(valueCost + longPart(value)) && held(value) && put(std::move(value));
     }
@@ -135,11 +125,11 @@ public:
         // An object in a counted list: a part or map, a tile property or
         // metatile.
         bool quiet = false;
-        if (m_counted != shape::Limit::none && !counts(m_counted))
+        if (m_walk.countedObject() != shape::Limit::none && !counts(m_walk.countedObject()))
             return false;
         // Only the first part is kept for the programs that show it.
-        if (m_next == shape::part)
-            quiet = m_firstPart && m_counts[size_t(shape::Limit::partCount)] > 1;
+        if (m_walk.next() == shape::part)
+            quiet = m_firstPart && m_walk.counted(shape::Limit::partCount) > 1;
         return element() && spend(valueCost) && open(nlohmann::json::object(), false, quiet);
     }
     bool end_object() override { return close(); }
@@ -150,8 +140,7 @@ public:
         if (!expected(false))
             return false;
         // A tile property's values.
-        const bool values
-            = m_next < shape::nodeCount && shape::nodes[m_next].gathered == shape::Gathered::propertyValues;
+        const bool values = m_walk.row() && m_walk.row()->gathered == shape::Gathered::propertyValues;
         if (!element() || !spend(valueCost))
             return false;
         if (values) {
@@ -187,14 +176,13 @@ public:
     {
         if (m_skipDepth > 0)
             return true;
-        m_next = m_levelCount == 0 ? shape::readWhole : shape::keyed(m_levels[m_levelCount - 1].node, value);
-        if (m_next == shape::none) {
+        if (!m_walk.key(value)) {
             m_skipNext = true;
             return spend(keyCost);
         }
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
-        const shape::Node* row = m_next < shape::nodeCount ? &shape::nodes[m_next] : nullptr;
+        const shape::Node* row = m_walk.row();
         m_listNext = m_shape == Shape::map && row
             && (row->gathered == shape::Gathered::cells || row->gathered == shape::Gathered::values);
         // Where only the first part is kept, the rest is counted only.
@@ -203,47 +191,17 @@ public:
             m_slot = &m_stack.back()->operator[](value);
         return true;
     }
-    // A map layer's cells or values come next (root, "layers", a layer, the
-    // key): the text reads the list and hands over its elements.
+    // A map layer's cells or values come next (the table's gathered lists of
+    // a map): the text reads the list and hands over its elements.
     bool listsNext() const { return m_listNext; }
     void listNotThere() { m_listNext = false; }
     // The list opens: gathered as it comes into the compact list the layer
-    // holds, which the layer's value stands for.
-    bool listStarts()
-    {
-        m_listNext = false;
-        const bool tiles = shape::nodes[m_next].gathered == shape::Gathered::cells;
-        const uint64_t index = tiles ? m_result.cells.size() : m_result.layerValues.size();
-        if (!spend(valueCost))
-            return false;
-        if (building()) {
-            if (tiles)
-                m_result.cells.emplace_back();
-            else
-                m_result.layerValues.emplace_back();
-            put(nlohmann::json::binary({}, index));
-        } else {
-            put(nlohmann::json::array());
-        }
-        m_cells = 0;
-        m_wideLayer = false;
-        return startGathering(tiles ? GatherKind::cells : GatherKind::values);
-    }
-    bool listElement(std::optional<int64_t> value) { return gatherCell(value); }
-    // The list closes; the 0 the parser then sees in its place is dropped.
-    bool listEnds()
-    {
-        m_gathering = false;
-        --m_depth;
-        if (building()) {
-            if (m_gatherKind == GatherKind::cells)
-                m_result.cells.back() = m_cellGrower.finish();
-            else
-                m_result.layerValues.back() = m_valueGrower.finish();
-        }
-        m_skipNext = true;
-        return true;
-    }
+    // holds, which the layer's value stands for; an element of it; the list
+    // closes, and the 0 the parser then sees in its place is dropped
+    // (ProjectJsonLayerLists.hpp).
+    bool listStarts();
+    bool listElement(std::optional<int64_t> value);
+    bool listEnds();
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
     {
@@ -265,25 +223,11 @@ private:
     // within (or for) a value only counted.
     bool building() const { return m_build && m_quietDepth == 0 && !m_quietNext; }
 
-    // Whether the object being read keeps only the keys its rows name.
-    bool filtering() const
-    {
-        if (m_levelCount == 0 || m_gathering)
-            return false;
-        const Level& level = m_levels[m_levelCount - 1];
-        return !level.array && shape::filters(level.node);
-    }
-
-    // The next value is a part's or map's "file".
-    bool pathNext() const { return m_next < shape::nodeCount && shape::nodes[m_next].path; }
-
     // One more element of a counted list, against the limit that bounds it.
     bool counts(shape::Limit limit)
     {
-        const Counted& bound = m_limits[size_t(limit)];
-        if (++m_counts[size_t(limit)] > bound.bound)
-            return refuse(bound.verdict);
-        return true;
+        const auto passed = m_walk.count(limit);
+        return !passed || refuse(*passed);
     }
 
     // Whether a container may open here: in the manifest only where the
@@ -296,7 +240,7 @@ private:
     {
         if (m_shape != Shape::manifest)
             return true;
-        const shape::Form form = m_next < shape::nodeCount ? shape::nodes[m_next].form : shape::Form::whole;
+        const shape::Form form = m_walk.row() ? m_walk.row()->form : shape::Form::whole;
         return (object ? form == shape::Form::object : form == shape::Form::list) || refuse(Verdict::notJson);
     }
 
@@ -327,9 +271,9 @@ private:
     // the manifest's root "format", refused as soon as it is newer than read.
     bool declared(int64_t value)
     {
-        if (m_next >= shape::nodeCount)
+        if (!m_walk.row())
             return true;
-        switch (shape::nodes[m_next].declares) {
+        switch (m_walk.row()->declares) {
         case shape::Declares::none: break;
         case shape::Declares::width: m_width = value; break;
         case shape::Declares::height: m_height = value; break;
@@ -343,19 +287,11 @@ private:
         return true;
     }
 
-    // The cells the map declares (its width and height where read before
-    // the list, otherwise the most any map holds).
-    uint64_t declaredCells() const
-    {
-        int64_t declared = ProjectMap::maxCells;
-        if (m_width && m_height) {
-            int64_t count = 0;
-            declared = *m_width < 1 || *m_height < 1 || __builtin_mul_overflow(*m_width, *m_height, &count)
-                ? 0
-                : std::min(count, ProjectMap::maxCells);
-        }
-        return uint64_t(declared);
-    }
+    // The cells the map declares; an element of a layer's cells or values;
+    // what the values would hold at least (ProjectJsonLayerLists.hpp).
+    uint64_t declaredCells() const;
+    bool gatherCell(std::optional<int64_t> value);
+    uint64_t needed() const;
 
     bool startGathering(GatherKind kind)
     {
@@ -366,61 +302,6 @@ private:
         m_gatherKind = kind;
         m_gathered = 0;
         return true;
-    }
-
-    // An element of a layer's cells or values, counted against the cells the
-    // map declares and held as the layer will hold it: each leaf of 64
-    // costs what it holds, 2 bytes an element until one does not fit them,
-    // when the leaves so far cost what they hold widened.
-    bool gatherCell(std::optional<int64_t> value)
-    {
-        if (++m_cells > declaredCells())
-            return refuse(Verdict::notJson);
-        const bool tiles = m_gatherKind == GatherKind::cells;
-        std::optional<TileEntry> entry;
-        if (tiles && value) {
-            const auto made = TileEntry::fromPacked(*value);
-            if (!made)
-                return refuse(Verdict::notJson);
-            entry = *made;
-        }
-        const bool fits = tiles ? MapCellCodec::narrow(entry).has_value() : MapValueCodec::narrow(value).has_value();
-        const uint64_t narrowLeaf = MapCellList::narrowLeafBytes;
-        const uint64_t wideLeaf = tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes;
-        const uint64_t leaves = (m_cells - 1 + MapCellList::leafSize - 1) / MapCellList::leafSize;
-        if (!fits && !m_wideLayer) {
-            m_wideLayer = true;
-            uint64_t more = 0;
-            if (__builtin_mul_overflow(leaves, wideLeaf - narrowLeaf, &more) || !spend(more))
-                return false;
-        }
-        if ((m_cells - 1) % MapCellList::leafSize == 0 && !spend(m_wideLayer ? wideLeaf : narrowLeaf))
-            return false;
-        if (building()) {
-            if (tiles)
-                m_cellGrower.push_back(entry);
-            else
-                m_valueGrower.push_back(value);
-        }
-        return true;
-    }
-
-    // The container now innermost: what its elements stand for and count.
-    void enter()
-    {
-        m_counted = m_countedValue = shape::Limit::none;
-        if (m_levelCount == 0)
-            return;
-        const Level& level = m_levels[m_levelCount - 1];
-        if (!level.array) {
-            m_next = shape::readWhole; // until a key says
-            return;
-        }
-        m_next = shape::element(level.node);
-        if (m_next >= shape::nodeCount)
-            return;
-        const shape::Limit limit = shape::nodes[level.node].counted;
-        (shape::nodes[m_next].form == shape::Form::object ? m_counted : m_countedValue) = limit;
     }
 
     bool refuse(Verdict verdict)
@@ -441,21 +322,6 @@ private:
         return true;
     }
 
-    // What the values would hold at least: what they hold now, and the rest
-    // of the layer list being gathered as the map declares it.
-    uint64_t needed() const
-    {
-        uint64_t total = m_spent;
-        if (m_gathering && m_gatherKind != GatherKind::propertyValues && declaredCells() > m_cells) {
-            const uint64_t leaf = m_wideLayer
-                ? (m_gatherKind == GatherKind::cells ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
-                : MapCellList::narrowLeafBytes;
-            const uint64_t rest = (declaredCells() - m_cells) / MapCellList::leafSize * leaf;
-            total = rest > UINT64_MAX - total ? UINT64_MAX : total + rest;
-        }
-        return total;
-    }
-
     // Anything but an integer in a tile property's values is refused there;
     // an element of a counted list of values (a metatile's entries, a tile
     // property's choices) is counted.
@@ -463,7 +329,7 @@ private:
     {
         if (m_gathering)
             return refuse(Verdict::notJson);
-        return m_countedValue == shape::Limit::none || counts(m_countedValue);
+        return m_walk.countedValue() == shape::Limit::none || counts(m_walk.countedValue());
     }
 
     bool gather(int64_t value)
@@ -511,8 +377,7 @@ private:
         if (m_depth >= json::maxNesting)
             return refuse(Verdict::tooDeep);
         ++m_depth;
-        m_levels[m_levelCount++] = { m_next, array };
-        enter();
+        m_walk.open(array);
         if (m_build && m_quietDepth == 0) {
             if (quiet || m_quietNext)
                 m_quietDepth = m_depth;
@@ -531,8 +396,7 @@ private:
             --m_depth;
             return true;
         }
-        --m_levelCount;
-        enter();
+        m_walk.close();
         if (m_build) {
             if (m_quietDepth == 0)
                 m_stack.pop_back();
@@ -561,28 +425,8 @@ private:
     // of the innermost object made.
     std::vector<nlohmann::json*> m_stack;
     nlohmann::json* m_slot = nullptr;
-    // The containers open but those dropped or gathered, outermost first:
-    // the node each stands for, and whether it is an array.
-    struct Level {
-        shape::Index node = shape::none;
-        bool array = false;
-    };
-    std::array<Level, size_t(json::maxNesting) + 1> m_levels {};
-    int64_t m_levelCount = 0;
-    // The node the next value stands for (shape::readWhole where the table
-    // does not go).
-    shape::Index m_next;
-    // The elements counted so far of each counted list, by limit, and the
-    // limit that counts an object or other value arriving in the innermost
-    // container.
-    struct Counted {
-        uint64_t bound = UINT64_MAX;
-        Verdict verdict = Verdict::fits;
-    };
-    std::array<Counted, shape::limitCount> m_limits {};
-    std::array<uint64_t, shape::limitCount> m_counts {};
-    shape::Limit m_counted = shape::Limit::none;
-    shape::Limit m_countedValue = shape::Limit::none;
+    // Where the values stand in the table of the file's shape.
+    ShapeWalk m_walk;
     bool m_gathering = false;
     GatherKind m_gatherKind = GatherKind::propertyValues;
     uint64_t m_gathered = 0;
@@ -608,3 +452,5 @@ private:
 };
 
 } // namespace pixmoor::projectJson::detail
+
+#include "formats/project/ProjectJsonLayerLists.hpp"
