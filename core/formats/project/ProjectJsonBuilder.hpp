@@ -4,6 +4,7 @@
 // counting what they cost against the reader's bounds.
 
 #include "document/Json.hpp"
+#include "formats/project/ManifestShapeWalk.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
@@ -42,6 +43,7 @@ public:
         , m_gather(keep == Keep::all)
         , m_firstPart(keep == Keep::firstPart)
         , m_result(result)
+        , m_walk(shape, bounds)
     {
     }
 
@@ -55,24 +57,21 @@ public:
     bool skipping() const { return m_skipNext || m_skipDepth > 0; }
     // Whether the object being read keeps only the keys the decoders know:
     // a key there longer than any of them is dropped with its value.
-    // (Such objects stand at odd depths: the root, a part or map, a tile
-    // property or metatile, a map layer.)
-    bool filtersKeys() const { return (m_depth & 1) == 1 && !skipping() && knownKeys().has_value(); }
+    bool filtersKeys() const { return !skipping() && !m_gathering && m_walk.filtering(); }
     // A value or key passed over under a key no decoder reads, at what it
     // would cost held: false once that passes the budget.
     bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
     bool passOver(uint64_t cost) { return spend(cost); }
     uint64_t budgetLeft() const { return m_spent < m_bounds.budget ? m_bounds.budget - m_spent : 0; }
     // Whether a key here is one no decoder reads: its value is dropped.
-    bool drops(std::string_view key) const
-    {
-        const auto keys = knownKeys();
-        return keys && std::find(keys->begin(), keys->end(), key) == keys->end();
-    }
+    bool drops(std::string_view key) const { return m_skipDepth == 0 && !m_gathering && m_walk.drops(key); }
     // The longest spelling the next string value may have, where `text` is
     // the longest of any: an entry's "file" is held to what a ZIP entry name
     // can be (escaped, six bytes a byte at most).
-    uint64_t longestValue(uint64_t text) const { return m_fileNext ? std::min(text, 6 * longestEntryName) : text; }
+    uint64_t longestValue(uint64_t text) const
+    {
+        return m_walk.pathNext() ? std::min(text, 6 * longestEntryName) : text;
+    }
 
     bool null() override
     {
@@ -109,7 +108,7 @@ public:
     {
         if (skipped())
             return true;
-        if (m_fileNext && value.size() > longestEntryName)
+        if (m_walk.pathNext() && value.size() > longestEntryName)
             return refuse(Verdict::notJson);
         return element() && spend(valueCost + longPart(value)) && held(value) && put(std::move(value));
     }
@@ -123,25 +122,15 @@ public:
             return deeper();
         if (!expected(true))
             return false;
-        // A part or map: an object directly in the root's "parts" or "maps".
+        // An object in a counted list: a part or map, a tile property or
+        // metatile.
         bool quiet = false;
-        if (m_depth == 2 && m_list) {
-            if (m_list == &m_parts && ++m_parts > m_bounds.parts)
-                return refuse(Verdict::tooManyParts);
-            if (m_list == &m_maps && ++m_maps > m_bounds.maps)
-                return refuse(Verdict::tooManyMaps);
-            // Only the first part is kept for the programs that show it.
-            quiet = m_firstPart && m_parts > 1;
-        }
-        // A tile property or metatile: root, "parts", a part, "properties"
-        // or "metatiles", the object.
-        if (m_depth == 4) {
-            if (m_partList == PartList::properties && ++m_properties > m_bounds.properties)
-                return refuse(Verdict::tooManyProperties);
-            if (m_partList == PartList::metatiles && ++m_metatiles > m_bounds.metatiles)
-                return refuse(Verdict::tooManyMetatiles);
-        }
-        return element() && spend(valueCost) && open(nlohmann::json::object(), quiet);
+        if (m_walk.countedObject() != shape::Limit::none && !counts(m_walk.countedObject()))
+            return false;
+        // Only the first part is kept for the programs that show it.
+        if (m_walk.next() == shape::part)
+            quiet = m_firstPart && m_walk.counted(shape::Limit::partCount) > 1;
+        return element() && spend(valueCost) && open(nlohmann::json::object(), false, quiet);
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
@@ -150,14 +139,8 @@ public:
             return deeper();
         if (!expected(false))
             return false;
-        if (m_depth == 1)
-            m_list = m_shape != Shape::manifest ? nullptr
-                : m_key[1] == "parts"           ? &m_parts
-                : m_key[1] == "maps"            ? &m_maps
-                                                : nullptr;
-        // A tile property's values: root, "parts", a part, "properties", a
-        // property, "values".
-        const bool values = m_depth == 5 && m_partList == PartList::properties && m_key[5] == "values";
+        // A tile property's values.
+        const bool values = m_walk.row() && m_walk.row()->gathered == shape::Gathered::propertyValues;
         if (!element() || !spend(valueCost))
             return false;
         if (values) {
@@ -172,24 +155,7 @@ public:
             }
             return startGathering(GatherKind::propertyValues);
         }
-        if (!open(nlohmann::json::array()))
-            return false;
-        // A metatile's entries or a tile property's choices: root, "parts",
-        // a part, "metatiles" or "properties", the object, the list.
-        if (m_depth == 6) {
-            if (m_partList == PartList::metatiles && m_key[5] == "entries")
-                m_counted = { &m_entries, m_bounds.entries, Verdict::tooManyEntries };
-            else if (m_partList == PartList::properties && m_key[5] == "choices")
-                m_counted = { &m_choices, m_bounds.choices, Verdict::tooManyChoices };
-            m_countDepth = m_counted.count ? m_depth : 0;
-        }
-        // A part's tile properties or metatiles: root, "parts", a part, the
-        // list.
-        if (m_depth == 4 && m_list == &m_parts)
-            m_partList = m_key[3] == "properties" ? PartList::properties
-                : m_key[3] == "metatiles"         ? PartList::metatiles
-                                                  : PartList::none;
-        return true;
+        return open(nlohmann::json::array(), true);
     }
     bool end_array() override
     {
@@ -204,72 +170,38 @@ public:
             m_scratch.clear();
             return true;
         }
-        if (m_depth == 2)
-            m_list = nullptr;
         return close();
     }
     bool key(string_t& value) override
     {
         if (m_skipDepth > 0)
             return true;
-        if (m_depth < int64_t(m_key.size()))
-            m_key[size_t(m_depth)] = value.size() <= shortString ? value : std::string();
-        m_fileNext = false;
-        if (!read(value)) {
+        if (!m_walk.key(value)) {
             m_skipNext = true;
             return spend(keyCost);
         }
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
-        m_fileNext = m_depth == 3 && m_list && value == "file";
-        m_listNext
-            = m_shape == Shape::map && m_depth == 3 && m_key[1] == "layers" && (value == "cells" || value == "values");
-        m_quietNext = m_quietDepth == 0 && !keptOfFirstPart(value);
+        const shape::Node* row = m_walk.row();
+        m_listNext = m_shape == Shape::map && row
+            && (row->gathered == shape::Gathered::cells || row->gathered == shape::Gathered::values);
+        // Where only the first part is kept, the rest is counted only.
+        m_quietNext = m_quietDepth == 0 && m_firstPart && row && !row->firstPart;
         if (building())
             m_slot = &m_stack.back()->operator[](value);
         return true;
     }
-    // A map layer's cells or values come next (root, "layers", a layer, the
-    // key): the text reads the list and hands over its elements.
+    // A map layer's cells or values come next (the table's gathered lists of
+    // a map): the text reads the list and hands over its elements.
     bool listsNext() const { return m_listNext; }
     void listNotThere() { m_listNext = false; }
     // The list opens: gathered as it comes into the compact list the layer
-    // holds, which the layer's value stands for.
-    bool listStarts()
-    {
-        m_listNext = false;
-        const bool tiles = m_key[3] == "cells";
-        const uint64_t index = tiles ? m_result.cells.size() : m_result.layerValues.size();
-        if (!spend(valueCost))
-            return false;
-        if (building()) {
-            if (tiles)
-                m_result.cells.emplace_back();
-            else
-                m_result.layerValues.emplace_back();
-            put(nlohmann::json::binary({}, index));
-        } else {
-            put(nlohmann::json::array());
-        }
-        m_cells = 0;
-        m_wideLayer = false;
-        return startGathering(tiles ? GatherKind::cells : GatherKind::values);
-    }
-    bool listElement(std::optional<int64_t> value) { return gatherCell(value); }
-    // The list closes; the 0 the parser then sees in its place is dropped.
-    bool listEnds()
-    {
-        m_gathering = false;
-        --m_depth;
-        if (building()) {
-            if (m_gatherKind == GatherKind::cells)
-                m_result.cells.back() = m_cellGrower.finish();
-            else
-                m_result.layerValues.back() = m_valueGrower.finish();
-        }
-        m_skipNext = true;
-        return true;
-    }
+    // holds, which the layer's value stands for; an element of it; the list
+    // closes, and the 0 the parser then sees in its place is dropped
+    // (ProjectJsonLayerLists.hpp).
+    bool listStarts();
+    bool listElement(std::optional<int64_t> value);
+    bool listEnds();
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
     {
@@ -291,87 +223,25 @@ private:
     // within (or for) a value only counted.
     bool building() const { return m_build && m_quietDepth == 0 && !m_quietNext; }
 
-    // Where only the first part is kept: the root's "format" and "parts",
-    // and a part's "name" and "file"; everything else is counted only.
-    bool keptOfFirstPart(const string_t& key) const
+    // One more element of a counted list, against the limit that bounds it.
+    bool counts(shape::Limit limit)
     {
-        if (!m_firstPart || m_shape != Shape::manifest)
-            return true;
-        if (m_depth == 1)
-            return key == "format" || key == "parts";
-        if (m_depth == 3 && m_list == &m_parts)
-            return key == "name" || key == "file";
-        return true;
-    }
-
-    // The keys the decoders read in the object being built, or none where
-    // they read it whole (a map's items) and every key is kept.
-    using Keys = std::span<const std::string_view>;
-    std::optional<Keys> knownKeys() const
-    {
-        static constexpr std::string_view root[] = { "format", "parts", "maps" };
-        static constexpr std::string_view part[] = { "name", "file", "properties", "metatiles" };
-        static constexpr std::string_view map[] = { "name", "file" };
-        static constexpr std::string_view property[] = { "name", "kind", "choices", "values" };
-        static constexpr std::string_view metatile[] = { "name", "width", "height", "entries" };
-        static constexpr std::string_view mapRoot[]
-            = { "name", "width", "height", "tilePart", "spritePart", "layers", "target", "tiles512", "tilemapColumns" };
-        static constexpr std::string_view layer[]
-            = { "name", "kind", "visible", "locked", "cells", "values", "items", "property", "source" };
-        if (m_shape == Shape::manifest) {
-            if (m_depth == 1)
-                return Keys(root);
-            if (m_depth == 3 && m_list == &m_parts)
-                return Keys(part);
-            if (m_depth == 3 && m_list == &m_maps)
-                return Keys(map);
-            if (m_depth == 5 && m_partList == PartList::properties)
-                return Keys(property);
-            if (m_depth == 5 && m_partList == PartList::metatiles)
-                return Keys(metatile);
-            return std::nullopt;
-        }
-        if (m_depth == 1)
-            return Keys(mapRoot);
-        if (m_depth == 3 && m_key[1] == "layers")
-            return Keys(layer);
-        return std::nullopt;
+        const auto passed = m_walk.count(limit);
+        return !passed || refuse(*passed);
     }
 
     // Whether a container may open here: in the manifest only where the
-    // decoders read one (the root object; its "parts" and "maps" lists of
-    // objects; a part's "properties" and "metatiles" lists of objects; a
-    // tile property's "choices" and "values" and a metatile's "entries"),
-    // so that what it holds is counted by the limits of those, not only by
-    // the budget. Anything else the decoders would refuse.
+    // decoders read one of its form (the root object, the lists of parts,
+    // maps, tile properties, metatiles, choices, values and entries, and the
+    // objects in the first four), so that what it holds is counted by the
+    // limits of those, not only by the budget. Anything else the decoders
+    // would refuse.
     bool expected(bool object)
     {
         if (m_shape != Shape::manifest)
             return true;
-        const auto key = [&](int64_t depth, std::string_view name) { return m_key[size_t(depth)] == name; };
-        bool fits = false;
-        switch (m_depth) {
-        case 0: fits = object; break;
-        case 1: fits = !object && (key(1, "parts") || key(1, "maps")); break;
-        case 2: fits = object && m_list != nullptr; break;
-        case 3: fits = !object && m_list == &m_parts && (key(3, "properties") || key(3, "metatiles")); break;
-        case 4: fits = object; break;
-        case 5:
-            fits = !object
-                && (m_partList == PartList::properties      ? key(5, "choices") || key(5, "values")
-                        : m_partList == PartList::metatiles ? key(5, "entries")
-                                                            : false);
-            break;
-        default: break;
-        }
-        return fits || refuse(Verdict::notJson);
-    }
-
-    // Whether a decoder reads the key in the object being built.
-    bool read(const string_t& key) const
-    {
-        const auto keys = knownKeys();
-        return !keys || std::find(keys->begin(), keys->end(), key) != keys->end();
+        const shape::Form form = m_walk.row() ? m_walk.row()->form : shape::Form::whole;
+        return (object ? form == shape::Form::object : form == shape::Form::list) || refuse(Verdict::notJson);
     }
 
     // A value under a key no decoder reads, or inside one, is dropped; a
@@ -401,35 +271,27 @@ private:
     // the manifest's root "format", refused as soon as it is newer than read.
     bool declared(int64_t value)
     {
-        if (m_depth != 1)
+        if (!m_walk.row())
             return true;
-        if (m_shape == Shape::map) {
-            if (m_key[1] == "width")
-                m_width = value;
-            else if (m_key[1] == "height")
-                m_height = value;
-            return true;
-        }
-        if (m_key[1] == "format" && value > m_bounds.newestFormat) {
-            m_format = value;
-            return refuse(Verdict::newerFormat);
+        switch (m_walk.row()->declares) {
+        case shape::Declares::none: break;
+        case shape::Declares::width: m_width = value; break;
+        case shape::Declares::height: m_height = value; break;
+        case shape::Declares::format:
+            if (value > m_bounds.newestFormat) {
+                m_format = value;
+                return refuse(Verdict::newerFormat);
+            }
+            break;
         }
         return true;
     }
 
-    // The cells the map declares (its width and height where read before
-    // the list, otherwise the most any map holds).
-    uint64_t declaredCells() const
-    {
-        int64_t declared = ProjectMap::maxCells;
-        if (m_width && m_height) {
-            int64_t count = 0;
-            declared = *m_width < 1 || *m_height < 1 || __builtin_mul_overflow(*m_width, *m_height, &count)
-                ? 0
-                : std::min(count, ProjectMap::maxCells);
-        }
-        return uint64_t(declared);
-    }
+    // The cells the map declares; an element of a layer's cells or values;
+    // what the values would hold at least (ProjectJsonLayerLists.hpp).
+    uint64_t declaredCells() const;
+    bool gatherCell(std::optional<int64_t> value);
+    uint64_t needed() const;
 
     bool startGathering(GatherKind kind)
     {
@@ -439,43 +301,6 @@ private:
         m_gathering = true;
         m_gatherKind = kind;
         m_gathered = 0;
-        return true;
-    }
-
-    // An element of a layer's cells or values, counted against the cells the
-    // map declares and held as the layer will hold it: each leaf of 64
-    // costs what it holds, 2 bytes an element until one does not fit them,
-    // when the leaves so far cost what they hold widened.
-    bool gatherCell(std::optional<int64_t> value)
-    {
-        if (++m_cells > declaredCells())
-            return refuse(Verdict::notJson);
-        const bool tiles = m_gatherKind == GatherKind::cells;
-        std::optional<TileEntry> entry;
-        if (tiles && value) {
-            const auto made = TileEntry::fromPacked(*value);
-            if (!made)
-                return refuse(Verdict::notJson);
-            entry = *made;
-        }
-        const bool fits = tiles ? MapCellCodec::narrow(entry).has_value() : MapValueCodec::narrow(value).has_value();
-        const uint64_t narrowLeaf = MapCellList::narrowLeafBytes;
-        const uint64_t wideLeaf = tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes;
-        const uint64_t leaves = (m_cells - 1 + MapCellList::leafSize - 1) / MapCellList::leafSize;
-        if (!fits && !m_wideLayer) {
-            m_wideLayer = true;
-            uint64_t more = 0;
-            if (__builtin_mul_overflow(leaves, wideLeaf - narrowLeaf, &more) || !spend(more))
-                return false;
-        }
-        if ((m_cells - 1) % MapCellList::leafSize == 0 && !spend(m_wideLayer ? wideLeaf : narrowLeaf))
-            return false;
-        if (building()) {
-            if (tiles)
-                m_cellGrower.push_back(entry);
-            else
-                m_valueGrower.push_back(value);
-        }
         return true;
     }
 
@@ -497,40 +322,22 @@ private:
         return true;
     }
 
-    // What the values would hold at least: what they hold now, and the rest
-    // of the layer list being gathered as the map declares it.
-    uint64_t needed() const
-    {
-        uint64_t total = m_spent;
-        if (m_gathering && m_gatherKind != GatherKind::propertyValues && declaredCells() > m_cells) {
-            const uint64_t leaf = m_wideLayer
-                ? (m_gatherKind == GatherKind::cells ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
-                : MapCellList::narrowLeafBytes;
-            const uint64_t rest = (declaredCells() - m_cells) / MapCellList::leafSize * leaf;
-            total = rest > UINT64_MAX - total ? UINT64_MAX : total + rest;
-        }
-        return total;
-    }
-
     // Anything but an integer in a tile property's values is refused there;
-    // an element of a metatile's entries or a tile property's choices (root,
-    // "parts", a part, "metatiles" or "properties", the object, the list) is
-    // counted.
+    // an element of a counted list of values (a metatile's entries, a tile
+    // property's choices) is counted.
     [[gnu::always_inline]] bool element()
     {
         if (m_gathering)
             return refuse(Verdict::notJson);
-        if (m_countDepth != 0 && m_depth == m_countDepth && ++*m_counted.count > m_counted.bound)
-            return refuse(m_counted.verdict);
-        return true;
+        return m_walk.countedValue() == shape::Limit::none || counts(m_walk.countedValue());
     }
 
     bool gather(int64_t value)
     {
         if (++m_gathered > uint64_t(TileProperty::maxPatterns))
             return refuse(Verdict::notJson);
-        if (++m_values > m_bounds.values)
-            return refuse(Verdict::tooManyValues);
+        if (!counts(shape::Limit::propertyValues))
+            return false;
         if (!spend(gatheredCost))
             return false;
         if (m_gather)
@@ -557,7 +364,6 @@ private:
 
     template <class Value> bool put(Value&& value)
     {
-        m_fileNext = false;
         if (building())
             place(std::forward<Value>(value));
         m_quietNext = false;
@@ -566,14 +372,12 @@ private:
 
     // A container opened; a `quiet` one, or one under a key only counted, is
     // followed to its end without being built.
-    bool open(nlohmann::json container, bool quiet = false)
+    bool open(nlohmann::json container, bool array, bool quiet = false)
     {
         if (m_depth >= json::maxNesting)
             return refuse(Verdict::tooDeep);
         ++m_depth;
-        m_fileNext = false;
-        if (m_depth < int64_t(m_key.size()))
-            m_key[size_t(m_depth)].clear();
+        m_walk.open(array);
         if (m_build && m_quietDepth == 0) {
             if (quiet || m_quietNext)
                 m_quietDepth = m_depth;
@@ -592,12 +396,7 @@ private:
             --m_depth;
             return true;
         }
-        if (m_depth == m_countDepth) {
-            m_countDepth = 0;
-            m_counted = {};
-        }
-        if (m_depth == 4)
-            m_partList = PartList::none;
+        m_walk.close();
         if (m_build) {
             if (m_quietDepth == 0)
                 m_stack.pop_back();
@@ -617,9 +416,8 @@ private:
     Verdict m_verdict = Verdict::fits;
     uint64_t m_spent = 0;
     uint64_t m_text = 0;
-    // The next value is a part's or map's "file"; the next value, or the
-    // container being followed from this depth (0: none), is counted only.
-    bool m_fileNext = false;
+    // The next value, or the container being followed from this depth (0:
+    // none), is counted only.
     bool m_quietNext = false;
     int64_t m_quietDepth = 0;
     int64_t m_depth = 0;
@@ -627,28 +425,8 @@ private:
     // of the innermost object made.
     std::vector<nlohmann::json*> m_stack;
     nlohmann::json* m_slot = nullptr;
-    // The last short key read in each of the outer objects.
-    std::array<std::string, 6> m_key;
-    uint64_t* m_list = nullptr;
-    uint64_t m_parts = 0;
-    uint64_t m_maps = 0;
-    uint64_t m_properties = 0;
-    uint64_t m_values = 0;
-    uint64_t m_metatiles = 0;
-    uint64_t m_entries = 0;
-    uint64_t m_choices = 0;
-    // The list whose elements are counted (its depth, 0: none): a metatile's
-    // entries or a tile property's choices.
-    struct Counted {
-        uint64_t* count = nullptr;
-        uint64_t bound = 0;
-        Verdict verdict = Verdict::fits;
-    };
-    Counted m_counted;
-    int64_t m_countDepth = 0;
-    // The list of a part being read (at depth 4).
-    enum class PartList : uint8_t { none, properties, metatiles };
-    PartList m_partList = PartList::none;
+    // Where the values stand in the table of the file's shape.
+    ShapeWalk m_walk;
     bool m_gathering = false;
     GatherKind m_gatherKind = GatherKind::propertyValues;
     uint64_t m_gathered = 0;
@@ -674,3 +452,5 @@ private:
 };
 
 } // namespace pixmoor::projectJson::detail
+
+#include "formats/project/ProjectJsonLayerLists.hpp"

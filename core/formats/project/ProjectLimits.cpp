@@ -1,8 +1,10 @@
 #include "formats/project/ProjectLimits.hpp"
 
 #include "document/Json.hpp"
+#include "formats/project/ManifestShape.hpp"
 #include "formats/project/ProjectManifest.hpp"
 
+#include <array>
 #include <functional>
 
 namespace pixmoor::projectLimits {
@@ -72,30 +74,57 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     return malformed;
 }
 
+namespace {
+
+namespace shape = manifestShape;
+
+// What the counted lists under `node` hold of `owner`, added by limit.
+using Counts = std::array<uint64_t, shape::limitCount>;
+void addCounts(shape::Index node, const void* owner, Counts& counts)
+{
+    const shape::Children rows = shape::children[node];
+    for (shape::Index i = rows.first; i < rows.first + rows.count; ++i) {
+        const shape::Node& row = shape::nodes[i];
+        if (row.counted != shape::Limit::none && row.count)
+            counts[size_t(row.counted)] += row.count(owner);
+        if (row.elements && shape::filters(shape::element(i)))
+            row.elements(owner, [&](const void* element) { addCounts(shape::element(i), element, counts); });
+    }
+}
+
+// What a part's lists hold, the part given as its lists.
+template <class Element> void addList(shape::Index list, std::span<const Element> elements, Counts& counts)
+{
+    counts[size_t(shape::nodes[list].counted)] += elements.size();
+    for (const Element& element : elements)
+        addCounts(shape::element(list), &element, counts);
+}
+
+} // namespace
+
 PropertyTotals propertyTotals(
     const Project& project, int64_t part, std::span<const TileProperty> properties, std::span<const Metatile> metatiles)
 {
-    PropertyTotals totals;
-    auto add = [&](std::span<const TileProperty> list, std::span<const Metatile> tiles) {
-        totals.properties += list.size();
-        for (const TileProperty& property : list) {
-            totals.values += property.values.size();
-            totals.choices += property.choices.size();
-        }
-        totals.metatiles += tiles.size();
-        for (const Metatile& metatile : tiles)
-            totals.entries += metatile.entries.size();
+    Counts counts {};
+    const auto given = [&] {
+        addList(shape::properties, properties, counts);
+        addList(shape::metatiles, metatiles, counts);
     };
     const auto& parts = project.parts();
     for (size_t i = 0; i < parts.size(); ++i) {
         if (int64_t(i) == part)
-            add(properties, metatiles);
+            given();
         else
-            add(parts[i].properties, parts[i].metatiles);
+            addCounts(shape::part, &parts[i], counts);
     }
     if (part >= int64_t(parts.size()))
-        add(properties, metatiles);
-    return totals;
+        given();
+    using Limit = ProjectError::Limit;
+    return { .properties = counts[size_t(Limit::propertyCount)],
+        .values = counts[size_t(Limit::propertyValues)],
+        .choices = counts[size_t(Limit::propertyChoices)],
+        .metatiles = counts[size_t(Limit::metatileCount)],
+        .entries = counts[size_t(Limit::metatileEntries)] };
 }
 
 std::optional<ProjectError> propertiesPassed(const Project& project, const ProjectFileLimits& limits, int64_t part,
@@ -188,73 +217,104 @@ uint64_t longBytes(std::string_view text)
 
 using TextVisit = std::function<void(std::string_view text, bool path)>;
 
-void visitLayerTexts(const MapLayer& layer, const TextVisit& visit)
-{
-    visit(layer.name, false);
-    visit(layer.kind.rawValue(), false);
-    if (layer.property)
-        visit(*layer.property, false);
-    if (layer.source)
-        visit(*layer.source, false);
-    if (layer.items)
-        for (const MapItem& item : *layer.items) {
-            visit(item.name, false);
-            visit(item.type, false);
-            for (const auto& [key, value] : item.properties) {
-                visit(key, false);
-                visit(value, false);
-            }
-        }
-}
+// Every string the writer writes of the project with `change` made, as the
+// table of its shape says which count, but the JSON forms' own keys and the
+// strings no longer than the short ones that never count (a tile property's
+// kind and the like are visited all the same); the entries' paths marked.
+class TextWalk {
+public:
+    TextWalk(const Project& project, const Naming& change, const TextVisit& visit)
+        : m_project(project)
+        , m_change(change)
+        , m_visit(visit)
+        , m_renamesPart(change.part >= 0 && size_t(change.part) < project.parts().size())
+        , m_renamedFrom(m_renamesPart ? std::string_view(project.parts()[size_t(change.part)].name) : "")
+    {
+    }
 
-// Every string the writer writes of the project with `change` made, but the
-// JSON forms' own keys and the strings no longer than the short ones that
-// never count (a tile property's kind and the like are visited all the same);
-// the entries' paths marked.
+    void run()
+    {
+        object(shape::manifest, &m_project);
+        if (m_change.addedPart)
+            object(shape::part, m_change.addedPart);
+        if (m_change.addedMap) {
+            object(shape::mapEntry, m_change.addedMap);
+            object(shape::map, m_change.addedMap);
+        }
+    }
+
+private:
+    // The strings of the object `node` stands for, `owner` holding them.
+    void object(shape::Index node, const void* owner)
+    {
+        const shape::Children rows = shape::children[node];
+        for (shape::Index i = rows.first; i < rows.first + rows.count; ++i) {
+            const shape::Node& row = shape::nodes[i];
+            switch (row.text) {
+            case shape::Text::none: break;
+            case shape::Text::field: row.strings(owner, [&](std::string_view text) { m_visit(text, false); }); break;
+            case shape::Text::name: m_visit(name(node, owner), false); break;
+            case shape::Text::path: m_visit(path(node, owner), true); break;
+            case shape::Text::partName:
+                row.strings(owner, [&](std::string_view text) { m_visit(partName(text), false); });
+                break;
+            }
+            if (row.elements && shape::filters(shape::element(i)))
+                row.elements(owner, [&](const void* element) { this->element(shape::element(i), element); });
+        }
+    }
+
+    // An element of a list: a map entry names the map's own text too.
+    void element(shape::Index node, const void* owner)
+    {
+        object(node, owner);
+        if (node == shape::mapEntry)
+            object(shape::map, owner);
+    }
+
+    // The name of a part or map, as the change leaves it.
+    std::string_view name(shape::Index node, const void* owner) const
+    {
+        const auto& parts = m_project.parts();
+        const auto& maps = m_project.maps();
+        if (node == shape::part) {
+            const auto* part = static_cast<const ProjectPart*>(owner);
+            const bool changed = !parts.empty() && part >= parts.data() && part < parts.data() + parts.size()
+                && part - parts.data() == m_change.part;
+            return changed ? m_change.name : std::string_view(part->name);
+        }
+        const auto* map = static_cast<const ProjectMap*>(owner);
+        const bool changed = !maps.empty() && map >= maps.data() && map < maps.data() + maps.size()
+            && map - maps.data() == m_change.map;
+        return changed ? m_change.name : std::string_view(map->name);
+    }
+
+    // A part's or map's entry path, given out as the writer gives it out.
+    std::string path(shape::Index node, const void* owner)
+    {
+        if (node == shape::part)
+            return m_paths.path(
+                projectEntries::folder(static_cast<const ProjectPart*>(owner)->kind()), name(node, owner), "png");
+        return m_paths.path(projectEntries::mapFolder, name(node, owner), "json");
+    }
+
+    // A map's part: maps that use a renamed part follow it.
+    std::string_view partName(std::string_view name) const
+    {
+        return m_renamesPart && name == m_renamedFrom ? m_change.name : name;
+    }
+
+    const Project& m_project;
+    const Naming& m_change;
+    const TextVisit& m_visit;
+    bool m_renamesPart;
+    std::string_view m_renamedFrom;
+    projectEntries::PathTable m_paths;
+};
+
 void visitTexts(const Project& project, const Naming& change, const TextVisit& visit)
 {
-    const auto& parts = project.parts();
-    const auto& maps = project.maps();
-    const bool renamesPart = change.part >= 0 && size_t(change.part) < parts.size();
-    const std::string_view renamedFrom = renamesPart ? std::string_view(parts[size_t(change.part)].name) : "";
-    const auto partName = [&](const std::string& name) {
-        return renamesPart && name == renamedFrom ? change.name : std::string_view(name);
-    };
-    projectEntries::PathTable paths;
-    const auto visitPart = [&](const ProjectPart& part, std::string_view name) {
-        visit(name, false);
-        visit(paths.path(projectEntries::folder(part.kind()), name, "png"), true);
-        for (const TileProperty& property : part.properties) {
-            visit(property.name, false);
-            visit(property.kind.rawValue(), false);
-            for (const std::string& choice : property.choices)
-                visit(choice, false);
-        }
-        for (const Metatile& metatile : part.metatiles)
-            visit(metatile.name, false);
-    };
-    for (size_t i = 0; i < parts.size(); ++i)
-        visitPart(parts[i], int64_t(i) == change.part ? change.name : std::string_view(parts[i].name));
-    if (change.addedPart)
-        visitPart(*change.addedPart, change.addedPart->name);
-    const auto visitMap = [&](const ProjectMap& map, std::string_view name) {
-        // The manifest's entry, then the map's own text, which names it too.
-        visit(name, false);
-        visit(paths.path(projectEntries::mapFolder, name, "json"), true);
-        visit(name, false);
-        if (map.tilePart)
-            visit(partName(*map.tilePart), false);
-        if (map.spritePart)
-            visit(partName(*map.spritePart), false);
-        if (map.target)
-            visit(map.target->rawValue(), false);
-        for (const MapLayer& layer : map.layers)
-            visitLayerTexts(layer, visit);
-    };
-    for (size_t i = 0; i < maps.size(); ++i)
-        visitMap(maps[i], int64_t(i) == change.map ? change.name : std::string_view(maps[i].name));
-    if (change.addedMap)
-        visitMap(*change.addedMap, change.addedMap->name);
+    TextWalk(project, change, visit).run();
 }
 
 } // namespace
