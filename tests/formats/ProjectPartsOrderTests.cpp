@@ -1,7 +1,9 @@
 // A project of many parts is written and read on every core: what comes back,
 // and which part a damaged file's error names, is what one thread gives.
 
+#include "document/WorkerPool.hpp"
 #include "formats/png/PixmoorPNG.hpp"
+#include "formats/project/OrderedWork.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/streams/ByteOutput.hpp"
 #include "formats/zip/ZipReader.hpp"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -158,7 +161,7 @@ TEST_P(DamagedParts, NameTheFirstDamagedPartInTheFilesOrderEveryTime)
     const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
     ASSERT_FALSE(single.has_value());
     EXPECT_EQ(single.error(), alone.error());
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < 8; ++run) {
         const auto pooled = Project::decoded(file, "ignored", {}, PartThreads::pool);
         ASSERT_FALSE(pooled.has_value());
         EXPECT_EQ(pooled.error(), alone.error()) << "run " << run;
@@ -177,3 +180,71 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedParts,
         // A large part read on the calling thread before a small damaged one.
         Damage { "LargePartBeforeADamagedSmallOne", { { largeEvery, junk() } } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectPartsOrder, NothingIsTakenAfterTheTakerSaidStop)
+{
+    // Item 0 ends only after item 1 has run, so that when item 0's result
+    // stops the work, item 1's (which would stop it too) is already there.
+    WorkerPool pool(2);
+    std::promise<void> secondRan;
+    std::shared_future<void> second = secondRan.get_future().share();
+    std::vector<int> taken;
+    OrderedWork<int> work(&pool, 2, UINT64_MAX, [&](int& result) {
+        taken.push_back(result);
+        return false;
+    });
+    ASSERT_TRUE(work.add(
+        [second] {
+            second.wait();
+            return 0;
+        },
+        1));
+    ASSERT_TRUE(work.add(
+        [&secondRan] {
+            secondRan.set_value();
+            return 1;
+        },
+        1));
+    // Two in flight: adding a third takes item 0 first, which says stop.
+    EXPECT_FALSE(work.add([] { return 2; }, 1));
+    EXPECT_FALSE(work.finish());
+    EXPECT_FALSE(work.finish());
+    EXPECT_EQ(taken, std::vector<int> { 0 });
+}
+
+TEST(ProjectPartsOrder, ManySmallDamagedPartsNameTheFirstEveryTime)
+{
+    // Tiny parts, several damaged in different ways far apart, so that the
+    // workers have decoded later damaged parts by the time the first one is
+    // taken: its image data damaged (found only once decoded), then one that
+    // is no picture (which ends the sizing before any is decoded), one whose
+    // entry is missing, and image data damaged again.
+    constexpr int count = 600;
+    std::vector<std::pair<std::string, Bytes>> entries;
+    nlohmann::json parts = nlohmann::json::array();
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Part " + std::to_string(i);
+        const std::string path = "sprites/" + name + ".png";
+        parts.push_back({ { "name", name }, { "file", path } });
+        if (i == 201)
+            continue;
+        Bytes png = PixmoorPNG::encode(support::part(name, TargetMode::sprites8, 16, 16).document, {}).value();
+        if (i == 40 || i == 590) {
+            const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
+            png.at(text.find("IDAT") + 6) ^= 0x55;
+        }
+        if (i == 200)
+            png = junk();
+        entries.emplace_back(path, std::move(png));
+    }
+    const Bytes file = hostile::projectFile(entries, nlohmann::json { { "format", 1 }, { "parts", parts } }.dump());
+    const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
+    ASSERT_FALSE(single.has_value());
+    ASSERT_TRUE(std::holds_alternative<PixmoorPNG::DecodingError>(single.error()));
+    EXPECT_EQ(std::get<PixmoorPNG::DecodingError>(single.error()).kind, PixmoorPNG::DecodingError::Kind::damagedChunk);
+    for (int run = 0; run < 40; ++run) {
+        const auto pooled = Project::decoded(file, "ignored", {}, PartThreads::pool);
+        ASSERT_FALSE(pooled.has_value());
+        ASSERT_EQ(pooled.error(), single.error()) << "run " << run;
+    }
+}

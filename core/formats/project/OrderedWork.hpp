@@ -78,10 +78,13 @@ public:
         return takeDone();
     }
 
-    // Takes every result left; false when `take` said stop.
+    // Takes every result left; false when `take` said stop, now or before.
+    // Once it has, nothing more is taken: the items after the one it stopped
+    // at were skipped or finished unseen, and a later item's result (its
+    // error, most often) must not replace the one `take` stopped at.
     bool finish()
     {
-        while (!m_flight.empty())
+        while (!m_stopped && !m_flight.empty())
             if (!takeFront())
                 return false;
         return !m_stopped;

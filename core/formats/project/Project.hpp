@@ -304,9 +304,9 @@ public:
     // documents or maps past it are decoded; a document PNG past the documents
     // limit fails with the PNG reader's tooLarge. A part's PNG is read up to
     // its IEND chunk and no further. Running out of memory gives unreadable.
-    // Parts are decoded in order on the calling thread (`threads` is not
-    // used yet): when several are damaged, the error is the first one's in
-    // the manifest's order.
+    // Small parts are decoded on every core (`threads`), taken back in order:
+    // when several are damaged, the error is the first one's in the
+    // manifest's order, as on one thread.
     static std::expected<Project, ProjectReadError> read(RandomAccessSource& source, std::string_view name,
         const ProjectFileLimits& limits = {}, PartThreads threads = PartThreads::pool);
     // The same from bytes in memory.

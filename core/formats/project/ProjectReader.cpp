@@ -165,13 +165,8 @@ struct DecodedEntry {
 };
 
 std::expected<Project, ProjectReadError> readArchive(
-    RandomAccessSource& source, const ProjectFileLimits& limits, [[maybe_unused]] PartThreads threads)
+    RandomAccessSource& source, const ProjectFileLimits& limits, PartThreads partThreads)
 {
-    // The parts are read on this thread, whatever was asked: read on the
-    // workers, a project of several damaged parts did not always fail with
-    // the first one's fault, and the workers gained little beside the
-    // per-part costs cut (65,536 small parts in 12.2 s against 11.5 s).
-    const PartThreads partThreads = PartThreads::one;
     auto fail = [](ProjectError error) { return std::unexpected(ProjectReadError { std::move(error) }); };
     const ProjectError documentsPassed = projectLimits::passed(ProjectError::Limit::documents, limits);
 
