@@ -830,80 +830,170 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "ListsInAPartsName" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
-// Every crafted file, as the programs get them.
-inline std::vector<Case> craftedFiles()
+// Crafted file `index` (in craftedNames order) alone: a test of one file pays
+// for the making of no other (some take seconds to make, many times that
+// under a sanitizer).
+inline Case craftedFile(size_t index)
 {
-    return {
-        { "HeaderBombPNG", headerBombPNG() },
-        { "HeaderBombProject", inProject(headerBombPNG()) },
-        { "PayloadBombPNG", payloadBombPNG() },
-        { "PayloadBombProject", inProject(payloadBombPNG()) },
+    using Make = Case (*)();
+    static constexpr Make makes[] = {
+        [] {
+            return Case { "HeaderBombPNG", headerBombPNG() };
+        },
+        [] {
+            return Case { "HeaderBombProject", inProject(headerBombPNG()) };
+        },
+        [] {
+            return Case { "PayloadBombPNG", payloadBombPNG() };
+        },
+        [] {
+            return Case { "PayloadBombProject", inProject(payloadBombPNG()) };
+        },
         // Past the editor's limit together, while the first part alone is
         // what the viewers show.
-        { "RepeatedEntries", repeatedEntries(17), false, true },
-        { "HugeManifest", hugeManifest() },
-        { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true },
-        { "AGiBOfAncillaryChunks", ancillaryChunksProject(1024) },
-        { "ManyPropertyValues", manyPropertyValues(20000000) },
-        { "NestedBrackets", nestedBrackets(1000000) },
-        { "DeclaredTextPNG", declaredTextPNG() },
-        { "DeclaredFramesAPNG", declaredFramesAPNG() },
+        [] {
+            return Case { "RepeatedEntries", repeatedEntries(17), false, true };
+        },
+        [] {
+            return Case { "HugeManifest", hugeManifest() };
+        },
+        [] {
+            return Case { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true };
+        },
+        [] {
+            return Case { "AGiBOfAncillaryChunks", ancillaryChunksProject(1024) };
+        },
+        [] {
+            return Case { "ManyPropertyValues", manyPropertyValues(20000000) };
+        },
+        [] {
+            return Case { "NestedBrackets", nestedBrackets(1000000) };
+        },
+        [] {
+            return Case { "DeclaredTextPNG", declaredTextPNG() };
+        },
+        [] {
+            return Case { "DeclaredFramesAPNG", declaredFramesAPNG() };
+        },
         // Valid: the padding is passed over, never held.
-        { "PaddedManifest", paddedManifest(paddingBytes), true, true },
-        { "PaddedMap", paddedMap(paddingBytes), true, true },
+        [] {
+            return Case { "PaddedManifest", paddedManifest(paddingBytes), true, true };
+        },
+        [] {
+            return Case { "PaddedMap", paddedMap(paddingBytes), true, true };
+        },
         // Past the limit of values, refused once it is passed.
-        { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB, true },
+        [] {
+            return Case { "AGiBOfPropertyValues", propertiesOnEveryPattern(2048), false, false, 192 * MiB, true };
+        },
         // Refused as the string passes the limit of text.
-        { "LongPartName", longPartName(512 * MiB) },
+        [] {
+            return Case { "LongPartName", longPartName(512 * MiB) };
+        },
         // Valid: what no decoder reads is passed over, never held.
-        { "LongStringUnderAnUnknownKey", unknownKeyString(paddingBytes / 4), true, true },
-        { "LongListUnderAnUnknownKey", unknownKeyList(paddingBytes / 32), true, true },
+        [] {
+            return Case { "LongStringUnderAnUnknownKey", unknownKeyString(paddingBytes / 4), true, true };
+        },
+        [] {
+            return Case { "LongListUnderAnUnknownKey", unknownKeyList(paddingBytes / 32), true, true };
+        },
         // The map, which only the editor reads, refused at its 13th cell.
-        { "PhantomMapCells", phantomMapCells(paddingBytes / 2), false, true },
-        { "JunkAfterManifest", junkAfterJson(false) },
-        { "JunkAfterMap", junkAfterJson(true), false, true },
-        { "Zip64SizeLie", zip64SizeLie(uint64_t(1) << 62, true) },
-        { "LocalZip64SizeLie", zip64SizeLie(uint64_t(1) << 62, false) },
-        { "DamagedImageData", inProject(damagedImageData(1449, 120)) },
+        [] {
+            return Case { "PhantomMapCells", phantomMapCells(paddingBytes / 2), false, true };
+        },
+        [] {
+            return Case { "JunkAfterManifest", junkAfterJson(false) };
+        },
+        [] {
+            return Case { "JunkAfterMap", junkAfterJson(true), false, true };
+        },
+        [] {
+            return Case { "Zip64SizeLie", zip64SizeLie(uint64_t(1) << 62, true) };
+        },
+        [] {
+            return Case { "LocalZip64SizeLie", zip64SizeLie(uint64_t(1) << 62, false) };
+        },
+        [] {
+            return Case { "DamagedImageData", inProject(damagedImageData(1449, 120)) };
+        },
         // The same in an entry that zeros after the PNG make 4 MiB long: what
         // the archive declares is no measure of what the image data fills.
-        { "DamagedImageDataInALargeEntry", pngWithZeroTail(damagedImageData(1449, 120), 4 * MiB) },
+        [] {
+            return Case { "DamagedImageDataInALargeEntry", pngWithZeroTail(damagedImageData(1449, 120), 4 * MiB) };
+        },
         // A number no decoder reads is passed over however long, never held,
         // and refused where the parser refuses it: 100 MiB of digits pass the
         // largest double.
-        { "DigitsUnderAnUnknownKey", digitsUnderAnUnknownKey(100 * MiB) },
+        [] {
+            return Case { "DigitsUnderAnUnknownKey", digitsUnderAnUnknownKey(100 * MiB) };
+        },
         // A thousand names each within the limit of one, past the limit of
         // the texts together: the editor holds what it read up to there,
         // the viewers keep only the first part's.
-        { "LongPartNames", longPartNames(1000), false, false, 256 * MiB, true },
-        { "LongPartPaths", longPartPaths(1000) },
+        [] {
+            return Case { "LongPartNames", longPartNames(1000), false, false, 256 * MiB, true };
+        },
+        [] {
+            return Case { "LongPartPaths", longPartPaths(1000) };
+        },
         // Valid: keys too long to be ones the reader knows are passed over
         // as their values are.
-        { "LongUnknownKeys", longUnknownKeys(paddingBytes >> 20), true, true },
+        [] {
+            return Case { "LongUnknownKeys", longUnknownKeys(paddingBytes >> 20), true, true };
+        },
         // Sixteen frames of 4096 × 4096, named by 15 parts, that have in common
         // 3,200 rows of zeros and then differ for 64 rows before the image data
         // is found damaged: what they have in common is held once.
-        { "DamagedImageDataInASharedLargeDocument", damagedSharedLargeDocument() },
+        [] {
+            return Case { "DamagedImageDataInASharedLargeDocument", damagedSharedLargeDocument() };
+        },
         // Dense JSON inflated 1,000 times (4 GiB in a 4 MB file): what the
         // reader passes over costs the manifest's budget what it would cost
         // held, and is refused once it passes the budget; what it holds is
         // refused once it passes its count.
-        { "NumbersUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "0", ",1", denseBytes >> 20), false, false,
-            Case::fewKiB, true },
-        { "ShortStringsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, R"("")", R"(,"a")", denseBytes >> 20),
-            false, false, Case::fewKiB, true },
-        { "EmptyListsUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "[]", ",[]", denseBytes >> 20), false,
-            false, Case::fewKiB, true },
-        { "ManyShortUnknownKeys", denseManifest(DenseAt::rootKeys, "", R"("k": 0, )", denseBytes >> 21), false, false,
-            Case::fewKiB, true },
-        { "MetatileEntriesPastTheLimit", denseManifest(DenseAt::metatileEntries, "0", ",0", denseBytes >> 20), false,
-            false, 192 * MiB, true },
-        { "ChoicesPastTheLimit", denseManifest(DenseAt::choices, R"("")", R"(,"a")", denseBytes >> 20), false, false,
-            192 * MiB, true },
+        [] {
+            return Case { "NumbersUnderAnUnknownKey", denseManifest(DenseAt::unknownList, "0", ",1", denseBytes >> 20),
+                false, false, Case::fewKiB, true };
+        },
+        [] {
+            return Case { "ShortStringsUnderAnUnknownKey",
+                denseManifest(DenseAt::unknownList, R"("")", R"(,"a")", denseBytes >> 20), false, false, Case::fewKiB,
+                true };
+        },
+        [] {
+            return Case { "EmptyListsUnderAnUnknownKey",
+                denseManifest(DenseAt::unknownList, "[]", ",[]", denseBytes >> 20), false, false, Case::fewKiB, true };
+        },
+        [] {
+            return Case { "ManyShortUnknownKeys", denseManifest(DenseAt::rootKeys, "", R"("k": 0, )", denseBytes >> 21),
+                false, false, Case::fewKiB, true };
+        },
+        [] {
+            return Case { "MetatileEntriesPastTheLimit",
+                denseManifest(DenseAt::metatileEntries, "0", ",0", denseBytes >> 20), false, false, 192 * MiB, true };
+        },
+        [] {
+            return Case { "ChoicesPastTheLimit", denseManifest(DenseAt::choices, R"("")", R"(,"a")", denseBytes >> 20),
+                false, false, 192 * MiB, true };
+        },
         // Refused where the decoders read a string: nothing in it is held.
-        { "ListsInAPartsName",
-            denseManifest(DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0", denseBytes >> 20) },
+        [] {
+            return Case { "ListsInAPartsName",
+                denseManifest(
+                    DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0", denseBytes >> 20) };
+        },
     };
+    static_assert(std::size(makes) == craftedCount);
+    return makes[index]();
+}
+
+// Every crafted file, as the programs get them.
+inline std::vector<Case> craftedFiles()
+{
+    std::vector<Case> all;
+    for (size_t index = 0; index < craftedCount; ++index)
+        all.push_back(craftedFile(index));
+    return all;
 }
 
 // ---- Measuring --------------------------------------------------------------------

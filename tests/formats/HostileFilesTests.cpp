@@ -80,7 +80,9 @@ TEST_P(HostileFile, IsRefusedInBoundedMemory)
     // thumbnailer read it (the first part's first asset or frame), each in a
     // child process of its own: its peak memory is the reader's alone, and
     // one that spins is stopped at the child's ceiling of CPU time.
-    const hostile::Case& c = cases()[GetParam()];
+    // Only this case's file is made: each case runs in whichever process of
+    // the program its shard is, and making every file takes seconds.
+    const hostile::Case c = hostile::craftedFile(GetParam());
     if (PIXMOOR_ADDRESS_SANITIZER && c.readsToALimit)
         GTEST_SKIP() << "read to a limit in the release build only";
     struct Reader {
