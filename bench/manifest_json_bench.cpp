@@ -89,6 +89,7 @@ void read(benchmark::State& state, const std::string& text, projectJson::Shape s
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+#ifndef PIXMOOR_PREVIOUS_VERSION
 // A manifest whose root holds `element`, repeated to 32 MiB, in the list or
 // object under a key no decoder reads.
 std::string denseText(std::string_view element, bool object)
@@ -117,6 +118,7 @@ void passOver(benchmark::State& state, std::string_view element, bool object, pr
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
+#endif
 
 void BM_Manifest(benchmark::State& state)
 {
@@ -132,6 +134,7 @@ void BM_Map(benchmark::State& state)
 BENCHMARK(BM_Manifest)->Name("read/manifest_512_parts_8x2048_values")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map)->Name("read/map_512x512x4_layers")->Unit(benchmark::kMillisecond);
 
+#ifndef PIXMOOR_PREVIOUS_VERSION
 using pixmoor::projectJson::detail::Passing;
 BENCHMARK_CAPTURE(passOver, quickly_short_keys, R"("k":0)", true, Passing::quickly)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(passOver, stepByStep_short_keys, R"("k":0)", true, Passing::stepByStep)
@@ -142,3 +145,4 @@ BENCHMARK_CAPTURE(passOver, quickly_empty_lists, "[]", false, Passing::quickly)-
 BENCHMARK_CAPTURE(passOver, stepByStep_empty_lists, "[]", false, Passing::stepByStep)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(passOver, quickly_strings, R"("ab")", false, Passing::quickly)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(passOver, stepByStep_strings, R"("ab")", false, Passing::stepByStep)->Unit(benchmark::kMillisecond);
+#endif
