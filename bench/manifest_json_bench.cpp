@@ -3,6 +3,10 @@
 // read from memory as the project reader reads them (kept whole), so that
 // what the reader's filter and counts cost on every key and value shows
 // apart from inflating and decoding.
+//
+// passOver/: 32 MiB of dense JSON under a key no decoder reads (short keys,
+// numbers, empty lists, short strings), passed over as the reader does
+// (quickly) beside the same reading step by step only (stepByStep).
 
 #include "formats/project/ProjectJson.hpp"
 #include "formats/streams/ByteStream.hpp"
@@ -85,6 +89,37 @@ void read(benchmark::State& state, const std::string& text, projectJson::Shape s
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+#ifndef PIXMOOR_PREVIOUS_VERSION
+// A manifest whose root holds `element`, repeated to 32 MiB, in the list or
+// object under a key no decoder reads.
+std::string denseText(std::string_view element, bool object)
+{
+    std::string text = R"({"format": 1, "parts": [{"name": "Screen", "file": "screens/Screen.png"}], "dropped": )";
+    text += object ? '{' : '[';
+    while (text.size() < (32u << 20)) {
+        text += element;
+        text += ',';
+    }
+    text.back() = object ? '}' : ']';
+    text += '}';
+    return text;
+}
+
+void passOver(benchmark::State& state, std::string_view element, bool object, projectJson::detail::Passing passing)
+{
+    const std::string text = denseText(element, object);
+    for (auto _ : state) {
+        SpanStream in(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        const projectJson::Read read
+            = projectJson::detail::read(in, projectJson::Shape::manifest, {}, projectJson::Keep::all, passing);
+        if (read.verdict != projectJson::Verdict::fits)
+            state.SkipWithError("refused");
+        benchmark::DoNotOptimize(read.value);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+#endif
+
 void BM_Manifest(benchmark::State& state)
 {
     read(state, manifestText(), projectJson::Shape::manifest);
@@ -98,3 +133,16 @@ void BM_Map(benchmark::State& state)
 
 BENCHMARK(BM_Manifest)->Name("read/manifest_512_parts_8x2048_values")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Map)->Name("read/map_512x512x4_layers")->Unit(benchmark::kMillisecond);
+
+#ifndef PIXMOOR_PREVIOUS_VERSION
+using pixmoor::projectJson::detail::Passing;
+BENCHMARK_CAPTURE(passOver, quickly_short_keys, R"("k":0)", true, Passing::quickly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, stepByStep_short_keys, R"("k":0)", true, Passing::stepByStep)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, quickly_numbers, "1234", false, Passing::quickly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, stepByStep_numbers, "1234", false, Passing::stepByStep)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, quickly_empty_lists, "[]", false, Passing::quickly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, stepByStep_empty_lists, "[]", false, Passing::stepByStep)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, quickly_strings, R"("ab")", false, Passing::quickly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(passOver, stepByStep_strings, R"("ab")", false, Passing::stepByStep)->Unit(benchmark::kMillisecond);
+#endif

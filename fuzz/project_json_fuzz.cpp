@@ -3,7 +3,8 @@
 // a map read is the map nlohmann's own parser makes of the same text (what
 // the stream drops is what no decoder reads), and every value it keeps is
 // one the parser has there too; and a manifest's gathered tile property
-// values stand for lists that exist.
+// values stand for lists that exist. Passed over step by step only, the
+// dropped values cost and refuse the same.
 #include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectManifest.hpp"
 
@@ -16,10 +17,11 @@ namespace {
 
 using namespace pixmoor;
 
-projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shape, projectJson::Keep keep)
+projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shape, projectJson::Keep keep,
+    projectJson::detail::Passing passing = projectJson::detail::Passing::quickly)
 {
     SpanStream in(bytes);
-    return projectJson::read(in, shape,
+    return projectJson::detail::read(in, shape,
         { .budget = 1 << 20,
             .parts = 64,
             .maps = 64,
@@ -31,7 +33,7 @@ projectJson::Read readAs(std::span<const uint8_t> bytes, projectJson::Shape shap
             .text = 4096,
             .number = 24,
             .textTotal = 1 << 16 },
-        keep);
+        keep, passing);
 }
 
 void check(const nlohmann::json& value, projectJson::Read& read, projectJson::Shape shape)
@@ -81,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto some = readAs(bytes, shape, projectJson::Keep::allButPropertyValues);
         const auto first = readAs(bytes, shape, projectJson::Keep::firstPart);
         const auto none = readAs(bytes, shape, projectJson::Keep::nothing);
+        const auto steps = readAs(bytes, shape, projectJson::Keep::nothing, projectJson::detail::Passing::stepByStep);
         if (all.verdict != some.verdict || all.verdict != none.verdict || all.verdict != first.verdict
-            || all.spent != none.spent || all.spent != first.spent || all.text != none.text)
+            || all.spent != none.spent || all.spent != first.spent || all.text != none.text
+            || none.verdict != steps.verdict || none.spent != steps.spent)
             std::abort();
         if (all.verdict == projectJson::Verdict::fits && shape == projectJson::Shape::manifest) {
             // What the first part keeps is what the whole keeps of it.

@@ -55,11 +55,14 @@ public:
     // why).
     enum class Fault : uint8_t { none, notJson, tooLong, tooLongNumber, tooDeep, refused };
 
-    Text(ByteStream& in, Builder& builder, uint64_t longest, uint64_t longestNumber)
+    // `quickly`: dropped values that have arrived whole pass in a loop of
+    // their own (passQuickly) before the steps take the rest.
+    Text(ByteStream& in, Builder& builder, uint64_t longest, uint64_t longestNumber, bool quickly = true)
         : m_in(in)
         , m_builder(builder)
         , m_text(longest)
         , m_longestNumber(longestNumber)
+        , m_quickly(quickly)
     {
     }
 
@@ -320,6 +323,7 @@ private:
     bool m_skipping = false;
     Skip m_skip;
     uint64_t m_longestNumber;
+    bool m_quickly;
     // The bound of the string being read.
     uint64_t m_longest = 0;
     uint64_t m_numberLength = 0;

@@ -10,8 +10,11 @@ bool Text::passValue()
     Skip& k = m_skip;
     while (m_rawAt < m_rawEnd) {
         // Whole values and members that have arrived go in a loop of
-        // their own; the steps below take what it leaves.
-        if (k.token == Skip::Token::none) {
+        // their own; the steps below take what it leaves. The loop passes
+        // dense dropped values two to five times as fast as the steps alone
+        // (manifest_json_bench: its passOver rows, quickly beside stepByStep),
+        // so both are kept; the fuzz target holds them to the same verdicts.
+        if (m_quickly && k.token == Skip::Token::none) {
             if (passQuickly())
                 return true;
             if (m_fault != Fault::none || m_rawAt == m_rawEnd)

@@ -23,9 +23,14 @@ using detail::Text;
 
 Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep)
 {
+    return detail::read(in, shape, bounds, keep, detail::Passing::quickly);
+}
+
+Read detail::read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep, Passing passing)
+{
     Read result;
     Builder builder(shape, bounds, keep, result);
-    Text text(in, builder, bounds.text, bounds.number);
+    Text text(in, builder, bounds.text, bounds.number, passing == Passing::quickly);
     std::istream stream(&text);
     bool parsed = false;
     bool outOfMemory = false;

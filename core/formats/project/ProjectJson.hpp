@@ -162,6 +162,14 @@ enum class Keep : uint8_t { all, allButPropertyValues, firstPart, nothing };
 // Reads the text from `in` to its end.
 Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep = Keep::all);
 
+namespace detail {
+// How dropped values are passed over: those that have arrived whole in a
+// loop of their own, or step by step only (the same reading without that
+// loop, which the benchmark of it measures beside it).
+enum class Passing : uint8_t { quickly, stepByStep };
+Read read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep, Passing passing);
+} // namespace detail
+
 // The list a manifest property's "values" stands for, moved out of `read`;
 // nullptr when the value is not one of those read() left.
 std::vector<int64_t>* gatheredValues(const nlohmann::json& value, Read& read);

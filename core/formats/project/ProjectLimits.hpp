@@ -63,7 +63,8 @@ std::optional<ProjectWriteError> documentPassed(
 
 // The first limit the project passes with `part` added: the part count, its
 // document (as above), then its tile data with the others'.
-std::optional<ProjectWriteError> partPassed(const Project& project, const ProjectFileLimits& limits, const ProjectPart& part);
+std::optional<ProjectWriteError> partPassed(
+    const Project& project, const ProjectFileLimits& limits, const ProjectPart& part);
 // The map count with one more map.
 std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileLimits& limits);
 
