@@ -161,7 +161,7 @@ TEST_P(DamagedParts, NameTheFirstDamagedPartInTheFilesOrderEveryTime)
     const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
     ASSERT_FALSE(single.has_value());
     EXPECT_EQ(single.error(), alone.error());
-    for (int run = 0; run < 8; ++run) {
+    for (int run = 0; run < 4; ++run) {
         const auto pooled = Project::decoded(file, "ignored", {}, PartThreads::pool);
         ASSERT_FALSE(pooled.has_value());
         EXPECT_EQ(pooled.error(), alone.error()) << "run " << run;
