@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace pixmoor {
 
 // A task is taken exactly once, by a worker or by the first thread that
@@ -84,12 +86,33 @@ struct WorkerPool::Workers {
 
 WorkerPool& WorkerPool::shared()
 {
+    // One pool a process. A child made by fork() has none of its parent's
+    // workers, and the parent's queue and condition variable, copied with
+    // sleepers that do not exist in the child, would hold the child's first
+    // task forever: the child makes a pool of its own and never touches the
+    // parent's.
+    //
     // Never destroyed: a thread that outlives main() (a detached preview job)
     // or a static object's destructor may still hand it work while the
     // process ends. Its workers then sleep on its queue, in memory that stays,
     // and end with the process; they hold nothing else.
-    static WorkerPool* const pool = new WorkerPool(std::max(1u, std::thread::hardware_concurrency()));
-    return *pool;
+    struct Owned {
+        pid_t owner;
+        WorkerPool* pool;
+    };
+    static std::atomic<Owned*> current { nullptr };
+    const pid_t self = ::getpid();
+    Owned* seen = current.load(std::memory_order_acquire);
+    while (!seen || seen->owner != self) {
+        auto* made = new Owned { self, new WorkerPool(std::max(1u, std::thread::hardware_concurrency())) };
+        if (current.compare_exchange_strong(seen, made, std::memory_order_acq_rel))
+            return *made->pool;
+        // Another thread of this process made one first (no worker of the
+        // one made here has started).
+        delete made->pool;
+        delete made;
+    }
+    return *seen->pool;
 }
 
 WorkerPool::WorkerPool(unsigned workers)

@@ -23,7 +23,8 @@ namespace pixmoor {
 // then stay with their handles, whose wait() runs them.
 class WorkerPool {
 public:
-    // The pool of the process, made on first use.
+    // The pool of the process, made on first use (in a child made by fork(),
+    // a pool of its own).
     static WorkerPool& shared();
 
     // A pool of its own with `workers` threads (at least 1), for tests.

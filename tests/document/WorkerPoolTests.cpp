@@ -1,5 +1,7 @@
 #include "EventCeiling.hpp"
+#include "Sanitizers.hpp"
 #include "document/WorkerPool.hpp"
+#include "pictures/ChildPeak.hpp"
 
 #include <gtest/gtest.h>
 
@@ -209,5 +211,25 @@ TEST_P(WorkerPoolFailure, AThrowingTaskRethrowsInWaitAndTheWorkerGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(WorkerPool, WorkerPoolFailure, ::testing::Values(Ran::onWorker, Ran::onWaiter),
     [](const auto& info) { return info.param == Ran::onWorker ? "OnWorker" : "OnWaiter"; });
+
+// A child made by fork() while the parent's workers sleep on the shared pool
+// works on a pool of its own: the parent's, copied without its workers, would
+// hold the child's first task for good.
+TEST(WorkerPool, AForkedChildWorksOnAPoolOfItsOwn)
+{
+    if (PIXMOOR_THREAD_SANITIZER)
+        GTEST_SKIP() << "the thread sanitizer's runtime does not follow a fork of a process with threads";
+    WorkerPool& parents = WorkerPool::shared();
+    ASSERT_EQ(sumOnPool(parents, 64), 64u * 65 / 2);
+    const auto outcome = child::run([&parents] {
+        WorkerPool& own = WorkerPool::shared();
+        if (&own == &parents)
+            return 1;
+        return sumOnPool(own, 64) == 64u * 65 / 2 && &WorkerPool::shared() == &own ? 0 : 2;
+    });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->exitCode, 0) << outcome->ended;
+    EXPECT_EQ(&WorkerPool::shared(), &parents);
+}
 
 } // namespace
