@@ -212,9 +212,8 @@ TEST_P(WorkerPoolFailure, AThrowingTaskRethrowsInWaitAndTheWorkerGoesOn)
 INSTANTIATE_TEST_SUITE_P(WorkerPool, WorkerPoolFailure, ::testing::Values(Ran::onWorker, Ran::onWaiter),
     [](const auto& info) { return info.param == Ran::onWorker ? "OnWorker" : "OnWaiter"; });
 
-// A child made by fork() while the parent's workers sleep on the shared pool
-// works on a pool of its own: the parent's, copied without its workers, would
-// hold the child's first task for good.
+// A child made by fork() works on a pool of its own: the parent's, copied
+// without its workers, would hold the child's first task for good.
 TEST(WorkerPool, AForkedChildWorksOnAPoolOfItsOwn)
 {
     if (PIXMOOR_THREAD_SANITIZER)

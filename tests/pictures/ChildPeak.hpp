@@ -12,6 +12,10 @@
 // having exited by itself.
 
 #include "ChildCeilings.hpp"
+#include "document/WorkerPool.hpp"
+
+#include <latch>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,10 +47,45 @@ inline std::optional<uint64_t> residentBytes()
     return std::nullopt;
 }
 
+// Holds every worker of the process's pool in a task of its own while it
+// lives, so that none is inside the allocator while the process forks: the
+// address sanitizer's allocator (clang 16) takes no lock around fork(), and a
+// child that copied a lock a worker held then would wait for it for good.
+class ParkedWorkers {
+public:
+    ParkedWorkers()
+        : m_arrived(std::ptrdiff_t(WorkerPool::shared().size()))
+    {
+        WorkerPool& pool = WorkerPool::shared();
+        // Nothing waits for these tasks until every one has been taken, so
+        // each is taken by a worker of its own.
+        for (unsigned i = 0; i < pool.size(); ++i)
+            m_parked.push_back(pool.run([this] {
+                m_arrived.count_down();
+                m_released.wait();
+            }));
+        m_arrived.wait();
+    }
+    ~ParkedWorkers()
+    {
+        m_released.count_down();
+        for (WorkerPool::Task& task : m_parked)
+            task.wait();
+    }
+    ParkedWorkers(const ParkedWorkers&) = delete;
+    ParkedWorkers& operator=(const ParkedWorkers&) = delete;
+
+private:
+    std::latch m_arrived;
+    std::latch m_released { 1 };
+    std::vector<WorkerPool::Task> m_parked;
+};
+
 // Runs `work` (returning an exit code of 0 … 255) in a child process whose
 // CPU time is limited to `cpu`.
 template <class Work> std::optional<Outcome> run(Work&& work, std::chrono::seconds cpu = cpuCeiling)
 {
+    const ParkedWorkers parked;
     const auto atFork = residentBytes();
     if (!atFork)
         return std::nullopt;
