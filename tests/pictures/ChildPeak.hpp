@@ -6,8 +6,8 @@
 // child had at the fork (the parent's resident memory then). Nothing the test
 // process did before counts, and the work cannot leave anything behind in it.
 // Only the forking thread goes on in the child: the work must not wait for
-// other threads (the program's worker pool, Qt's pool that converts large
-// pictures). A child that spins is stopped at its CPU time's ceiling, one
+// threads the parent had (Qt's pool that converts large pictures); the
+// program's worker pool is made anew in the child. A child that spins is stopped at its CPU time's ceiling, one
 // blocked for good at the wall clock's (ChildCeilings.hpp), and counts as not
 // having exited by itself.
 
