@@ -28,10 +28,14 @@ trap 'kill -- "-$release_tests" 2>/dev/null || true' EXIT
 
 # The sanitizer build is clang's: it builds in less than half g++'s time at -O0
 # with the sanitizers, and a second compiler checks the code too. Line tables
-# (-g1) are all the sanitizers' reports need.
+# (-g1) are all the sanitizers' reports need. clang's memory comes from
+# malloc: with glibc's huge-page tunable it takes a sixth of the page faults,
+# and compiles a seventh faster (g++'s own collector maps its memory itself,
+# and gains nothing from it). The tunable asks the kernel for huge pages;
+# where its settings give none, nothing changes.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_SANITIZE=ON -DPIXMOOR_BENCH=OFF \
   -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${options[@]}"
-cmake --build build-asan -j "$jobs"
+GLIBC_TUNABLES=glibc.malloc.hugetlb=1 cmake --build build-asan -j "$jobs"
 
 release_status=0
 wait "$release_tests" || release_status=$?

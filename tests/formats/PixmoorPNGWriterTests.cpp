@@ -18,7 +18,7 @@ using namespace pixmoor::samples;
 
 namespace {
 
-struct Written {
+struct WrittenPng {
     std::vector<uint8_t> png;
     std::vector<RawChunk> chunks;
     uint8_t format = 0;
@@ -38,12 +38,12 @@ struct Written {
     }
 };
 
-Written write(const PixelDocument& document, const BrushModeSettings& options = {})
+WrittenPng write(const PixelDocument& document, const BrushModeSettings& options = {})
 {
     auto png = PixmoorPNG::encode(document, options);
     if (!png)
         throw std::runtime_error("encode failed");
-    Written w;
+    WrittenPng w;
     w.png = *png;
     w.chunks = rawChunks(w.png);
     const RawChunk* ihdr = w.chunk("IHDR");
@@ -78,7 +78,7 @@ TEST(PixmoorPNGWriter, FormatNumberFollowsTheDocumentShape)
     EXPECT_EQ(write(single).format, 2);
 
     PixelDocument animated = withFrames(PixelDocument(TargetMode::next320), 4);
-    Written w = write(animated);
+    WrittenPng w = write(animated);
     EXPECT_EQ(w.format, 3);
     EXPECT_EQ(w.width, 4u * 320u);
     // Frame count, delay numerator and denominator, loop mode: 13 bytes.
@@ -106,7 +106,7 @@ TEST(PixmoorPNGWriter, SpectrumScreenChunksAndPayload)
     BrushModeSettings options;
     options.reverse = true;
 
-    Written w = write(document, options);
+    WrittenPng w = write(document, options);
     EXPECT_EQ(w.types(), (std::vector<std::string> { "IHDR", "PLTE", "pmOR", "IDAT", "IEND" }));
     EXPECT_EQ(w.chunk("IHDR")->body, (std::vector<uint8_t> { 0, 0, 1, 0, 0, 0, 0, 192, 4, 3, 0, 0, 0 }));
     EXPECT_EQ(w.format, 2);
@@ -140,7 +140,7 @@ TEST(PixmoorPNGWriter, SpectrumWithULAPlus)
 {
     PixelDocument document = PixelDocument::blank(TargetMode::spectrum, 256, 192, true);
     document.setULAPlus(PixelDocument::ulaPlusDefault());
-    Written w = write(document);
+    WrittenPng w = write(document);
     EXPECT_EQ(w.depth, 8);
     EXPECT_EQ(w.chunk("PLTE")->body.size(), 64u * 3u);
     EXPECT_EQ(w.rows.size(), 192u * 257u);
@@ -160,7 +160,7 @@ TEST(PixmoorPNGWriter, LinearAttributeForms)
     // timexHiColour keeps row order even at 256 × 192.
     PixelDocument timex = PixelDocument::blank(TargetMode::timexHiColour, 256, 192, true);
     timex.assets[0].frames[0] = randomFrame(TargetMode::timexHiColour, 256, 192, rng);
-    Written w = write(timex);
+    WrittenPng w = write(timex);
     ASSERT_GE(w.payload.size(), 12288u);
     const Frame& frame = timex.frame();
     for (size_t i = 0; i < 6144; ++i) {
@@ -190,7 +190,7 @@ TEST(PixmoorPNGWriter, SheetOfBands)
     document.resizeAsset(32, 16);
     document.frame().pixels.assign(32 * 16, 5);
     // 16 × 16 × 4 frames beside 32 × 16 × 1 frame: 64 × 32, the second band padded.
-    Written w = write(document);
+    WrittenPng w = write(document);
     EXPECT_EQ(w.width, 64u);
     EXPECT_EQ(w.height, 32u);
     ASSERT_EQ(w.rows.size(), 32u * 65u);
@@ -205,7 +205,7 @@ TEST(PixmoorPNGWriter, Sprites4Transparency)
 {
     PixelDocument document(TargetMode::sprites4);
     document.setTransparentValue(3);
-    Written w = write(document);
+    WrittenPng w = write(document);
     const RawChunk* trns = w.chunk("tRNS");
     ASSERT_TRUE(trns);
     ASSERT_EQ(trns->body.size(), 256u);
@@ -242,7 +242,7 @@ TEST(PixmoorPNGWriter, OddWidthAtDepthFour)
     for (TargetMode mode : { TargetMode::next640, TargetMode::timexHiRes }) {
         PixelDocument document = PixelDocument::blank(mode, 5, 2, true);
         document.frame().pixels.assign(std::vector<uint8_t> { 1, 0, 1, 1, 1, 0, 1, 0, 0, 1 });
-        Written w = write(document);
+        WrittenPng w = write(document);
         EXPECT_EQ(w.depth, 4);
         EXPECT_EQ(w.rows, (std::vector<uint8_t> { 0, 0x10, 0x11, 0x10, 0, 0x01, 0x00, 0x10 })) << mode.rawValue();
     }
@@ -290,7 +290,7 @@ void checkWithIndependentDecoders(TargetMode mode, const std::filesystem::path& 
     std::mt19937 rng(1000 + mode.value());
     for (int round = 0; round < 6; ++round) {
         const PixelDocument document = randomDocument(mode, rng);
-        const Written w = write(document, randomOptions(rng));
+        const WrittenPng w = write(document, randomOptions(rng));
 
         const auto path = folder / ("sample" + std::to_string(round) + ".png");
         {

@@ -60,13 +60,13 @@ TEST(PaletteReadingError, Texts)
     EXPECT_EQ(description(Error::invalidBits()), "The palette's bit depths must be 1 to 8 per channel.");
 }
 
-struct ReadCase {
+struct PaletteReadCase {
     const char* name;
     std::string text;
     Error expected;
 };
 
-class PaletteReadFailure : public testing::TestWithParam<ReadCase> { };
+class PaletteReadFailure : public testing::TestWithParam<PaletteReadCase> { };
 
 TEST_P(PaletteReadFailure, ReportsTheFirstFailedCheck)
 {
@@ -78,55 +78,55 @@ TEST_P(PaletteReadFailure, ReportsTheFirstFailedCheck)
 INSTANTIATE_TEST_SUITE_P(Cases, PaletteReadFailure,
     testing::Values(
         // Shape and type failures are all "not a palette".
-        ReadCase { "notJson", "colours: 3", Error::notAPalette() }, ReadCase { "empty", "", Error::notAPalette() },
-        ReadCase { "array", "[1, 2, 3]", Error::notAPalette() },
-        ReadCase { "otherFormat",
+        PaletteReadCase { "notJson", "colours: 3", Error::notAPalette() }, PaletteReadCase { "empty", "", Error::notAPalette() },
+        PaletteReadCase { "array", "[1, 2, 3]", Error::notAPalette() },
+        PaletteReadCase { "otherFormat",
             R"({"format": "gimp", "version": 1, "name": "", "bits": {"red": 3, "green": 3, "blue": 3},
                "colours": [[1, 2, 3]]})",
             Error::notAPalette() },
-        ReadCase { "formatMissing",
+        PaletteReadCase { "formatMissing",
             R"({"version": 1, "name": "", "bits": {"red": 3, "green": 3, "blue": 3}, "colours": [[1, 2, 3]]})",
             Error::notAPalette() },
-        ReadCase { "nameMissing",
+        PaletteReadCase { "nameMissing",
             R"({"format": "pixmoor-palette", "version": 1, "bits": {"red": 3, "green": 3, "blue": 3},
                "colours": [[1, 2, 3]]})",
             Error::notAPalette() },
-        ReadCase { "bitsKeyMissing",
+        PaletteReadCase { "bitsKeyMissing",
             R"({"format": "pixmoor-palette", "version": 1, "name": "", "bits": {"red": 3, "green": 3},
                "colours": [[1, 2, 3]]})",
             Error::notAPalette() },
-        ReadCase { "twoElementColour", file("[[1, 2, 3], [1, 2]]"), Error::notAPalette() },
-        ReadCase { "fractionalLevel", file("[[1.5, 2, 3]]"), Error::notAPalette() },
-        ReadCase { "levelAsString", file(R"([["1", 2, 3]])"), Error::notAPalette() },
-        ReadCase { "levelBeyondInt64", file("[[18446744073709551615, 2, 3]]"), Error::notAPalette() },
-        ReadCase { "flagsNotAnObject", file("[[1, 2, 3]]", R"(, "flags": [0])"), Error::notAPalette() },
-        ReadCase {
+        PaletteReadCase { "twoElementColour", file("[[1, 2, 3], [1, 2]]"), Error::notAPalette() },
+        PaletteReadCase { "fractionalLevel", file("[[1.5, 2, 3]]"), Error::notAPalette() },
+        PaletteReadCase { "levelAsString", file(R"([["1", 2, 3]])"), Error::notAPalette() },
+        PaletteReadCase { "levelBeyondInt64", file("[[18446744073709551615, 2, 3]]"), Error::notAPalette() },
+        PaletteReadCase { "flagsNotAnObject", file("[[1, 2, 3]]", R"(, "flags": [0])"), Error::notAPalette() },
+        PaletteReadCase {
             "flagIndexNotInteger", file("[[1, 2, 3]]", R"(, "flags": {"priority": [true]})"), Error::notAPalette() },
-        ReadCase { "targetNotString", file("[[1, 2, 3]]", R"(, "target": 5)"), Error::notAPalette() },
+        PaletteReadCase { "targetNotString", file("[[1, 2, 3]]", R"(, "target": 5)"), Error::notAPalette() },
         // The version is tested before the colour shapes and every validity rule.
-        ReadCase { "newerVersion",
+        PaletteReadCase { "newerVersion",
             R"({"format": "pixmoor-palette", "version": 2, "name": "", "bits": {"red": 0, "green": 3, "blue": 3},
                "colours": [[1, 2]]})",
             Error::newerVersion(2) },
         // Validity, in rule order: depths before the count, count before components.
-        ReadCase { "bitsBeforeCount", file("[]", "", "0, 3, 3"), Error::invalidBits() },
-        ReadCase { "nineBits", file("[[1, 2, 3]]", "", "3, 9, 3"), Error::invalidBits() },
-        ReadCase { "noColours", file("[]"), Error::colourCount(0) },
-        ReadCase { "tooManyColours", file(colourArray(257)), Error::colourCount(257) },
-        ReadCase { "countBeforeComponents", file(colourArray(257, "[9, 9, 9]")), Error::colourCount(257) },
-        ReadCase { "levelAboveDepth", file("[[0,0,0], [0,0,0], [0,0,0], [0,0,0], [0,0,0], [8, 0, 0], [9, 0, 0]]"),
+        PaletteReadCase { "bitsBeforeCount", file("[]", "", "0, 3, 3"), Error::invalidBits() },
+        PaletteReadCase { "nineBits", file("[[1, 2, 3]]", "", "3, 9, 3"), Error::invalidBits() },
+        PaletteReadCase { "noColours", file("[]"), Error::colourCount(0) },
+        PaletteReadCase { "tooManyColours", file(colourArray(257)), Error::colourCount(257) },
+        PaletteReadCase { "countBeforeComponents", file(colourArray(257, "[9, 9, 9]")), Error::colourCount(257) },
+        PaletteReadCase { "levelAboveDepth", file("[[0,0,0], [0,0,0], [0,0,0], [0,0,0], [0,0,0], [8, 0, 0], [9, 0, 0]]"),
             Error::componentOutOfRange(5) },
-        ReadCase { "negativeLevel", file("[[0,0,0], [0,0,0], [0,0,0], [0,0,0], [0,0,0], [-1, 0, 0]]"),
+        PaletteReadCase { "negativeLevel", file("[[0,0,0], [0,0,0], [0,0,0], [0,0,0], [0,0,0], [-1, 0, 0]]"),
             Error::componentOutOfRange(5) },
-        ReadCase { "blueOfOneBit", file("[[1, 1, 0], [1, 1, 2]]", "", "1, 1, 1"), Error::componentOutOfRange(1) },
+        PaletteReadCase { "blueOfOneBit", file("[[1, 1, 0], [1, 1, 2]]", "", "1, 1, 1"), Error::componentOutOfRange(1) },
         // Flags are examined by ascending name whatever their stored order.
-        ReadCase { "flagNamesSorted", file(colourArray(100), R"(, "flags": {"zeta": [300], "alpha": [5, 150, 400]})"),
+        PaletteReadCase { "flagNamesSorted", file(colourArray(100), R"(, "flags": {"zeta": [300], "alpha": [5, 150, 400]})"),
             Error::flagOutOfRange("alpha", 150) },
-        ReadCase { "flagIndexAtCount", file(colourArray(100), R"(, "flags": {"priority": [99, 100]})"),
+        PaletteReadCase { "flagIndexAtCount", file(colourArray(100), R"(, "flags": {"priority": [99, 100]})"),
             Error::flagOutOfRange("priority", 100) },
-        ReadCase { "negativeFlagIndex", file(colourArray(4), R"(, "flags": {"priority": [-1]})"),
+        PaletteReadCase { "negativeFlagIndex", file(colourArray(4), R"(, "flags": {"priority": [-1]})"),
             Error::flagOutOfRange("priority", -1) }),
-    [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PaletteReadCase>& info) { return std::string(info.param.name); });
 
 TEST(PixmoorPalette, ReadAcceptsOldVersionsUnknownKeysAndNulls)
 {

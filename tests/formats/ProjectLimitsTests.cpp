@@ -81,7 +81,7 @@ uint64_t ProjectFileLimits::*field(Limit limit)
 
 // The smallest value of the limit under which the project is written: what
 // the project needs of it.
-uint64_t needed(const Project& project, Limit limit)
+uint64_t leastLimitThatWrites(const Project& project, Limit limit)
 {
     uint64_t low = 0, high = 1;
     auto writes = [&](uint64_t value) {
@@ -178,9 +178,9 @@ TEST_P(ProjectLimit, AtTheLimitWrittenAndOpenedPastItRefusedByWriterAndReaderAli
 {
     const LimitCase c = limitCases()[GetParam()];
     const Project original = tiledProject(3, 2);
-    const uint64_t exact = c.exact ? c.exact(original) : needed(original, c.limit);
+    const uint64_t exact = c.exact ? c.exact(original) : leastLimitThatWrites(original, c.limit);
     if (c.exact) { // the search agrees with the count
-        EXPECT_EQ(needed(original, c.limit), exact);
+        EXPECT_EQ(leastLimitThatWrites(original, c.limit), exact);
     }
 
     ProjectFileLimits limits;
