@@ -30,7 +30,7 @@ trap 'kill -- "-$release_tests" 2>/dev/null || true' EXIT
 # with the sanitizers, and a second compiler checks the code too. Line tables
 # (-g1) are all the sanitizers' reports need. clang's memory comes from
 # malloc: with glibc's huge-page tunable it takes a sixth of the page faults,
-# and compiles a seventh faster (g++'s own collector maps its memory itself,
+# and compiles with an eighth less CPU (g++'s own collector maps its memory itself,
 # and gains nothing from it). The tunable asks the kernel for huge pages;
 # where its settings give none, nothing changes.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPIXMOOR_SANITIZE=ON -DPIXMOOR_BENCH=OFF \
