@@ -4,12 +4,15 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBoundaryFinder>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -98,93 +101,294 @@ int width(const QFontMetrics& metrics, const QString& text, int limit)
     return std::min(limit, std::max(laidOut, metrics.horizontalAdvance(part)));
 }
 
-QString paragraph(const QFontMetrics& metrics, const QString& text, int width, int lines)
+namespace {
+
+const QChar openQuote(0x201C);
+const QChar closeQuote(0x201D);
+const QChar nonBreakingHyphen(0x2011);
+
+// Where a long name or path may go on to the next line, past what the line
+// breaking of the text itself allows (it breaks after spaces and hyphens).
+bool breaksAfter(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('_');
+}
+
+// The character boundaries of `text`, from 0 to its size.
+std::vector<qsizetype> boundaries(const QString& text)
+{
+    std::vector<qsizetype> result { 0 };
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    while (finder.toNextBoundary() > 0)
+        result.push_back(finder.position());
+    if (result.back() != text.size())
+        result.push_back(text.size());
+    return result;
+}
+
+// How many characters at the start (or end) of `text` fit in `width` pixels,
+// ending at a character boundary. Only the part that can fit is measured.
+qsizetype fitting(const QFontMetrics& metrics, const QString& text, int width, bool atEnd)
+{
+    const QString part = shownPart(text, std::max(0, width), atEnd ? Qt::ElideLeft : Qt::ElideRight);
+    const std::vector<qsizetype> cuts = boundaries(part);
+    // The most characters whose width fits: the first cut is empty and fits.
+    size_t low = 0;
+    size_t high = cuts.size() - 1;
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        const QString piece
+            = atEnd ? part.right(part.size() - cuts[cuts.size() - 1 - middle]) : part.left(cuts[middle]);
+        if (metrics.horizontalAdvance(piece) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return atEnd ? part.size() - cuts[cuts.size() - 1 - low] : cuts[low];
+}
+
+// The end of the quoted name that opens at `open`: its closing quotation
+// mark, or -1 where none closes it on its line.
+qsizetype closingQuote(const QString& text, qsizetype open)
+{
+    for (qsizetype at = open + 1; at < text.size(); ++at) {
+        if (text.at(at) == closeQuote)
+            return at;
+        if (text.at(at) == QLatin1Char('\n'))
+            return -1;
+    }
+    return -1;
+}
+
+// Builds a shown paragraph piece by piece, keeping where each piece stands in
+// the text given.
+class ParagraphBuilder {
+public:
+    explicit ParagraphBuilder(const QString& given)
+        : m_given(given)
+    {
+        m_shown.ends.push_back(0);
+    }
+
+    // The given characters from `from` to `to`, as they are.
+    void keep(qsizetype from, qsizetype to)
+    {
+        for (qsizetype at = from; at < to; ++at)
+            put(m_given.at(at), at);
+    }
+    // The given character at `at`, shown as `shown` (the same character, of
+    // other line breaking).
+    void put(QChar shown, qsizetype at)
+    {
+        m_shown.text += shown;
+        m_shown.starts.push_back(at);
+        m_shown.ends.push_back(at + 1);
+    }
+    // `shown`, standing for the given characters from `from` to `to` (none
+    // for a mark where a line may break, all that is cut for "…").
+    void stand(QChar shown, qsizetype from, qsizetype to)
+    {
+        m_shown.cut = m_shown.cut || to > from;
+        m_shown.text += shown;
+        m_shown.starts.push_back(from);
+        m_shown.ends.push_back(to);
+    }
+    ShownParagraph finish()
+    {
+        m_shown.starts.push_back(m_shown.ends.back());
+        return std::move(m_shown);
+    }
+
+private:
+    const QString& m_given;
+    ShownParagraph m_shown;
+};
+
+} // namespace
+
+QString ShownParagraph::given(const QString& source, qsizetype from, qsizetype to) const
+{
+    if (starts.size() != size_t(text.size()) + 1 || ends.size() != starts.size() || from < 0 || to > text.size()
+        || from >= to)
+        return {};
+    const qsizetype start = starts[size_t(from)];
+    const qsizetype end = ends[size_t(to)];
+    return end > start ? source.mid(start, end - start) : QString();
+}
+
+ShownParagraph layOutParagraph(const QFontMetrics& metrics, const QString& text, int width, int lines, int nameLines)
 {
     width = std::max(1, width);
     // What the words shown so far take, in pixels of one long line: a word
     // goes on the next line where it does not fit on this one.
     const int64_t budget = int64_t(width) * std::max(1, lines);
+    // A name or a path wider than a line goes on over the next ones, up to
+    // this many pixels of them; past that, its middle is cut, so that its
+    // start and its end (its closing quotation mark and its extension) show.
+    const int nameRoom = int(std::min<int64_t>(int64_t(width) * std::max(1, nameLines), budget));
     const int space = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int ellipsisWidth = metrics.horizontalAdvance(ellipsis);
     int64_t used = 0;
-    bool quoted = false;
-    QString result;
-    // Lays out one piece of a word, `shown` pixels wide; false once past the budget.
-    const auto place = [&](QString piece, int64_t shown) {
+    ParagraphBuilder shown(text);
+    // Counts `pixels` more of the line; false once past the budget. A piece
+    // that fits on a line starts a new one where it does not fit on this one;
+    // a wider one goes on from where the line is.
+    const auto place = [&](int64_t pixels) {
         const int64_t lineLeft = width - used % width;
-        if (used > 0 && shown > lineLeft)
+        if (used > 0 && pixels > lineLeft && pixels <= width)
             used += lineLeft;
-        used += shown;
-        if (used > budget) {
-            result += ellipsis;
-            return false;
+        used += pixels;
+        return used <= budget;
+    };
+    // The characters from `from` to `to` of a word wider than a line, with
+    // marks where they may break: after slashes, and between any two
+    // characters of a stretch wider than a line.
+    const auto keepBreakable = [&](qsizetype from, qsizetype to, bool markEnd) {
+        qsizetype at = from;
+        while (at < to) {
+            qsizetype end = at;
+            while (
+                end < to && !breaksAfter(text.at(end)) && text.at(end) != QLatin1Char('-') && !text.at(end).isSpace())
+                ++end;
+            end = std::min(to, end + 1);
+            const QString stretch = text.mid(at, end - at);
+            if (metrics.horizontalAdvance(stretch) > width) {
+                const std::vector<qsizetype> cuts = boundaries(stretch);
+                for (size_t index = 1; index < cuts.size(); ++index) {
+                    shown.keep(at + cuts[index - 1], at + cuts[index]);
+                    if (at + cuts[index] < to || markEnd)
+                        shown.stand(zeroWidthSpace, at + cuts[index], at + cuts[index]);
+                }
+            } else {
+                shown.keep(at, end);
+                if (breaksAfter(text.at(end - 1)) && (end < to || markEnd))
+                    shown.stand(zeroWidthSpace, end, end);
+            }
+            at = end;
         }
-        // A name between curly quotation marks keeps to one line.
-        for (QChar& c : piece) {
-            if (c == QChar(0x201C))
-                quoted = true;
-            else if (c == QChar(0x201D))
-                quoted = false;
-            else if (quoted && c == QLatin1Char('-'))
-                c = QChar(0x2011);
-        }
-        result += piece;
-        return true;
+    };
+    const auto cutHere = [&](qsizetype from) {
+        shown.stand(ellipsis, from, text.size());
+        return shown.finish();
     };
     qsizetype at = 0;
     while (at < text.size()) {
-        qsizetype end = at;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
-        if (end > at) {
-            const QString word = text.mid(at, std::min(end - at, qsizetype(width) + 2));
-            const int wordWidth = elided::width(metrics, word, width + 1);
-            if (wordWidth <= width) {
-                if (!place(word, wordWidth))
-                    return result;
-                at = end;
-                continue;
-            }
-            // Wider than a line: a path goes on over the next lines, broken
-            // after its slashes (a zero-width space marks where it may
-            // break); whatever has no slash to break at is cut to a line.
-            for (qsizetype from = at; from < end;) {
-                const qsizetype slash = text.indexOf(QLatin1Char('/'), from);
-                const qsizetype pieceEnd = slash < 0 || slash >= end ? end : slash + 1;
-                QString piece = text.mid(from, std::min(pieceEnd - from, qsizetype(width) + 2));
-                int pieceWidth = elided::width(metrics, piece, width + 1);
-                if (pieceWidth > width) {
-                    piece = elided::text(metrics, text.mid(from, pieceEnd - from), width);
-                    pieceWidth = width;
-                }
-                if (from > at)
-                    result += zeroWidthSpace;
-                if (!place(piece, pieceWidth))
-                    return result;
-                from = pieceEnd;
-            }
-            at = end;
+        const QChar c = text.at(at);
+        if (c.isSpace()) {
+            if (c == QLatin1Char('\n'))
+                used += width - used % width;
+            else
+                used += space;
+            if (used > budget)
+                return cutHere(at);
+            shown.keep(at, at + 1);
+            ++at;
             continue;
         }
-        const QChar c = text.at(at++);
-        if (c == QLatin1Char('\n'))
-            used += width - used % width;
-        else
-            used += space;
-        if (used > budget) {
-            result += ellipsis;
-            return result;
+        // A word, where a name between quotation marks counts as one with
+        // whatever follows it up to the next space ("”?", "”.").
+        qsizetype end = at;
+        bool quoted = false;
+        while (end < text.size() && !text.at(end).isSpace()) {
+            if (text.at(end) == openQuote) {
+                const qsizetype close = closingQuote(text, end);
+                if (close > end) {
+                    quoted = true;
+                    end = close + 1;
+                    continue;
+                }
+            }
+            ++end;
         }
-        result += c;
+        const QString word = text.mid(at, std::min(end - at, qsizetype(nameRoom) + joinedReach));
+        const int wordWidth = elided::width(metrics, word, nameRoom + 1);
+        if (wordWidth <= width) {
+            // It fits on a line: a name keeps to one (its hyphens do not break).
+            if (!place(wordWidth))
+                return cutHere(at);
+            for (qsizetype index = at; index < end; ++index) {
+                const QChar letter = text.at(index);
+                shown.put(quoted && letter == QLatin1Char('-') ? nonBreakingHyphen : letter, index);
+            }
+        } else if (wordWidth <= nameRoom) {
+            if (!place(wordWidth))
+                return cutHere(at);
+            keepBreakable(at, end, false);
+        } else {
+            // Too long for its lines: its start and its end, "…" between.
+            const QString whole = text.mid(at, end - at);
+            const int halves = std::max(0, nameRoom - ellipsisWidth);
+            const qsizetype head = fitting(metrics, whole, halves / 2, false);
+            const int headWidth = metrics.horizontalAdvance(whole.left(head));
+            const qsizetype tail = std::min(end - at - head, fitting(metrics, whole, halves - headWidth, true));
+            if (!place(nameRoom))
+                return cutHere(at);
+            keepBreakable(at, at + head, true);
+            shown.stand(ellipsis, at + head, end - tail);
+            shown.stand(zeroWidthSpace, end - tail, end - tail);
+            keepBreakable(end - tail, end, false);
+        }
+        at = end;
     }
-    return result;
+    return shown.finish();
 }
 
-QString alertText(const QString& text)
+QString paragraph(const QFontMetrics& metrics, const QString& text, int width, int lines)
 {
-    // A message box wraps its text at half the screen's width, at most 500
-    // pixels, and grows no wider for a word longer than that.
-    const int room = std::min(screenRoom(nullptr) / 2, 500);
-    return paragraph(QFontMetrics(QApplication::font("QMessageBoxLabel")), text, std::max(1, room - 10), 10);
+    return layOutParagraph(metrics, text, width, lines).text;
+}
+
+QString toolTip(const QString& name)
+{
+    const QFontMetrics metrics(QToolTip::font());
+    // A tooltip shows plain text on the lines it is given: at most a third
+    // of the screen wide, and a few dozen of them.
+    const int lineWidth = std::max(metrics.horizontalAdvance(QLatin1Char('W')) * 8, screenRoom(nullptr) / 3);
+    constexpr int mostLines = 16;
+    for (int room = lineWidth * mostLines; room > 0; room -= lineWidth / 2) {
+        QString rest = elided::text(metrics, name, room, Qt::ElideMiddle);
+        QStringList lines;
+        while (!rest.isEmpty() && lines.size() <= mostLines) {
+            if (elided::width(metrics, rest, lineWidth + 1) <= lineWidth) {
+                lines << rest;
+                break;
+            }
+            qsizetype cut = std::max<qsizetype>(1, fitting(metrics, rest, lineWidth, false));
+            // Where it can, the line ends after a space, a hyphen or a slash.
+            for (qsizetype at = cut; at > cut / 2; --at) {
+                const QChar before = rest.at(at - 1);
+                if (before.isSpace() || before == QLatin1Char('-') || breaksAfter(before)) {
+                    cut = at;
+                    break;
+                }
+            }
+            lines << rest.left(cut);
+            rest = rest.mid(cut);
+        }
+        if (lines.size() <= mostLines)
+            return lines.join(QLatin1Char('\n'));
+    }
+    return elided::text(metrics, name, lineWidth, Qt::ElideMiddle);
+}
+
+QString cutToolTip(const QString& name, const QString& shown)
+{
+    return shown == name ? QString() : toolTip(name);
+}
+
+void addItem(QComboBox* picker, const QString& shown, const QString& name, const QVariant& data)
+{
+    picker->addItem(shown, data);
+    if (shown != name)
+        picker->setItemData(picker->count() - 1, toolTip(name), Qt::ToolTipRole);
+    // The closed picker shows its chosen item: its tooltip is that item's.
+    constexpr const char* follows = "pixmoorToolTipFollowsItem";
+    if (!picker->property(follows).toBool()) {
+        picker->setProperty(follows, true);
+        QObject::connect(picker, &QComboBox::currentIndexChanged, picker,
+            [picker](int index) { picker->setToolTip(picker->itemData(index, Qt::ToolTipRole).toString()); });
+    }
+    picker->setToolTip(picker->itemData(picker->currentIndex(), Qt::ToolTipRole).toString());
 }
 
 QString menuText(const QString& text)
@@ -244,6 +448,21 @@ QSize ElidingLabel::minimumSizeHint() const
     return QSize(0, sizeHint().height());
 }
 
+bool ElidingLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString whole = text();
+        if (shownText() == whole) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), elided::toolTip(whole), this);
+        }
+        return true;
+    }
+    return QLabel::event(event);
+}
+
 void ElidingLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -271,6 +490,28 @@ void ElidingDelegate::initStyleOption(QStyleOptionViewItem* option, const QModel
         else
             option->text.append(QChar(0x2026));
     }
+}
+
+bool ElidingDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid() || index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString whole = index.data(Qt::DisplayRole).toString();
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    // The room the style draws the text in: its rectangle less a margin each side.
+    const QWidget* widget = shown.widget ? shown.widget : view;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, widget).width() - 2 * margin;
+    if (elided::width(shown.fontMetrics, whole, room + 1) <= room) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), elided::toolTip(whole), view);
+    return true;
 }
 
 QSize ElidingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <vector>
+
+class QComboBox;
 class QFontMetrics;
 
 // Names and texts that come from the user or a file may be as long as the
@@ -27,15 +30,49 @@ QString text(const QFontMetrics& metrics, const QString& text, int width, Qt::Te
 // The width of `text` in one line, measured no further than `limit` pixels.
 int width(const QFontMetrics& metrics, const QString& text, int limit);
 
-// A text of several words for a wrapping label of `width` pixels a line:
-// every word wider than a line is cut to one, the whole kept to `lines`
-// lines' worth (cut with "…"), and the names between curly quotation marks
-// kept on one line (their hyphens do not break).
+// A text of several words as a wrapping label of `width` pixels a line shows
+// it, and where each of its positions stands in the text given.
+struct ShownParagraph {
+    QString text;
+    // For each position of `text` and its end: where a selection that starts
+    // there starts in the text given, and where one that ends there ends. A
+    // mark where a line may break stands for nothing, and "…" for all it cuts.
+    std::vector<qsizetype> starts;
+    std::vector<qsizetype> ends;
+    // Whether some of the text given is left out ("…" stands for it).
+    bool cut = false;
+
+    // The part of `source` (the text given) that the shown positions `from`
+    // to `to` stand for.
+    QString given(const QString& source, qsizetype from, qsizetype to) const;
+};
+
+// `text` for a wrapping label of `width` pixels a line, kept to `lines`
+// lines' worth (cut with "…"). A word or a name between curly quotation marks
+// that fits on a line keeps to one (its hyphens do not break); one wider goes
+// on over the next lines, breaking after its slashes or, where it has none,
+// anywhere, and past `nameLines` lines its middle is cut, so that its start
+// and its end (the closing quotation mark, the file's extension) show.
+ShownParagraph layOutParagraph(
+    const QFontMetrics& metrics, const QString& text, int width, int lines = 8, int nameLines = 3);
+
+// What a wrapping label shows of `text`: layOutParagraph's text.
 QString paragraph(const QFontMetrics& metrics, const QString& text, int width, int lines = 8);
 
-// What an alert's message box shows of `text`: the paragraph of its label's
-// font and width.
-QString alertText(const QString& text);
+// What a tooltip shows of a name: all of it, on lines at most a third of the
+// screen wide, broken after spaces, hyphens and slashes where it can; a name
+// longer than sixteen lines' worth is cut in its middle, so that a tooltip
+// never lays out a megabyte.
+QString toolTip(const QString& name);
+
+// The tooltip of a view that shows `shown` of `name`: the whole name where
+// the view cuts it, else none.
+QString cutToolTip(const QString& name, const QString& shown);
+
+// Adds an item showing `shown` of `name` to `picker`, with the whole name as
+// its tooltip where `shown` cuts it; the picker's own tooltip is then its
+// chosen item's.
+void addItem(QComboBox* picker, const QString& shown, const QString& name, const QVariant& data);
 
 // What a menu item shows of `text`: as much as a third of the screen's
 // width holds in the menus' font.
@@ -50,7 +87,8 @@ QString title(const QString& text);
 namespace pixmoor {
 
 // A one-line label that shows as much of its text as its width holds, ending
-// in "…" where it cuts it short; text() stays the whole text. It asks for
+// in "…" where it cuts it short, and the whole text in its tooltip then (unless
+// it has a tooltip of its own); text() stays the whole text. It asks for
 // the text's width (at most a screen's) but makes do with none, so its text
 // never sets its window's least width.
 class ElidingLabel : public QLabel {
@@ -66,6 +104,7 @@ public:
     bool hasHeightForWidth() const override { return false; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -79,12 +118,16 @@ private:
 };
 
 // A delegate for lists of names: each row one line high whatever its text,
-// its text elided to the row, only the part that can show measured.
+// its text elided to the row, only the part that can show measured, and the
+// whole text in the tooltip of a row that cuts it (unless the row has one of
+// its own).
 class ElidingDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

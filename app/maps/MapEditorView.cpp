@@ -2,6 +2,7 @@
 
 #include "app/controls/FileDialogs.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/look/AlertText.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/ItemSheet.hpp"
@@ -337,7 +338,11 @@ void MapEditorView::showBreaches(const std::vector<MapBreach>& breaches)
         row->setFont(panel::captionFont(row->font()));
         // A message names a map or part: a long name is cut to a line of the
         // narrowest canvas column, so that it never widens the window.
-        row->setText(elided::paragraph(row->fontMetrics(), QString::fromStdString(breach.message), breachLineWidth));
+        const QString message = QString::fromStdString(breach.message);
+        const elided::ShownParagraph shown = elided::layOutParagraph(row->fontMetrics(), message, breachLineWidth);
+        row->setText(shown.text);
+        if (shown.cut)
+            row->setToolTip(elided::toolTip(message));
         line->addWidget(mark);
         line->addWidget(row, 1);
         m_breachRows->addLayout(line);
@@ -467,9 +472,10 @@ void MapEditorView::presentProblem()
 {
     if (m_alert || !m_editor.exportProblem())
         return;
-    m_alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Export Refused"),
-        elided::alertText(QString::fromStdString(*m_editor.exportProblem())), QMessageBox::NoButton, this);
+    m_alert = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Export Refused"), QString(), QMessageBox::NoButton, this);
     m_alert->setObjectName(QStringLiteral("Export Refused"));
+    setAlertText(m_alert, QString::fromStdString(*m_editor.exportProblem()));
     makeSheet(m_alert);
     QPushButton* ok = m_alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     ok->setObjectName(QStringLiteral("OK"));

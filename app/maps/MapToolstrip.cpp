@@ -331,11 +331,14 @@ void MapToolstrip::rebuildValueMenus()
         = map && *layer < int64_t(map->layers.size()) ? map->layers[size_t(*layer)].property : std::nullopt;
 
     // The strip is of fixed width: a long name shows what fits of it.
-    m_property->setText(property
-            ? elided::text(m_property->fontMetrics(), QString::fromStdString(property->name), stripTextRoom)
-            : QStringLiteral("No property"));
+    const QString propertyName = property ? QString::fromStdString(property->name) : QStringLiteral("No property");
+    const QString shownProperty
+        = property ? elided::text(m_property->fontMetrics(), propertyName, stripTextRoom) : propertyName;
+    m_property->setText(shownProperty);
+    m_property->setToolTip(elided::cutToolTip(propertyName, shownProperty));
     QMenu* properties = m_property->menu();
     properties->clear();
+    properties->setToolTipsVisible(true);
     const auto tiles = m_editor.tilePart();
     std::vector<std::optional<std::string>> names { std::nullopt };
     if (tiles)
@@ -343,8 +346,10 @@ void MapToolstrip::rebuildValueMenus()
             names.push_back(candidate.name);
     auto* group = new QActionGroup(properties);
     for (const auto& name : names) {
-        QAction* action
-            = properties->addAction(name ? elided::menuText(QString::fromStdString(*name)) : QStringLiteral("None"));
+        const QString title = name ? QString::fromStdString(*name) : QStringLiteral("None");
+        const QString shown = name ? elided::menuText(title) : title;
+        QAction* action = properties->addAction(shown);
+        action->setToolTip(elided::cutToolTip(title, shown));
         action->setObjectName(name ? QString::fromStdString(*name) : QStringLiteral("None"));
         action->setCheckable(true);
         // A stored name that no property has checks nothing.
@@ -362,12 +367,18 @@ void MapToolstrip::rebuildValueMenus()
 
     const int64_t current = m_editor.valueToPaint();
     m_value->setIcon(swatch(current));
-    m_value->setText(elided::text(m_value->fontMetrics(), mapview::valueTitle(property, current), stripTextRoom));
+    const QString valueTitle = mapview::valueTitle(property, current);
+    const QString shownValue = elided::text(m_value->fontMetrics(), valueTitle, stripTextRoom);
+    m_value->setText(shownValue);
+    m_value->setToolTip(elided::cutToolTip(valueTitle, shownValue));
     QMenu* valuesMenu = m_value->menu();
     valuesMenu->clear();
+    valuesMenu->setToolTipsVisible(true);
     auto* valueGroup = new QActionGroup(valuesMenu);
     for (const auto& [value, title] : mapview::valueChoices(property)) {
-        QAction* action = valuesMenu->addAction(elided::menuText(title));
+        const QString shown = elided::menuText(title);
+        QAction* action = valuesMenu->addAction(shown);
+        action->setToolTip(elided::cutToolTip(title, shown));
         action->setCheckable(true);
         action->setChecked(value == current);
         action->setData(qlonglong(value));

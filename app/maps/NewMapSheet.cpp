@@ -72,12 +72,12 @@ void NewMapSheet::showEvent(QShowEvent* event)
     const QString sprite = m_spritePart->currentData().toString();
     m_tilePart->clear();
     for (const QString& name : mapview::tilePartChoices(project))
-        m_tilePart->addItem(elided::menuText(name), name);
+        elided::addItem(m_tilePart, elided::menuText(name), name, name);
     m_tilePart->setCurrentIndex(m_tilePart->findData(mapview::initialTilePart(project)));
     m_spritePart->clear();
     m_spritePart->addItem(QStringLiteral("None"), QString());
     for (const QString& name : mapview::spritePartChoices(project))
-        m_spritePart->addItem(elided::menuText(name), name);
+        elided::addItem(m_spritePart, elided::menuText(name), name, name);
     m_spritePart->setCurrentIndex(std::max(m_spritePart->findData(sprite), 0));
     updateControls();
     QDialog::showEvent(event);

@@ -155,7 +155,10 @@ void TilePalette::rebuildMetatiles()
     for (const Metatile& metatile : m_part->metatiles) {
         auto* button = new QPushButton;
         // The palette's column is of fixed width: a long name shows what fits.
-        button->setText(elided::text(button->fontMetrics(), mapview::metatileTitle(metatile), metatileTextRoom));
+        const QString title = mapview::metatileTitle(metatile);
+        const QString shown = elided::text(button->fontMetrics(), title, metatileTextRoom);
+        button->setText(shown);
+        button->setToolTip(elided::cutToolTip(title, shown));
         button->setObjectName(QStringLiteral("Metatile ") + QString::fromStdString(metatile.name));
         const auto brush = TileBrush::make(metatile.width, metatile.height, metatile.entries);
         connect(button, &QPushButton::clicked, this, [this, brush] {

@@ -55,7 +55,10 @@ QLabel* secondary(const QString& content)
     auto* label = new QLabel;
     label->setForegroundRole(QPalette::PlaceholderText);
     label->setWordWrap(true);
-    label->setText(elided::paragraph(label->fontMetrics(), content, nameRoom, 4));
+    const elided::ShownParagraph shown = elided::layOutParagraph(label->fontMetrics(), content, nameRoom, 4);
+    label->setText(shown.text);
+    if (shown.cut)
+        label->setToolTip(elided::toolTip(content));
     return label;
 }
 
@@ -253,7 +256,9 @@ void TilePropertiesPanel::refresh()
             switch (property.kind) {
             case TileProperty::Kind::flag: {
                 auto* toggle = new QCheckBox;
-                toggle->setText(elided::text(toggle->fontMetrics(), name, nameRoom));
+                const QString shown = elided::text(toggle->fontMetrics(), name, nameRoom);
+                toggle->setText(shown);
+                toggle->setToolTip(elided::cutToolTip(name, shown));
                 toggle->setAccessibleName(name);
                 toggle->setObjectName(identifier);
                 toggle->setChecked(value == 1);
@@ -266,10 +271,10 @@ void TilePropertiesPanel::refresh()
                 picker->setObjectName(identifier);
                 if (value == -1)
                     picker->addItem(QStringLiteral("Mixed"), -1);
-                for (size_t choice = 0; choice < property.choices.size(); ++choice)
-                    picker->addItem(
-                        elided::text(picker->fontMetrics(), QString::fromStdString(property.choices[choice]), nameRoom),
-                        int(choice));
+                for (size_t choice = 0; choice < property.choices.size(); ++choice) {
+                    const QString title = QString::fromStdString(property.choices[choice]);
+                    elided::addItem(picker, elided::text(picker->fontMetrics(), title, nameRoom), title, int(choice));
+                }
                 picker->setCurrentIndex(std::max(0, picker->findData(int(value))));
                 connect(picker, &QComboBox::activated, this,
                     [apply, picker](int row) { apply(picker->itemData(row).toInt()); });

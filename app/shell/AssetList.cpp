@@ -409,7 +409,9 @@ void AssetList::sync()
         const QString name = QString::fromStdString(asset.name);
         row->setAccessibleName(name);
         // The list is of fixed width: a long name shows what fits beside the thumbnail.
-        row->setText(elided::text(row->fontMetrics(), name, assetNameRoom) + QLatin1Char('\n') + assetCaption(asset));
+        const QString shownName = elided::text(row->fontMetrics(), name, assetNameRoom);
+        row->setText(shownName + QLatin1Char('\n') + assetCaption(asset));
+        row->setToolTip(elided::cutToolTip(name, shownName));
         row->setIcon(QIcon(m_thumbnails.thumbnail(document, index)));
         row->setChecked(index == document.currentAsset);
         row->setEnabled(assetRowEnabled(index, m_editor));

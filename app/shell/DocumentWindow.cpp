@@ -1,6 +1,7 @@
 #include "app/shell/DocumentWindow.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "app/look/AlertText.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -104,10 +105,10 @@ private:
 // added by the caller and named after their titles.
 QMessageBox* makePrompt(QWidget* parent, const QString& name, const QString& text, const QString& informative)
 {
-    auto* prompt = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Pixmoor"), elided::alertText(text), QMessageBox::NoButton, parent);
+    auto* prompt
+        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), QString(), QMessageBox::NoButton, parent);
     prompt->setObjectName(name);
-    prompt->setInformativeText(elided::alertText(informative));
+    setAlertText(prompt, text, informative);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
     makeSheet(prompt);
     return prompt;
@@ -393,12 +394,13 @@ void DocumentWindow::save()
         return;
     }
     if (changedOnDisk()) {
-        const auto answer = QMessageBox::warning(this, QStringLiteral("Save"),
-            elided::alertText(
-                QStringLiteral("The file “%1” has been changed by another program since it was opened or saved.")
-                    .arg(displayName())),
-            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer != QMessageBox::Save) {
+        QMessageBox question(
+            QMessageBox::Warning, QStringLiteral("Save"), QString(), QMessageBox::Save | QMessageBox::Cancel, this);
+        setAlertText(&question,
+            QStringLiteral("The file “%1” has been changed by another program since it was opened or saved.")
+                .arg(displayName()));
+        question.setDefaultButton(QMessageBox::Cancel);
+        if (question.exec() != QMessageBox::Save) {
             abandonClose();
             return;
         }

@@ -1,7 +1,7 @@
 #include "app/shell/PanelSheet.hpp"
 
 #include "app/controls/SheetHost.hpp"
-#include "app/look/ElidedText.hpp"
+#include "app/look/AlertText.hpp"
 #include "app/look/SheetPlacer.hpp"
 
 #include <QVBoxLayout>
@@ -34,9 +34,9 @@ QMessageBox* makeAlert(
     QWidget* parent, const QString& objectName, const QString& title, const QString& text, const QString& detail)
 {
     const AlertMemory memory;
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, elided::alertText(text), QMessageBox::Ok, parent);
+    auto* alert = new QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
     alert->setObjectName(objectName);
-    alert->setInformativeText(elided::alertText(detail));
+    setAlertText(alert, text, detail);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     makeSheet(alert);
     return alert;

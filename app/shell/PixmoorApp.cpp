@@ -1,6 +1,7 @@
 #include "app/shell/PixmoorApp.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "app/look/AlertText.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -137,9 +138,9 @@ void PixmoorApp::openFile(const QString& path)
                 QStringList recent = recentFiles();
                 recent.removeAll(absolute);
                 QSettings().setValue(QString::fromLatin1(recentKey), recent);
-                auto* alert = new QMessageBox(
-                    QMessageBox::Warning, QStringLiteral("Pixmoor"), elided::alertText(title), QMessageBox::Ok);
-                alert->setInformativeText(elided::alertText(*error));
+                auto* alert
+                    = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), QString(), QMessageBox::Ok);
+                setAlertText(alert, title, *error);
                 alert->setAttribute(Qt::WA_DeleteOnClose);
                 // No window behind it: centred on the screen, with its frame.
                 makeSheet(alert);
@@ -194,12 +195,14 @@ void PixmoorApp::addRecentFile(const QString& path)
 void PixmoorApp::addRecentMenu(QMenu* menu)
 {
     QMenu* recentMenu = menu->addMenu(QStringLiteral("Open Recent"));
+    // Each item names its file; its tooltip gives the whole path.
+    recentMenu->setToolTipsVisible(true);
     connect(recentMenu, &QMenu::aboutToShow, this, [this, recentMenu] {
         recentMenu->clear();
         const QStringList recent = recentFiles();
         for (const QString& path : recent)
             recentMenu->addAction(elided::menuText(QFileInfo(path).fileName()), this, [this, path] { openFile(path); })
-                ->setToolTip(path);
+                ->setToolTip(elided::toolTip(path));
         recentMenu->addSeparator();
         QAction* clear = recentMenu->addAction(
             QStringLiteral("Clear Menu"), this, [] { QSettings().remove(QString::fromLatin1(recentKey)); });

@@ -1,5 +1,6 @@
 #include "app/shell/SaveConfirmation.hpp"
 
+#include "app/look/AlertText.hpp"
 #include "app/look/SheetPlacer.hpp"
 
 #include <QMessageBox>
@@ -14,8 +15,9 @@ bool confirmSave(QWidget* parent, const Project& project, const DocumentContentT
     const std::optional<QString> warning = pngSaveWarning(project);
     if (!warning)
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save as PNG?"), *warning, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save as PNG?"), QString(), QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("PNG save warning"));
+    setAlertText(&box, *warning);
     makeSheet(&box);
     QPushButton* save = box.addButton(QStringLiteral("Save as PNG"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);

@@ -23,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -1049,11 +1050,13 @@ TEST_F(DocumentWindowTest, HelpWithoutAPageViewerSaysWhereTheManualIs)
     window->findChild<QAction*>(QStringLiteral("Pixmoor Help"))->trigger();
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
     EXPECT_EQ(window->prompt()->text(), QStringLiteral("No program to show the Pixmoor manual was found."));
-    // The path is shown whole, wherever the program stands: its hyphens do
-    // not break, and a path wider than a line breaks only after its slashes.
-    EXPECT_EQ(window->prompt()->informativeText().remove(QChar(0x200B)),
-        QStringLiteral("Open “%1” in a web browser to read it.")
-            .arg(manual->toLocalFile().replace(QLatin1Char('-'), QChar(0x2011))));
+    // The path is shown whole, wherever the program stands (a path wider than
+    // a line goes on over the next lines), and copied as it is.
+    const QString detail = QStringLiteral("Open “%1” in a web browser to read it.").arg(manual->toLocalFile());
+    EXPECT_EQ(
+        window->prompt()->informativeText().remove(QChar(0x200B)).replace(QChar(0x2011), QLatin1Char('-')), detail);
+    QTest::keyClick(window->prompt(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), window->prompt()->text() + QStringLiteral("\n\n") + detail);
     EXPECT_TRUE(QFileInfo(manual->toLocalFile()).isFile());
     window->prompt()->close();
 

@@ -151,9 +151,9 @@ TEST_F(LongNameWindow, ARenameToTheLongestTypedNameLeavesTheWindowsSize)
     EXPECT_EQ(window->size(), before);
 }
 
-// The problem alert names the map in its text: a long name is cut to the
-// alert's line, and the alert stays within the screen.
-TEST_F(LongNameWindow, AnAlertCutsALongNameToItsLine)
+// The problem alert names the map in its text: a long name is cut in its
+// middle, its closing quotation mark kept, and the alert stays within the screen.
+TEST_F(LongNameWindow, AnAlertCutsALongNameInItsMiddle)
 {
     DocumentWindow* window = mapWindow();
     ProjectWindow& content = window->projectWindow();
@@ -168,8 +168,10 @@ TEST_F(LongNameWindow, AnAlertCutsALongNameToItsLine)
     settle();
     QMessageBox* alert = content.problemAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->text().startsWith(QStringLiteral("The map “MMM"))) << alert->text().left(40).toStdString();
-    EXPECT_TRUE(alert->text().contains(QStringLiteral("…"))) << alert->text().left(40).toStdString();
+    const QString shown = QString(alert->text()).remove(QChar(0x200B));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The map “MMM"))) << shown.left(40).toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("MMM…MMM"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("MMM” uses this part."))) << shown.right(40).toStdString();
     EXPECT_LT(alert->text().size(), 1000);
     EXPECT_LT(alert->frameGeometry().width(), screenWidth);
 }
