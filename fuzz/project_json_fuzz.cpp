@@ -1,8 +1,8 @@
 // The project's JSON entries as they stream: the manifest's and maps' reader
 // over any bytes, in small bounds. Whatever it keeps, its verdict is the same;
 // a map read is the map nlohmann's own parser makes of the same text (what
-// the stream drops is what no decoder reads), and every value it keeps is
-// one the parser has there too; and a manifest's gathered tile property
+// the stream drops is what no decoder reads; its layers and items decoded as
+// they end), and every value it keeps is one the parser has there too; and a manifest's gathered tile property
 // values stand for lists that exist. Passed over step by step only, the
 // dropped values cost and refuse the same.
 #include "formats/project/ProjectJson.hpp"
@@ -100,11 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         check(all.value, all, shape);
         if (shape == projectJson::Shape::map) {
-            const auto parsed = json::parse(bytes);
-            if (!parsed || !within(all.value, *parsed))
+            // The layers were decoded as they were read: what the root keeps
+            // of them is only what is not a layer object.
+            auto parsed = json::parse(bytes);
+            if (!parsed)
+                std::abort();
+            const auto whole = decodeJson<ProjectMap>(*parsed);
+            nlohmann::json rest = *parsed;
+            if (rest.is_object() && all.value.is_object() && rest.contains("layers") && all.value.contains("layers"))
+                rest["layers"] = all.value["layers"];
+            if (!within(all.value, rest))
                 std::abort();
             const auto kept = projectManifest::decodedMap(all);
-            const auto whole = decodeJson<ProjectMap>(*parsed);
             if (kept.has_value() != whole.has_value() || (kept && *kept != *whole))
                 std::abort();
         }

@@ -411,6 +411,10 @@ public:
         }
 
         size_t size() const { return m_size; }
+        // The leaves made so far (a leaf equal to the one before it is that
+        // leaf again, not made), and the slots that hold leaves.
+        size_t leavesMade() const { return m_made; }
+        size_t slotCapacity() const { return m_leaves.capacity(); }
 
         void push_back(const T& value)
         {
@@ -428,6 +432,7 @@ public:
             SharedList list;
             list.stack(std::exchange(m_leaves, {}), std::exchange(m_size, 0));
             m_last = nullptr;
+            m_made = 0;
             return list;
         }
 
@@ -450,6 +455,7 @@ public:
                 for (; leaf->count < m_count; ++leaf->count)
                     new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
                 m_leaves.back() = leaf;
+                ++m_made;
                 m_last = m_count == leafSize ? leaf : nullptr;
             }
             m_count = 0;
@@ -458,6 +464,7 @@ public:
         std::array<T, leafSize> m_pending {};
         size_t m_count = 0;
         size_t m_size = 0;
+        size_t m_made = 0;
         std::vector<Node*> m_leaves;
         Leaf* m_last = nullptr;
     };

@@ -289,6 +289,21 @@ public:
     public:
         size_t size() const { return m_wide ? m_wideGrower.size() : m_narrowGrower.size(); }
         bool isNarrow() const { return !m_wide; }
+        // What the list grown so far holds, in bytes: each leaf made at its
+        // size (a leaf equal to the one before it is that leaf again, not
+        // made) and the slots that hold the leaves.
+        uint64_t heldBytes() const
+        {
+            return m_narrowGrower.leavesMade() * narrowLeafBytes + m_wideGrower.leavesMade() * wideLeafBytes
+                + slotBytes();
+        }
+        // Of that, the slots, which finish() frees once it has made the
+        // list's branches (a pointer a leaf and a little more: branchBytes).
+        uint64_t slotBytes() const
+        {
+            return uint64_t(m_narrowGrower.slotCapacity() + m_wideGrower.slotCapacity()) * sizeof(void*);
+        }
+        uint64_t branchBytes() const { return (uint64_t(size()) + leafSize - 1) / leafSize * (sizeof(void*) + 1); }
 
         void push_back(const T& value)
         {

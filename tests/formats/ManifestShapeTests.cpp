@@ -183,10 +183,17 @@ TEST(ManifestShape, AKeyNoRowNamesIsDroppedWhereverItStands)
         keyPaths(value, "", expected);
         (*object)["unlisted"] = { { "name", "a text that no decoder reads" }, { "list", { 1, 2, { { "k", 3 } } } } };
 
-        const auto read = readText(value.dump(), inMap ? projectJson::Shape::map : projectJson::Shape::manifest);
+        auto read = readText(value.dump(), inMap ? projectJson::Shape::map : projectJson::Shape::manifest);
         ASSERT_EQ(read.verdict, projectJson::Verdict::fits) << int(node);
+        // A map's layers and items are decoded as they are read: what they
+        // keep is what they write again.
+        nlohmann::json keptValue = read.value;
+        if (inMap) {
+            ASSERT_FALSE(read.undecodable) << int(node);
+            keptValue["layers"] = read.layers;
+        }
         std::set<std::string> kept;
-        keyPaths(read.value, "", kept);
+        keyPaths(keptValue, "", kept);
         EXPECT_EQ(kept, expected) << "at node " << int(node) << " (\"" << shape::nodes[node].key << "\")";
     }
 }

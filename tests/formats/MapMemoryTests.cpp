@@ -51,6 +51,8 @@ struct CraftedMap {
     uint64_t budgetMiB;
     // The most the child's resident memory may grow while it opens the file.
     uint64_t mostMiB;
+    // Whether it must open (what it holds fits the budget).
+    bool opens = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const CraftedMap& map)
@@ -106,6 +108,24 @@ const std::vector<CraftedMap> craftedMapTable {
             return craftedMaps::projectOfMaps(craftedMaps::mapOf(1, 1, { items }));
         },
         1, 256, 512 },
+    { "FourMiItemsUnderALimit",
+        [] {
+            std::vector<hostile::Run> items { { hostile::asBytes(
+                R"({"name": "O", "kind": "objects", "visible": true, "locked": false, "items": [)") } };
+            for (auto& run : craftedMaps::listOf(emptyItem, 4 * MiB))
+                items.push_back(std::move(run));
+            items.push_back({ hostile::asBytes("]}") });
+            return craftedMaps::projectOfMaps(craftedMaps::mapOf(1, 1, { items }));
+        },
+        1, 256, 512 },
+    // Repeated rows are held once: some 140 MiB for the sixteen layers,
+    // though the budget counts 2.4 GiB of leaves.
+    { "SixteenLayersOfRepeatedRowsUnderFourGiB",
+        [] {
+            const auto layer = craftedMaps::layerOf("tiles", "cells", "0", cells8192);
+            return craftedMaps::projectOfMaps(craftedMaps::mapOf(8192, 8192, std::vector(16, layer)));
+        },
+        1, 4096, 512, true },
 };
 
 } // namespace
@@ -151,6 +171,9 @@ TEST_P(MapMemory, OpensOrIsRefusedForMemoryWithinItsBound)
     ASSERT_TRUE(run) << "this program cannot be found to run again";
     EXPECT_TRUE(run->exitCode == child::succeeded || run->exitCode == child::refusedForMemory)
         << "ended with " << run->exitCode << " (-1: a signal or the ceiling): " << run->errors;
+    if (crafted.opens) {
+        EXPECT_EQ(run->exitCode, child::succeeded) << run->errors;
+    }
     const auto at = run->errors.find("growth ");
     ASSERT_NE(at, std::string::npos) << run->errors;
     const uint64_t growth = std::stoull(run->errors.substr(at + 7));

@@ -56,12 +56,14 @@ Read detail::read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep, 
         result.values = {};
         result.cells = {};
         result.layerValues = {};
+        result.layers = {};
         result.verdict = verdict;
         result.format = builder.format();
         return result;
     }
     result.spent = builder.spent();
     result.text = builder.text();
+    result.held = builder.held();
     return result;
 }
 

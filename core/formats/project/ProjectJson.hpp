@@ -31,6 +31,7 @@
 // Strings passed over are stepped across eight bytes at a time where they
 // are plain ASCII, at about the speed the archive inflates them.
 
+#include "document/MemoryRefusal.hpp"
 #include "formats/streams/ByteStream.hpp"
 #include "maps/MapLayer.hpp"
 
@@ -70,10 +71,12 @@ struct Bounds {
     // Only for the manifest: a root "format" above it is refused as soon as
     // it is read, whatever limit the rest of the text would pass.
     int64_t newestFormat = INT64_MAX;
-    // The memory the values may take, as the budget counts it: what the
-    // process can still have when the reading starts. Past it the text is
-    // refused for memory (memoryShort) before the values hold more.
+    // The most the values may hold, as they are held (Read::held); and the
+    // gauge asked, again as they grow, what the process may still take
+    // (none: only `memory` bounds them). Past either the text is refused for
+    // memory (memoryShort) before the values hold more.
     uint64_t memory = UINT64_MAX;
+    const MemoryGauge* gauge = nullptr;
 };
 
 enum class Verdict : uint8_t {
@@ -130,8 +133,15 @@ struct Read {
     uint64_t text = 0;
     // The manifest's format (newerFormat).
     int64_t format = 0;
-    // What the values would hold at least, as the budget counts it (memoryShort).
+    // What the values would hold at least, and what they could have held
+    // (memoryShort).
     uint64_t needed = 0;
+    uint64_t available = 0;
+    // What the values hold, as they are held: each value built at what its
+    // node costs, a map's layers and items decoded at what backs them (their
+    // strings, their lists' capacity), a layer's cells and values at the
+    // leaves they hold (a leaf shared by repeated rows held once).
+    uint64_t held = 0;
     nlohmann::json value;
     std::vector<std::vector<int64_t>> values;
     // A map's layers' cells and values, gathered apart: the layer's "cells"
@@ -139,6 +149,13 @@ struct Read {
     // list here.
     std::vector<MapCellList> cells;
     std::vector<MapValueList> layerValues;
+    // A map's layers, each decoded as soon as its text ends (its items each
+    // as soon as theirs does), never held as JSON values together: the
+    // root's "layers" then holds only what is not a layer object. Whether a
+    // layer or item failed to decode (the map is then none: its verdict is
+    // still the text's).
+    std::vector<MapLayer> layers;
+    bool undecodable = false;
 };
 
 // Strings up to this many bytes sit in their value; longer ones cost their

@@ -49,6 +49,7 @@ public:
 
     Verdict verdict() const { return m_verdict; }
     uint64_t spent() const { return m_spent; }
+    uint64_t held() const { return m_held; }
     uint64_t text() const { return m_text; }
     int64_t format() const { return m_format; }
     int64_t depth() const { return m_depth; }
@@ -59,9 +60,9 @@ public:
     // a key there longer than any of them is dropped with its value.
     bool filtersKeys() const { return !skipping() && !m_gathering && m_walk.filtering(); }
     // A value or key passed over under a key no decoder reads, at what it
-    // would cost held: false once that passes the budget.
-    bool passOver(bool key) { return spend(key ? keyCost : valueCost); }
-    bool passOver(uint64_t cost) { return spend(cost); }
+    // would cost held (never held): false once that passes the budget.
+    bool passOver(bool key) { return budget(key ? keyCost : valueCost); }
+    bool passOver(uint64_t cost) { return budget(cost); }
     uint64_t budgetLeft() const { return m_spent < m_bounds.budget ? m_bounds.budget - m_spent : 0; }
     // Whether a key here is one no decoder reads: its value is dropped.
     bool drops(std::string_view key) const { return m_skipDepth == 0 && !m_gathering && m_walk.drops(key); }
@@ -178,7 +179,7 @@ public:
             return true;
         if (!m_walk.key(value)) {
             m_skipNext = true;
-            return spend(keyCost);
+            return budget(keyCost);
         }
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
@@ -311,16 +312,43 @@ private:
         return false;
     }
 
+    // A value built: it costs the budget and is held (within a map layer,
+    // until the layer is decoded).
     bool spend(uint64_t cost)
+    {
+        if (!budget(cost))
+            return false;
+        if (m_layerDepth > 0)
+            m_transient += cost;
+        return hold(cost);
+    }
+
+    bool budget(uint64_t cost)
     {
         if (__builtin_add_overflow(m_spent, cost, &m_spent) || m_spent > m_bounds.budget)
             return refuse(Verdict::overBudget);
-        if (m_spent > m_bounds.memory) {
-            m_result.needed = needed();
-            return refuse(Verdict::memoryShort);
-        }
         return true;
     }
+
+    // What is held grows by `cost`, about to be taken; past what was free
+    // when last looked, or a step of it further, what is free is looked at
+    // again (ProjectJsonMemory.hpp).
+    bool hold(uint64_t cost)
+    {
+        const uint64_t before = m_held;
+        m_held = cost > UINT64_MAX - m_held ? UINT64_MAX : m_held + cost;
+        return m_held <= m_nextLook || lookAgain(before);
+    }
+    // What is held shrinks: `cost` was freed.
+    void letGo(uint64_t cost) { m_held -= std::min(m_held, cost); }
+    bool lookAgain(uint64_t taken);
+    // A map's layer or item, its text ended: decoded, its JSON freed.
+    bool layerEnds(nlohmann::json& value);
+    bool itemEnds(nlohmann::json& value);
+    void containerOpens(bool array);
+    bool containerCloses();
+    bool trackList();
+    void undecodable();
 
     // Anything but an integer in a tile property's values is refused there;
     // an element of a counted list of values (a metatile's entries, a tile
@@ -377,13 +405,16 @@ private:
         if (m_depth >= json::maxNesting)
             return refuse(Verdict::tooDeep);
         ++m_depth;
-        m_walk.open(array);
         if (m_build && m_quietDepth == 0) {
-            if (quiet || m_quietNext)
+            if (quiet || m_quietNext) {
                 m_quietDepth = m_depth;
-            else
+            } else {
                 m_stack.push_back(place(std::move(container)));
+                if (m_shape == Shape::map)
+                    containerOpens(array);
+            }
         }
+        m_walk.open(array);
         m_quietNext = false;
         return true;
     }
@@ -398,10 +429,13 @@ private:
         }
         m_walk.close();
         if (m_build) {
-            if (m_quietDepth == 0)
+            if (m_quietDepth == 0) {
+                if (m_shape == Shape::map && !containerCloses())
+                    return false;
                 m_stack.pop_back();
-            else if (m_depth == m_quietDepth)
+            } else if (m_depth == m_quietDepth) {
                 m_quietDepth = 0;
+            }
         }
         --m_depth;
         return true;
@@ -449,8 +483,26 @@ private:
     std::optional<int64_t> m_height;
     uint64_t m_cells = 0;
     int64_t m_format = 0;
+    // What the values hold now (Read::held); what they may hold, as last
+    // looked; when to look again.
+    uint64_t m_held = 0;
+    uint64_t m_allowed = UINT64_MAX;
+    uint64_t m_nextLook = 0;
+    // A map's layer list, layer, items list and item being built: their
+    // depths (0: none). What the JSON values built within the layer hold
+    // (freed once it is decoded), and what of it the item's started at; the
+    // layer's items decoded so far; what the list being gathered holds.
+    int64_t m_layersDepth = 0;
+    int64_t m_layerDepth = 0;
+    int64_t m_itemsDepth = 0;
+    int64_t m_itemDepth = 0;
+    uint64_t m_transient = 0;
+    uint64_t m_itemStart = 0;
+    std::vector<MapItem> m_items;
+    uint64_t m_listHeld = 0;
 };
 
 } // namespace pixmoor::projectJson::detail
 
 #include "formats/project/ProjectJsonLayerLists.hpp"
+#include "formats/project/ProjectJsonMemory.hpp"

@@ -27,6 +27,7 @@ inline bool Builder::listStarts()
     }
     m_cells = 0;
     m_wideLayer = false;
+    m_listHeld = 0;
     return startGathering(tiles ? GatherKind::cells : GatherKind::values);
 }
 inline bool Builder::listElement(std::optional<int64_t> value)
@@ -39,7 +40,13 @@ inline bool Builder::listEnds()
     m_gathering = false;
     --m_depth;
     if (building()) {
-        if (m_gatherKind == GatherKind::cells)
+        // The finished list's branches are made while the grower's slots
+        // are still there; the slots go.
+        const bool tiles = m_gatherKind == GatherKind::cells;
+        if (!trackList() || !hold(tiles ? m_cellGrower.branchBytes() : m_valueGrower.branchBytes()))
+            return false;
+        letGo(tiles ? m_cellGrower.slotBytes() : m_valueGrower.slotBytes());
+        if (tiles)
             m_result.cells.back() = m_cellGrower.finish();
         else
             m_result.layerValues.back() = m_valueGrower.finish();
@@ -63,9 +70,11 @@ inline uint64_t Builder::declaredCells() const
 }
 
 // An element of a layer's cells or values, counted against the cells the
-// map declares and held as the layer will hold it: each leaf of 64
-// costs what it holds, 2 bytes an element until one does not fit them,
-// when the leaves so far cost what they hold widened.
+// map declares and costing the budget as the layer would hold it if no two
+// leaves were shared: each leaf of 64 costs what it holds, 2 bytes an
+// element until one does not fit them, when the leaves so far cost what they
+// hold widened. What the list holds (a run of equal leaves held once) is
+// held leaf by leaf.
 inline bool Builder::gatherCell(std::optional<int64_t> value)
 {
     if (++m_cells > declaredCells())
@@ -85,30 +94,45 @@ inline bool Builder::gatherCell(std::optional<int64_t> value)
     if (!fits && !m_wideLayer) {
         m_wideLayer = true;
         uint64_t more = 0;
-        if (__builtin_mul_overflow(leaves, wideLeaf - narrowLeaf, &more) || !spend(more))
+        if (__builtin_mul_overflow(leaves, wideLeaf - narrowLeaf, &more) || !budget(more))
             return false;
     }
-    if ((m_cells - 1) % MapCellList::leafSize == 0 && !spend(m_wideLayer ? wideLeaf : narrowLeaf))
+    const bool leafStarts = (m_cells - 1) % MapCellList::leafSize == 0;
+    if (leafStarts && !budget(m_wideLayer ? wideLeaf : narrowLeaf))
         return false;
     if (building()) {
         if (tiles)
             m_cellGrower.push_back(entry);
         else
             m_valueGrower.push_back(value);
+        if (m_cells % MapCellList::leafSize == 0 && !trackList())
+            return false;
     }
     return true;
 }
 
-// What the values would hold at least: what they hold now, and the rest
-// of the layer list being gathered as the map declares it.
+// What the list being gathered holds now, held.
+inline bool Builder::trackList()
+{
+    const uint64_t now = m_gatherKind == GatherKind::cells ? m_cellGrower.heldBytes() : m_valueGrower.heldBytes();
+    if (now < m_listHeld) {
+        letGo(m_listHeld - now);
+        m_listHeld = now;
+        return true;
+    }
+    const uint64_t more = now - m_listHeld;
+    m_listHeld = now;
+    return hold(more);
+}
+
+// What the values would hold at least: what they hold now, and a slot for
+// each leaf of the rest of the layer list being gathered as the map
+// declares it (its leaves may all be one, shared).
 inline uint64_t Builder::needed() const
 {
-    uint64_t total = m_spent;
+    uint64_t total = m_held;
     if (m_gathering && m_gatherKind != GatherKind::propertyValues && declaredCells() > m_cells) {
-        const uint64_t leaf = m_wideLayer
-            ? (m_gatherKind == GatherKind::cells ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
-            : MapCellList::narrowLeafBytes;
-        const uint64_t rest = (declaredCells() - m_cells) / MapCellList::leafSize * leaf;
+        const uint64_t rest = (declaredCells() - m_cells) / MapCellList::leafSize * sizeof(void*);
         total = rest > UINT64_MAX - total ? UINT64_MAX : total + rest;
     }
     return total;

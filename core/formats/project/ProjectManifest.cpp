@@ -124,62 +124,19 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
 
 std::optional<ProjectMap> decodedMap(projectJson::Read& read)
 {
-    // The layers' cells and values were gathered apart: each layer takes its
-    // lists after it is decoded.
-    struct Gathered {
-        MapCellList* cells = nullptr;
-        MapValueList* values = nullptr;
-    };
-    std::vector<Gathered> gathered;
-    if (read.value.is_object())
-        if (const auto layers = read.value.find("layers"); layers != read.value.end() && layers->is_array()) {
-            gathered.reserve(layers->size());
-            for (nlohmann::json& layer : *layers) {
-                Gathered lists;
-                if (layer.is_object()) {
-                    if (const auto cells = layer.find("cells"); cells != layer.end())
-                        if ((lists.cells = projectJson::gatheredCells(*cells, read)))
-                            *cells = nullptr;
-                    if (const auto values = layer.find("values"); values != layer.end())
-                        if ((lists.values = projectJson::gatheredLayerValues(*values, read)))
-                            *values = nullptr;
-                }
-                gathered.push_back(lists);
-            }
-        }
-    // The layers one at a time, each layer's JSON freed as soon as it is
-    // decoded (what it held is in the layer then), the rest of the map first.
-    nlohmann::json layers;
-    if (read.value.is_object())
-        if (const auto found = read.value.find("layers"); found != read.value.end() && found->is_array()) {
-            layers = std::move(*found);
-            *found = nlohmann::json::array();
-        }
-    auto map = decodeJson<ProjectMap>(read.value);
-    if (!map)
+    // The layers were decoded as their text ended: the root's "layers" holds
+    // nothing else when it decodes.
+    if (read.undecodable)
         return std::nullopt;
-    if (layers.is_array()) {
-        map->layers.reserve(layers.size());
-        for (nlohmann::json& element : layers) {
-            auto layer = decodeJson<MapLayer>(element);
-            projectJson::release(element);
-            if (!layer)
-                return std::nullopt;
-            map->layers.push_back(std::move(*layer));
-        }
-        projectJson::release(layers);
-    }
-    for (size_t index = 0; index < gathered.size() && index < map->layers.size(); ++index) {
-        if (gathered[index].cells)
-            map->layers[index].cells = std::move(*gathered[index].cells);
-        if (gathered[index].values)
-            map->layers[index].values = std::move(*gathered[index].values);
-    }
-    return map ? std::optional(std::move(*map)) : std::nullopt;
+    auto map = decodeJson<ProjectMap>(read.value);
+    if (!map || !map->layers.empty())
+        return std::nullopt;
+    map->layers = std::move(read.layers);
+    return std::move(*map);
 }
 
-std::expected<ProjectMap, ProjectError> readMap(
-    ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text, const ProjectFileLimits& limits)
+std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text,
+    const ProjectFileLimits& limits, const MemoryGauge& memory)
 {
     using Limit = ProjectError::Limit;
     const ProjectError invalid = ProjectError::invalidMap(entry.name);
@@ -188,26 +145,18 @@ std::expected<ProjectMap, ProjectError> readMap(
         return std::unexpected(projectLimits::passed(Limit::maps, limits));
     if (!stream)
         return std::unexpected(entryError(stream.error(), entry.file, invalid));
-    // What the map may hold is what the process can still have now (the
-    // maps before it are held already): past it the map is refused before
-    // it holds more, never left to the system's last resort. Half of it, as
-    // the budget counts: a layer's or item's JSON takes up to about twice
-    // what the budget counts it at until it is decoded, and the decoded map
-    // is made beside it (a layer's cells and values are counted as held).
-    const std::optional<uint64_t> free = memoryLeft();
+    // What the map may hold is what the process may still take (the maps
+    // before it are held already), looked at again as the map grows: past
+    // it the map is refused before it holds more, never left to the
+    // system's last resort.
     projectJson::Read read = projectJson::read(**stream, projectJson::Shape::map,
-        { .budget = budget,
-            .text = limits.text,
-            .number = limits.number,
-            .textTotal = text,
-            .memory = free ? *free / 2 : UINT64_MAX });
+        { .budget = budget, .text = limits.text, .number = limits.number, .textTotal = text, .gauge = &memory });
     if ((*stream)->failed())
         return std::unexpected((*stream)->failure() == ZipReader::Failure::tooLarge
                 ? projectLimits::passed(Limit::maps, limits)
                 : invalid);
     if (read.verdict == projectJson::Verdict::memoryShort)
-        return std::unexpected(ProjectError::memoryShort(
-            entry.name, read.needed > UINT64_MAX / 2 ? UINT64_MAX : 2 * read.needed, free.value_or(0)));
+        return std::unexpected(ProjectError::memoryShort(entry.name, read.needed, read.available));
     if (auto refused = projectLimits::refusal(read.verdict, Limit::maps, limits, invalid))
         return std::unexpected(*refused);
     budget -= read.spent;

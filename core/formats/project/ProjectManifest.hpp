@@ -4,6 +4,7 @@
 // and the archive entry each lives in, and the maps' own entries: read as
 // they stream out of the archive, each inflated once.
 
+#include "document/MemoryRefusal.hpp"
 #include "formats/project/PartKind.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipReader.hpp"
@@ -68,8 +69,11 @@ std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFile
 // values are not a map's.
 std::optional<ProjectMap> decodedMap(projectJson::Read& read);
 
-std::expected<ProjectMap, ProjectError> readMap(
-    ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text, const ProjectFileLimits& limits);
+// `memory` says what the process may still take, asked again as the map
+// grows (the memoryShort refusal names what the map needs and what it
+// could have).
+std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text,
+    const ProjectFileLimits& limits, const MemoryGauge& memory);
 
 } // namespace pixmoor::projectManifest
 

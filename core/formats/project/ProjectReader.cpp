@@ -333,12 +333,13 @@ std::expected<Project, ProjectReadError> readArchive(
     uint64_t mapBudget = limits.maps;
     uint64_t textLeft = limits.textTotal - std::min(limits.textTotal, manifest.text);
     std::unordered_set<std::string> mapFiles;
+    const SystemMemory memory;
     std::vector<ProjectMap> maps;
     maps.reserve(manifest.maps.size());
     for (const ManifestMap& entry : manifest.maps) {
         if (!mapFiles.insert(entry.file).second)
             return fail(ProjectError::invalidMap(entry.name));
-        auto map = projectManifest::readMap(archive, entry, mapBudget, textLeft, limits);
+        auto map = projectManifest::readMap(archive, entry, mapBudget, textLeft, limits, memory);
         if (!map)
             return fail(map.error());
         maps.push_back(std::move(*map));

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Makes crafted project files of one map each, whose cost the map reader is
+measured on (with /usr/bin/time -v and PIXMOOR_PROJECT_BENCH_RUN=open:FILE of
+build/bench/project_bench):
+
+    bench/crafted_maps.py SOURCE.pixmoor OUTDIR
+
+  layers.pixmoor  8 Mi empty objects layers
+  items.pixmoor   one objects layer of 4 Mi items
+  rows.pixmoor    16 tiles layers of 8192 x 8192 empty cells (repeated rows)
+
+SOURCE is any project the program wrote (tests/formats/fixtures/
+saved_project_v1.pixmoor will do): its parts are kept and its manifest is
+rewritten to name the map. Each map is written in pieces, never held whole.
+"""
+import json
+import os
+import sys
+import zipfile
+
+MIB = 1 << 20
+
+
+def write(source, target, pieces):
+    with zipfile.ZipFile(source) as old, zipfile.ZipFile(
+        target, "w", zipfile.ZIP_DEFLATED, compresslevel=9
+    ) as new:
+        manifest = json.loads(old.read("project.json"))
+        for info in old.infolist():
+            if info.filename != "project.json" and not info.filename.startswith("maps/"):
+                new.writestr(info, old.read(info.filename))
+        manifest["maps"] = [{"file": "maps/M.json", "name": "M"}]
+        new.writestr("project.json", json.dumps(manifest))
+        with new.open("maps/M.json", "w", force_zip64=True) as entry:
+            for piece in pieces:
+                entry.write(piece)
+    print(target, os.path.getsize(target), "bytes")
+
+
+def repeated(unit, count, block=4096):
+    """`count` copies of `unit` separated by commas, in blocks."""
+    piece = b",".join([unit] * block) + b","
+    for _ in range(count // block - 1):
+        yield piece
+    yield b",".join([unit] * block)
+
+
+def layers(count):
+    yield b'{"name": "M", "width": 1, "height": 1, "layers": ['
+    yield from repeated(b'{"name": "", "kind": "objects", "visible": true, "locked": false, "items": []}', count)
+    yield b"]}"
+
+
+def items(count):
+    yield b'{"name": "M", "width": 1, "height": 1, "layers": [{"name": "O", "kind": "objects", '
+    yield b'"visible": true, "locked": false, "items": ['
+    yield from repeated(b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {}}', count)
+    yield b"]}]}"
+
+
+def rows(count, side):
+    yield b'{"name": "M", "width": %d, "height": %d, "layers": [' % (side, side)
+    for layer in range(count):
+        yield b'{"name": "L", "kind": "tiles", "visible": true, "locked": false, "cells": ['
+        yield from repeated(b"0", side * side, 65536)
+        yield b"]}" + (b"," if layer + 1 < count else b"")
+    yield b"]}"
+
+
+def main():
+    source, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    write(source, os.path.join(out, "layers.pixmoor"), layers(8 * MIB))
+    write(source, os.path.join(out, "items.pixmoor"), items(4 * MIB))
+    write(source, os.path.join(out, "rows.pixmoor"), rows(16, 8192))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,202 @@
+// What a map holds as its text is read: its layers and items decoded as each
+// ends, counted at what backs them (a run of equal rows held once), and what
+// is free asked again as the map grows, so that a map stops before it takes
+// what other programs took meanwhile.
+
+#include "Sanitizers.hpp"
+#include "formats/project/ProjectJson.hpp"
+#include "formats/project/ProjectManifest.hpp"
+#include "maps/ProjectMap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pixmoor::mapHeld {
+
+constexpr uint64_t MiB = uint64_t(1) << 20;
+
+std::string mapWith(int64_t side, const std::string& layers)
+{
+    return R"({"name": "M", "width": )" + std::to_string(side) + R"(, "height": )" + std::to_string(side)
+        + R"(, "layers": [)" + layers + "]}";
+}
+
+std::string repeated(const std::string& element, uint64_t count)
+{
+    std::string text;
+    for (uint64_t i = 0; i < count; ++i)
+        text += (i ? "," : "") + element;
+    return text;
+}
+
+std::string layerOf(const std::string& kind, const std::string& key, const std::string& list)
+{
+    return R"({"name": "L", "kind": ")" + kind + R"(", "visible": true, "locked": false, ")" + key + R"(": [)" + list
+        + "]}";
+}
+
+std::string itemNamed(uint64_t i)
+{
+    // Names and types longer than a string holds in place, and a property.
+    return R"({"name": "An item of the map numbered )" + std::to_string(i)
+        + R"(", "type": "a type of some length", "graphic": 3, "x": 1, "y": 2, "properties": {"hit points of it": "a value of some length"}})";
+}
+
+projectJson::Read readMap(const std::string& text, const MemoryGauge* gauge = nullptr)
+{
+    SpanStream in(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return projectJson::read(in, projectJson::Shape::map, { .gauge = gauge });
+}
+
+struct HeldCase {
+    const char* name;
+    std::function<std::string()> text;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldCase& row)
+{
+    return out << row.name;
+}
+
+const HeldCase heldCases[] {
+    { "ManyEmptyLayers", [] { return mapWith(1, repeated(layerOf("objects", "items", ""), 100'000)); } },
+    { "ManyItems",
+        [] {
+            std::string items;
+            for (uint64_t i = 0; i < 100'000; ++i)
+                items += (i ? "," : "") + itemNamed(i);
+            return mapWith(1, layerOf("objects", "items", items));
+        } },
+    { "LayersOfPaintedCells",
+        [] {
+            std::string cells;
+            for (int i = 0; i < 512 * 512; ++i)
+                cells += (i ? "," : "") + std::to_string(i % 251 + (i % 3 == 0 ? 65536 : 0));
+            return mapWith(512, repeated(layerOf("tiles", "cells", cells), 4));
+        } },
+};
+
+class MapHeld : public ::testing::TestWithParam<HeldCase> { };
+
+// What the reader counts a map at is what the allocator gave it, within a
+// small factor either way: never the half or the fifth of it.
+TEST_P(MapHeld, IsCountedAtWhatBacksIt)
+{
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "a sanitizer's allocator counts its own";
+    const std::string text = GetParam().text();
+    // Small blocks from the heap, large ones mapped apart.
+    const auto allocated = [] {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    malloc_trim(0);
+    const size_t before = allocated();
+    const auto read = readMap(text);
+    const size_t after = allocated();
+    ASSERT_EQ(read.verdict, projectJson::Verdict::fits);
+    ASSERT_FALSE(read.undecodable);
+    ASSERT_GT(after, before);
+    const double real = double(after - before);
+    EXPECT_GT(double(read.held), real * 0.7) << "held " << read.held << ", allocated " << real;
+    EXPECT_LT(double(read.held), real * 1.5) << "held " << read.held << ", allocated " << real;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, MapHeld, ::testing::ValuesIn(heldCases), [](const auto& info) { return std::string(info.param.name); });
+
+// A layer of equal rows holds one leaf of them: its count is its slots, a
+// small part of what the budget (which counts every leaf) spends on it.
+TEST(MapHeld, RepeatedRowsAreHeldOnce)
+{
+    const std::string text = mapWith(1024, repeated(layerOf("tiles", "cells", repeated("7", 1024 * 1024)), 4));
+    auto read = readMap(text);
+    ASSERT_EQ(read.verdict, projectJson::Verdict::fits);
+    const auto map = projectManifest::decodedMap(read);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->layers.size(), 4u);
+    EXPECT_EQ(map->entry(3, 1023, 1023), TileEntry::fromPacked(7));
+    EXPECT_LT(read.held * 10, read.spent) << "held " << read.held << ", budget spent " << read.spent;
+    EXPECT_LT(read.held, 4 * 16384 * 24) << "a slot a leaf, and little more";
+}
+
+// A gauge whose figure falls each time it is asked, as when other programs
+// take memory while the map is read.
+class FallingGauge final : public MemoryGauge {
+public:
+    FallingGauge(uint64_t first, uint64_t fall)
+        : m_left(first)
+        , m_fall(fall)
+    {
+    }
+    std::optional<uint64_t> left() const override
+    {
+        ++asked;
+        const uint64_t now = m_left;
+        m_left -= std::min(m_left, m_fall);
+        return now;
+    }
+    mutable int asked = 0;
+
+private:
+    mutable uint64_t m_left;
+    uint64_t m_fall;
+};
+
+struct GaugeCase {
+    const char* name;
+    uint64_t first, fall;
+    bool fits;
+    // The looks at least: as the map grows, each after a quarter of what was
+    // left (4 MiB at least).
+    int asked;
+};
+
+std::ostream& operator<<(std::ostream& out, const GaugeCase& row)
+{
+    return out << row.name;
+}
+
+class MapGauge : public ::testing::TestWithParam<GaugeCase> { };
+
+// A map of some 80 MiB held (150,000 items): enough memory that stays
+// opens it, looked at again as it grows; memory that others take meanwhile
+// stops it, though what was free at first would have held it; none free
+// stops it at once. A refusal names what the map had and what it could have.
+TEST_P(MapGauge, IsAskedAgainAsTheMapGrows)
+{
+    const GaugeCase& row = GetParam();
+    static const std::string text = [] {
+        std::string items;
+        for (uint64_t i = 0; i < 150'000; ++i)
+            items += (i ? "," : "") + itemNamed(i);
+        return mapWith(1, layerOf("objects", "items", items) + "," + layerOf("objects", "items", ""));
+    }();
+    const FallingGauge gauge(row.first, row.fall);
+    const auto read = readMap(text, &gauge);
+    EXPECT_GE(gauge.asked, row.asked);
+    if (row.fits) {
+        ASSERT_EQ(read.verdict, projectJson::Verdict::fits);
+        EXPECT_EQ(read.layers.size(), 2u);
+        EXPECT_EQ(read.layers[0].items->size(), 150'000u);
+        return;
+    }
+    ASSERT_EQ(read.verdict, projectJson::Verdict::memoryShort);
+    EXPECT_GT(read.needed, read.available);
+    EXPECT_LE(read.available, row.first);
+    EXPECT_TRUE(read.layers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Gauges, MapGauge,
+    ::testing::Values(GaugeCase { "enoughThatStays", 128 * MiB, 0, true, 3 },
+        GaugeCase { "takenByOthersMeanwhile", 128 * MiB, 64 * MiB, false, 3 },
+        GaugeCase { "noneFree", 0, 0, false, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace pixmoor::mapHeld
