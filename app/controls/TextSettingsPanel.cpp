@@ -50,6 +50,7 @@ TextSettingsPanel::TextSettingsPanel(EditorModel& editor, EditorViewState& view,
     : QWidget(parent)
     , m_editor(editor)
     , m_view(view)
+    , m_viewAlive(&view)
 {
     setObjectName(QStringLiteral("textSettingsPanel"));
     QVBoxLayout* layout = panel::column(this);
@@ -167,6 +168,8 @@ bool TextSettingsPanel::eventFilter(QObject* watched, QEvent* event)
         // leaves it the keyboard: only a real move of focus ends the typing.
         // A field being hidden with its popover takes the focus of the button
         // hidden before it: that is no typing.
+        if (!m_viewAlive)
+            return QWidget::eventFilter(watched, event);
         if (event->type() == QEvent::FocusIn && m_text->isVisible())
             m_view.setEditingText(true);
         else if (event->type() == QEvent::FocusOut
@@ -187,7 +190,7 @@ void TextSettingsPanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     // A hidden field takes no text, whatever focus it keeps in its popover.
-    if (m_text->hasFocus() || m_view.editingText())
+    if (m_viewAlive && m_view.editingText())
         m_view.setEditingText(false);
 }
 
