@@ -1,5 +1,6 @@
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
 #include "app/canvas/CanvasView.hpp"
 #include "app/shell/ActiveEditor.hpp"
@@ -334,7 +335,7 @@ QMenu* menuOf(DocumentWindow& window, const QStringList& path)
 // Opens the item's menu over the window (a popup: the field keeps the
 // keyboard) and clicks the item when it is shown and enabled. Gives how the
 // item was shown: null when absent, else whether it was enabled.
-std::optional<bool> clickItem(DocumentWindow& window, const QStringList& path)
+std::optional<bool> clickItem(DocumentWindow& window, const QStringList& path, const QString& shot = {})
 {
     QMenu* menu = menuOf(window, path);
     EXPECT_NE(menu, nullptr) << path.join(QLatin1Char('/')).toStdString();
@@ -352,6 +353,13 @@ std::optional<bool> clickItem(DocumentWindow& window, const QStringList& path)
     std::optional<bool> shown;
     if (chosen) {
         shown = chosen->isEnabled();
+        if (!shot.isEmpty()) {
+            // The item under the pointer, as the user is about to choose it.
+            QTest::mouseMove(menu, menu->actionGeometry(chosen).center());
+            EXPECT_TRUE(waitUntil([&] { return menu->activeAction() == chosen; }));
+            flushPostedEvents();
+            testing::saveScreenShot(shot);
+        }
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
     }
     if (menu->isVisible())
@@ -416,7 +424,12 @@ TEST_P(MenusWhileTyping, EachItemActsOrGivesWayToTheField)
 
     // From the menu.
     const std::string before = item.observe(editor, exportsAsked);
-    const std::optional<bool> shown = clickItem(*window, item.path);
+    // Looked at under a window system: the Draw menu used over the delay field.
+    const bool looked = which == TypingField::frameDelay && item.command == MenuCommand::toggleSymmetry;
+    if (looked)
+        QTest::keyClicks(field, QStringLiteral("0"));
+    const std::optional<bool> shown
+        = clickItem(*window, item.path, looked ? QStringLiteral("draw-menu-delay-field") : QString());
     const std::string after = item.observe(editor, exportsAsked);
     switch (item.whileTyping) {
     case WhileTyping::acts:
