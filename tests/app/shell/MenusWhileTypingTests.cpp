@@ -431,6 +431,8 @@ TEST_P(MenusWhileTyping, EachItemActsOrGivesWayToTheField)
     const std::optional<bool> shown
         = clickItem(*window, item.path, looked ? QStringLiteral("draw-menu-delay-field") : QString());
     const std::string after = item.observe(editor, exportsAsked);
+    if (looked)
+        testing::saveScreenShot(QStringLiteral("draw-menu-delay-field-after"));
     switch (item.whileTyping) {
     case WhileTyping::acts:
         ASSERT_TRUE(shown.has_value());
