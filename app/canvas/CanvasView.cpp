@@ -115,6 +115,10 @@ CanvasView::CanvasView(std::shared_ptr<EditorModel> editor, CanvasRole role, QWi
     setAccessibleName(accessibleLabel(role));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
+    // A click on the canvas takes the keyboard from a field of the window
+    // (the frame delay): the keys are commands again, and Ctrl+Z after a
+    // stroke undoes the stroke, not the typing.
+    setFocusPolicy(Qt::ClickFocus);
     m_sprayTimer.setTimerType(Qt::PreciseTimer);
     m_sprayTimer.setInterval(1000 / sprayRate);
     connect(&m_sprayTimer, &QTimer::timeout, this, &CanvasView::sprayPulse);

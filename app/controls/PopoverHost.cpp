@@ -1,6 +1,9 @@
 #include "app/controls/PopoverHost.hpp"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,6 +13,39 @@
 #include <utility>
 
 namespace pixmoor {
+
+namespace {
+
+// Whether an action's shortcut is live in `window`: the action is shown in a
+// visible widget of it, or in a menu reached from one.
+bool shownIn(const QAction* action, const QWidget* window, int depth = 0)
+{
+    if (depth > 8)
+        return false;
+    for (const QObject* object : action->associatedObjects()) {
+        if (const auto* menu = qobject_cast<const QMenu*>(object)) {
+            if (shownIn(menu->menuAction(), window, depth + 1))
+                return true;
+        } else if (const auto* widget = qobject_cast<const QWidget*>(object)) {
+            const auto* bar = qobject_cast<const QMenuBar*>(widget);
+            if (widget->window() == window && (widget->isVisible() || (bar && bar->isNativeMenuBar())))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The keys of a shortcut that a menu gives with a modifier.
+QList<QKeySequence> menuKeys(const QAction& action)
+{
+    QList<QKeySequence> keys;
+    for (const QKeySequence& key : action.shortcuts())
+        if (!key.isEmpty() && (key[0].keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            keys.append(key);
+    return keys;
+}
+
+} // namespace
 
 PopoverHost::PopoverHost(int width, std::optional<int> maxHeight, QWidget* parent)
     : QFrame(parent, Qt::Popup)
@@ -197,9 +233,52 @@ void PopoverHost::sync()
         hide();
 }
 
+void PopoverHost::lendWindowKeys()
+{
+    returnWindowKeys();
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!window)
+        return;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->shortcutContext() == Qt::WidgetShortcut
+            || action->shortcutContext() == Qt::WidgetWithChildrenShortcut)
+            continue;
+        const QList<QKeySequence> keys = menuKeys(*action);
+        if (keys.isEmpty() || !shownIn(action, window))
+            continue;
+        auto* key = new QAction(this);
+        key->setShortcuts(keys);
+        key->setShortcutContext(Qt::WindowShortcut);
+        const auto follow = [key, action] { key->setEnabled(action->isEnabled() && action->isVisible()); };
+        follow();
+        connect(action, &QAction::changed, key, follow);
+        connect(key, &QAction::triggered, action, [action] {
+            if (action->isEnabled() && action->isVisible())
+                action->trigger();
+        });
+        addAction(key);
+        m_windowKeys.push_back(key);
+    }
+}
+
+void PopoverHost::returnWindowKeys()
+{
+    for (QAction* key : std::exchange(m_windowKeys, {})) {
+        removeAction(key);
+        delete key;
+    }
+}
+
+void PopoverHost::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    lendWindowKeys();
+}
+
 void PopoverHost::hideEvent(QHideEvent* event)
 {
     QFrame::hideEvent(event);
+    returnWindowKeys();
     emit hidden();
     if (m_isOpen && m_close && m_isOpen())
         m_close();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -51,6 +52,7 @@ signals:
     void hidden();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +67,13 @@ private:
     int screenRoom() const;
     // Sizes the popover for its content and moves it beside the anchor.
     void place(QWidget* anchor, Placement placement);
+    // A popup stops its window's shortcuts: while shown, the popover takes
+    // the window's menu keys (those with Ctrl, Alt or Meta) as its own, each
+    // enabled as the item it runs, so that they act as in the window; a key
+    // that one of its controls takes (a text field's Ctrl+Z) stays the
+    // control's, and plain keys (Escape among them) stay the popover's.
+    void lendWindowKeys();
+    void returnWindowKeys();
 
     int m_width = 0;
     std::optional<int> m_maxHeight;
@@ -78,6 +87,7 @@ private:
     Placement m_placement = Placement::below;
     std::function<bool()> m_isOpen;
     std::function<void()> m_close;
+    std::vector<QAction*> m_windowKeys;
 };
 
 } // namespace pixmoor

@@ -50,6 +50,7 @@ TextSettingsPanel::TextSettingsPanel(EditorModel& editor, EditorViewState& view,
     : QWidget(parent)
     , m_editor(editor)
     , m_view(view)
+    , m_viewAlive(&view)
 {
     setObjectName(QStringLiteral("textSettingsPanel"));
     QVBoxLayout* layout = panel::column(this);
@@ -165,7 +166,11 @@ bool TextSettingsPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_text) {
         // A menu opening over the field (its context menu, the Edit menu)
         // leaves it the keyboard: only a real move of focus ends the typing.
-        if (event->type() == QEvent::FocusIn)
+        // A field being hidden with its popover takes the focus of the button
+        // hidden before it: that is no typing.
+        if (!m_viewAlive)
+            return QWidget::eventFilter(watched, event);
+        if (event->type() == QEvent::FocusIn && m_text->isVisible())
             m_view.setEditingText(true);
         else if (event->type() == QEvent::FocusOut
             && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
@@ -179,6 +184,14 @@ void TextSettingsPanel::syncIfShown()
     // Hidden panels (the popovers not open) catch up when they are shown.
     if (isVisible())
         sync();
+}
+
+void TextSettingsPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A hidden field takes no text, whatever focus it keeps in its popover.
+    if (m_viewAlive && m_view.editingText())
+        m_view.setEditingText(false);
 }
 
 void TextSettingsPanel::showEvent(QShowEvent* event)

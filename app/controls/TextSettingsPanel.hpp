@@ -3,6 +3,7 @@
 #include "document/TargetMode.hpp"
 #include "paint/BitmapText.hpp"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +52,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -59,6 +61,10 @@ private:
 
     EditorModel& m_editor;
     EditorViewState& m_view;
+    // The view state goes before the popover that holds this panel when the
+    // window's view is deleted; the focus and hide events of that teardown
+    // write into it only while it is there.
+    QPointer<EditorViewState> m_viewAlive;
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_count = nullptr;
     SegmentedControl* m_font = nullptr;

@@ -183,13 +183,14 @@ QAction* EditorCommands::add(QMenu* menu, const QString& title, MenuCommand comm
         item->setShortcut(shortcut);
     connect(item, &QAction::triggered, this, [this, command, act = std::move(act)] {
         // Checked again: the state may have moved since the menu was refreshed.
+        // While a field takes text, Edit's Undo, Redo and pasteboard items are
+        // the field's; every other item acts as always, unless its own rule
+        // (the plain keys, Deselect, the preview items) disables it.
         EditorModel* editor = target();
-        if (takesText(editor)) {
-            if (isFieldCommand(command))
-                TextField::focused().run(command);
-        } else if (editor && commandEnabled(command, editor)) {
+        if (takesText(editor) && isFieldCommand(command))
+            TextField::focused().run(command);
+        else if (editor && commandEnabled(command, editor))
             act(*editor);
-        }
         scheduleRefresh();
     });
     m_actions.emplace(command, item);

@@ -52,21 +52,33 @@ public:
     {
     }
 
+    // Whether the field took the keyboard and has not given it up: also while
+    // a menu opened over it is shown.
+    bool typing() const { return m_typing; }
+
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         // A menu or popup opening over the field leaves it the keyboard's
         // (Edit's items then act on it): only a real move of focus counts.
-        if (m_editor && event->type() == QEvent::FocusIn)
-            m_editor->setTextInputFocused(true);
-        else if (m_editor && event->type() == QEvent::FocusOut
+        if (event->type() == QEvent::FocusIn)
+            write(true);
+        else if (event->type() == QEvent::FocusOut
             && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            m_editor->setTextInputFocused(false);
+            write(false);
         return false;
     }
 
 private:
+    void write(bool typing)
+    {
+        m_typing = typing;
+        if (m_editor)
+            m_editor->setTextInputFocused(typing);
+    }
+
     QPointer<EditorModel> m_editor;
+    bool m_typing = false;
 };
 
 } // namespace
@@ -256,7 +268,8 @@ FrameBar::FrameBar(EditorModel& editor, QWidget* parent)
     m_delay->setObjectName(QStringLiteral("Frame delay"));
     m_delay->setAccessibleName(QStringLiteral("Delay"));
     m_delay->setFixedWidth(80);
-    m_delay->installEventFilter(new FocusMirror(editor, m_delay));
+    m_focusMirror = new FocusMirror(editor, m_delay);
+    m_delay->installEventFilter(m_focusMirror);
     connect(m_delay, &QLineEdit::returnPressed, this, [this] {
         m_shownDelay = commitDelay(m_editor, m_delay->text());
         m_delay->setText(m_shownDelay);
@@ -271,9 +284,17 @@ FrameBar::FrameBar(EditorModel& editor, QWidget* parent)
 
 FrameBar::~FrameBar()
 {
-    // No animation runs unseen. The model may already be gone when the window closes.
-    if (m_model)
-        m_model->stopPlayback();
+    // The model may already be gone when the window closes, or live on
+    // without the bar (frames hidden, the window's pages rebuilt).
+    if (!m_model)
+        return;
+    // Nothing here is called back from now on: the delay field's own focus-out
+    // comes while its siblings are being deleted.
+    disconnect(m_model, nullptr, this, nullptr);
+    // No animation runs unseen, and the field takes no more text.
+    m_model->stopPlayback();
+    if (static_cast<FocusMirror*>(m_focusMirror)->typing())
+        m_model->setTextInputFocused(false);
 }
 
 void FrameBar::hideEvent(QHideEvent* event)

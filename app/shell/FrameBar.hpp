@@ -84,6 +84,8 @@ private:
     QPointer<EditorModel> m_model;
     std::array<QToolButton*, frameControlCount> m_controls {};
     QLineEdit* m_delay = nullptr;
+    // Mirrors the delay field's keyboard focus into the model.
+    QObject* m_focusMirror = nullptr;
     QLabel* m_delayLabel = nullptr;
     PopoverHost* m_strip = nullptr;
     std::vector<QToolButton*> m_stripCells;

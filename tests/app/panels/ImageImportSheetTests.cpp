@@ -1,3 +1,4 @@
+#include "EventCeiling.hpp"
 #include "app/panels/ImageImportSheet.hpp"
 
 #include "EventCeiling.hpp"
