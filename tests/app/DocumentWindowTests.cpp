@@ -1234,6 +1234,7 @@ TEST_P(ToolbarPlaces, ItemsStayPutWhateverTheTool)
     flushPostedEvents();
     const auto pencil = places();
     ASSERT_FALSE(pencil.empty());
+    testing::saveScreenShot(QStringLiteral("toolbar-%1-pencil").arg(QString::fromLatin1(screen.name)));
     const bool compact = toolbar->isCompact();
     ToolOptionsGroup* options = toolbar->toolOptions();
     for (const ToolState& state : toolStates()) {
@@ -1244,6 +1245,8 @@ TEST_P(ToolbarPlaces, ItemsStayPutWhateverTheTool)
         flushPostedEvents();
         EXPECT_EQ(toolbar->isCompact(), compact);
         EXPECT_TRUE(places() == pencil);
+        if (state.tool == PaintTool::select && !state.setUp)
+            testing::saveScreenShot(QStringLiteral("toolbar-%1-select").arg(QString::fromLatin1(screen.name)));
         // Every shown control of the options is whole inside their room.
         for (QWidget* control : options->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (control->isVisible()) {
@@ -1259,7 +1262,6 @@ TEST_P(ToolbarPlaces, ItemsStayPutWhateverTheTool)
     if (screen.window.width() >= 1920) {
         EXPECT_FALSE(compact);
     }
-    testing::saveScreenShot(QStringLiteral("toolbar-%1").arg(QString::fromLatin1(screen.name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentWindow, ToolbarPlaces,
