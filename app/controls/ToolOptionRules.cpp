@@ -52,12 +52,22 @@ QString hostName(OptionsHost host)
 
 QString spraySettingsLabel(const EditorModel& editor)
 {
-    return QStringLiteral("Radius %1 · Density %2").arg(editor.sprayRadius()).arg(editor.sprayDensity());
+    return spraySettingsLabel(editor.sprayRadius(), editor.sprayDensity());
+}
+
+QString spraySettingsLabel(int64_t radius, int64_t density)
+{
+    return QStringLiteral("Radius %1 · Density %2").arg(radius).arg(density);
 }
 
 QString fillSettingsLabel(const EditorModel& editor)
 {
-    const std::string_view title = editor.fillOptions().style.rawValue();
+    return fillSettingsLabel(editor.fillOptions().style);
+}
+
+QString fillSettingsLabel(FillStyle style)
+{
+    const std::string_view title = style.rawValue();
     return QStringLiteral("Fill: ") + QString::fromUtf8(title.data(), qsizetype(title.size()));
 }
 

@@ -2,10 +2,12 @@
 
 #include "editor/PaintTool.hpp"
 #include "paint/BrushTransform.hpp"
+#include "paint/FillSettings.hpp"
 
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,8 @@ bool toolUsesPaintMode(PaintTool tool, bool filledShapes);
 // fill options popovers: "Radius 8 · Density 8", "Fill: Solid".
 QString spraySettingsLabel(const EditorModel& editor);
 QString fillSettingsLabel(const EditorModel& editor);
+QString spraySettingsLabel(int64_t radius, int64_t density);
+QString fillSettingsLabel(FillStyle style);
 
 // The toolbar shows the painting-mode button: beside the airbrush settings,
 // and for tools painted with a mode that do not fill.

@@ -102,21 +102,25 @@ void SheetPlacer::fitScreen()
         m_sheet->resize(fitted);
 }
 
-void SheetPlacer::place()
+std::optional<QPoint> SheetPlacer::target() const
 {
     if (!m_sheet->isVisible())
-        return;
+        return std::nullopt;
     const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     // With no window behind it, the sheet is centred on its screen.
     const QRect over = m_window ? m_window->frameGeometry() : available;
     if (!over.isValid())
-        return;
+        return std::nullopt;
     // An unframed window is moved by its inside: the frame comes around it.
     const QMargins frame = expectedFrame();
-    const QPoint to = placement(over, frameSize(), available) + QPoint(frame.left(), frame.top());
-    if (to != m_sheet->pos())
-        m_sheet->move(to);
+    return placement(over, frameSize(), available) + QPoint(frame.left(), frame.top());
+}
+
+void SheetPlacer::place()
+{
+    if (const auto to = target(); to && *to != m_sheet->pos())
+        m_sheet->move(*to);
 }
 
 void SheetPlacer::widen(int width)
@@ -166,6 +170,7 @@ bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
             widen(titleWidth(*m_sheet));
             fitScreen();
             m_frameAwaited = true;
+            m_replacements = 0;
             place();
         } else if (type == QEvent::Resize) {
             // Grown or shrunk, by its content or by the user: about its centre.
@@ -173,6 +178,14 @@ bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
         } else if (m_frameAwaited && type == QEvent::Move && m_sheet->frameGeometry() != m_sheet->geometry()) {
             m_frameAwaited = false;
             place();
+        } else if (const auto to = type == QEvent::Move ? target() : std::nullopt;
+                   to && *to != m_sheet->pos() && m_replacements < maxReplacements) {
+            // The window system may report a place it was given before the
+            // sheet had its size (a move and a resize answered out of turn):
+            // the sheet goes back over its window's centre, a few times at
+            // most, so that a window system that insists is not fought.
+            ++m_replacements;
+            m_sheet->move(*to);
         }
     } else if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize)) {
         place();

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 class QDialog;
 class QLayout;
 class QSpacerItem;
@@ -61,6 +63,9 @@ private:
     QMargins expectedFrame() const;
     // The sheet's size with its window frame, known or expected.
     QSize frameSize() const;
+    // Where the shown sheet goes now; none while it is hidden or its window
+    // has no size.
+    std::optional<QPoint> target() const;
 
     QDialog* m_sheet;
     QPointer<QWidget> m_window;
@@ -71,6 +76,9 @@ private:
     QSpacerItem* m_widthSpacer = nullptr;
     // Shown, but not yet framed by the window system.
     bool m_frameAwaited = false;
+    // Moves taken back to the centre since the sheet showed.
+    static constexpr int maxReplacements = 4;
+    int m_replacements = 0;
 };
 
 } // namespace pixmoor

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -32,6 +33,12 @@ constexpr std::array<LoopMode, 3> loopModes { LoopMode::once, LoopMode::loop, Lo
 // The thumbnails' longer side and the strip's widest extent.
 constexpr int stripThumbnailSide = 64;
 constexpr int stripWidest = 600;
+
+// The controls stand 14 points apart while the bar has the room; where the
+// window is narrow (every panel shown on a small screen) the gaps close, down
+// to 4 points, before the canvas column asks the window for more width.
+constexpr int roomyGap = 14;
+constexpr int tightGap = 4;
 
 QFrame* barDivider(QWidget* parent)
 {
@@ -206,7 +213,7 @@ FrameBar::FrameBar(EditorModel& editor, QWidget* parent)
     setFixedHeight(40);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(14);
+    row->setSpacing(roomyGap);
 
     for (size_t index = 0; index < frameControlCount; ++index) {
         const auto which = FrameControl(index);
@@ -309,6 +316,53 @@ void FrameBar::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         showAsSecondary(m_delayLabel, palette());
+}
+
+int FrameBar::gapCount() const
+{
+    // The row puts its spacing between shown items only (not beside the stretch).
+    int shown = 0;
+    for (int index = 0; index < layout()->count(); ++index)
+        if (!layout()->itemAt(index)->isEmpty())
+            ++shown;
+    return std::max(0, shown - 1);
+}
+
+int FrameBar::gapWidth() const
+{
+    return layout()->spacing();
+}
+
+QSize FrameBar::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    hint.rwidth() += gapCount() * (roomyGap - gapWidth());
+    return hint;
+}
+
+QSize FrameBar::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    least.rwidth() -= gapCount() * (gapWidth() - tightGap);
+    return least;
+}
+
+void FrameBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitGaps();
+}
+
+void FrameBar::fitGaps()
+{
+    const int gaps = gapCount();
+    if (gaps == 0)
+        return;
+    // What the row needs besides its gaps.
+    const int controls = layout()->minimumSize().width() - gaps * gapWidth();
+    const int gap = std::clamp((width() - controls) / gaps, tightGap, roomyGap);
+    if (gap != gapWidth())
+        layout()->setSpacing(gap);
 }
 
 void FrameBar::run(FrameControl which)

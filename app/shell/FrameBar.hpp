@@ -70,14 +70,24 @@ public:
     PopoverHost* frameStrip() const { return m_strip; }
     void sync();
 
+    // The bar with its controls 14 points apart; at least, 4 points apart.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void run(FrameControl which);
     void openStrip();
     void syncStrip();
+    // The gaps between the row's items, and how wide each is now.
+    int gapCount() const;
+    int gapWidth() const;
+    // Closes the gaps as far as the bar's width asks.
+    void fitGaps();
 
     EditorModel& m_editor;
     // Watches the model, which may go before the bar when its window closes.

@@ -107,10 +107,10 @@ ProjectWindow::ProjectWindow(ArtworkDocument& artwork, QUndoStack* stack, UndoMa
     m_addPart->setObjectName(QStringLiteral("Add Part"));
     m_addMap = m_toolbar->addAction(icons::icon("map"), QStringLiteral("Add Map"), this, &ProjectWindow::startAddMap);
     m_addMap->setObjectName(QStringLiteral("Add Map"));
-    // The sidebar narrows to the width of its list, so that a window with
-    // every panel shown fits the narrowest screen: what the toolbar cannot
-    // show then is under its extension button.
-    m_toolbar->setMinimumWidth(1);
+    // The strip keeps room for its buttons with their titles: the sidebar
+    // narrows no further (the part editor's columns give way instead, so that
+    // a window with every panel shown still fits a 1280-pixel screen).
+    m_toolbar->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     sideLayout->addWidget(m_toolbar);
 
     m_list = new QTreeWidget;

@@ -11,8 +11,11 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -29,6 +32,29 @@ bool isPathTool(PaintTool tool)
     return tool == PaintTool::curve || tool == PaintTool::polygon || tool == PaintTool::freehandShape;
 }
 
+// The title of an option whose title does not follow the model.
+QString fixedTitle(ToolOption option)
+{
+    switch (option) {
+    case ToolOption::textSettings: return QStringLiteral("Text settings");
+    case ToolOption::textApply:
+    case ToolOption::pathApply:
+    case ToolOption::placementApply: return QStringLiteral("Apply");
+    case ToolOption::textCancel:
+    case ToolOption::placementCancel: return QStringLiteral("Cancel");
+    case ToolOption::paintingMode: return QStringLiteral("Painting mode");
+    case ToolOption::shapeStyle: return QStringLiteral("Shape style");
+    case ToolOption::removeLastVertex: return QStringLiteral("Remove Last");
+    case ToolOption::pickupShape: return QStringLiteral("Selection / pickup shape");
+    case ToolOption::pickUp: return QStringLiteral("Pick up");
+    case ToolOption::cut: return QStringLiteral("Cut");
+    case ToolOption::copy: return QStringLiteral("Copy");
+    case ToolOption::paste: return QStringLiteral("Paste");
+    case ToolOption::selectionOptions: return QStringLiteral("Selection options");
+    default: return {};
+    }
+}
+
 QComboBox* darkPicker(QComboBox* picker)
 {
     picker->setPalette(darkEditorPalette());
@@ -41,12 +67,12 @@ QComboBox* darkPicker(QComboBox* picker)
 
 } // namespace
 
-std::vector<ToolOption> toolOptions(const EditorModel& editor)
+std::vector<ToolOption> toolOptions(const ToolOptionsState& state)
 {
     using enum ToolOption;
     std::vector<ToolOption> shown;
-    const PaintTool tool = editor.tool();
-    const bool filled = editor.filledShapes();
+    const PaintTool tool = state.tool;
+    const bool filled = state.filledShapes;
     if (tool == PaintTool::text)
         shown = { textSettings, textApply, textCancel };
     else if (tool == PaintTool::airbrush)
@@ -65,18 +91,59 @@ std::vector<ToolOption> toolOptions(const EditorModel& editor)
         shown.insert(shown.end(), { pathApply, pathCancel });
     }
 
-    if (editor.hasFloatingPlacement()) {
+    if (state.floatingPlacement) {
         shown.insert(shown.end(), { placementApply, placementCancel });
-    } else if (tool == PaintTool::select || editor.selection()) {
+    } else if (tool == PaintTool::select || state.selection) {
         if (tool == PaintTool::select)
             shown.push_back(pickupShape);
-        if (tool == PaintTool::select && editor.pickupShape() == BrushPickupShape::freeform)
+        if (tool == PaintTool::select && state.pickupShape == BrushPickupShape::freeform)
             shown.push_back(pickUp);
         else
             shown.insert(shown.end(), { cut, copy, paste });
         shown.push_back(selectionOptions);
     }
     return shown;
+}
+
+std::vector<ToolOption> toolOptions(const EditorModel& editor)
+{
+    return toolOptions(ToolOptionsState { .tool = editor.tool(),
+        .filledShapes = editor.filledShapes(),
+        .floatingPlacement = editor.hasFloatingPlacement(),
+        .selection = editor.selection().has_value(),
+        .pickupShape = editor.pickupShape() });
+}
+
+std::vector<std::vector<ToolOption>> everyToolsOptions()
+{
+    std::vector<std::vector<ToolOption>> rows;
+    for (PaintTool tool : PaintTool::allCases())
+        for (bool filled : { false, true })
+            for (BrushPickupShape shape : BrushPickupShape::allCases()) {
+                auto row = toolOptions(ToolOptionsState { .tool = tool, .filledShapes = filled, .pickupShape = shape });
+                if (std::ranges::find(rows, row) == rows.end())
+                    rows.push_back(std::move(row));
+            }
+    return rows;
+}
+
+std::vector<QString> toolOptionTitles(ToolOption option)
+{
+    std::vector<QString> titles;
+    switch (option) {
+    case ToolOption::spraySettings:
+        // The airbrush panel's sliders set both from 1 to 64.
+        for (int value = 1; value <= 64; ++value)
+            titles.push_back(spraySettingsLabel(value, value));
+        break;
+    case ToolOption::fillSettings:
+        for (FillStyle style : FillStyle::allCases())
+            titles.push_back(fillSettingsLabel(style));
+        break;
+    case ToolOption::pathCancel: titles = { QStringLiteral("Reset"), QStringLiteral("Cancel") }; break;
+    default: titles.push_back(fixedTitle(option)); break;
+    }
+    return titles;
 }
 
 bool toolOptionEnabled(ToolOption option, const EditorModel& editor)
@@ -102,27 +169,12 @@ bool toolOptionEnabled(ToolOption option, const EditorModel& editor)
 QString toolOptionTitle(ToolOption option, const EditorModel& editor)
 {
     switch (option) {
-    case ToolOption::textSettings: return QStringLiteral("Text settings");
-    case ToolOption::textApply:
-    case ToolOption::pathApply:
-    case ToolOption::placementApply: return QStringLiteral("Apply");
-    case ToolOption::textCancel:
-    case ToolOption::placementCancel: return QStringLiteral("Cancel");
-    case ToolOption::paintingMode: return QStringLiteral("Painting mode");
     case ToolOption::spraySettings: return spraySettingsLabel(editor);
     case ToolOption::fillSettings: return fillSettingsLabel(editor);
-    case ToolOption::shapeStyle: return QStringLiteral("Shape style");
-    case ToolOption::removeLastVertex: return QStringLiteral("Remove Last");
     case ToolOption::pathCancel:
         return editor.tool() == PaintTool::curve ? QStringLiteral("Reset") : QStringLiteral("Cancel");
-    case ToolOption::pickupShape: return QStringLiteral("Selection / pickup shape");
-    case ToolOption::pickUp: return QStringLiteral("Pick up");
-    case ToolOption::cut: return QStringLiteral("Cut");
-    case ToolOption::copy: return QStringLiteral("Copy");
-    case ToolOption::paste: return QStringLiteral("Paste");
-    case ToolOption::selectionOptions: return QStringLiteral("Selection options");
+    default: return fixedTitle(option);
     }
-    return {};
 }
 
 std::string_view toolOptionSymbol(ToolOption option)
@@ -185,8 +237,7 @@ ToolOptionsGroup::ToolOptionsGroup(EditorModel& editor, EditorViewState& view, Q
         m_controls[index] = control;
     }
     // The group takes the bar's free room and keeps its controls at its
-    // start: the items after it stay where they are whichever tool's
-    // controls it shows.
+    // start.
     row->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -265,6 +316,103 @@ void ToolOptionsGroup::run(ToolOption option)
     sync();
 }
 
+QToolButton* ToolOptionsGroup::titledButton(ToolOption option) const
+{
+    // The painting mode button shows its symbol alone, as the side panel's does.
+    if (option == ToolOption::paintingMode)
+        return nullptr;
+    auto* button = qobject_cast<QToolButton*>(control(option));
+    return button && !button->icon().isNull() ? button : nullptr;
+}
+
+int ToolOptionsGroup::rowWidth(const std::vector<ToolOption>& row, bool compact, bool longestTitles) const
+{
+    int width = 0;
+    for (ToolOption option : row) {
+        if (!control(option))
+            continue; // not made yet
+        int controlWidth = control(option)->sizeHint().width();
+        if (const QToolButton* button = titledButton(option)) {
+            // A title beside a symbol adds its own width, a space either side
+            // and a gap of 4 points (as QToolButton measures it), so that
+            // every width follows from the style shown without switching.
+            const QFontMetrics metrics = button->fontMetrics();
+            const auto titleRoom = [&metrics](const QString& title) {
+                return metrics.size(Qt::TextShowMnemonic, title).width() + 2 * metrics.horizontalAdvance(u' ') + 4;
+            };
+            if (button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
+                controlWidth -= titleRoom(button->text());
+            if (!compact) {
+                int title = titleRoom(button->text());
+                if (longestTitles)
+                    for (const QString& candidate : toolOptionTitles(option))
+                        title = std::max(title, titleRoom(candidate));
+                controlWidth += title;
+            }
+        }
+        width += controlWidth;
+    }
+    const int gaps = std::max(0, int(row.size()) - 1);
+    return width + gaps * layout()->spacing();
+}
+
+int ToolOptionsGroup::reservedWidth(bool compact) const
+{
+    // Measured once the controls are polished, and again when their font or
+    // style changes: the bar asks for the group's size hints often.
+    std::optional<int>& reserved = m_reserved[compact ? 1 : 0];
+    if (!reserved) {
+        ensurePolished();
+        static const std::vector<std::vector<ToolOption>> rows = everyToolsOptions();
+        int widest = 0;
+        for (const auto& row : rows)
+            widest = std::max(widest, rowWidth(row, compact, true));
+        reserved = widest;
+    }
+    return *reserved;
+}
+
+void ToolOptionsGroup::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_reserved = {};
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+QSize ToolOptionsGroup::sizeHint() const
+{
+    // As high as the highest control, whichever show.
+    int height = 0;
+    for (const QWidget* control : m_controls)
+        if (control)
+            height = std::max(height, control->sizeHint().height());
+    return QSize(reservedWidth(false), height);
+}
+
+QSize ToolOptionsGroup::minimumSizeHint() const
+{
+    return QSize(reservedWidth(true), sizeHint().height());
+}
+
+void ToolOptionsGroup::fitTitles()
+{
+    const bool compact = rowWidth(toolOptions(m_editor), false) > width();
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (size_t index = 0; index < toolOptionCount; ++index)
+        if (QToolButton* button = titledButton(ToolOption(index)))
+            button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+}
+
+void ToolOptionsGroup::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTitles();
+}
+
 void ToolOptionsGroup::sync()
 {
     std::array<bool, toolOptionCount> shown {};
@@ -289,6 +437,7 @@ void ToolOptionsGroup::sync()
         control->setVisible(shown[index]);
     }
     m_shapeStyle->setCurrentIndex(m_editor.filledShapes() ? 1 : 0);
+    fitTitles();
 }
 
 } // namespace pixmoor

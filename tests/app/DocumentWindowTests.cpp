@@ -1,3 +1,4 @@
+#include "BlankParts.hpp"
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
 #include "app/AppTestSupport.hpp"
@@ -15,6 +16,7 @@
 #include "app/shell/EditorToolbar.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/ToolOptionsGroup.hpp"
 #include "app/shell/ToolbarArrangement.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/png/PixmoorPNG.hpp"
@@ -1169,6 +1171,153 @@ INSTANTIATE_TEST_SUITE_P(DocumentWindow, WindowLayoutTable,
         WindowLayoutCase {
             "tiles4SelectPanels", CanvasFormat(TargetMode::tiles4, 128, 128, false), PaintTool::select, true, 6 }),
     [](const ::testing::TestParamInfo<WindowLayoutCase>& info) { return std::string(info.param.name); });
+
+// What the tool options show: a tool, and the editing state it is in.
+struct ToolState {
+    const char* name;
+    PaintTool tool;
+    std::function<void(EditorModel&)> setUp;
+};
+
+std::vector<ToolState> toolStates()
+{
+    std::vector<ToolState> states;
+    for (PaintTool tool : PaintTool::allCases())
+        states.push_back({ "", tool, nullptr });
+    const auto selection = [](EditorModel& editor) { editor.setSelection(PixelRegion { 0, 0, 8, 8 }); };
+    states.push_back({ "freeform pickup", PaintTool::select,
+        [](EditorModel& editor) { editor.setPickupShape(BrushPickupShape::freeform); } });
+    states.push_back({ "filled, brush perspective", PaintTool::polygon, [](EditorModel& editor) {
+                          editor.setFilledShapes(true);
+                          FillSettings fill = editor.fillOptions();
+                          fill.style = FillStyle::brushPerspective;
+                          editor.setFillOptions(fill);
+                      } });
+    states.push_back({ "with a selection", PaintTool::pencil, selection });
+    states.push_back({ "with a selection", PaintTool::polygon, selection });
+    states.push_back(
+        { "floating stamp", PaintTool::select, [](EditorModel& editor) { editor.setPendingStamp(true); } });
+    return states;
+}
+
+struct ToolbarScreen {
+    const char* name;
+    QSize window;
+    TargetMode mode;
+};
+
+class ToolbarPlaces : public DocumentWindowTest, public ::testing::WithParamInterface<ToolbarScreen> { };
+
+// The editor toolbar's items after the tool options keep their places and
+// their titles (or their lack) whichever tool is chosen, in whatever state:
+// the options ask the bar for the room of the widest tool's, and their own
+// controls stay inside the room they get.
+TEST_P(ToolbarPlaces, ItemsStayPutWhateverTheTool)
+{
+    const ToolbarScreen& screen = GetParam();
+    auto* window = shownWindow(std::make_unique<ArtworkDocument>(PixelDocument(screen.mode)));
+    window->resize(screen.window);
+    EditorModel* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (editor = window->projectWindow().focusedEditor()) != nullptr; }));
+    EditorToolbar* toolbar = EditorToolbar::shown(window);
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return toolbar->toolbar()->width() > screen.window.width() - 20; }));
+    flushPostedEvents();
+
+    // Each button's x, style and visibility.
+    const auto places = [&] {
+        std::vector<std::tuple<int, Qt::ToolButtonStyle, bool>> found;
+        for (QAction* action : toolbar->toolbar()->actions())
+            if (auto* button = qobject_cast<QToolButton*>(toolbar->toolbar()->widgetForAction(action)))
+                found.emplace_back(
+                    button->mapTo(toolbar->toolbar(), QPoint()).x(), button->toolButtonStyle(), button->isVisible());
+        return found;
+    };
+    editor->selectTool(PaintTool::pencil);
+    flushPostedEvents();
+    const auto pencil = places();
+    ASSERT_FALSE(pencil.empty());
+    testing::saveScreenShot(QStringLiteral("toolbar-%1-pencil").arg(QString::fromLatin1(screen.name)));
+    const bool compact = toolbar->isCompact();
+    ToolOptionsGroup* options = toolbar->toolOptions();
+    for (const ToolState& state : toolStates()) {
+        SCOPED_TRACE(std::string(state.tool.rawValue()) + " " + state.name);
+        editor->selectTool(state.tool);
+        if (state.setUp)
+            state.setUp(*editor);
+        flushPostedEvents();
+        EXPECT_EQ(toolbar->isCompact(), compact);
+        EXPECT_TRUE(places() == pencil);
+        if (state.tool == PaintTool::select && !state.setUp)
+            testing::saveScreenShot(QStringLiteral("toolbar-%1-select").arg(QString::fromLatin1(screen.name)));
+        // Every shown control of the options is whole inside their room.
+        for (QWidget* control : options->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isVisible()) {
+                EXPECT_LE(control->geometry().right(), options->width() - 1) << control->objectName().toStdString();
+            }
+        }
+        editor->setSelection(std::nullopt);
+        editor->setPendingStamp(false);
+        editor->setFilledShapes(false);
+        editor->setPickupShape(BrushPickupShape::rectangle);
+    }
+    // The wide screen has room for every title beside the widest tool's.
+    if (screen.window.width() >= 1920) {
+        EXPECT_FALSE(compact);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentWindow, ToolbarPlaces,
+    ::testing::Values(ToolbarScreen { "spectrum1280", QSize(1280, 720), TargetMode::spectrum },
+        ToolbarScreen { "spectrum1920", QSize(1920, 1080), TargetMode::spectrum },
+        ToolbarScreen { "tiles4At1280", QSize(1280, 720), TargetMode::tiles4 },
+        ToolbarScreen { "tiles4At1920", QSize(1920, 1080), TargetMode::tiles4 }),
+    [](const ::testing::TestParamInfo<ToolbarScreen>& info) { return std::string(info.param.name); });
+
+// With every panel of the part editor shown (the asset list and the frame
+// bar, as the project stores them) a 1280 × 720 window keeps the sidebar's
+// strip whole: Add Part and Add Map with their titles, nothing under the
+// strip's extension button.
+TEST_F(DocumentWindowTest, SidebarStripIsWholeBesideEveryPanelAt1280)
+{
+    ProjectPart title = support::part("Title", TargetMode::spectrum);
+    title.options.showAssets = true;
+    title.options.showFrames = true;
+    auto project = Project::fromParts({ title, support::part("Hero", TargetMode::sprites8) });
+    ASSERT_TRUE(project.has_value());
+    auto* window = shownWindow(std::make_unique<ArtworkDocument>(*project), QSize(1272, 676));
+    ASSERT_TRUE(waitFor([&] { return window->projectWindow().focusedEditor() != nullptr; }));
+    flushPostedEvents();
+    ProjectWindow& projectWindow = window->projectWindow();
+    ASSERT_TRUE(projectWindow.sidebarShown());
+    EXPECT_LE(window->width(), 1280);
+    QToolBar* strip = projectWindow.sidebarToolbar();
+    int shown = 0;
+    for (QAction* action : strip->actions()) {
+        auto* button = qobject_cast<QToolButton*>(strip->widgetForAction(action));
+        if (!button)
+            continue;
+        SCOPED_TRACE(action->text().toStdString());
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        EXPECT_LE(button->geometry().right(), strip->width() - 1);
+        ++shown;
+    }
+    EXPECT_EQ(shown, 2);
+    const QToolButton* extension = strip->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(!extension || !extension->isVisible());
+    // The frame bar gave way, its controls still whole.
+    auto* frameBar = window->findChild<QWidget*>(QStringLiteral("Frame bar"));
+    ASSERT_NE(frameBar, nullptr);
+    ASSERT_TRUE(frameBar->isVisible());
+    for (QWidget* control : frameBar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible()) {
+            EXPECT_LE(control->geometry().right(), frameBar->width() - 1) << control->objectName().toStdString();
+        }
+    }
+    testing::saveScreenShot(QStringLiteral("sidebar-assets-1280"));
+}
 
 } // namespace
 } // namespace pixmoor

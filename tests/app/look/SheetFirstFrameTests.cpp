@@ -4,6 +4,7 @@
 // before its size is known) is seen here in the first frame painted. The
 // program's screen is the test's: CTest runs these at 1280 × 720 and
 // 1920 × 1080 too.
+#include "BlankParts.hpp"
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
@@ -14,6 +15,7 @@
 #include "app/panels/ImageImportSheet.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
+#include "app/shell/SaveConfirmation.hpp"
 #include "pictures/PictureSamples.hpp"
 
 #include <QApplication>
@@ -156,7 +158,8 @@ std::vector<FirstFrameCase> firstFrameCases()
                 MapItem item;
                 item.name = "Door";
                 item.properties = { { "health", "100" } };
-                auto* sheet = new ItemSheet(item, [](MapItem) {}, &window);
+                auto* sheet = new ItemSheet(
+                    item, [](MapItem) {}, &window);
                 sheet->setAttribute(Qt::WA_DeleteOnClose);
                 sheet->open();
             } },
@@ -223,6 +226,48 @@ TEST_P(SheetFirstFrame, IsCentredOverItsWindowInsideTheScreenAndStays)
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetFirstFrame, ::testing::ValuesIn(firstFrameCases()),
     [](const ::testing::TestParamInfo<FirstFrameCase>& info) { return std::string(info.param.name); });
+
+// The "Save as PNG?" alert runs its own event loop: its first frame, and
+// where it stands a while later, are centred over its window each of several
+// times it shows.
+TEST(SheetFirstFrameRepeated, SaveAsPngAlertIsCentredEveryTime)
+{
+    QWidget window;
+    const QRect available = window.screen()->availableGeometry();
+    window.setGeometry(available.adjusted(40, 40, -40, -40));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, eventCeilingMs));
+    (void)QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, eventCeilingMs);
+    flushPostedEvents();
+    const Project project = *Project::fromParts(
+        { support::part("Title", TargetMode::spectrum), support::part("Hero", TargetMode::sprites8) });
+    for (int show = 0; show < 4; ++show) {
+        SCOPED_TRACE(show);
+        FirstFrameWatch watch;
+        QRect kept;
+        bool centredLater = false;
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            if (!watch.dialog || !watch.dialog->isVisible())
+                return;
+            poll->stop();
+            // What the window system did with it meanwhile is in too.
+            flushPostedEvents();
+            kept = watch.dialog->frameGeometry();
+            centredLater = bool(testing::placedOverItsWindow(*watch.dialog));
+            testing::saveScreenShot(QStringLiteral("SaveAsPngAlert%1").arg(show));
+            watch.dialog->reject();
+        });
+        poll->start(10);
+        EXPECT_FALSE(confirmSave(&window, project, DocumentContentType::png()));
+        delete poll;
+        ASSERT_TRUE(watch.seen) << "no alert was shown";
+        EXPECT_EQ(watch.dialog, nullptr) << "the alert outlived its answer";
+        EXPECT_TRUE(centredInside(watch.frame, window.frameGeometry(), available));
+        EXPECT_TRUE(centredLater);
+        EXPECT_EQ(kept, watch.frame);
+    }
+}
 
 } // namespace
 } // namespace pixmoor
