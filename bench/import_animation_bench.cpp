@@ -8,7 +8,8 @@
 // sheet's path before it converted animations as they are decoded), through
 // the import sheet's reading of the file (`sheet_`: the file read from disk,
 // decoded once and converted with the sheet's first settings, what the sheet
-// opens with and then imports), and as the
+// opens with and then imports; `sheet_change_`: that, then the preview of a
+// change of its settings, which converts the file's bytes again), and as the
 // steps ran one after the other (`whole_steps_`: the picture decoded whole,
 // fitted whole, then reduced: every decoded frame, every fitted frame and the
 // document held together), the baseline. `peak_MiB` is the child's peak
@@ -42,7 +43,7 @@ using namespace pixmoor;
 
 namespace {
 
-enum class Path { asDecoded, decodedFirst, wholeSteps, sheet };
+enum class Path { asDecoded, decodedFirst, wholeSteps, sheet, sheetChange };
 
 const std::vector<uint8_t>& largeGIF()
 {
@@ -120,17 +121,25 @@ QString writtenFile(const std::vector<uint8_t>& bytes)
 // The frames of the document the import made, or 0.
 size_t imported(const std::vector<uint8_t>& file, const QString& filePath, Path path)
 {
-    if (path == Path::sheet) {
+    if (path == Path::sheet || path == Path::sheetChange) {
         NewDocumentChoice choice;
         choice.machine = Machine::next;
         choice.format = CanvasFormat(TargetMode::next320, 320, 256, true);
-        const auto read = ImageImportFlow::readFile(filePath, choice);
+        auto read = ImageImportFlow::readFile(filePath, choice);
         if (!read || !read->animation || !read->animation->first)
             return 0;
         const auto& first = read->animation->first;
         if (first->first != next320(read->picture->width, read->picture->height) || !first->second.converted)
             return 0;
-        return first->second.converted->document.asset().frames.size();
+        if (path == Path::sheet)
+            return first->second.converted->document.asset().frames.size();
+        // A change of the settings converts the file's bytes again; the sheet
+        // lets go of the first settings' document meanwhile.
+        ImageImport changed = first->first;
+        read->animation->first.reset();
+        changed.placement = ImagePlacement::fill;
+        const auto result = importedFromData(*read->animation->bytes, [&](int64_t, int64_t) { return changed; });
+        return result ? result->document.asset().frames.size() : 0;
     }
     if (path == Path::asDecoded) {
         const auto result = importedFromData(file, next320);
@@ -164,7 +173,7 @@ uint64_t residentBytes()
 void importAnimation(benchmark::State& state, const std::vector<uint8_t>& (*file)(), size_t frames, Path path)
 {
     const std::vector<uint8_t>& bytes = file();
-    const QString written = path == Path::sheet ? writtenFile(bytes) : QString();
+    const QString written = path == Path::sheet || path == Path::sheetChange ? writtenFile(bytes) : QString();
     double peakMiB = 0, cpu = 0;
     for (auto _ : state) {
         const uint64_t atFork = residentBytes();
@@ -221,6 +230,10 @@ const std::vector<uint8_t>& hdAPNG()
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(1);                                                                                               \
     BENCHMARK_CAPTURE(importAnimation, sheet_##name, file, frames, Path::sheet)                                        \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(1);                                                                                               \
+    BENCHMARK_CAPTURE(importAnimation, sheet_change_##name, file, frames, Path::sheetChange)                           \
         ->UseManualTime()                                                                                              \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(1);                                                                                               \

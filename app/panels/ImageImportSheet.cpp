@@ -460,6 +460,11 @@ void ImageImportSheet::refreshPreview()
     m_stop = std::stop_source();
     const uint64_t run = ++m_run;
     m_busy = true;
+    // A busy sheet shows and imports nothing: the document of the settings
+    // before is let go, so that it is not held beside the one being made
+    // (for a large animation, as large again).
+    m_result.reset();
+    m_previewImage = QImage();
     showResult();
     m_runner->run(
         this,

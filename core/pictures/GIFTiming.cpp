@@ -18,15 +18,18 @@ std::vector<Image> images(std::span<const uint8_t> bytes, Damaged damaged)
         p += 3 * (size_t(2) << (packed & 7));
         return bytes.subspan(start, std::min(p, bytes.size()) - start);
     };
-    // Passes over a chain of data sub-blocks, counting their bytes; false
-    // when it runs past the end.
+    // Passes over a chain of data sub-blocks, counting their bytes (those
+    // of a sub-block the file cuts short too); false when it runs past the
+    // end.
     auto skipSubBlocks = [&](uint64_t& data) {
         while (p < bytes.size()) {
             const size_t length = bytes[p++];
             if (length == 0)
                 return true;
-            if (length > bytes.size() - p)
+            if (length > bytes.size() - p) {
+                data += bytes.size() - p;
                 return false;
+            }
             p += length;
             data += length;
         }

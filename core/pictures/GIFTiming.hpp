@@ -19,7 +19,7 @@ struct Image {
     // The image's own rectangle on the logical screen.
     uint16_t left = 0, top = 0, width = 0, height = 0;
     // The LZW minimum code size and the bytes of its data sub-blocks (the
-    // length bytes left out).
+    // length bytes left out; of an image that is not `whole`, those there).
     uint8_t minimumCodeSize = 0;
     uint64_t dataBytes = 0;
     // Where its data sub-blocks start (the first length byte), whether its

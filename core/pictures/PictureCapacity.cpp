@@ -471,13 +471,17 @@ std::optional<GIFScreen> gifScreen(std::span<const uint8_t> bytes)
     if (bytes.size() < 13 || std::memcmp(bytes.data(), "GIF", 3) != 0)
         return std::nullopt;
     GIFScreen screen { readUInt16LE(bytes.data() + 6), readUInt16LE(bytes.data() + 8) };
-    // The images whose data is all there count; a damaged last one, drawn
-    // from data that may not hold it, does not.
+    // The images whose data is all there count. So does a last one whose
+    // data the file cuts short, which a reader still draws as far as its
+    // data goes, where the data there could hold all its pixels (the bound
+    // a whole image's data is held to); cut shorter, it does not, so that a
+    // few bytes of it stand for no large screen.
     const std::vector<GIFTiming::Image> images = GIFTiming::images(bytes, GIFTiming::Damaged::kept);
     for (const GIFTiming::Image& image : images) {
-        if (!image.whole)
+        const uint64_t area = uint64_t(image.width) * image.height;
+        if (!image.whole && area > GIFTiming::mostPixels(image.dataBytes, image.minimumCodeSize))
             continue;
-        screen.images += uint64_t(image.width) * image.height;
+        screen.images += area;
         screen.coveredWidth = std::max<int64_t>(screen.coveredWidth, int64_t(image.left) + image.width);
         screen.coveredHeight = std::max<int64_t>(screen.coveredHeight, int64_t(image.top) + image.height);
     }

@@ -469,38 +469,46 @@ inline Bytes flatFramesGIF(uint16_t width, uint16_t height, int frames)
     return out;
 }
 
-// LZW codes of `count` pixels of index 0 at the minimum code size of 2 as
-// they compress furthest: each code one pixel longer than the one before,
-// until the table is full, then its longest code, 4,091 pixels, over and over.
-// A 16384 × 16384 image takes some 100 KB.
-inline Bytes longestRunsLZW(uint64_t count)
+// LZW codes of `count` pixels of index 0 at `minimumCodeSize` as they
+// compress furthest: each code one pixel longer than the one before, until
+// the table is full, then its longest code (4,091 pixels at a minimum code
+// size of 2), over and over. A 16384 × 16384 image takes some 100 KB.
+inline Bytes longestRunsLZW(uint64_t count, unsigned minimumCodeSize = 2)
 {
-    LZWCodes codes { .width = 3 };
+    const uint32_t clear = 1u << minimumCodeSize;
+    LZWCodes codes { .width = int(minimumCodeSize) + 1 };
     int& width = codes.width;
     auto put = [&](uint32_t code) { codes.put(code); };
     // Every code after the first adds one to the reader's table, which
     // widens its codes as the table reaches each power of two.
-    uint32_t next = 6;
+    uint32_t next = clear + 2;
     auto added = [&](uint32_t code) {
         put(code);
         if (next < 4096 && ++next == (1u << width) && width < 12)
             ++width;
     };
-    put(4);
+    put(clear);
     put(0);
     for (uint64_t left = count - 1; left > 0;) {
         // The next code stands for the string before it and a pixel more.
         const uint32_t code = std::min<uint32_t>(next, 4095);
-        const uint64_t length = code - 4;
+        const uint64_t length = code - clear;
         if (length > left) {
-            added(left == 1 ? 0 : uint32_t(left + 4)); // a code already in the table, for what is left
+            added(left == 1 ? 0 : uint32_t(left + clear)); // a code already in the table, for what is left
             break;
         }
         added(code);
         left -= length;
     }
-    put(5);
+    put(clear + 1);
     return codes.finished();
+}
+
+// The file without its last `count` bytes.
+inline Bytes cutShort(Bytes file, size_t count)
+{
+    file.resize(file.size() - count);
+    return file;
 }
 
 // A GIF of one image of side × side over its whole screen, all of one colour
@@ -723,6 +731,12 @@ inline std::vector<Case> files()
         { "GIFAtTheFrameLimitOfOneColour", longRunsGIF(16384), true },
         { "GIFAtTheFrameLimitDamagedEarly", longRunsGIF(16384, 4, true) },
         { "GIFAtTheFrameLimitDamagedLate", longRunsGIF(16384, 4), true },
+        // Cut inside its data, it reads as far as its data goes, as Qt's
+        // reader reads such a file a pixel narrower; one pixel narrower and
+        // cut after 40 bytes of its data, it stands for more than its data
+        // can hold, and is refused before Qt's reader takes a GiB for it.
+        { "GIFAtTheFrameLimitCutInItsData", cutShort(longRunsGIF(16384), 1000), true },
+        { "GIFCutAfterAFewBytesOfItsData", cutShort(longRunsGIF(16383), longRunsGIF(16383).size() - 80) },
         { "AnimatedPNGOfFortyLargeFrames", flatFramesAPNG(4096, 4096, 40), true },
         // A chunk declaring 2 GB and 3 bytes over 3 bytes, after a header of 1 × 1.
         { "InternationalTextPastTheEnd", pngDeclaring("iTXt", 0x80000003u) },

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -621,3 +622,154 @@ TEST(WholeGIF, HoldsAPictureAtTheFrameLimitByWhatItsDataStores)
     // Damaged early, as Qt's reader refuses such data at the sizes it reads.
     EXPECT_FALSE(WholeGIF::decoded(crafted::longRunsGIF(16384, 4, true)));
 }
+
+namespace {
+
+// Damaged and cut GIFs at the frame limit, each beside a twin one column
+// narrower that Qt's reader reads. The twin holds the same data, so that
+// its file is as long and Qt's reads of 4,096 bytes fall where they fall in
+// the file at the limit; the pixels past its last column are past its image.
+struct EdgeCase {
+    const char* name;
+    unsigned minimumCodeSize;
+    // The data as compressed as LZW goes (its codes past the first
+    // thousand all the longest, 0xFFF), or as an encoder that clears its
+    // table whenever it is full writes it.
+    bool longest;
+    enum class Damage { none, ones, cut, ones_at_the_first_data_byte } damage;
+    // For `ones` four bytes of 0xFF, for `cut` the file's end: this many
+    // bytes before the end of the whole file.
+    size_t back;
+    bool picture; // whether Qt's reader gives one
+};
+
+constexpr int edgeSide = 16384;
+
+GIFBytes edgeGIF(const EdgeCase& c, int width, const GIFBytes& codes)
+{
+    OneImageGIF gif;
+    gif.width = width;
+    gif.height = edgeSide;
+    gif.global = Table { { 40, 160, 90 }, { 255, 0, 0 }, { 0, 0, 255 } };
+    gif.control = false;
+    gif.minimumCodeSize = uint8_t(c.minimumCodeSize);
+    gif.data = codes;
+    GIFBytes file = gif.bytes();
+    switch (c.damage) {
+    case EdgeCase::Damage::none: break;
+    case EdgeCase::Damage::ones: std::fill_n(file.end() - long(c.back), 4, uint8_t(0xFF)); break;
+    case EdgeCase::Damage::cut: file.resize(file.size() - c.back); break;
+    case EdgeCase::Damage::ones_at_the_first_data_byte:
+        // The data's first length byte follows the minimum code size.
+        std::fill_n(file.end() - long(codes.size() + (codes.size() + 254) / 255 + 2) + 1, 4, uint8_t(0xFF));
+        break;
+    }
+    return file;
+}
+
+// How many pixels of the picture's one colour the data drew, in stored
+// order: every pixel before them that colour, every one after it black.
+// None where a pixel breaks that order. `row(y)` gives a row's pixels and
+// `colour` and `black` tell those two.
+template <class Row, class IsColour, class IsBlack>
+std::optional<uint64_t> drawn(int64_t width, int64_t height, Row&& row, IsColour&& colour, IsBlack&& black)
+{
+    using Pixel = std::remove_cvref_t<decltype(*row(0))>;
+    uint64_t count = 0;
+    bool ended = false;
+    std::map<const Pixel*, int64_t> seen; // the leading coloured pixels of a row held for several
+    for (int64_t y = 0; y < height; ++y) {
+        const Pixel* pixels = row(y);
+        auto known = seen.find(pixels);
+        if (known == seen.end()) {
+            const int64_t coloured = std::find_if(pixels, pixels + width, [&](Pixel p) { return !colour(p); }) - pixels;
+            const bool rest = std::all_of(pixels + coloured, pixels + width, [&](Pixel p) { return black(p); });
+            known = seen.emplace(pixels, rest ? coloured : -1).first;
+        }
+        const int64_t coloured = known->second;
+        if (coloured < 0 || (ended && coloured > 0))
+            return std::nullopt;
+        ended = coloured < width;
+        count += uint64_t(coloured);
+    }
+    return count;
+}
+
+class GIFAtTheLimitAsQt : public testing::TestWithParam<EdgeCase> { };
+
+} // namespace
+
+TEST_P(GIFAtTheLimitAsQt, TakesWhatQtTakesFromItsTwin)
+{
+    const EdgeCase& c = GetParam();
+    const GIFBytes codes = c.longest ? crafted::longestRunsLZW(uint64_t(edgeSide) * edgeSide, c.minimumCodeSize)
+                                     : crafted::flatLZW(uint64_t(edgeSide) * edgeSide, 0, uint8_t(c.minimumCodeSize));
+    const GIFBytes file = edgeGIF(c, edgeSide, codes), twin = edgeGIF(c, edgeSide - 1, codes);
+    ASSERT_EQ(file.size(), twin.size());
+    ASSERT_GT(file.size(), 90'000u);
+
+    // Qt's reader on the twin: 1 GiB of pixels, past its default allocation limit.
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2048);
+    std::optional<uint64_t> qtDrawn;
+    bool qtPicture = false;
+    {
+        QByteArray data(reinterpret_cast<const char*>(twin.data()), qsizetype(twin.size()));
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "gif");
+        QImage image;
+        qtPicture = reader.read(&image);
+        if (qtPicture)
+            qtDrawn = drawn(
+                image.width(), image.height(),
+                [&](int64_t y) { return reinterpret_cast<const QRgb*>(image.constScanLine(int(y))); },
+                // Qt leaves the alpha byte of pixels not drawn 0.
+                [](QRgb p) { return (p & 0xFFFFFF) == 0x28A05A; }, [](QRgb p) { return (p & 0xFFFFFF) == 0; });
+    }
+    QImageReader::setAllocationLimit(limit);
+    EXPECT_EQ(qtPicture, c.picture) << "Qt's reader";
+
+    // The decoder on the file at the limit, and the import that reads it.
+    const auto ours = WholeGIF::decoded(file);
+    ASSERT_EQ(ours.has_value(), qtPicture);
+    const auto imported = SourceImage::fromData(file);
+    ASSERT_EQ(imported.has_value(), qtPicture) << (imported ? "" : imported.error().message());
+    if (!qtPicture)
+        return;
+    ASSERT_TRUE(qtDrawn) << "Qt's picture is the data's pixels in order";
+    for (const SourceImage* picture : { &*ours, &*imported }) {
+        ASSERT_EQ(picture->width, edgeSide);
+        ASSERT_EQ(picture->height, edgeSide);
+        const auto oursDrawn = drawn(
+            edgeSide, edgeSide, [&](int64_t y) { return picture->frames.at(0).pixels.row(y, edgeSide); },
+            [](SourceColour c) {
+                return c == SourceColour { 40, 160, 90, false };
+            },
+            [](SourceColour c) {
+                return c == SourceColour { 0, 0, 0, false };
+            });
+        ASSERT_TRUE(oursDrawn);
+        // The same pixels of the data, as many as the narrower twin has room for.
+        EXPECT_EQ(std::min<uint64_t>(*oursDrawn, uint64_t(edgeSide - 1) * edgeSide), *qtDrawn);
+    }
+}
+
+// Damage in the last 4,096 bytes of a file keeps the pixels before it, and
+// damage before them none; a file cut anywhere in its data keeps what it
+// holds. Where the codes are all 0xFFF already, bytes of 0xFF change none.
+INSTANTIATE_TEST_SUITE_P(Files, GIFAtTheLimitAsQt,
+    testing::Values(EdgeCase { "WholeAtCodeSize2", 2, true, EdgeCase::Damage::none, 0, true },
+        EdgeCase { "WholeClearingAtCodeSize8", 8, false, EdgeCase::Damage::none, 0, true },
+        EdgeCase { "OnesLateInTheLongestCodes", 2, true, EdgeCase::Damage::ones, 100, true },
+        EdgeCase { "OnesLateAtCodeSize2", 2, false, EdgeCase::Damage::ones, 100, true },
+        EdgeCase { "OnesLateAtCodeSize3", 3, false, EdgeCase::Damage::ones, 100, true },
+        EdgeCase { "OnesLateAtCodeSize8", 8, false, EdgeCase::Damage::ones, 100, true },
+        EdgeCase { "OnesEarlierAtCodeSize3", 3, false, EdgeCase::Damage::ones, 5000, false },
+        EdgeCase { "OnesEarlierAtCodeSize8", 8, false, EdgeCase::Damage::ones, 5000, false },
+        EdgeCase { "OnesAtTheFirstDataByte", 8, false, EdgeCase::Damage::ones_at_the_first_data_byte, 0, false },
+        EdgeCase { "CutInTheLastCodesAtCodeSize2", 2, true, EdgeCase::Damage::cut, 10, true },
+        EdgeCase { "CutAtCodeSize3", 3, true, EdgeCase::Damage::cut, 1000, true },
+        EdgeCase { "CutAtCodeSize8", 8, true, EdgeCase::Damage::cut, 5000, true },
+        EdgeCase { "CutHalfWayAtCodeSize2", 2, false, EdgeCase::Damage::cut, 90'000, true }),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });

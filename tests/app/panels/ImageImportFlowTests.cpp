@@ -251,6 +251,7 @@ TEST(ImageImportFlow, AnAnimationIsConvertedAsItIsDecodedIntoTheSameDocument)
     ASSERT_NE(width, nullptr);
     width->setValue(width->value() + width->singleStep());
     EXPECT_TRUE(sheet->busy());
+    EXPECT_FALSE(sheet->result()) << "the document of the settings before is let go while the next is made";
     ASSERT_EQ(fixture.runner->pending(), 1u);
     fixture.runner->finishAll();
     ASSERT_FALSE(sheet->busy());
