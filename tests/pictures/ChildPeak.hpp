@@ -108,7 +108,7 @@ inline std::pair<std::string, int> currentCall()
 {
     static std::string test;
     static int calls = 0;
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : std::string();
     if (name != test) {
         test = name;
