@@ -1,5 +1,6 @@
 #include "editor/BrushStore.hpp"
 
+#include "document/HandedOver.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "editor/AtomicFile.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -141,7 +142,7 @@ struct BrushStore::Writer {
             idle.notify_all();
             // Dropped by Qt when the store is gone by the time the call runs.
             QMetaObject::invokeMethod(
-                &store, [&store] { store.deliverFinishedWrites(); }, Qt::QueuedConnection);
+                &store, handedOver([&store] { store.deliverFinishedWrites(); }), Qt::QueuedConnection);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "editor/PreviewRunner.hpp"
 
+#include "document/HandedOver.hpp"
+
 #include <QMetaObject>
 
 #include <atomic>
@@ -55,7 +57,8 @@ std::unique_ptr<PreviewTask> ThreadPreviewRunner::start(QObject& receiver, Job j
     Publication failed;
     if (failure)
         failed = [failure = std::move(failure), thrown] { failure(*thrown); };
-    std::jthread worker([state, job = std::move(job), failed = std::move(failed), thrown](std::stop_token stop) mutable {
+    std::jthread worker([state, job = std::move(job), failed = std::move(failed), thrown](
+                            std::stop_token stop) mutable {
         Publication publication;
         try {
             publication = job(stop);
@@ -67,13 +70,11 @@ std::unique_ptr<PreviewTask> ThreadPreviewRunner::start(QObject& receiver, Job j
             const std::lock_guard lock(state->mutex);
             try {
                 if (state->receiver)
-                    QMetaObject::invokeMethod(
-                        state->receiver,
-                        [stop, publication = std::move(publication)] {
-                            // Stopped while the call was queued: dropped.
-                            if (!stop.stop_requested())
-                                publication();
-                        },
+                    QMetaObject::invokeMethod(state->receiver, handedOver([stop, publication = std::move(publication)] {
+                        // Stopped while the call was queued: dropped.
+                        if (!stop.stop_requested())
+                            publication();
+                    }),
                         Qt::QueuedConnection);
             } catch (const std::bad_alloc&) {
                 // No memory for the queued call: the receiver hears nothing,

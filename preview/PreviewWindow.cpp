@@ -4,6 +4,7 @@
 
 #include "app/look/EditorAppearance.hpp"
 #include "app/look/WindowFitter.hpp"
+#include "document/HandedOver.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "formats/files/DocumentFile.hpp"
 
@@ -93,7 +94,7 @@ void PreviewWindow::startLoading(std::filesystem::path file)
             return;
         // Runs on the main thread; dropped with the window if it is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, result] { showResult(std::move(*result)); }, Qt::QueuedConnection);
+            this, handedOver([this, result] { showResult(std::move(*result)); }), Qt::QueuedConnection);
     });
 }
 

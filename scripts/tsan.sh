@@ -6,7 +6,12 @@
 # (setarch -R), which the sanitizer's fixed memory layout needs on newer
 # kernels, with tests/threads/tsan.supp, which names races inside the
 # uninstrumented Qt and system libraries only. A race in the project's own
-# code fails its test program (exit code 66).
+# code fails its test program (exit code 66). Qt's queued calls hand results
+# over under a lock the sanitizer cannot see: the project's own hand-overs
+# carry a release and acquire it sees (core/document/HandedOver.hpp). A test's
+# child process is a fresh run of its test program here, not a fork
+# (tests/pictures/ChildPeak.hpp): the sanitizer starts no thread in a child
+# forked from a process with threads.
 # It is not part of scripts/test.sh: building and running it takes longer
 # than the rest of the test run together.
 set -euo pipefail

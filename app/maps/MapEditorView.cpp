@@ -13,6 +13,7 @@
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "app/maps/TilePalette.hpp"
+#include "document/HandedOver.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "exports/MapExport.hpp"
 #include "formats/project/ProjectPart.hpp"
@@ -441,7 +442,7 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
             problem = MapExport::description(MapExport::ExportError::outOfMemory());
         }
         QMetaObject::invokeMethod(
-            this, [this, problem = std::move(problem)] { finishExport(problem); }, Qt::QueuedConnection);
+            this, handedOver([this, problem = std::move(problem)] { finishExport(problem); }), Qt::QueuedConnection);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/panels/BackgroundRunner.hpp"
 
+#include "document/HandedOver.hpp"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -63,12 +65,11 @@ void ThreadRunner::run(QObject* receiver, Work work, std::stop_token stop, Failu
             // none, and then only the log hears of it.
             try {
                 if (delivery)
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [guard, delivery = std::move(delivery)] {
+                    QMetaObject::invokeMethod(QCoreApplication::instance(),
+                        handedOver([guard, delivery = std::move(delivery)] {
                             if (*guard)
                                 delivery();
-                        },
+                        }),
                         Qt::QueuedConnection);
             } catch (const std::bad_alloc&) {
                 std::fputs("Pixmoor: background work ended, and memory ran out telling the window\n", stderr);

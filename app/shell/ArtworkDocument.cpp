@@ -1,5 +1,6 @@
 #include "app/shell/ArtworkDocument.hpp"
 
+#include "document/HandedOver.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "editor/Identities.hpp"
 #include "editor/UndoCommands.hpp"
@@ -158,24 +159,22 @@ void ArtworkDocument::startOpening(
             read = readDocument(path);
         } catch (const std::bad_alloc&) {
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, worker, read = std::move(read), done = std::move(done)] {
-                finishWorker(worker);
-                std::optional<QString> error;
-                // Showing what was read needs memory too: running out of it
-                // here is the same refusal as running out while reading.
-                try {
-                    if (read)
-                        applySnapshot(*read);
-                    else
-                        error = QString::fromStdString(description(read.error()));
-                } catch (const std::bad_alloc&) {
-                    error = QString::fromStdString(memoryRanOut(openingTheDocument));
-                }
-                if (*done)
-                    (*done)(error);
-            },
+        QMetaObject::invokeMethod(this, handedOver([this, worker, read = std::move(read), done = std::move(done)] {
+            finishWorker(worker);
+            std::optional<QString> error;
+            // Showing what was read needs memory too: running out of it
+            // here is the same refusal as running out while reading.
+            try {
+                if (read)
+                    applySnapshot(*read);
+                else
+                    error = QString::fromStdString(description(read.error()));
+            } catch (const std::bad_alloc&) {
+                error = QString::fromStdString(memoryRanOut(openingTheDocument));
+            }
+            if (*done)
+                (*done)(error);
+        }),
             Qt::QueuedConnection);
     }));
 }
@@ -218,9 +217,8 @@ void ArtworkDocument::startSaving(
             } catch (const std::bad_alloc&) {
                 // The writer leaves the old file as it was whatever stops it.
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, worker, revision, stackIndex, path, written = std::move(written)] {
+            QMetaObject::invokeMethod(this,
+                handedOver([this, worker, revision, stackIndex, path, written = std::move(written)] {
                     finishWorker(worker);
                     const QPointer<QUndoStack> undoStack = m_saveStacks[worker];
                     m_saveStacks.erase(worker);
@@ -236,7 +234,7 @@ void ArtworkDocument::startSaving(
                             undoStack->setClean();
                     }
                     emit saveFinished(path, std::nullopt, !isModified());
-                },
+                }),
                 Qt::QueuedConnection);
         }));
 }

@@ -1,6 +1,7 @@
 #include "app/shell/PartExporter.hpp"
 
 #include "app/controls/FileDialogs.hpp"
+#include "document/HandedOver.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
@@ -89,14 +90,12 @@ void PartExporter::write(
     auto work = [self, worker, kind, document, options, path] {
         const std::optional<QString> error = writeExport(kind, document, options, path);
         // Delivered on the exporter's thread, and dropped if it is gone.
-        QMetaObject::invokeMethod(
-            self.get(),
-            [self, worker, path, error] {
-                if (!self)
-                    return;
-                self->m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
-                emit self->finished(path, error);
-            },
+        QMetaObject::invokeMethod(self.get(), handedOver([self, worker, path, error] {
+            if (!self)
+                return;
+            self->m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
+            emit self->finished(path, error);
+        }),
             Qt::QueuedConnection);
     };
     if (m_runner) {

@@ -30,15 +30,25 @@ constexpr int64_t partCount = 700;
 // calling thread, in their turn among the others.
 constexpr int64_t largeEvery = 250;
 
+// A project of few parts, large ones among them as often as that: its
+// damaged files are read under the sanitizers too.
+constexpr int64_t mixedPartCount = 48;
+constexpr int64_t mixedLargeEvery = 16;
+// Its large parts only just past the pool's 4 MiB.
+constexpr int64_t mixedLargeSide = 2080;
+
 // Part `index`: a small sprite, tile sheet or picture of its own pixels, or
-// now and then a large picture; every tenth with a tile property.
-ProjectPart sample(int64_t index)
+// (one in `every`) a large picture; every tenth with a tile property.
+ProjectPart sample(int64_t index, int64_t every = largeEvery)
 {
     static constexpr TargetMode kinds[]
         = { TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4, TargetMode::next320, TargetMode::spectrum };
-    const bool large = index % largeEvery == largeEvery - 1;
+    const bool large = index % every == every - 1;
     const TargetMode mode = large ? TargetMode(TargetMode::next320) : kinds[index % 5];
-    const int64_t side = large ? 2304 : mode == TargetMode::spectrum ? 0 : mode == TargetMode::tiles4 ? 32 : 16;
+    const int64_t side = large         ? (every == largeEvery ? 2304 : mixedLargeSide)
+        : mode == TargetMode::spectrum ? 0
+        : mode == TargetMode::tiles4   ? 32
+                                       : 16;
     ProjectPart part = side == 0 ? support::part("Part " + std::to_string(index), mode)
                                  : support::part("Part " + std::to_string(index), mode, side, side);
     uint8_t* pixels = part.document.frame().pixels.mutableData();
@@ -90,6 +100,17 @@ const Bytes& writtenOnEveryCore()
     return bytes;
 }
 
+const Bytes& mixedWrittenOnEveryCore()
+{
+    static const Bytes bytes = [] {
+        std::vector<ProjectPart> parts;
+        for (int64_t i = 0; i < mixedPartCount; ++i)
+            parts.push_back(sample(i, mixedLargeEvery));
+        return Project::fromParts(std::move(parts)).value().encoded({}, PartThreads::pool).value();
+    }();
+    return bytes;
+}
+
 } // namespace
 
 TEST(ProjectPartsOrder, WrittenOnEveryCoreAsOnOneThreadAndReadBackTheSame)
@@ -113,17 +134,22 @@ TEST(ProjectPartsOrder, WrittenOnEveryCoreAsOnOneThreadAndReadBackTheSame)
 
 namespace {
 
-// A file of the sample project with the entries of some parts replaced.
+// A file of the sample project (or of the mixed one) with the entries of
+// some parts replaced.
 struct Damage {
     const char* name;
-    std::vector<std::pair<int64_t, Bytes>> parts; // part index, its entry's new content
+    // Part index, its entry's new content: none for its own PNG with its
+    // image data damaged, made when the case runs (a large part's takes a
+    // while, and every process of the program lists the cases).
+    std::vector<std::pair<int64_t, Bytes>> parts;
+    bool mixed = false; // of the mixed project
 };
 
 // A part's PNG with a byte of its image data changed: its headers read, its
 // image data fails its chunk's CRC once it is decoded.
-Bytes damagedImage(int64_t index)
+Bytes damagedImage(int64_t index, int64_t every = largeEvery)
 {
-    Bytes png = PixmoorPNG::encode(sample(index).document, {}).value();
+    Bytes png = PixmoorPNG::encode(sample(index, every).document, {}).value();
     const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
     const size_t at = text.find("IDAT");
     png.at(at + 6) ^= 0x55;
@@ -141,10 +167,11 @@ class DamagedParts : public testing::TestWithParam<Damage> { };
 
 TEST_P(DamagedParts, NameTheFirstDamagedPartInTheFilesOrderEveryTime)
 {
-    auto entries = entriesOf(writtenOnEveryCore());
     const Damage& damage = GetParam();
+    auto entries = entriesOf(damage.mixed ? mixedWrittenOnEveryCore() : writtenOnEveryCore());
     for (const auto& [index, content] : damage.parts)
-        entries.at(size_t(index)).second = content;
+        entries.at(size_t(index)).second
+            = content.empty() ? damagedImage(index, damage.mixed ? mixedLargeEvery : largeEvery) : content;
     const Bytes file = hostile::zipOf(entries);
 
     // The first damaged part's own error, as reading it alone gives it.
@@ -161,7 +188,7 @@ TEST_P(DamagedParts, NameTheFirstDamagedPartInTheFilesOrderEveryTime)
     const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
     ASSERT_FALSE(single.has_value());
     EXPECT_EQ(single.error(), alone.error());
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < (damage.mixed ? 2 : 4); ++run) {
         const auto pooled = Project::decoded(file, "ignored", {}, PartThreads::pool);
         ASSERT_FALSE(pooled.has_value());
         EXPECT_EQ(pooled.error(), alone.error()) << "run " << run;
@@ -179,6 +206,18 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedParts,
         Damage { "LastPart", { { partCount - 1, damagedImage(partCount - 1) } } },
         // A large part read on the calling thread before a small damaged one.
         Damage { "LargePartBeforeADamagedSmallOne", { { largeEvery, junk() } } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same on a project of 48 parts, every sixteenth large (read on the
+// calling thread, in its turn among the others read on the workers): the
+// table the sanitizer builds run.
+INSTANTIATE_TEST_SUITE_P(Mixed, DamagedParts,
+    testing::Values(Damage { "LargePartBeforeADamagedSmallOne", { { mixedLargeEvery, junk() } }, true },
+        Damage { "LargePartsImageDataBeforeASmallPartsImageData",
+            { { mixedLargeEvery - 1, {} }, { mixedLargeEvery + 4, {} } }, true },
+        Damage { "SmallImageDataBeforeAnUnreadableLargePart",
+            { { mixedLargeEvery + 10, {} }, { 2 * mixedLargeEvery - 1, junk() } }, true },
+        Damage { "LastPartLarge", { { mixedPartCount - 1, {} } }, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectPartsOrder, NothingIsTakenAfterTheTakerSaidStop)

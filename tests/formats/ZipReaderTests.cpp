@@ -2,9 +2,9 @@
 // by fixtures/zip/make_fixtures.py with Python's zipfile, Info-ZIP's zip and
 // by hand), on damaged ones, and the manifest's own bounds.
 #include "document/Json.hpp"
-#include "formats/streams/ByteOutput.hpp"
 #include "formats/files/DocumentFile.hpp"
 #include "formats/project/Project.hpp"
+#include "formats/streams/ByteOutput.hpp"
 #include "formats/zip/ZipReader.hpp"
 #include "formats/zip/ZipStreamWriter.hpp"
 
@@ -111,8 +111,8 @@ TEST(ZipReader, RefusesWhatItDoesNotReadWithItsReason)
     }
 }
 
-using hostile::zipOf;
 using hostile::entryOf;
+using hostile::zipOf;
 
 // Overwrites the 32-bit little-endian field at `offset` of the `which`-th
 // record with the given signature.
@@ -192,8 +192,8 @@ TEST(ZipReader, DamageIsCaughtWhereverItIs)
     }
 
     // Not archives at all, or ones whose directory cannot be followed.
-    for (const Bytes& notZip : { Bytes {}, textBytes("PK"), textBytes("hello, world"), Bytes(good.begin(), good.end() - 1),
-             Bytes(good.begin() + 1, good.end()) }) {
+    for (const Bytes& notZip : { Bytes {}, textBytes("PK"), textBytes("hello, world"),
+             Bytes(good.begin(), good.end() - 1), Bytes(good.begin() + 1, good.end()) }) {
         MemorySource source(notZip);
         const auto reader = ZipReader::open(source);
         ASSERT_FALSE(reader);
@@ -286,8 +286,8 @@ TEST(ZipReader, ACountOfAllOnesWithNoZip64RecordIsTheDirectoryWalked)
     const Bytes png = hostile::smallDocumentPNG();
     const std::string manifest = R"({"format": 1, "parts": [{"file": "screens/a.png", "name": "A"}]})";
     for (const size_t count : { size_t(65535), size_t(70000) }) {
-        const Bytes archive = withClippedCount(
-            { { "screens/a.png", png }, { "project.json", textBytes(manifest) } }, count);
+        const Bytes archive
+            = withClippedCount({ { "screens/a.png", png }, { "project.json", textBytes(manifest) } }, count);
         MemorySource source(archive);
         const auto reader = ZipReader::open(source);
         ASSERT_TRUE(reader) << count;
@@ -298,21 +298,50 @@ TEST(ZipReader, ACountOfAllOnesWithNoZip64RecordIsTheDirectoryWalked)
         EXPECT_EQ(project->parts().front().name, "A");
         EXPECT_TRUE(Project::decodedFirstPart(archive, PixmoorPNG::Extent::firstFrame));
     }
-    // A count other than all ones must still be the directory's.
-    const Bytes miscounted = withClippedCount({}, 65535, 65534);
-    MemorySource source(miscounted);
-    EXPECT_EQ(ZipReader::open(source).error().failure, ZipReader::Failure::notZip);
-    // And the walk stays within the directory's size: a directory cut short
-    // by its size is damaged, not read past.
-    Bytes cut = withClippedCount({}, 65535);
-    const size_t sizeField = cut.size() - 22 + 12;
-    uint32_t size = 0;
-    std::memcpy(&size, cut.data() + sizeField, 4);
-    size -= 10;
-    std::memcpy(cut.data() + sizeField, &size, 4);
-    MemorySource cutSource(cut);
-    EXPECT_EQ(ZipReader::open(cutSource).error().failure, ZipReader::Failure::notZip);
 }
+
+// The walk of a directory of exactly 65,535 entries, one walk a case (the
+// project reads over them are the long test's above).
+struct AllOnesWalk {
+    const char* name;
+    uint16_t endCount; // the end record's count of entries
+    uint32_t shortenedBy; // bytes taken off the end record's size of the directory
+    bool opens;
+};
+
+class DirectoryOfAllOnes : public testing::TestWithParam<AllOnesWalk> { };
+
+TEST_P(DirectoryOfAllOnes, IsWalkedWithinItsSize)
+{
+    const AllOnesWalk& walk = GetParam();
+    Bytes archive = withClippedCount({}, 65535, walk.endCount);
+    const size_t sizeField = archive.size() - 22 + 12;
+    uint32_t size = 0;
+    std::memcpy(&size, archive.data() + sizeField, 4);
+    size -= walk.shortenedBy;
+    std::memcpy(archive.data() + sizeField, &size, 4);
+    MemorySource source(archive);
+    auto reader = ZipReader::open(source);
+    if (!walk.opens) {
+        ASSERT_FALSE(reader);
+        EXPECT_EQ(reader.error().failure, ZipReader::Failure::notZip);
+        return;
+    }
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->entries().size(), 65535u);
+    EXPECT_EQ(reader->entries().back().name, "filler/65534");
+    EXPECT_EQ(reader->read("filler/65534", UINT64_MAX), Bytes { uint8_t(65534) });
+}
+
+INSTANTIATE_TEST_SUITE_P(Zip, DirectoryOfAllOnes,
+    testing::Values(AllOnesWalk { "Walked", 0xFFFF, 0, true },
+        // A count other than all ones must still be the directory's.
+        AllOnesWalk { "AnotherCountIsTheDirectorys", 65534, 0, false },
+        // A directory cut short by its size, inside its last record's name or
+        // its fixed part, is damaged, not read past.
+        AllOnesWalk { "CutInsideTheLastName", 0xFFFF, 1, false },
+        AllOnesWalk { "CutInsideTheLastRecord", 0xFFFF, 20, false }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The manifest's bounds ---------------------------------------------------------
 
@@ -361,7 +390,8 @@ TEST(ProjectManifest, NestingIsBoundedWhereverJsonIsRead)
     // One level more is refused naming the limit, not as damage.
     EXPECT_EQ(withManifest(nested(json::maxNesting + 1), png).error(),
         ProjectReadError { ProjectError::tooLarge(ProjectError::Limit::nesting, uint64_t(json::maxNesting)) });
-    EXPECT_EQ(description(ProjectError::tooLarge(ProjectError::Limit::nesting, uint64_t(json::maxNesting))).find("damaged"),
+    EXPECT_EQ(
+        description(ProjectError::tooLarge(ProjectError::Limit::nesting, uint64_t(json::maxNesting))).find("damaged"),
         std::string::npos);
     const std::string deep = nested(json::maxNesting), deeper = nested(json::maxNesting + 1);
     EXPECT_TRUE(json::parse(deep));

@@ -105,7 +105,9 @@ TEST(CraftedPictures, TheMeasureSeesWhatAPictureCosts)
     const auto outcome = child::run([&] { return SourceImage::fromData(bytes).has_value() ? 1 : 0; });
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->exitCode, 1) << outcome->ended;
-    EXPECT_GT(outcome->growth, 128 * MiB) << outcome->growth / MiB << " MiB";
+    if (PIXMOOR_MEASURES_MEMORY) {
+        EXPECT_GT(outcome->growth, 128 * MiB) << outcome->growth / MiB << " MiB";
+    }
 }
 
 TEST(CraftedPictures, AnAnimationAtTheFrameBudgetCostsWhatItHolds)

@@ -11,7 +11,11 @@
 // Then the worker pool: tasks handed in from several threads, tasks that wait
 // for tasks of their own, plain data written by a task and read after its
 // wait(): the pool's hand-over must order those, or ThreadSanitizer reports.
+//
+// Last, a function handed to another thread as Qt's queued calls hand it, as
+// ThreadSanitizer sees them: through a queue that orders nothing.
 #include "document/FrameList.hpp"
+#include "document/HandedOver.hpp"
 #include "document/SharedBytes.hpp"
 #include "document/WorkerPool.hpp"
 
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -221,6 +226,35 @@ void workerPoolFailures()
         }
 }
 
+// A worker's result, captured in a function (itself a std::function, whose
+// storage the worker allocates), handed to this thread through a pointer
+// published with relaxed order, which orders nothing: called and freed here,
+// ordered only by HandedOver's own release and acquire.
+void handedOverFunction()
+{
+    using Call = HandedOver<std::function<void()>>;
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<Call*> queue { nullptr };
+        std::vector<int> received;
+        std::thread worker([&queue, &received, round] {
+            std::vector<int> result(1000, round);
+            auto call
+                = handedOver(std::function<void()>([result = std::move(result), &received] { received = result; }));
+            queue.store(new Call(std::move(call)), std::memory_order_relaxed);
+        });
+        Call* call = nullptr;
+        while (!(call = queue.load(std::memory_order_relaxed)))
+            std::this_thread::yield();
+        (*call)();
+        delete call;
+        worker.join();
+        if (received.size() != 1000 || received.front() != round || received.back() != round) {
+            std::printf("the function's result did not arrive\n");
+            std::exit(1);
+        }
+    }
+}
+
 } // namespace
 
 // With an argument, runs only the cases whose name holds it.
@@ -235,6 +269,7 @@ int main(int argc, char** argv)
         { "frame pixels", framePixels },
         { "worker pool", workerPool },
         { "worker pool failures", workerPoolFailures },
+        { "handed over function", handedOverFunction },
     };
     for (const auto& [name, run] : cases) {
         if (argc > 1 && !std::strstr(name, argv[1]))
