@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -75,11 +76,14 @@ struct WorkerPool::Workers {
         if (!threads.empty())
             return;
         try {
+            threads.reserve(count);
             while (threads.size() < count)
                 threads.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // No more threads to be had: fewer workers, and with none every
             // task runs on the thread that waits for it.
+        } catch (const std::bad_alloc&) {
+            // No memory for a thread's own state: the same.
         }
     }
 };
@@ -139,16 +143,20 @@ unsigned WorkerPool::size() const
 
 WorkerPool::Task WorkerPool::run(std::function<void()> work)
 {
-    Task task;
-    task.m_state = std::make_shared<Task::State>();
-    task.m_state->work = std::move(work);
+    // The handle is made only once the task is queued: a task that could not
+    // be (no memory for its state or its place in the queue) is not run
+    // here either, as a handle dropped on the way out would run it.
+    auto state = std::make_shared<Task::State>();
+    state->work = std::move(work);
     {
         std::lock_guard lock(m_workers->mutex);
         m_workers->startThreads();
         if (!m_workers->threads.empty() && !m_workers->stopping)
-            m_workers->queue.push_back(task.m_state);
+            m_workers->queue.push_back(state);
     }
     m_workers->wake.notify_one();
+    Task task;
+    task.m_state = std::move(state);
     return task;
 }
 
