@@ -23,7 +23,13 @@ struct WorkerPool::Task::State {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false; // under mutex
-    // What the work threw; written before `done` is set, read after.
+    // What the work threw; written before `done` is set, read after. Running
+    // out of memory is kept as a flag, not as the exception: an exception
+    // kept alive holds its object, which the runtime takes, once malloc has
+    // nothing left, from a small emergency store, and thousands of tasks that
+    // ran out at once would use that up (the runtime then ends the program).
+    // wait() throws a fresh std::bad_alloc instead.
+    bool outOfMemory = false;
     std::exception_ptr failure;
 
     bool take() { return !taken.exchange(true, std::memory_order_acq_rel); }
@@ -32,6 +38,8 @@ struct WorkerPool::Task::State {
     {
         try {
             work();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -191,6 +199,8 @@ void WorkerPool::Task::finish() noexcept
 void WorkerPool::Task::wait()
 {
     finish();
+    if (m_state && m_state->outOfMemory)
+        throw std::bad_alloc();
     if (m_state && m_state->failure)
         std::rethrow_exception(m_state->failure);
 }

@@ -3,6 +3,7 @@
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/streams/ByteOutput.hpp"
 
+#include "document/ThreadKept.hpp"
 #include "formats/palettes/PixmoorPalette.hpp"
 #include "formats/png/PixmoorPNGChunks.hpp"
 #include "formats/png/PngChunkReader.hpp"
@@ -12,9 +13,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <optional>
-
-#include <pthread.h>
 
 namespace pixmoor::PixmoorPNG {
 
@@ -115,39 +113,6 @@ struct PaletteText {
     std::vector<uint8_t> text;
 };
 
-// The key under which each thread keeps the last palette text it wrote, made
-// once; none when the system has no key to give.
-std::optional<pthread_key_t> paletteTextKey()
-{
-    static const std::optional<pthread_key_t> key = []() -> std::optional<pthread_key_t> {
-        pthread_key_t made;
-        if (::pthread_key_create(&made, [](void* kept) { delete static_cast<PaletteText*>(kept); }) != 0)
-            return std::nullopt;
-        return made;
-    }();
-    return key;
-}
-
-const PaletteText* lastPaletteText()
-{
-    const auto key = paletteTextKey();
-    return key ? static_cast<const PaletteText*>(::pthread_getspecific(*key)) : nullptr;
-}
-
-// Keeps `text` as this thread's last palette text in place of the one before,
-// or drops it when it cannot be kept.
-void keepPaletteText(std::unique_ptr<PaletteText> text) noexcept
-{
-    const auto key = paletteTextKey();
-    if (!key)
-        return;
-    auto* before = static_cast<PaletteText*>(::pthread_getspecific(*key));
-    if (::pthread_setspecific(*key, text.get()) == 0) {
-        text.release();
-        delete before;
-    }
-}
-
 std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& document, std::vector<uint8_t>& out)
 {
     const TargetMode mode = document.mode();
@@ -161,10 +126,7 @@ std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& doc
     // The last palette this thread wrote and its text, kept for the next:
     // the parts of a project mostly share a palette (the starter palette),
     // and laying out its JSON was a tenth of what saving a small part cost.
-    // Kept under a key of the thread's own rather than in a thread_local
-    // object, whose first use on a thread registers its destructor, which
-    // ends the program when memory has run out.
-    const PaletteText* last = lastPaletteText();
+    const PaletteText* last = ThreadKept<PaletteText>::get();
     const PixmoorPalette palette = document.pixmoorPalette();
     const auto same = [&](const PixmoorPalette& kept) {
         return kept.name == palette.name && kept.bits == palette.bits && kept.colours == palette.colours
@@ -181,7 +143,7 @@ std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& doc
     appendUInt32(out, uint32_t(last->text.size()));
     out.insert(out.end(), last->text.begin(), last->text.end());
     if (made)
-        keepPaletteText(std::move(made));
+        ThreadKept<PaletteText>::keep(std::move(made));
     return {};
 }
 
