@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -130,19 +131,31 @@ struct BrushStore::Writer {
             writing = true;
             lock.unlock();
             // Memory that runs out is this write's failure, told as any other.
-            Outcome outcome { job.write,
-                refusingWhenMemoryRunsOut([&] { return writeList(job); },
+            Outcome outcome { job.write, std::nullopt };
+            try {
+                outcome.failure = refusingWhenMemoryRunsOut([&] { return writeList(job); },
                     [] {
                         return std::optional<std::string>(
                             std::string(saveFailure) + memoryRanOut("saving the brushes"));
-                    }) };
+                    });
+            } catch (const std::bad_alloc&) {
+                // No memory even for the refusal's words: a failure all the same.
+                outcome.failure = std::string();
+            }
             lock.lock();
             writing = false;
-            finished.push_back(std::move(outcome));
+            // Nothing leaves the thread: with no memory left to keep or tell
+            // the outcome, the editor hears nothing of this write.
+            try {
+                finished.push_back(std::move(outcome));
+                // Dropped by Qt when the store is gone by the time the call runs.
+                QMetaObject::invokeMethod(
+                    &store, handedOver([&store] { store.deliverFinishedWrites(); }), Qt::QueuedConnection);
+            } catch (const std::bad_alloc&) {
+                std::fputs(
+                    "Pixmoor: the brushes were saved or refused, and memory ran out telling the editor\n", stderr);
+            }
             idle.notify_all();
-            // Dropped by Qt when the store is gone by the time the call runs.
-            QMetaObject::invokeMethod(
-                &store, handedOver([&store] { store.deliverFinishedWrites(); }), Qt::QueuedConnection);
         }
     }
 

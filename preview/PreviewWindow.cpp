@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -81,20 +82,26 @@ PreviewWindow::PreviewWindow(const QString& path, QWidget* parent)
 void PreviewWindow::startLoading(std::filesystem::path file)
 {
     m_loader = std::jthread([this, file = std::move(file)](std::stop_token stop) {
-        std::shared_ptr<std::expected<PreviewContent, std::string>> result;
+        // Nothing leaves the thread: with no memory left even to say so, the
+        // window hears nothing and the thread still ends.
         try {
-            result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+            std::shared_ptr<std::expected<PreviewContent, std::string>> result;
+            try {
+                result = std::make_shared<std::expected<PreviewContent, std::string>>(loadPreview(file, stop));
+            } catch (const std::bad_alloc&) {
+                // The frames' pictures, or the result's own memory: the window
+                // says so rather than loading for ever.
+                result = std::make_shared<std::expected<PreviewContent, std::string>>(
+                    std::unexpected(memoryRanOut(loadingThePreview)));
+            }
+            if (stop.stop_requested())
+                return;
+            // Runs on the main thread; dropped with the window if it is gone by then.
+            QMetaObject::invokeMethod(
+                this, handedOver([this, result] { showResult(std::move(*result)); }), Qt::QueuedConnection);
         } catch (const std::bad_alloc&) {
-            // The frames' pictures, or the result's own memory: the window
-            // says so rather than loading for ever.
-            result = std::make_shared<std::expected<PreviewContent, std::string>>(
-                std::unexpected(memoryRanOut(loadingThePreview)));
+            std::fputs("Pixmoor: memory ran out telling the preview window what was loaded\n", stderr);
         }
-        if (stop.stop_requested())
-            return;
-        // Runs on the main thread; dropped with the window if it is gone by then.
-        QMetaObject::invokeMethod(
-            this, handedOver([this, result] { showResult(std::move(*result)); }), Qt::QueuedConnection);
     });
 }
 

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <limits>
 #include <new>
 
@@ -439,10 +440,21 @@ void MapEditorView::startExport(MapEditorModel::PendingExport pending, QString t
                 problem = description(written.error());
         } catch (const std::bad_alloc&) {
             // Making or writing the files ran out: nothing escapes this thread.
-            problem = MapExport::description(MapExport::ExportError::outOfMemory());
+            problem = std::nullopt;
+            try {
+                problem = MapExport::description(MapExport::ExportError::outOfMemory());
+            } catch (const std::bad_alloc&) {
+            }
         }
-        QMetaObject::invokeMethod(
-            this, handedOver([this, problem = std::move(problem)] { finishExport(problem); }), Qt::QueuedConnection);
+        // Posting needs memory too; without it the view hears nothing, and
+        // the thread still ends.
+        try {
+            QMetaObject::invokeMethod(
+                this, handedOver([this, problem = std::move(problem)] { finishExport(problem); }),
+                Qt::QueuedConnection);
+        } catch (const std::bad_alloc&) {
+            std::fputs("Pixmoor: a map export ended, and memory ran out telling its window\n", stderr);
+        }
     });
 }
 

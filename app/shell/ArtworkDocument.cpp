@@ -16,6 +16,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <system_error>
 
@@ -135,7 +136,9 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
     const auto finished = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
     try {
         startOpening(worker, path, finished);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // std::system_error or std::bad_alloc: started nothing.
+        m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
         // No thread to be had (no memory for its stack): refused as a read
         // out of memory is, after this call returns as it always does.
         QMetaObject::invokeMethod(
@@ -151,7 +154,10 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
 void ArtworkDocument::startOpening(
     uint64_t worker, const QString& path, std::shared_ptr<std::function<void(std::optional<QString>)>> done)
 {
-    m_workers.emplace_back(worker, std::jthread([this, worker, path, done = std::move(done)]() mutable {
+    // The worker's place first, then its thread: no memory for the place
+    // leaves no thread running.
+    std::jthread& thread = m_workers.emplace_back(worker, std::jthread()).second;
+    thread = std::jthread([this, worker, path, done = std::move(done)]() mutable {
         // Nothing leaves this thread but its result: no memory for the path
         // or the project is the project reader's refusal too.
         std::expected<Project, DocumentFileError> read = std::unexpected(ProjectError::outOfMemory());
@@ -159,7 +165,22 @@ void ArtworkDocument::startOpening(
             read = readDocument(path);
         } catch (const std::bad_alloc&) {
         }
-        QMetaObject::invokeMethod(this, handedOver([this, worker, read = std::move(read), done = std::move(done)] {
+        // Posting needs memory too; without it the window hears nothing, and
+        // the thread still ends.
+        try {
+            postOpened(worker, std::move(read), std::move(done));
+        } catch (const std::bad_alloc&) {
+            std::fputs("Pixmoor: a document was read, and memory ran out telling its window\n", stderr);
+        }
+    });
+}
+
+void ArtworkDocument::postOpened(uint64_t worker, std::expected<Project, DocumentFileError> read,
+    std::shared_ptr<std::function<void(std::optional<QString>)>> done)
+{
+    QMetaObject::invokeMethod(
+        this,
+        handedOver([this, worker, read = std::move(read), done = std::move(done)] {
             finishWorker(worker);
             std::optional<QString> error;
             // Showing what was read needs memory too: running out of it
@@ -175,8 +196,7 @@ void ArtworkDocument::startOpening(
             if (*done)
                 (*done)(error);
         }),
-            Qt::QueuedConnection);
-    }));
+        Qt::QueuedConnection);
 }
 
 // ---- Writing ------------------------------------------------------------------
@@ -191,7 +211,8 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
     m_saveStacks[worker] = stack;
     try {
         startSaving(worker, revision, stackIndex, path, contentType);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+        // std::system_error or std::bad_alloc: started nothing.
         // No thread to be had: the save is refused as one out of memory is,
         // and the document stays as it was, unsaved.
         m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
@@ -208,8 +229,11 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
 void ArtworkDocument::startSaving(
     uint64_t worker, uint64_t revision, int stackIndex, const QString& path, DocumentContentType contentType)
 {
-    m_workers.emplace_back(worker,
-        std::jthread([this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(), writer = m_writer] {
+    // The worker's place first, then its thread: no memory for the place
+    // leaves no thread running.
+    std::jthread& thread = m_workers.emplace_back(worker, std::jthread()).second;
+    thread = std::jthread(
+        [this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(), writer = m_writer] {
             std::expected<void, DocumentWriteError> written
                 = std::unexpected(DocumentWriteError { ProjectError::outOfMemory() });
             try {
@@ -217,26 +241,33 @@ void ArtworkDocument::startSaving(
             } catch (const std::bad_alloc&) {
                 // The writer leaves the old file as it was whatever stops it.
             }
-            QMetaObject::invokeMethod(this,
-                handedOver([this, worker, revision, stackIndex, path, written = std::move(written)] {
-                    finishWorker(worker);
-                    const QPointer<QUndoStack> undoStack = m_saveStacks[worker];
-                    m_saveStacks.erase(worker);
-                    if (!written) {
-                        emit saveFinished(path, description(written.error()), !isModified());
-                        return;
-                    }
-                    // A change made while the file was written is not in it.
-                    const bool unchanged = m_revision == revision;
-                    if (unchanged) {
-                        m_savedRevision = revision;
-                        if (undoStack && undoStack->index() == stackIndex)
-                            undoStack->setClean();
-                    }
-                    emit saveFinished(path, std::nullopt, !isModified());
-                }),
-                Qt::QueuedConnection);
-        }));
+            // Posting needs memory too; without it the window hears nothing
+            // (the document stays unsaved), and the thread still ends.
+            try {
+                QMetaObject::invokeMethod(
+                    this,
+                    handedOver([this, worker, revision, stackIndex, path, written = std::move(written)] {
+                        finishWorker(worker);
+                        const QPointer<QUndoStack> undoStack = m_saveStacks[worker];
+                        m_saveStacks.erase(worker);
+                        if (!written) {
+                            emit saveFinished(path, description(written.error()), !isModified());
+                            return;
+                        }
+                        // A change made while the file was written is not in it.
+                        const bool unchanged = m_revision == revision;
+                        if (unchanged) {
+                            m_savedRevision = revision;
+                            if (undoStack && undoStack->index() == stackIndex)
+                                undoStack->setClean();
+                        }
+                        emit saveFinished(path, std::nullopt, !isModified());
+                    }),
+                    Qt::QueuedConnection);
+            } catch (const std::bad_alloc&) {
+                std::fputs("Pixmoor: a document was saved or refused, and memory ran out telling its window\n", stderr);
+            }
+        });
 }
 
 void ArtworkDocument::finishWorker(uint64_t worker)

@@ -198,11 +198,15 @@ private:
     void notify(Field field);
     void finishWorker(uint64_t worker);
     // The threads of open() and save(); each throws std::system_error when
-    // no thread can be started, having started nothing.
+    // no thread can be started, or std::bad_alloc, having started nothing.
     void startOpening(
         uint64_t worker, const QString& path, std::shared_ptr<std::function<void(std::optional<QString>)>> done);
     void startSaving(
         uint64_t worker, uint64_t revision, int stackIndex, const QString& path, DocumentContentType contentType);
+    // Hands what open() read to the main thread; throws std::bad_alloc when
+    // there is no memory for the queued call.
+    void postOpened(uint64_t worker, std::expected<Project, DocumentFileError> read,
+        std::shared_ptr<std::function<void(std::optional<QString>)>> done);
 
     Project m_project;
     std::vector<QUuid> m_partIDs;

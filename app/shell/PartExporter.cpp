@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <cstdio>
 #include <new>
+#include <system_error>
 
 namespace pixmoor {
 
@@ -88,21 +90,45 @@ void PartExporter::write(
     QPointer<PartExporter> self(this);
     const uint64_t worker = m_nextWorker++;
     auto work = [self, worker, kind, document, options, path] {
-        const std::optional<QString> error = writeExport(kind, document, options, path);
-        // Delivered on the exporter's thread, and dropped if it is gone.
-        QMetaObject::invokeMethod(self.get(), handedOver([self, worker, path, error] {
-            if (!self)
-                return;
-            self->m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
-            emit self->finished(path, error);
-        }),
-            Qt::QueuedConnection);
+        // Nothing leaves the thread: with no memory left even to say so, the
+        // window hears nothing and the thread still ends.
+        try {
+            const std::optional<QString> error = writeExport(kind, document, options, path);
+            // Delivered on the exporter's thread, and dropped if it is gone.
+            QMetaObject::invokeMethod(
+                self.get(),
+                handedOver([self, worker, path, error] {
+                    if (!self)
+                        return;
+                    self->m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
+                    emit self->finished(path, error);
+                }),
+                Qt::QueuedConnection);
+        } catch (const std::bad_alloc&) {
+            std::fputs("Pixmoor: an export ended, and memory ran out telling its window\n", stderr);
+        }
     };
     if (m_runner) {
         m_runner(std::move(work));
         return;
     }
-    m_workers.emplace_back(worker, std::jthread(std::move(work)));
+    // The worker's place first, then its thread: no memory for the place
+    // leaves no thread running.
+    std::jthread& thread = m_workers.emplace_back(worker, std::jthread()).second;
+    try {
+        thread = std::jthread(std::move(work));
+    } catch (const std::system_error&) {
+        // No thread to be had (no memory for its stack): refused as an
+        // export out of memory is, after this call returns.
+        m_workers.remove_if([worker](const auto& entry) { return entry.first == worker; });
+        const QString name = QFileInfo(path).fileName();
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, name] {
+                emit finished(path, failureText(name, QString::fromStdString(memoryRanOut("making the export"))));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace pixmoor

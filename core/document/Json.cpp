@@ -156,24 +156,103 @@ bool nestingWithin(std::span<const uint8_t> bytes, int64_t limit)
     return true;
 }
 
-std::optional<nlohmann::json> parse(std::span<const uint8_t> bytes)
+namespace {
+
+// Builds the parsed value in `root`, whose owner frees it should the parse
+// fail: every value is made in its place (an empty array or object, a
+// scalar), so that nothing the library would free with its own destructor is
+// left behind when memory runs out.
+class Builder {
+public:
+    using Json = nlohmann::json;
+    explicit Builder(Json& root)
+        : m_root(root)
+    {
+    }
+
+    bool null() { return placed(nullptr); }
+    bool boolean(bool value) { return placed(value); }
+    bool number_integer(Json::number_integer_t value) { return placed(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return placed(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return placed(value); }
+    bool string(Json::string_t& value) { return placed(std::move(value)); }
+    bool binary(Json::binary_t& value) { return placed(Json::binary(std::move(value))); }
+    bool start_object(std::size_t)
+    {
+        Json& made = place(Json::object());
+        m_open.push_back(&made);
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        m_member = &(*m_open.back())[std::move(name)];
+        return true;
+    }
+    bool end_object()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        Json& made = place(Json::array());
+        m_open.push_back(&made);
+        return true;
+    }
+    bool end_array()
+    {
+        m_open.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    template <class Value> bool placed(Value&& value)
+    {
+        place(std::forward<Value>(value));
+        return true;
+    }
+    template <class Value> Json& place(Value&& value)
+    {
+        if (m_open.empty()) {
+            m_root = Json(std::forward<Value>(value));
+            return m_root;
+        }
+        Json& parent = *m_open.back();
+        if (parent.is_array()) {
+            parent.get_ref<Json::array_t&>().emplace_back(std::forward<Value>(value));
+            return parent.get_ref<Json::array_t&>().back();
+        }
+        *m_member = Json(std::forward<Value>(value));
+        return *m_member;
+    }
+
+    Json& m_root;
+    std::vector<Json*> m_open;
+    Json* m_member = nullptr;
+};
+
+std::optional<Owned> parsed(std::span<const uint8_t> bytes)
 {
     if (!nestingWithin(bytes))
         return std::nullopt;
-    auto value = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    Owned value;
+    Builder builder(value);
+    if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder))
+        return std::nullopt; // what was read goes with `value`
+    return std::optional<Owned>(std::move(value));
 }
 
-std::optional<nlohmann::json> parse(std::string_view text)
+} // namespace
+
+std::optional<Owned> parse(std::span<const uint8_t> bytes)
 {
-    if (!nestingWithin(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
-        return std::nullopt;
-    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
+    return parsed(bytes);
+}
+
+std::optional<Owned> parse(std::string_view text)
+{
+    return parsed(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace json

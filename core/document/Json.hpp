@@ -98,10 +98,71 @@ inline constexpr int64_t maxNesting = 128;
 // quick pass over its bytes that skips strings; the text need not be JSON).
 bool nestingWithin(std::span<const uint8_t> bytes, int64_t limit = maxNesting);
 
+// Frees `value` back to front, what it holds first, and never throws nor
+// allocates: the library's own destructor gathers an array's or object's
+// elements anew before it frees them, which needs memory just where there may
+// be none left (and ends the program when it has none, as a destructor must
+// not throw).
+template <class Json> void releaseValue(Json& value) noexcept
+{
+    if (auto* list = value.template get_ptr<typename Json::array_t*>()) {
+        while (!list->empty()) {
+            releaseValue(list->back());
+            list->pop_back();
+        }
+    } else if (auto* members = value.template get_ptr<typename Json::object_t*>()) {
+        while (!members->empty()) {
+            const auto last = std::prev(members->end());
+            releaseValue(last->second);
+            members->erase(last);
+        }
+    }
+    value = nullptr;
+}
+inline void release(nlohmann::json& value) noexcept
+{
+    releaseValue(value);
+}
+inline void release(nlohmann::ordered_json& value) noexcept
+{
+    releaseValue(value);
+}
+
+// A JSON value freed by release() when it goes, on a failure too: what code
+// that may run out of memory builds or reads. Its arrays and objects are built
+// in place (a key set, an element added), never as temporaries, which the
+// library's destructor would free.
+template <class Json> class BasicOwned : public Json {
+public:
+    BasicOwned() = default;
+    BasicOwned(Json&& value) noexcept
+        : Json(std::move(value))
+    {
+    }
+    BasicOwned(BasicOwned&& other) noexcept
+        : Json(std::move(static_cast<Json&>(other)))
+    {
+    }
+    BasicOwned& operator=(BasicOwned&& other) noexcept
+    {
+        if (this != &other) {
+            releaseValue(static_cast<Json&>(*this));
+            Json::operator=(std::move(static_cast<Json&>(other)));
+        }
+        return *this;
+    }
+    BasicOwned(const BasicOwned&) = delete;
+    BasicOwned& operator=(const BasicOwned&) = delete;
+    ~BasicOwned() { releaseValue(static_cast<Json&>(*this)); }
+};
+using Owned = BasicOwned<nlohmann::json>;
+using OrderedOwned = BasicOwned<nlohmann::ordered_json>;
+
 // Parses JSON text without exceptions; nullopt on a syntax error or a text
-// nested deeper than maxNesting.
-std::optional<nlohmann::json> parse(std::span<const uint8_t> bytes);
-std::optional<nlohmann::json> parse(std::string_view text);
+// nested deeper than maxNesting. Running out of memory throws std::bad_alloc,
+// with what was read so far freed.
+std::optional<Owned> parse(std::span<const uint8_t> bytes);
+std::optional<Owned> parse(std::string_view text);
 
 } // namespace json
 

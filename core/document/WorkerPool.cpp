@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -22,7 +23,13 @@ struct WorkerPool::Task::State {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false; // under mutex
-    // What the work threw; written before `done` is set, read after.
+    // What the work threw; written before `done` is set, read after. Running
+    // out of memory is kept as a flag, not as the exception: an exception
+    // kept alive holds its object, which the runtime takes, once malloc has
+    // nothing left, from a small emergency store, and thousands of tasks that
+    // ran out at once would use that up (the runtime then ends the program).
+    // wait() throws a fresh std::bad_alloc instead.
+    bool outOfMemory = false;
     std::exception_ptr failure;
 
     bool take() { return !taken.exchange(true, std::memory_order_acq_rel); }
@@ -31,6 +38,8 @@ struct WorkerPool::Task::State {
     {
         try {
             work();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -75,11 +84,14 @@ struct WorkerPool::Workers {
         if (!threads.empty())
             return;
         try {
+            threads.reserve(count);
             while (threads.size() < count)
                 threads.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             // No more threads to be had: fewer workers, and with none every
             // task runs on the thread that waits for it.
+        } catch (const std::bad_alloc&) {
+            // No memory for a thread's own state: the same.
         }
     }
 };
@@ -139,16 +151,20 @@ unsigned WorkerPool::size() const
 
 WorkerPool::Task WorkerPool::run(std::function<void()> work)
 {
-    Task task;
-    task.m_state = std::make_shared<Task::State>();
-    task.m_state->work = std::move(work);
+    // The handle is made only once the task is queued: a task that could not
+    // be (no memory for its state or its place in the queue) is not run
+    // here either, as a handle dropped on the way out would run it.
+    auto state = std::make_shared<Task::State>();
+    state->work = std::move(work);
     {
         std::lock_guard lock(m_workers->mutex);
         m_workers->startThreads();
         if (!m_workers->threads.empty() && !m_workers->stopping)
-            m_workers->queue.push_back(task.m_state);
+            m_workers->queue.push_back(state);
     }
     m_workers->wake.notify_one();
+    Task task;
+    task.m_state = std::move(state);
     return task;
 }
 
@@ -183,6 +199,8 @@ void WorkerPool::Task::finish() noexcept
 void WorkerPool::Task::wait()
 {
     finish();
+    if (m_state && m_state->outOfMemory)
+        throw std::bad_alloc();
     if (m_state && m_state->failure)
         std::rethrow_exception(m_state->failure);
 }

@@ -65,7 +65,7 @@ public:
     // Runs `work` on a worker as soon as one is free (or on the thread that
     // waits for it first). What `work` throws reaches whoever waits for it
     // (Task::wait); it never ends a worker. Throws std::bad_alloc itself when
-    // the task cannot be made.
+    // the task cannot be made or queued, and then `work` is not run at all.
     Task run(std::function<void()> work);
 
 private:

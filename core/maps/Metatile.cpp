@@ -30,26 +30,26 @@ bool Metatile::isValid() const
 
 namespace {
 
-template <class Json> Json metatileJson(const Metatile& metatile)
+// Made in place in `json`, whose owner frees what was made should memory run out.
+template <class Json> void metatileJson(Json& json, const Metatile& metatile)
 {
-    Json json = Json::object();
+    json = Json::object();
     json["name"] = metatile.name;
     json["width"] = metatile.width;
     json["height"] = metatile.height;
     json["entries"] = tileCellsJson<Json>(metatile.entries);
-    return json;
 }
 
 } // namespace
 
 void to_json(nlohmann::json& json, const Metatile& metatile)
 {
-    json = metatileJson<nlohmann::json>(metatile);
+    metatileJson(json, metatile);
 }
 
 void to_json(nlohmann::ordered_json& json, const Metatile& metatile)
 {
-    json = metatileJson<nlohmann::ordered_json>(metatile);
+    metatileJson(json, metatile);
 }
 
 void from_json(const nlohmann::json& json, Metatile& metatile)

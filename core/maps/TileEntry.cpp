@@ -32,14 +32,15 @@ void from_json(const nlohmann::json& json, TileEntry& entry)
 
 template <class Json, class Cells> Json tileCellsJson(const Cells& cells)
 {
-    auto array = Json::array();
+    // Freed without the library's destructor should memory run out.
+    json::BasicOwned<Json> array(Json::array());
     for (const auto& cell : cells) {
         if (cell)
             array.push_back(cell->packed());
         else
             array.push_back(nullptr);
     }
-    return array;
+    return Json(std::move(static_cast<Json&>(array)));
 }
 
 template nlohmann::json tileCellsJson<nlohmann::json>(const std::vector<std::optional<TileEntry>>&);

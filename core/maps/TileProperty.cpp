@@ -104,26 +104,26 @@ void from_json(const nlohmann::json& json, TileProperty::Kind& kind)
 
 namespace {
 
-template <class Json> Json propertyJson(const TileProperty& property)
+// Made in place in `json`, whose owner frees what was made should memory run out.
+template <class Json> void propertyJson(Json& json, const TileProperty& property)
 {
-    Json json = Json::object();
+    json = Json::object();
     json["name"] = property.name;
     json["kind"] = std::string(property.kind.rawValue());
     json["choices"] = property.choices;
     json["values"] = property.values;
-    return json;
 }
 
 } // namespace
 
 void to_json(nlohmann::json& json, const TileProperty& property)
 {
-    json = propertyJson<nlohmann::json>(property);
+    propertyJson(json, property);
 }
 
 void to_json(nlohmann::ordered_json& json, const TileProperty& property)
 {
-    json = propertyJson<nlohmann::ordered_json>(property);
+    propertyJson(json, property);
 }
 
 void from_json(const nlohmann::json& json, TileProperty& property)

@@ -50,20 +50,30 @@ bool BrushModeSettings::isValid(const CanvasFormat& format) const
 
 std::string encodeCompact(const BrushModeSettings& settings)
 {
-    return nlohmann::json(settings).dump();
+    // Every document written lays this out: freed without the library's
+    // destructor, which needs memory just where it may have run out.
+    json::Owned value;
+    to_json(value, settings);
+    return value.dump();
 }
 
 void to_json(nlohmann::json& json, const BrushModeSettings& settings)
 {
-    json = nlohmann::json {
-        { "mode", settings.mode },
-        { "ramps", settings.ramps },
-        { "reverse", settings.reverse },
-    };
+    // Key by key and element by element, in place: what is made is freed by
+    // the owner of `json`, never as a temporary.
+    json = nlohmann::json::object();
+    json["mode"] = settings.mode;
+    nlohmann::json& ramps = json["ramps"];
+    ramps = nlohmann::json::array();
+    for (const ColourRamp& ramp : settings.ramps) {
+        ramps.emplace_back();
+        to_json(ramps.back(), ramp);
+    }
+    json["reverse"] = settings.reverse;
     if (settings.perspective)
-        json["perspective"] = *settings.perspective;
+        to_json(json["perspective"], *settings.perspective);
     if (settings.helpers)
-        json["helpers"] = *settings.helpers;
+        to_json(json["helpers"], *settings.helpers);
     if (settings.showFrames)
         json["showFrames"] = *settings.showFrames;
     if (settings.showAssets)

@@ -89,7 +89,11 @@ std::array<uint8_t, 256> shadedColours(
 
 void to_json(nlohmann::json& json, const ColourRamp& ramp)
 {
-    json = nlohmann::json { { "first", ramp.first }, { "last", ramp.last }, { "enabled", ramp.enabled } };
+    // Key by key, in place: no temporary the library's destructor would free.
+    json = nlohmann::json::object();
+    json["first"] = ramp.first;
+    json["last"] = ramp.last;
+    json["enabled"] = ramp.enabled;
 }
 
 void from_json(const nlohmann::json& json, ColourRamp& ramp)

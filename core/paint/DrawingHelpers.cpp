@@ -226,18 +226,18 @@ void from_json(const nlohmann::json& json, DrawingConstraint& constraint)
 
 void to_json(nlohmann::json& json, const DrawingGrid& grid)
 {
-    json = nlohmann::json {
-        { "spacingX", grid.spacingX },
-        { "spacingY", grid.spacingY },
-        { "originX", grid.originX },
-        { "originY", grid.originY },
-        { "snapDrawing", grid.snapDrawing },
-        { "snapPlacement", grid.snapPlacement },
-        { "snapAttributes", grid.snapAttributes },
-        { "showCustom", grid.showCustom },
-        { "showPixels", grid.showPixels },
-        { "showAttributes", grid.showAttributes },
-    };
+    // Key by key, in place: no temporary the library's destructor would free.
+    json = nlohmann::json::object();
+    json["spacingX"] = grid.spacingX;
+    json["spacingY"] = grid.spacingY;
+    json["originX"] = grid.originX;
+    json["originY"] = grid.originY;
+    json["snapDrawing"] = grid.snapDrawing;
+    json["snapPlacement"] = grid.snapPlacement;
+    json["snapAttributes"] = grid.snapAttributes;
+    json["showCustom"] = grid.showCustom;
+    json["showPixels"] = grid.showPixels;
+    json["showAttributes"] = grid.showAttributes;
 }
 
 void from_json(const nlohmann::json& json, DrawingGrid& grid)
@@ -258,11 +258,11 @@ void from_json(const nlohmann::json& json, DrawingGrid& grid)
 
 void to_json(nlohmann::json& json, const DrawingHelpers& helpers)
 {
-    json = nlohmann::json {
-        { "constraint", helpers.constraint },
-        { "squareShapes", helpers.squareShapes },
-        { "grid", helpers.grid },
-    };
+    // Key by key, in place: no temporary the library's destructor would free.
+    json = nlohmann::json::object();
+    json["constraint"] = helpers.constraint;
+    json["squareShapes"] = helpers.squareShapes;
+    to_json(json["grid"], helpers.grid);
 }
 
 void from_json(const nlohmann::json& json, DrawingHelpers& helpers)

@@ -32,16 +32,16 @@ PlanePoint PerspectiveSettings::centre(const CanvasFormat& format) const
 
 void to_json(nlohmann::json& json, const PerspectiveSettings& settings)
 {
-    json = nlohmann::json {
-        { "enabled", settings.enabled },
-        { "pitch", settings.pitch },
-        { "yaw", settings.yaw },
-        { "roll", settings.roll },
-        { "depth", settings.depth },
-        { "brushScale", settings.brushScale },
-        { "showGrid", settings.showGrid },
-        { "gridSpacing", settings.gridSpacing },
-    };
+    // Key by key, in place: no temporary the library's destructor would free.
+    json = nlohmann::json::object();
+    json["enabled"] = settings.enabled;
+    json["pitch"] = settings.pitch;
+    json["yaw"] = settings.yaw;
+    json["roll"] = settings.roll;
+    json["depth"] = settings.depth;
+    json["brushScale"] = settings.brushScale;
+    json["showGrid"] = settings.showGrid;
+    json["gridSpacing"] = settings.gridSpacing;
     if (settings.centreX)
         json["centreX"] = *settings.centreX;
     if (settings.centreY)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace pixmoor::DirectDecoders {
 
@@ -143,9 +144,17 @@ BandPipeline::BandPipeline(SourceColour* picture, int64_t width, int64_t height,
 {
     const int64_t bands = (height + bandRows(width) - 1) / bandRows(width);
     WorkerPool& pool = WorkerPool::shared();
-    const int64_t helpers = std::min<int64_t>({ bands / 4, 3, int64_t(pool.size()) - 1 });
-    for (int64_t i = 0; i < helpers; ++i)
-        helpers_.push_back(pool.run([this] { run(); }));
+    const int64_t helpers = std::max<int64_t>(0, std::min<int64_t>({ bands / 4, 3, int64_t(pool.size()) - 1 }));
+    // A helper handed to the pool and then dropped would wait here for the
+    // bands to close, which only finish() does: each is kept as it is made,
+    // and with no memory to make one there are fewer (none: every band is
+    // done on the calling thread).
+    try {
+        helpers_.reserve(size_t(helpers));
+        for (int64_t i = 0; i < helpers; ++i)
+            helpers_.push_back(pool.run([this] { run(); }));
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 BandPipeline::~BandPipeline()

@@ -10,6 +10,7 @@
 
 #include "BlankParts.hpp"
 #include "formats/HostileFiles.hpp"
+#include "formats/ManyParts.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,11 +25,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int64_t partCount = 700;
-// Parts at these places are too large to be encoded on a worker (more than
-// 4 MiB as documentBytes counts them): they are written and read on the
-// calling thread, in their turn among the others.
-constexpr int64_t largeEvery = 250;
+using manyParts::largeEvery;
+using manyParts::partCount;
+using manyParts::sample;
 
 // A project of few parts, large ones among them as often as that: its
 // damaged files are read under the sanitizers too.
@@ -37,48 +36,9 @@ constexpr int64_t mixedLargeEvery = 16;
 // Its large parts only just past the pool's 4 MiB.
 constexpr int64_t mixedLargeSide = 2080;
 
-// Part `index`: a small sprite, tile sheet or picture of its own pixels, or
-// (one in `every`) a large picture; every tenth with a tile property.
-ProjectPart sample(int64_t index, int64_t every = largeEvery)
-{
-    static constexpr TargetMode kinds[]
-        = { TargetMode::sprites4, TargetMode::sprites8, TargetMode::tiles4, TargetMode::next320, TargetMode::spectrum };
-    const bool large = index % every == every - 1;
-    const TargetMode mode = large ? TargetMode(TargetMode::next320) : kinds[index % 5];
-    const int64_t side = large         ? (every == largeEvery ? 2304 : mixedLargeSide)
-        : mode == TargetMode::spectrum ? 0
-        : mode == TargetMode::tiles4   ? 32
-                                       : 16;
-    ProjectPart part = side == 0 ? support::part("Part " + std::to_string(index), mode)
-                                 : support::part("Part " + std::to_string(index), mode, side, side);
-    uint8_t* pixels = part.document.frame().pixels.mutableData();
-    const size_t count = part.document.frame().pixels.size();
-    const uint8_t mask = mode == TargetMode::spectrum ? 1 : mode.storesNibbles() ? 15 : 255;
-    uint32_t state = uint32_t(index) * 2654435761u + 1;
-    for (size_t i = 0; i < count; ++i) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        pixels[i] = uint8_t((i % 7 == 0 ? state >> 24 : i / 5 + uint64_t(index)) & mask);
-    }
-    if (index % 10 == 0 && mode == TargetMode::tiles4) {
-        TileProperty property("Solid " + std::to_string(index), TileProperty::Kind::number);
-        property.values
-            = std::vector<int64_t>(size_t(part.document.format.width / 8 * part.document.format.height / 8), index);
-        part.properties = { property };
-    }
-    return part;
-}
-
 const Project& sampleProject()
 {
-    static const Project project = [] {
-        std::vector<ProjectPart> parts;
-        for (int64_t i = 0; i < partCount; ++i)
-            parts.push_back(sample(i));
-        return Project::fromParts(std::move(parts)).value();
-    }();
-    return project;
+    return manyParts::project();
 }
 
 // Every entry's path and content, in archive order.
@@ -105,7 +65,7 @@ const Bytes& mixedWrittenOnEveryCore()
     static const Bytes bytes = [] {
         std::vector<ProjectPart> parts;
         for (int64_t i = 0; i < mixedPartCount; ++i)
-            parts.push_back(sample(i, mixedLargeEvery));
+            parts.push_back(sample(i, mixedLargeEvery, mixedLargeSide));
         return Project::fromParts(std::move(parts)).value().encoded({}, PartThreads::pool).value();
     }();
     return bytes;
@@ -149,7 +109,7 @@ struct Damage {
 // image data fails its chunk's CRC once it is decoded.
 Bytes damagedImage(int64_t index, int64_t every = largeEvery)
 {
-    Bytes png = PixmoorPNG::encode(sample(index, every).document, {}).value();
+    Bytes png = PixmoorPNG::encode(sample(index, every, every == mixedLargeEvery ? mixedLargeSide : 2304).document, {}).value();
     const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
     const size_t at = text.find("IDAT");
     png.at(at + 6) ^= 0x55;

@@ -123,17 +123,41 @@ std::expected<std::vector<uint8_t>, PaletteReadingError> PixmoorPalette::written
     if (auto error = validationError())
         return std::unexpected(std::move(*error));
 
-    nlohmann::json root = nlohmann::json::object();
+    // Built in place, and freed without the library's destructor: running
+    // out of memory here is a refusal, never the end of the program.
+    json::Owned root(nlohmann::json::object());
     root["format"] = formatName;
     root["version"] = formatVersion;
     root["name"] = name;
-    root["bits"] = { { "red", bits.red }, { "green", bits.green }, { "blue", bits.blue } };
-    nlohmann::json levels = nlohmann::json::array();
-    for (const Colour& c : colours)
-        levels.push_back({ c.red, c.green, c.blue });
-    root["colours"] = std::move(levels);
-    if (!flags.empty())
-        root["flags"] = flags;
+    nlohmann::json& depths = root["bits"];
+    depths = nlohmann::json::object();
+    depths["red"] = bits.red;
+    depths["green"] = bits.green;
+    depths["blue"] = bits.blue;
+    nlohmann::json& levels = root["colours"];
+    levels = nlohmann::json::array();
+    auto& levelList = levels.get_ref<nlohmann::json::array_t&>();
+    levelList.reserve(colours.size());
+    for (const Colour& c : colours) {
+        nlohmann::json& level = levelList.emplace_back(nlohmann::json::array());
+        auto& components = level.get_ref<nlohmann::json::array_t&>();
+        components.reserve(3);
+        components.emplace_back(c.red);
+        components.emplace_back(c.green);
+        components.emplace_back(c.blue);
+    }
+    if (!flags.empty()) {
+        nlohmann::json& flagLists = root["flags"];
+        flagLists = nlohmann::json::object();
+        for (const auto& [flagName, indices] : flags) {
+            nlohmann::json& list = flagLists[flagName];
+            list = nlohmann::json::array();
+            auto& elements = list.get_ref<nlohmann::json::array_t&>();
+            elements.reserve(indices.size());
+            for (const int64_t index : indices)
+                elements.emplace_back(index);
+        }
+    }
     if (target)
         root["target"] = *target;
 

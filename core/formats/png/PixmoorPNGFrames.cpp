@@ -5,9 +5,11 @@
 #include "formats/png/PixmoorPNGReading.hpp"
 
 #include "document/Json.hpp"
+#include "document/ThreadKept.hpp"
 #include "formats/palettes/PixmoorPalette.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace pixmoor::PixmoorPNG::reading {
@@ -26,14 +28,16 @@ std::optional<PixmoorPalette> readPalette(std::span<const uint8_t> section)
         std::vector<uint8_t> section;
         PixmoorPalette palette;
     };
-    thread_local std::optional<Last> last;
-    if (last && std::ranges::equal(last->section, section))
+    // Kept under a key of the thread's own (ThreadKept), never in a
+    // thread_local object, whose first use ends the program when memory has
+    // run out.
+    if (const Last* last = ThreadKept<Last>::get(); last && std::ranges::equal(last->section, section))
         return last->palette;
     auto read = PixmoorPalette::read(section);
     if (!read)
         return std::nullopt;
     if (section.size() <= keptBytes)
-        last = Last { std::vector<uint8_t>(section.begin(), section.end()), *read };
+        ThreadKept<Last>::keep(std::make_unique<Last>(Last { std::vector<uint8_t>(section.begin(), section.end()), *read }));
     return std::move(*read);
 }
 

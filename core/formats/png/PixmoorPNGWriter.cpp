@@ -3,6 +3,7 @@
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/streams/ByteOutput.hpp"
 
+#include "document/ThreadKept.hpp"
 #include "formats/palettes/PixmoorPalette.hpp"
 #include "formats/png/PixmoorPNGChunks.hpp"
 #include "formats/png/PngChunkReader.hpp"
@@ -10,6 +11,7 @@
 #include "formats/streams/ParallelDeflate.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace pixmoor::PixmoorPNG {
@@ -105,6 +107,12 @@ void appendModeData(const PixelDocument& document, std::vector<uint8_t>& out)
     }
 }
 
+// A palette and its text, as the palette section holds it.
+struct PaletteText {
+    PixmoorPalette palette;
+    std::vector<uint8_t> text;
+};
+
 std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& document, std::vector<uint8_t>& out)
 {
     const TargetMode mode = document.mode();
@@ -118,24 +126,24 @@ std::expected<void, EncodingError> appendPaletteSection(const PixelDocument& doc
     // The last palette this thread wrote and its text, kept for the next:
     // the parts of a project mostly share a palette (the starter palette),
     // and laying out its JSON was a tenth of what saving a small part cost.
-    struct Last {
-        PixmoorPalette palette;
-        std::vector<uint8_t> text;
-    };
-    thread_local std::optional<Last> last;
+    const PaletteText* last = ThreadKept<PaletteText>::get();
     const PixmoorPalette palette = document.pixmoorPalette();
     const auto same = [&](const PixmoorPalette& kept) {
         return kept.name == palette.name && kept.bits == palette.bits && kept.colours == palette.colours
             && kept.flags == palette.flags && kept.target == palette.target;
     };
+    std::unique_ptr<PaletteText> made;
     if (!last || !same(last->palette)) {
         auto written = palette.written();
         if (!written)
             return std::unexpected(EncodingError::invalidPalette());
-        last = Last { palette, std::move(*written) };
+        made = std::make_unique<PaletteText>(PaletteText { palette, std::move(*written) });
+        last = made.get();
     }
     appendUInt32(out, uint32_t(last->text.size()));
     out.insert(out.end(), last->text.begin(), last->text.end());
+    if (made)
+        ThreadKept<PaletteText>::keep(std::move(made));
     return {};
 }
 

@@ -5,6 +5,8 @@
 
 #include "formats/project/Project.hpp"
 
+#include "document/Json.hpp"
+
 #include "formats/project/OrderedWork.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectLimits.hpp"
@@ -28,9 +30,10 @@ using projectEntries::PathTable;
 // blocks; the image data of a blank canvas still shrinks tenfold.
 constexpr auto partCompression = ZipStreamWriter::Compression::quickOrStored;
 
-nlohmann::json entryJson(std::string_view name, std::string_view file)
+// The manifest's entry of a part or map, made in place in `entries`.
+nlohmann::json& addedEntry(nlohmann::json& entries, std::string_view name, std::string_view file)
 {
-    nlohmann::json entry = nlohmann::json::object();
+    nlohmann::json& entry = entries.emplace_back(nlohmann::json::object());
     entry["name"] = name;
     entry["file"] = file;
     return entry;
@@ -90,14 +93,24 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     // archive entry in flight, and the small buffers.
     const uint64_t imageAllowance = PixmoorPNG::saveImageAllowance(ZipStreamWriter::memoryBound(partCompression));
 
-    nlohmann::json partEntries = nlohmann::json::array();
+    // The manifest's JSON is made in place and freed without the library's
+    // destructor (json::Owned), which needs memory just where it may have run
+    // out: running out here is a refusal.
+    json::Owned partEntries(nlohmann::json::array());
     auto addEntry = [&](const ProjectPart& part, const std::string& path) {
-        nlohmann::json entry = entryJson(part.name, path);
-        if (!part.properties.empty())
-            entry["properties"] = part.properties;
-        if (!part.metatiles.empty())
-            entry["metatiles"] = part.metatiles;
-        partEntries.push_back(std::move(entry));
+        nlohmann::json& entry = addedEntry(partEntries, part.name, path);
+        if (!part.properties.empty()) {
+            nlohmann::json& properties = entry["properties"];
+            properties = nlohmann::json::array();
+            for (const TileProperty& property : part.properties)
+                to_json(properties.emplace_back(), property);
+        }
+        if (!part.metatiles.empty()) {
+            nlohmann::json& metatiles = entry["metatiles"];
+            metatiles = nlohmann::json::array();
+            for (const Metatile& metatile : part.metatiles)
+                to_json(metatiles.emplace_back(), metatile);
+        }
     };
 
     // Small parts are encoded and compressed on every core, at most
@@ -175,27 +188,28 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     uint64_t mapBudget = limits.maps;
     uint64_t textLeft = limits.textTotal;
     const projectJson::Bounds textBounds { .text = limits.text, .number = limits.number };
-    nlohmann::json mapEntries = nlohmann::json::array();
+    json::Owned mapEntries(nlohmann::json::array());
     for (const ProjectMap& map : project.maps()) {
         std::string path = pathTable.path(projectEntries::mapFolder, map.name, "json");
-        const std::string text = nlohmann::ordered_json(map).dump(); // keys in the map's own order
+        // Keys in the map's own order.
+        const std::string text = json::OrderedOwned(nlohmann::ordered_json(map)).dump();
         const auto bytes = bytesOfText(text);
         if (auto refused
             = refusedText(bytes, projectJson::Shape::map, textBounds, Limit::maps, limits, mapBudget, textLeft))
             return std::unexpected(ProjectWriteError { *refused });
         if (!writer.add(path, bytes))
             return unreadable;
-        mapEntries.push_back(entryJson(map.name, path));
+        addedEntry(mapEntries, map.name, path);
     }
 
-    nlohmann::json manifest = nlohmann::json::object();
+    json::Owned manifest(nlohmann::json::object());
     manifest["format"] = projectManifest::currentFormat;
-    manifest["parts"] = std::move(partEntries);
+    manifest["parts"] = std::move(static_cast<nlohmann::json&>(partEntries));
     if (!mapEntries.empty())
-        manifest["maps"] = std::move(mapEntries);
+        manifest["maps"] = std::move(static_cast<nlohmann::json&>(mapEntries));
     // Keys come out sorted; two-space indentation.
     const std::string text = manifest.dump(2);
-    manifest = nullptr;
+    json::release(manifest);
     const auto manifestBytes = bytesOfText(text);
     // Its parts, maps, tile properties and their values were counted from
     // the project before anything was encoded (countPassed); what only the

@@ -1,9 +1,12 @@
 #include "formats/streams/Inflate.hpp"
 
+#include "document/ThreadKept.hpp"
+
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <vector>
 
 namespace pixmoor::Inflate {
@@ -37,7 +40,7 @@ struct Decoder::State {
 // page tables each time. Two spares a thread that has decoded (freed when the
 // thread ends) cost nothing of that.
 // Set once the thread's spares are gone (its end): a decoder that lives on
-// past them (in another thread-local object) takes and frees its own state.
+// past them (in a thread-local object) takes and frees its own state.
 thread_local bool sparesGone = false;
 
 struct Decoder::Spares {
@@ -63,14 +66,27 @@ struct Decoder::Spares {
     }
 };
 
-Decoder::Spares& Decoder::spares()
+// The thread's spares, made on its first decoder, kept under a key of the
+// thread's own (ThreadKept), never in a thread_local object, whose first use
+// ends the program when memory has run out; null when they cannot be kept.
+Decoder::Spares* Decoder::spares(bool make)
 {
-    thread_local Spares spares;
-    return spares;
+    if (Spares* kept = ThreadKept<Spares>::get(); kept || !make)
+        return kept;
+    return ThreadKept<Spares>::keep(std::make_unique<Spares>());
 }
 
+namespace {
+
+std::unique_ptr<Decoder::State> freshOrSpare(Decoder::Spares* spares)
+{
+    return spares ? spares->take() : std::unique_ptr<Decoder::State>(new Decoder::State);
+}
+
+} // namespace
+
 Decoder::Decoder(Wrapper wrapper)
-    : m_state(sparesGone ? std::unique_ptr<State>(new State) : spares().take())
+    : m_state(freshOrSpare(sparesGone ? nullptr : spares(true)))
 {
     isal_inflate_init(&m_state->state);
     m_state->state.crc_flag = wrapper == Wrapper::zlib ? ISAL_ZLIB : ISAL_DEFLATE;
@@ -79,7 +95,8 @@ Decoder::Decoder(Wrapper wrapper)
 Decoder::~Decoder()
 {
     if (m_state && !sparesGone)
-        spares().give(std::move(m_state));
+        if (Spares* kept = spares(false))
+            kept->give(std::move(m_state));
 }
 
 bool Decoder::wantsInput() const

@@ -56,12 +56,14 @@ public:
     // `inputEnded` says that no more input will come.
     Result inflate(std::span<uint8_t> out, bool inputEnded);
 
-private:
+    // The decoder's state, and the states decoders of this thread left,
+    // taken by the next ones made on it (see Inflate.cpp).
     struct State;
-    // The states decoders of this thread left, taken by the next ones made on
-    // it (see Inflate.cpp).
     struct Spares;
-    static Spares& spares();
+
+private:
+    // The thread's spares, made first when `make`; null when none can be kept.
+    static Spares* spares(bool make);
     std::unique_ptr<State> m_state;
 };
 

@@ -394,10 +394,16 @@ struct ParallelDeflate::State {
             window.insert(window.end(), data.begin(), data.end());
         }
         started = false;
-        if (threads == 1 || (last && filling == 0))
+        if (threads == 1 || (last && filling == 0)) {
             compress(p);
-        else
-            p.task = WorkerPool::shared().run([this, &p] { compress(p); });
+        } else {
+            try {
+                p.task = WorkerPool::shared().run([this, &p] { compress(p); });
+            } catch (const std::bad_alloc&) {
+                // No memory to hand it on (nothing was queued): compressed here.
+                compress(p);
+            }
+        }
         if (last)
             finished = true;
         else
