@@ -272,8 +272,19 @@ TEST_F(ArtworkDocumentFiles, FailedWriteLeavesTheOldFileAndReportsIt)
     ASSERT_TRUE(refused);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
+    kept.close();
 
     EXPECT_TRUE(save(document, path("missing/folder/x.pixmoor"), DocumentContentType::document()));
+
+    // A save never calls its own file damaged: a name that is not UTF-8 (no
+    // command makes one) is what the project could not be written for.
+    ArtworkDocument badName(Project(part("bad \xFF name")));
+    const auto notWritten = save(badName, path("keep.pixmoor"), DocumentContentType::document());
+    ASSERT_TRUE(notWritten);
+    EXPECT_FALSE(notWritten->contains(QStringLiteral("damaged"))) << notWritten->toStdString();
+    EXPECT_TRUE(notWritten->contains(QStringLiteral("could not be written"))) << notWritten->toStdString();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
 }
 
 // Projects another program made, each with a name longer than the path of
