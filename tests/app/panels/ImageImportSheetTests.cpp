@@ -1,5 +1,6 @@
 #include "app/panels/ImageImportSheet.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/PixelContrast.hpp"
 #include "app/SheetKeys.hpp"
 #include "app/SheetPlacement.hpp"
