@@ -89,11 +89,16 @@ QString description(const DocumentWriteError& error)
             if constexpr (std::is_same_v<Cause, QString>)
                 return QStringLiteral("The file could not be written: %1").arg(cause);
             else if constexpr (std::is_same_v<Cause, ProjectError>) {
+                // The writer's `unreadable` is never the file's damage: the
+                // archive could not be made of what the project holds.
+                if (cause.kind == ProjectError::Kind::unreadable)
+                    return QStringLiteral("The project could not be written: a name or text in it is not valid "
+                                          "UTF-8, or its data could not be compressed.");
                 // A project past a limit is not written, so that no file is
                 // made that would not open again.
                 const QString text = QString::fromStdString(description(ProjectWriteError { cause }));
                 return cause.kind == ProjectError::Kind::tooLarge ? QStringLiteral("The project was not saved. ") + text
-                                                                   : text;
+                                                                  : text;
             } else {
                 const QString text = QString::fromStdString(description(cause));
                 return cause.kind == PixmoorPNG::EncodingError::Kind::tooLarge

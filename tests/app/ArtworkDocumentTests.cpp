@@ -3,6 +3,8 @@
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/PartExporter.hpp"
 
+#include "formats/zip/ZipStreamWriter.hpp"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -152,9 +155,9 @@ TEST_F(ArtworkDocumentFiles, PngKeepsTheFirstPartAndOpensAsOnePartProject)
 
 TEST_F(ArtworkDocumentFiles, OnlyTheLastExtensionLeavesTheName)
 {
-    ArtworkDocument saved{PixelDocument(TargetMode::loRes)};
+    ArtworkDocument saved { PixelDocument(TargetMode::loRes) };
     ASSERT_FALSE(save(saved, path("a.b.png"), DocumentContentType::png()));
-    ArtworkDocument opened{PixelDocument(TargetMode::loRes)};
+    ArtworkDocument opened { PixelDocument(TargetMode::loRes) };
     ASSERT_FALSE(open(opened, path("a.b.png")));
     EXPECT_EQ(opened.project().parts()[0].name, "a.b");
 }
@@ -164,7 +167,7 @@ TEST_F(ArtworkDocumentFiles, BytesDecideTheFormatNotTheName)
     // A project file saved under a PNG name still opens whole.
     ArtworkDocument saved(richProject());
     ASSERT_FALSE(save(saved, path("odd.png"), DocumentContentType::document()));
-    ArtworkDocument opened{PixelDocument(TargetMode::loRes)};
+    ArtworkDocument opened { PixelDocument(TargetMode::loRes) };
     ASSERT_FALSE(open(opened, path("odd.png")));
     EXPECT_EQ(opened.project(), saved.project());
 }
@@ -264,13 +267,111 @@ TEST_F(ArtworkDocumentFiles, FailedWriteLeavesTheOldFileAndReportsIt)
     kept.close();
 
     // nextLayer2 has no PNG form: the encoder refuses before anything is written.
-    ArtworkDocument legacy{PixelDocument(TargetMode::nextLayer2)};
+    ArtworkDocument legacy { PixelDocument(TargetMode::nextLayer2) };
     const auto refused = save(legacy, path("keep.pixmoor"), DocumentContentType::png());
     ASSERT_TRUE(refused);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
+    kept.close();
 
     EXPECT_TRUE(save(document, path("missing/folder/x.pixmoor"), DocumentContentType::document()));
+
+    // A save never calls its own file damaged: a name that is not UTF-8 (no
+    // command makes one) is what the project could not be written for.
+    ArtworkDocument badName(Project(part("bad \xFF name")));
+    const auto notWritten = save(badName, path("keep.pixmoor"), DocumentContentType::document());
+    ASSERT_TRUE(notWritten);
+    EXPECT_FALSE(notWritten->contains(QStringLiteral("damaged"))) << notWritten->toStdString();
+    EXPECT_TRUE(notWritten->contains(QStringLiteral("could not be written"))) << notWritten->toStdString();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+}
+
+// Projects another program made, each with a name longer than the path of
+// its file in a ZIP archive can hold (65,535 bytes) once the folder and the
+// extension are added: the file gives them short paths of its own.
+struct ForeignLongName {
+    const char* label;
+    bool map; // the long name is the map's, else the part's
+    std::string name;
+};
+
+void PrintTo(const ForeignLongName& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+std::string threeByteCharacters(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "\xE2\x82\xAC";
+    return text;
+}
+
+class ForeignLongNames : public ArtworkDocumentFiles, public ::testing::WithParamInterface<ForeignLongName> { };
+
+TEST_P(ForeignLongNames, OpenSaveAndSaveAsAndReopenWhole)
+{
+    const ForeignLongName& c = GetParam();
+    const std::string partName = c.map ? "Screen" : c.name;
+    nlohmann::json manifest { { "format", 1 } };
+    manifest["parts"] = nlohmann::json::array({ { { "name", partName }, { "file", "p.png" } } });
+    const ProjectMap map(c.map ? c.name : "Level", 4, 3, std::nullopt, std::nullopt);
+    manifest["maps"] = nlohmann::json::array({ { { "name", map.name }, { "file", "m.json" } } });
+    std::vector<uint8_t> bytes;
+    ZipStreamWriter zip([&](std::span<const uint8_t> out) {
+        bytes.insert(bytes.end(), out.begin(), out.end());
+        return true;
+    });
+    const std::vector<uint8_t> png = PixmoorPNG::encode(PixelDocument(TargetMode::spectrum), {}).value();
+    const std::string mapText = nlohmann::json(map).dump(), manifestText = manifest.dump();
+    ASSERT_TRUE(zip.add("p.png", png));
+    for (const auto& [path, content] :
+        { std::pair { "m.json", &mapText }, std::pair { "project.json", &manifestText } })
+        ASSERT_TRUE(zip.add(path, std::span(reinterpret_cast<const uint8_t*>(content->data()), content->size())));
+    ASSERT_TRUE(zip.finish());
+    QFile file(path("made elsewhere.pixmoor"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    file.close();
+
+    ArtworkDocument document(PixelDocument(TargetMode::spectrum), DocumentSetup::configure);
+    ASSERT_FALSE(open(document, path("made elsewhere.pixmoor")));
+    const Project opened = document.project();
+    EXPECT_EQ(c.map ? opened.maps()[0].name : opened.parts()[0].name, c.name);
+    // Save over the file it came from, and Save As to another.
+    for (const QString& target : { path("made elsewhere.pixmoor"), path("saved as.pixmoor") }) {
+        const auto error = save(document, target, DocumentContentType::document());
+        ASSERT_FALSE(error) << error->toStdString();
+        ArtworkDocument reopened(PixelDocument(TargetMode::spectrum), DocumentSetup::configure);
+        ASSERT_FALSE(open(reopened, target));
+        EXPECT_EQ(reopened.project(), opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignLongNames,
+    ::testing::Values(ForeignLongName { "PartOf65530Characters", false, std::string(65530, 'p') },
+        ForeignLongName { "MapOf65530Characters", true, std::string(65530, 'm') },
+        ForeignLongName { "PartOf30000ThreeByteCharacters", false, threeByteCharacters(30000) }),
+    [](const ::testing::TestParamInfo<ForeignLongName>& info) { return std::string(info.param.label); });
+
+TEST_F(ArtworkDocumentFiles, APartRenamedTo30000ThreeByteCharactersSavesAndReopens)
+{
+    ArtworkDocument document(richProject());
+    QUndoStack stack;
+    const QUuid hero = document.partIDs()[1];
+    const std::string name = threeByteCharacters(30000);
+    ASSERT_TRUE(document.changeUndoably(
+        QStringLiteral("Rename Part"), &stack, [&](ArtworkDocument& d) { return d.renamePart(hero, name); }));
+    const auto error = save(document, path("renamed.pixmoor"), DocumentContentType::document(), &stack);
+    ASSERT_FALSE(error) << error->toStdString();
+    ArtworkDocument reopened(PixelDocument(TargetMode::spectrum), DocumentSetup::configure);
+    ASSERT_FALSE(open(reopened, path("renamed.pixmoor")));
+    EXPECT_EQ(reopened.project().parts()[1].name, name);
+    // The maps that use the part follow its name.
+    EXPECT_EQ(reopened.project().maps()[0].spritePart, name);
+    EXPECT_EQ(reopened.project(), document.project());
 }
 
 TEST_F(ArtworkDocumentFiles, FailedReadChangesNothing)
@@ -313,7 +414,7 @@ TEST_F(ArtworkDocumentFiles, SaveMarksCleanOnlyWhenNothingChangedMeanwhile)
     EXPECT_FALSE(stack.isClean());
 
     // The file holds the snapshot taken when saving began.
-    ArtworkDocument reread{PixelDocument(TargetMode::spectrum)};
+    ArtworkDocument reread { PixelDocument(TargetMode::spectrum) };
     ASSERT_FALSE(open(reread, path("b.pixmoor")));
     EXPECT_EQ(reread.project().parts()[1].name, "Heroine");
 }

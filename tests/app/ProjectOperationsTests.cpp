@@ -1,5 +1,5 @@
-#include "app/shell/ArtworkDocument.hpp"
 #include "app/AppTestSupport.hpp"
+#include "app/shell/ArtworkDocument.hpp"
 #include "formats/files/DocumentFile.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
@@ -93,7 +93,7 @@ TEST(ProjectOperations, RefusedOperationsLeaveTheDocumentAsItWas)
     document.setMap(ProjectMap("M", 4, 4, "Nope", {}), document.mapIDs()[0]);
     EXPECT_EQ(document.layout(), before);
 
-    ArtworkDocument single{PixelDocument(TargetMode::spectrum)};
+    ArtworkDocument single { PixelDocument(TargetMode::spectrum) };
     EXPECT_EQ(single.removePart(single.currentID()).error(), ProjectError::empty());
 }
 
@@ -227,8 +227,9 @@ TEST_P(ProjectUndo, EachOperationIsOneNamedStepThatUndoesAndRedoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, ProjectUndo,
-    ::testing::Values(UndoCase { "Add Part",
-                          [](ArtworkDocument& d) { return d.addPart(PixelDocument(TargetMode::sprites4)).has_value(); } },
+    ::testing::Values(
+        UndoCase {
+            "Add Part", [](ArtworkDocument& d) { return d.addPart(PixelDocument(TargetMode::sprites4)).has_value(); } },
         UndoCase {
             "Add Map", [](ArtworkDocument& d) { return d.appendMap(ProjectMap("N", 2, 2, "T", {})).has_value(); } },
         UndoCase { "Rename Part", [](ArtworkDocument& d) { return d.renamePart(d.partIDs()[3], "G").has_value(); } },
@@ -251,9 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, ProjectUndo,
                 d.setMap(map, d.mapIDs()[0]);
                 return true;
             } },
-        UndoCase { "Add Property", [](ArtworkDocument& d) {
-                      return d.setTileData({ TileProperty() }, {}, d.partIDs()[3]).has_value();
-                  } }));
+        UndoCase { "Add Property",
+            [](ArtworkDocument& d) { return d.setTileData({ TileProperty() }, {}, d.partIDs()[3]).has_value(); } }));
 
 TEST(ProjectUndoTest, UndoingADeletionBringsThePartBackUnderItsIdentity)
 {
@@ -403,11 +403,13 @@ std::vector<ProjectLimitCase> projectLimitCases()
             return {};
         return std::unexpected(ProjectWriteError { done.error() });
     };
-    auto addPart = [result](ArtworkDocument& d) { return result(d.addPart(PixelDocument::blank(TargetMode::next320, 16, 16, true))); };
+    auto addPart = [result](ArtworkDocument& d) {
+        return result(d.addPart(PixelDocument::blank(TargetMode::next320, 16, 16, true)));
+    };
     const ProjectFileLimits limits;
     return {
-        { "AddPartToThePartCount",
-            [=] { return Project::fromParts(manyParts(limits.partCount - 1)).value(); }, addPart, Limit::partCount },
+        { "AddPartToThePartCount", [=] { return Project::fromParts(manyParts(limits.partCount - 1)).value(); }, addPart,
+            Limit::partCount },
         { "AddMapToTheMapCount",
             [=] {
                 std::vector<ProjectMap> maps;
@@ -425,7 +427,8 @@ std::vector<ProjectLimitCase> projectLimitCases()
             [=] {
                 std::vector<ProjectPart> parts = manyParts(2, TargetMode::tiles4);
                 parts[0].properties.assign(8000, TileProperty("Flag", TileProperty::Kind::flag));
-                parts[1].properties.assign(limits.propertyCount - 1 - 8000, TileProperty("Flag", TileProperty::Kind::flag));
+                parts[1].properties.assign(
+                    limits.propertyCount - 1 - 8000, TileProperty("Flag", TileProperty::Kind::flag));
                 return Project::fromParts(std::move(parts)).value();
             },
             [result](ArtworkDocument& d) { return result(d.setTileData(withOneMore(d, 0), {}, d.partIDs()[0])); },
@@ -465,11 +468,13 @@ std::vector<ProjectLimitCase> projectLimitCases()
                 PixelDocument& big = parts[0].document;
                 big = PixelDocument::blank(TargetMode::next320, 4096, 4096, true);
                 big.assets[0].frames = FrameList(255, big.assets[0].frames[0]);
-                const uint64_t small = PixmoorPNG::documentBytes(PixelDocument::blank(TargetMode::next320, 16, 16, true));
+                const uint64_t small
+                    = PixmoorPNG::documentBytes(PixelDocument::blank(TargetMode::next320, 16, 16, true));
                 // The second part takes what is left but one small part,
                 // to less than a row of 4096 pixels.
                 const uint64_t left = limits.documents - PixmoorPNG::documentBytes(big) - small;
-                const int64_t rows = int64_t((left - PixmoorPNG::documentAllowance - PixmoorPNG::frameAllowance - 768) / 4096);
+                const int64_t rows
+                    = int64_t((left - PixmoorPNG::documentAllowance - PixmoorPNG::frameAllowance - 768) / 4096);
                 parts[1].document = PixelDocument::blank(TargetMode::next320, 4096, rows, true);
                 EXPECT_LE(PixmoorPNG::documentBytes(parts[1].document), left);
                 EXPECT_GT(PixmoorPNG::documentBytes(parts[1].document) + small, left);
@@ -505,9 +510,9 @@ TEST_P(ProjectLimitOperation, RunsAtTheLimitAndChangesNothingPastIt)
     // The alert's words name the limit as a refused save does.
     const std::string text = description(refused.error());
     const std::string named = c.limit == ProjectError::Limit::documents ? "4 GiB" : "65,536";
-    EXPECT_NE(text.find(c.limit == ProjectError::Limit::propertyCount ? "16,384"
+    EXPECT_NE(text.find(c.limit == ProjectError::Limit::propertyCount  ? "16,384"
                       : c.limit == ProjectError::Limit::propertyValues ? "16,777,216"
-                                                                         : named),
+                                                                       : named),
         std::string::npos)
         << text;
 }
@@ -566,15 +571,22 @@ std::vector<TextStep> textSteps()
     const std::string longName = "A name longer than fifteen bytes";
     return {
         { "AddPart",
-            [=](ArtworkDocument& d, bool) { return result(d.addPart(PixelDocument::blank(TargetMode::next320, 8, 8, true))); } },
+            [=](ArtworkDocument& d, bool) {
+                return result(d.addPart(PixelDocument::blank(TargetMode::next320, 8, 8, true)));
+            } },
         { "AddMap",
             [=](ArtworkDocument& d, bool second) {
-                return result(d.appendMap(ProjectMap(longName + (second ? " 2" : ""), 1, 1, std::nullopt, std::nullopt)));
+                return result(
+                    d.appendMap(ProjectMap(longName + (second ? " 2" : ""), 1, 1, std::nullopt, std::nullopt)));
             } },
         { "RenamePart",
-            [=](ArtworkDocument& d, bool second) { return result(d.renamePart(d.partIDs()[0], longName + (second ? "!" : ""))); } },
+            [=](ArtworkDocument& d, bool second) {
+                return result(d.renamePart(d.partIDs()[0], longName + (second ? "!" : "")));
+            } },
         { "RenameMap",
-            [=](ArtworkDocument& d, bool second) { return result(d.renameMap(d.mapIDs()[0], longName + (second ? "!" : ""))); } },
+            [=](ArtworkDocument& d, bool second) {
+                return result(d.renameMap(d.mapIDs()[0], longName + (second ? "!" : "")));
+            } },
     };
 }
 
@@ -600,7 +612,8 @@ TEST_P(TextTotalStep, LandsOnTheLimitAndIsRefusedPastIt)
     const Project before = document.project();
     const auto refused = c.step(document, true);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), ProjectWriteError { ProjectError::tooLarge(ProjectError::Limit::textTotal, limits.textTotal) });
+    EXPECT_EQ(refused.error(),
+        ProjectWriteError { ProjectError::tooLarge(ProjectError::Limit::textTotal, limits.textTotal) });
     EXPECT_EQ(document.revision(), revision);
     EXPECT_EQ(document.project(), before);
     EXPECT_NE(description(refused.error()).find("64 MiB"), std::string::npos) << description(refused.error());
@@ -609,27 +622,32 @@ TEST_P(TextTotalStep, LandsOnTheLimitAndIsRefusedPastIt)
 INSTANTIATE_TEST_SUITE_P(Commands, TextTotalStep, ::testing::ValuesIn(textSteps()),
     [](const ::testing::TestParamInfo<TextStep>& info) { return std::string(info.param.name); });
 
-TEST(ProjectLimits, ANameIsHeldToWhatItsEntrysPathCanHold)
+TEST(ProjectLimits, ANameLongerThanItsEntrysPathHoldsIsTakenAndSaved)
 {
-    // A name whose archive path would pass what a ZIP entry name holds
-    // (65,535 bytes) is refused; nothing changes. The path of a screen part
-    // is "screens/", the name and ".png"; of a map "maps/", the name and
-    // ".json".
+    // A ZIP entry's name holds 65,535 bytes, and the path of a screen part is
+    // "screens/", the name and ".png". A rename to 30,000 three-byte
+    // characters (as many as the rename field takes are far more) and a map
+    // named with 65,530 characters are taken; the project saves, its paths
+    // cut, and opens with the names whole.
     ArtworkDocument document(projectOf(manyParts(1), { ProjectMap("Level", 4, 4, std::nullopt, std::nullopt) }));
-    const ProjectError refusal = ProjectError::tooLarge(ProjectError::Limit::text, 65535);
-    EXPECT_EQ(document.renamePart(document.partIDs()[0], std::string(65524, 'n')).error(), refusal);
-    EXPECT_EQ(document.renameMap(document.mapIDs()[0], std::string(65526, 'm')).error(), refusal);
-    EXPECT_EQ(document.project().parts()[0].name, "P1");
-    EXPECT_EQ(document.project().maps()[0].name, "Level");
-    // At the limit the project is saved and opens again; the quotes, which
-    // the JSON spells with a backslash each, are counted as the characters
-    // they are.
-    ASSERT_TRUE(document.renamePart(document.partIDs()[0], std::string(65523, '"')));
-    ASSERT_TRUE(document.renameMap(document.mapIDs()[0], std::string(65525, 'm')));
+    std::string euros;
+    for (int i = 0; i < 30000; ++i)
+        euros += "\xE2\x82\xAC";
+    ASSERT_TRUE(document.renamePart(document.partIDs()[0], euros));
+    ASSERT_TRUE(document.renameMap(document.mapIDs()[0], std::string(65530, 'm')));
+    EXPECT_EQ(document.project().parts()[0].name, euros);
     const auto written = document.project().encoded();
     ASSERT_TRUE(written) << description(written.error());
-    EXPECT_TRUE(Project::decoded(*written, ""));
-    EXPECT_NE(description(refusal).find("longer than 65,535 bytes"), std::string::npos) << description(refusal);
+    const auto read = Project::decoded(*written, "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, document.project());
+
+    // Past a name's own limit a rename is still refused, naming it.
+    const ProjectFileLimits limits;
+    const auto refused = document.renamePart(document.partIDs()[0], std::string(limits.text + 1, 'n'));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ProjectError::tooLarge(ProjectError::Limit::text, limits.text));
+    EXPECT_EQ(document.project().parts()[0].name, euros);
 }
 
 TEST(ProjectLimits, APartsDocumentIsHeldToTheProjectsDocumentsTogether)
@@ -653,7 +671,8 @@ TEST(ProjectLimits, APartsDocumentIsHeldToTheProjectsDocumentsTogether)
     PixelDocument frames = PixelDocument::blank(TargetMode::next320, 1, 1, true);
     frames.assets[0].frames = FrameList(size_t(PixmoorPNG::maxFrames) + 1, frames.assets[0].frames[0]);
     EXPECT_EQ(artwork.documentPassed(artwork.partIDs()[0], frames),
-        ProjectWriteError { PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames) });
+        ProjectWriteError {
+            PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::frames, PixmoorPNG::maxFrames) });
 }
 
 } // namespace

@@ -289,30 +289,35 @@ INSTANTIATE_TEST_SUITE_P(Amounts, CommandRefusalText,
             "Renaming the map",
             "Renaming the map would make a name or text of 1,048,577 bytes; a project's names and texts are each at "
             "most 1 MiB." },
-        RefusalTextCase { "PathLength", { CommandRefusal::Amount::pathLength, 65536, 65535 }, "Renaming the part",
-            "Renaming the part would make a path in the project's archive of 65,536 bytes; a path there is at most "
-            "65,535 bytes." },
         RefusalTextCase { "TextBytes", { CommandRefusal::Amount::textBytes, (64ull << 20) + 100, 64ull << 20 },
             "Adding a map",
-            "Adding a map would make 67,108,964 bytes of names and texts; a project holds at most 64 MiB of them "
-            "together." }),
+            "Adding a map would make 67,108,964 bytes of names and texts, counting the paths of the project's files, "
+            "each of which holds its part's or map's name; a project holds at most 64 MiB of them together." }),
     [](const ::testing::TestParamInfo<RefusalTextCase>& info) { return std::string(info.param.name); });
 
 // A rename or an addition refused for its texts counts what the project
-// would hold with it: the path its name makes, or its texts together.
+// would hold with it: its longest text, or its texts together, the paths the
+// names make among them.
 TEST(CommandLimits, ATextRefusalCountsWhatTheChangeWouldMake)
 {
     const Project project = smallProject();
     const ProjectFileLimits limits;
-    // A tile part's path is "tiles/", the name and ".png".
+    // A tile part's path is "tiles/", the name and ".png": a name one byte
+    // longer than a path holds is taken, and the texts together count it and
+    // its path, cut to 65,535 bytes. An empty name and its path count
+    // nothing. (No map uses the part, so no map's text follows it.)
     const std::string longName(65535 - 10 + 1, 'n');
-    const projectLimits::Naming renamed { .part = 0, .name = longName };
-    const auto pathPassed = projectLimits::textPassed(project, limits, renamed);
-    ASSERT_TRUE(pathPassed);
-    EXPECT_EQ(textRefusal(*pathPassed, project, renamed),
-        (CommandRefusal {
-            CommandRefusal::Amount::pathLength, projectLimits::longestTexts(project, renamed).path, 65535 }));
-    EXPECT_GT(projectLimits::longestTexts(project, renamed).path, 65535u);
+    const projectLimits::Naming renamed { .part = 1, .name = longName };
+    EXPECT_EQ(projectLimits::textPassed(project, limits, renamed), std::nullopt);
+    EXPECT_EQ(projectLimits::textBytes(project, renamed) - projectLimits::textBytes(project, { .part = 1, .name = "" }),
+        longName.size() + 65535);
+
+    const std::string tooLong(limits.text + 1, 'n');
+    const projectLimits::Naming renamedTooLong { .part = 0, .name = tooLong };
+    const auto textPassed = projectLimits::textPassed(project, limits, renamedTooLong);
+    ASSERT_TRUE(textPassed);
+    EXPECT_EQ(textRefusal(*textPassed, project, renamedTooLong),
+        (CommandRefusal { CommandRefusal::Amount::textLength, limits.text + 1, limits.text }));
 
     ProjectFileLimits small;
     small.textTotal = projectLimits::textBytes(project);

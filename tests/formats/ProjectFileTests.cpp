@@ -1,4 +1,6 @@
+#include "formats/files/DocumentFile.hpp"
 #include "formats/project/Project.hpp"
+#include "formats/project/ProjectLimits.hpp"
 #include "formats/streams/ByteOutput.hpp"
 #include "formats/zip/ZipReader.hpp"
 #include "formats/zip/ZipStreamWriter.hpp"
@@ -229,6 +231,127 @@ INSTANTIATE_TEST_SUITE_P(Table, ArchivePaths,
             {},
             { "screens/\xC3\x89t\xC3\xA9.png", "screens/e\xCC\x81t\xC3\xA9-.png",
                 "screens/\xC3\xA9t\xC3\xA9- 2.png" } }));
+
+// A ZIP entry's name holds 65,535 bytes. A name that would make a longer path
+// is saved all the same: its path holds the name cut after the last whole
+// character that fits, and the manifest keeps the whole name.
+struct LongNameCase {
+    const char* label;
+    bool map; // the name is a map's, else a screen part's
+    std::string name;
+    // The bytes of the name the path keeps (the whole name where it fits).
+    size_t kept;
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+std::string repeated(std::string_view text, size_t times)
+{
+    std::string result;
+    for (size_t i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+class LongNames : public testing::TestWithParam<LongNameCase> { };
+
+TEST_P(LongNames, SaveUnderAPathZipHoldsAndReopenWhole)
+{
+    const LongNameCase& c = GetParam();
+    // "screens/" and ".png", or "maps/" and ".json": 12 or 10 bytes.
+    const std::string folder = c.map ? "maps/" : "screens/";
+    const std::string extension = c.map ? ".json" : ".png";
+    std::vector<ProjectMap> maps;
+    if (c.map)
+        maps.emplace_back(c.name, 2, 2, std::nullopt, std::nullopt);
+    const Project original = project({ part(c.map ? "Screen" : c.name) }, maps);
+
+    for (const PartThreads threads : { PartThreads::pool, PartThreads::one }) {
+        auto written = original.encoded({}, threads);
+        ASSERT_TRUE(written) << description(written.error());
+        const std::string path = folder + c.name.substr(0, c.kept) + extension;
+        EXPECT_LE(path.size(), 65535u);
+        const std::vector<std::string> paths = entryPaths(*written);
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end());
+        const nlohmann::json manifest = manifestOf(*written);
+        EXPECT_EQ(manifest[c.map ? "maps" : "parts"][0]["file"].get<std::string>().size(), path.size());
+        EXPECT_EQ(manifest[c.map ? "maps" : "parts"][0]["file"], path);
+        EXPECT_EQ(manifest[c.map ? "maps" : "parts"][0]["name"], c.name);
+
+        auto read = Project::decoded(*written, "");
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, original);
+        // What was read saves again to the same bytes' project.
+        auto again = read->encoded();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(Project::decoded(*again, "").value(), original);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongNames,
+    testing::Values(LongNameCase { "PartPathAtTheLimit", false, std::string(65523, 'p'), 65523 },
+        LongNameCase { "PartPathOneOver", false, std::string(65524, 'p'), 65523 },
+        LongNameCase { "MapPathAtTheLimit", true, std::string(65525, 'm'), 65525 },
+        LongNameCase { "MapPathOneOver", true, std::string(65526, 'm'), 65525 },
+        LongNameCase { "PartOf65530Characters", false, std::string(65530, 'p'), 65523 },
+        LongNameCase { "MapOf65530Characters", true, std::string(65530, 'm'), 65525 },
+        // 90,000 bytes: 21,841 whole euro signs fit, 65,523 bytes.
+        LongNameCase { "PartOf30000ThreeByteCharacters", false, repeated("\xE2\x82\xAC", 30000), 65523 },
+        // An e and its combining accent stay together: the cut falls before
+        // the e whose accent would not fit.
+        LongNameCase { "CombinedLetterAtTheCut", false, "x" + repeated("e\xCC\x81", 21841), 65521 },
+        // Quotes are spelled with a backslash in the manifest, not in the path.
+        LongNameCase { "QuotesAtTheLimit", false, std::string(65523, '"'), 65523 }),
+    [](const testing::TestParamInfo<LongNameCase>& info) { return std::string(info.param.label); });
+
+TEST(ProjectFile, LongNamesCutAlikeGetNumbers)
+{
+    // Three parts whose names differ only past what a path holds, and a
+    // fourth named as the second one's cut path: each gets a path of its own,
+    // numbered as names alike are, within 65,535 bytes.
+    const std::string common(65600, 'n');
+    const Project original
+        = project({ part(common + "1"), part(common + "2"), part(common + "3"), part(std::string(65521, 'n') + " 2") });
+    const Bytes written = encoded(original);
+    const std::vector<std::string> expected { "screens/" + std::string(65523, 'n') + ".png",
+        "screens/" + std::string(65521, 'n') + " 2.png", "screens/" + std::string(65521, 'n') + " 3.png",
+        "screens/" + std::string(65521, 'n') + " 4.png", "project.json" };
+    EXPECT_EQ(entryPaths(written), expected);
+    auto read = Project::decoded(written, "");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, original);
+}
+
+TEST(ProjectFile, AFileWhosePathsAreShorterThanTheWritersIsRefusedASaveNamingTheTextsTotal)
+{
+    // Another program's file may give its parts paths shorter than their
+    // names; the paths the writer makes hold the names again, so the texts
+    // together can pass their limit on a save of what opened. The save names
+    // the limit and says paths count; it never calls the project damaged.
+    ProjectFileLimits limits;
+    limits.textTotal = 3000;
+    const std::string first(1000, 'a'), second(1000, 'b');
+    nlohmann::json entries = nlohmann::json::array();
+    entries.push_back({ { "name", first }, { "file", "1.png" } });
+    entries.push_back({ { "name", second }, { "file", "2.png" } });
+    const std::string manifest = nlohmann::json { { "format", 1 }, { "parts", entries } }.dump();
+    const Bytes png = pngOf(PixelDocument(TargetMode::spectrum));
+    const Bytes file = zipOf({ { "1.png", png }, { "2.png", png }, { "project.json", bytesOf(manifest) } });
+    auto read = Project::decoded(file, "", limits);
+    ASSERT_TRUE(read);
+    auto saved = read->encoded(limits);
+    ASSERT_FALSE(saved);
+    const ProjectWriteError refusal { ProjectError::tooLarge(ProjectError::Limit::textTotal, 3000) };
+    EXPECT_EQ(saved.error(), refusal);
+    EXPECT_NE(description(saved.error()).find("paths"), std::string::npos) << description(saved.error());
+    EXPECT_EQ(projectLimits::textPassed(*read, limits), std::get<ProjectError>(refusal));
+    // With the paths the writer makes counted, it saves.
+    limits.textTotal = projectLimits::textBytes(*read);
+    EXPECT_TRUE(read->encoded(limits));
+}
 
 TEST(ProjectFile, TileDataIsWrittenOnlyWhenPresent)
 {
@@ -896,5 +1019,3 @@ TEST(ProjectFile, TheFirstPartAloneIsReadForTheViewers)
         readError(ProjectError::missingPart("A")));
     EXPECT_EQ(firstFails("[]", {}), readError(ProjectError::unreadable()));
 }
-
-

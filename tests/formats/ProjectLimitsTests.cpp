@@ -46,7 +46,8 @@ Project tiledProject(int64_t parts, int64_t maps)
     TileProperty ground("Ground", TileProperty::Kind::choice, { "Grass", "Sand", "Rock" });
     ground.setValue(3, { int64_t(2) });
     tiles.properties.push_back(ground);
-    tiles.metatiles.push_back(*Metatile::make("Tree", 2, 3, std::vector<std::optional<TileEntry>>(6, TileEntry::make(5))));
+    tiles.metatiles.push_back(
+        *Metatile::make("Tree", 2, 3, std::vector<std::optional<TileEntry>>(6, TileEntry::make(5))));
     tiles.metatiles.push_back(*Metatile::make("Gap", 1, 2, { TileEntry::make(1), std::nullopt }));
     list.push_back(std::move(tiles));
     for (int64_t i = 1; i < parts; ++i)
@@ -120,12 +121,21 @@ std::vector<LimitCase> limitCases()
             },
             [](uint64_t value) { return "more than " + PixmoorPNG::sizeText(value); } },
         { "Manifest", Limit::manifest, {},
-            [](uint64_t value) { return "tile properties and metatiles, needs more than " + PixmoorPNG::sizeText(value); } },
-        { "Maps", Limit::maps, {}, [](uint64_t value) { return "maps of the project together need more than " + PixmoorPNG::sizeText(value); } },
+            [](uint64_t value) {
+                return "tile properties and metatiles, needs more than " + PixmoorPNG::sizeText(value);
+            } },
+        { "Maps", Limit::maps, {},
+            [](uint64_t value) {
+                return "maps of the project together need more than " + PixmoorPNG::sizeText(value);
+            } },
         { "PartCount", Limit::partCount, [](const Project& project) { return uint64_t(project.parts().size()); },
-            [](uint64_t value) { return "more parts than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+            [](uint64_t value) {
+                return "more parts than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
         { "MapCount", Limit::mapCount, [](const Project& project) { return uint64_t(project.maps().size()); },
-            [](uint64_t value) { return "more maps than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+            [](uint64_t value) {
+                return "more maps than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
         { "PropertyCount", Limit::propertyCount,
             [](const Project& project) {
                 uint64_t total = 0;
@@ -154,7 +164,9 @@ std::vector<LimitCase> limitCases()
             } },
         { "MetatileCount", Limit::metatileCount,
             [](const Project& project) { return projectLimits::propertyTotals(project, -1, {}, {}).metatiles; },
-            [](uint64_t value) { return "more metatiles than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")"; } },
+            [](uint64_t value) {
+                return "more metatiles than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
         { "MetatileEntries", Limit::metatileEntries,
             [](const Project& project) { return projectLimits::propertyTotals(project, -1, {}, {}).entries; },
             [](uint64_t value) {
@@ -166,7 +178,10 @@ std::vector<LimitCase> limitCases()
             [](uint64_t value) { return "a number longer than " + PixmoorPNG::countText(value) + " characters"; } },
         // What the commands count is what the writer and the reader count.
         { "TextTotal", Limit::textTotal, [](const Project& project) { return projectLimits::textBytes(project); },
-            [](uint64_t value) { return "names and texts together need more than " + PixmoorPNG::sizeText(value); } },
+            [](uint64_t value) {
+                return "names and texts, with the paths of its parts' and maps' files, together need more than "
+                    + PixmoorPNG::sizeText(value);
+            } },
     };
 }
 
@@ -226,7 +241,8 @@ TEST(DocumentLimit, ThePngWriterAndReaderHoldADocumentToOneLimit)
 
     const auto refused = PixmoorPNG::encode(document, {}, exact - 1);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::documents, exact - 1));
+    EXPECT_EQ(
+        refused.error(), PixmoorPNG::EncodingError::tooLarge(PixmoorPNG::EncodingError::Limit::documents, exact - 1));
     EXPECT_NE(description(refused.error()).find("more than " + PixmoorPNG::sizeText(exact - 1)), std::string::npos);
     const auto unread = PixmoorPNG::decode(*png, exact - 1);
     ASSERT_FALSE(unread);
@@ -324,13 +340,15 @@ TEST(ManifestBudget, AProjectAtEveryCountAtOnceFitsIt)
         std::vector<Metatile> tiles;
         for (uint64_t m = i; m < metatiles; m += parts)
             tiles.push_back(*Metatile::make("Metatile " + std::to_string(m), int64_t(entriesEach), 1,
-                std::vector<std::optional<TileEntry>>(entriesEach, TileEntry::make(TileEntry::maxTile, 15, true, true))));
+                std::vector<std::optional<TileEntry>>(
+                    entriesEach, TileEntry::make(TileEntry::maxTile, 15, true, true))));
         entry["metatiles"] = tiles;
         partList.push_back(std::move(entry));
     }
     nlohmann::json mapList = nlohmann::json::array();
     for (uint64_t i = 0; i < maps; ++i)
-        mapList.push_back({ { "file", "maps/" + std::to_string(i) + ".json" }, { "name", "Map " + std::to_string(i) } });
+        mapList.push_back(
+            { { "file", "maps/" + std::to_string(i) + ".json" }, { "name", "Map " + std::to_string(i) } });
     const nlohmann::json manifest = { { "format", 1 }, { "parts", partList }, { "maps", mapList } };
     const std::string text = manifest.dump(2);
 
@@ -368,5 +386,4 @@ TEST(EarlierLimits, DISABLED_WriteFixtures)
         tiles.properties.push_back(property);
     }
     write("large-manifest.pixmoor", Project(std::move(tiles)));
-
 }

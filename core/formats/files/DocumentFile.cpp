@@ -173,7 +173,8 @@ std::string description(const ProjectError& error)
         case Limit::manifest:
             return "The project's list of parts, with their tile properties and metatiles, needs more than " + size
                 + ", more than Pixmoor opens.";
-        case Limit::maps: return "The maps of the project together need more than " + size + ", more than Pixmoor opens.";
+        case Limit::maps:
+            return "The maps of the project together need more than " + size + ", more than Pixmoor opens.";
         case Limit::partCount: return "The project has more parts than Pixmoor opens (at most " + count + ").";
         case Limit::mapCount: return "The project has more maps than Pixmoor opens (at most " + count + ").";
         case Limit::propertyCount:
@@ -185,12 +186,13 @@ std::string description(const ProjectError& error)
             return "The project's metatiles hold more tiles than Pixmoor opens (at most " + count + ").";
         case Limit::propertyChoices:
             return "The project's tile properties hold more choices than Pixmoor opens (at most " + count + ").";
-        case Limit::text:
-            return "The project holds a name or text longer than " + size + ", more than Pixmoor opens.";
+        case Limit::text: return "The project holds a name or text longer than " + size + ", more than Pixmoor opens.";
         case Limit::number:
             return "The project holds a number longer than " + count + " characters, more than Pixmoor opens.";
         case Limit::textTotal:
-            return "The project's names and texts together need more than " + size + ", more than Pixmoor opens.";
+            return "The project's names and texts, with the paths of its parts' and maps' files, together need more "
+                   "than "
+                + size + ", more than Pixmoor opens.";
         case Limit::nesting:
             return "The project's lists and records nest more than " + count + " levels deep, more than Pixmoor opens.";
         case Limit::none: break;

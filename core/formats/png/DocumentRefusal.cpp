@@ -38,12 +38,11 @@ std::string refusalText(std::string_view doing, const CommandRefusal& refusal)
         what = "a name or text of " + sizeText(refusal.made) + "; a project's names and texts are each at most "
             + sizeText(refusal.most);
         break;
-    case Amount::pathLength:
-        what = "a path in the project's archive of " + made + " bytes; a path there is at most " + most + " bytes";
-        break;
     case Amount::textBytes:
-        what = sizeText(refusal.made) + " of names and texts; a project holds at most " + sizeText(refusal.most)
-            + " of them together";
+        what = sizeText(refusal.made)
+            + " of names and texts, counting the paths of the project's files, each of which holds its part's or "
+              "map's name; a project holds at most "
+            + sizeText(refusal.most) + " of them together";
         break;
     }
     return std::string(doing) + " would make " + what + ".";

@@ -38,9 +38,9 @@ struct CommandRefusal {
         metatileEntries,
         projectBytes,
         // Of a project's texts: the longest name or text as written, the
-        // longest entry path in the archive, the texts together in bytes.
+        // texts together in bytes (the paths of the project's files
+        // included, each of which holds its part's or map's name).
         textLength,
-        pathLength,
         textBytes,
     };
 

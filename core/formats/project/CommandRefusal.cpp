@@ -1,7 +1,6 @@
 #include "formats/project/CommandRefusal.hpp"
 
 #include "formats/files/DocumentFile.hpp"
-#include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
 #include <algorithm>
@@ -91,12 +90,8 @@ std::optional<CommandRefusal> textRefusal(
     switch (passed.limit) {
     case ProjectError::Limit::textTotal:
         return projectRefusal(passed, CommandRefusal::Amount::textBytes, projectLimits::textBytes(project, change));
-    case ProjectError::Limit::text: {
-        const projectLimits::TextLengths longest = projectLimits::longestTexts(project, change);
-        if (longest.path > projectJson::longestEntryName && passed.amount <= projectJson::longestEntryName)
-            return projectRefusal(passed, CommandRefusal::Amount::pathLength, longest.path);
-        return projectRefusal(passed, CommandRefusal::Amount::textLength, longest.spelled);
-    }
+    case ProjectError::Limit::text:
+        return projectRefusal(passed, CommandRefusal::Amount::textLength, projectLimits::longestText(project, change));
     default: break;
     }
     return std::nullopt;

@@ -145,9 +145,11 @@ struct ProjectError {
 // - propertyChoices: the choices of all tile properties together (1 Mi: 64
 //   for each of 16,384 properties).
 // - text: the longest name or other string of the manifest or a map, in bytes
-//   as the file spells it (1 MiB). A part's name makes its archive path,
-//   which ZIP holds to 64 KiB: a part's or map's "file" longer than that
-//   names no entry, and is refused as damage as soon as it passes it. A
+//   as the file spells it (1 MiB). A part's or map's "file" is held to what
+//   a ZIP entry name holds, 65,535 bytes: a longer one names no entry, and is
+//   refused as damage as soon as it passes it. The writer makes a part's or
+//   map's path from its name, cut where the name would make it longer
+//   (projectEntries::PathTable), so every name the reader takes is saved. A
 //   string under a key the reader does not read is passed over, not held,
 //   whatever its length, and so is a key too long to be one it reads.
 // - number: the longest number of the manifest or a map, in characters,
@@ -157,7 +159,10 @@ struct ProjectError {
 //   maps hold together, keys included, in bytes decoded: names, paths, tile
 //   property names and choices, metatile names, layer and item texts
 //   (64 MiB; the names of 65,536 parts of 500 bytes and their paths). The
-//   commands that name parts and maps check it, as the writer does.
+//   paths the writer makes hold the names again, so a project whose file
+//   gave its parts shorter paths may open and then be refused a save here,
+//   naming this limit. The commands that name parts and maps check it, as
+//   the writer does.
 // - nesting: JSON nested deeper than json::maxNesting, named as a limit.
 // An earlier version's byte limits (4 GiB of documents, a manifest of 16 MiB,
 // maps of 64 MiB) sit within these, but it counted no parts, maps, tile

@@ -215,12 +215,12 @@ uint64_t longBytes(std::string_view text)
     return text.size() > projectJson::shortString ? text.size() : 0;
 }
 
-using TextVisit = std::function<void(std::string_view text, bool path)>;
+using TextVisit = std::function<void(std::string_view text)>;
 
 // Every string the writer writes of the project with `change` made, as the
 // table of its shape says which count, but the JSON forms' own keys and the
 // strings no longer than the short ones that never count (a tile property's
-// kind and the like are visited all the same); the entries' paths marked.
+// kind and the like are visited all the same).
 class TextWalk {
 public:
     TextWalk(const Project& project, const Naming& change, const TextVisit& visit)
@@ -252,11 +252,11 @@ private:
             const shape::Node& row = shape::nodes[i];
             switch (row.text) {
             case shape::Text::none: break;
-            case shape::Text::field: row.strings(owner, [&](std::string_view text) { m_visit(text, false); }); break;
-            case shape::Text::name: m_visit(name(node, owner), false); break;
-            case shape::Text::path: m_visit(path(node, owner), true); break;
+            case shape::Text::field: row.strings(owner, [&](std::string_view text) { m_visit(text); }); break;
+            case shape::Text::name: m_visit(name(node, owner)); break;
+            case shape::Text::path: m_visit(path(node, owner)); break;
             case shape::Text::partName:
-                row.strings(owner, [&](std::string_view text) { m_visit(partName(text), false); });
+                row.strings(owner, [&](std::string_view text) { m_visit(partName(text)); });
                 break;
             }
             if (row.elements && shape::filters(shape::element(i)))
@@ -337,18 +337,14 @@ uint64_t spelledLength(std::string_view text)
 uint64_t textBytes(const Project& project, const Naming& change)
 {
     uint64_t total = 0;
-    visitTexts(project, change, [&](std::string_view text, bool) { total = saturatingSum(total, longBytes(text)); });
+    visitTexts(project, change, [&](std::string_view text) { total = saturatingSum(total, longBytes(text)); });
     return total;
 }
 
-TextLengths longestTexts(const Project& project, const Naming& change)
+uint64_t longestText(const Project& project, const Naming& change)
 {
-    TextLengths longest;
-    visitTexts(project, change, [&](std::string_view text, bool path) {
-        longest.spelled = std::max(longest.spelled, spelledLength(text));
-        if (path)
-            longest.path = std::max(longest.path, uint64_t(text.size()));
-    });
+    uint64_t longest = 0;
+    visitTexts(project, change, [&](std::string_view text) { longest = std::max(longest, spelledLength(text)); });
     return longest;
 }
 
@@ -357,18 +353,14 @@ namespace {
 std::optional<ProjectError> textsPassed(const Project& project, const ProjectFileLimits& limits, const Naming& change)
 {
     uint64_t total = 0;
-    bool tooLong = false, pathTooLong = false;
-    visitTexts(project, change, [&](std::string_view text, bool path) {
+    bool tooLong = false;
+    visitTexts(project, change, [&](std::string_view text) {
         total = saturatingSum(total, longBytes(text));
         // No character is spelled in more than six bytes.
         tooLong = tooLong || (text.size() > limits.text / 6 && spelledLength(text) > limits.text);
-        pathTooLong = pathTooLong || (path && text.size() > projectJson::longestEntryName);
     });
     if (tooLong)
         return passed(ProjectError::Limit::text, limits);
-    // A ZIP entry's name holds no more: such a path would be damage.
-    if (pathTooLong)
-        return ProjectError::tooLarge(ProjectError::Limit::text, std::min(limits.text, projectJson::longestEntryName));
     if (total > limits.textTotal)
         return passed(ProjectError::Limit::textTotal, limits);
     return std::nullopt;
@@ -382,15 +374,12 @@ std::optional<ProjectError> textPassed(const Project& project, const ProjectFile
     const bool renaming = (change.part >= 0 || change.map >= 0) && !change.addedPart && !change.addedMap;
     if (!found || !renaming)
         return found;
-    // A rename is judged by what it makes: its name, the paths that name
-    // gives, and what it adds to the texts together. In a project already
-    // past a limit (texts the rename leaves as they are), a rename that makes
-    // it no worse there, a shorter name among them, is not refused.
+    // A rename is judged by what it makes: its name, and what it adds to the
+    // texts together. In a project already past a limit (texts the rename
+    // leaves as they are), a rename that makes it no worse there, a shorter
+    // name among them, is not refused.
     if (spelledLength(change.name) > limits.text)
         return passed(ProjectError::Limit::text, limits);
-    const TextLengths before = longestTexts(project), after = longestTexts(project, change);
-    if (after.path > projectJson::longestEntryName && after.path > before.path)
-        return ProjectError::tooLarge(ProjectError::Limit::text, std::min(limits.text, projectJson::longestEntryName));
     const uint64_t total = textBytes(project, change);
     if (total > limits.textTotal && total > textBytes(project))
         return passed(ProjectError::Limit::textTotal, limits);

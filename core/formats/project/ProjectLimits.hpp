@@ -86,24 +86,19 @@ struct Naming {
 
 // What the strings longer than projectJson::shortString of the manifest and
 // the maps the writer writes hold together (as the reader counts them
-// against textTotal), with `change` made: names, the entries' paths, tile
-// property names and choices, metatile names, and the maps' own texts.
-// Saturates instead of overflowing.
+// against textTotal), with `change` made: names, the entries' paths (each
+// holding its part's or map's name, cut where it would pass what a ZIP entry
+// name holds), tile property names and choices, metatile names, and the
+// maps' own texts. Saturates instead of overflowing.
 uint64_t textBytes(const Project& project, const Naming& change = {});
-// The longest text as the writer spells it and the longest entry path, with
-// `change` made.
-struct TextLengths {
-    uint64_t spelled = 0;
-    uint64_t path = 0;
-};
-TextLengths longestTexts(const Project& project, const Naming& change = {});
+// The longest text as the writer spells it, with `change` made.
+uint64_t longestText(const Project& project, const Naming& change = {});
 // The bytes the JSON writer spells `text` in (each quote, backslash and
 // control character escaped).
 uint64_t spelledLength(std::string_view text);
 // The first text limit the project passes with `change` made: a string
-// longer than limits.text as spelled; an entry's path longer than a ZIP
-// entry name holds (projectJson::longestEntryName, named as the text limit
-// at that amount); then the texts together.
+// longer than limits.text as spelled, then the texts together. (No name
+// makes a path longer than a ZIP entry name holds: the writer cuts it.)
 std::optional<ProjectError> textPassed(
     const Project& project, const ProjectFileLimits& limits, const Naming& change = {});
 

@@ -6,6 +6,11 @@
 #include "formats/project/ProjectLimits.hpp"
 #include "formats/project/ProjectNames.hpp"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
 namespace pixmoor::projectManifest {
 namespace {
 
@@ -195,12 +200,67 @@ std::string fileName(std::string_view name)
 
 std::string PathTable::path(std::string_view folder, std::string_view name, std::string_view extension)
 {
-    const std::string stem = std::string(folder) + "/" + fileName(name);
-    std::string candidate = stem + "." + std::string(extension);
-    for (uint64_t number = 2; m_taken.contains(projectNames::caselessKey(candidate)); ++number)
-        candidate = stem + " " + std::to_string(number) + "." + std::string(extension);
-    m_taken.insert(projectNames::caselessKey(candidate));
-    return candidate;
+    const std::string file = fileName(name);
+    // The path with `number` (none below 2), its file name cut where the
+    // whole would not fit in a ZIP entry's name.
+    const auto candidate = [&](uint64_t number) {
+        std::string tail;
+        if (number >= 2) {
+            tail += ' ';
+            tail += std::to_string(number);
+        }
+        tail += '.';
+        tail += extension;
+        const size_t fixed = folder.size() + 1 + tail.size();
+        const size_t room = projectJson::longestEntryName > fixed ? projectJson::longestEntryName - fixed : 0;
+        std::string path(folder);
+        path += '/';
+        path += characterPrefix(file, room);
+        path += tail;
+        return path;
+    };
+    std::string path = candidate(0);
+    std::string key = projectNames::caselessKey(path);
+    if (m_taken.contains(key)) {
+        const std::string base = std::move(key);
+        uint64_t& next = m_next.try_emplace(base, 2).first->second;
+        for (;; ++next) {
+            path = candidate(next);
+            key = projectNames::caselessKey(path);
+            if (!m_taken.contains(key))
+                break;
+        }
+        ++next;
+    }
+    m_taken.insert(std::move(key));
+    return path;
+}
+
+std::string_view characterPrefix(std::string_view text, size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text;
+    // Whole code points first: the start of the one the cut falls in.
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    // Then whole user-perceived characters. Break positions are 32-bit; a
+    // name is never near that long.
+    if (text.size() <= size_t(INT32_MAX)) {
+        UErrorCode status = U_ZERO_ERROR;
+        UText* utext = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
+        std::unique_ptr<UText, decltype(&utext_close)> closer(utext, &utext_close);
+        std::unique_ptr<icu::BreakIterator> breaks(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_SUCCESS(status))
+            breaks->setText(utext, status);
+        // UTF-8 UText indices are byte offsets into the text.
+        if (U_SUCCESS(status) && !breaks->isBoundary(int32_t(end))) {
+            const int32_t before = breaks->preceding(int32_t(end));
+            end = before == icu::BreakIterator::DONE ? 0 : size_t(before);
+        }
+    }
+    return text.substr(0, end);
 }
 
 } // namespace pixmoor::projectEntries

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -94,17 +95,34 @@ std::string_view folder(PartKind kind);
 // systems refuse, and control characters (a NUL would cut the path short)
 // become "-". These are single bytes in UTF-8 that never occur inside a
 // multi-byte sequence, so every other character stays whole. Nothing is
-// trimmed or shortened.
+// trimmed here.
 std::string fileName(std::string_view name);
 
 // The archive paths given out during one write, compared as names ignoring
 // case, so that no two entries differ only in letter case.
+//
+// A path is the folder, "/", the file name, a number where the name is taken
+// already (" 2", " 3", ...) and the extension. A ZIP entry's name holds at
+// most projectJson::longestEntryName bytes, and a name may be longer than
+// that (the manifest keeps names of up to ProjectFileLimits::text): where
+// the path would pass it, the file name is cut after the last whole
+// character (a user-perceived one, combining marks and all) that leaves room
+// for the number and the extension. Readers follow the manifest's "file", so
+// a cut path opens as any other; every path that fits is as it always was.
 class PathTable {
 public:
     std::string path(std::string_view folder, std::string_view name, std::string_view extension);
 
 private:
     std::unordered_set<std::string> m_taken;
+    // The next number to try for a file name already given out, by the
+    // caseless key of its path without a number: every number below it is
+    // taken, so a table of names alike costs no more than one of names apart.
+    std::unordered_map<std::string, uint64_t> m_next;
 };
+
+// The longest start of `text` of at most `bytes` bytes that ends between two
+// user-perceived characters of it (the whole text when it fits).
+std::string_view characterPrefix(std::string_view text, size_t bytes);
 
 } // namespace pixmoor::projectEntries
