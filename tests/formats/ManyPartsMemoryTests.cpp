@@ -42,6 +42,11 @@ struct ManyPartsStep {
     // KiB past what the child has mapped when it starts the step, from too
     // little to the range where it may or may not be enough.
     std::array<uint64_t, 6> budgetsKiB;
+    // Whether the smallest budgets must refuse. An open on one thread may fit
+    // in what the program has mapped already (how much of it is free depends
+    // on how the program was built and started): it must only never end
+    // otherwise.
+    bool someRefuse = true;
 };
 
 void PrintTo(const ManyPartsStep& step, std::ostream* out)
@@ -53,7 +58,7 @@ constexpr ManyPartsStep manyPartsSteps[] = {
     { "SaveOnEveryCore", true, PartThreads::pool, { 0, 8192, 16384, 32768, 65536, 131072 } },
     { "SaveOnOneThread", true, PartThreads::one, { 0, 512, 1024, 1536, 2048, 4096 } },
     { "OpenOnEveryCore", false, PartThreads::pool, { 0, 2048, 4096, 8192, 16384, 65536 } },
-    { "OpenOnOneThread", false, PartThreads::one, { 0, 256, 512, 1024, 2048, 4096 } },
+    { "OpenOnOneThread", false, PartThreads::one, { 0, 256, 512, 1024, 2048, 4096 }, false },
 };
 
 const ManyPartsStep* manyPartsStep(const std::string& name)
@@ -152,7 +157,9 @@ TEST_P(ManyPartsMemory, EveryLimitSavesOrOpensOrNamesMemoryEveryTime)
                 << outcome->exitCode << " " << outcome->ended << ": " << outcome->errors;
             refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
         }
-    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
+    if (step.someRefuse) {
+        EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
+    }
     const auto enough = child::runStep(manyPartsStepTest, step.name, file, 4096 * child::MiB);
     ASSERT_TRUE(enough);
     EXPECT_EQ(enough->exitCode, child::succeeded) << enough->ended << ": " << enough->errors;
