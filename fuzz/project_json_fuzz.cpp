@@ -106,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!parsed)
                 std::abort();
             const auto whole = decodeJson<ProjectMap>(*parsed);
-            nlohmann::json rest = *parsed;
+            // A copy of the value itself: nlohmann's converting constructor
+            // would take the owning wrapper for a value of its own to convert.
+            nlohmann::json rest = static_cast<const nlohmann::json&>(*parsed);
             if (rest.is_object() && all.value.is_object() && rest.contains("layers") && all.value.contains("layers"))
                 rest["layers"] = all.value["layers"];
             if (!within(all.value, rest))
