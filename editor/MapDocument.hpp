@@ -46,6 +46,9 @@ public:
     virtual const ProjectMap* findMap(QUuid id) const = 0;
     // Replaces the map with that identity; nothing when no map has it. No undo.
     virtual void setMap(ProjectMap map, QUuid id) = 0;
+    // The limits of the file the project is saved in: an edit that would
+    // pass its counts of layers, items and item properties is refused.
+    virtual ProjectFileLimits fileLimits() const { return {}; }
     virtual SnapshotPointer layout() const = 0;
     // One step on the manager's history named `actionName` whose undo puts
     // `before` back and registers the way back under the same name.

@@ -125,6 +125,7 @@ public:
         showScreenFrame,
         pendingExport,
         exportProblem,
+        editProblem,
         selection,
         dragRegion,
         dragStart,
@@ -175,6 +176,10 @@ public:
     // The text of the "Export Refused" alert.
     const std::optional<std::string>& exportProblem() const { return m_exportProblem; }
     void setExportProblem(std::optional<std::string> problem);
+    // Why the last edit was refused, leaving the map as it was: it would
+    // have made more layers, items or item properties than a project holds.
+    const std::optional<std::string>& editProblem() const { return m_editProblem; }
+    void setEditProblem(std::optional<std::string> problem);
     const std::optional<MapRegion>& selection() const { return m_selection; }
     void setSelection(std::optional<MapRegion> selection);
     const std::optional<MapRegion>& dragRegion() const { return m_dragRegion; }
@@ -319,6 +324,11 @@ private:
     // Sets `before` and `dragStart`.
     void startEdit(int64_t column, int64_t row);
     void store(ProjectMap map);
+    // Whether `made` may take the map's place: false, with `editProblem`
+    // set, where it would make more layers, items or item properties than
+    // the project's file holds (`doing` names the edit as a sentence
+    // starts with it).
+    bool fitsLimits(const ProjectMap& made, std::string_view doing);
     // The edit pattern of a one-shot operation: snapshot, change the map when
     // it exists (`change` returns false to leave it unstored), commit.
     void editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change);
@@ -339,6 +349,7 @@ private:
     bool m_showScreenFrame = true;
     std::optional<PendingExport> m_pendingExport;
     std::optional<std::string> m_exportProblem;
+    std::optional<std::string> m_editProblem;
     std::optional<MapRegion> m_selection;
     std::optional<MapRegion> m_dragRegion;
     std::optional<CellPosition> m_dragStart;

@@ -45,7 +45,8 @@ void MapEditorModel::pressItem(int64_t layer)
         added.graphic = m_itemGraphic;
         added.x = snapped(m_pointer.x);
         added.y = snapped(m_pointer.y);
-        if (const auto index = addItem(*current, std::move(added), layer)) {
+        if (const auto index = addItem(*current, std::move(added), layer);
+            index && fitsLimits(*current, "Adding an item")) {
             setSelectedItem(*index);
             store(std::move(*current));
         }
@@ -124,9 +125,11 @@ void MapEditorModel::addLayer(MapLayer::Kind kind)
         const auto index = pixmoor::addLayer(map, kind, unusedLayerName(map, base));
         if (!index)
             return false;
-        setActiveLayer(*index);
         if (kind == MapLayer::Kind::values)
             map.layers[size_t(*index)].property = property;
+        if (!fitsLimits(map, "Adding a layer"))
+            return false;
+        setActiveLayer(*index);
         return true;
     });
 }

@@ -1,5 +1,10 @@
 #include "editor/MapEditorModel.hpp"
 
+#include "formats/project/CommandRefusal.hpp"
+#include "formats/project/ProjectLimits.hpp"
+
+#include <algorithm>
+
 namespace pixmoor {
 
 // Every edit takes a whole-document snapshot first and commits once at its end;
@@ -10,10 +15,58 @@ void MapEditorModel::store(ProjectMap map)
     m_document->setMap(std::move(map), m_id);
 }
 
+bool MapEditorModel::fitsLimits(const ProjectMap& made, std::string_view doing)
+{
+    const ProjectMap* held = m_document->findMap(m_id);
+    if (!held)
+        return true;
+    // Only what grows can pass a limit; the project's other maps are
+    // counted only then.
+    const projectLimits::MapTotals was = projectLimits::mapTotals(*held);
+    const projectLimits::MapTotals now = projectLimits::mapTotals(made);
+    if (now.layers <= was.layers && now.items <= was.items && now.itemProperties <= was.itemProperties)
+        return true;
+    const projectLimits::MapTotals all = projectLimits::mapTotals(m_document->project());
+    const ProjectFileLimits limits = m_document->fileLimits();
+    using Amount = CommandRefusal::Amount;
+    std::optional<CommandRefusal> refusal;
+    const auto check = [&](uint64_t total, uint64_t before, uint64_t after, uint64_t most, Amount amount) {
+        const uint64_t made = total - std::min(total, before) + after;
+        if (!refusal && after > before && made > most)
+            refusal = CommandRefusal { amount, made, most };
+    };
+    check(all.layers, was.layers, now.layers, limits.layerCount, Amount::layers);
+    check(all.items, was.items, now.items, limits.itemCount, Amount::items);
+    check(all.itemProperties, was.itemProperties, now.itemProperties, limits.itemProperties, Amount::itemProperties);
+    if (!refusal)
+        return true;
+    setEditProblem(refusalText(doing, *refusal));
+    return false;
+}
+
+void MapEditorModel::setEditProblem(std::optional<std::string> problem)
+{
+    assign(m_editProblem, std::move(problem), Field::editProblem);
+}
+
+namespace {
+
+// An edit named as a sentence starts with it, for its refusal.
+std::string_view doingText(const QString& actionName)
+{
+    if (actionName == QLatin1StringView("Add Layer"))
+        return "Adding a layer";
+    if (actionName == QLatin1StringView("Edit Item"))
+        return "Changing the item";
+    return "The change";
+}
+
+} // namespace
+
 void MapEditorModel::editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change)
 {
     setBefore(m_document->layout());
-    if (auto current = map(); current && change(*current))
+    if (auto current = map(); current && change(*current) && fitsLimits(*current, doingText(actionName)))
         store(std::move(*current));
     commit(actionName);
 }

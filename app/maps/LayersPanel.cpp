@@ -19,8 +19,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -162,6 +165,9 @@ LayersPanel::LayersPanel(MapEditorModel& editor, QWidget* parent)
             QMetaObject::invokeMethod(
                 this, [this, rows, destination] { moveRows(rows, destination); }, Qt::QueuedConnection);
         });
+    m_list->setUniformItemSizes(true);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &LayersPanel::showRows);
     column->addWidget(m_list, 1);
     refresh();
 }
@@ -185,18 +191,61 @@ void LayersPanel::rebuild(const std::vector<MapLayer>& layers)
 {
     m_moving = true;
     m_list->clear();
+    m_made.clear();
     const int64_t count = int64_t(layers.size());
+    QSize size;
+    if (count > 0) {
+        // Every row is as tall as any other: one made and let go says how tall.
+        const Row sample(this, 0, layers.front(), false);
+        size = sample.sizeHint();
+        m_rowHeight = std::max(1, size.height());
+    }
     for (int64_t index : mapview::displayedLayers(count)) {
         auto* item = new QListWidgetItem(m_list);
-        const bool active = index == m_editor.activeLayer();
-        auto* row = new Row(this, index, layers[size_t(index)], active);
         item->setData(Qt::UserRole, qlonglong(index));
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
-        if (active)
+        item->setSizeHint(size);
+        if (index == m_editor.activeLayer())
             item->setSelected(true);
     }
     m_moving = false;
+    showRows();
+}
+
+void LayersPanel::showRows()
+{
+    const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
+    const int count = m_list->count();
+    if (!map || count == 0 || count != int(map->layers.size()))
+        return;
+    const QModelIndex top = m_list->indexAt(QPoint(1, 1));
+    const int shown = m_list->viewport()->height() / std::max(1, m_rowHeight) + 1;
+    const int first = std::max(0, (top.isValid() ? top.row() : 0) - shown);
+    const int last = std::min(count - 1, (top.isValid() ? top.row() : 0) + 2 * shown);
+    for (auto made = m_made.begin(); made != m_made.end();) {
+        if (*made >= first && *made <= last) {
+            ++made;
+            continue;
+        }
+        m_list->removeItemWidget(m_list->item(*made));
+        made = m_made.erase(made);
+    }
+    for (int position = first; position <= last; ++position) {
+        if (m_made.contains(position))
+            continue;
+        QListWidgetItem* item = m_list->item(position);
+        const int64_t index = item->data(Qt::UserRole).toLongLong();
+        if (index < 0 || index >= int64_t(map->layers.size()))
+            continue;
+        m_list->setItemWidget(item, new Row(this, index, map->layers[size_t(index)], index == m_editor.activeLayer()));
+        m_made.insert(position);
+    }
+}
+
+bool LayersPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &LayersPanel::showRows, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 std::unique_ptr<QMenu> LayersPanel::contextMenu(int64_t layer)

@@ -35,7 +35,10 @@ public:
 
     QListWidget* list() const { return m_list; }
     QToolButton* addButton() const { return m_add; }
-    // The row widget of a layer, by layer index; null when it is not listed.
+    // The row widget of a layer, by layer index; null when it is not listed
+    // or not made: only the rows in view and a screenful either side of
+    // them have widgets, so that a map of tens of thousands of layers lists
+    // as quickly as one of a few.
     QWidget* row(int64_t layer) const;
     // The rename alert while it is shown.
     QDialog* renameAlert() const { return m_rename; }
@@ -55,6 +58,10 @@ signals:
 private:
     class Row;
     void rebuild(const std::vector<MapLayer>& layers);
+    // Makes the widgets of the rows in view (and a screenful either side),
+    // and lets those of the others go.
+    void showRows();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     MapEditorModel& m_editor;
     QToolButton* m_add;
@@ -63,6 +70,9 @@ private:
     std::vector<std::tuple<std::string, MapLayer::Kind, bool, bool>> m_shown;
     int64_t m_shownActive = -1;
     bool m_moving = false;
+    // The list positions whose rows have widgets, and a row's height.
+    std::set<int> m_made;
+    int m_rowHeight = 0;
     QDialog* m_rename = nullptr;
     QLineEdit* m_newName = nullptr;
     std::optional<int64_t> m_renaming;

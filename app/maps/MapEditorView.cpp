@@ -255,6 +255,11 @@ QMessageBox* MapEditorView::exportAlert() const
     return m_alert;
 }
 
+QMessageBox* MapEditorView::editAlert() const
+{
+    return m_editAlert;
+}
+
 ItemSheet* MapEditorView::itemSheet() const
 {
     return m_itemSheet;
@@ -312,6 +317,7 @@ void MapEditorView::refreshNow()
     }
     presentExport();
     presentProblem();
+    presentEditProblem();
     presentItemSheet();
 }
 
@@ -495,6 +501,22 @@ void MapEditorView::presentProblem()
     m_alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_alert, &QMessageBox::finished, this, [this] { m_editor.setExportProblem(std::nullopt); });
     m_alert->open();
+}
+
+void MapEditorView::presentEditProblem()
+{
+    if (m_editAlert || !m_editor.editProblem())
+        return;
+    m_editAlert
+        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), QString(), QMessageBox::NoButton, this);
+    m_editAlert->setObjectName(QStringLiteral("Edit Refused"));
+    setAlertText(m_editAlert, QString::fromStdString(*m_editor.editProblem()));
+    makeSheet(m_editAlert);
+    QPushButton* ok = m_editAlert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OK"));
+    m_editAlert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editAlert, &QMessageBox::finished, this, [this] { m_editor.setEditProblem(std::nullopt); });
+    m_editAlert->open();
 }
 
 void MapEditorView::presentItemSheet()

@@ -95,6 +95,8 @@ public:
     QLabel* toolName() const { return m_tool; }
     QMessageBox* exportAlert() const;
     ItemSheet* itemSheet() const;
+    // The alert that says why an edit was refused, or null.
+    QMessageBox* editAlert() const;
     // While an export is made and written after its save dialog.
     bool exportRunning() const { return m_exportRun != nullptr; }
     // The progress sheet of the running export (shown once it takes longer
@@ -109,6 +111,7 @@ private:
     // On the main thread when the export's thread is done.
     void finishExport(std::optional<std::string> problem);
     void presentProblem();
+    void presentEditProblem();
     void presentItemSheet();
 
     MapEditorModel& m_editor;
@@ -132,6 +135,7 @@ private:
     MapToolstrip* m_toolstrip;
     bool m_exporting = false;
     QPointer<QMessageBox> m_alert;
+    QPointer<QMessageBox> m_editAlert;
     QPointer<ItemSheet> m_itemSheet;
 
     // The export being made and written: what it was made from, and how far

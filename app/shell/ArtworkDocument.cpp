@@ -357,6 +357,9 @@ std::expected<QUuid, ProjectError> ArtworkDocument::appendMap(ProjectMap map)
         return std::unexpected(*passed);
     if (auto passed = projectLimits::textPassed(m_project, ProjectFileLimits(), { .addedMap = &map }))
         return std::unexpected(*passed);
+    if (auto passed = projectLimits::mapContentsPassed(
+            m_project, ProjectFileLimits(), int64_t(m_project.maps().size()), &map))
+        return std::unexpected(*passed);
     if (auto added = m_project.appendMap(std::move(map)); !added)
         return std::unexpected(added.error());
     const QUuid id = QUuid::createUuid();

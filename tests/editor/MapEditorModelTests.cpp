@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pixmoor {
 namespace {
 
@@ -260,6 +262,79 @@ TEST(MapEditorUndo, UndoingAddLayerMakesTheLastLayerActive)
     fixture.drag({ { 0, 0 } });
     EXPECT_TRUE(fixture.model.canUndo());
 }
+
+
+// ---- Limits of the project's file ----------------------------------------------------
+
+// An edit that would pass one of the file's counts of layers, items and item
+// properties (the project's maps together) is refused: the map stays as it
+// was, no step is made, and the refusal says what the edit would make.
+struct LimitCase {
+    const char* name;
+    // The limit set to what the two maps hold before the edit.
+    uint64_t ProjectFileLimits::*limit;
+    std::function<void(MapFixture&)> edit;
+    const char* refusal;
+};
+
+class MapEditorLimits : public ::testing::TestWithParam<LimitCase> { };
+
+TEST_P(MapEditorLimits, AnEditPastTheLimitLeavesTheMapAndSaysWhy)
+{
+    const LimitCase& test = GetParam();
+    for (const bool atLimit : { false, true }) {
+        SCOPED_TRACE(atLimit ? "at the limit" : "below it");
+        // Map: a tiles layer and an objects layer holding one item with one
+        // property; the other map the same, so that both maps count.
+        MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects });
+        MapItem item;
+        item.name = "Door";
+        item.properties = { { "key", "1" } };
+        fixture.placeItems({ item }, Tool::stamp);
+        ProjectMap other = fixture.map();
+        other.name = "Other";
+        Project project = fixture.document.current;
+        ASSERT_TRUE(project.appendMap(other));
+        fixture.document.replaceProject(project);
+        fixture.document.mapIDs.push_back(QUuid::createUuid());
+        // 4 layers, 2 items and 2 properties now.
+        const uint64_t now = test.limit == &ProjectFileLimits::layerCount ? 4 : 2;
+        fixture.document.limits.*test.limit = atLimit ? now : now + 1;
+        const int before = fixture.stack.count();
+        const ProjectMap was = fixture.map();
+
+        test.edit(fixture);
+        if (atLimit) {
+            EXPECT_EQ(fixture.map(), was);
+            EXPECT_EQ(fixture.stack.count(), before);
+            EXPECT_EQ(fixture.model.editProblem(), std::optional<std::string>(test.refusal));
+        } else {
+            EXPECT_NE(fixture.map(), was);
+            EXPECT_EQ(fixture.stack.count(), before + 1);
+            EXPECT_EQ(fixture.model.editProblem(), std::nullopt);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, MapEditorLimits,
+    ::testing::Values(
+        LimitCase { "Layers", &ProjectFileLimits::layerCount,
+            [](MapFixture& fixture) { fixture.model.addLayer(Kind::sprites); },
+            "Adding a layer would make 5 layers in the project's maps; a project holds at most 4." },
+        LimitCase { "Items", &ProjectFileLimits::itemCount,
+            [](MapFixture& fixture) {
+                fixture.model.setTool(Tool::stamp);
+                fixture.click(40, 40);
+            },
+            "Adding an item would make 3 items in the project's maps; a project holds at most 2." },
+        LimitCase { "ItemProperties", &ProjectFileLimits::itemProperties,
+            [](MapFixture& fixture) {
+                MapItem changed = fixture.map().layers[1].items->front();
+                changed.properties["lock"] = "2";
+                fixture.model.setItem(changed, 0, 1);
+            },
+            "Changing the item would make 3 item properties in the project's maps; a project holds at most 2." }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pixmoor

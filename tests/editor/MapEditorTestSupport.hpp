@@ -62,6 +62,7 @@ public:
         current = std::move(project);
         ++changes;
     }
+    ProjectFileLimits fileLimits() const override { return limits; }
     Layout currentLayout() const { return Layout(current, mapIDs); }
     SnapshotPointer layout() const override { return std::make_shared<Layout>(currentLayout()); }
     void registerUndo(SnapshotPointer before, const QString& actionName, UndoManager& manager) override
@@ -80,6 +81,7 @@ public:
 
     Project current;
     std::vector<QUuid> mapIDs;
+    ProjectFileLimits limits;
     int64_t loadCount = 1;
     uint64_t changes = 0;
 };

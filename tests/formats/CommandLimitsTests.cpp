@@ -60,6 +60,9 @@ uint64_t& field(ProjectFileLimits& limits, Limit limit)
     case Limit::propertyChoices: return limits.propertyChoices;
     case Limit::metatileCount: return limits.metatileCount;
     case Limit::metatileEntries: return limits.metatileEntries;
+    case Limit::layerCount: return limits.layerCount;
+    case Limit::itemCount: return limits.itemCount;
+    case Limit::itemProperties: return limits.itemProperties;
     default: return limits.documents;
     }
 }
@@ -86,6 +89,9 @@ uint64_t needed(const Project& project, Limit limit)
     case Limit::propertyChoices: return choices;
     case Limit::metatileCount: return metatiles;
     case Limit::metatileEntries: return entries;
+    case Limit::layerCount: return projectLimits::mapTotals(project).layers;
+    case Limit::itemCount: return projectLimits::mapTotals(project).items;
+    case Limit::itemProperties: return projectLimits::mapTotals(project).itemProperties;
     default: return projectLimits::documentsBytes(project);
     }
 }
@@ -146,8 +152,35 @@ std::vector<AdditionCase> additionCases()
         return propertiesRefusal(
             std::get<ProjectError>(passed), project, 1, moreProperties(project), moreMetatiles(project));
     };
+    // A map added with a layer of items, which count with the maps'
+    // layers, items and item properties before it.
+    auto filledMap = [] {
+        ProjectMap map("Filled", 2, 2, std::nullopt, std::nullopt);
+        MapLayer& objects = map.layers.emplace_back("Things", MapLayer::Kind::objects, 2, 2);
+        objects.items->push_back({ .name = "Door", .type = "", .graphic = 0, .x = 0, .y = 0, .properties = {} });
+        objects.items->push_back(
+            { .name = "Key", .type = "", .graphic = 1, .x = 8, .y = 0, .properties = { { "opens", "Door" } } });
+        return map;
+    };
+    auto withMap = [=](const Project& project) {
+        Project added = project;
+        (void)added.appendMap(filledMap());
+        return added;
+    };
+    auto mapCheck = [=](const Project& project, const ProjectFileLimits& limits) -> std::optional<ProjectWriteError> {
+        const ProjectMap map = filledMap();
+        if (auto passed = projectLimits::mapContentsPassed(project, limits, int64_t(project.maps().size()), &map))
+            return *passed;
+        return std::nullopt;
+    };
+    auto mapRefused = [=](const ProjectWriteError& passed, const Project& project) {
+        return mapRefusal(std::get<ProjectError>(passed), project, filledMap());
+    };
     return {
         { "PartCount", Limit::partCount, withPart, partCheck, partRefused },
+        { "LayersOfANewMap", Limit::layerCount, withMap, mapCheck, mapRefused },
+        { "ItemsOfANewMap", Limit::itemCount, withMap, mapCheck, mapRefused },
+        { "ItemPropertiesOfANewMap", Limit::itemProperties, withMap, mapCheck, mapRefused },
         { "DocumentsOfANewPart", Limit::documents, withPart, partCheck, partRefused },
         { "MapCount", Limit::mapCount,
             [](const Project& project) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pixmoor::mapHeld {
 
@@ -198,5 +199,71 @@ INSTANTIATE_TEST_SUITE_P(Gauges, MapGauge,
         GaugeCase { "takenByOthersMeanwhile", 128 * MiB, 64 * MiB, false, 3 },
         GaugeCase { "noneFree", 0, 0, false, 1 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace pixmoor::mapHeld
+
+namespace pixmoor::mapHeld {
+
+projectJson::Read readCounted(const std::string& text, uint64_t layers, uint64_t items, uint64_t properties)
+{
+    SpanStream in(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return projectJson::read(
+        in, projectJson::Shape::map, { .layers = layers, .items = items, .itemProperties = properties });
+}
+
+// Layers, items and item properties are counted as they arrive, and the map
+// refused as soon as one count passes its bound: a few megabytes of deflated
+// text could otherwise ask for tens of millions of them.
+TEST(MapCounts, EachIsRefusedAsSoonAsItPassesItsBound)
+{
+    using Verdict = projectJson::Verdict;
+    std::string items;
+    for (uint64_t i = 0; i < 5; ++i)
+        items += (i ? "," : "") + itemNamed(i); // one property each
+    const std::string text = mapWith(1, repeated(layerOf("objects", "items", ""), 2) + ","
+            + layerOf("sprites", "items", items) + "," + layerOf("objects", "items", items));
+    const auto whole = readCounted(text, UINT64_MAX, UINT64_MAX, UINT64_MAX);
+    ASSERT_EQ(whole.verdict, Verdict::fits);
+    EXPECT_EQ(whole.layerCount, 4u);
+    EXPECT_EQ(whole.itemCount, 10u);
+    EXPECT_EQ(whole.itemPropertyCount, 10u);
+    EXPECT_EQ(readCounted(text, 4, 10, 10).verdict, Verdict::fits);
+    EXPECT_EQ(readCounted(text, 3, 10, 10).verdict, Verdict::tooManyLayers);
+    EXPECT_EQ(readCounted(text, 4, 9, 10).verdict, Verdict::tooManyItems);
+    EXPECT_EQ(readCounted(text, 4, 10, 9).verdict, Verdict::tooManyItemProperties);
+    // The first to pass is named: a layer's items before the layers after it.
+    EXPECT_EQ(readCounted(text, 3, 0, 0).verdict, Verdict::tooManyItems);
+}
+
+// Where a map's value is a string, number, true, false or null, a list or
+// object is refused as it opens (the decoder would refuse it after it was
+// built); a key no decoder reads is passed over, in an item as in a layer.
+TEST(MapCounts, ContainersWhereValuesStandAreRefusedUnknownKeysPassedOver)
+{
+    using Verdict = projectJson::Verdict;
+    const auto withItem = [](const std::string& item) { return mapWith(1, layerOf("objects", "items", item)); };
+    for (const std::string& text : std::vector<std::string> {
+             withItem(R"({"name": [1], "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {}})"),
+             withItem(R"({"name": "A", "type": "", "graphic": 0, "x": {}, "y": 0, "properties": {}})"),
+             withItem(R"({"name": "A", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {"k": ["v"]}})"),
+             withItem(R"([])"),
+             mapWith(1, R"({"name": {"a": 1}, "kind": "objects", "visible": true, "locked": false, "items": []})"),
+             R"({"name": "M", "width": [1], "height": 1, "layers": []})",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(readCounted(text, 10, 10, 10).verdict, Verdict::notJson);
+    }
+    // An item's key of no row: its list of a hundred thousand numbers is
+    // passed over, not built, and the item opens as it would without it.
+    std::string extra = R"({"name": "A", "extra": [)" + repeated("1", 100'000)
+        + R"(], "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {"k": "v"}})";
+    auto read = readCounted(withItem(extra), 10, 10, 10);
+    ASSERT_EQ(read.verdict, Verdict::fits);
+    EXPECT_LT(read.held, 64u * 1024) << "the list was built";
+    const auto map = projectManifest::decodedMap(read);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->layers.at(0).items->size(), 1u);
+    EXPECT_EQ(map->layers[0].items->front().properties.at("k"), "v");
+}
 
 } // namespace pixmoor::mapHeld

@@ -1,7 +1,8 @@
 // Crafted maps of a few MB that stand for tens of millions of cells, millions
-// of layers or items: each opens, or is refused for memory, holding at most
-// what its cells are held in (2 bytes a cell where they fit) and never more
-// than the process can have. Each is opened in a fresh process of this
+// of layers or items: each opens, or is refused for memory or as it passes
+// the counts of layers, items and item properties a project file holds,
+// holding at most what its cells are held in (2 bytes a cell where they fit)
+// and never more than the process can have. Each is opened in a fresh process of this
 // program, whose peak resident memory is its own.
 
 #include "OutOfMemorySweep.hpp"
@@ -53,6 +54,9 @@ struct CraftedMap {
     uint64_t mostMiB;
     // Whether it must open (what it holds fits the budget).
     bool opens = false;
+    // A refusal it may end with besides one for memory: the words of a
+    // count the project file holds at most.
+    const char* countRefusal = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const CraftedMap& map)
@@ -95,9 +99,36 @@ const std::vector<CraftedMap> craftedMapTable {
                 craftedMaps::mapOf(8192, 8192, { craftedMaps::layerOf("tiles", "cells", "0", cells8192) }), 16);
         },
         16, 0, 512 },
+    // Layers, items and item properties past the file's counts (65,536,
+    // 1 Mi, 2 Mi) are refused as they pass them, with no limit on the
+    // process: the memory they take stays within what those counts hold.
+    { "EightMiEmptyObjectLayers",
+        [] { return craftedMaps::projectOfMaps(craftedMaps::mapOfRepeatedLayer(1, 1, emptyObjects, 8 * MiB)); }, 1, 0,
+        512, false, "more layers than Pixmoor opens" },
+    { "FourMiItems",
+        [] {
+            std::vector<hostile::Run> items { { hostile::asBytes(
+                R"({"name": "O", "kind": "objects", "visible": true, "locked": false, "items": [)") } };
+            for (auto& run : craftedMaps::listOf(emptyItem, 4 * MiB))
+                items.push_back(std::move(run));
+            items.push_back({ hostile::asBytes("]}") });
+            return craftedMaps::projectOfMaps(craftedMaps::mapOf(1, 1, { items }));
+        },
+        1, 0, 512, false, "more items than Pixmoor opens" },
+    { "AnItemOfFourMiProperties",
+        [] {
+            std::vector<hostile::Run> items { { hostile::asBytes(
+                R"({"name": "O", "kind": "objects", "visible": true, "locked": false, "items": [)"
+                R"({"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {)") } };
+            for (auto& run : craftedMaps::listOf(R"("hit points": "")", 4 * MiB))
+                items.push_back(std::move(run));
+            items.push_back({ hostile::asBytes("}}]}") });
+            return craftedMaps::projectOfMaps(craftedMaps::mapOf(1, 1, { items }));
+        },
+        1, 0, 512, false, "more properties than Pixmoor opens" },
     { "EightMiEmptyObjectLayersUnderALimit",
         [] { return craftedMaps::projectOfMaps(craftedMaps::mapOfRepeatedLayer(1, 1, emptyObjects, 8 * MiB)); }, 1, 256,
-        512 },
+        512, false, "more layers than Pixmoor opens" },
     { "ThirtyTwoMiItemsUnderALimit",
         [] {
             std::vector<hostile::Run> items { { hostile::asBytes(
@@ -107,17 +138,7 @@ const std::vector<CraftedMap> craftedMapTable {
             items.push_back({ hostile::asBytes("]}") });
             return craftedMaps::projectOfMaps(craftedMaps::mapOf(1, 1, { items }));
         },
-        1, 256, 512 },
-    { "FourMiItemsUnderALimit",
-        [] {
-            std::vector<hostile::Run> items { { hostile::asBytes(
-                R"({"name": "O", "kind": "objects", "visible": true, "locked": false, "items": [)") } };
-            for (auto& run : craftedMaps::listOf(emptyItem, 4 * MiB))
-                items.push_back(std::move(run));
-            items.push_back({ hostile::asBytes("]}") });
-            return craftedMaps::projectOfMaps(craftedMaps::mapOf(1, 1, { items }));
-        },
-        1, 256, 512 },
+        1, 256, 512, false, "more items than Pixmoor opens" },
     // Repeated rows are held once: some 140 MiB for the sixteen layers,
     // though the budget counts 2.4 GiB of leaves.
     { "SixteenLayersOfRepeatedRowsUnderFourGiB",
@@ -169,7 +190,9 @@ TEST_P(MapMemory, OpensOrIsRefusedForMemoryWithinItsBound)
     const auto run
         = child::runStep(openTest, std::to_string(crafted.maps), file.path().string(), crafted.budgetMiB * MiB);
     ASSERT_TRUE(run) << "this program cannot be found to run again";
-    EXPECT_TRUE(run->exitCode == child::succeeded || run->exitCode == child::refusedForMemory)
+    const bool countRefused = crafted.countRefusal && run->exitCode == child::failedOtherwise
+        && run->errors.find(crafted.countRefusal) != std::string::npos;
+    EXPECT_TRUE(run->exitCode == child::succeeded || run->exitCode == child::refusedForMemory || countRefused)
         << "ended with " << run->exitCode << " (-1: a signal or the ceiling): " << run->errors;
     if (crafted.opens) {
         EXPECT_EQ(run->exitCode, child::succeeded) << run->errors;

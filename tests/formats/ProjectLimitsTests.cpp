@@ -53,8 +53,19 @@ Project tiledProject(int64_t parts, int64_t maps)
     for (int64_t i = 1; i < parts; ++i)
         list.push_back(limitPart("Screen " + std::to_string(i), PixelDocument(TargetMode::spectrum)));
     std::vector<ProjectMap> mapList;
-    for (int64_t i = 0; i < maps; ++i)
-        mapList.emplace_back("Level " + std::to_string(i), 12, 10, "Tiles", std::nullopt);
+    for (int64_t i = 0; i < maps; ++i) {
+        // An objects layer of two items beside the tiles layer, one of them
+        // with two properties.
+        ProjectMap& map = mapList.emplace_back("Level " + std::to_string(i), 12, 10, "Tiles", std::nullopt);
+        MapLayer& objects = map.layers.emplace_back("Things", MapLayer::Kind::objects, 12, 10);
+        objects.items->push_back({ .name = "Door", .type = "exit", .graphic = 3, .x = 8, .y = 16, .properties = {} });
+        objects.items->push_back({ .name = "Key",
+            .type = "pickup",
+            .graphic = 4,
+            .x = 24,
+            .y = 0,
+            .properties = { { "opens", "Door" }, { "worth", "10" } } });
+    }
     return Project::fromParts(std::move(list), std::move(mapList)).value();
 }
 
@@ -71,6 +82,9 @@ uint64_t ProjectFileLimits::*field(Limit limit)
     case Limit::metatileCount: return &ProjectFileLimits::metatileCount;
     case Limit::metatileEntries: return &ProjectFileLimits::metatileEntries;
     case Limit::propertyChoices: return &ProjectFileLimits::propertyChoices;
+    case Limit::layerCount: return &ProjectFileLimits::layerCount;
+    case Limit::itemCount: return &ProjectFileLimits::itemCount;
+    case Limit::itemProperties: return &ProjectFileLimits::itemProperties;
     case Limit::text: return &ProjectFileLimits::text;
     case Limit::number: return &ProjectFileLimits::number;
     case Limit::textTotal: return &ProjectFileLimits::textTotal;
@@ -171,6 +185,21 @@ std::vector<LimitCase> limitCases()
             [](const Project& project) { return projectLimits::propertyTotals(project, -1, {}, {}).entries; },
             [](uint64_t value) {
                 return "metatiles hold more tiles than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
+        { "LayerCount", Limit::layerCount,
+            [](const Project& project) { return projectLimits::mapTotals(project).layers; },
+            [](uint64_t value) {
+                return "maps have more layers than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
+        { "ItemCount", Limit::itemCount,
+            [](const Project& project) { return projectLimits::mapTotals(project).items; },
+            [](uint64_t value) {
+                return "maps hold more items than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
+            } },
+        { "ItemProperties", Limit::itemProperties,
+            [](const Project& project) { return projectLimits::mapTotals(project).itemProperties; },
+            [](uint64_t value) {
+                return "maps have more properties than Pixmoor opens (at most " + PixmoorPNG::countText(value) + ")";
             } },
         { "Text", Limit::text, {},
             [](uint64_t value) { return "a name or text longer than " + PixmoorPNG::sizeText(value); } },

@@ -186,6 +186,12 @@ std::string description(const ProjectError& error)
             return "The project's metatiles hold more tiles than Pixmoor opens (at most " + count + ").";
         case Limit::propertyChoices:
             return "The project's tile properties hold more choices than Pixmoor opens (at most " + count + ").";
+        case Limit::layerCount:
+            return "The project's maps have more layers than Pixmoor opens (at most " + count + ").";
+        case Limit::itemCount:
+            return "The project's maps hold more items than Pixmoor opens (at most " + count + ").";
+        case Limit::itemProperties:
+            return "The items of the project's maps have more properties than Pixmoor opens (at most " + count + ").";
         case Limit::text: return "The project holds a name or text longer than " + size + ", more than Pixmoor opens.";
         case Limit::number:
             return "The project holds a number longer than " + count + " characters, more than Pixmoor opens.";

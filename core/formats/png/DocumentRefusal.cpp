@@ -34,6 +34,11 @@ std::string refusalText(std::string_view doing, const CommandRefusal& refusal)
         what = sizeText(refusal.made) + " of frames in the project's documents; a project holds at most "
             + sizeText(refusal.most) + " of frames";
         break;
+    case Amount::layers: what = made + " layers in the project's maps; a project holds at most " + most; break;
+    case Amount::items: what = made + " items in the project's maps; a project holds at most " + most; break;
+    case Amount::itemProperties:
+        what = made + " item properties in the project's maps; a project holds at most " + most;
+        break;
     case Amount::textLength:
         what = "a name or text of " + sizeText(refusal.made) + "; a project's names and texts are each at most "
             + sizeText(refusal.most);

@@ -37,6 +37,10 @@ struct CommandRefusal {
         metatiles,
         metatileEntries,
         projectBytes,
+        // Of a project's maps: their layers, items and items' properties.
+        layers,
+        items,
+        itemProperties,
         // Of a project's texts: the longest name or text as written, the
         // texts together in bytes (the paths of the project's files
         // included, each of which holds its part's or map's name).

@@ -64,8 +64,24 @@ std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Proje
     if (passed.limit == ProjectError::Limit::text || passed.limit == ProjectError::Limit::textTotal)
         return textRefusal(passed, project, { .addedMap = &map });
     if (passed.limit != ProjectError::Limit::mapCount)
-        return std::nullopt;
+        return mapContentsRefusal(passed, project, int64_t(project.maps().size()), map);
     return projectRefusal(passed, CommandRefusal::Amount::maps, uint64_t(project.maps().size()) + 1);
+}
+
+std::optional<CommandRefusal> mapContentsRefusal(
+    const ProjectError& passed, const Project& project, int64_t map, const ProjectMap& made)
+{
+    using Amount = CommandRefusal::Amount;
+    switch (passed.limit) {
+    case ProjectError::Limit::layerCount:
+        return projectRefusal(passed, Amount::layers, projectLimits::mapTotals(project, map, &made).layers);
+    case ProjectError::Limit::itemCount:
+        return projectRefusal(passed, Amount::items, projectLimits::mapTotals(project, map, &made).items);
+    case ProjectError::Limit::itemProperties:
+        return projectRefusal(
+            passed, Amount::itemProperties, projectLimits::mapTotals(project, map, &made).itemProperties);
+    default: return std::nullopt;
+    }
 }
 
 std::optional<CommandRefusal> propertiesRefusal(const ProjectError& passed, const Project& project, int64_t part,

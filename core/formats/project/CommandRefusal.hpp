@@ -38,6 +38,11 @@ std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Proje
 std::optional<CommandRefusal> propertiesRefusal(const ProjectError& passed, const Project& project, int64_t part,
     std::span<const TileProperty> properties, std::span<const Metatile> metatiles);
 
+// The map at `map` made as `made`, one past the last map for a map added
+// (projectLimits::mapContentsPassed).
+std::optional<CommandRefusal> mapContentsRefusal(
+    const ProjectError& passed, const Project& project, int64_t map, const ProjectMap& made);
+
 // A part or map renamed or added as `change` says (projectLimits::textPassed).
 std::optional<CommandRefusal> textRefusal(
     const ProjectError& passed, const Project& project, const projectLimits::Naming& change);

@@ -17,6 +17,26 @@ void visitItemTexts(const void* owner, const TextVisit& visit)
     }
 }
 
+uint64_t itemCount(const void* owner)
+{
+    const MapLayer& layer = *static_cast<const MapLayer*>(owner);
+    return layer.items ? uint64_t(layer.items->size()) : 0;
+}
+
+uint64_t itemPropertyCount(const void* owner)
+{
+    return uint64_t(static_cast<const MapItem*>(owner)->properties.size());
+}
+
+void layerItems(const void* owner, const ElementVisit& visit)
+{
+    const MapLayer& layer = *static_cast<const MapLayer*>(owner);
+    if (!layer.items)
+        return;
+    for (const MapItem& item : *layer.items)
+        visit(&item);
+}
+
 void projectParts(const void* project, const ElementVisit& visit)
 {
     for (const ProjectPart& part : static_cast<const Project*>(project)->parts())

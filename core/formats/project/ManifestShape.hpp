@@ -122,8 +122,12 @@ template <auto member> constexpr Count countOf()
     return [](const void* owner) { return uint64_t((static_cast<const Owner*>(owner)->*member).size()); };
 }
 
-// A map layer's items: read whole; their names, types and properties count.
+// A map layer's items: their names, types and properties count.
 void visitItemTexts(const void* layer, const TextVisit& visit);
+// A map layer's items, and an item's properties.
+uint64_t itemCount(const void* layer);
+uint64_t itemPropertyCount(const void* item);
+void layerItems(const void* layer, const ElementVisit& visit);
 // A project's parts and maps.
 void projectParts(const void* project, const ElementVisit& visit);
 void projectMaps(const void* project, const ElementVisit& visit);
@@ -181,6 +185,14 @@ enum Id : Index {
     layerSource,
     cell,
     layerValue,
+    item,
+    itemName,
+    itemType,
+    itemGraphic,
+    itemX,
+    itemY,
+    itemProperties,
+    itemProperty,
     nodeCount,
 };
 
@@ -291,7 +303,13 @@ inline constexpr std::array<Node, nodeCount> nodes { {
         .form = value,
         .text = Text::partName,
         .strings = stringsOf<&ProjectMap::spritePart>() },
-    { .id = layers, .parent = map, .key = "layers", .form = list, .elements = elementsOf<&ProjectMap::layers>() },
+    { .id = layers,
+        .parent = map,
+        .key = "layers",
+        .form = list,
+        .counted = Limit::layerCount,
+        .elements = elementsOf<&ProjectMap::layers>(),
+        .count = countOf<&ProjectMap::layers>() },
     { .id = target,
         .parent = map,
         .key = "target",
@@ -317,7 +335,16 @@ inline constexpr std::array<Node, nodeCount> nodes { {
     { .id = locked, .parent = layer, .key = "locked", .form = value },
     { .id = cells, .parent = layer, .key = "cells", .form = list, .gathered = Gathered::cells },
     { .id = layerValues, .parent = layer, .key = "values", .form = list, .gathered = Gathered::values },
-    { .id = items, .parent = layer, .key = "items", .form = whole, .text = Text::field, .strings = visitItemTexts },
+    // The items' texts are said at once here, not by their rows.
+    { .id = items,
+        .parent = layer,
+        .key = "items",
+        .form = list,
+        .counted = Limit::itemCount,
+        .text = Text::field,
+        .strings = visitItemTexts,
+        .elements = layerItems,
+        .count = itemCount },
     { .id = layerProperty,
         .parent = layer,
         .key = "property",
@@ -332,6 +359,20 @@ inline constexpr std::array<Node, nodeCount> nodes { {
         .strings = stringsOf<&MapLayer::source>() },
     { .id = cell, .parent = cells, .key = "", .form = value },
     { .id = layerValue, .parent = layerValues, .key = "", .form = value },
+    { .id = item, .parent = items, .key = "", .form = object },
+    { .id = itemName, .parent = item, .key = "name", .form = value },
+    { .id = itemType, .parent = item, .key = "type", .form = value },
+    { .id = itemGraphic, .parent = item, .key = "graphic", .form = value },
+    { .id = itemX, .parent = item, .key = "x", .form = value },
+    { .id = itemY, .parent = item, .key = "y", .form = value },
+    // An object keyed by the properties' names: a list by key.
+    { .id = itemProperties,
+        .parent = item,
+        .key = "properties",
+        .form = list,
+        .counted = Limit::itemProperties,
+        .count = itemPropertyCount },
+    { .id = itemProperty, .parent = itemProperties, .key = "", .form = value },
 } };
 
 // Where each node's children stand in `nodes`: from `first`, `count` of them.

@@ -27,6 +27,9 @@ public:
         m_limits[size_t(Limit::metatileCount)] = { bounds.metatiles, Verdict::tooManyMetatiles };
         m_limits[size_t(Limit::metatileEntries)] = { bounds.entries, Verdict::tooManyEntries };
         m_limits[size_t(Limit::propertyChoices)] = { bounds.choices, Verdict::tooManyChoices };
+        m_limits[size_t(Limit::layerCount)] = { bounds.layers, Verdict::tooManyLayers };
+        m_limits[size_t(Limit::itemCount)] = { bounds.items, Verdict::tooManyItems };
+        m_limits[size_t(Limit::itemProperties)] = { bounds.itemProperties, Verdict::tooManyItemProperties };
     }
 
     // The node the next value stands for (shape::readWhole where the table
@@ -75,6 +78,9 @@ public:
     // innermost container (none where it is not a counted list of those).
     shape::Limit countedObject() const { return m_countedObject; }
     shape::Limit countedValue() const { return m_countedValue; }
+    // The limit that counts a key of the innermost container, an object
+    // that stands for a counted list by key (an item's properties).
+    shape::Limit countedKey() const { return m_countedKey; }
     // One more element of a counted list: the verdict once it passes the
     // limit that bounds it.
     std::optional<Verdict> count(shape::Limit limit)
@@ -90,12 +96,14 @@ private:
     // The container now innermost: what its elements stand for and count.
     void enter()
     {
-        m_countedObject = m_countedValue = shape::Limit::none;
+        m_countedObject = m_countedValue = m_countedKey = shape::Limit::none;
         if (m_levelCount == 0)
             return;
         const Level& level = m_levels[m_levelCount - 1];
         if (!level.array) {
             m_next = shape::readWhole; // until a key says
+            if (level.node < shape::nodeCount && shape::nodes[level.node].form == shape::Form::list)
+                m_countedKey = shape::nodes[level.node].counted;
             return;
         }
         m_next = shape::element(level.node);
@@ -123,6 +131,7 @@ private:
     std::array<uint64_t, shape::limitCount> m_counts {};
     shape::Limit m_countedObject = shape::Limit::none;
     shape::Limit m_countedValue = shape::Limit::none;
+    shape::Limit m_countedKey = shape::Limit::none;
 };
 
 } // namespace pixmoor::projectJson::detail

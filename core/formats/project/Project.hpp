@@ -64,6 +64,9 @@ struct ProjectError {
         metatileCount,
         metatileEntries,
         propertyChoices,
+        layerCount,
+        itemCount,
+        itemProperties,
         text,
         number,
         textTotal,
@@ -144,6 +147,15 @@ struct ProjectError {
 //   tile part, or 65,536 of 8 × 8 tiles).
 // - propertyChoices: the choices of all tile properties together (1 Mi: 64
 //   for each of 16,384 properties).
+// - layerCount, itemCount, itemProperties: the layers of all maps together
+//   (65,536: 16 for each of 4,096 maps), their items together (1 Mi: ten
+//   times the 100,000 items of a large honest map) and those items'
+//   properties together (2 Mi: ten for each of 200,000 items). A layer or
+//   item costs memory of its own however little its text holds (an empty
+//   objects layer some 70 bytes of text, held in 200; an item 60, held in
+//   140 and a property in 110 more), so a deflated map of a megabyte or two
+//   could otherwise ask for tens of millions of them. At these counts what
+//   they hold together stays under some 450 MiB.
 // - text: the longest name or other string of the manifest or a map, in bytes
 //   as the file spells it (1 MiB). A part's or map's "file" is held to what
 //   a ZIP entry name holds, 65,535 bytes: a longer one names no entry, and is
@@ -188,6 +200,9 @@ struct ProjectFileLimits {
     uint64_t metatileCount = 65536;
     uint64_t metatileEntries = 4 * MiB;
     uint64_t propertyChoices = MiB;
+    uint64_t layerCount = 65536;
+    uint64_t itemCount = MiB;
+    uint64_t itemProperties = 2 * MiB;
     uint64_t text = MiB;
     uint64_t number = 64;
     uint64_t textTotal = 64 * MiB;

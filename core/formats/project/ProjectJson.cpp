@@ -64,6 +64,9 @@ Read detail::read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep, 
     result.spent = builder.spent();
     result.text = builder.text();
     result.held = builder.held();
+    result.layerCount = builder.counted(detail::shape::Limit::layerCount);
+    result.itemCount = builder.counted(detail::shape::Limit::itemCount);
+    result.itemPropertyCount = builder.counted(detail::shape::Limit::itemProperties);
     return result;
 }
 

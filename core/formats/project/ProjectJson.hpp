@@ -59,6 +59,11 @@ struct Bounds {
     uint64_t metatiles = UINT64_MAX;
     uint64_t entries = UINT64_MAX;
     uint64_t choices = UINT64_MAX;
+    // Only for a map: its layers, its items, and those items' properties
+    // (what is left of each for the project's maps together).
+    uint64_t layers = UINT64_MAX;
+    uint64_t items = UINT64_MAX;
+    uint64_t itemProperties = UINT64_MAX;
     // The longest string kept, in bytes as the text spells it (escapes and
     // all), keys included.
     uint64_t text = UINT64_MAX;
@@ -104,6 +109,9 @@ enum class Verdict : uint8_t {
     tooManyMetatiles,
     tooManyEntries,
     tooManyChoices,
+    tooManyLayers,
+    tooManyItems,
+    tooManyItemProperties,
     // Memory ran out while the values were read.
     outOfMemory,
     // The values would hold more than Bounds::memory (Read::needed).
@@ -137,6 +145,11 @@ struct Read {
     // (memoryShort).
     uint64_t needed = 0;
     uint64_t available = 0;
+    // A map's layers, items and item properties, each counted as it
+    // arrives (when they fit).
+    uint64_t layerCount = 0;
+    uint64_t itemCount = 0;
+    uint64_t itemPropertyCount = 0;
     // What the values hold, as they are held: each value built at what its
     // node costs, a map's layers and items decoded at what backs them (their
     // strings, their lists' capacity), a layer's cells and values at the

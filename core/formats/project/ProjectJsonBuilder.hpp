@@ -50,6 +50,7 @@ public:
     Verdict verdict() const { return m_verdict; }
     uint64_t spent() const { return m_spent; }
     uint64_t held() const { return m_held; }
+    uint64_t counted(shape::Limit limit) const { return m_walk.counted(limit); }
     uint64_t text() const { return m_text; }
     int64_t format() const { return m_format; }
     int64_t depth() const { return m_depth; }
@@ -181,6 +182,8 @@ public:
             m_skipNext = true;
             return budget(keyCost);
         }
+        if (m_walk.countedKey() != shape::Limit::none && !counts(m_walk.countedKey()))
+            return false;
         if (!spend(keyCost + longPart(value)) || !held(value))
             return false;
         const shape::Node* row = m_walk.row();
@@ -237,11 +240,14 @@ private:
     // objects in the first four), so that what it holds is counted by the
     // limits of those, not only by the budget. Anything else the decoders
     // would refuse.
+    // In a map, every value its rows name is a string, number, true, false
+    // or null, and a layer or item an object: a container there is refused
+    // as it opens (the decoder would refuse it), never built.
     bool expected(bool object)
     {
-        if (m_shape != Shape::manifest)
-            return true;
         const shape::Form form = m_walk.row() ? m_walk.row()->form : shape::Form::whole;
+        if (m_shape != Shape::manifest)
+            return (form != shape::Form::value && (object || form != shape::Form::object)) || refuse(Verdict::notJson);
         return (object ? form == shape::Form::object : form == shape::Form::list) || refuse(Verdict::notJson);
     }
 

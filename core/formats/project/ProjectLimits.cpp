@@ -23,6 +23,9 @@ ProjectError passed(ProjectError::Limit limit, const ProjectFileLimits& limits)
     case Limit::metatileCount: return ProjectError::tooLarge(limit, limits.metatileCount);
     case Limit::metatileEntries: return ProjectError::tooLarge(limit, limits.metatileEntries);
     case Limit::propertyChoices: return ProjectError::tooLarge(limit, limits.propertyChoices);
+    case Limit::layerCount: return ProjectError::tooLarge(limit, limits.layerCount);
+    case Limit::itemCount: return ProjectError::tooLarge(limit, limits.itemCount);
+    case Limit::itemProperties: return ProjectError::tooLarge(limit, limits.itemProperties);
     case Limit::text: return ProjectError::tooLarge(limit, limits.text);
     case Limit::number: return ProjectError::tooLarge(limit, limits.number);
     case Limit::textTotal: return ProjectError::tooLarge(limit, limits.textTotal);
@@ -68,6 +71,9 @@ std::optional<ProjectError> refusal(projectJson::Verdict verdict, ProjectError::
     case Verdict::tooManyMetatiles: return passed(Limit::metatileCount, limits);
     case Verdict::tooManyEntries: return passed(Limit::metatileEntries, limits);
     case Verdict::tooManyChoices: return passed(Limit::propertyChoices, limits);
+    case Verdict::tooManyLayers: return passed(Limit::layerCount, limits);
+    case Verdict::tooManyItems: return passed(Limit::itemCount, limits);
+    case Verdict::tooManyItemProperties: return passed(Limit::itemProperties, limits);
     case Verdict::outOfMemory:
     case Verdict::memoryShort: return ProjectError::outOfMemory();
     }
@@ -386,6 +392,47 @@ std::optional<ProjectError> textPassed(const Project& project, const ProjectFile
     return std::nullopt;
 }
 
+MapTotals mapTotals(const ProjectMap& map)
+{
+    Counts counts {};
+    addCounts(shape::map, &map, counts);
+    using Limit = ProjectError::Limit;
+    return { .layers = counts[size_t(Limit::layerCount)],
+        .items = counts[size_t(Limit::itemCount)],
+        .itemProperties = counts[size_t(Limit::itemProperties)] };
+}
+
+MapTotals mapTotals(const Project& project, int64_t map, const ProjectMap* made)
+{
+    MapTotals total;
+    const auto add = [&](const ProjectMap& one) {
+        const MapTotals counted = mapTotals(one);
+        total.layers = saturatingSum(total.layers, counted.layers);
+        total.items = saturatingSum(total.items, counted.items);
+        total.itemProperties = saturatingSum(total.itemProperties, counted.itemProperties);
+    };
+    const auto& maps = project.maps();
+    for (size_t i = 0; i < maps.size(); ++i)
+        add(made && int64_t(i) == map ? *made : maps[i]);
+    if (made && map >= int64_t(maps.size()))
+        add(*made);
+    return total;
+}
+
+std::optional<ProjectError> mapContentsPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t map, const ProjectMap* made)
+{
+    using Limit = ProjectError::Limit;
+    const MapTotals total = mapTotals(project, map, made);
+    if (total.layers > limits.layerCount)
+        return passed(Limit::layerCount, limits);
+    if (total.items > limits.itemCount)
+        return passed(Limit::itemCount, limits);
+    if (total.itemProperties > limits.itemProperties)
+        return passed(Limit::itemProperties, limits);
+    return std::nullopt;
+}
+
 std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits)
 {
     if (project.parts().size() > limits.partCount)
@@ -394,6 +441,8 @@ std::optional<ProjectError> countPassed(const Project& project, const ProjectFil
         return passed(ProjectError::Limit::mapCount, limits);
     if (auto properties = propertiesPassed(project, limits))
         return properties;
+    if (auto contents = mapContentsPassed(project, limits))
+        return contents;
     if (documentsBytes(project) > limits.documents)
         return passed(ProjectError::Limit::documents, limits);
     return std::nullopt;

@@ -68,8 +68,26 @@ std::optional<ProjectWriteError> partPassed(
 // The map count with one more map.
 std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileLimits& limits);
 
+// The layers, items and item properties of maps together.
+struct MapTotals {
+    uint64_t layers = 0;
+    uint64_t items = 0;
+    uint64_t itemProperties = 0;
+    friend bool operator==(const MapTotals&, const MapTotals&) = default;
+};
+// Those of one map.
+MapTotals mapTotals(const ProjectMap& map);
+// Those of the project's maps with the map at `map` made as `made` (one past
+// the last map: `made` added; none: the maps as they are).
+MapTotals mapTotals(const Project& project, int64_t map = -1, const ProjectMap* made = nullptr);
+// The first of those limits the project's maps pass, with the map at `map`
+// made as `made` as above.
+std::optional<ProjectError> mapContentsPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t map = -1, const ProjectMap* made = nullptr);
+
 // The first count limit the project passes as it is (parts, maps, tile
-// data as propertiesPassed, then the documents together): the writer's check
+// data as propertiesPassed, the maps' layers, items and item properties,
+// then the documents together): the writer's check
 // before it encodes anything.
 std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits);
 

@@ -140,12 +140,21 @@ std::optional<ProjectMap> decodedMap(projectJson::Read& read)
     return std::move(*map);
 }
 
-std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text,
-    const ProjectFileLimits& limits, const MemoryGauge& memory)
+MapsLeft::MapsLeft(const ProjectFileLimits& limits, uint64_t manifestText)
+    : budget(limits.maps)
+    , text(limits.textTotal - std::min(limits.textTotal, manifestText))
+    , layers(limits.layerCount)
+    , items(limits.itemCount)
+    , itemProperties(limits.itemProperties)
+{
+}
+
+std::expected<ProjectMap, ProjectError> readMap(
+    ZipReader& archive, const Map& entry, MapsLeft& left, const ProjectFileLimits& limits, const MemoryGauge& memory)
 {
     using Limit = ProjectError::Limit;
     const ProjectError invalid = ProjectError::invalidMap(entry.name);
-    auto stream = archive.stream(entry.file, budget);
+    auto stream = archive.stream(entry.file, left.budget);
     if (!stream && stream.error() == ZipReader::Failure::tooLarge)
         return std::unexpected(projectLimits::passed(Limit::maps, limits));
     if (!stream)
@@ -155,7 +164,14 @@ std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& e
     // it the map is refused before it holds more, never left to the
     // system's last resort.
     projectJson::Read read = projectJson::read(**stream, projectJson::Shape::map,
-        { .budget = budget, .text = limits.text, .number = limits.number, .textTotal = text, .gauge = &memory });
+        { .budget = left.budget,
+            .layers = left.layers,
+            .items = left.items,
+            .itemProperties = left.itemProperties,
+            .text = limits.text,
+            .number = limits.number,
+            .textTotal = left.text,
+            .gauge = &memory });
     if ((*stream)->failed())
         return std::unexpected((*stream)->failure() == ZipReader::Failure::tooLarge
                 ? projectLimits::passed(Limit::maps, limits)
@@ -164,8 +180,11 @@ std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& e
         return std::unexpected(ProjectError::memoryShort(entry.name, read.needed, read.available));
     if (auto refused = projectLimits::refusal(read.verdict, Limit::maps, limits, invalid))
         return std::unexpected(*refused);
-    budget -= read.spent;
-    text -= read.text;
+    left.budget -= read.spent;
+    left.text -= read.text;
+    left.layers -= read.layerCount;
+    left.items -= read.itemCount;
+    left.itemProperties -= read.itemPropertyCount;
     auto map = decodedMap(read);
     if (!map)
         return std::unexpected(invalid);

@@ -61,19 +61,29 @@ ProjectError entryError(ZipReader::Failure failure, const std::string& entry, Pr
 // only that part.
 std::expected<Manifest, ProjectError> read(ZipReader& archive, const ProjectFileLimits& limits, bool firstPart = false);
 
-// The map in the entry at `path`, its cost taken from `budget` (what is left
-// of the maps limit) and its long strings from `text` (what is left of the
-// textTotal limit); invalidMap naming it, tooLarge for either limit, or an
-// entry error.
 // The map a map entry's text holds once read (its layers' cells and values
 // moved out of `read` into the layers), without its name; nothing when the
 // values are not a map's.
 std::optional<ProjectMap> decodedMap(projectJson::Read& read);
 
+// What is left, for the maps still to be read, of the limits on the maps
+// together: the budget of what their values cost, their long strings
+// (textTotal), and their layers, items and item properties.
+struct MapsLeft {
+    explicit MapsLeft(const ProjectFileLimits& limits, uint64_t manifestText);
+    uint64_t budget;
+    uint64_t text;
+    uint64_t layers;
+    uint64_t items;
+    uint64_t itemProperties;
+};
+
+// The map in the entry at `path`, what it holds taken from `left`;
+// invalidMap naming it, tooLarge for a limit it passes, or an entry error.
 // `memory` says what the process may still take, asked again as the map
 // grows (the memoryShort refusal names what the map needs and what it
 // could have).
-std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& entry, uint64_t& budget, uint64_t& text,
+std::expected<ProjectMap, ProjectError> readMap(ZipReader& archive, const Map& entry, MapsLeft& left,
     const ProjectFileLimits& limits, const MemoryGauge& memory);
 
 } // namespace pixmoor::projectManifest

@@ -330,8 +330,7 @@ std::expected<Project, ProjectReadError> readArchive(
     // The maps together are held to their budget, each counted as it is
     // read. The writer gives every map an entry of its own: an entry named by
     // a second map is not read again.
-    uint64_t mapBudget = limits.maps;
-    uint64_t textLeft = limits.textTotal - std::min(limits.textTotal, manifest.text);
+    projectManifest::MapsLeft left(limits, manifest.text);
     std::unordered_set<std::string> mapFiles;
     const SystemMemory memory;
     std::vector<ProjectMap> maps;
@@ -339,7 +338,7 @@ std::expected<Project, ProjectReadError> readArchive(
     for (const ManifestMap& entry : manifest.maps) {
         if (!mapFiles.insert(entry.file).second)
             return fail(ProjectError::invalidMap(entry.name));
-        auto map = projectManifest::readMap(archive, entry, mapBudget, textLeft, limits, memory);
+        auto map = projectManifest::readMap(archive, entry, left, limits, memory);
         if (!map)
             return fail(map.error());
         maps.push_back(std::move(*map));

@@ -490,6 +490,60 @@ TEST(MapEditorView, ExportsGoThroughTheChooserAndFailuresShowTheAlert)
     EXPECT_EQ(fixture.model.exportProblem(), std::nullopt);
 }
 
+TEST(MapEditorView, AnAddedLayerPastTheFilesLimitIsRefusedInAnAlert)
+{
+    // The map holds as many layers as a project file does, and its window
+    // opens at once: the menu's Add Layer leaves it as it was and says why;
+    // OK closes the alert.
+    ProjectMap full = plainMap("Level 1", 4, 4);
+    const uint64_t most = ProjectFileLimits().layerCount;
+    while (full.layers.size() < most)
+        full.layers.emplace_back("Things", MapLayer::Kind::objects, 4, 4);
+    MapViewFixture fixture(full);
+    // Only the rows in view, and a screenful either side, are made: the
+    // top layer's row is, the bottom one's is made once scrolled to.
+    LayersPanel* panel = fixture.view.layers();
+    const auto made = [&] {
+        int count = 0;
+        for (int position = 0; position < panel->list()->count(); ++position)
+            count += panel->list()->itemWidget(panel->list()->item(position)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(made(), 0);
+    EXPECT_LT(made(), 400);
+    EXPECT_NE(panel->row(int64_t(most) - 1), nullptr);
+    EXPECT_EQ(panel->row(0), nullptr);
+    panel->list()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_NE(panel->row(0), nullptr);
+    EXPECT_EQ(panel->row(int64_t(most) - 1), nullptr);
+    EXPECT_LT(made(), 400);
+
+    QToolButton* add = panel->findChild<QToolButton*>("Add layer");
+    ASSERT_NE(add, nullptr);
+    add->menu()->actions().at(2)->trigger();
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers.size(), most);
+    EXPECT_EQ(fixture.stack.count(), 0);
+    QMessageBox* alert = fixture.view.editAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(),
+        "Adding a layer would make 65,537 layers in the project's maps; a project holds at most 65,536.");
+    alert->findChild<QPushButton*>("OK")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.model.editProblem(), std::nullopt);
+    EXPECT_EQ(fixture.view.editAlert(), nullptr);
+
+    // One layer fewer: the same item adds it.
+    full.layers.pop_back();
+    fixture.setMap(full);
+    add->menu()->actions().at(2)->trigger();
+    fixture.settle();
+    EXPECT_EQ(fixture.map().layers.size(), most);
+    EXPECT_EQ(fixture.view.editAlert(), nullptr);
+}
+
 TEST(ItemSheet, EditsACopyAndSavesTrimmedProperties)
 {
     MapItem item;
