@@ -8,6 +8,10 @@ build/bench/project_bench):
   layers.pixmoor  8 Mi empty objects layers
   items.pixmoor   one objects layer of 4 Mi items
   rows.pixmoor    16 tiles layers of 8192 x 8192 empty cells (repeated rows)
+  properties.pixmoor  one item of 4 Mi properties
+  most-layers.pixmoor 65,536 empty objects layers: as many as a project holds
+  most-items.pixmoor  1 Mi items of two properties each: as many items and
+                      item properties as a project holds
 
 SOURCE is any project the program wrote (tests/formats/fixtures/
 saved_project_v1.pixmoor will do): its parts are kept and its manifest is
@@ -58,6 +62,22 @@ def items(count):
     yield b"]}]}"
 
 
+def properties(count):
+    yield b'{"name": "M", "width": 1, "height": 1, "layers": [{"name": "O", "kind": "objects", '
+    yield b'"visible": true, "locked": false, "items": [{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, '
+    yield b'"properties": {'
+    yield from repeated(b'"hit points": ""', count)
+    yield b"}}]}]}"
+
+
+def itemsWithProperties(count):
+    yield b'{"name": "M", "width": 1, "height": 1, "layers": [{"name": "O", "kind": "objects", '
+    yield b'"visible": true, "locked": false, "items": ['
+    yield from repeated(
+        b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {"a": "", "b": ""}}', count)
+    yield b"]}]}"
+
+
 def rows(count, side):
     yield b'{"name": "M", "width": %d, "height": %d, "layers": [' % (side, side)
     for layer in range(count):
@@ -73,6 +93,9 @@ def main():
     write(source, os.path.join(out, "layers.pixmoor"), layers(8 * MIB))
     write(source, os.path.join(out, "items.pixmoor"), items(4 * MIB))
     write(source, os.path.join(out, "rows.pixmoor"), rows(16, 8192))
+    write(source, os.path.join(out, "properties.pixmoor"), properties(4 * MIB))
+    write(source, os.path.join(out, "most-layers.pixmoor"), layers(65536))
+    write(source, os.path.join(out, "most-items.pixmoor"), itemsWithProperties(MIB))
 
 
 if __name__ == "__main__":

@@ -424,6 +424,40 @@ public:
                 flush();
         }
 
+        // `count` copies of `value` pushed: whole leaves of them after a
+        // leaf of them are that leaf again, compared once.
+        void fill(const T& value, size_t count)
+        {
+            // The last leaf found to hold only `value`, and one found not to.
+            const Leaf* uniform = nullptr;
+            const Leaf* mixed = nullptr;
+            while (count > 0) {
+                if (m_count == 0 && count >= leafSize && m_last && m_last != mixed) {
+                    if (uniform != m_last) {
+                        const bool same = std::all_of(m_last->elements, m_last->elements + leafSize,
+                            [&](const T& element) { return element == value; });
+                        (same ? uniform : mixed) = m_last;
+                    }
+                    if (uniform == m_last) {
+                        // The slot first: a leaf is never shared that no slot holds.
+                        m_leaves.push_back(nullptr);
+                        sharedCount::add(m_last->references);
+                        m_leaves.back() = m_last;
+                        m_size += leafSize;
+                        count -= leafSize;
+                        continue;
+                    }
+                }
+                const size_t taken = std::min(count, leafSize - m_count);
+                std::fill_n(m_pending.begin() + m_count, taken, value);
+                m_count += taken;
+                m_size += taken;
+                count -= taken;
+                if (m_count == leafSize)
+                    flush();
+            }
+        }
+
         // The list of every element pushed; the grower is empty afterwards.
         SharedList finish()
         {

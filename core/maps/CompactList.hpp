@@ -323,6 +323,23 @@ public:
             m_wideGrower.push_back(Codec::wide(value));
         }
 
+        // `count` copies of `value` pushed, as push_back would, at the cost
+        // of a leaf rather than an element where they fill leaves.
+        void fill(const T& value, size_t count)
+        {
+            if (count == 0)
+                return;
+            if (!m_wide) {
+                if (const auto code = Codec::narrow(value)) {
+                    m_narrowGrower.fill(*code, count);
+                    return;
+                }
+                push_back(value);
+                --count;
+            }
+            m_wideGrower.fill(Codec::wide(value), count);
+        }
+
         CompactList finish()
         {
             CompactList list;

@@ -267,3 +267,55 @@ TEST(MapCounts, ContainersWhereValuesStandAreRefusedUnknownKeysPassedOver)
 }
 
 } // namespace pixmoor::mapHeld
+
+namespace pixmoor::mapHeld {
+
+// A layer's list written without spaces, where runs of one element are taken
+// at once, reads as the same list written with a space after each comma,
+// whose elements are taken one by one: the same cells, the same budget
+// spent, the same memory held, the same refusal past the declared cells.
+TEST(MapRuns, ReadAsTheSameElementsOneByOne)
+{
+    const auto runs = [](std::initializer_list<std::pair<const char*, int>> parts, const char* separator) {
+        std::string list;
+        for (const auto& [element, count] : parts)
+            for (int i = 0; i < count; ++i)
+                list += (list.empty() ? "" : separator) + std::string(element);
+        return list;
+    };
+    struct Case {
+        const char* name;
+        const char* kind;
+        const char* key;
+        std::initializer_list<std::pair<const char*, int>> parts;
+    };
+    const Case cases[] {
+        { "EmptyCellsAcrossLeaves", "tiles", "cells", { { "null", 1000 }, { "0", 24 } } },
+        { "RunsOfMixedLengths", "tiles", "cells",
+            { { "5", 70 }, { "null", 3 }, { "7", 64 }, { "65537", 130 }, { "12", 1 }, { "7", 756 } } },
+        { "ValuesLayer", "values", "values", { { "null", 200 }, { "40000", 65 }, { "3", 700 }, { "-3", 59 } } },
+        { "PastTheDeclaredCells", "tiles", "cells", { { "0", 1025 } } },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto read = [&](const char* separator) {
+            return readMap(mapWith(32, layerOf(test.kind, test.key, runs(test.parts, separator))));
+        };
+        auto runsRead = read(",");
+        auto oneByOne = read(", ");
+        ASSERT_EQ(runsRead.verdict, oneByOne.verdict);
+        if (runsRead.verdict != projectJson::Verdict::fits)
+            continue;
+        EXPECT_EQ(runsRead.spent, oneByOne.spent);
+        EXPECT_EQ(runsRead.held, oneByOne.held);
+        const auto fromRuns = projectManifest::decodedMap(runsRead);
+        const auto fromOne = projectManifest::decodedMap(oneByOne);
+        ASSERT_TRUE(fromRuns);
+        ASSERT_TRUE(fromOne);
+        EXPECT_EQ(*fromRuns, *fromOne);
+    }
+    EXPECT_EQ(readMap(mapWith(32, layerOf("tiles", "cells", runs({ { "0", 1025 } }, ",")))).verdict,
+        projectJson::Verdict::notJson);
+}
+
+} // namespace pixmoor::mapHeld

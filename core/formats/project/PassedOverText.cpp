@@ -199,6 +199,44 @@ size_t Text::squeeze()
     return kept;
 }
 
+auto Text::elementRun(size_t at) const -> Run
+{
+    // The element and its comma: null, or an integer of no more than 18
+    // digits written as JSON writes it, all arrived.
+    const char* const raw = m_raw.data();
+    const size_t end = m_rawEnd;
+    Run run;
+    if (raw[at] == 'n') {
+        if (end - at < 5 || std::memcmp(raw + at, "null,", 5) != 0)
+            return run;
+        run.unit = 5;
+    } else {
+        size_t digits = 0;
+        uint64_t value = 0;
+        while (at + digits < end && digits < 18 && raw[at + digits] >= '0' && raw[at + digits] <= '9')
+            value = value * 10 + uint64_t(raw[at + digits++] - '0');
+        if (digits == 0 || digits > m_longestNumber || (digits > 1 && raw[at] == '0') || at + digits >= end
+            || raw[at + digits] != ',')
+            return run;
+        run.unit = digits + 1;
+        run.value = int64_t(value);
+    }
+    // How far the bytes repeat those a unit before them: whole units of it.
+    size_t same = run.unit;
+    while (at + same + 8 <= end) {
+        uint64_t here = 0, before = 0;
+        std::memcpy(&here, raw + at + same, 8);
+        std::memcpy(&before, raw + at + same - run.unit, 8);
+        if (here != before)
+            break;
+        same += 8;
+    }
+    while (at + same < end && raw[at + same] == raw[at + same - run.unit])
+        ++same;
+    run.count = same / run.unit;
+    return run;
+}
+
 auto Text::passList() -> Text::List::End
 {
     List& l = m_list;
@@ -277,6 +315,13 @@ auto Text::passList() -> Text::List::End
         case List::Expect::valueOrClose:
             if (c == ']' && l.expect == List::Expect::valueOrClose)
                 return listEnds(at + 1);
+            if (const auto run = elementRun(at); run.count > 1) {
+                if (!m_builder.listRun(run.value, run.count))
+                    return failed(Fault::refused);
+                at += run.count * run.unit;
+                l.expect = List::Expect::value;
+                break;
+            }
             if (c == 'n') {
                 l.token = List::Token::literal;
                 l.literal = "ull";

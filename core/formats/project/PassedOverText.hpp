@@ -103,6 +103,17 @@ private:
     // value after the colon is not a list, which the parser then reads.
     [[gnu::noinline]] List::End passList();
 
+    // Where a layer's element starts at `at`: a run of that element and its
+    // comma repeated (as a layer of one tile, or of empty cells, is
+    // written), all arrived, which the builder takes at once; a count below
+    // 2 where there is none.
+    struct Run {
+        std::optional<int64_t> value;
+        size_t unit = 0;
+        uint64_t count = 0;
+    };
+    Run elementRun(size_t at) const;
+
     List::End listEnds(size_t at)
     {
         m_rawAt = at;

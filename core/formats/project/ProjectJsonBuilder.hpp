@@ -205,6 +205,7 @@ public:
     // (ProjectJsonLayerLists.hpp).
     bool listStarts();
     bool listElement(std::optional<int64_t> value);
+    bool listRun(std::optional<int64_t> value, uint64_t count);
     bool listEnds();
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override

@@ -34,6 +34,47 @@ inline bool Builder::listElement(std::optional<int64_t> value)
 {
     return gatherCell(value);
 }
+// `count` equal elements in a row: the first as any element (it checks the
+// value and widens the layer where it must), the rest counted and held as
+// one by one, but for the value, which is known.
+inline bool Builder::listRun(std::optional<int64_t> value, uint64_t count)
+{
+    if (count == 0)
+        return true;
+    if (!gatherCell(value))
+        return false;
+    const bool tiles = m_gatherKind == GatherKind::cells;
+    std::optional<TileEntry> entry;
+    if (tiles && value)
+        entry = *TileEntry::fromPacked(*value); // checked by gatherCell
+    const uint64_t declared = declaredCells();
+    const uint64_t rest = count - 1;
+    const uint64_t fitting = std::min(rest, declared - std::min(declared, m_cells));
+    const uint64_t leafBytes = m_wideLayer
+        ? (tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
+        : MapCellList::narrowLeafBytes;
+    const bool build = building();
+    // Leaf by leaf of the list: a leaf costs the budget as its first
+    // element comes, and what the list holds is looked at as it fills.
+    for (uint64_t left = fitting; left > 0;) {
+        const uint64_t room = MapCellList::leafSize - m_cells % MapCellList::leafSize;
+        const uint64_t taken = std::min(left, room);
+        if (m_cells % MapCellList::leafSize == 0 && !budget(leafBytes))
+            return false;
+        m_cells += taken;
+        left -= taken;
+        if (!build)
+            continue;
+        if (tiles)
+            m_cellGrower.fill(entry, size_t(taken));
+        else
+            m_valueGrower.fill(value, size_t(taken));
+        if (m_cells % MapCellList::leafSize == 0 && !trackList())
+            return false;
+    }
+    return fitting == rest || refuse(Verdict::notJson);
+}
+
 // The list closes; the 0 the parser then sees in its place is dropped.
 inline bool Builder::listEnds()
 {
