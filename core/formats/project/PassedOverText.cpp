@@ -310,17 +310,24 @@ auto Text::passList() -> Text::List::End
             if (!m_builder.listStarts())
                 return failed(Fault::refused);
             l.expect = List::Expect::valueOrClose;
+            l.skipRuns = 0;
             break;
         case List::Expect::value:
         case List::Expect::valueOrClose:
             if (c == ']' && l.expect == List::Expect::valueOrClose)
                 return listEnds(at + 1);
-            if (const auto run = elementRun(at); run.count > 1) {
+            // A list of varied elements (a painted layer) is looked at for
+            // runs only now and then.
+            if (l.skipRuns > 0) {
+                --l.skipRuns;
+            } else if (const auto run = elementRun(at); run.count > 1) {
                 if (!m_builder.listRun(run.value, run.count))
                     return failed(Fault::refused);
                 at += run.count * run.unit;
                 l.expect = List::Expect::value;
                 break;
+            } else {
+                l.skipRuns = 15;
             }
             if (c == 'n') {
                 l.token = List::Token::literal;

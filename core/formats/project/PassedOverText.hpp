@@ -94,6 +94,8 @@ private:
         uint64_t value = 0;
         uint64_t digits = 0;
         uint64_t length = 0;
+        // Elements to take one by one before looking for a run again.
+        uint8_t skipRuns = 0;
     };
 
     // A layer's cells or values, with the colon before them: null or
