@@ -102,10 +102,10 @@ void ArtworkDocument::selectPart(QUuid id)
     setCurrentID(id);
 }
 
-void ArtworkDocument::apply(const Project& project)
+void ArtworkDocument::apply(Project project)
 {
     const bool projectChanged = !(project == m_project);
-    m_project = project;
+    m_project = std::move(project);
     m_partIDs = freshIDs(m_project.parts().size());
     m_currentID = m_partIDs.front();
     m_mapIDs = freshIDs(m_project.maps().size());
@@ -122,10 +122,10 @@ void ArtworkDocument::apply(const Project& project)
     notify(Field::loads);
 }
 
-void ArtworkDocument::applySnapshot(const Project& project)
+void ArtworkDocument::applySnapshot(Project project)
 {
     m_setup.reset();
-    apply(project);
+    apply(std::move(project));
     m_savedRevision = m_revision;
 }
 
@@ -180,14 +180,15 @@ void ArtworkDocument::postOpened(uint64_t worker, std::expected<Project, Documen
 {
     QMetaObject::invokeMethod(
         this,
-        handedOver([this, worker, read = std::move(read), done = std::move(done)] {
+        handedOver([this, worker, read = std::move(read), done = std::move(done)]() mutable {
             finishWorker(worker);
             std::optional<QString> error;
             // Showing what was read needs memory too: running out of it
             // here is the same refusal as running out while reading.
             try {
+                // Moved in: a project of large maps is never held twice.
                 if (read)
-                    applySnapshot(*read);
+                    applySnapshot(std::move(*read));
                 else
                     error = QString::fromStdString(description(read.error()));
             } catch (const std::bad_alloc&) {

@@ -87,9 +87,9 @@ public:
     // ---- Reading and applying --------------------------------------------------
     // Installs a project: new identities for everything, the first part
     // current, no map selected, loads + 1.
-    void apply(const Project& project);
+    void apply(Project project);
     // A read file's project: clears setup, then applies it.
-    void applySnapshot(const Project& project);
+    void applySnapshot(Project project);
     // Reads the file on a worker thread and applies it here; `done` gets the
     // error text of a failed read (the document is then unchanged) or none.
     // Memory that runs out is said as running out while `openingTheDocument`.
