@@ -55,27 +55,31 @@ def layers(count):
     yield b"]}"
 
 
-def items(count):
+def objectsLayer(items):
+    """A map of one objects layer holding `items`, pieces of its list."""
     yield b'{"name": "M", "width": 1, "height": 1, "layers": [{"name": "O", "kind": "objects", '
     yield b'"visible": true, "locked": false, "items": ['
-    yield from repeated(b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {}}', count)
+    yield from items
     yield b"]}]}"
+
+
+def items(count):
+    yield from objectsLayer(
+        repeated(b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {}}', count))
 
 
 def properties(count):
-    yield b'{"name": "M", "width": 1, "height": 1, "layers": [{"name": "O", "kind": "objects", '
-    yield b'"visible": true, "locked": false, "items": [{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, '
-    yield b'"properties": {'
-    yield from repeated(b'"hit points": ""', count)
-    yield b"}}]}]}"
+    def item():
+        yield b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {'
+        yield from repeated(b'"hit points": ""', count)
+        yield b"}}"
+
+    yield from objectsLayer(item())
 
 
 def itemsWithProperties(count):
-    yield b'{"name": "M", "width": 1, "height": 1, "layers": [{"name": "O", "kind": "objects", '
-    yield b'"visible": true, "locked": false, "items": ['
-    yield from repeated(
-        b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {"a": "", "b": ""}}', count)
-    yield b"]}]}"
+    yield from objectsLayer(
+        repeated(b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {"a": "", "b": ""}}', count))
 
 
 def rows(count, side):

@@ -489,34 +489,30 @@ QProgressDialog* MapEditorView::exportProgress() const
 
 void MapEditorView::presentProblem()
 {
-    if (m_alert || !m_editor.exportProblem())
-        return;
-    m_alert = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Export Refused"), QString(), QMessageBox::NoButton, this);
-    m_alert->setObjectName(QStringLiteral("Export Refused"));
-    setAlertText(m_alert, QString::fromStdString(*m_editor.exportProblem()));
-    makeSheet(m_alert);
-    QPushButton* ok = m_alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    ok->setObjectName(QStringLiteral("OK"));
-    m_alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_alert, &QMessageBox::finished, this, [this] { m_editor.setExportProblem(std::nullopt); });
-    m_alert->open();
+    presentAlert(m_alert, m_editor.exportProblem(), QStringLiteral("Export Refused"), QStringLiteral("Export Refused"),
+        [this] { m_editor.setExportProblem(std::nullopt); });
 }
 
 void MapEditorView::presentEditProblem()
 {
-    if (m_editAlert || !m_editor.editProblem())
+    presentAlert(m_editAlert, m_editor.editProblem(), QStringLiteral("Pixmoor"), QStringLiteral("Edit Refused"),
+        [this] { m_editor.setEditProblem(std::nullopt); });
+}
+
+void MapEditorView::presentAlert(QPointer<QMessageBox>& alert, const std::optional<std::string>& text,
+    const QString& title, const QString& name, std::function<void()> closed)
+{
+    if (alert || !text)
         return;
-    m_editAlert
-        = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixmoor"), QString(), QMessageBox::NoButton, this);
-    m_editAlert->setObjectName(QStringLiteral("Edit Refused"));
-    setAlertText(m_editAlert, QString::fromStdString(*m_editor.editProblem()));
-    makeSheet(m_editAlert);
-    QPushButton* ok = m_editAlert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert = new QMessageBox(QMessageBox::Warning, title, QString(), QMessageBox::NoButton, this);
+    alert->setObjectName(name);
+    setAlertText(alert, QString::fromStdString(*text));
+    makeSheet(alert);
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     ok->setObjectName(QStringLiteral("OK"));
-    m_editAlert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_editAlert, &QMessageBox::finished, this, [this] { m_editor.setEditProblem(std::nullopt); });
-    m_editAlert->open();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, std::move(closed));
+    alert->open();
 }
 
 void MapEditorView::presentItemSheet()

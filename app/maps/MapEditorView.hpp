@@ -112,6 +112,10 @@ private:
     void finishExport(std::optional<std::string> problem);
     void presentProblem();
     void presentEditProblem();
+    // A warning sheet of `text` with an OK button, unless `alert` is shown
+    // already or there is none; `closed` runs once it is closed.
+    void presentAlert(QPointer<QMessageBox>& alert, const std::optional<std::string>& text, const QString& title,
+        const QString& name, std::function<void()> closed);
     void presentItemSheet();
 
     MapEditorModel& m_editor;
