@@ -530,6 +530,8 @@ TEST(MapEditorView, AnAddedLayerPastTheFilesLimitIsRefusedInAnAlert)
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(),
         "Adding a layer would make 65,537 layers in the project's maps; a project holds at most 65,536.");
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(alert, eventCeilingMs));
+    testing::saveScreenShot(QStringLiteral("map-layers-refused"));
     alert->findChild<QPushButton*>("OK")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(fixture.model.editProblem(), std::nullopt);
