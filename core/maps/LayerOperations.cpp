@@ -20,7 +20,7 @@ std::string freeName(std::string_view base, const std::unordered_set<std::string
     return candidate;
 }
 
-std::vector<MapItem>* itemsOf(ProjectMap& map, int64_t layer)
+MapItemList* itemsOf(ProjectMap& map, int64_t layer)
 {
     auto* found = mapcells::layerAt(map, layer);
     return found && found->items ? &*found->items : nullptr;

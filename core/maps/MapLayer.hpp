@@ -2,6 +2,7 @@
 
 #include "maps/CompactList.hpp"
 #include "maps/MapItem.hpp"
+#include "maps/MapItemList.hpp"
 #include "maps/TileEntry.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -112,8 +113,9 @@ struct MapLayer {
     std::optional<MapCellList> cells;
     // Values layers: one value a cell, none for an unpainted cell.
     std::optional<MapValueList> values;
-    // Objects and sprites layers: the items in drawing order, the last on top.
-    std::optional<std::vector<MapItem>> items;
+    // Objects and sprites layers: the items in drawing order, the last on
+    // top, shared between copies of the map until one changes them.
+    std::optional<MapItemList> items;
     // Values layers: the tile property unpainted cells take their value from.
     std::optional<std::string> property;
     // Values layers: the tiles layer whose tiles those values follow.

@@ -130,6 +130,36 @@ TEST(LayerOperations, ItemsAreAddedReplacedAndRemovedByIndex)
     EXPECT_EQ(map.layers[1].items->at(0).name, "c");
 }
 
+TEST(LayerOperations, ACopysItemsAreSharedUntilEitherChangesThem)
+{
+    // An undo snapshot, or the map as last saved, is such a copy: it holds
+    // no items of its own, and a change to either side leaves the other.
+    ProjectMap map("M", 2, 2, std::nullopt, std::nullopt);
+    map.layers.emplace_back("Objects", MapLayer::Kind::objects, 2, 2);
+    for (const char* name : { "a", "b", "c" })
+        (void)addItem(map, itemAt(name, 0, 0), 1);
+    const ProjectMap copy = map;
+    const auto items = [](const ProjectMap& of) { return &of.layers[1].items->list(); };
+    EXPECT_EQ(items(map), items(copy));
+    EXPECT_EQ(map, copy);
+
+    (void)addItem(map, itemAt("d", 8, 8), 1);
+    setItem(map, itemAt("z", 1, 1), 0, 1);
+    EXPECT_NE(items(map), items(copy));
+    ASSERT_EQ(copy.layers[1].items->size(), 3u);
+    EXPECT_EQ(copy.layers[1].items->at(0).name, "a");
+    EXPECT_EQ(map.layers[1].items->at(0).name, "z");
+
+    ProjectMap second = map;
+    removeItem(second, 3, 1);
+    EXPECT_EQ(map.layers[1].items->size(), 4u);
+    EXPECT_EQ(second.layers[1].items->size(), 3u);
+    // Equal items are equal whether shared or each side's own.
+    setItem(second, itemAt("a", 0, 0), 0, 1);
+    EXPECT_NE(items(second), items(copy));
+    EXPECT_EQ(second, copy);
+}
+
 TEST(LayerOperations, HitTestTakesTheTopmostBoxWithItsLeftAndTopEdges)
 {
     ProjectMap map("M", 2, 2, std::nullopt, std::nullopt);
