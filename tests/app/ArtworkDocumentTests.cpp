@@ -1,9 +1,9 @@
 #include "EventCeiling.hpp"
 #include "app/AppTestSupport.hpp"
+#include "app/ForeignProject.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/PartExporter.hpp"
 
-#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,7 +12,6 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -314,23 +313,8 @@ class ForeignLongNames : public ArtworkDocumentFiles, public ::testing::WithPara
 TEST_P(ForeignLongNames, OpenSaveAndSaveAsAndReopenWhole)
 {
     const ForeignLongName& c = GetParam();
-    const std::string partName = c.map ? "Screen" : c.name;
-    nlohmann::json manifest { { "format", 1 } };
-    manifest["parts"] = nlohmann::json::array({ { { "name", partName }, { "file", "p.png" } } });
-    const ProjectMap map(c.map ? c.name : "Level", 4, 3, std::nullopt, std::nullopt);
-    manifest["maps"] = nlohmann::json::array({ { { "name", map.name }, { "file", "m.json" } } });
-    std::vector<uint8_t> bytes;
-    ZipStreamWriter zip([&](std::span<const uint8_t> out) {
-        bytes.insert(bytes.end(), out.begin(), out.end());
-        return true;
-    });
-    const std::vector<uint8_t> png = PixmoorPNG::encode(PixelDocument(TargetMode::spectrum), {}).value();
-    const std::string mapText = nlohmann::json(map).dump(), manifestText = manifest.dump();
-    ASSERT_TRUE(zip.add("p.png", png));
-    for (const auto& [path, content] :
-        { std::pair { "m.json", &mapText }, std::pair { "project.json", &manifestText } })
-        ASSERT_TRUE(zip.add(path, std::span(reinterpret_cast<const uint8_t*>(content->data()), content->size())));
-    ASSERT_TRUE(zip.finish());
+    const std::vector<uint8_t> bytes = support::foreignProject(c.name, c.map);
+    ASSERT_FALSE(bytes.empty());
     QFile file(path("made elsewhere.pixmoor"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));

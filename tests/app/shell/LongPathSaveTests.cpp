@@ -2,10 +2,10 @@
 // archive can hold (65,535 bytes with the folder and the extension), as a
 // window opens, renames and saves them.
 #include "app/AppTestSupport.hpp"
+#include "app/ForeignProject.hpp"
 #include "app/WindowFixture.hpp"
 #include "app/shell/DocumentContent.hpp"
 #include "app/shell/ProjectWindow.hpp"
-#include "formats/zip/ZipStreamWriter.hpp"
 
 #include <QDialog>
 #include <QFile>
@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace pixmoor {
 namespace {
@@ -42,26 +41,11 @@ void PrintTo(const LongNameFile& c, std::ostream* os)
 
 class LongPathSave : public ::testing::TestWithParam<LongNameFile>, public support::WindowFixture {
 protected:
-    // A project file as another program may write it: one screen part and
-    // one map, their files at short paths of its own choosing.
+    // A project file as another program may write it, written out.
     QString madeElsewhere(const LongNameFile& c)
     {
-        nlohmann::json manifest { { "format", 1 } };
-        manifest["parts"]
-            = nlohmann::json::array({ { { "name", c.map ? std::string("Screen") : c.name }, { "file", "p.png" } } });
-        const ProjectMap map(c.map ? c.name : "Level", 4, 3, std::nullopt, std::nullopt);
-        manifest["maps"] = nlohmann::json::array({ { { "name", map.name }, { "file", "m.json" } } });
-        std::vector<uint8_t> bytes;
-        ZipStreamWriter zip([&](std::span<const uint8_t> out) {
-            bytes.insert(bytes.end(), out.begin(), out.end());
-            return true;
-        });
-        const auto add = [&](const char* entry, const std::string& text) {
-            return zip.add(entry, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        };
-        const auto png = PixmoorPNG::encode(PixelDocument(TargetMode::spectrum), {});
-        EXPECT_TRUE(png && zip.add("p.png", *png) && add("m.json", nlohmann::json(map).dump())
-            && add("project.json", manifest.dump()) && zip.finish());
+        const std::vector<uint8_t> bytes = support::foreignProject(c.name, c.map);
+        EXPECT_FALSE(bytes.empty());
         const QString file = path("made elsewhere.pixmoor");
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
