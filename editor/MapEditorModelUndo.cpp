@@ -3,7 +3,6 @@
 #include "formats/project/CommandRefusal.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
-#include <algorithm>
 
 namespace pixmoor {
 
@@ -18,7 +17,9 @@ void MapEditorModel::store(ProjectMap map)
 bool MapEditorModel::fitsLimits(const ProjectMap& made, std::string_view doing)
 {
     const ProjectMap* held = m_document->findMap(m_id);
-    if (!held)
+    const Project& project = m_document->project();
+    const auto& maps = project.maps();
+    if (!held || held < maps.data() || held >= maps.data() + maps.size())
         return true;
     // Only what grows can pass a limit; the project's other maps are
     // counted only then.
@@ -26,21 +27,11 @@ bool MapEditorModel::fitsLimits(const ProjectMap& made, std::string_view doing)
     const projectLimits::MapTotals now = projectLimits::mapTotals(made);
     if (now.layers <= was.layers && now.items <= was.items && now.itemProperties <= was.itemProperties)
         return true;
-    const projectLimits::MapTotals all = projectLimits::mapTotals(m_document->project());
-    const ProjectFileLimits limits = m_document->fileLimits();
-    using Amount = CommandRefusal::Amount;
-    std::optional<CommandRefusal> refusal;
-    const auto check = [&](uint64_t total, uint64_t before, uint64_t after, uint64_t most, Amount amount) {
-        const uint64_t made = total - std::min(total, before) + after;
-        if (!refusal && after > before && made > most)
-            refusal = CommandRefusal { amount, made, most };
-    };
-    check(all.layers, was.layers, now.layers, limits.layerCount, Amount::layers);
-    check(all.items, was.items, now.items, limits.itemCount, Amount::items);
-    check(all.itemProperties, was.itemProperties, now.itemProperties, limits.itemProperties, Amount::itemProperties);
-    if (!refusal)
+    const int64_t index = held - maps.data();
+    const auto passed = projectLimits::mapContentsPassed(project, m_document->fileLimits(), index, &made);
+    if (!passed)
         return true;
-    setEditProblem(refusalText(doing, *refusal));
+    setEditProblem(refusalText(doing, mapContentsRefusal(*passed, project, index, made), *passed));
     return false;
 }
 
