@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     // own and never contend for them. A value the user set is kept.
     if (!std::getenv("MALLOC_ARENA_MAX"))
         mallopt(M_ARENA_MAX, 4);
-    QApplication application(argc, argv);
+    pixmoor::PixmoorApplication application(argc, argv);
     pixmoor::StartupProbe::installIfAsked();
     const pixmoor::QtPoolStart pool = pixmoor::keepQtPoolThreads();
     // Without a thread of Qt's pool, drawing and converting would wait for

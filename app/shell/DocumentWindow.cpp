@@ -17,6 +17,7 @@
 #include "app/shell/SaveConfirmation.hpp"
 #include "app/shell/SaveIndicator.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "editor/EditorModel.hpp"
 #include "editor/UndoManager.hpp"
 
@@ -40,6 +41,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace pixmoor {
@@ -446,10 +450,43 @@ void DocumentWindow::startSave(const QString& path)
         m_queuedSave = path;
         return;
     }
-    m_savingProject = m_artwork->snapshot();
+    // What can run out of memory comes before anything of the window
+    // changes: the copy of the project (a vector of every part and map) and
+    // the writer's thread. Without them nothing is started, and the save is
+    // refused as one that runs out while writing.
+    std::optional<Project> snapshot;
+    try {
+        snapshot = m_artwork->snapshot();
+        m_artwork->save(path, DocumentContentType::forPath(path), &m_undo);
+    } catch (const std::bad_alloc&) {
+        refuseSave(path);
+        return;
+    } catch (const std::length_error&) {
+        refuseSave(path);
+        return;
+    }
+    m_savingProject = std::move(snapshot);
     m_savingPath = path;
-    m_saveIndicator->showSaving(QFileInfo(path).fileName(), m_closeAfterSave);
-    m_artwork->save(path, DocumentContentType::forPath(path), &m_undo);
+    // Only what the window shows is left: without memory for it the file is
+    // still written, and its end shows as any does.
+    try {
+        m_saveIndicator->showSaving(QFileInfo(path).fileName(), m_closeAfterSave);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void DocumentWindow::refuseSave(const QString& path)
+{
+    abandonClose();
+    try {
+        const AlertMemory memory;
+        const QString error = description(DocumentWriteError { ProjectError::outOfMemory() });
+        showAlert(QStringLiteral("The document “%1” could not be saved.").arg(QFileInfo(path).fileName()), error);
+        emit saved(error);
+    } catch (const std::bad_alloc&) {
+        // Nothing that allocates: not even a message's formatting.
+        std::fputs("Pixmoor: a document could not be saved, and memory ran out for its alert\n", stderr);
+    }
 }
 
 void DocumentWindow::finishSave(const QString& path, const std::optional<QString>& error)
@@ -575,6 +612,19 @@ void DocumentWindow::askToRevert()
 void DocumentWindow::showAlert(const QString& text, const QString& detail)
 {
     m_prompt = openAlert(this, QStringLiteral("Alert"), text, detail);
+}
+
+void DocumentWindow::showMemoryAlert()
+{
+    abandonClose();
+    // A save whose end ran out is over all the same.
+    if (!isSaving() && m_saveIndicator->isBusy())
+        m_saveIndicator->clear();
+    if (m_memoryAlert && m_memoryAlert->isVisible())
+        return;
+    const AlertMemory memory;
+    m_memoryAlert = openAlert(this, QStringLiteral("Alert"), QString::fromStdString(memoryRanOut(commandInProgress)));
+    m_prompt = m_memoryAlert;
 }
 
 // ---- Closing --------------------------------------------------------------------

@@ -98,6 +98,14 @@ public:
     void save();
     void saveAs();
     void saveTo(const QString& path);
+    // Memory ran out on the GUI thread in work for this window (the guard of
+    // PixmoorApplication::notify says so here): the alert tells it, once while
+    // shown however often the same work runs out again, and a close or a
+    // quit waiting on a save waits no longer. The document is left as the
+    // work left it: each command changes it by whole values, so it is the
+    // one from before the command or the one after.
+    void showMemoryAlert();
+
     // Reads the file again, dropping every edit and the undo history.
     void revertToSaved();
     // File > "Revert to Saved": asks first, then reverts.
@@ -136,6 +144,8 @@ private:
     void rememberDiskState();
     bool changedOnDisk() const;
     void showAlert(const QString& text, const QString& detail);
+    // No memory to start a save: nothing started, the alert says so.
+    void refuseSave(const QString& path);
 
     std::unique_ptr<ArtworkDocument> m_artwork;
     QPointer<PixmoorApp> m_app;
@@ -160,6 +170,7 @@ private:
 
     QPointer<NewDocumentSheet> m_sheet;
     QPointer<QMessageBox> m_prompt;
+    QPointer<QMessageBox> m_memoryAlert;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_opening = nullptr;
     ProjectWindow* m_project = nullptr;

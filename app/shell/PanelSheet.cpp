@@ -17,17 +17,23 @@ namespace {
 // Taken as the program starts, before anything can have used the memory up.
 constexpr size_t alertReserveBytes = size_t(4) << 20;
 std::unique_ptr<std::byte[]> alertReserve { new (std::nothrow) std::byte[alertReserveBytes] };
+// The AlertMemory objects alive (on the GUI thread): the reserve is taken
+// again when the outermost goes, not while an alert that began in it is
+// still being built.
+int alertMemoryDepth = 0;
 
 } // namespace
 
 AlertMemory::AlertMemory()
 {
-    alertReserve.reset();
+    if (alertMemoryDepth++ == 0)
+        alertReserve.reset();
 }
 
 AlertMemory::~AlertMemory()
 {
-    alertReserve.reset(new (std::nothrow) std::byte[alertReserveBytes]);
+    if (--alertMemoryDepth == 0)
+        alertReserve.reset(new (std::nothrow) std::byte[alertReserveBytes]);
 }
 
 QMessageBox* makeAlert(

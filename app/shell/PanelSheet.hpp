@@ -12,7 +12,7 @@ class QWidget;
 namespace pixmoor {
 
 // While one exists, the address space held back for alerts is given up, and
-// taken again as it goes. An alert often says that memory ran out, and Qt
+// taken again as the outermost of them goes. An alert often says that memory ran out, and Qt
 // needs some to build it: without any it fails inside its own code, not
 // always by throwing. makeAlert builds every alert within one.
 class AlertMemory {

@@ -17,12 +17,15 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(openLog, "net.quenfold.pixmoor.open")
 
@@ -48,7 +51,85 @@ int64_t frameCount(const Project& project)
     return frames;
 }
 
+// The document window `object` belongs to: its own, or the one its sheet,
+// menu, action or control stands in.
+DocumentWindow* documentWindowOf(QObject* object)
+{
+    for (; object; object = object->parent())
+        if (auto* window = qobject_cast<DocumentWindow*>(object))
+            return window;
+    return nullptr;
+}
+
+DocumentWindow* activeDocumentWindow()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        if (DocumentWindow* window = documentWindowOf(popup))
+            return window;
+    return documentWindowOf(QApplication::activeWindow());
+}
+
+// A thread that cannot be started for want of memory for its stack.
+bool isMemoryError(const std::system_error& error)
+{
+    return error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory;
+}
+
+bool onGUIThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
 } // namespace
+
+bool PixmoorApplication::notify(QObject* receiver, QEvent* event)
+{
+    // The window is found before the event is handled, as what handles it
+    // may delete the receiver; the window itself goes only later (deleted
+    // once its close has returned), and the pointer says so.
+    QPointer<DocumentWindow> window;
+    try {
+        if (onGUIThread())
+            window = documentWindowOf(receiver);
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    } catch (const std::system_error& error) {
+        if (!isMemoryError(error))
+            throw;
+    }
+    // Not done: a close that ran out keeps its window, a key or a click
+    // counts as not taken.
+    event->ignore();
+    if (onGUIThread())
+        refuseForMemory(window);
+    else
+        std::fputs("Pixmoor: memory ran out in work of a background thread, which was left undone\n", stderr);
+    return false;
+}
+
+void refuseForMemory(DocumentWindow* window) noexcept
+{
+    try {
+        if (!window)
+            window = activeDocumentWindow();
+        if (window) {
+            window->showMemoryAlert();
+            return;
+        }
+        // No window to speak for: an alert of its own, one at a time.
+        static QPointer<QMessageBox> shown;
+        if (shown && shown->isVisible())
+            return;
+        const AlertMemory memory;
+        shown = makeAlert(nullptr, QStringLiteral("Alert"), QStringLiteral("Pixmoor"),
+            QString::fromStdString(memoryRanOut(commandInProgress)));
+        shown->open();
+    } catch (...) {
+        // Nothing that allocates: not even a message's formatting.
+        std::fputs("Pixmoor: memory ran out, and again for its alert\n", stderr);
+    }
+}
 
 PixmoorApp::~PixmoorApp() = default;
 

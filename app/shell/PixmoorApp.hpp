@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,33 @@ Q_DECLARE_LOGGING_CATEGORY(openLog)
 namespace pixmoor {
 
 class DocumentWindow;
+
+// The editor's application object. Every event of the GUI thread passes
+// through its notify(): the commands of menus, keys and buttons, the results
+// that background work posts back, timers and painting. That is where running
+// out of memory on the GUI thread (std::bad_alloc, a length_error from a
+// container asked to grow past what can be had, or a thread that cannot be
+// started for want of memory) ends: it never reaches Qt's event loop, which
+// would abort the program and lose every window's unsaved work. The document
+// window the event was for (or else the active one) shows the memory alert
+// and keeps its document; the event counts as not handled, so a close that
+// ran out keeps its window. Work that can tell more than the guard (the
+// window's Save, say, which names the file) catches its own and says so
+// itself. Events of other threads are told on the standard error only.
+class PixmoorApplication : public QApplication {
+    Q_OBJECT
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// What memory ran out doing, as its alert says ("Memory ran out while " ...).
+inline constexpr const char* commandInProgress = "carrying out the command";
+
+// What the guard above does once memory has run out on the GUI thread with
+// `window` (where there is one) as the window the work was for; it never
+// throws. Also for work run outside the event loop (a test calling a slot).
+void refuseForMemory(DocumentWindow* window) noexcept;
 
 // The application's document system: it makes new untitled windows, opens
 // files in windows of their own (raising the window of a file already open),

@@ -1,4 +1,5 @@
 #include "TestApplication.hpp"
+#include "app/shell/PixmoorApp.hpp"
 
 #include <QApplication>
 #include <QFile>
@@ -13,7 +14,7 @@ namespace {
 
 // Widgets need an application object; settings and data go to a temporary
 // folder of this run, never to the user's own.
-class AppEnvironment final : public pixmoor::support::ApplicationEnvironment<QApplication> {
+class AppEnvironment final : public pixmoor::support::ApplicationEnvironment<pixmoor::PixmoorApplication> {
 public:
     AppEnvironment()
         : ApplicationEnvironment("app_tests")
