@@ -10,13 +10,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <system_error>
 
@@ -202,6 +205,64 @@ void ArtworkDocument::postOpened(uint64_t worker, std::expected<Project, Documen
 
 // ---- Writing ------------------------------------------------------------------
 
+namespace {
+
+// The end of a save, made on the main thread before the writer's thread
+// starts: the writer fills in its result and posts it, which takes no memory
+// of its own beyond room in the queue, so that a writer that ran out of
+// memory can still say so, and the window stops waiting for it. The result
+// is published with a release and read with an acquire, as handedOver does.
+class SaveEnd final : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+
+    SaveEnd(uint64_t saveWorker, uint64_t savedRevision, int savedStackIndex, const QString& savedPath)
+        : QEvent(kind())
+        , worker(saveWorker)
+        , revision(savedRevision)
+        , stackIndex(savedStackIndex)
+        , path(savedPath)
+    {
+    }
+    // Also where no one read it (its receiver went first).
+    ~SaveEnd() override { (void)m_published.load(std::memory_order_acquire); }
+
+    void setWritten(std::expected<void, DocumentWriteError> written)
+    {
+        m_written = std::move(written);
+        m_published.store(true, std::memory_order_release);
+    }
+    std::expected<void, DocumentWriteError> written()
+    {
+        (void)m_published.load(std::memory_order_acquire);
+        return std::move(m_written);
+    }
+
+    const uint64_t worker;
+    const uint64_t revision;
+    const int stackIndex;
+    const QString path;
+
+private:
+    std::expected<void, DocumentWriteError> m_written
+        = std::unexpected(DocumentWriteError { ProjectError::outOfMemory() });
+    std::atomic<bool> m_published { false };
+};
+
+// The refusal's text when there is no memory left to make it: made once, on
+// the main thread, before the first writer starts; its copies share it.
+const QString& outOfMemoryWhileWriting()
+{
+    static const QString text = description(DocumentWriteError { ProjectError::outOfMemory() });
+    return text;
+}
+
+} // namespace
+
 void ArtworkDocument::save(const QString& path, DocumentContentType contentType, QUndoStack* stack)
 {
     const uint64_t worker = m_nextWorker++;
@@ -209,6 +270,7 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
     // What marking clean needs stays here on the main thread; the worker sees
     // only its own copies.
     const int stackIndex = stack ? stack->index() : 0;
+    (void)outOfMemoryWhileWriting();
     m_saveStacks[worker] = stack;
     try {
         startSaving(worker, revision, stackIndex, path, contentType);
@@ -221,7 +283,7 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
             this,
             [this, worker, path] {
                 m_saveStacks.erase(worker);
-                emit saveFinished(path, description(DocumentWriteError { ProjectError::outOfMemory() }), !isModified());
+                emit saveFinished(path, outOfMemoryWhileWriting(), !isModified());
             },
             Qt::QueuedConnection);
     }
@@ -230,11 +292,12 @@ void ArtworkDocument::save(const QString& path, DocumentContentType contentType,
 void ArtworkDocument::startSaving(
     uint64_t worker, uint64_t revision, int stackIndex, const QString& path, DocumentContentType contentType)
 {
+    auto ended = std::make_unique<SaveEnd>(worker, revision, stackIndex, path);
     // The worker's place first, then its thread: no memory for the place
     // leaves no thread running.
     std::jthread& thread = m_workers.emplace_back(worker, std::jthread()).second;
     thread = std::jthread(
-        [this, worker, revision, stackIndex, path, contentType, snapshot = snapshot(), writer = m_writer] {
+        [this, path, contentType, snapshot = snapshot(), writer = m_writer, ended = std::move(ended)]() mutable {
             std::expected<void, DocumentWriteError> written
                 = std::unexpected(DocumentWriteError { ProjectError::outOfMemory() });
             try {
@@ -242,33 +305,47 @@ void ArtworkDocument::startSaving(
             } catch (const std::bad_alloc&) {
                 // The writer leaves the old file as it was whatever stops it.
             }
-            // Posting needs memory too; without it the window hears nothing
-            // (the document stays unsaved), and the thread still ends.
+            ended->setWritten(std::move(written));
             try {
-                QMetaObject::invokeMethod(
-                    this,
-                    handedOver([this, worker, revision, stackIndex, path, written = std::move(written)] {
-                        finishWorker(worker);
-                        const QPointer<QUndoStack> undoStack = m_saveStacks[worker];
-                        m_saveStacks.erase(worker);
-                        if (!written) {
-                            emit saveFinished(path, description(written.error()), !isModified());
-                            return;
-                        }
-                        // A change made while the file was written is not in it.
-                        const bool unchanged = m_revision == revision;
-                        if (unchanged) {
-                            m_savedRevision = revision;
-                            if (undoStack && undoStack->index() == stackIndex)
-                                undoStack->setClean();
-                        }
-                        emit saveFinished(path, std::nullopt, !isModified());
-                    }),
-                    Qt::QueuedConnection);
+                QCoreApplication::postEvent(this, ended.release());
             } catch (const std::bad_alloc&) {
                 std::fputs("Pixmoor: a document was saved or refused, and memory ran out telling its window\n", stderr);
             }
         });
+}
+
+void ArtworkDocument::customEvent(QEvent* event)
+{
+    if (event->type() != SaveEnd::kind()) {
+        QObject::customEvent(event);
+        return;
+    }
+    auto* ended = static_cast<SaveEnd*>(event);
+    const std::expected<void, DocumentWriteError> written = ended->written();
+    finishWorker(ended->worker);
+    QPointer<QUndoStack> undoStack;
+    if (const auto stack = m_saveStacks.find(ended->worker); stack != m_saveStacks.end()) {
+        undoStack = stack->second;
+        m_saveStacks.erase(stack);
+    }
+    if (!written) {
+        // Its text needs memory too: without it, the text made beforehand.
+        std::optional<QString> error;
+        try {
+            error = description(written.error());
+        } catch (const std::bad_alloc&) {
+            error = outOfMemoryWhileWriting();
+        }
+        emit saveFinished(ended->path, error, !isModified());
+        return;
+    }
+    // A change made while the file was written is not in it.
+    if (m_revision == ended->revision) {
+        m_savedRevision = ended->revision;
+        if (undoStack && undoStack->index() == ended->stackIndex)
+            undoStack->setClean();
+    }
+    emit saveFinished(ended->path, std::nullopt, !isModified());
 }
 
 void ArtworkDocument::finishWorker(uint64_t worker)

@@ -193,6 +193,10 @@ signals:
     // whether the document is now unmodified.
     void saveFinished(const QString& path, const std::optional<QString>& error, bool clean);
 
+protected:
+    // A save's end, which its writer's thread posts.
+    void customEvent(QEvent* event) override;
+
 private:
     static ProjectPart newPart(std::string name, const PixelDocument& document);
     void notify(Field field);

@@ -1,17 +1,24 @@
 // Running out of memory while a window saves or opens: the window says memory
 // ran out and keeps its document as it was.
+#include "app/WindowFixture.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
-#include "app/WindowFixture.hpp"
+#include "document/MemoryRefusal.hpp"
 #include "formats/files/DocumentFile.hpp"
 
+#include <QAction>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace pixmoor {
 namespace {
@@ -40,6 +47,115 @@ TEST_F(OutOfMemoryWindow, ASaveThatRunsOutIsRefusedAndTheDocumentStaysEdited)
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(window->artwork().isModified());
     EXPECT_EQ(window->artwork().project().parts().front().document, before);
+}
+
+// What running out of memory throws in the middle of a command.
+struct RunningOut {
+    const char* name;
+    std::function<void()> raise;
+};
+
+const RunningOut runningOut[] = {
+    { "BadAlloc", [] { throw std::bad_alloc(); } },
+    // A container asked to grow past what can be had.
+    { "LengthError", [] { throw std::length_error("vector::reserve"); } },
+    // A thread with no memory for its stack.
+    { "NoThread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); } },
+};
+
+// How a command reaches the window: each through the application's events.
+enum class Delivery { queuedCall, shortcut };
+
+struct GuardCase {
+    RunningOut thrown;
+    Delivery delivery;
+};
+
+class MemoryGuard : public support::WindowFixture, public ::testing::TestWithParam<GuardCase> {
+protected:
+    // The window's visible alerts.
+    static int alertsShown(DocumentWindow* window)
+    {
+        int shown = 0;
+        for (QMessageBox* alert : window->findChildren<QMessageBox*>(QStringLiteral("Alert")))
+            shown += alert->isVisible() ? 1 : 0;
+        return shown;
+    }
+    static void deliver(QAction* command, Delivery delivery)
+    {
+        if (delivery == Delivery::queuedCall)
+            QMetaObject::invokeMethod(command, &QAction::trigger, Qt::QueuedConnection);
+        else
+            QTest::keyClick(
+                qobject_cast<QWidget*>(command->parent()), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    }
+};
+
+// A command whose work runs out of memory on the GUI thread: the window says
+// memory ran out, once however often the same work runs out while the alert
+// is up, and stays open on the document it had, still edited.
+TEST_P(MemoryGuard, ACommandThatRunsOutShowsTheMemoryAlertAndTheWindowKeepsItsDocument)
+{
+    DocumentWindow* window = editedWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const Project before = window->artwork().project();
+    auto* command = new QAction(QStringLiteral("Run Out"), window);
+    command->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
+    window->addAction(command);
+    int runs = 0;
+    QObject::connect(command, &QAction::triggered, window, [&runs, raise = GetParam().thrown.raise] {
+        ++runs;
+        raise();
+    });
+    deliver(command, GetParam().delivery);
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    EXPECT_EQ(window->prompt()->text(), QString::fromStdString(memoryRanOut(commandInProgress)));
+    EXPECT_EQ(runs, 1);
+    deliver(command, Delivery::queuedCall);
+    ASSERT_TRUE(waitFor([&] { return runs == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alertsShown(window), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isEdited());
+    EXPECT_EQ(window->artwork().project(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thrown, MemoryGuard,
+    ::testing::Values(GuardCase { runningOut[0], Delivery::queuedCall },
+        GuardCase { runningOut[1], Delivery::queuedCall }, GuardCase { runningOut[2], Delivery::queuedCall },
+        GuardCase { runningOut[0], Delivery::shortcut }),
+    [](const auto& info) {
+        return std::string(info.param.thrown.name)
+            + (info.param.delivery == Delivery::queuedCall ? "ByQueuedCall" : "ByShortcut");
+    });
+
+// Throws where a close is handled, as a close prompt that could not be built.
+class FailingClose final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            throw std::bad_alloc();
+        return false;
+    }
+};
+
+// A close that runs out of memory is not done: the window stays, with its
+// document, and says why.
+TEST_F(OutOfMemoryWindow, ACloseThatRunsOutKeepsTheWindowAndItsDocument)
+{
+    DocumentWindow* window = editedWindow();
+    const Project before = window->artwork().project();
+    FailingClose failing;
+    window->installEventFilter(&failing);
+    EXPECT_FALSE(window->close());
+    window->removeEventFilter(&failing);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(window->prompt());
+    EXPECT_EQ(window->prompt()->text(), QString::fromStdString(memoryRanOut(commandInProgress)));
+    EXPECT_EQ(window->artwork().project(), before);
+    EXPECT_TRUE(window->isEdited());
 }
 
 } // namespace

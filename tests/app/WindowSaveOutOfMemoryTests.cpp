@@ -1,0 +1,264 @@
+// The window's Save with too little memory: a fresh copy of this program
+// opens a project into a window as the program does, then limits its address
+// space to what it has mapped plus a budget and chooses Save. Every budget
+// ends with the file saved (and opening again) or with the window's alert
+// saying memory ran out, the window still open on its document; never with a
+// signal, a hang or another failure.
+
+#include "EventCeiling.hpp"
+#include "OutOfMemorySweep.hpp"
+#include "RunFile.hpp"
+#include "app/shell/ArtworkDocument.hpp"
+#include "app/shell/DocumentContent.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/PixmoorApp.hpp"
+#include "app/shell/QtPoolThreads.hpp"
+#include "document/WorkerPool.hpp"
+#include "formats/ManyParts.hpp"
+#include "pictures/LimitedChild.hpp"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <malloc.h>
+
+using namespace pixmoor;
+
+namespace {
+
+using child::MiB;
+
+constexpr const char* stepTest = "WindowSaveOutOfMemoryChild.DISABLED_Step";
+constexpr size_t mapItemCount = 400'000;
+
+// A project of a tile part, a sprite part and one 256 × 256 map whose objects
+// layer holds mapItemCount items, written once for the test program's run.
+const std::filesystem::path& manyItemsFile()
+{
+    static const scratch::RunFile file("many-items.pixmoor", [](const std::filesystem::path& path) {
+        ProjectPart tiles { "Tiles", PixelDocument::blank(TargetMode::tiles4, 64, 64, true), {}, {}, {} };
+        ProjectPart sprites { "Sprites", PixelDocument::blank(TargetMode::sprites8, 64, 64, false), {}, {}, {} };
+        ProjectMap map("World", 256, 256, "Tiles", "Sprites");
+        map.layers.emplace_back("Objects", MapLayer::Kind::objects, 256, 256);
+        std::vector<MapItem> items;
+        items.reserve(mapItemCount);
+        for (size_t i = 0; i < mapItemCount; ++i)
+            items.push_back(MapItem { "Object " + std::to_string(i), i % 3 == 0 ? "coin" : "", int64_t(i % 64),
+                int64_t(i * 8 % 2048), int64_t(i / 256 % 2048), {} });
+        map.layers.back().items = MapItemList(std::move(items));
+        const auto project = Project::fromParts({ std::move(tiles), std::move(sprites) }, { std::move(map) });
+        if (!project)
+            return;
+        const auto bytes = project->encoded();
+        if (bytes)
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    });
+    return file.path();
+}
+
+// How the child chooses Save: the File menu's item, as a click delivers it
+// (through the application's events and their guard), or save() called
+// straight, outside any event, where the save must refuse on its own.
+constexpr const char* throughMenu = "menu";
+constexpr const char* straight = "straight";
+
+QAction* saveItem(DocumentWindow* window)
+{
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                if (item->text() == QLatin1String("Save"))
+                    return item;
+    return nullptr;
+}
+
+// Under the limit: a fixed message, nothing formatted.
+[[noreturn]] void leaveSaying(child::StepCode code, const char* message)
+{
+    std::fputs(message, stderr);
+    std::fputs("\n", stderr);
+    child::leave(code);
+}
+
+// The project as the parent checks it: how many parts, maps and items.
+struct Shape {
+    size_t parts = 0;
+    size_t maps = 0;
+    size_t items = 0;
+    friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+Shape shapeOf(const Project& project)
+{
+    Shape shape { project.parts().size(), project.maps().size(), 0 };
+    for (const ProjectMap& map : project.maps())
+        for (const MapLayer& layer : map.layers)
+            shape.items += layer.items ? layer.items->size() : 0;
+    return shape;
+}
+
+std::ostream& operator<<(std::ostream& out, const Shape& shape)
+{
+    return out << shape.parts << " parts, " << shape.maps << " maps, " << shape.items << " items";
+}
+
+} // namespace
+
+// The child's side: the file is the project to copy, the step how to choose
+// Save and where the copy goes ("menu:/tmp/…").
+TEST(WindowSaveOutOfMemoryChild, DISABLED_Step)
+{
+    using namespace child;
+    // As the program starts.
+    keepQtPoolThreads();
+    WorkerPool::shared().run([] {}).wait();
+    const std::string step = stepArgument(stepVariable);
+    const std::string how = step.substr(0, step.find(':'));
+    const std::filesystem::path copy = step.substr(step.find(':') + 1);
+    std::error_code copied;
+    std::filesystem::copy_file(
+        stepArgument(fileVariable), copy, std::filesystem::copy_options::overwrite_existing, copied);
+    if (copied)
+        leave(notStarted, "the project could not be copied");
+    PixmoorApp app;
+    QSignalSpy opened(&app, &PixmoorApp::opened);
+    QSignalSpy failed(&app, &PixmoorApp::openFailed);
+    app.openFile(QString::fromStdString(copy.string()));
+    if (!QTest::qWaitFor([&] { return opened.count() + failed.count() > 0; }, eventCeilingMs) || failed.count() > 0)
+        leave(notStarted, "the project did not open");
+    const QPointer<DocumentWindow> window = app.windows().front();
+    if (!QTest::qWaitForWindowExposed(window))
+        leave(notStarted, "the window was not shown");
+    QAction* save = saveItem(window);
+    if (!save)
+        leave(notStarted, "no Save item");
+    const size_t parts = window->artwork().project().parts().size();
+    const size_t maps = window->artwork().project().maps().size();
+    // Told without allocating: the copy of an error's text only shares it.
+    bool ended = false, refused = false;
+    QString error;
+    QObject::connect(window, &DocumentWindow::saved, window, [&](const std::optional<QString>& saved) {
+        ended = true;
+        refused = saved.has_value();
+        if (saved)
+            error = *saved;
+    });
+    QCoreApplication::processEvents();
+    // A thread's first allocation may reserve a malloc arena of its own, 64 MiB
+    // of address space that the limit counts though nothing uses it: the
+    // threads share the arenas there are.
+    mallopt(M_ARENA_MAX, 1);
+    if (!limitAddressSpace())
+        leave(notStarted, "no limit");
+    if (how == throughMenu)
+        QMetaObject::invokeMethod(save, &QAction::trigger, Qt::QueuedConnection);
+    else
+        window->save();
+    const auto alerted = [&] { return window && window->prompt() && window->prompt()->isVisible(); };
+    if (!QTest::qWaitFor([&] { return ended || alerted(); }, eventCeilingMs))
+        leaveSaying(failedOtherwise, "the save neither ended nor showed an alert");
+    // An alert and then the end of the save, or the end alone: the end says
+    // more, and it comes in the same turn of the loop as its alert.
+    QCoreApplication::processEvents();
+    if (!window || !window->isVisible())
+        leaveSaying(failedOtherwise, "the window is gone");
+    if (window->artwork().project().parts().size() != parts || window->artwork().project().maps().size() != maps)
+        leaveSaying(failedOtherwise, "the window's project changed");
+    if (ended && !refused)
+        leave(succeeded);
+    if (!alerted())
+        leaveSaying(failedOtherwise, "the save was refused with no alert");
+    const QString said = window->prompt()->text() + window->prompt()->informativeText();
+    if (!said.contains(QLatin1String("Memory ran out")))
+        leaveSaying(failedOtherwise, "the alert does not say that memory ran out");
+    if (window->saveIndicator().isBusy())
+        leaveSaying(failedOtherwise, "the indicator still says that the file is being saved");
+    leave(refusedForMemory);
+}
+
+namespace {
+
+struct SweepCase {
+    const char* name;
+    const std::filesystem::path& (*file)();
+    Shape shape;
+};
+
+class WindowSaveOutOfMemory : public ::testing::TestWithParam<SweepCase> { };
+
+// Every MiB from none to 8, then coarser to 256: past the writer's thread
+// (8 MiB of stack) and through the memory the writing takes.
+const std::vector<uint64_t> budgetsMiB { 0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 96, 128, 160, 192, 256 };
+constexpr int runsPerBudget = 3;
+
+} // namespace
+
+// Three fresh processes for each budget, side by side: the first and third
+// choose the File menu's Save, the second calls save() outside any event.
+// Each ends saved, the file then opening again whole, or refused with the
+// memory alert and the window kept.
+TEST_P(WindowSaveOutOfMemory, EveryLimitSavesOrShowsTheMemoryAlertAndKeepsTheWindow)
+{
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    const SweepCase& sweep = GetParam();
+    const std::filesystem::path& file = sweep.file();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    int refusals = 0;
+    std::optional<int> last;
+    for (const uint64_t budget : budgetsMiB) {
+        std::vector<std::filesystem::path> copies;
+        std::vector<std::future<std::optional<child::ProgramRun>>> runs;
+        for (int run = 0; run < runsPerBudget; ++run) {
+            copies.push_back(scratch::processPath(std::string(sweep.name) + "-" + std::to_string(run) + ".pixmoor"));
+            const std::string step = std::string(run == 1 ? straight : throughMenu) + ":" + copies.back().string();
+            runs.push_back(std::async(std::launch::async,
+                [step, &file, budget] { return child::runStep(stepTest, step, file.string(), budget * MiB); }));
+        }
+        for (int run = 0; run < runsPerBudget; ++run) {
+            const auto outcome = runs[size_t(run)].get();
+            ASSERT_TRUE(outcome) << "this program cannot be found to run again";
+            const std::string what = "with " + std::to_string(budget) + " MiB to spare, run " + std::to_string(run);
+            EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
+                << what << " ended with " << outcome->exitCode << " " << outcome->ended << ": " << outcome->errors;
+            if (outcome->exitCode == child::succeeded) {
+                const auto reread = readDocument(QString::fromStdString(copies[size_t(run)].string()));
+                EXPECT_TRUE(reread) << what << ": the saved file does not open";
+                if (reread) {
+                    EXPECT_EQ(shapeOf(*reread), sweep.shape) << what;
+                }
+            }
+            refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
+            last = outcome->exitCode;
+            std::error_code ignored;
+            std::filesystem::remove(copies[size_t(run)], ignored);
+        }
+    }
+    EXPECT_GT(refusals, 0) << "no limit was too small: the sweep shows nothing";
+    EXPECT_EQ(last, child::succeeded) << "enough memory, and still no save";
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, WindowSaveOutOfMemory,
+    ::testing::Values(SweepCase { "SmallParts", []() -> const std::filesystem::path& { return manyParts::file(true); },
+                          Shape { size_t(manyParts::partCount), 0, 0 } },
+        SweepCase { "ManyItems", manyItemsFile, Shape { 2, 1, mapItemCount } }),
+    [](const auto& info) { return std::string(info.param.name); });
