@@ -101,9 +101,10 @@ public:
     // Memory ran out on the GUI thread in work for this window (the guard of
     // PixmoorApplication::notify says so here): the alert tells it, once while
     // shown however often the same work runs out again, and a close or a
-    // quit waiting on a save waits no longer. The document is left as the
-    // work left it: each command changes it by whole values, so it is the
-    // one from before the command or the one after.
+    // quit waiting on a save waits no longer, and a save whose end ran out
+    // no longer shows as running. The document is left as the work left it:
+    // the project's operations each put a whole new value in place, so it is
+    // the project from before the operation or the one after it.
     void showMemoryAlert();
 
     // Reads the file again, dropping every edit and the undo history.

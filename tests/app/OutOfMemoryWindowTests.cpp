@@ -1,5 +1,6 @@
 // Running out of memory while a window saves or opens: the window says memory
 // ran out and keeps its document as it was.
+#include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
@@ -152,7 +153,8 @@ TEST_F(OutOfMemoryWindow, ACloseThatRunsOutKeepsTheWindowAndItsDocument)
     EXPECT_FALSE(window->close());
     window->removeEventFilter(&failing);
     EXPECT_TRUE(window->isVisible());
-    ASSERT_TRUE(window->prompt());
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    testing::saveScreenShot(QStringLiteral("MemoryAlert"));
     EXPECT_EQ(window->prompt()->text(), QString::fromStdString(memoryRanOut(commandInProgress)));
     EXPECT_EQ(window->artwork().project(), before);
     EXPECT_TRUE(window->isEdited());

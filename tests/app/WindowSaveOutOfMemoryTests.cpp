@@ -174,7 +174,10 @@ TEST(WindowSaveOutOfMemoryChild, DISABLED_Step)
     else
         window->save();
     const auto alerted = [&] { return window && window->prompt() && window->prompt()->isVisible(); };
-    if (!QTest::qWaitFor([&] { return ended || alerted(); }, eventCeilingMs))
+    // The save ends with its result, or memory ran out and no save runs:
+    // other work of the window (its painting, say) may run out while the
+    // file is written, and the save still ends.
+    if (!QTest::qWaitFor([&] { return ended || (alerted() && !window->isSaving()); }, eventCeilingMs))
         leaveSaying(failedOtherwise, "the save neither ended nor showed an alert");
     // An alert and then the end of the save, or the end alone: the end says
     // more, and it comes in the same turn of the loop as its alert.
