@@ -1,5 +1,6 @@
 // Running out of memory while a window saves or opens: the window says memory
 // ran out and keeps its document as it was.
+#include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
 #include "app/shell/ArtworkDocument.hpp"
@@ -147,6 +148,7 @@ protected:
 TEST_F(OutOfMemoryWindow, ACloseThatRunsOutKeepsTheWindowAndItsDocument)
 {
     DocumentWindow* window = editedWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const Project before = window->artwork().project();
     FailingClose failing;
     window->installEventFilter(&failing);
@@ -154,6 +156,8 @@ TEST_F(OutOfMemoryWindow, ACloseThatRunsOutKeepsTheWindowAndItsDocument)
     window->removeEventFilter(&failing);
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window->prompt()));
+    flushPostedEvents();
     testing::saveScreenShot(QStringLiteral("MemoryAlert"));
     EXPECT_EQ(window->prompt()->text(), QString::fromStdString(memoryRanOut(commandInProgress)));
     EXPECT_EQ(window->artwork().project(), before);
