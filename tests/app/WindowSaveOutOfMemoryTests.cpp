@@ -13,6 +13,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
 #include "app/shell/QtPoolThreads.hpp"
+#include "app/shell/SaveIndicator.hpp"
 #include "document/WorkerPool.hpp"
 #include "formats/ManyParts.hpp"
 #include "pictures/LimitedChild.hpp"
