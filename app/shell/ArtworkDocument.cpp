@@ -1,6 +1,5 @@
 #include "app/shell/ArtworkDocument.hpp"
 
-#include "document/HandedOver.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "editor/Identities.hpp"
 #include "editor/UndoCommands.hpp"
@@ -132,9 +131,93 @@ void ArtworkDocument::applySnapshot(Project project)
     m_savedRevision = m_revision;
 }
 
+// The end of a worker's job, made on the main thread before the worker's
+// thread starts: the worker fills in its result and posts it, which takes no
+// memory of its own beyond room in the queue, so that a worker that ran out
+// of memory can still say so and the window stops waiting for it. Until
+// filled in, the result is the refusal for memory. It is published with a
+// release and read with an acquire, as handedOver does.
+template <class Result> class ArtworkDocument::WorkEnd : public QEvent {
+public:
+    static QEvent::Type kind()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+
+    WorkEnd(uint64_t endedWorker, Result refusal)
+        : QEvent(kind())
+        , worker(endedWorker)
+        , m_result(std::move(refusal))
+    {
+    }
+    // Also where no one read it (its receiver went first).
+    ~WorkEnd() override { (void)m_published.load(std::memory_order_acquire); }
+
+    void setResult(Result result)
+    {
+        m_result = std::move(result);
+        m_published.store(true, std::memory_order_release);
+    }
+    Result result()
+    {
+        (void)m_published.load(std::memory_order_acquire);
+        return std::move(m_result);
+    }
+
+    const uint64_t worker;
+
+private:
+    Result m_result;
+    std::atomic<bool> m_published { false };
+};
+
+// What open() read, and whom to tell.
+struct ArtworkDocument::OpenEnd final : WorkEnd<std::expected<Project, DocumentFileError>> {
+    OpenEnd(uint64_t endedWorker, std::shared_ptr<std::function<void(std::optional<QString>)>> whenDone)
+        : WorkEnd(endedWorker, std::unexpected(ProjectError::outOfMemory()))
+        , done(std::move(whenDone))
+    {
+    }
+    const std::shared_ptr<std::function<void(std::optional<QString>)>> done;
+};
+
+// What save() wrote, and what marking the document clean needs.
+struct ArtworkDocument::SaveEnd final : WorkEnd<std::expected<void, DocumentWriteError>> {
+    SaveEnd(uint64_t endedWorker, uint64_t savedRevision, int savedStackIndex, const QString& savedPath)
+        : WorkEnd(endedWorker, std::unexpected(DocumentWriteError { ProjectError::outOfMemory() }))
+        , revision(savedRevision)
+        , stackIndex(savedStackIndex)
+        , path(savedPath)
+    {
+    }
+    const uint64_t revision;
+    const int stackIndex;
+    const QString path;
+};
+
+namespace {
+
+// The refusals' texts when there is no memory left to make them: made once,
+// on the main thread, before the first worker starts; their copies share them.
+const QString& outOfMemoryWhileOpening()
+{
+    static const QString text = QString::fromStdString(memoryRanOut(ArtworkDocument::openingTheDocument));
+    return text;
+}
+
+const QString& outOfMemoryWhileWriting()
+{
+    static const QString text = description(DocumentWriteError { ProjectError::outOfMemory() });
+    return text;
+}
+
+} // namespace
+
 void ArtworkDocument::open(const QString& path, std::function<void(std::optional<QString> error)> done)
 {
     const uint64_t worker = m_nextWorker++;
+    (void)outOfMemoryWhileOpening();
     // Shared with the thread, and still here when no thread can be started.
     const auto finished = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
     try {
@@ -148,7 +231,7 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
             this,
             [finished] {
                 if (*finished)
-                    (*finished)(QString::fromStdString(memoryRanOut(openingTheDocument)));
+                    (*finished)(outOfMemoryWhileOpening());
             },
             Qt::QueuedConnection);
     }
@@ -157,111 +240,46 @@ void ArtworkDocument::open(const QString& path, std::function<void(std::optional
 void ArtworkDocument::startOpening(
     uint64_t worker, const QString& path, std::shared_ptr<std::function<void(std::optional<QString>)>> done)
 {
+    auto ended = std::make_unique<OpenEnd>(worker, std::move(done));
     // The worker's place first, then its thread: no memory for the place
     // leaves no thread running.
     std::jthread& thread = m_workers.emplace_back(worker, std::jthread()).second;
-    thread = std::jthread([this, worker, path, done = std::move(done)]() mutable {
+    thread = std::jthread([this, path, ended = std::move(ended)]() mutable {
         // Nothing leaves this thread but its result: no memory for the path
         // or the project is the project reader's refusal too.
-        std::expected<Project, DocumentFileError> read = std::unexpected(ProjectError::outOfMemory());
         try {
-            read = readDocument(path);
+            ended->setResult(readDocument(path));
         } catch (const std::bad_alloc&) {
         }
-        // Posting needs memory too; without it the window hears nothing, and
-        // the thread still ends.
         try {
-            postOpened(worker, std::move(read), std::move(done));
+            QCoreApplication::postEvent(this, ended.release());
         } catch (const std::bad_alloc&) {
             std::fputs("Pixmoor: a document was read, and memory ran out telling its window\n", stderr);
         }
     });
 }
 
-void ArtworkDocument::postOpened(uint64_t worker, std::expected<Project, DocumentFileError> read,
-    std::shared_ptr<std::function<void(std::optional<QString>)>> done)
+void ArtworkDocument::finishOpening(OpenEnd& ended)
 {
-    QMetaObject::invokeMethod(
-        this,
-        handedOver([this, worker, read = std::move(read), done = std::move(done)]() mutable {
-            finishWorker(worker);
-            std::optional<QString> error;
-            // Showing what was read needs memory too: running out of it
-            // here is the same refusal as running out while reading.
-            try {
-                // Moved in: a project of large maps is never held twice.
-                if (read)
-                    applySnapshot(std::move(*read));
-                else
-                    error = QString::fromStdString(description(read.error()));
-            } catch (const std::bad_alloc&) {
-                error = QString::fromStdString(memoryRanOut(openingTheDocument));
-            }
-            if (*done)
-                (*done)(error);
-        }),
-        Qt::QueuedConnection);
+    std::expected<Project, DocumentFileError> read = ended.result();
+    finishWorker(ended.worker);
+    std::optional<QString> error;
+    // Showing what was read needs memory too: running out of it here is the
+    // same refusal as running out while reading.
+    try {
+        // Moved in: a project of large maps is never held twice.
+        if (read)
+            applySnapshot(std::move(*read));
+        else
+            error = QString::fromStdString(description(read.error()));
+    } catch (const std::bad_alloc&) {
+        error = outOfMemoryWhileOpening();
+    }
+    if (*ended.done)
+        (*ended.done)(error);
 }
 
 // ---- Writing ------------------------------------------------------------------
-
-namespace {
-
-// The end of a save, made on the main thread before the writer's thread
-// starts: the writer fills in its result and posts it, which takes no memory
-// of its own beyond room in the queue, so that a writer that ran out of
-// memory can still say so, and the window stops waiting for it. The result
-// is published with a release and read with an acquire, as handedOver does.
-class SaveEnd final : public QEvent {
-public:
-    static QEvent::Type kind()
-    {
-        static const auto registered = QEvent::Type(QEvent::registerEventType());
-        return registered;
-    }
-
-    SaveEnd(uint64_t saveWorker, uint64_t savedRevision, int savedStackIndex, const QString& savedPath)
-        : QEvent(kind())
-        , worker(saveWorker)
-        , revision(savedRevision)
-        , stackIndex(savedStackIndex)
-        , path(savedPath)
-    {
-    }
-    // Also where no one read it (its receiver went first).
-    ~SaveEnd() override { (void)m_published.load(std::memory_order_acquire); }
-
-    void setWritten(std::expected<void, DocumentWriteError> written)
-    {
-        m_written = std::move(written);
-        m_published.store(true, std::memory_order_release);
-    }
-    std::expected<void, DocumentWriteError> written()
-    {
-        (void)m_published.load(std::memory_order_acquire);
-        return std::move(m_written);
-    }
-
-    const uint64_t worker;
-    const uint64_t revision;
-    const int stackIndex;
-    const QString path;
-
-private:
-    std::expected<void, DocumentWriteError> m_written
-        = std::unexpected(DocumentWriteError { ProjectError::outOfMemory() });
-    std::atomic<bool> m_published { false };
-};
-
-// The refusal's text when there is no memory left to make it: made once, on
-// the main thread, before the first writer starts; its copies share it.
-const QString& outOfMemoryWhileWriting()
-{
-    static const QString text = description(DocumentWriteError { ProjectError::outOfMemory() });
-    return text;
-}
-
-} // namespace
 
 void ArtworkDocument::save(const QString& path, DocumentContentType contentType, QUndoStack* stack)
 {
@@ -305,7 +323,7 @@ void ArtworkDocument::startSaving(
             } catch (const std::bad_alloc&) {
                 // The writer leaves the old file as it was whatever stops it.
             }
-            ended->setWritten(std::move(written));
+            ended->setResult(std::move(written));
             try {
                 QCoreApplication::postEvent(this, ended.release());
             } catch (const std::bad_alloc&) {
@@ -316,15 +334,20 @@ void ArtworkDocument::startSaving(
 
 void ArtworkDocument::customEvent(QEvent* event)
 {
-    if (event->type() != SaveEnd::kind()) {
+    if (event->type() == OpenEnd::kind())
+        finishOpening(static_cast<OpenEnd&>(*event));
+    else if (event->type() == SaveEnd::kind())
+        finishSaving(static_cast<SaveEnd&>(*event));
+    else
         QObject::customEvent(event);
-        return;
-    }
-    auto* ended = static_cast<SaveEnd*>(event);
-    const std::expected<void, DocumentWriteError> written = ended->written();
-    finishWorker(ended->worker);
+}
+
+void ArtworkDocument::finishSaving(SaveEnd& ended)
+{
+    const std::expected<void, DocumentWriteError> written = ended.result();
+    finishWorker(ended.worker);
     QPointer<QUndoStack> undoStack;
-    if (const auto stack = m_saveStacks.find(ended->worker); stack != m_saveStacks.end()) {
+    if (const auto stack = m_saveStacks.find(ended.worker); stack != m_saveStacks.end()) {
         undoStack = stack->second;
         m_saveStacks.erase(stack);
     }
@@ -336,16 +359,16 @@ void ArtworkDocument::customEvent(QEvent* event)
         } catch (const std::bad_alloc&) {
             error = outOfMemoryWhileWriting();
         }
-        emit saveFinished(ended->path, error, !isModified());
+        emit saveFinished(ended.path, error, !isModified());
         return;
     }
     // A change made while the file was written is not in it.
-    if (m_revision == ended->revision) {
-        m_savedRevision = ended->revision;
-        if (undoStack && undoStack->index() == ended->stackIndex)
+    if (m_revision == ended.revision) {
+        m_savedRevision = ended.revision;
+        if (undoStack && undoStack->index() == ended.stackIndex)
             undoStack->setClean();
     }
-    emit saveFinished(ended->path, std::nullopt, !isModified());
+    emit saveFinished(ended.path, std::nullopt, !isModified());
 }
 
 void ArtworkDocument::finishWorker(uint64_t worker)
@@ -435,8 +458,8 @@ std::expected<QUuid, ProjectError> ArtworkDocument::appendMap(ProjectMap map)
         return std::unexpected(*passed);
     if (auto passed = projectLimits::textPassed(m_project, ProjectFileLimits(), { .addedMap = &map }))
         return std::unexpected(*passed);
-    if (auto passed = projectLimits::mapContentsPassed(
-            m_project, ProjectFileLimits(), int64_t(m_project.maps().size()), &map))
+    if (auto passed
+        = projectLimits::mapContentsPassed(m_project, ProjectFileLimits(), int64_t(m_project.maps().size()), &map))
         return std::unexpected(*passed);
     if (auto added = m_project.appendMap(std::move(map)); !added)
         return std::unexpected(added.error());

@@ -194,7 +194,7 @@ signals:
     void saveFinished(const QString& path, const std::optional<QString>& error, bool clean);
 
 protected:
-    // A save's end, which its writer's thread posts.
+    // The end of an open() or a save(), which its thread posts.
     void customEvent(QEvent* event) override;
 
 private:
@@ -207,10 +207,13 @@ private:
         uint64_t worker, const QString& path, std::shared_ptr<std::function<void(std::optional<QString>)>> done);
     void startSaving(
         uint64_t worker, uint64_t revision, int stackIndex, const QString& path, DocumentContentType contentType);
-    // Hands what open() read to the main thread; throws std::bad_alloc when
-    // there is no memory for the queued call.
-    void postOpened(uint64_t worker, std::expected<Project, DocumentFileError> read,
-        std::shared_ptr<std::function<void(std::optional<QString>)>> done);
+    // What a worker's thread posts when it ends, made before it starts.
+    template <class Result> class WorkEnd;
+    struct OpenEnd;
+    struct SaveEnd;
+    // Where a worker's end, posted by its thread, is taken in.
+    void finishOpening(OpenEnd& ended);
+    void finishSaving(SaveEnd& ended);
 
     Project m_project;
     std::vector<QUuid> m_partIDs;
