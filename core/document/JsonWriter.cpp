@@ -27,7 +27,7 @@ bool plain(std::string_view text)
 void Writer::newLine(size_t depth)
 {
     m_out.push_back('\n');
-    m_out.append(2 * depth, ' ');
+    m_out.insert(m_out.end(), 2 * depth, ' ');
 }
 
 void Writer::beforeValue()
@@ -68,7 +68,7 @@ void Writer::key(std::string_view name)
     if (m_layout == Layout::pretty)
         newLine(m_depth);
     quoted(name);
-    m_out.append(m_layout == Layout::pretty ? ": " : ":");
+    plainText(m_layout == Layout::pretty ? ": " : ":");
 }
 
 void Writer::string(std::string_view text)
@@ -81,7 +81,7 @@ void Writer::quoted(std::string_view text)
 {
     if (plain(text)) {
         m_out.push_back('"');
-        m_out.append(text);
+        plainText(text);
         m_out.push_back('"');
         return;
     }
@@ -135,9 +135,11 @@ void Writer::value(const nlohmann::ordered_json& value)
 template <class Json> void Writer::dumped(const Json& value)
 {
     // As Json::dump() serialises, from the indentation of this place.
-    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(m_out), ' ');
+    std::string text;
+    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ');
     const bool pretty = m_layout == Layout::pretty;
     serializer.dump(value, pretty, false, pretty ? 2 : 0, pretty ? unsigned(2 * m_depth) : 0);
+    plainText(text);
 }
 
 } // namespace pixmoor::json

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pixmoor::json {
 
@@ -71,13 +72,13 @@ public:
     }
 
     // The text written since it was last taken.
-    std::span<const uint8_t> text() const { return { reinterpret_cast<const uint8_t*>(m_out.data()), m_out.size() }; }
+    std::span<const uint8_t> text() const { return m_out; }
     size_t size() const { return m_out.size(); }
     // Forgets the text written so far (its room is kept), once it has been
     // handed on.
     void clearText() { m_out.clear(); }
     // The text written so far, moved out.
-    std::string takeText() { return std::move(m_out); }
+    std::vector<uint8_t> takeText() { return std::move(m_out); }
     // Room set aside for `bytes` of text.
     void reserve(size_t bytes) { m_out.reserve(bytes); }
 
@@ -94,12 +95,12 @@ private:
     // array (a key has written them in an object).
     void beforeValue();
     void newLine(size_t depth);
-    void plainText(std::string_view text) { m_out.append(text); }
+    void plainText(std::string_view text) { m_out.insert(m_out.end(), text.begin(), text.end()); }
     // A string or key, escaped as dump() escapes it.
     void quoted(std::string_view text);
     template <class Json> void dumped(const Json& value);
 
-    std::string m_out;
+    std::vector<uint8_t> m_out;
     Layout m_layout;
     size_t m_depth = 0;
     // For each open array or object, whether nothing is in it yet; and

@@ -1,6 +1,7 @@
 #include "maps/MapText.hpp"
 
 #include "document/JsonWriter.hpp"
+#include "maps/MapJson.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <algorithm>
@@ -31,22 +32,6 @@ public:
 };
 
 namespace {
-
-void writeItem(json::Writer& out, const MapItem& item)
-{
-    out.beginObject();
-    out.member("name", item.name);
-    out.member("type", item.type);
-    out.member("graphic", item.graphic);
-    out.member("x", item.x);
-    out.member("y", item.y);
-    out.key("properties");
-    out.beginObject();
-    for (const auto& [key, value] : item.properties)
-        out.member(key, value);
-    out.endObject();
-    out.endObject();
-}
 
 // The text of `map`, as to_json(ordered_json&, ProjectMap) orders it, handed
 // on whenever a piece is ready.
@@ -101,7 +86,7 @@ MapText::Pieces mapPieces(const ProjectMap& map, json::Writer& out, std::excepti
             out.key("items");
             out.beginArray();
             for (const MapItem& item : layer.items->list()) {
-                writeItem(out, item);
+                writeJson(out, item, KeyOrder::asSet);
                 if (full())
                     co_yield true;
             }

@@ -49,7 +49,8 @@ template <class Json> std::string written(const Json& value, json::Writer::Layou
     json::Writer out(layout);
     replay(out, value);
     EXPECT_EQ(out.depth(), 0u);
-    return out.takeText();
+    const std::vector<uint8_t> text = out.takeText();
+    return { text.begin(), text.end() };
 }
 
 struct WrittenValue {
@@ -112,7 +113,9 @@ TEST(JsonWriter, WritesHeldValuesInPlaceAsDumpWould)
         out.value(nlohmann::json::object());
         out.endArray();
         out.endObject();
-        EXPECT_EQ(out.takeText(), layout == json::Writer::Layout::pretty ? outer.dump(2) : outer.dump());
+        const std::vector<uint8_t> text = out.takeText();
+        EXPECT_EQ(std::string(text.begin(), text.end()),
+            layout == json::Writer::Layout::pretty ? outer.dump(2) : outer.dump());
     }
 }
 
@@ -141,7 +144,8 @@ TEST(JsonWriter, HandsOnItsTextAPieceAtATime)
         }
     }
     out.endArray();
-    whole += out.takeText();
+    const std::vector<uint8_t> rest = out.takeText();
+    whole.append(rest.begin(), rest.end());
     nlohmann::json expected = nlohmann::json::array();
     for (int i = 0; i < 1000; ++i)
         expected.push_back("item " + std::to_string(i));
