@@ -5,6 +5,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include <sys/mman.h>
+
 namespace pixmoor::json {
 
 namespace {
@@ -23,6 +25,17 @@ bool plain(std::string_view text)
 }
 
 } // namespace
+
+void Writer::reserve(size_t bytes)
+{
+    m_out.reserve(bytes);
+    constexpr uintptr_t hugePage = uintptr_t(1) << 21;
+    const auto memory = reinterpret_cast<uintptr_t>(m_out.data());
+    const uintptr_t start = (memory + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (memory + m_out.capacity()) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 void Writer::newLine(size_t depth)
 {

@@ -79,8 +79,10 @@ public:
     void clearText() { m_out.clear(); }
     // The text written so far, moved out.
     std::vector<uint8_t> takeText() { return std::move(m_out); }
-    // Room set aside for `bytes` of text.
-    void reserve(size_t bytes) { m_out.reserve(bytes); }
+    // Room set aside for about `bytes` of text, once: a text of a large map
+    // takes hundreds of megabytes of fresh memory, whose pages cost a fault
+    // each, so its whole 2 MiB spans may be huge pages.
+    void reserve(size_t bytes);
 
     // Arrays and objects open.
     size_t depth() const { return m_depth; }

@@ -193,6 +193,17 @@ std::pair<int64_t, int64_t> tileOriginOf(int64_t tile, int64_t columns, int64_t 
     return { scaled(columns < 1 ? tile : tile % k), scaled(columns < 1 ? 0 : tile / k) };
 }
 
+// The filled cells of a tiles layer.
+size_t filledCells(const MapCellList* cells)
+{
+    size_t count = 0;
+    if (cells)
+        cells->forEachLeaf([&](const auto& leaf) {
+            count += size_t(std::ranges::count_if(leaf, [](const auto& entry) { return entry.has_value(); }));
+        });
+    return count;
+}
+
 // "gridTiles" of a tiles layer: an object a filled cell (keys a, d, f, px,
 // src, t); false when it was stopped.
 bool writeGridTiles(json::Writer& out, const MapCellList* cells, int64_t width, const MapExport::LdtkTileset& tileset,
@@ -611,11 +622,20 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
     const json::Owned levelValue(std::move(level));
     const json::Owned instanceValues(std::move(layerInstances));
     json::Writer out(json::Writer::Layout::pretty);
-    // About the bytes a listed element and an item take, set aside once.
-    size_t itemCount = 0;
-    for (const MapLayer& layer : map.layers)
-        itemCount += layer.items ? layer.items->size() : 0;
-    out.reserve(listed * 24 + itemCount * 1024);
+    // About the bytes the lists take, set aside once so that the text is
+    // never moved as it grows: a value's line, a filled cell's object at the
+    // depth of its list (about 340), an item's entity with its name.
+    size_t estimate = 0;
+    for (size_t index = 0; index < map.layers.size(); ++index) {
+        const MapLayer& layer = map.layers[index];
+        if (layer.kind == MapLayer::Kind::values)
+            estimate += *map.storageCells() * 16;
+        else if (layer.kind == MapLayer::Kind::tiles)
+            estimate += filledCells(mapcells::cellsOf(map, int64_t(index))) * 400;
+        else if (layer.items)
+            estimate += layer.items->size() * 1024;
+    }
+    out.reserve(estimate);
     const auto writeLists = [&](const Json& instance, const Lists& made) {
         const MapLayer& layer = map.layers[made.index];
         return writeMembers(out, instance, [&](std::string_view key) -> std::optional<bool> {
