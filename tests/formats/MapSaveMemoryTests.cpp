@@ -8,6 +8,7 @@
 #include "OutOfMemorySweep.hpp"
 #include "Sanitizers.hpp"
 #include "document/WorkerPool.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipStreamWriter.hpp"
 #include "pictures/LimitedChild.hpp"
