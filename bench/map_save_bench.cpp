@@ -8,9 +8,18 @@
 //
 //   PIXMOOR_MAP_SAVE_BENCH_BASELINE=/tmp/baseline/map_save_bench build/bench/map_save_bench
 //
+// The map exports, which write JSON too, run the same way: `exportMap` writes
+// the own JSON, the Tiled and the LDtk export of a 1024 × 1024 map of four
+// painted tiles layers and of a map of 100,000 items.
+//
 // With PIXMOOR_MAP_SAVE_BENCH_RUN=COUNT:FILE the program makes the project of
 // COUNT items, saves it to FILE and prints
-// "save: S s, cpu C s, held H MiB, peak P MiB, N bytes" (the child's side).
+// "save: S s, cpu C s, held H MiB, peak P MiB, N bytes" (the child's side);
+// with export:FORMAT:MAP (FORMAT pixmoor, tiled or ldtk; MAP layers or
+// items) it exports that map and prints the same figures of the export.
+#include "exports/LdtkExport.hpp"
+#include "exports/MapExport.hpp"
+#include "exports/TiledExport.hpp"
 #include "formats/project/Project.hpp"
 #include "maps/ProjectMap.hpp"
 
@@ -51,6 +60,26 @@ Project itemsProject(int64_t count)
     }
     ProjectPart part { "Tiles", PixelDocument::blank(TargetMode::tiles4, 64, 64, true), {}, {}, {} };
     return *Project::fromParts({ std::move(part) }, { std::move(map) });
+}
+
+// Four 1024 × 1024 tiles layers painted as map_open_bench paints them.
+ProjectMap layersMap()
+{
+    constexpr int64_t side = 1024;
+    ProjectMap map("World", side, side, "Tiles", std::nullopt);
+    map.layers.clear();
+    for (int layer = 0; layer < 4; ++layer) {
+        MapLayer made("Layer " + std::to_string(layer), MapLayer::Kind::tiles, side, side);
+        for (int64_t cell = 0; cell < side * side; ++cell) {
+            if (cell % 5 == 0)
+                continue;
+            const int64_t tile = (cell * 7 + layer * 13) % 256;
+            const bool flagged = layer % 2 == 1 && cell % 3 == 0;
+            (*made.cells)[size_t(cell)] = TileEntry::make(tile, flagged ? cell % 16 : 0, flagged, false);
+        }
+        map.layers.push_back(std::move(made));
+    }
+    return map;
 }
 
 double residentMiB()
@@ -101,6 +130,39 @@ int saveOnce(const std::string& run)
     return saved && closed ? 0 : 1;
 }
 
+// The child's side of an export: its figures on the standard output.
+int exportOnce(const std::string& run)
+{
+    const auto colon = run.find(':');
+    const std::string format = run.substr(0, colon);
+    const std::string kind = run.substr(colon + 1);
+    const ProjectMap map = kind == "layers" ? layersMap() : itemsProject(100'000).maps().front();
+    // 256 tiles of 8 × 8, which every tile and item graphic names.
+    const ProjectPart tiles { "Tiles", PixelDocument::blank(TargetMode::tiles4, 128, 128, true), {}, {}, {} };
+    malloc_trim(0);
+    const double held = residentMiB();
+    bench::resetPeakMemory();
+    const double cpuBefore = processorSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t bytes = 0;
+    bool made = false;
+    if (format == "pixmoor") {
+        const auto text = MapExport::pixmoorJSON(map, tiles);
+        made = text.has_value();
+        bytes = made ? text->size() : 0;
+    } else {
+        const auto files = format == "tiled" ? MapExport::tiled(map, tiles, nullptr)
+                                             : MapExport::ldtk(map, tiles, nullptr, MapExport::randomIid);
+        made = files.has_value();
+        bytes = made ? files->front().data.size() : 0;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processorSeconds() - cpuBefore;
+    std::printf("save: %.3f s, cpu %.3f s, held %.1f MiB, peak %.1f MiB, %llu bytes%s\n", seconds, cpu, held,
+        bench::peakMemoryMiB(), static_cast<unsigned long long>(bytes), made ? "" : " failed");
+    return made ? 0 : 1;
+}
+
 struct Saved {
     double seconds = -1;
     double cpu = 0;
@@ -109,11 +171,10 @@ struct Saved {
     unsigned long long bytes = 0;
 };
 
-Saved savedBy(const std::string& program, int64_t count, const std::string& file)
+Saved savedBy(const std::string& program, const std::string& run)
 {
     Saved saved;
-    const std::string command
-        = "PIXMOOR_MAP_SAVE_BENCH_RUN='" + std::to_string(count) + ":" + file + "' '" + program + "'";
+    const std::string command = "PIXMOOR_MAP_SAVE_BENCH_RUN='" + run + "' '" + program + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return saved;
@@ -129,20 +190,18 @@ Saved savedBy(const std::string& program, int64_t count, const std::string& file
     return saved;
 }
 
-void saveItems(benchmark::State& state)
+// Runs `run` in a fresh process of this program, and of the baseline's
+// where one is named, in turns; its figures as counters.
+void inChildren(benchmark::State& state, const std::string& run)
 {
-    const int64_t count = state.range(0);
-    const std::string file
-        = (std::filesystem::temp_directory_path() / ("pixmoor-map-save-bench-" + std::to_string(getpid()) + ".pixmoor"))
-              .string();
     const std::string own = "/proc/" + std::to_string(getpid()) + "/exe";
     const char* baseline = std::getenv("PIXMOOR_MAP_SAVE_BENCH_BASELINE");
     Saved mine, before;
     int64_t runs = 0;
     for (auto _ : state) {
-        const Saved now = savedBy(own, count, file);
+        const Saved now = savedBy(own, run);
         if (now.seconds < 0) {
-            state.SkipWithError("the project was not saved");
+            state.SkipWithError("the step failed");
             break;
         }
         state.SetIterationTime(now.seconds);
@@ -151,7 +210,7 @@ void saveItems(benchmark::State& state)
         mine.peak = std::max(mine.peak, now.peak);
         mine.bytes = now.bytes;
         if (baseline) {
-            const Saved old = savedBy(baseline, count, file);
+            const Saved old = savedBy(baseline, run);
             before.seconds += old.seconds;
             before.cpu += old.cpu;
             before.held = std::max(before.held, old.held);
@@ -160,7 +219,6 @@ void saveItems(benchmark::State& state)
         }
         ++runs;
     }
-    std::filesystem::remove(file);
     if (runs == 0)
         return;
     state.counters["cpu_s"] = mine.cpu / double(runs);
@@ -177,14 +235,42 @@ void saveItems(benchmark::State& state)
         state.counters["baseline_file_bytes"] = double(before.bytes);
     }
 }
+
+void saveItems(benchmark::State& state)
+{
+    const std::string file
+        = (std::filesystem::temp_directory_path() / ("pixmoor-map-save-bench-" + std::to_string(getpid()) + ".pixmoor"))
+              .string();
+    inChildren(state, std::to_string(state.range(0)) + ":" + file);
+    std::filesystem::remove(file);
+}
 BENCHMARK(saveItems)->Arg(100'000)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+void exportMap(benchmark::State& state, const char* format, const char* map)
+{
+    inChildren(state, std::string("export:") + format + ":" + map);
+}
+BENCHMARK_CAPTURE(exportMap, pixmoor_layers, "pixmoor", "layers")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(exportMap, tiled_layers, "tiled", "layers")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(exportMap, ldtk_layers, "ldtk", "layers")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(exportMap, pixmoor_items, "pixmoor", "items")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(exportMap, tiled_items, "tiled", "items")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(exportMap, ldtk_items, "ldtk", "items")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const char* run = std::getenv("PIXMOOR_MAP_SAVE_BENCH_RUN"))
-        return saveOnce(run);
+    if (const char* run = std::getenv("PIXMOOR_MAP_SAVE_BENCH_RUN")) {
+        const std::string step = run;
+        return step.starts_with("export:") ? exportOnce(step.substr(7)) : saveOnce(step);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,13 +73,13 @@ public:
     }
 
     // The text written since it was last taken.
-    std::span<const uint8_t> text() const { return m_out; }
-    size_t size() const { return m_out.size(); }
+    std::span<const uint8_t> text() const { return { m_out.data(), m_used }; }
+    size_t size() const { return m_used; }
     // Forgets the text written so far (its room is kept), once it has been
     // handed on.
-    void clearText() { m_out.clear(); }
+    void clearText() { m_used = 0; }
     // The text written so far, moved out.
-    std::vector<uint8_t> takeText() { return std::move(m_out); }
+    std::vector<uint8_t> takeText();
     // Room set aside for about `bytes` of text, once: a text of a large map
     // takes hundreds of megabytes of fresh memory, whose pages cost a fault
     // each, so its whole 2 MiB spans may be huge pages.
@@ -91,18 +92,48 @@ public:
     static constexpr size_t maxDepth = 128;
 
 private:
+    // The room a token and what goes before it may take: the deepest
+    // indentation (and sixteen spaces more), and a short string or number.
+    static constexpr size_t shortText = 64;
+    static constexpr size_t tokenRoom = 2 * maxDepth + 16 + shortText + 8;
+
+    // The room past the text, at least tokenRoom bytes, to write a token
+    // into; commit() takes what was written, up to `end`, into the text.
+    char* room();
+    void commit(const char* end);
+    // A new line and the indentation of `depth`, written at `at`.
+    static char* indented(char* at, size_t depth);
+
     void open(char bracket);
     void close(char bracket);
-    // What goes before a value: a comma and new line between elements of an
-    // array (a key has written them in an object).
-    void beforeValue();
-    void newLine(size_t depth);
-    void plainText(std::string_view text) { m_out.insert(m_out.end(), text.begin(), text.end()); }
+    // What goes before a key, or an element of an array: a comma between
+    // them, and in the pretty layout a new line and its indentation, written
+    // at `at`; the end of what was written.
+    char* separator(char* at);
+    // What goes before a value: the separator in an array, nothing after a
+    // key.
+    char* beforeValue(char* at);
+    void append(const char* from, const char* to)
+    {
+        const auto count = size_t(to - from);
+        if (m_out.size() - m_used < count)
+            grow(count);
+        std::memcpy(m_out.data() + m_used, from, count);
+        m_used += count;
+    }
+    // Room for `count` more bytes.
+    void grow(size_t count);
+    void literal(std::string_view word);
+    void plainText(std::string_view text) { append(text.data(), text.data() + text.size()); }
     // A string or key, escaped as dump() escapes it.
     void quoted(std::string_view text);
     template <class Json> void dumped(const Json& value);
 
+    // The text is the first m_used bytes; the rest, up to a step past them,
+    // is room already made (a token is copied in without a check of its own
+    // beyond that room).
     std::vector<uint8_t> m_out;
+    size_t m_used = 0;
     Layout m_layout;
     size_t m_depth = 0;
     // For each open array or object, whether nothing is in it yet; and

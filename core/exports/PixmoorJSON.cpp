@@ -110,6 +110,21 @@ std::expected<std::vector<uint8_t>, MapExport::ExportError> MapExport::pixmoorJS
     const int64_t tileCount = (document.format.width / tileSize) * (document.format.height / tileSize);
 
     json::Writer out(json::Writer::Layout::pretty);
+    // About the bytes the lists take, set aside once so that the text is
+    // never moved as it grows (what is set aside and not written is never
+    // touched): a cell's object at the depth of its list (about 185 bytes),
+    // a value's line, an item's object.
+    size_t estimate = 0;
+    const size_t cells = map.storageCells().value_or(0);
+    for (const MapLayer& layer : map.layers) {
+        if (layer.kind == MapLayer::Kind::tiles)
+            estimate += cells * 200;
+        else if (layer.kind == MapLayer::Kind::values)
+            estimate += cells * 24;
+        if (layer.items)
+            estimate += layer.items->size() * 256;
+    }
+    out.reserve(estimate);
     try {
         out.beginObject();
         out.member("format", "pixmoor-map");

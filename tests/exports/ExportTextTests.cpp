@@ -1,5 +1,5 @@
-// The text of the Tiled and LDtk exports, whose cell lists are written apart
-// from the rest of the document: it must read as the JSON library would have
+// The text of the Tiled and LDtk exports, written a value at a time rather
+// than built as a document: it must read as the JSON library would have
 // written it, and a long export tells its progress and stops when asked.
 #include "BlankParts.hpp"
 #include "exports/JsonText.hpp"
