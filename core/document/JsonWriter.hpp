@@ -116,6 +116,8 @@ private:
     void append(const char* from, const char* to)
     {
         const auto count = size_t(to - from);
+        if (count == 0)
+            return;
         if (m_out.size() - m_used < count)
             grow(count);
         std::memcpy(m_out.data() + m_used, from, count);

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Values, JsonWriterText,
         WrittenValue { "keysUnsorted",
             nlohmann::ordered_json { { "zeta", 1 }, { "alpha", { { "b", nullptr }, { "a", "\"" } } },
                 { "caf\xC3\xA9", nlohmann::ordered_json::array() }, { "", nlohmann::ordered_json::object() } } },
-        WrittenValue { "nested", nestedArrays(12) },
+        WrittenValue { "nested", nestedArrays(12) }, WrittenValue { "nearlyAsDeepAsItGoes", nestedArrays(126) },
         WrittenValue { "objectsInArrays",
             nlohmann::ordered_json::array(
                 { nlohmann::ordered_json { { "x", 1 }, { "y", { 1, 2, 3 } } }, nlohmann::ordered_json::object(),
