@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pixmoor::bench {
@@ -61,6 +62,15 @@ void fillUndoRedo(benchmark::State& state, Model& model, Brush brush, Shown show
     state.counters["fill_ms"] = fill / rounds;
     state.counters["undo_ms"] = undo / rounds;
     state.counters["redo_ms"] = redo / rounds;
+}
+
+// The map item `index` of the honest item maps (map_open_bench's and
+// map_save_bench's): named and numbered apart, on a grid of 2048 columns, with
+// one property.
+inline MapItem benchItem(int64_t index)
+{
+    return { "Item " + std::to_string(index), "enemy", index % 256, index % 2048, index / 8,
+        { { "hp", std::to_string(index % 10) } } };
 }
 
 // The process's resident peak so far, in MiB.

@@ -1,6 +1,7 @@
 #include "editor/SavedBrush.hpp"
 
 #include "document/Json.hpp"
+#include "document/JsonWriter.hpp"
 
 #include <algorithm>
 #include <set>
@@ -18,12 +19,6 @@ std::optional<QUuid> idFromText(const std::string& text)
     if (id.isNull() && text != "00000000-0000-0000-0000-000000000000")
         return std::nullopt;
     return id;
-}
-
-nlohmann::json toJson(const SavedBrush& saved)
-{
-    return nlohmann::json { { "id", saved.id.toString(QUuid::WithoutBraces).toStdString() }, { "name", saved.name },
-        { "brush", saved.brush } };
 }
 
 SavedBrush fromJson(const nlohmann::json& value)
@@ -135,20 +130,88 @@ std::expected<std::vector<SavedBrush>, BrushListError> decodeBrushList(std::span
     return brushes;
 }
 
+namespace {
+
+void writeBytes(json::Writer& out, const std::vector<uint8_t>& bytes)
+{
+    out.beginArray();
+    for (const uint8_t byte : bytes)
+        out.integer(byte);
+    out.endArray();
+}
+
+void writeFlags(json::Writer& out, const std::vector<uint8_t>& flags)
+{
+    out.beginArray();
+    for (const uint8_t flag : flags)
+        out.boolean(flag != 0);
+    out.endArray();
+}
+
+// What to_json makes of the brush, keys sorted, written in place: a brush's
+// pixels and masks are a value each, never held as one.
+void writeBrush(json::Writer& out, const PixelBrush& brush)
+{
+    out.beginObject();
+    if (brush.anchor) {
+        out.key("anchor");
+        out.beginObject();
+        out.member("x", brush.anchor->x);
+        out.member("y", brush.anchor->y);
+        out.endObject();
+    }
+    out.key("attributes");
+    writeBytes(out, brush.attributes);
+    out.member("height", brush.height);
+    if (brush.mask) {
+        out.key("mask");
+        writeFlags(out, *brush.mask);
+    }
+    out.member("mode", brush.mode.rawValue());
+    out.key("palette");
+    out.beginArray();
+    for (const NextColour& colour : brush.palette) {
+        out.beginObject();
+        out.member("blue", int64_t(colour.blue()));
+        out.member("green", int64_t(colour.green()));
+        out.member("red", int64_t(colour.red()));
+        out.endObject();
+    }
+    out.endArray();
+    out.key("pixels");
+    writeBytes(out, brush.pixels);
+    if (brush.transparencyMask) {
+        out.key("transparencyMask");
+        writeFlags(out, *brush.transparencyMask);
+    }
+    if (brush.transparentIndex)
+        out.member("transparentIndex", int64_t(*brush.transparentIndex));
+    out.member("width", brush.width);
+    out.endObject();
+}
+
+} // namespace
+
 std::expected<std::string, BrushListError> encodeBrushList(const std::vector<SavedBrush>& brushes)
 {
-    // The compact array, one brush at a time: only one brush's JSON tree is
-    // held at once, and a list over the limit stops at the brush that passes it.
-    std::string text = "[";
+    // The compact array, written a value at a time: nothing of a brush is
+    // held but its text, and a list over the limit stops at the brush that
+    // passes it.
+    json::Writer out;
+    out.beginArray();
     for (const SavedBrush& saved : brushes) {
-        if (text.size() > 1)
-            text += ',';
-        text += toJson(saved).dump();
-        if (int64_t(text.size()) + 1 > maxBrushListBytes)
+        out.beginObject();
+        out.key("brush");
+        writeBrush(out, saved.brush);
+        out.member("id", saved.id.toString(QUuid::WithoutBraces).toStdString());
+        out.member("name", saved.name);
+        out.endObject();
+        if (int64_t(out.size()) + 1 > maxBrushListBytes)
             return std::unexpected(BrushListError::tooLarge);
     }
-    text += ']';
-    return text;
+    out.endArray();
+    const auto text = out.text();
+    return std::string(text.begin(), text.end());
 }
 
 } // namespace pixmoor

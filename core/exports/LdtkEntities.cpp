@@ -3,13 +3,16 @@
 // name and property key, and one entity instance per item.
 #include "exports/LdtkExport.hpp"
 
+#include "exports/LdtkEntityText.hpp"
+
+#include "document/JsonWriter.hpp"
 #include "maps/MapItem.hpp"
 
 namespace pixmoor {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 constexpr std::string_view entityColour = "#BE4A2F";
 
@@ -20,20 +23,20 @@ std::string typeNameOf(const MapItem& item, MapLayer::Kind kind)
     return kind == MapLayer::Kind::sprites ? "Sprite" : "Object";
 }
 
-json tileOf(const MapItem& item, const MapExport::LdtkEntityLayer& layer)
+Json tileOf(const MapItem& item, const MapExport::LdtkEntityLayer& layer)
 {
     if (!layer.tileset)
         return nullptr;
     return MapExport::ldtkTileRect(item.graphic, layer.tileset->uid, layer.tileset->columns, layer.entitySize);
 }
 
-json entityDefinition(
+Json entityDefinition(
     const MapExport::LdtkState::EntityType& type, const MapItem& item, const MapExport::LdtkEntityLayer& layer)
 {
     return {
         { "identifier", type.identifier },
         { "uid", type.uid },
-        { "tags", json::array() },
+        { "tags", Json::array() },
         { "exportToToc", false },
         { "allowOutOfBounds", false },
         { "doc", nullptr },
@@ -53,17 +56,17 @@ json entityDefinition(
         { "color", entityColour },
         { "renderMode", layer.tileset ? "Tile" : "Rectangle" },
         { "showName", true },
-        { "tilesetId", layer.tileset ? json(layer.tileset->uid) : json(nullptr) },
+        { "tilesetId", layer.tileset ? Json(layer.tileset->uid) : Json(nullptr) },
         { "tileRenderMode", "FitInside" },
         { "tileRect", tileOf(item, layer) },
         { "uiTileRect", nullptr },
-        { "nineSliceBorders", json::array() },
+        { "nineSliceBorders", Json::array() },
         { "maxCount", 0 },
         { "limitScope", "PerLevel" },
         { "limitBehavior", "MoveLastOne" },
         { "pivotX", 0 },
         { "pivotY", 0 },
-        { "fieldDefs", json::array() },
+        { "fieldDefs", Json::array() },
     };
 }
 
@@ -105,12 +108,25 @@ nlohmann::json MapExport::ldtkFieldDefinition(std::string_view identifier, int64
         { "allowOutOfLevelRef", true },
         { "allowedRefs", "OnlySame" },
         { "allowedRefsEntityUid", nullptr },
-        { "allowedRefTags", json::array() },
+        { "allowedRefTags", Json::array() },
         { "tilesetUid", nullptr },
     };
 }
 
-nlohmann::json MapExport::ldtkEntities(const MapItem& item, const LdtkEntityLayer& layer, LdtkState& state)
+namespace {
+
+// The fields of an item: its own name first, then its properties in key order.
+template <class Visit> void forEachField(const MapItem& item, Visit visit)
+{
+    visit(MapExport::LdtkState::FieldKey { true, "name" }, item.name);
+    for (const auto& [key, value] : item.properties)
+        visit(MapExport::LdtkState::FieldKey { false, key }, value);
+}
+
+} // namespace
+
+MapExport::LdtkState::EntityType& MapExport::ldtkEntityType(
+    const MapItem& item, const LdtkEntityLayer& layer, LdtkState& state)
 {
     const std::string name = typeNameOf(item, layer.kind);
     auto found = state.types.find(name);
@@ -123,38 +139,39 @@ nlohmann::json MapExport::ldtkEntities(const MapItem& item, const LdtkEntityLaye
         found = state.types.emplace(name, std::move(type)).first;
     }
     LdtkState::EntityType& type = found->second;
+    // A property whose key reads like another field's keeps a field of its
+    // own, under an identifier made unique within the type.
+    forEachField(item, [&](const LdtkState::FieldKey& key, const std::string&) {
+        if (type.fields.contains(key))
+            return;
+        LdtkState::Field made { state.takeUid(), ldtkUniqueIdentifier(key.key, "field", type.fieldIdentifiers) };
+        state.entities[type.definition]["fieldDefs"].push_back(ldtkFieldDefinition(made.identifier, made.uid));
+        type.fields.emplace(key, std::move(made));
+    });
+    return type;
+}
 
-    // The item's own name first, then its properties in key order. A property
-    // whose key reads like another field's keeps a field of its own, under an
-    // identifier made unique within the type.
-    std::vector<std::pair<LdtkState::FieldKey, const std::string*>> fields;
-    fields.push_back({ { true, "name" }, &item.name });
-    for (const auto& [key, value] : item.properties)
-        fields.push_back({ { false, key }, &value });
-
-    json instances = json::array();
-    for (const auto& [key, value] : fields) {
-        auto field = type.fields.find(key);
-        if (field == type.fields.end()) {
-            LdtkState::Field made { state.takeUid(), ldtkUniqueIdentifier(key.key, "field", type.fieldIdentifiers) };
-            state.entities[type.definition]["fieldDefs"].push_back(ldtkFieldDefinition(made.identifier, made.uid));
-            field = type.fields.emplace(key, std::move(made)).first;
-        }
+nlohmann::json MapExport::ldtkEntities(const MapItem& item, const LdtkEntityLayer& layer, LdtkState& state)
+{
+    const LdtkState::EntityType& type = ldtkEntityType(item, layer, state);
+    Json instances = Json::array();
+    forEachField(item, [&](const LdtkState::FieldKey& key, const std::string& value) {
+        const LdtkState::Field& field = type.fields.at(key);
         instances.push_back({
-            { "__identifier", field->second.identifier },
+            { "__identifier", field.identifier },
             { "__type", "String" },
-            { "__value", *value },
+            { "__value", value },
             { "__tile", nullptr },
-            { "defUid", field->second.uid },
-            { "realEditorValues", json::array({ { { "id", "V_String" }, { "params", json::array({ *value }) } } }) },
+            { "defUid", field.uid },
+            { "realEditorValues", Json::array({ { { "id", "V_String" }, { "params", Json::array({ value }) } } }) },
         });
-    }
+    });
 
     return {
         { "__identifier", type.identifier },
         { "__grid", { item.x / std::max<int64_t>(layer.gridSize, 1), item.y / std::max<int64_t>(layer.gridSize, 1) } },
         { "__pivot", { 0, 0 } },
-        { "__tags", json::array() },
+        { "__tags", Json::array() },
         { "__tile", tileOf(item, layer) },
         { "__smartColor", entityColour },
         { "__worldX", item.x },
@@ -166,6 +183,75 @@ nlohmann::json MapExport::ldtkEntities(const MapItem& item, const LdtkEntityLaye
         { "px", { item.x, item.y } },
         { "fieldInstances", std::move(instances) },
     };
+}
+
+void MapExport::writeLdtkEntity(json::Writer& out, const MapItem& item, const LdtkEntityLayer& layer, LdtkState& state)
+{
+    // What ldtkEntities makes, keys sorted, written in place.
+    const LdtkState::EntityType& type = ldtkEntityType(item, layer, state);
+    const auto pair = [&](int64_t a, int64_t b) {
+        out.beginArray();
+        out.integer(a);
+        out.integer(b);
+        out.endArray();
+    };
+    const int64_t grid = std::max<int64_t>(layer.gridSize, 1);
+    out.beginObject();
+    out.key("__grid");
+    pair(item.x / grid, item.y / grid);
+    out.member("__identifier", type.identifier);
+    out.key("__pivot");
+    pair(0, 0);
+    out.member("__smartColor", entityColour);
+    out.key("__tags");
+    out.beginArray();
+    out.endArray();
+    out.key("__tile");
+    if (layer.tileset) {
+        const auto [x, y] = ldtkTileOrigin(item.graphic, layer.tileset->columns, layer.entitySize);
+        out.beginObject();
+        out.member("h", layer.entitySize);
+        out.member("tilesetUid", layer.tileset->uid);
+        out.member("w", layer.entitySize);
+        out.member("x", x);
+        out.member("y", y);
+        out.endObject();
+    } else {
+        out.null();
+    }
+    out.member("__worldX", item.x);
+    out.member("__worldY", item.y);
+    out.member("defUid", type.uid);
+    out.key("fieldInstances");
+    out.beginArray();
+    forEachField(item, [&](const LdtkState::FieldKey& key, const std::string& value) {
+        const LdtkState::Field& field = type.fields.at(key);
+        out.beginObject();
+        out.member("__identifier", field.identifier);
+        out.key("__tile");
+        out.null();
+        out.member("__type", "String");
+        out.member("__value", value);
+        out.member("defUid", field.uid);
+        out.key("realEditorValues");
+        out.beginArray();
+        out.beginObject();
+        out.member("id", "V_String");
+        out.key("params");
+        out.beginArray();
+        out.string(value);
+        out.endArray();
+        out.endObject();
+        out.endArray();
+        out.endObject();
+    });
+    out.endArray();
+    out.member("height", layer.entitySize);
+    out.member("iid", state.iid());
+    out.key("px");
+    pair(item.x, item.y);
+    out.member("width", layer.entitySize);
+    out.endObject();
 }
 
 } // namespace pixmoor

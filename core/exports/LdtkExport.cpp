@@ -4,6 +4,10 @@
 // field definitions its items create.
 #include "exports/LdtkExport.hpp"
 
+#include "exports/LdtkEntityText.hpp"
+
+#include "document/Json.hpp"
+#include "document/JsonWriter.hpp"
 #include "document/TextCharacters.hpp"
 #include "exports/ExportNames.hpp"
 #include "exports/JsonText.hpp"
@@ -16,16 +20,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <list>
 #include <random>
 
 namespace pixmoor {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
-constexpr auto array = [] { return json::array(); };
+constexpr auto array = [] { return Json::array(); };
 
 // What a values layer's definition tells the level designer of the cells that
 // no IntGrid value names.
@@ -58,8 +61,8 @@ MapExport::ExportError tooLarge(const ProjectMap& map)
 
 // The layer's definition and instance without what its kind fills in.
 struct LdtkLayer {
-    json definition;
-    json instance;
+    Json definition;
+    Json instance;
 };
 
 LdtkLayer layerJson(const ProjectMap& map, const MapLayer& layer, int64_t uid, int64_t levelUid,
@@ -67,7 +70,7 @@ LdtkLayer layerJson(const ProjectMap& map, const MapLayer& layer, int64_t uid, i
     std::optional<std::string> tilesetPath, MapExport::LdtkState& state)
 {
     const std::string type(typeName(layer.kind));
-    const json tileset = tilesetUid ? json(*tilesetUid) : json(nullptr);
+    const Json tileset = tilesetUid ? Json(*tilesetUid) : Json(nullptr);
     LdtkLayer out;
     out.definition = {
         { "__type", type },
@@ -114,7 +117,7 @@ LdtkLayer layerJson(const ProjectMap& map, const MapLayer& layer, int64_t uid, i
         { "__pxTotalOffsetX", 0 },
         { "__pxTotalOffsetY", 0 },
         { "__tilesetDefUid", tileset },
-        { "__tilesetRelPath", tilesetPath ? json(*tilesetPath) : json(nullptr) },
+        { "__tilesetRelPath", tilesetPath ? Json(*tilesetPath) : Json(nullptr) },
         { "iid", state.iid() },
         { "levelId", levelUid },
         { "layerDefUid", uid },
@@ -133,7 +136,7 @@ LdtkLayer layerJson(const ProjectMap& map, const MapLayer& layer, int64_t uid, i
 }
 
 // The resolved values of a values layer ("intGridCsv") and its IntGrid values.
-std::expected<std::pair<std::vector<int64_t>, json>, MapExport::ExportError> intGrid(
+std::expected<std::pair<std::vector<int64_t>, Json>, MapExport::ExportError> intGrid(
     const ProjectMap& map, size_t index, std::span<const TileProperty> properties)
 {
     const MapLayer& layer = map.layers[index];
@@ -157,7 +160,7 @@ std::expected<std::pair<std::vector<int64_t>, json>, MapExport::ExportError> int
     // Two labels may give one identifier ("a b", "a-b"): they are told apart
     // within the layer.
     std::set<std::string> identifiers;
-    json values = array();
+    Json values = array();
     for (int64_t value = 1; value <= largest; ++value) {
         const std::string number = std::to_string(value);
         std::string fallback = "v";
@@ -177,7 +180,7 @@ std::expected<std::pair<std::vector<int64_t>, json>, MapExport::ExportError> int
 // The top-left pixel of a tile in its tile set's picture. A graphic far
 // outside any picture must not overflow; it is refused before export, but
 // this stays safe for any number.
-std::pair<int64_t, int64_t> tileOrigin(int64_t tile, int64_t columns, int64_t cellSize)
+std::pair<int64_t, int64_t> tileOriginOf(int64_t tile, int64_t columns, int64_t cellSize)
 {
     const int64_t k = std::max<int64_t>(columns, 1);
     const auto scaled = [&](int64_t cells) {
@@ -195,20 +198,25 @@ size_t filledCells(const MapCellList* cells)
 {
     size_t count = 0;
     if (cells)
-        cells->forEachLeaf([&](const auto& leaf) { count += size_t(std::ranges::count_if(leaf, [](const auto& entry) {
-            return entry.has_value();
-        })); });
+        cells->forEachLeaf([&](const auto& leaf) {
+            count += size_t(std::ranges::count_if(leaf, [](const auto& entry) { return entry.has_value(); }));
+        });
     return count;
 }
 
-// "gridTiles" of a tiles layer: an object a filled cell, written as dump(2)
-// writes the objects (keys a, d, f, px, src, t).
-bool writeGridTiles(jsontext::Output& out, int indent, const MapCellList* cells, int64_t width,
-    const MapExport::LdtkTileset& tileset, int64_t tileSize, jsontext::Pace& pace)
+// "gridTiles" of a tiles layer: an object a filled cell (keys a, d, f, px,
+// src, t); false when it was stopped.
+bool writeGridTiles(json::Writer& out, const MapCellList* cells, int64_t width, const MapExport::LdtkTileset& tileset,
+    int64_t tileSize, jsontext::Pace& pace)
 {
-    bool empty = true;
     bool going = true;
-    const int element = indent + 2, member = indent + 4, inner = indent + 6;
+    const auto pair = [&](int64_t a, int64_t b) {
+        out.beginArray();
+        out.integer(a);
+        out.integer(b);
+        out.endArray();
+    };
+    out.beginArray();
     if (cells) {
         size_t at = 0;
         cells->forEachLeaf([&](const auto& leaf) {
@@ -219,57 +227,48 @@ bool writeGridTiles(jsontext::Output& out, int indent, const MapCellList* cells,
                 going = pace.step() && going;
                 if (!entry)
                     continue;
-                out.character(empty ? '[' : ',');
-                empty = false;
                 const int64_t column = int64_t(index) % width;
                 const int64_t row = int64_t(index) / width;
-                const auto [sourceX, sourceY] = tileOrigin(entry->tile(), tileset.columns, tileSize);
-                out.line(element);
-                out.character('{');
-                out.line(member);
-                out.text("\"a\": 1,");
-                out.line(member);
-                out.text("\"d\": [");
-                out.line(inner);
-                out.number(int64_t(index));
-                out.line(member);
-                out.text("],");
-                out.line(member);
-                out.text("\"f\": ");
-                out.number((entry->mirrorX() ? 1 : 0) + (entry->mirrorY() ? 2 : 0));
-                out.character(',');
-                for (const auto& [key, x, y] : { std::tuple("\"px\": [", column * tileSize, row * tileSize),
-                         std::tuple("\"src\": [", sourceX, sourceY) }) {
-                    out.line(member);
-                    out.text(key);
-                    out.line(inner);
-                    out.number(x);
-                    out.character(',');
-                    out.line(inner);
-                    out.number(y);
-                    out.line(member);
-                    out.text("],");
-                }
-                out.line(member);
-                out.text("\"t\": ");
-                out.number(entry->tile());
-                out.line(element);
-                out.character('}');
+                const auto [sourceX, sourceY] = tileOriginOf(entry->tile(), tileset.columns, tileSize);
+                out.beginObject();
+                out.member("a", int64_t(1));
+                out.key("d");
+                out.beginArray();
+                out.integer(int64_t(index));
+                out.endArray();
+                out.member("f", int64_t((entry->mirrorX() ? 1 : 0) + (entry->mirrorY() ? 2 : 0)));
+                out.key("px");
+                pair(column * tileSize, row * tileSize);
+                out.key("src");
+                pair(sourceX, sourceY);
+                out.member("t", entry->tile());
+                out.endObject();
             }
         });
     }
-    if (!going)
-        return false;
-    if (empty) {
-        out.text("[]");
-        return true;
+    out.endArray();
+    return going;
+}
+
+// Writes the object `held` member by member in its (sorted) order; where
+// `splice` writes a member's value itself (it returns true, or false to stop
+// the text), that value is not the one held.
+template <class Splice> bool writeMembers(json::Writer& out, const Json& held, Splice splice)
+{
+    out.beginObject();
+    for (const auto& [key, value] : held.items()) {
+        out.key(key);
+        const std::optional<bool> spliced = splice(key);
+        if (!spliced)
+            out.value(value);
+        else if (!*spliced)
+            return false;
     }
-    out.line(indent);
-    out.character(']');
+    out.endObject();
     return true;
 }
 
-json header()
+Json header()
 {
     return {
         { "fileType", "LDtk Project JSON" },
@@ -332,9 +331,14 @@ std::string MapExport::ldtkUniqueIdentifier(
     return candidate;
 }
 
+std::pair<int64_t, int64_t> MapExport::ldtkTileOrigin(int64_t tile, int64_t columns, int64_t cellSize)
+{
+    return tileOriginOf(tile, columns, cellSize);
+}
+
 nlohmann::json MapExport::ldtkTileRect(int64_t tile, int64_t tilesetUid, int64_t columns, int64_t cellSize)
 {
-    const auto [x, y] = tileOrigin(tile, columns, cellSize);
+    const auto [x, y] = tileOriginOf(tile, columns, cellSize);
     return {
         { "tilesetUid", tilesetUid },
         { "x", x },
@@ -346,15 +350,15 @@ nlohmann::json MapExport::ldtkTileRect(int64_t tile, int64_t tilesetUid, int64_t
 
 std::optional<nlohmann::json> MapExport::ldtkTileCustomData(int64_t tile, const ProjectPart& part)
 {
-    json data = json::object();
+    Json data = Json::object();
     for (const auto& property : part.properties)
         if (const int64_t value = property.value(tile); value != 0)
             data[property.name] = value;
     if (data.empty())
         return std::nullopt;
     try {
-        return json { { "tileId", tile }, { "data", data.dump() } };
-    } catch (const json::exception&) {
+        return Json { { "tileId", tile }, { "data", data.dump() } };
+    } catch (const Json::exception&) {
         return std::nullopt;
     }
 }
@@ -375,7 +379,7 @@ MapExport::LdtkTileset MapExport::ldtkTilesetDefinition(const ProjectPart& part,
     size_t valued = 0;
     for (const auto& property : part.properties)
         valued = std::max(valued, property.values.size());
-    json customData = array();
+    Json customData = array();
     for (int64_t tile = 0; tile < std::min(out.tileCount, int64_t(valued)); ++tile)
         if (auto entry = ldtkTileCustomData(tile, part))
             customData.push_back(std::move(*entry));
@@ -449,7 +453,7 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
     std::set<std::string> tilesetIdentifiers;
     const LdtkTileset tileSet
         = ldtkTilesetDefinition(tiles, files[1].name, tileSize, state.nextUid, tilesetIdentifiers);
-    json tilesets = json::array({ tileSet.definition });
+    Json tilesets = Json::array({ tileSet.definition });
 
     std::optional<LdtkTileset> spriteSet;
     const bool hasSpritesLayer
@@ -469,61 +473,49 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
         !checked)
         return std::unexpected(checked.error());
 
-    // The cells of the tiles and values layers are written straight into the
-    // text, as the lists of their layer instances.
+    // The cells of the tiles and values layers and the entities of the items
+    // are written straight into the text, as the lists of their layer
+    // instances. First every layer's definition and instance is made without
+    // them, and every item's entity type and fields registered, so that the
+    // uids and identifiers come in the order of the layers, top layer first;
+    // the lists follow as the text is written.
     size_t listed = 0;
     for (const MapLayer& layer : map.layers)
         if (layer.kind == MapLayer::Kind::tiles || layer.kind == MapLayer::Kind::values)
             listed += *map.storageCells();
     jsontext::Pace pace(listed, progress, stop);
-    jsontext::SplicedText text;
-    // The resolved values the lists of the values layers read, kept in place.
-    std::list<std::vector<int64_t>> valueLists;
+    struct Lists {
+        size_t index = 0;
+        std::vector<int64_t> values;
+        LdtkEntityLayer entityLayer;
+    };
+    // By layer instance, top layer first.
+    std::vector<Lists> lists;
+    lists.reserve(map.layers.size());
 
     const int64_t levelUid = state.takeUid();
-    json layerDefinitions = array();
-    json layerInstances = array();
+    Json layerDefinitions = array();
+    Json layerInstances = array();
     for (size_t index = map.layers.size(); index-- > 0;) {
         const MapLayer& layer = map.layers[index];
         const int64_t uid = state.takeUid();
-        json intGridCsv = array(), intGridValues = array(), tileList = array(), entityInstances = array();
+        Lists& made = lists.emplace_back();
+        made.index = index;
+        Json intGridValues = array();
         switch (layer.kind) {
         case MapLayer::Kind::values: {
             auto grid = intGrid(map, index, tiles.properties);
             if (!grid)
                 return std::unexpected(grid.error());
-            const std::vector<int64_t>& values = valueLists.emplace_back(std::move(grid->first));
-            intGridCsv = text.placeholder(
-                [&values, &pace](jsontext::Output& out, int indent) {
-                    jsontext::NumberList list(out, indent);
-                    for (const int64_t value : values) {
-                        list.next(value);
-                        if (!pace.step())
-                            return false;
-                    }
-                    list.finish();
-                    return true;
-                },
-                values.size() * 16);
+            made.values = std::move(grid->first);
             intGridValues = std::move(grid->second);
             break;
         }
-        case MapLayer::Kind::tiles: {
-            const MapCellList* cells = mapcells::cellsOf(map, int64_t(index));
-            const int64_t width = map.width;
-            // At least the bytes of one tile's object at the depth of the
-            // list (about 340), so that the text is never moved as it grows.
-            constexpr size_t tileBytes = 400;
-            tileList = text.placeholder(
-                [cells, width, &tileSet, tileSize, &pace](jsontext::Output& out, int indent) {
-                    return writeGridTiles(out, indent, cells, width, tileSet, tileSize, pace);
-                },
-                filledCells(cells) * tileBytes);
-            break;
-        }
+        case MapLayer::Kind::tiles: break;
         case MapLayer::Kind::objects:
         case MapLayer::Kind::sprites: {
-            LdtkEntityLayer entityLayer { layer.kind, tileSet, tileSize, tileSize };
+            LdtkEntityLayer& entityLayer = made.entityLayer;
+            entityLayer = { layer.kind, tileSet, tileSize, tileSize };
             if (layer.kind == MapLayer::Kind::sprites) {
                 entityLayer.tileset = spriteSet;
                 // The entities are the size the sprite part is cut at.
@@ -531,28 +523,29 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
                     entityLayer.entitySize = spriteSet->cellSize;
             }
             if (layer.items)
-                for (const MapItem& item : *layer.items)
-                    entityInstances.push_back(ldtkEntities(item, entityLayer, state));
+                for (const MapItem& item : layer.items->list())
+                    ldtkEntityType(item, entityLayer, state);
             break;
         }
         }
         // After the entities, so that an entity definition takes a name first.
         const std::string identifier = ldtkUniqueIdentifier(layer.name, typeName(layer.kind), state.identifiers);
         const bool tilesLayer = layer.kind == MapLayer::Kind::tiles;
-        auto made = layerJson(map, layer, uid, levelUid, identifier, tileSize,
+        auto layerMade = layerJson(map, layer, uid, levelUid, identifier, tileSize,
             tilesLayer ? std::optional(tileSet.uid) : std::nullopt,
             tilesLayer ? std::optional(files[1].name) : std::nullopt, state);
         if (layer.kind == MapLayer::Kind::values)
-            made.definition["doc"] = intGridNote;
-        made.definition["intGridValues"] = std::move(intGridValues);
-        made.instance["intGridCsv"] = std::move(intGridCsv);
-        made.instance["gridTiles"] = std::move(tileList);
-        made.instance["entityInstances"] = std::move(entityInstances);
-        layerDefinitions.push_back(std::move(made.definition));
-        layerInstances.push_back(std::move(made.instance));
+            layerMade.definition["doc"] = intGridNote;
+        layerMade.definition["intGridValues"] = std::move(intGridValues);
+        // Written in their place as the text is.
+        layerMade.instance["intGridCsv"] = nullptr;
+        layerMade.instance["gridTiles"] = nullptr;
+        layerMade.instance["entityInstances"] = nullptr;
+        layerDefinitions.push_back(std::move(layerMade.definition));
+        layerInstances.push_back(std::move(layerMade.instance));
     }
 
-    json level {
+    Json level {
         { "identifier", ldtkIdentifier(map.name, "Level") },
         { "iid", state.iid() },
         { "uid", levelUid },
@@ -572,10 +565,10 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
         { "__bgPos", nullptr },
         { "externalRelPath", nullptr },
         { "fieldInstances", array() },
-        { "layerInstances", std::move(layerInstances) },
+        { "layerInstances", nullptr },
         { "__neighbours", array() },
     };
-    json definitions {
+    Json definitions {
         { "layers", std::move(layerDefinitions) },
         { "entities", std::move(state.entities) },
         { "tilesets", std::move(tilesets) },
@@ -583,7 +576,7 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
         { "externalEnums", array() },
         { "levelFields", array() },
     };
-    json project {
+    Json project {
         { "__header__", header() },
         { "iid", state.iid() },
         { "jsonVersion", ldtkVersion },
@@ -618,17 +611,89 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
         { "customCommands", array() },
         { "flags", array() },
         { "defs", std::move(definitions) },
-        { "levels", json::array({ std::move(level) }) },
+        { "levels", nullptr },
         { "worlds", array() },
         { "dummyWorldIid", state.iid() },
     };
 
+    // Everything but the lists is written as held, keys sorted, and freed
+    // without the library's destructor, which needs memory to free.
+    const json::Owned projectValue(std::move(project));
+    const json::Owned levelValue(std::move(level));
+    const json::Owned instanceValues(std::move(layerInstances));
+    json::Writer out(json::Writer::Layout::pretty);
+    // About the bytes the lists take, set aside once so that the text is
+    // never moved as it grows: a value's line, a filled cell's object at the
+    // depth of its list (about 340), an item's entity with its name.
+    size_t estimate = 0;
+    for (size_t index = 0; index < map.layers.size(); ++index) {
+        const MapLayer& layer = map.layers[index];
+        if (layer.kind == MapLayer::Kind::values)
+            estimate += *map.storageCells() * 16;
+        else if (layer.kind == MapLayer::Kind::tiles)
+            estimate += filledCells(mapcells::cellsOf(map, int64_t(index))) * 400;
+        else if (layer.items)
+            estimate += layer.items->size() * 1024;
+    }
+    out.reserve(estimate);
+    const auto writeLists = [&](const Json& instance, const Lists& made) {
+        const MapLayer& layer = map.layers[made.index];
+        return writeMembers(out, instance, [&](std::string_view key) -> std::optional<bool> {
+            if (key == "intGridCsv") {
+                out.beginArray();
+                for (const int64_t value : made.values) {
+                    out.integer(value);
+                    if (!pace.step())
+                        return false;
+                }
+                out.endArray();
+                return true;
+            }
+            if (key == "gridTiles") {
+                if (layer.kind != MapLayer::Kind::tiles) {
+                    out.beginArray();
+                    out.endArray();
+                    return true;
+                }
+                return writeGridTiles(
+                    out, mapcells::cellsOf(map, int64_t(made.index)), map.width, tileSet, tileSize, pace);
+            }
+            if (key == "entityInstances") {
+                out.beginArray();
+                if (layer.kind == MapLayer::Kind::objects || layer.kind == MapLayer::Kind::sprites) {
+                    if (layer.items)
+                        for (const MapItem& item : layer.items->list())
+                            writeLdtkEntity(out, item, made.entityLayer, state);
+                }
+                out.endArray();
+                return true;
+            }
+            return std::nullopt;
+        });
+    };
     try {
-        auto bytes = text.dump(project);
-        if (!bytes || stop.stop_requested())
+        const bool written = writeMembers(out, projectValue, [&](std::string_view key) -> std::optional<bool> {
+            if (key != "levels")
+                return std::nullopt;
+            out.beginArray();
+            const bool levelWritten
+                = writeMembers(out, levelValue, [&](std::string_view levelKey) -> std::optional<bool> {
+                      if (levelKey != "layerInstances")
+                          return std::nullopt;
+                      out.beginArray();
+                      for (size_t at = 0; at < lists.size(); ++at)
+                          if (!writeLists(instanceValues[at], lists[at]))
+                              return false;
+                      out.endArray();
+                      return true;
+                  });
+            out.endArray();
+            return levelWritten;
+        });
+        if (!written || stop.stop_requested())
             return std::unexpected(ExportError { ExportError::Kind::cancelled, 0, 0, 0, 0 });
-        files[0].data = std::move(*bytes);
-    } catch (const json::exception&) {
+        files[0].data = out.takeText();
+    } catch (const Json::exception&) {
         return std::unexpected(ExportError { ExportError::Kind::unencodable, 0, 0, 0, 0 });
     }
     return files;

@@ -118,9 +118,17 @@ struct LdtkEntityLayer {
 // A String field definition.
 nlohmann::json ldtkFieldDefinition(std::string_view identifier, int64_t uid);
 
+// The entity type of one item, registering it and its field keys in `state`
+// (and in its entity definitions) when they are new.
+LdtkState::EntityType& ldtkEntityType(const MapItem& item, const LdtkEntityLayer& layer, LdtkState& state);
+
 // The entity instance of one item, registering its type and field keys in
 // `state` (and in its entity definitions) when they are new.
 nlohmann::json ldtkEntities(const MapItem& item, const LdtkEntityLayer& layer, LdtkState& state);
+
+// The top-left pixel of a tile in its tile set's picture (a graphic far
+// outside any picture does not overflow).
+std::pair<int64_t, int64_t> ldtkTileOrigin(int64_t tile, int64_t columns, int64_t cellSize);
 
 // Why a map cannot go to LDtk, which does not rotate tiles: "<map> cannot be
 // exported to LDtk. LDtk does not rotate tiles, and N cells are rotated." (or

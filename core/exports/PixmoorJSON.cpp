@@ -9,64 +9,95 @@
 #include "maps/ProjectMap.hpp"
 #include "maps/ValueLayers.hpp"
 
+#include "document/JsonWriter.hpp"
+#include "maps/MapJson.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace pixmoor {
 
 namespace {
 
-nlohmann::json entryJson(const std::optional<TileEntry>& entry)
+// Keys are written sorted, as nlohmann::json keeps them; two-space indentation.
+
+void writeEntry(json::Writer& out, const std::optional<TileEntry>& entry)
 {
-    if (!entry)
-        return nullptr;
-    return {
-        { "tile", entry->tile() },
-        { "paletteOffset", entry->paletteOffset() },
-        { "mirrorX", entry->mirrorX() },
-        { "mirrorY", entry->mirrorY() },
-        { "rotate", entry->rotate() },
-        { "belowULA", entry->belowULA() },
-    };
+    if (!entry) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    out.member("belowULA", entry->belowULA());
+    out.member("mirrorX", entry->mirrorX());
+    out.member("mirrorY", entry->mirrorY());
+    out.member("paletteOffset", entry->paletteOffset());
+    out.member("rotate", entry->rotate());
+    out.member("tile", entry->tile());
+    out.endObject();
 }
 
-nlohmann::json entriesJson(std::span<const std::optional<TileEntry>> entries)
+template <class Entries> void writeEntries(json::Writer& out, const Entries& entries)
 {
-    auto array = nlohmann::json::array();
+    out.beginArray();
     for (const auto& entry : entries)
-        array.push_back(entryJson(entry));
-    return array;
+        writeEntry(out, entry);
+    out.endArray();
 }
 
-std::expected<nlohmann::json, MapSizeError> layerJson(
-    const ProjectMap& map, size_t index, std::span<const TileProperty> properties)
+// Written straight into `out`, a cell or item at a time; its values layer's
+// resolved values are the one list held whole.
+std::expected<void, MapSizeError> writeLayer(
+    json::Writer& out, const ProjectMap& map, size_t index, std::span<const TileProperty> properties)
 {
     const MapLayer& layer = map.layers[index];
-    nlohmann::json json {
-        { "name", layer.name },
-        { "kind", std::string(layer.kind.rawValue()) },
-        { "visible", layer.visible },
-        { "locked", layer.locked },
-    };
+    std::vector<int64_t> resolved;
+    if (layer.kind == MapLayer::Kind::values) {
+        auto values = resolvedValues(map, int64_t(index), properties);
+        if (!values)
+            return std::unexpected(values.error());
+        resolved = std::move(*values);
+    }
+    std::optional<size_t> cellCount;
     if (layer.kind == MapLayer::Kind::tiles) {
         auto count = map.storageCells();
         if (!count)
             return std::unexpected(count.error());
+        cellCount = *count;
+    }
+    out.beginObject();
+    if (layer.items) {
+        out.key("items");
+        out.beginArray();
+        for (const MapItem& item : layer.items->list())
+            writeJson(out, item, KeyOrder::sorted);
+        out.endArray();
+    }
+    out.member("kind", layer.kind.rawValue());
+    out.member("locked", layer.locked);
+    out.member("name", layer.name);
+    if (layer.kind == MapLayer::Kind::values && layer.property)
+        out.member("property", *layer.property);
+    if (cellCount) {
+        out.key("tiles");
         if (const auto* cells = mapcells::cellsOf(map, int64_t(index)))
-            json["tiles"] = entriesJson(cells->vector());
-        else
-            json["tiles"] = std::vector<nlohmann::json>(*count, nullptr);
+            writeEntries(out, *cells);
+        else {
+            out.beginArray();
+            for (size_t cell = 0; cell < *cellCount; ++cell)
+                out.null();
+            out.endArray();
+        }
     }
     if (layer.kind == MapLayer::Kind::values) {
-        auto resolved = resolvedValues(map, int64_t(index), properties);
-        if (!resolved)
-            return std::unexpected(resolved.error());
-        json["values"] = std::move(*resolved);
-        if (layer.property)
-            json["property"] = *layer.property;
+        out.key("values");
+        out.beginArray();
+        for (const int64_t value : resolved)
+            out.integer(value);
+        out.endArray();
     }
-    if (layer.items)
-        json["items"] = *layer.items;
-    return json;
+    out.member("visible", layer.visible);
+    out.endObject();
+    return {};
 }
 
 } // namespace
@@ -78,63 +109,81 @@ std::expected<std::vector<uint8_t>, MapExport::ExportError> MapExport::pixmoorJS
     const int64_t tileSize = document.format.mode.patternSize().value_or(8);
     const int64_t tileCount = (document.format.width / tileSize) * (document.format.height / tileSize);
 
-    nlohmann::json json {
-        { "format", "pixmoor-map" },
-        { "version", 1 },
-        { "name", map.name },
-        { "width", map.width },
-        { "height", map.height },
-        { "tileWidth", tileSize },
-        { "tileHeight", tileSize },
-        { "target", std::string(MapRules::target(map, &document).rawValue()) },
-        { "tiles512", map.tiles512.value_or(false) },
-    };
-    if (map.tilePart)
-        json["tilePart"] = *map.tilePart;
-    if (map.spritePart)
-        json["spritePart"] = *map.spritePart;
-
-    auto layers = nlohmann::json::array();
-    for (size_t index = 0; index < map.layers.size(); ++index) {
-        auto layer = layerJson(map, index, tiles.properties);
-        if (!layer)
-            return std::unexpected(ExportError { ExportError::Kind::mapTooLarge, 0, map.width, map.height, 0 });
-        layers.push_back(std::move(*layer));
+    json::Writer out(json::Writer::Layout::pretty);
+    // About the bytes the lists take, set aside once so that the text is
+    // never moved as it grows (what is set aside and not written is never
+    // touched): a cell's object at the depth of its list (about 185 bytes),
+    // a value's line, an item's object.
+    size_t estimate = 0;
+    const size_t cells = map.storageCells().value_or(0);
+    for (const MapLayer& layer : map.layers) {
+        if (layer.kind == MapLayer::Kind::tiles)
+            estimate += cells * 200;
+        else if (layer.kind == MapLayer::Kind::values)
+            estimate += cells * 24;
+        if (layer.items)
+            estimate += layer.items->size() * 256;
     }
-    json["layers"] = std::move(layers);
-
-    auto properties = nlohmann::json::array();
-    for (const auto& property : tiles.properties) {
-        std::vector<int64_t> values(size_t(std::max<int64_t>(tileCount, 0)));
-        for (size_t tile = 0; tile < values.size(); ++tile)
-            values[tile] = property.value(int64_t(tile));
-        nlohmann::json entry {
-            { "name", property.name },
-            { "kind", std::string(property.kind.rawValue()) },
-            { "values", std::move(values) },
-        };
-        if (property.kind == TileProperty::Kind::choice)
-            entry["choices"] = property.choices;
-        properties.push_back(std::move(entry));
-    }
-    json["tileProperties"] = std::move(properties);
-
-    auto metatiles = nlohmann::json::array();
-    for (const auto& metatile : tiles.metatiles)
-        metatiles.push_back({
-            { "name", metatile.name },
-            { "width", metatile.width },
-            { "height", metatile.height },
-            { "tiles", entriesJson(metatile.entries) },
-        });
-    json["metatiles"] = std::move(metatiles);
-
+    out.reserve(estimate);
     try {
-        const std::string text = json.dump(2);
-        return std::vector<uint8_t>(text.begin(), text.end());
+        out.beginObject();
+        out.member("format", "pixmoor-map");
+        out.member("height", map.height);
+        out.key("layers");
+        out.beginArray();
+        for (size_t index = 0; index < map.layers.size(); ++index)
+            if (!writeLayer(out, map, index, tiles.properties))
+                return std::unexpected(ExportError { ExportError::Kind::mapTooLarge, 0, map.width, map.height, 0 });
+        out.endArray();
+        out.key("metatiles");
+        out.beginArray();
+        for (const auto& metatile : tiles.metatiles) {
+            out.beginObject();
+            out.member("height", metatile.height);
+            out.member("name", metatile.name);
+            out.key("tiles");
+            writeEntries(out, metatile.entries);
+            out.member("width", metatile.width);
+            out.endObject();
+        }
+        out.endArray();
+        out.member("name", map.name);
+        if (map.spritePart)
+            out.member("spritePart", *map.spritePart);
+        out.member("target", MapRules::target(map, &document).rawValue());
+        out.member("tileHeight", tileSize);
+        if (map.tilePart)
+            out.member("tilePart", *map.tilePart);
+        out.key("tileProperties");
+        out.beginArray();
+        for (const auto& property : tiles.properties) {
+            out.beginObject();
+            if (property.kind == TileProperty::Kind::choice) {
+                out.key("choices");
+                out.beginArray();
+                for (const auto& choice : property.choices)
+                    out.string(choice);
+                out.endArray();
+            }
+            out.member("kind", property.kind.rawValue());
+            out.member("name", property.name);
+            out.key("values");
+            out.beginArray();
+            for (int64_t tile = 0; tile < tileCount; ++tile)
+                out.integer(property.value(tile));
+            out.endArray();
+            out.endObject();
+        }
+        out.endArray();
+        out.member("tileWidth", tileSize);
+        out.member("tiles512", map.tiles512.value_or(false));
+        out.member("version", int64_t(1));
+        out.member("width", map.width);
+        out.endObject();
     } catch (const nlohmann::json::exception&) {
         return std::unexpected(ExportError { ExportError::Kind::unencodable, 0, 0, 0, 0 });
     }
+    return out.takeText();
 }
 
 } // namespace pixmoor

@@ -3,6 +3,8 @@
 // picture beside the map.
 #include "exports/TiledExport.hpp"
 
+#include "document/Json.hpp"
+#include "document/JsonWriter.hpp"
 #include "exports/ExportNames.hpp"
 #include "exports/ExportPNG.hpp"
 #include "exports/JsonText.hpp"
@@ -50,21 +52,6 @@ uint32_t gidOf(const TileEntry& entry)
     return uint32_t(entry.tile() + 1) | bits[size_t(entry.orientation().rawValue()) & 7];
 }
 
-Json layerStart(const MapLayer& layer, size_t index)
-{
-    Json json {
-        { "id", int64_t(index) + 1 },
-        { "name", layer.name },
-        { "visible", layer.visible },
-        { "opacity", 1 },
-        { "x", 0 },
-        { "y", 0 },
-    };
-    if (layer.locked)
-        json["locked"] = true;
-    return json;
-}
-
 // What the layers need to know of the tile sets.
 struct Sets {
     int64_t tileSize = 0;
@@ -76,29 +63,37 @@ struct Sets {
     int64_t valueFirstgid = 0;
 };
 
-Json objectOf(const MapItem& item, int64_t id, int64_t size, std::optional<int64_t> gidBase)
+// An item as a Tiled object, keys sorted.
+void writeObject(json::Writer& out, const MapItem& item, int64_t id, int64_t size, std::optional<int64_t> gidBase)
 {
-    Json json {
-        { "id", id },
-        { "name", item.name },
-        { "type", item.type },
-        { "x", item.x },
-        // Tiled places a tile object by its bottom-left corner.
-        { "y", saturatedSum(item.y, size) },
-        { "width", size },
-        { "height", size },
-        { "rotation", 0 },
-        { "visible", true },
-    };
-    if (gidBase)
-        json["gid"] = uint32_t(*gidBase + item.graphic);
-    if (!item.properties.empty()) {
-        auto properties = Json::array();
-        for (const auto& [key, value] : item.properties)
-            properties.push_back({ { "name", key }, { "type", "string" }, { "value", value } });
-        json["properties"] = std::move(properties);
+    out.beginObject();
+    if (gidBase) {
+        out.key("gid");
+        out.unsignedInteger(uint32_t(*gidBase + item.graphic));
     }
-    return json;
+    out.member("height", size);
+    out.member("id", id);
+    out.member("name", item.name);
+    if (!item.properties.empty()) {
+        out.key("properties");
+        out.beginArray();
+        for (const auto& [key, value] : item.properties) {
+            out.beginObject();
+            out.member("name", key);
+            out.member("type", "string");
+            out.member("value", value);
+            out.endObject();
+        }
+        out.endArray();
+    }
+    out.member("rotation", int64_t(0));
+    out.member("type", item.type);
+    out.member("visible", true);
+    out.member("width", size);
+    out.member("x", item.x);
+    // Tiled places a tile object by its bottom-left corner.
+    out.member("y", saturatedSum(item.y, size));
+    out.endObject();
 }
 
 } // namespace
@@ -201,11 +196,12 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
     ExportNameSet names;
     const std::string mapName = names.claim(map.name, ".tmj", "Map");
     std::vector<ExportFile> pictures;
-    auto tilesets = Json::array();
+    // Each tile set, freed without the library's destructor.
+    std::vector<json::Owned> tilesets;
 
     pictures.push_back({ names.claim(tiles.name, ".png", "Tiles"), std::move(*tilePicture) });
     auto [tileSet, tileCount] = tiledTileset(tiles, pictures.back().name, 1, sets.tileSize);
-    tilesets.push_back(std::move(tileSet));
+    tilesets.emplace_back(std::move(tileSet));
     int64_t nextFirstgid = 1 + tileCount;
 
     const bool spriteLayers
@@ -216,7 +212,7 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
         if (auto picture = patternsPNG(sprites->document)) {
             pictures.push_back({ names.claim(sprites->name, ".png", "Sprites"), std::move(*picture) });
             auto [spriteSet, count] = tiledTileset(*sprites, pictures.back().name, nextFirstgid, sets.tileSize);
-            tilesets.push_back(std::move(spriteSet));
+            tilesets.emplace_back(std::move(spriteSet));
             sets.spriteFirstgid = nextFirstgid;
             spriteCount = count;
             nextFirstgid += count;
@@ -250,138 +246,196 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
         if (!strip)
             return std::unexpected(Error { Error::Kind::valuesTooLarge, largest, 0, 0, limit, map.name, {}, {} });
         pictures.push_back({ names.claim("Values", ".png"), std::move(*strip) });
-        tilesets.push_back({
-            { "firstgid", sets.valueFirstgid },
-            { "name", "Values" },
-            { "image", pictures.back().name },
-            { "imagewidth", largest * sets.tileSize },
-            { "imageheight", sets.tileSize },
-            { "tilewidth", sets.tileSize },
-            { "tileheight", sets.tileSize },
-            { "columns", largest },
-            { "tilecount", largest },
-            { "margin", 0 },
-            { "spacing", 0 },
-        });
+        json::Owned& valueSet = tilesets.emplace_back(Json::object());
+        valueSet["firstgid"] = sets.valueFirstgid;
+        valueSet["name"] = "Values";
+        valueSet["image"] = pictures.back().name;
+        valueSet["imagewidth"] = largest * sets.tileSize;
+        valueSet["imageheight"] = sets.tileSize;
+        valueSet["tilewidth"] = sets.tileSize;
+        valueSet["tileheight"] = sets.tileSize;
+        valueSet["columns"] = largest;
+        valueSet["tilecount"] = largest;
+        valueSet["margin"] = 0;
+        valueSet["spacing"] = 0;
     }
 
     auto cellCount = map.storageCells();
     if (!cellCount)
         return std::unexpected(Error { Error::Kind::mapTooLarge, 0, map.width, map.height, 0, {}, {}, {} });
-    // The cells of the tiles and values layers are written straight into the
-    // text, a number a cell.
+    // The cells of the tiles and values layers and the items are written
+    // straight into the text, a number a cell and an object an item.
     size_t listed = 0;
-    for (const MapLayer& layer : map.layers)
+    int64_t itemCount = 0;
+    for (const MapLayer& layer : map.layers) {
         if (layer.kind == MapLayer::Kind::tiles || layer.kind == MapLayer::Kind::values)
             listed += *cellCount;
-    jsontext::Pace pace(listed, progress, stop);
-    jsontext::SplicedText text;
-    // About the bytes of one element: indentation, digits, comma, line break.
-    const size_t elementBytes = 20;
-    auto layers = Json::array();
-    int64_t nextObject = 1;
-    for (size_t index = 0; index < map.layers.size(); ++index) {
-        const MapLayer& layer = map.layers[index];
-        Json json = layerStart(layer, index);
-        switch (layer.kind) {
-        case MapLayer::Kind::tiles: {
-            const MapCellList* cells = mapcells::cellsOf(map, int64_t(index));
-            const size_t count = *cellCount;
-            json["type"] = "tilelayer";
-            json["width"] = map.width;
-            json["height"] = map.height;
-            json["data"] = text.placeholder(
-                [cells, count, &pace](jsontext::Output& out, int indent) {
-                    jsontext::NumberList list(out, indent);
-                    bool going = true;
-                    if (cells)
-                        cells->forEachLeaf([&](const auto& leaf) {
-                            if (!going)
-                                return;
-                            for (const auto& entry : leaf) {
-                                list.next(entry ? gidOf(*entry) : 0u);
-                                going = going && pace.step();
-                            }
-                        });
-                    else
-                        for (size_t at = 0; at < count && going; ++at) {
-                            list.next(0u);
-                            going = pace.step();
-                        }
-                    list.finish();
-                    return going && !pace.stopped();
-                },
-                count * elementBytes);
-            break;
-        }
-        case MapLayer::Kind::values: {
-            const std::vector<int64_t>* resolved = &values[index];
-            const int64_t firstgid = sets.valueFirstgid;
-            json["type"] = "tilelayer";
-            json["class"] = "values";
-            json["width"] = map.width;
-            json["height"] = map.height;
-            json["data"] = text.placeholder(
-                [resolved, firstgid, &pace](jsontext::Output& out, int indent) {
-                    jsontext::NumberList list(out, indent);
-                    for (const int64_t value : *resolved) {
-                        list.next(value >= 1 ? uint32_t(value + firstgid - 1) : 0u);
-                        if (!pace.step())
-                            return false;
-                    }
-                    list.finish();
-                    return true;
-                },
-                resolved->size() * elementBytes);
-            if (layer.property)
-                json["properties"]
-                    = Json::array({ { { "name", "property" }, { "type", "string" }, { "value", *layer.property } } });
-            break;
-        }
-        case MapLayer::Kind::objects:
-        case MapLayer::Kind::sprites: {
-            const bool sprite = layer.kind == MapLayer::Kind::sprites;
-            const int64_t size = sprite ? sets.spriteSize : sets.tileSize;
-            const std::optional<int64_t> base = sprite ? sets.spriteFirstgid : std::optional<int64_t>(1);
-            auto objects = Json::array();
-            if (layer.items)
-                for (const MapItem& item : *layer.items)
-                    objects.push_back(objectOf(item, nextObject++, size, base));
-            json["type"] = "objectgroup";
-            // Tiled keeps the items' order, the last on top, as the map draws them
-            // ("topdown" would sort them by y).
-            json["draworder"] = "index";
-            json["objects"] = std::move(objects);
-            break;
-        }
-        }
-        layers.push_back(std::move(json));
+        else if (layer.items)
+            itemCount += int64_t(layer.items->size());
     }
+    jsontext::Pace pace(listed, progress, stop);
+    json::Writer out(json::Writer::Layout::pretty);
+    // About the bytes of one element (indentation, digits, comma, line
+    // break), set aside once.
+    const size_t elementBytes = 20;
+    out.reserve(listed * elementBytes + size_t(itemCount) * 256);
 
-    const Json document {
-        { "type", "map" },
-        { "version", "1.10" },
-        { "tiledversion", "1.11.0" },
-        { "orientation", "orthogonal" },
-        { "renderorder", "right-down" },
-        { "infinite", false },
-        { "compressionlevel", -1 },
-        { "width", map.width },
-        { "height", map.height },
-        { "tilewidth", sets.tileSize },
-        { "tileheight", sets.tileSize },
-        { "nextlayerid", int64_t(map.layers.size()) + 1 },
-        { "nextobjectid", nextObject },
-        { "tilesets", std::move(tilesets) },
-        { "layers", std::move(layers) },
+    // One layer's keys, sorted, with `content` written between "class" and
+    // "draworder" and the rest of its keys ("data", or "objects" with
+    // "draworder"): what is the same for every layer is written here.
+    const auto writeLayer
+        = [&](const MapLayer& layer, size_t index, const char* type, auto&& early, auto&& middle, auto&& late) {
+              out.beginObject();
+              if (!early())
+                  return false;
+              out.member("id", int64_t(index) + 1);
+              if (layer.locked)
+                  out.member("locked", true);
+              out.member("name", layer.name);
+              middle();
+              out.member("opacity", int64_t(1));
+              late();
+              out.member("type", type);
+              out.member("visible", layer.visible);
+              return true;
+          };
+    const auto cellsEnd = [&] {
+        out.member("width", map.width);
+        out.member("x", int64_t(0));
+        out.member("y", int64_t(0));
+        out.endObject();
     };
 
     std::vector<ExportFile> files;
     try {
-        auto bytes = text.dump(document);
-        if (!bytes || stop.stop_requested())
+        out.beginObject();
+        out.member("compressionlevel", int64_t(-1));
+        out.member("height", map.height);
+        out.member("infinite", false);
+        out.key("layers");
+        out.beginArray();
+        int64_t nextObject = 1;
+        for (size_t index = 0; index < map.layers.size(); ++index) {
+            const MapLayer& layer = map.layers[index];
+            bool going = true;
+            switch (layer.kind) {
+            case MapLayer::Kind::tiles: {
+                const MapCellList* cells = mapcells::cellsOf(map, int64_t(index));
+                going = writeLayer(
+                    layer, index, "tilelayer",
+                    [&] {
+                        out.key("data");
+                        out.beginArray();
+                        if (cells) {
+                            cells->forEachLeaf([&](const auto& leaf) {
+                                if (!going)
+                                    return;
+                                for (const auto& entry : leaf) {
+                                    out.unsignedInteger(entry ? gidOf(*entry) : 0u);
+                                    going = going && pace.step();
+                                }
+                            });
+                        } else {
+                            for (size_t at = 0; at < *cellCount && going; ++at) {
+                                out.unsignedInteger(0u);
+                                going = pace.step();
+                            }
+                        }
+                        out.endArray();
+                        if (going)
+                            out.member("height", map.height);
+                        return going;
+                    },
+                    [] {}, [] {});
+                break;
+            }
+            case MapLayer::Kind::values: {
+                const int64_t firstgid = sets.valueFirstgid;
+                going = writeLayer(
+                    layer, index, "tilelayer",
+                    [&] {
+                        out.member("class", "values");
+                        out.key("data");
+                        out.beginArray();
+                        for (const int64_t value : values[index]) {
+                            out.unsignedInteger(value >= 1 ? uint32_t(value + firstgid - 1) : 0u);
+                            if (!pace.step())
+                                return false;
+                        }
+                        out.endArray();
+                        out.member("height", map.height);
+                        return true;
+                    },
+                    [] {},
+                    [&] {
+                        if (!layer.property)
+                            return;
+                        out.key("properties");
+                        out.beginArray();
+                        out.beginObject();
+                        out.member("name", "property");
+                        out.member("type", "string");
+                        out.member("value", *layer.property);
+                        out.endObject();
+                        out.endArray();
+                    });
+                break;
+            }
+            case MapLayer::Kind::objects:
+            case MapLayer::Kind::sprites: {
+                const bool sprite = layer.kind == MapLayer::Kind::sprites;
+                const int64_t size = sprite ? sets.spriteSize : sets.tileSize;
+                const std::optional<int64_t> base = sprite ? sets.spriteFirstgid : std::optional<int64_t>(1);
+                going = writeLayer(
+                    layer, index, "objectgroup",
+                    [&] {
+                        // Tiled keeps the items' order, the last on top, as
+                        // the map draws them ("topdown" would sort them by y).
+                        out.member("draworder", "index");
+                        return true;
+                    },
+                    [&] {
+                        out.key("objects");
+                        out.beginArray();
+                        if (layer.items)
+                            for (const MapItem& item : layer.items->list())
+                                writeObject(out, item, nextObject++, size, base);
+                        out.endArray();
+                    },
+                    [] {});
+                if (going) {
+                    out.member("x", int64_t(0));
+                    out.member("y", int64_t(0));
+                    out.endObject();
+                }
+                break;
+            }
+            }
+            if (!going || pace.stopped())
+                return std::unexpected(Error { Error::Kind::cancelled, 0, 0, 0, 0, {}, {}, {} });
+            if (layer.kind == MapLayer::Kind::tiles || layer.kind == MapLayer::Kind::values)
+                cellsEnd();
+        }
+        out.endArray();
+        out.member("nextlayerid", int64_t(map.layers.size()) + 1);
+        out.member("nextobjectid", nextObject);
+        out.member("orientation", "orthogonal");
+        out.member("renderorder", "right-down");
+        out.member("tiledversion", "1.11.0");
+        out.member("tileheight", sets.tileSize);
+        out.key("tilesets");
+        out.beginArray();
+        for (const json::Owned& tileset : tilesets)
+            out.value(tileset);
+        out.endArray();
+        out.member("tilewidth", sets.tileSize);
+        out.member("type", "map");
+        out.member("version", "1.10");
+        out.member("width", map.width);
+        out.endObject();
+        if (stop.stop_requested())
             return std::unexpected(Error { Error::Kind::cancelled, 0, 0, 0, 0, {}, {}, {} });
-        files.push_back({ mapName, std::move(*bytes) });
+        files.push_back({ mapName, out.takeText() });
     } catch (const nlohmann::json::exception&) {
         return std::unexpected(Error { Error::Kind::unencodable, 0, 0, 0, 0, {}, {}, {} });
     }

@@ -1,6 +1,8 @@
 #include "maps/MapItem.hpp"
 
 #include "document/Json.hpp"
+#include "document/JsonWriter.hpp"
+#include "maps/MapJson.hpp"
 
 namespace pixmoor {
 
@@ -31,6 +33,34 @@ void to_json(nlohmann::json& json, const MapItem& item)
 void to_json(nlohmann::ordered_json& json, const MapItem& item)
 {
     json = itemJson<nlohmann::ordered_json>(item);
+}
+
+void writeJson(json::Writer& out, const MapItem& item, KeyOrder order)
+{
+    const auto properties = [&] {
+        out.key("properties");
+        out.beginObject();
+        for (const auto& [key, value] : item.properties)
+            out.member(key, value);
+        out.endObject();
+    };
+    out.beginObject();
+    if (order == KeyOrder::asSet) {
+        out.member("name", item.name);
+        out.member("type", item.type);
+        out.member("graphic", item.graphic);
+        out.member("x", item.x);
+        out.member("y", item.y);
+        properties();
+    } else {
+        out.member("graphic", item.graphic);
+        out.member("name", item.name);
+        properties();
+        out.member("type", item.type);
+        out.member("x", item.x);
+        out.member("y", item.y);
+    }
+    out.endObject();
 }
 
 void from_json(const nlohmann::json& json, MapItem& item)

@@ -4,12 +4,26 @@
 // and the tables of stored names of their enumerations.
 
 #include "document/Json.hpp"
+#include "maps/MapItem.hpp"
 
 #include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+namespace pixmoor {
+
+namespace json {
+class Writer;
+}
+
+// The item's JSON written straight into `out`, as to_json makes it: keys in
+// the order ordered_json keeps them (asSet) or sorted, as json keeps them.
+enum class KeyOrder : uint8_t { asSet, sorted };
+void writeJson(json::Writer& out, const MapItem& item, KeyOrder order);
+
+} // namespace pixmoor
 
 namespace pixmoor::mapjson {
 

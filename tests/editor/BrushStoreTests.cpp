@@ -434,4 +434,34 @@ TEST(BrushList, WritesWhatItReads)
     EXPECT_EQ(*read, list);
 }
 
+TEST(BrushList, IsEachBrushAsTheLibraryWritesIt)
+{
+    // Every optional key present, a palette, names to escape; and every one absent.
+    SavedBrush full = savedBrush("Caf\xC3\xA9 \"quoted\"\t\x01");
+    full.brush.anchor = PixelPoint { -3, 16384 };
+    full.brush.mask = std::vector<uint8_t>(64, 1);
+    full.brush.mask->at(5) = 0;
+    full.brush.transparencyMask = std::vector<uint8_t>(64, 0);
+    full.brush.transparentIndex = 7;
+    full.brush.palette = { NextColour::unchecked(1, 2, 3), NextColour::unchecked(255, 0, 128) };
+    const std::vector<SavedBrush> list { full, savedBrush("", TargetMode::spectrum),
+        savedBrush("Tiles", TargetMode::tiles4) };
+    std::string expected = "[";
+    for (const SavedBrush& saved : list) {
+        if (expected.size() > 1)
+            expected += ',';
+        expected += nlohmann::json {
+            { "id", saved.id.toString(QUuid::WithoutBraces).toStdString() }, { "name", saved.name },
+            { "brush", saved.brush }
+        }.dump();
+    }
+    expected += ']';
+    const auto text = encodeBrushList(list);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, expected);
+
+    SavedBrush broken = savedBrush("broken \xC3");
+    EXPECT_THROW((void)encodeBrushList({ broken }), nlohmann::json::type_error);
+}
+
 } // namespace

@@ -1,13 +1,13 @@
-// The text of the Tiled and LDtk exports, whose cell lists are written apart
-// from the rest of the document: it must read as the JSON library would have
+// The text of the Tiled and LDtk exports, written a value at a time rather
+// than built as a document: it must read as the JSON library would have
 // written it, and a long export tells its progress and stops when asked.
+#include "BlankParts.hpp"
 #include "exports/JsonText.hpp"
 #include "exports/LdtkExport.hpp"
 #include "exports/TiledExport.hpp"
 #include "formats/project/ProjectPart.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
-#include "BlankParts.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -143,35 +143,5 @@ TEST_P(ExportText, TellsItsProgressAndStopsWhenAsked)
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportText, ::testing::Values(TextFormat::tiled, TextFormat::ldtk),
     [](const auto& info) { return info.param == TextFormat::tiled ? "Tiled" : "LDtk"; });
-
-// A placeholder's list goes where the placeholder stood, at its indentation,
-// in arrays and in objects alike; an empty list is "[]".
-TEST(JsonText, ListsTakeThePlaceOfTheirPlaceholders)
-{
-    jsontext::SplicedText text;
-    const auto numbers = [](std::vector<int64_t> values) {
-        return [values](jsontext::Output& out, int indent) {
-            jsontext::NumberList list(out, indent);
-            for (int64_t value : values)
-                list.next(value);
-            list.finish();
-            return true;
-        };
-    };
-    nlohmann::json document {
-        { "b", text.placeholder(numbers({ 1, -2, 30 }), 16) },
-        { "a", nlohmann::json::array({ text.placeholder(numbers({}), 0), 5 }) },
-        { "c", { { "deep", text.placeholder(numbers({ 7 }), 4) } } },
-        { "name", "@pixmoor-list-0-0@" },
-    };
-    const auto bytes = text.dump(document);
-    ASSERT_TRUE(bytes);
-    const std::string written(bytes->begin(), bytes->end());
-    nlohmann::json expected = document;
-    expected["b"] = { 1, -2, 30 };
-    expected["a"][0] = nlohmann::json::array();
-    expected["c"]["deep"] = { 7 };
-    EXPECT_EQ(written, expected.dump(2));
-}
 
 } // namespace

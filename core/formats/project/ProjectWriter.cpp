@@ -13,6 +13,7 @@
 #include "formats/project/ProjectManifest.hpp"
 #include "formats/streams/ByteOutput.hpp"
 #include "formats/zip/ZipStreamWriter.hpp"
+#include "maps/MapText.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -61,6 +62,32 @@ std::optional<ProjectError> refusedText(std::span<const uint8_t> text, projectJs
     bounds.textTotal = textLeft;
     const projectJson::Read read = projectJson::read(in, shape, bounds, projectJson::Keep::nothing);
     if (auto refused = projectLimits::refusal(read.verdict, budgetLimit, limits, ProjectError::unreadable()))
+        return refused;
+    budget -= read.spent;
+    textLeft -= read.text;
+    return std::nullopt;
+}
+
+// The map's text checked as the reader checks it, made a piece at a time
+// for the check: none when it fits, its cost taken from the maps' `budget`.
+std::optional<ProjectError> refusedMap(const ProjectMap& map, projectJson::Bounds bounds,
+    const ProjectFileLimits& limits, uint64_t& budget, uint64_t& textLeft)
+{
+    MapText text(map);
+    bounds.budget = budget;
+    bounds.textTotal = textLeft;
+    const projectJson::Read read = projectJson::read(text, projectJson::Shape::map, bounds, projectJson::Keep::nothing);
+    text.rethrow();
+    // A text longer than what is left of the maps' budget is refused for
+    // that, whatever else the reader found in it: past a refusal the rest is
+    // made (and dropped) only as far as the budget.
+    if (read.verdict != projectJson::Verdict::fits && text.produced() <= budget)
+        text.skip(budget + 1 - text.produced());
+    text.rethrow();
+    if (text.produced() > budget)
+        return projectLimits::passed(ProjectError::Limit::maps, limits);
+    if (auto refused
+        = projectLimits::refusal(read.verdict, ProjectError::Limit::maps, limits, ProjectError::unreadable()))
         return refused;
     budget -= read.spent;
     textLeft -= read.text;
@@ -191,13 +218,19 @@ std::expected<void, ProjectWriteError> writeArchive(const Project& project, cons
     json::Owned mapEntries(nlohmann::json::array());
     for (const ProjectMap& map : project.maps()) {
         std::string path = pathTable.path(projectEntries::mapFolder, map.name, "json");
-        // Keys in the map's own order.
-        const std::string text = json::OrderedOwned(nlohmann::ordered_json(map)).dump();
-        const auto bytes = bytesOfText(text);
-        if (auto refused
-            = refusedText(bytes, projectJson::Shape::map, textBounds, Limit::maps, limits, mapBudget, textLeft))
+        // Made twice, a piece at a time, never held whole: once to check
+        // it, then into its entry.
+        if (auto refused = refusedMap(map, textBounds, limits, mapBudget, textLeft))
             return std::unexpected(ProjectWriteError { *refused });
-        if (!writer.add(path, bytes))
+        MapText text(map);
+        if (!writer.begin(path))
+            return unreadable;
+        for (auto piece = text.next(); !piece.empty(); piece = text.next()) {
+            if (!writer.write(piece))
+                return unreadable;
+        }
+        text.rethrow();
+        if (outputFailed || !writer.end())
             return unreadable;
         addedEntry(mapEntries, map.name, path);
     }
