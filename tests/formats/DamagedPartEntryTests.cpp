@@ -203,3 +203,16 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedPartEntry,
         DamageCase { "TwoPartsTheLargeOneFirst", { { 37, Where::pngSignature }, { 40, Where::firstByte } } },
         DamageCase { "TwoPartsTheSmallOneFirst", { { 36, Where::secondToLastByte }, { 37, Where::pngSignature } } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DamagedPartEntry, NamesThePartWhereOnlyTheFirstPartIsRead)
+{
+    // The thumbnailer's and the preview's read of a project's first part.
+    Bytes file = Project(noisePart(37)).encoded({}, PartThreads::one).value();
+    for (const Where where : { Where::pngSignature, Where::secondToLastByte, Where::lastByte }) {
+        Bytes damaged = file;
+        damage(damaged, 37, where);
+        const ProjectReadError expected { ProjectError::missingPart("Part 37") };
+        EXPECT_EQ(Project::decodedFirstPart(damaged, PixmoorPNG::Extent::document).error(), expected) << int(where);
+        EXPECT_EQ(Project::decoded(damaged, "ignored").error(), expected) << int(where);
+    }
+}
