@@ -8,15 +8,14 @@
 #include "formats/streams/ByteOrder.hpp"
 #include "formats/zip/ZipFormat.hpp"
 #include "formats/zip/ZipReader.hpp"
-#include <cstdio>
 
 #include "BlankParts.hpp"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,10 +174,6 @@ TEST_P(DamagedPartEntry, NamesTheFirstDamagedPart)
         "Part " + std::to_string(GetParam().damaged.front().first)) };
     const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
     ASSERT_FALSE(single.has_value());
-    if (auto* e = std::get_if<PixmoorPNG::DecodingError>(&single.error()))
-        std::fprintf(stderr, "PNG kind %d %s\n", int(e->kind), e->chunk.c_str());
-    else
-        std::fprintf(stderr, "project %d\n", int(std::get<ProjectError>(single.error()).kind));
     EXPECT_EQ(single.error(), expected);
     for (int run = 0; run < 8; ++run) {
         const auto pooled = Project::decoded(file, "ignored", {}, PartThreads::pool);
