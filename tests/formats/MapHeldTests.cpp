@@ -220,8 +220,9 @@ TEST(MapCounts, EachIsRefusedAsSoonAsItPassesItsBound)
     std::string items;
     for (uint64_t i = 0; i < 5; ++i)
         items += (i ? "," : "") + itemNamed(i); // one property each
-    const std::string text = mapWith(1, repeated(layerOf("objects", "items", ""), 2) + ","
-            + layerOf("sprites", "items", items) + "," + layerOf("objects", "items", items));
+    const std::string text = mapWith(1,
+        repeated(layerOf("objects", "items", ""), 2) + "," + layerOf("sprites", "items", items) + ","
+            + layerOf("objects", "items", items));
     const auto whole = readCounted(text, UINT64_MAX, UINT64_MAX, UINT64_MAX);
     ASSERT_EQ(whole.verdict, Verdict::fits);
     EXPECT_EQ(whole.layerCount, 4u);
@@ -317,5 +318,87 @@ TEST(MapRuns, ReadAsTheSameElementsOneByOne)
     EXPECT_EQ(readMap(mapWith(32, layerOf("tiles", "cells", runs({ { "0", 1025 } }, ",")))).verdict,
         projectJson::Verdict::notJson);
 }
+
+} // namespace pixmoor::mapHeld
+
+namespace pixmoor::mapHeld {
+
+// The text handed over a byte at a time: no element of a layer's list has
+// arrived whole with what ends it, and the list is read a character at a
+// time.
+class BytewiseStream final : public ByteStream {
+public:
+    explicit BytewiseStream(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    size_t read(std::span<uint8_t> out) override
+    {
+        if (out.empty() || m_at == m_text.size())
+            return 0;
+        out[0] = static_cast<uint8_t>(m_text[m_at++]);
+        return 1;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+struct ListCase {
+    const char* kind;
+    const char* key;
+    const char* list;
+};
+
+std::ostream& operator<<(std::ostream& out, const ListCase& row)
+{
+    return out << row.kind << " [" << row.list << "]";
+}
+
+class MapListElements : public testing::TestWithParam<ListCase> { };
+
+// A layer's list read whole (its elements taken where each has arrived with
+// what ends it) reads as the same list read a character at a time: the same
+// verdict, cells, budget and memory, for elements of every form JSON has and
+// a layer refuses or takes.
+TEST_P(MapListElements, ReadAsTheyAreReadACharacterAtATime)
+{
+    const ListCase& row = GetParam();
+    const std::string text = mapWith(32, layerOf(row.kind, row.key, row.list));
+    SpanStream whole(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    BytewiseStream bytewise(text);
+    auto quick = projectJson::read(whole, projectJson::Shape::map, {});
+    auto slow = projectJson::read(bytewise, projectJson::Shape::map, {});
+    ASSERT_EQ(quick.verdict, slow.verdict);
+    if (quick.verdict != projectJson::Verdict::fits)
+        return;
+    EXPECT_EQ(quick.spent, slow.spent);
+    EXPECT_EQ(quick.held, slow.held);
+    const auto fromQuick = projectManifest::decodedMap(quick);
+    const auto fromSlow = projectManifest::decodedMap(slow);
+    ASSERT_EQ(fromQuick.has_value(), fromSlow.has_value());
+    if (fromQuick) {
+        EXPECT_EQ(*fromQuick, *fromSlow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MapListElements,
+    testing::Values(ListCase { "tiles", "cells", "null,7,0,65537,null,null,3" },
+        ListCase { "tiles", "cells", "5,5,5,5,5" }, ListCase { "tiles", "cells", "5,5,55,5,5,555" },
+        ListCase { "tiles", "cells", "55,5,5,null,null,nul" }, ListCase { "tiles", "cells", "null,null,nulll" },
+        ListCase { "tiles", "cells", "null1,2" }, ListCase { "tiles", "cells", "01,2" },
+        ListCase { "tiles", "cells", "0,0,00" }, ListCase { "tiles", "cells", "1.5,2" },
+        ListCase { "tiles", "cells", "1e3,2" }, ListCase { "tiles", "cells", "7 ,7, 7,7" },
+        ListCase { "tiles", "cells", "-1,2" }, ListCase { "tiles", "cells", "7,-,7" },
+        ListCase { "tiles", "cells", "7,--7" }, ListCase { "tiles", "cells", "7,,7" },
+        ListCase { "tiles", "cells", "7,7," }, ListCase { "tiles", "cells", "\"7\",7" },
+        ListCase { "values", "values", "-3,-3,-3,0,-0,40000,null,-32768" }, ListCase { "values", "values", "-01,2" },
+        ListCase { "values", "values", "123456789012345678,-123456789012345678" },
+        ListCase { "values", "values", "1234567890123456789,-1234567890123456789" },
+        ListCase { "values", "values", "9223372036854775807,-9223372036854775808" },
+        ListCase { "values", "values", "9223372036854775808" },
+        ListCase { "values", "values", "12345678901234567890" }));
 
 } // namespace pixmoor::mapHeld

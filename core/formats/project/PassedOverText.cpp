@@ -3,6 +3,8 @@
 
 #include "formats/project/PassedOverText.hpp"
 
+#include <bit>
+
 namespace pixmoor::projectJson::detail {
 
 auto Text::underflow() -> Text::int_type
@@ -199,42 +201,75 @@ size_t Text::squeeze()
     return kept;
 }
 
-auto Text::elementRun(size_t at) const -> Run
+namespace {
+
+// Whether the `unit` bytes after those at `at` repeat them, all arrived.
+[[gnu::always_inline]] inline bool sameNext(const char* raw, size_t at, size_t unit, size_t end)
 {
-    // The element and its comma: null, or an integer of no more than 18
-    // digits written as JSON writes it, all arrived.
+    if (end - at < 2 * unit)
+        return false;
+    if (unit <= 8 && end - at >= unit + 8) {
+        uint64_t here = 0, next = 0;
+        std::memcpy(&here, raw + at, 8);
+        std::memcpy(&next, raw + at + unit, 8);
+        // The unit's bytes: the low ones of a little-endian load.
+        uint64_t mask = ~uint64_t(0);
+        if (unit < 8)
+            mask = std::endian::native == std::endian::little ? (uint64_t(1) << (8 * unit)) - 1
+                                                              : ~uint64_t(0) << (8 * (8 - unit));
+        return ((here ^ next) & mask) == 0;
+    }
+    return std::memcmp(raw + at, raw + at + unit, unit) == 0;
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline auto Text::wholeElement(size_t at) const -> Element
+{
     const char* const raw = m_raw.data();
     const size_t end = m_rawEnd;
-    Run run;
+    Element element;
+    size_t length = 0;
     if (raw[at] == 'n') {
-        if (end - at < 5 || std::memcmp(raw + at, "null,", 5) != 0)
-            return run;
-        run.unit = 5;
+        if (end - at < 5 || std::memcmp(raw + at, "null", 4) != 0)
+            return element;
+        length = 4;
     } else {
-        size_t digits = 0;
+        const bool negative = raw[at] == '-';
+        const size_t first = at + (negative ? 1 : 0);
+        size_t i = first;
         uint64_t value = 0;
-        while (at + digits < end && digits < 18 && raw[at + digits] >= '0' && raw[at + digits] <= '9')
-            value = value * 10 + uint64_t(raw[at + digits++] - '0');
-        if (digits == 0 || digits > m_longestNumber || (digits > 1 && raw[at] == '0') || at + digits >= end
-            || raw[at + digits] != ',')
-            return run;
-        run.unit = digits + 1;
-        run.value = int64_t(value);
+        while (i < end && i - first < 19 && raw[i] >= '0' && raw[i] <= '9')
+            value = value * 10 + uint64_t(raw[i++] - '0');
+        const size_t digits = i - first;
+        if (i >= end || digits == 0 || digits > 18 || (digits > 1 && raw[first] == '0') || i - at > m_longestNumber)
+            return element;
+        element.value = negative ? -int64_t(value) : int64_t(value);
+        length = i - at;
     }
+    if (raw[at + length] != ',' && raw[at + length] != ']')
+        return element;
+    element.length = length;
+    return element;
+}
+
+uint64_t Text::repeats(size_t at, size_t unit) const
+{
     // How far the bytes repeat those a unit before them: whole units of it.
-    size_t same = run.unit;
+    const char* const raw = m_raw.data();
+    const size_t end = m_rawEnd;
+    size_t same = unit;
     while (at + same + 8 <= end) {
         uint64_t here = 0, before = 0;
         std::memcpy(&here, raw + at + same, 8);
-        std::memcpy(&before, raw + at + same - run.unit, 8);
+        std::memcpy(&before, raw + at + same - unit, 8);
         if (here != before)
             break;
         same += 8;
     }
-    while (at + same < end && raw[at + same] == raw[at + same - run.unit])
+    while (at + same < end && raw[at + same] == raw[at + same - unit])
         ++same;
-    run.count = same / run.unit;
-    return run;
+    return same / unit;
 }
 
 auto Text::passList() -> Text::List::End
@@ -310,24 +345,33 @@ auto Text::passList() -> Text::List::End
             if (!m_builder.listStarts())
                 return failed(Fault::refused);
             l.expect = List::Expect::valueOrClose;
-            l.skipRuns = 0;
             break;
         case List::Expect::value:
         case List::Expect::valueOrClose:
             if (c == ']' && l.expect == List::Expect::valueOrClose)
                 return listEnds(at + 1);
-            // A list of varied elements (a painted layer) is looked at for
-            // runs only now and then.
-            if (l.skipRuns > 0) {
-                --l.skipRuns;
-            } else if (const auto run = elementRun(at); run.count > 1) {
-                if (!m_builder.listRun(run.value, run.count))
-                    return failed(Fault::refused);
-                at += run.count * run.unit;
-                l.expect = List::Expect::value;
-                break;
-            } else {
-                l.skipRuns = 15;
+            {
+                // Elements that have arrived whole, one after another.
+                const size_t from = at;
+                for (Element element = wholeElement(at); element.length > 0; element = wholeElement(at)) {
+                    const size_t unit = element.length + 1;
+                    if (raw[at + element.length] == ']') {
+                        if (!m_builder.listElement(element.value))
+                            return failed(Fault::refused);
+                        return listEnds(at + unit);
+                    }
+                    // The same element and comma right after it: a run.
+                    const uint64_t count = sameNext(raw, at, unit, end) ? repeats(at, unit) : 1;
+                    if (count > 1 ? !m_builder.listRun(element.value, count) : !m_builder.listElement(element.value))
+                        return failed(Fault::refused);
+                    at += count * unit;
+                    if (at >= end)
+                        break;
+                }
+                if (at != from) {
+                    l.expect = List::Expect::value;
+                    break;
+                }
             }
             if (c == 'n') {
                 l.token = List::Token::literal;

@@ -94,8 +94,6 @@ private:
         uint64_t value = 0;
         uint64_t digits = 0;
         uint64_t length = 0;
-        // Elements to take one by one before looking for a run again.
-        uint8_t skipRuns = 0;
     };
 
     // A layer's cells or values, with the colon before them: null or
@@ -105,16 +103,24 @@ private:
     // value after the colon is not a list, which the parser then reads.
     [[gnu::noinline]] List::End passList();
 
-    // Where a layer's element starts at `at`: a run of that element and its
-    // comma repeated (as a layer of one tile, or of empty cells, is
-    // written), all arrived, which the builder takes at once; a count below
-    // 2 where there is none.
-    struct Run {
+    // The element at `at` where it has arrived whole with the comma or
+    // bracket after it, written as JSON writes it: null, or an integer of
+    // at most 18 digits and its sign, no longer than a number may be. Its
+    // length is 0 where it is anything else (passList's steps then read it
+    // and say what is wrong), so that the loop over a painted layer's
+    // elements holds its state in registers, and each element costs a pass
+    // over its digits.
+    struct Element {
         std::optional<int64_t> value;
-        size_t unit = 0;
-        uint64_t count = 0;
+        size_t length = 0;
     };
-    Run elementRun(size_t at) const;
+    Element wholeElement(size_t at) const;
+
+    // How many times the `unit` bytes at `at` (an element and its comma)
+    // stand there in a row, all arrived: a run of one element, as a layer of
+    // one tile, or of empty cells, is written, which the builder takes at
+    // once.
+    uint64_t repeats(size_t at, size_t unit) const;
 
     List::End listEnds(size_t at)
     {

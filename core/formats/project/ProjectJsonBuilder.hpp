@@ -489,6 +489,9 @@ private:
     std::optional<int64_t> m_width;
     std::optional<int64_t> m_height;
     uint64_t m_cells = 0;
+    // The cells the map declares, as the layer list being gathered started
+    // (declaredCells(): the map's size cannot change inside the list).
+    uint64_t m_listCells = 0;
     int64_t m_format = 0;
     // What the values hold now (Read::held); what they may hold, as last
     // looked; when to look again.

@@ -26,6 +26,7 @@ inline bool Builder::listStarts()
         put(nlohmann::json::array());
     }
     m_cells = 0;
+    m_listCells = declaredCells();
     m_wideLayer = false;
     m_listHeld = 0;
     return startGathering(tiles ? GatherKind::cells : GatherKind::values);
@@ -47,12 +48,10 @@ inline bool Builder::listRun(std::optional<int64_t> value, uint64_t count)
     std::optional<TileEntry> entry;
     if (tiles && value)
         entry = *TileEntry::fromPacked(*value); // checked by gatherCell
-    const uint64_t declared = declaredCells();
     const uint64_t rest = count - 1;
-    const uint64_t fitting = std::min(rest, declared - std::min(declared, m_cells));
-    const uint64_t leafBytes = m_wideLayer
-        ? (tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
-        : MapCellList::narrowLeafBytes;
+    const uint64_t fitting = std::min(rest, m_listCells - std::min(m_listCells, m_cells));
+    const uint64_t leafBytes = m_wideLayer ? (tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
+                                           : MapCellList::narrowLeafBytes;
     const bool build = building();
     // Leaf by leaf of the list: a leaf costs the budget as its first
     // element comes, and what the list holds is looked at as it fills.
@@ -118,7 +117,7 @@ inline uint64_t Builder::declaredCells() const
 // held leaf by leaf.
 inline bool Builder::gatherCell(std::optional<int64_t> value)
 {
-    if (++m_cells > declaredCells())
+    if (++m_cells > m_listCells)
         return refuse(Verdict::notJson);
     const bool tiles = m_gatherKind == GatherKind::cells;
     std::optional<TileEntry> entry;

@@ -62,20 +62,46 @@ std::expected<OpenedArchive, ProjectError> openArchive(
 struct PartReader {
     std::unique_ptr<ZipReader::EntryStream> entry;
     std::unique_ptr<PixmoorPNG::DocumentReader> document;
+    // The entry's bytes in the file.
+    uint64_t compressed = 0;
 
     bool streamFailed() const { return entry->failed(); }
-    // After the document: the entry read on to its end, when little is left
-    // of it, so that its CRC-32 and size are verified; false when they do not
-    // match. A longer rest (which a file the program wrote never has) is left
-    // unread.
-    bool verifiedEnd()
+    // After the document, read or failed: whether the entry itself is
+    // damaged (it does not inflate, or its CRC-32 or length do not match).
+    // The entry is read on to its end to decide: the PNG reader stops at
+    // IEND, or at the first fault it meets, and damage to the entry shows
+    // there first where its bytes are stored as they are (a changed byte of
+    // the last chunk fails that chunk's CRC before the entry's own can be
+    // known). A rest of more than 64 KiB is read only after the document
+    // failed, and only while it declares no more than 16 times the entry's
+    // bytes in the file (a part's PNG, its image data compressed already,
+    // never shrinks so far): a crafted entry of a few bytes that says it
+    // inflates to gigabytes is not inflated to decide which error to give,
+    // and keeps the PNG reader's. After a document read whole, a longer rest
+    // (which a file the program wrote never has) is left unread.
+    bool entryDamaged(bool documentFailed)
     {
         constexpr uint64_t slack = 64 * 1024;
-        if (entry->remaining() > slack)
-            return !entry->failed();
+        constexpr uint64_t inflatedPerStored = 16;
+        const uint64_t rest = entry->remaining();
+        if (rest > slack && (!documentFailed || rest / inflatedPerStored > compressed))
+            return entry->failed();
         std::array<uint8_t, 16 * 1024> sink {};
         while (entry->read(sink) > 0) { }
-        return !entry->failed();
+        return entry->failed();
+    }
+    // The error of a document that failed: the part's own when its entry is
+    // damaged, else the PNG reader's, or `documentsPassed` for a document
+    // past the limit (its headers, which their chunks' CRCs hold, say so
+    // before any image data: the entry is not read on for it).
+    ProjectReadError documentError(
+        const PixmoorPNG::DecodingError& error, const std::string& name, const ProjectError& documentsPassed)
+    {
+        if (error.kind == PixmoorPNG::DecodingError::Kind::tooLarge)
+            return ProjectReadError { streamFailed() ? ProjectError::missingPart(name) : documentsPassed };
+        if (entryDamaged(true))
+            return ProjectReadError { ProjectError::missingPart(name) };
+        return ProjectReadError { error };
     }
 };
 
@@ -88,8 +114,9 @@ std::expected<PartReader, ZipReader::Failure> openPart(
     PartReader part;
     part.entry = std::move(*entry);
     const ZipReader::Entry* stored = archive.find(path);
+    part.compressed = stored ? stored->compressedSize : UINT64_MAX;
     part.document = std::make_unique<PixmoorPNG::DocumentReader>(
-        *part.entry, limits.documents, part.entry->remaining(), stored ? stored->compressedSize : UINT64_MAX);
+        *part.entry, limits.documents, part.entry->remaining(), part.compressed);
     return part;
 }
 
@@ -294,15 +321,12 @@ std::expected<Project, ProjectReadError> readArchive(
                           return result;
                       }
                       auto decoded = part->document->document();
-                      if (part->streamFailed() || (decoded && !part->verifiedEnd())) {
-                          result.error = ProjectReadError { ProjectError::missingPart(named.name) };
+                      if (!decoded) {
+                          result.error = part->documentError(decoded.error(), named.name, documentsPassed);
                           return result;
                       }
-                      if (!decoded) {
-                          if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
-                              result.error = ProjectReadError { documentsPassed };
-                          else
-                              result.error = ProjectReadError { decoded.error() };
+                      if (part->entryDamaged(false)) {
+                          result.error = ProjectReadError { ProjectError::missingPart(named.name) };
                           return result;
                       }
                       result.decoded = std::move(*decoded);
@@ -386,13 +410,13 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPartOf(
     if (!part)
         return fail(projectManifest::entryError(part.error(), first.file, ProjectError::missingPart(first.name)));
     auto decoded = part->document->document(extent);
+    if (!decoded)
+        return std::unexpected(part->documentError(
+            decoded.error(), first.name, projectLimits::passed(ProjectError::Limit::documents, limits)));
+    // A shorter extent than the whole document leaves the rest of the entry
+    // unread, and unchecked.
     if (part->streamFailed())
         return fail(ProjectError::missingPart(first.name));
-    if (!decoded) {
-        if (decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge)
-            return fail(projectLimits::passed(ProjectError::Limit::documents, limits));
-        return std::unexpected(ProjectReadError { decoded.error() });
-    }
     return std::move(*decoded);
 }
 
