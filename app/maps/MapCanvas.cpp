@@ -2,7 +2,9 @@
 
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
+#include "app/panels/BackgroundRunner.hpp"
 #include "formats/project/ProjectPart.hpp"
+#include "maps/MapRenderer.hpp"
 #include "maps/ValueLayers.hpp"
 
 #include <QMouseEvent>
@@ -13,6 +15,25 @@
 #include <set>
 
 namespace pixmoor {
+
+namespace {
+
+// Up to this many items a layer, which of them to draw is worked out on the
+// GUI thread as the canvas paints (it takes some microseconds); a larger
+// layer's is worked out in the background.
+constexpr size_t itemsWorkedOutAtOnce = 4096;
+
+// The number of patterns a part offers its items; 0 without a part.
+int64_t patternCountOf(const std::optional<ProjectPart>& part)
+{
+    if (!part)
+        return 0;
+    const auto& format = part->document.format;
+    const auto size = format.mode.patternSize();
+    return size && *size > 0 ? (format.width / *size) * (format.height / *size) : 0;
+}
+
+} // namespace
 
 class MapCanvas::Surface final : public QWidget {
 public:
@@ -114,8 +135,37 @@ private:
         return cells.translated(inset, inset).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
     }
 
+    // Which items of an items layer draw the picture its whole list draws
+    // (MapRenderer::drawnItems), and what that was worked out for. The list
+    // is held, so that it is never changed in place while its plan is kept:
+    // a list at the same address is the same list.
+    struct ItemPlan {
+        MapItemList items;
+        std::optional<size_t> selected;
+        int64_t patternCount = 0;
+        std::vector<uint32_t> drawn;
+
+        bool isFor(const MapItemList& list, std::optional<size_t> chosen, int64_t patterns) const
+        {
+            return &items.list() == &list.list() && selected == chosen && patternCount == patterns;
+        }
+    };
+    struct LayerPlans {
+        // The plan last worked out, drawn (from its own list) while the one
+        // for the layer as it is now is worked out.
+        std::optional<ItemPlan> made;
+        // The plan being worked out in the background, its `drawn` empty.
+        std::optional<ItemPlan> coming;
+        std::stop_source stop;
+    };
+
+    // The indices of the items of `layer` to draw, from the list they index;
+    // none while the first plan of a large layer is worked out.
+    std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> itemPlan(const ProjectMap& map, size_t layer);
+
     MapEditorModel& m_editor;
     MapCanvas* m_canvas;
+    std::vector<LayerPlans> m_plans;
     bool m_counted = false;
     std::optional<uint64_t> m_countedAt;
     // The shown part of the picture at the screen's scale, kept from paint
@@ -291,32 +341,18 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
         painter.fillPath(marks, QColor::fromRgbF(1, 1, 1, float(0.85 * strength)));
     }
 
-    // Items.
-    const auto selected = m_editor.selectedItem();
+    // Items: of a large layer only those that change what is seen.
     for (size_t index = 0; index < current->layers.size(); ++index) {
         const MapLayer& layer = current->layers[index];
         if ((layer.kind != MapLayer::Kind::objects && layer.kind != MapLayer::Kind::sprites) || !layer.visible
             || !layer.items)
             continue;
-        const auto part = m_editor.part(int64_t(index));
-        const double t = double(m_editor.itemHitSize(int64_t(index))) * scale;
-        painter.setOpacity(int64_t(index) == active || current->layers.size() == 1 ? 1.0 : 0.5);
-        for (size_t item = 0; item < layer.items->size(); ++item) {
-            const MapItem& placed = (*layer.items)[item];
-            const QRectF rect(double(placed.x) * scale, double(placed.y) * scale, t, t);
-            if (!rect.intersects(exposed))
-                continue;
-            const QImage pattern = part ? m_editor.tileImage(placed.graphic, *part) : QImage();
-            if (!pattern.isNull())
-                painter.drawImage(rect, pattern);
-            else
-                painter.fillRect(rect, QColor(128, 128, 128, 153));
-            const bool chosen = int64_t(index) == active && selected == int64_t(item);
-            painter.setPen(chosen ? QPen(Qt::yellow, 2) : QPen(QColor(255, 255, 255, 128), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(rect);
-        }
-        painter.setOpacity(1);
+        const auto plan = itemPlan(*current, index);
+        if (!plan)
+            continue;
+        // While the layer's plan is worked out, its last one with the items
+        // it was made for.
+        drawItems(painter, m_editor, *current, index, plan->first, exposed, plan->second);
     }
 
     // Breaches.
@@ -380,10 +416,97 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
     }
 }
 
-MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent)
+std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> MapCanvas::Surface::itemPlan(
+    const ProjectMap& map, size_t layer)
+{
+    const MapItemList& items = *map.layers[layer].items;
+    const auto chosen = m_editor.selectedItem();
+    const std::optional<size_t> selected = int64_t(layer) == m_editor.activeLayer() && chosen && *chosen >= 0
+        ? std::optional<size_t>(size_t(*chosen))
+        : std::nullopt;
+    const int64_t patterns = patternCountOf(m_editor.part(int64_t(layer)));
+    if (m_plans.size() != map.layers.size())
+        m_plans.resize(map.layers.size());
+    LayerPlans& plans = m_plans[layer];
+    if (plans.made && plans.made->isFor(items, selected, patterns))
+        return std::pair(plans.made->items, &plans.made->drawn);
+    if (items.size() <= itemsWorkedOutAtOnce) {
+        plans.stop.request_stop();
+        plans.coming.reset();
+        plans.made = ItemPlan { items, selected, patterns, MapRenderer::drawnItems(items.list(), selected, patterns) };
+        return std::pair(plans.made->items, &plans.made->drawn);
+    }
+    if (!plans.coming || !plans.coming->isFor(items, selected, patterns)) {
+        // A plan for what the layer was is of no more use.
+        plans.stop.request_stop();
+        plans.stop = std::stop_source();
+        plans.coming = ItemPlan { items, selected, patterns, {} };
+        m_canvas->m_runner->run(
+            this,
+            [this, items, selected, patterns, layer](std::stop_token stop) -> BackgroundRunner::Delivery {
+                std::vector<uint32_t> drawn = MapRenderer::drawnItems(items.list(), selected, patterns, stop);
+                if (stop.stop_requested())
+                    return {};
+                return [this, layer, plan = ItemPlan { items, selected, patterns, std::move(drawn) }]() mutable {
+                    if (layer >= m_plans.size() || !m_plans[layer].coming
+                        || !m_plans[layer].coming->isFor(plan.items, plan.selected, plan.patternCount))
+                        return;
+                    m_plans[layer].coming.reset();
+                    m_plans[layer].made = std::move(plan);
+                    update();
+                };
+            },
+            plans.stop.get_token(),
+            [this, layer, items](std::exception_ptr) {
+                // Out of memory: the layer keeps its last plan, and the next
+                // paint after a change asks again.
+                if (layer < m_plans.size() && m_plans[layer].coming
+                    && &m_plans[layer].coming->items.list() == &items.list())
+                    m_plans[layer].coming.reset();
+            });
+    }
+    if (plans.made)
+        return std::pair(plans.made->items, &plans.made->drawn);
+    return std::nullopt;
+}
+
+void MapCanvas::drawItems(QPainter& painter, MapEditorModel& editor, const ProjectMap& map, size_t layer,
+    const MapItemList& items, const QRectF& exposed, const std::vector<uint32_t>* drawn)
+{
+    const double scale = editor.scale();
+    const int64_t active = editor.activeLayer();
+    const auto selected = editor.selectedItem();
+    const auto part = editor.part(int64_t(layer));
+    const double t = double(editor.itemHitSize(int64_t(layer))) * scale;
+    painter.save();
+    painter.setOpacity(int64_t(layer) == active || map.layers.size() == 1 ? 1.0 : 0.5);
+    const size_t count = drawn ? drawn->size() : items.size();
+    for (size_t at = 0; at < count; ++at) {
+        const size_t item = drawn ? size_t((*drawn)[at]) : at;
+        if (item >= items.size())
+            break;
+        const MapItem& placed = items[item];
+        const QRectF rect(double(placed.x) * scale, double(placed.y) * scale, t, t);
+        if (!rect.intersects(exposed))
+            continue;
+        const QImage pattern = part ? editor.tileImage(placed.graphic, *part) : QImage();
+        if (!pattern.isNull())
+            painter.drawImage(rect, pattern);
+        else
+            painter.fillRect(rect, QColor(128, 128, 128, 153));
+        const bool chosen = int64_t(layer) == active && selected == int64_t(item);
+        painter.setPen(chosen ? QPen(Qt::yellow, 2) : QPen(QColor(255, 255, 255, 128), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect);
+    }
+    painter.restore();
+}
+
+MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent, std::shared_ptr<BackgroundRunner> runner)
     : QScrollArea(parent)
     , m_editor(editor)
     , m_surface(new Surface(editor, this))
+    , m_runner(runner ? std::move(runner) : std::make_shared<ThreadRunner>())
 {
     setObjectName(QStringLiteral("Map canvas scroll"));
     setWidget(m_surface);
@@ -391,6 +514,12 @@ MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setFrameShape(QFrame::NoFrame);
     m_surface->fit();
+}
+
+MapCanvas::~MapCanvas()
+{
+    // The jobs are stopped and joined before the surface they deliver to goes.
+    m_runner.reset();
 }
 
 void MapCanvas::setBreaches(std::vector<MapBreach> breaches)

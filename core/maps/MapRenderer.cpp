@@ -2,11 +2,14 @@
 
 #include "document/PixelDocument.hpp"
 #include "maps/MapCells.hpp"
+#include "maps/MapItem.hpp"
 #include "maps/MapRegion.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <numeric>
 
 namespace pixmoor {
 
@@ -142,6 +145,72 @@ bool MapRenderer::redraw(std::span<uint8_t> image, const ProjectMap& map, const 
             size_t((column1 - column0) * cell * 4), uint8_t(0));
     drawCells(image.data(), size->first, map, tiles, active, column0, row0, column1, row1);
     return true;
+}
+
+std::vector<uint32_t> MapRenderer::drawnItems(
+    std::span<const MapItem> items, std::optional<size_t> selected, int64_t patternCount, std::stop_token stop)
+{
+    if (items.size() > std::numeric_limits<uint32_t>::max()) {
+        std::vector<uint32_t> every(items.size());
+        std::iota(every.begin(), every.end(), uint32_t(0));
+        return every;
+    }
+    // What an item draws: its place, its pattern (-1 for the grey square)
+    // and whether it has the selection's outline.
+    const auto same = [&](uint32_t a, uint32_t b) {
+        const MapItem& first = items[a];
+        const MapItem& second = items[b];
+        const auto pattern
+            = [&](const MapItem& item) { return item.graphic >= 0 && item.graphic < patternCount ? item.graphic : -1; };
+        return first.x == second.x && first.y == second.y && pattern(first) == pattern(second)
+            && (selected == a) == (selected == b);
+    };
+
+    std::vector<uint32_t> kept;
+    // For each block length p, how many of the last kept items in a row equal
+    // the item p places before them: the last run[p] + p kept items repeat
+    // their last p.
+    std::array<size_t, longestRepeatedBlock + 1> run {};
+    // The block length whose repetitions are settled (0 for none): the kept
+    // list ends with at least settledRepeats repetitions of its last `period`
+    // items, and `pending` holds the items that have followed them so far,
+    // each equal to its place in the block. A whole block of them is dropped.
+    size_t period = 0;
+    std::vector<uint32_t> pending;
+    pending.reserve(longestRepeatedBlock);
+    const auto keep = [&](uint32_t index) {
+        kept.push_back(index);
+        const size_t last = kept.size() - 1;
+        for (size_t p = 1; p <= longestRepeatedBlock; ++p)
+            run[p] = last >= p && same(kept[last], kept[last - p]) ? run[p] + 1 : 0;
+    };
+    for (size_t index = 0; index < items.size(); ++index) {
+        if (index % 65536 == 0 && stop.stop_requested())
+            return {};
+        const auto item = uint32_t(index);
+        if (period) {
+            if (same(item, kept[kept.size() - period + pending.size()])) {
+                pending.push_back(item);
+                if (pending.size() == period)
+                    pending.clear();
+                continue;
+            }
+            // The repetition ends: what followed it is drawn.
+            for (uint32_t followed : pending)
+                keep(followed);
+            pending.clear();
+            period = 0;
+        }
+        keep(item);
+        for (size_t p = 1; p <= longestRepeatedBlock; ++p)
+            if ((run[p] + p) % p == 0 && (run[p] + p) / p >= settledRepeats) {
+                period = p;
+                break;
+            }
+    }
+    for (uint32_t followed : pending)
+        kept.push_back(followed);
+    return kept;
 }
 
 } // namespace pixmoor

@@ -4,6 +4,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 namespace pixmoor {
@@ -12,6 +13,7 @@ struct ProjectMap;
 struct PixelDocument;
 struct MapSizeError;
 struct MapRegion;
+struct MapItem;
 
 // Draws the tiles layers of a map, one cell as one pattern of the map's tile
 // part, into a premultiplied RGBA picture (4 bytes a pixel, red, green, blue,
@@ -39,6 +41,31 @@ std::expected<std::vector<uint8_t>, MapSizeError> rgba(
 // drawn, when the picture's size does not fit the map.
 bool redraw(std::span<uint8_t> image, const ProjectMap& map, const PixelDocument& tiles, std::optional<int64_t> active,
     const MapRegion& cells);
+
+// An items layer as the map canvas draws it: each item in the layer's order,
+// its box filled with its pattern (or a grey square) and then outlined, over
+// what is drawn already, at one opacity for the whole layer. Every one of
+// these operations blends a fixed colour over each pixel it covers, which
+// maps each channel of that pixel monotonically and on its own: drawn again
+// and again, a fixed sequence of such operations moves a channel of n bits
+// at most 2^n - 1 times and then leaves it where it is. So a block of items
+// repeated in a row more than `settledRepeats` times draws exactly what
+// `settledRepeats` repetitions draw, wherever its items stand, on a picture
+// of up to 10 bits a channel (every window's backing store).
+inline constexpr uint32_t settledRepeats = 1024;
+// The longest block whose repetitions are looked for.
+inline constexpr size_t longestRepeatedBlock = 8;
+
+// The indices, ascending, of the items that draw the same picture as the
+// whole list: every block of up to longestRepeatedBlock items repeated in a
+// row past settledRepeats times keeps only settledRepeats of its repetitions.
+// Two items draw the same when they stand at the same place with the same
+// look: the same pattern among the part's `patternCount` (every graphic past
+// them draws the same grey square) and the same outline (only the item at
+// index `selected` has its own). Empty when `stop` is asked for before the
+// end; every index when the list has more items than an index holds.
+std::vector<uint32_t> drawnItems(
+    std::span<const MapItem> items, std::optional<size_t> selected, int64_t patternCount, std::stop_token stop = {});
 
 } // namespace MapRenderer
 
