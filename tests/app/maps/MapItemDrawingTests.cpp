@@ -1,11 +1,13 @@
 #include "MapViewTestSupport.hpp"
 
+#include "app/SheetPlacement.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "maps/MapRenderer.hpp"
 
 #include <QApplication>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,11 @@ const DrawingCase drawingCases[] = {
         2, 2999, 2 * MapRenderer::settledRepeats + 2 },
 };
 
+void PrintTo(const DrawingCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ItemDrawing : public ::testing::TestWithParam<std::tuple<DrawingCase, double>> { };
 
 // The items of every layer over a picture of noise, each layer's items all
@@ -173,6 +180,7 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     stack(*map.layers[1].items, 100000, [](size_t i) { return at(8, 8, int64_t(i % 2)); });
     MapWindowFixture fixture(map, patternedParts());
     fixture.model.setActiveLayer(1);
+    fixture.model.setScale(4);
     auto runner = std::make_shared<ManualRunner>();
     MapCanvas canvas(fixture.model, nullptr, runner);
     canvas.resize(500, 400);
@@ -184,6 +192,7 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     bare.layers[1].items->clear();
     MapWindowFixture bareFixture(bare, patternedParts());
     bareFixture.model.setActiveLayer(1);
+    bareFixture.model.setScale(4);
     MapCanvas bareCanvas(bareFixture.model);
     bareCanvas.resize(500, 400);
     bareCanvas.show();
@@ -202,6 +211,7 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     few.layers[1].items = keptItems;
     MapWindowFixture fewFixture(few, patternedParts());
     fewFixture.model.setActiveLayer(1);
+    fewFixture.model.setScale(4);
     MapCanvas fewCanvas(fewFixture.model);
     fewCanvas.resize(500, 400);
     fewCanvas.show();
@@ -214,6 +224,13 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     ASSERT_EQ(runner->pending(), 1u);
     ASSERT_TRUE(runner->finish());
     EXPECT_NE(canvas.surface()->grab().toImage(), drawn);
+    bareCanvas.hide();
+    fewCanvas.hide();
+    canvas.raise();
+    if (QTest::qWaitForWindowExposed(&canvas)) {
+        QCoreApplication::processEvents();
+        testing::saveScreenShot(QStringLiteral("map-canvas-stacked-items"));
+    }
 }
 
 } // namespace
