@@ -1,7 +1,7 @@
 // The map canvas alone (1000 × 700 points, offscreen platform) on a map of
 // 256 × 256 cells of 8-pixel tiles whose objects layer holds 1 Mi items:
 // /0 every item on one cell, /1 the items spread over the map, two map
-// pixels apart.
+// pixels apart, /2 every item on one cell with graphics in no order.
 // - BM_ShowItems: a canvas made and shown, until the item at cell (1, 1)
 //   shows. gui_ms is the processor time of the GUI thread meanwhile (its
 //   polls for the item included), wall_ms the time until the item shows.
@@ -33,7 +33,9 @@ namespace {
 constexpr int64_t side = 256;
 constexpr size_t itemCount = size_t(1) << 20;
 
-Project itemsProject(bool spread)
+enum Layout : int64_t { stacked, spread, shuffled };
+
+Project itemsProject(int64_t layout)
 {
     ProjectPart tiles;
     tiles.name = "Tiles";
@@ -45,10 +47,12 @@ Project itemsProject(bool spread)
     ProjectMap map("World", side, side, "Tiles", std::nullopt);
     map.layers.emplace_back("Objects", MapLayer::Kind::objects, side, side);
     std::vector<MapItem> items(itemCount);
+    uint32_t random = 1;
     for (size_t i = 0; i < itemCount; ++i) {
-        items[i].graphic = 1;
-        items[i].x = spread ? int64_t(i % 1024) * 2 : 8;
-        items[i].y = spread ? int64_t(i / 1024) * 2 : 8;
+        random = random * 1664525u + 1013904223u;
+        items[i].graphic = layout == shuffled ? int64_t(random >> 25) : 1;
+        items[i].x = layout == spread ? int64_t(i % 1024) * 2 : 8;
+        items[i].y = layout == spread ? int64_t(i / 1024) * 2 : 8;
     }
     map.layers[1].items = MapItemList(std::move(items));
     return *Project::fromParts({ tiles }, { std::move(map) });
@@ -62,8 +66,8 @@ double threadMilliseconds()
 }
 
 struct Canvas {
-    explicit Canvas(bool spread)
-        : document(itemsProject(spread))
+    explicit Canvas(int64_t layout)
+        : document(itemsProject(layout))
         , maps(document)
         , model(maps, document.mapIDs().front())
     {
@@ -133,7 +137,7 @@ void BM_ShowItems(benchmark::State& state)
 {
     bench::application();
     const QImage empty = bare();
-    Canvas fixture(state.range(0) == 1);
+    Canvas fixture(state.range(0));
     double gui = 0, wall = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -152,25 +156,25 @@ void BM_ShowItems(benchmark::State& state)
     state.counters["gui_ms"] = gui / double(state.iterations());
     state.counters["wall_ms"] = wall / double(state.iterations());
 }
-BENCHMARK(BM_ShowItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ShowItems)->Arg(stacked)->Arg(spread)->Arg(shuffled)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ItemsFrame(benchmark::State& state)
 {
     bench::application();
     const QImage empty = bare();
-    Canvas fixture(state.range(0) == 1);
+    Canvas fixture(state.range(0));
     fixture.show();
     fixture.until(empty);
     for (auto _ : state)
         fixture.canvas->surface()->repaint();
 }
-BENCHMARK(BM_ItemsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ItemsFrame)->Arg(stacked)->Arg(spread)->Arg(shuffled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SelectItem(benchmark::State& state)
 {
     bench::application();
     const QImage empty = bare();
-    Canvas fixture(state.range(0) == 1);
+    Canvas fixture(state.range(0));
     fixture.show();
     fixture.until(empty);
     double gui = 0;
@@ -180,7 +184,7 @@ void BM_SelectItem(benchmark::State& state)
         const double start = threadMilliseconds();
         // The last item at map pixel (8, 8), then none.
         fixture.model.setSelectedItem(round++ % 2 == 0
-                ? std::optional<int64_t>(state.range(0) == 1 ? 4 * 1024 + 4 : int64_t(itemCount) - 1)
+                ? std::optional<int64_t>(state.range(0) == spread ? 4 * 1024 + 4 : int64_t(itemCount) - 1)
                 : std::nullopt);
         fixture.canvas->refresh();
         fixture.until(before, fixture.outline());
@@ -188,6 +192,6 @@ void BM_SelectItem(benchmark::State& state)
     }
     state.counters["gui_ms"] = gui / double(state.iterations());
 }
-BENCHMARK(BM_SelectItem)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SelectItem)->Arg(stacked)->Arg(spread)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

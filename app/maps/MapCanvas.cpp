@@ -3,6 +3,7 @@
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "app/panels/BackgroundRunner.hpp"
+#include "document/PixelDocument.hpp"
 #include "formats/project/ProjectPart.hpp"
 #include "maps/MapRenderer.hpp"
 #include "maps/ValueLayers.hpp"
@@ -135,27 +136,40 @@ private:
         return cells.translated(inset, inset).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
     }
 
-    // Which items of an items layer draw the picture its whole list draws
-    // (MapRenderer::drawnItems), and what that was worked out for. The list
+    // What the items of an items layer to draw are worked out from. The list
     // is held, so that it is never changed in place while its plan is kept:
     // a list at the same address is the same list.
-    struct ItemPlan {
+    struct PlanKey {
         MapItemList items;
         std::optional<size_t> selected;
         int64_t patternCount = 0;
-        std::vector<uint32_t> drawn;
+        // The layer's part, where the layer is drawn at full opacity: its
+        // patterns then hide what they cover.
+        std::optional<PixelDocument> covering;
 
-        bool isFor(const MapItemList& list, std::optional<size_t> chosen, int64_t patterns) const
+        bool operator==(const PlanKey& other) const
         {
-            return &items.list() == &list.list() && selected == chosen && patternCount == patterns;
+            return &items.list() == &other.items.list() && selected == other.selected
+                && patternCount == other.patternCount && covering == other.covering;
         }
+        std::vector<uint32_t> drawn(std::stop_token stop = {}) const
+        {
+            const auto covers = covering ? MapRenderer::patternCovers(*covering) : MapRenderer::PatternCovers();
+            return MapRenderer::drawnItems(items.list(), selected, patternCount, covers, std::move(stop));
+        }
+    };
+    // Which items of an items layer draw the picture its whole list draws
+    // (MapRenderer::drawnItems), and what that was worked out for.
+    struct ItemPlan {
+        PlanKey key;
+        std::vector<uint32_t> drawn;
     };
     struct LayerPlans {
         // The plan last worked out, drawn (from its own list) while the one
         // for the layer as it is now is worked out.
         std::optional<ItemPlan> made;
-        // The plan being worked out in the background, its `drawn` empty.
-        std::optional<ItemPlan> coming;
+        // What the plan being worked out in the background is for.
+        std::optional<PlanKey> coming;
         std::stop_source stop;
     };
 
@@ -419,37 +433,39 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
 std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> MapCanvas::Surface::itemPlan(
     const ProjectMap& map, size_t layer)
 {
-    const MapItemList& items = *map.layers[layer].items;
     const auto chosen = m_editor.selectedItem();
-    const std::optional<size_t> selected = int64_t(layer) == m_editor.activeLayer() && chosen && *chosen >= 0
-        ? std::optional<size_t>(size_t(*chosen))
-        : std::nullopt;
-    const int64_t patterns = patternCountOf(m_editor.part(int64_t(layer)));
+    const bool active = int64_t(layer) == m_editor.activeLayer();
+    const auto part = m_editor.part(int64_t(layer));
+    PlanKey key { *map.layers[layer].items,
+        active && chosen && *chosen >= 0 ? std::optional(size_t(*chosen)) : std::nullopt, patternCountOf(part),
+        std::nullopt };
+    if (part && (active || map.layers.size() == 1))
+        key.covering = part->document;
     if (m_plans.size() != map.layers.size())
         m_plans.resize(map.layers.size());
     LayerPlans& plans = m_plans[layer];
-    if (plans.made && plans.made->isFor(items, selected, patterns))
-        return std::pair(plans.made->items, &plans.made->drawn);
-    if (items.size() <= itemsWorkedOutAtOnce) {
+    if (plans.made && plans.made->key == key)
+        return std::pair(plans.made->key.items, &plans.made->drawn);
+    if (key.items.size() <= itemsWorkedOutAtOnce) {
         plans.stop.request_stop();
         plans.coming.reset();
-        plans.made = ItemPlan { items, selected, patterns, MapRenderer::drawnItems(items.list(), selected, patterns) };
-        return std::pair(plans.made->items, &plans.made->drawn);
+        std::vector<uint32_t> drawn = key.drawn();
+        plans.made = ItemPlan { std::move(key), std::move(drawn) };
+        return std::pair(plans.made->key.items, &plans.made->drawn);
     }
-    if (!plans.coming || !plans.coming->isFor(items, selected, patterns)) {
+    if (!plans.coming || !(*plans.coming == key)) {
         // A plan for what the layer was is of no more use.
         plans.stop.request_stop();
         plans.stop = std::stop_source();
-        plans.coming = ItemPlan { items, selected, patterns, {} };
+        plans.coming = key;
         m_canvas->m_runner->run(
             this,
-            [this, items, selected, patterns, layer](std::stop_token stop) -> BackgroundRunner::Delivery {
-                std::vector<uint32_t> drawn = MapRenderer::drawnItems(items.list(), selected, patterns, stop);
+            [this, key, layer](std::stop_token stop) -> BackgroundRunner::Delivery {
+                std::vector<uint32_t> drawn = key.drawn(stop);
                 if (stop.stop_requested())
                     return {};
-                return [this, layer, plan = ItemPlan { items, selected, patterns, std::move(drawn) }]() mutable {
-                    if (layer >= m_plans.size() || !m_plans[layer].coming
-                        || !m_plans[layer].coming->isFor(plan.items, plan.selected, plan.patternCount))
+                return [this, layer, plan = ItemPlan { key, std::move(drawn) }]() mutable {
+                    if (layer >= m_plans.size() || !m_plans[layer].coming || !(*m_plans[layer].coming == plan.key))
                         return;
                     m_plans[layer].coming.reset();
                     m_plans[layer].made = std::move(plan);
@@ -457,16 +473,15 @@ std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> MapCanvas::S
                 };
             },
             plans.stop.get_token(),
-            [this, layer, items](std::exception_ptr) {
+            [this, key, layer](std::exception_ptr) {
                 // Out of memory: the layer keeps its last plan, and the next
                 // paint after a change asks again.
-                if (layer < m_plans.size() && m_plans[layer].coming
-                    && &m_plans[layer].coming->items.list() == &items.list())
+                if (layer < m_plans.size() && m_plans[layer].coming && *m_plans[layer].coming == key)
                     m_plans[layer].coming.reset();
             });
     }
     if (plans.made)
-        return std::pair(plans.made->items, &plans.made->drawn);
+        return std::pair(plans.made->key.items, &plans.made->drawn);
     return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -56,16 +58,38 @@ inline constexpr uint32_t settledRepeats = 1024;
 // The longest block whose repetitions are looked for.
 inline constexpr size_t longestRepeatedBlock = 8;
 
+// The pixels of a pattern of up to 16 × 16 pixels (rows first from the
+// top-left, a row as long as the pattern) that replace what is under them
+// when the pattern is drawn at full opacity; its other pixels leave what is
+// under them as it is.
+using PatternCover = std::bitset<256>;
+// The cover of the pattern `graphic` of a part; none for a graphic without a
+// pattern, or one whose pixels do not all either replace or leave what is
+// under them.
+using PatternCovers = std::function<std::optional<PatternCover>(int64_t graphic)>;
+
+// The covers of the patterns of `part` as the map canvas draws them (the
+// pixels and colour table of its image(), DocumentImage); no function when its
+// patterns are larger than a cover or it gives no picture.
+PatternCovers patternCovers(const PixelDocument& part);
+
 // The indices, ascending, of the items that draw the same picture as the
-// whole list: every block of up to longestRepeatedBlock items repeated in a
-// row past settledRepeats times keeps only settledRepeats of its repetitions.
-// Two items draw the same when they stand at the same place with the same
-// look: the same pattern among the part's `patternCount` (every graphic past
-// them draws the same grey square) and the same outline (only the item at
-// index `selected` has its own). Empty when `stop` is asked for before the
-// end; every index when the list has more items than an index holds.
-std::vector<uint32_t> drawnItems(
-    std::span<const MapItem> items, std::optional<size_t> selected, int64_t patternCount, std::stop_token stop = {});
+// whole list. Two items draw the same when they stand at the same place with
+// the same look: the same pattern among the part's `patternCount` (every
+// graphic past them draws the same grey square) and the same outline (only
+// the item at index `selected` has its own).
+// - Every block of up to longestRepeatedBlock items repeated in a row past
+//   settledRepeats times keeps only settledRepeats of its repetitions.
+// - With `covers` (a layer drawn at full opacity), of a run of items in a row
+//   at one place, none of them selected and each with a cover, only the last
+//   settledRepeats and, of those before them, the last to cover each pixel
+//   are kept: the last item to cover a pixel decides its colour, and the
+//   outlines of the items after it, settledRepeats of them at least, have
+//   settled what lies under the outline.
+// Empty when `stop` is asked for before the end; every index when the list
+// has more items than an index holds.
+std::vector<uint32_t> drawnItems(std::span<const MapItem> items, std::optional<size_t> selected, int64_t patternCount,
+    const PatternCovers& covers = {}, std::stop_token stop = {});
 
 } // namespace MapRenderer
 

@@ -170,7 +170,19 @@ struct DrawnItemsCase {
     // Indices that must be drawn, and how many are drawn in all.
     std::vector<uint32_t> kept;
     size_t drawn;
+    // Whether the layer is drawn at full opacity, each graphic below 64
+    // covering the one pixel of its number.
+    bool covered = false;
 };
+
+MapRenderer::PatternCovers onePixelCovers()
+{
+    return [](int64_t graphic) -> std::optional<MapRenderer::PatternCover> {
+        if (graphic < 0 || graphic >= 64)
+            return std::nullopt;
+        return MapRenderer::PatternCover().set(size_t(graphic));
+    };
+}
 
 std::vector<MapItem> repeated(std::vector<MapItem> block, size_t times)
 {
@@ -200,7 +212,8 @@ class DrawnItems : public ::testing::TestWithParam<DrawnItemsCase> { };
 TEST_P(DrawnItems, KeepsWhatChangesThePicture)
 {
     const DrawnItemsCase& row = GetParam();
-    const auto drawn = MapRenderer::drawnItems(row.items, row.selected, 64);
+    const auto drawn = MapRenderer::drawnItems(
+        row.items, row.selected, 64, row.covered ? onePixelCovers() : MapRenderer::PatternCovers());
     EXPECT_EQ(drawn.size(), row.drawn);
     EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
     for (uint32_t index : row.kept)
@@ -240,6 +253,33 @@ INSTANTIATE_TEST_SUITE_P(Items, DrawnItems,
                          placed(0, 0, 5), placed(0, 0, 6), placed(0, 0, 7), placed(0, 0, 8) },
                 400),
             std::nullopt, {}, 3600 },
+        // Six looks in no order, then settledRepeats items of one of them: of
+        // the other five, the last of each.
+        DrawnItemsCase { "LooksInNoOrderCoveringEachOther",
+            joined({ [] {
+                        std::vector<MapItem> items;
+                        for (int64_t i = 0; i < 3000; ++i)
+                            items.push_back(placed(0, 0, i * i % 11 % 10));
+                        return items;
+                    }(),
+                repeated({ placed(0, 0, 3) }, settled) }),
+            std::nullopt, { 2992, 2993, 2994, 2995, 2999 }, settled + 5, true },
+        DrawnItemsCase { "LooksInNoOrderOnALayerShownDimmed",
+            [] {
+                std::vector<MapItem> items;
+                for (int64_t i = 0; i < 3000; ++i)
+                    items.push_back(placed(0, 0, i * i % 11 % 10));
+                return items;
+            }(),
+            std::nullopt, {}, 3000, false },
+        // The selected item, a grey square and another place each end a run:
+        // of the two long runs the last settledRepeats items are kept.
+        DrawnItemsCase { "RunsEndAtAGreySquareTheSelectionAndAnotherPlace",
+            joined({ repeated({ placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 3) }, 300),
+                { placed(0, 0, 64) },
+                repeated({ placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 3) }, 300),
+                { placed(1, 0, 1) } }),
+            1400, { 1400, 1500, 3001 }, 2 * settled + 1 + 99 + 1 + 1, true },
         DrawnItemsCase { "ItemsApart",
             [] {
                 std::vector<MapItem> items;
@@ -257,6 +297,9 @@ TEST(MapRenderer, DrawnItemsStopsWhenAsked)
     std::stop_source stop;
     stop.request_stop();
     EXPECT_TRUE(
-        MapRenderer::drawnItems(repeated({ placed(0, 0, 1) }, 100), std::nullopt, 64, stop.get_token()).empty());
+        MapRenderer::drawnItems(repeated({ placed(0, 0, 1) }, 100), std::nullopt, 64, {}, stop.get_token()).empty());
+    EXPECT_TRUE(MapRenderer::drawnItems(
+        repeated({ placed(0, 0, 1) }, 100), std::nullopt, 64, onePixelCovers(), stop.get_token())
+                    .empty());
     EXPECT_TRUE(MapRenderer::drawnItems({}, std::nullopt, 64).empty());
 }

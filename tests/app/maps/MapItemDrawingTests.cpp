@@ -91,6 +91,24 @@ const DrawingCase drawingCases[] = {
             });
         },
         1, std::nullopt, 3 * MapRenderer::settledRepeats + 2 },
+    { "LooksInNoOrderOnOneCell",
+        [](ProjectMap& map) {
+            std::mt19937 random(3);
+            stack(*map.layers[1].items, 3000, [&](size_t) { return at(8, 8, int64_t(random() % 128)); });
+        },
+        1, std::nullopt, MapRenderer::settledRepeats + 64 },
+    { "LooksInNoOrderAndGreySquaresOnOneCell",
+        [](ProjectMap& map) {
+            std::mt19937 random(5);
+            stack(*map.layers[1].items, 3000, [&](size_t) { return at(8, 8, int64_t(random() % 140)); });
+        },
+        1, std::nullopt, 3000 },
+    { "LooksInNoOrderOnOneCellWithTheSelectedItem",
+        [](ProjectMap& map) {
+            std::mt19937 random(9);
+            stack(*map.layers[1].items, 5000, [&](size_t) { return at(8, 8, int64_t(random() % 128)); });
+        },
+        1, 2500, 2 * (MapRenderer::settledRepeats + 64) + 1 },
     { "SpreadOverTheMap",
         [](ProjectMap& map) {
             stack(*map.layers[1].items, 900, [](size_t i) { return at(int64_t(i % 40) * 8, int64_t(i / 40) * 8, 7); });
@@ -149,9 +167,15 @@ TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
     for (size_t layer = 1; layer < shown.layers.size(); ++layer) {
         const MapItemList& items = *shown.layers[layer].items;
         const int64_t patterns = layer == 1 ? 16 * 8 : 4 * 4;
-        const auto selected = int64_t(layer) == row.activeLayer ? row.selected : std::nullopt;
-        const std::vector<uint32_t> drawn = MapRenderer::drawnItems(
-            items.list(), selected ? std::optional<size_t>(size_t(*selected)) : std::nullopt, patterns);
+        // Only the active layer shows the selection, and it is drawn at full
+        // opacity: its patterns hide what they cover.
+        const bool active = int64_t(layer) == row.activeLayer;
+        std::optional<size_t> selected;
+        if (active && row.selected)
+            selected = size_t(*row.selected);
+        const auto part = fixture.model.part(int64_t(layer));
+        const std::vector<uint32_t> drawn = MapRenderer::drawnItems(items.list(), selected, patterns,
+            active && part ? MapRenderer::patternCovers(part->document) : MapRenderer::PatternCovers());
         EXPECT_LE(drawn.size(), row.mostDrawn) << "layer " << layer;
         MapCanvas::drawItems(everyPainter, fixture.model, shown, layer, items, exposed);
         MapCanvas::drawItems(plannedPainter, fixture.model, shown, layer, items, exposed, &drawn);
@@ -202,7 +226,8 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     const QImage drawn = canvas.surface()->grab().toImage();
     EXPECT_NE(drawn, waiting);
     // The same picture from a list of the kept items, worked out at once.
-    const auto kept = MapRenderer::drawnItems(fixture.map().layers[1].items->list(), std::nullopt, 16 * 8);
+    const auto kept = MapRenderer::drawnItems(fixture.map().layers[1].items->list(), std::nullopt, 16 * 8,
+        MapRenderer::patternCovers(fixture.model.part(1)->document));
     ASSERT_LT(kept.size(), 4096u);
     ProjectMap few = fixture.map();
     MapItemList keptItems;
