@@ -155,15 +155,19 @@ MapRenderer::PatternCovers MapRenderer::patternCovers(const PixelDocument& part)
     const std::optional<int64_t> size = part.format.mode.patternSize();
     if (!size || *size < 1 || size_t(*size * *size) > PatternCover().size())
         return {};
-    auto picture = image(part);
-    if (!picture)
-        return {};
-    // Numbered as the canvas numbers them: row-major over the document.
+    // Numbered as the canvas numbers them: row-major over the document. The
+    // picture is made at the first question.
     const int64_t side = *size;
     const int64_t columns = part.format.width / side;
     const int64_t count = columns * (part.format.height / side);
-    auto shared = std::make_shared<const DocumentImage>(std::move(*picture));
-    return [shared, side, columns, count](int64_t graphic) -> std::optional<PatternCover> {
+    auto picture = std::make_shared<std::optional<std::optional<DocumentImage>>>();
+    return [picture, document = part, side, columns, count](int64_t graphic) -> std::optional<PatternCover> {
+        if (!*picture)
+            *picture = image(document);
+        const std::optional<DocumentImage>& made = **picture;
+        if (!made)
+            return std::nullopt;
+        const DocumentImage* shared = &*made;
         if (graphic < 0 || graphic >= count)
             return std::nullopt;
         const int64_t left = graphic % columns * side;
@@ -209,15 +213,29 @@ std::vector<uint32_t> MapRenderer::drawnItems(std::span<const MapItem> items, st
             found = known.emplace(graphic, covers(graphic)).first;
         return found->second;
     };
+    // The end of the items in a row at the place of the last one looked at,
+    // the selected one not among them: covers are asked for only in a run
+    // long enough to drop some.
+    size_t placeEnd = 0;
     for (size_t index = 0; index < items.size();) {
         size_t end = index;
-        if (covers)
-            while (end < items.size() && items[end].x == items[index].x && items[end].y == items[index].y
-                && selected != end && coverOf(end)) {
-                if (stopped())
-                    return {};
-                ++end;
+        if (covers) {
+            if (index >= placeEnd) {
+                placeEnd = index;
+                while (placeEnd < items.size() && items[placeEnd].x == items[index].x
+                    && items[placeEnd].y == items[index].y && selected != placeEnd) {
+                    if (stopped())
+                        return {};
+                    ++placeEnd;
+                }
             }
+            if (placeEnd - index > settledRepeats)
+                while (end < placeEnd && coverOf(end)) {
+                    if (stopped())
+                        return {};
+                    ++end;
+                }
+        }
         if (end - index <= settledRepeats) {
             end = std::max(end, index + 1);
             for (; index < end; ++index)

@@ -69,8 +69,8 @@ using PatternCover = std::bitset<256>;
 using PatternCovers = std::function<std::optional<PatternCover>(int64_t graphic)>;
 
 // The covers of the patterns of `part` as the map canvas draws them (the
-// pixels and colour table of its image(), DocumentImage); no function when its
-// patterns are larger than a cover or it gives no picture.
+// pixels and colour table of its image(), DocumentImage, made at the first
+// question); no function when its patterns are larger than a cover.
 PatternCovers patternCovers(const PixelDocument& part);
 
 // The indices, ascending, of the items that draw the same picture as the
