@@ -248,7 +248,29 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     EXPECT_EQ(canvas.surface()->grab().toImage(), drawn);
     ASSERT_EQ(runner->pending(), 1u);
     ASSERT_TRUE(runner->finish());
-    EXPECT_NE(canvas.surface()->grab().toImage(), drawn);
+    const QImage selectedShown = canvas.surface()->grab().toImage();
+    EXPECT_NE(selectedShown, drawn);
+
+    // So is an edit, and one edit more before the first is worked out
+    // stops the first: only the last plan arrives.
+    ProjectMap edited = fixture.map();
+    edited.layers[1].items->push_back(at(40, 8, 3));
+    fixture.setMap(edited);
+    canvas.refresh();
+    EXPECT_EQ(canvas.surface()->grab().toImage(), selectedShown);
+    edited.layers[1].items->push_back(at(80, 8, 4));
+    fixture.setMap(edited);
+    canvas.refresh();
+    EXPECT_EQ(canvas.surface()->grab().toImage(), selectedShown);
+    ASSERT_EQ(runner->pending(), 2u);
+    EXPECT_TRUE(runner->stopRequested(0));
+    EXPECT_FALSE(runner->stopRequested(1));
+    runner->finishAll();
+    const QImage editedShown = canvas.surface()->grab().toImage();
+    const QRect added(MapCanvas::inset + 40 * 4, MapCanvas::inset + 8 * 4, 2 * 40 * 4, 8 * 4);
+    EXPECT_NE(editedShown.copy(added), selectedShown.copy(added));
+    EXPECT_EQ(runner->pending(), 0u);
+
     bareCanvas.hide();
     fewCanvas.hide();
     canvas.raise();
