@@ -11,8 +11,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 
 #include <cstring>
+#include <new>
 #include <set>
 
 namespace pixmoor {
@@ -361,7 +363,13 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
         if ((layer.kind != MapLayer::Kind::objects && layer.kind != MapLayer::Kind::sprites) || !layer.visible
             || !layer.items)
             continue;
-        const auto plan = itemPlan(*current, index);
+        std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> plan;
+        try {
+            plan = itemPlan(*current, index);
+        } catch (const std::bad_alloc&) {
+            // No memory to work out what to draw: the layer's items wait for
+            // a later paint.
+        }
         if (!plan)
             continue;
         // While the layer's plan is worked out, its last one with the items
@@ -458,6 +466,9 @@ std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> MapCanvas::S
         plans.stop.request_stop();
         plans.stop = std::stop_source();
         plans.coming = key;
+        // Should starting the work run out of memory, it is asked for again
+        // at the next paint.
+        auto unasked = qScopeGuard([&] { plans.coming.reset(); });
         m_canvas->m_runner->run(
             this,
             [this, key, layer](std::stop_token stop) -> BackgroundRunner::Delivery {
@@ -479,6 +490,7 @@ std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> MapCanvas::S
                 if (layer < m_plans.size() && m_plans[layer].coming && *m_plans[layer].coming == key)
                     m_plans[layer].coming.reset();
             });
+        unasked.dismiss();
     }
     if (plans.made)
         return std::pair(plans.made->key.items, &plans.made->drawn);
