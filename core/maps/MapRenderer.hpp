@@ -19,7 +19,9 @@ struct MapItem;
 
 // Draws the tiles layers of a map, one cell as one pattern of the map's tile
 // part, into a premultiplied RGBA picture (4 bytes a pixel, red, green, blue,
-// alpha, rows from the top). Values, objects and sprites layers are not drawn.
+// alpha, rows from the top). Values, objects and sprites layers are not drawn;
+// of the items of objects and sprites layers, which the map canvas must draw
+// for its picture is worked out here (drawnItems).
 namespace MapRenderer {
 
 // The opacity, out of 255, of the layers other than the active one.
