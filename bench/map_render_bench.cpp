@@ -5,9 +5,16 @@
 // orientation, palette or blending. "s/cell" is the time per map cell and
 // layer; "image MiB" the picture the renderer allocates (its only allocation
 // that grows with the map) and "peak MiB" the process's resident peak so far.
+//
+// BM_DrawnItems: which of 1 Mi items of an objects layer the map canvas
+// draws, at full opacity with the tile part's covers: /0 all on one cell of
+// one graphic, /1 spread two pixels apart, /2 all on one cell with graphics
+// in no order. "s/item" is the time per item; beside it BM_ItemsPassed, one
+// plain pass over the items reading each one's place.
 #include "MapBenchSupport.hpp"
 
 #include "document/PixelDocument.hpp"
+#include "maps/MapItem.hpp"
 #include "maps/MapRenderer.hpp"
 #include "maps/ProjectMap.hpp"
 
@@ -110,5 +117,52 @@ void sizes(benchmark::internal::Benchmark* bench)
 
 } // namespace
 
+std::vector<MapItem> benchItems(int64_t layout)
+{
+    std::vector<MapItem> items(size_t(1) << 20);
+    uint32_t random = 1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        random = random * 1664525u + 1013904223u;
+        items[i].graphic = layout == 2 ? int64_t(random >> 25) : 1;
+        items[i].x = layout == 1 ? int64_t(i % 1024) * 2 : 8;
+        items[i].y = layout == 1 ? int64_t(i / 1024) * 2 : 8;
+    }
+    return items;
+}
+
+void itemCounters(benchmark::State& state, size_t count)
+{
+    state.counters["s/item"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DrawnItems(benchmark::State& state)
+{
+    const std::vector<MapItem> items = benchItems(state.range(0));
+    const PixelDocument tiles = tilePart(TargetMode::tiles4);
+    size_t drawn = 0;
+    for (auto _ : state) {
+        const auto kept = MapRenderer::drawnItems(items, std::nullopt, 256, MapRenderer::patternCovers(tiles));
+        drawn = kept.size();
+        benchmark::DoNotOptimize(kept.data());
+    }
+    itemCounters(state, items.size());
+    state.counters["drawn"] = double(drawn);
+}
+
+void BM_ItemsPassed(benchmark::State& state)
+{
+    const std::vector<MapItem> items = benchItems(state.range(0));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const MapItem& item : items)
+            sum += item.x ^ item.y;
+        benchmark::DoNotOptimize(sum);
+    }
+    itemCounters(state, items.size());
+}
+
 BENCHMARK(BM_Render)->Apply(sizes);
 BENCHMARK(BM_PlainFill)->Apply(sizes);
+BENCHMARK(BM_DrawnItems)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemsPassed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

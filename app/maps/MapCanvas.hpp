@@ -5,11 +5,17 @@
 #include <QPointer>
 #include <QScrollArea>
 
+#include <memory>
 #include <vector>
+
+class QPainter;
 
 namespace pixmoor {
 
+class BackgroundRunner;
 class MapEditorModel;
+class MapItemList;
+struct ProjectMap;
 
 // The middle of the map editor: the model's rendered map, scaled without
 // smoothing, under the grid, the values of Values layers, the items, the
@@ -22,7 +28,18 @@ public:
     // The space around the map inside the scroll area, in points.
     static constexpr int inset = 24;
 
-    explicit MapCanvas(MapEditorModel& editor, QWidget* parent = nullptr);
+    // Long work (which items of a large layer to draw) runs on `runner`, a
+    // thread of its own when none is given.
+    explicit MapCanvas(
+        MapEditorModel& editor, QWidget* parent = nullptr, std::shared_ptr<BackgroundRunner> runner = nullptr);
+    ~MapCanvas() override;
+
+    // Draws `items` as the canvas draws those of the items layer `layer` of
+    // `map`, in points from the map's top-left: only those whose box meets
+    // `exposed`, and of those only the ones `drawn` names (indices into
+    // `items`, ascending), or every one without it.
+    static void drawItems(QPainter& painter, MapEditorModel& editor, const ProjectMap& map, size_t layer,
+        const MapItemList& items, const QRectF& exposed, const std::vector<uint32_t>* drawn = nullptr);
 
     // The rule breaches to outline, read by the window with the map.
     void setBreaches(std::vector<MapBreach> breaches);
@@ -42,6 +59,8 @@ private:
     class Surface;
     MapEditorModel& m_editor;
     Surface* m_surface;
+    // Declared last: its jobs are stopped and joined before the rest goes.
+    std::shared_ptr<BackgroundRunner> m_runner;
 };
 
 } // namespace pixmoor

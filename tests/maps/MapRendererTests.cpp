@@ -1,9 +1,12 @@
 #include "document/PixelDocument.hpp"
 #include "maps/MapRenderer.hpp"
-#include "maps/ProjectMap.hpp"
 #include "maps/MapsTestSupport.hpp"
+#include "maps/ProjectMap.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stop_token>
 
 using namespace pixmoor;
 
@@ -156,4 +159,147 @@ TEST(MapRenderer, RefusesAPictureLargerThanItsBound)
     EXPECT_EQ(image.error(), (MapSizeError { 2000, 2000 }));
     map.width = std::numeric_limits<int64_t>::max();
     EXPECT_FALSE(MapRenderer::rgba(map, patterns(TargetMode::tiles4, 8, 8), std::nullopt));
+}
+
+namespace {
+
+struct DrawnItemsCase {
+    const char* name;
+    std::vector<MapItem> items;
+    std::optional<size_t> selected;
+    // Indices that must be drawn, and how many are drawn in all.
+    std::vector<uint32_t> kept;
+    size_t drawn;
+    // Whether the layer is drawn at full opacity, each graphic below 64
+    // covering the one pixel of its number.
+    bool covered = false;
+};
+
+MapRenderer::PatternCovers onePixelCovers()
+{
+    return [](int64_t graphic) -> std::optional<MapRenderer::PatternCover> {
+        if (graphic < 0 || graphic >= 64)
+            return std::nullopt;
+        return MapRenderer::PatternCover().set(size_t(graphic));
+    };
+}
+
+std::vector<MapItem> repeated(std::vector<MapItem> block, size_t times)
+{
+    std::vector<MapItem> items;
+    for (size_t i = 0; i < times; ++i)
+        items.insert(items.end(), block.begin(), block.end());
+    return items;
+}
+
+MapItem placed(int64_t x, int64_t y, int64_t graphic, std::string name = "")
+{
+    return MapItem { std::move(name), "", graphic, x, y, {} };
+}
+
+std::vector<MapItem> joined(std::vector<std::vector<MapItem>> parts)
+{
+    std::vector<MapItem> items;
+    for (auto& part : parts)
+        items.insert(items.end(), part.begin(), part.end());
+    return items;
+}
+
+constexpr size_t settled = MapRenderer::settledRepeats;
+
+class DrawnItems : public ::testing::TestWithParam<DrawnItemsCase> { };
+
+TEST_P(DrawnItems, KeepsWhatChangesThePicture)
+{
+    const DrawnItemsCase& row = GetParam();
+    const auto drawn = MapRenderer::drawnItems(
+        row.items, row.selected, 64, row.covered ? onePixelCovers() : MapRenderer::PatternCovers());
+    EXPECT_EQ(drawn.size(), row.drawn);
+    EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end()));
+    for (uint32_t index : row.kept)
+        EXPECT_TRUE(std::binary_search(drawn.begin(), drawn.end(), index)) << index;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, DrawnItems,
+    ::testing::Values(
+        // Names, types and properties draw nothing.
+        DrawnItemsCase { "AStackOfOneLook",
+            repeated({ placed(0, 0, 1) }, 5000), std::nullopt, { 0, 1 }, settled },
+        DrawnItemsCase { "AStackOfNamedItems",
+            joined({ repeated({ placed(0, 0, 1, "a") }, 3000), repeated({ placed(0, 0, 1, "b") }, 3000) }),
+            std::nullopt, {}, settled },
+        DrawnItemsCase { "BelowTheSettledCount",
+            repeated({ placed(0, 0, 1) }, settled), std::nullopt, {}, settled },
+        DrawnItemsCase { "AnotherLookBreaksTheStack",
+            joined({ repeated({ placed(0, 0, 1) }, 3000), { placed(0, 0, 2) }, repeated({ placed(0, 0, 1) }, 3000) }),
+            std::nullopt, { 3000 }, 2 * settled + 1 },
+        DrawnItemsCase { "AnotherPlaceBreaksTheStack",
+            joined({ repeated({ placed(0, 0, 1) }, 3000), { placed(1, 0, 1) }, repeated({ placed(0, 0, 1) }, 3000) }),
+            std::nullopt, { 3000 }, 2 * settled + 1 },
+        DrawnItemsCase { "TheSelectedItemBreaksTheStack",
+            repeated({ placed(0, 0, 1) }, 6001), 3000, { 3000 }, 2 * settled + 1 },
+        DrawnItemsCase { "GraphicsWithoutPatternsLookAlike",
+            joined({ repeated({ placed(0, 0, 64) }, 3000), repeated({ placed(0, 0, -1) }, 3000) }), std::nullopt,
+            {}, settled },
+        DrawnItemsCase { "ABlockOfThreeRepeated",
+            repeated({ placed(0, 0, 1), placed(4, 4, 1), placed(0, 0, 2) }, 3000), std::nullopt, {},
+            3 * settled },
+        DrawnItemsCase { "ABlockOfThreeCutShort",
+            joined({ repeated({ placed(0, 0, 1), placed(4, 4, 1), placed(0, 0, 2) }, 3000),
+                { placed(0, 0, 1), placed(4, 4, 1) } }),
+            std::nullopt, { 9000, 9001 }, 3 * settled + 2 },
+        DrawnItemsCase { "ABlockLongerThanLookedFor",
+            repeated({ placed(0, 0, 0), placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 3), placed(0, 0, 4),
+                         placed(0, 0, 5), placed(0, 0, 6), placed(0, 0, 7), placed(0, 0, 8) },
+                400),
+            std::nullopt, {}, 3600 },
+        // Six looks in no order, then settledRepeats items of one of them: of
+        // the other five, the last of each.
+        DrawnItemsCase { "LooksInNoOrderCoveringEachOther",
+            joined({ [] {
+                        std::vector<MapItem> items;
+                        for (int64_t i = 0; i < 3000; ++i)
+                            items.push_back(placed(0, 0, i * i % 11 % 10));
+                        return items;
+                    }(),
+                repeated({ placed(0, 0, 3) }, settled) }),
+            std::nullopt, { 2992, 2993, 2994, 2995, 2999 }, settled + 5, true },
+        DrawnItemsCase { "LooksInNoOrderOnALayerShownDimmed",
+            [] {
+                std::vector<MapItem> items;
+                for (int64_t i = 0; i < 3000; ++i)
+                    items.push_back(placed(0, 0, i * i % 11 % 10));
+                return items;
+            }(),
+            std::nullopt, {}, 3000, false },
+        // The selected item, a grey square and another place each end a run:
+        // of the two long runs the last settledRepeats items are kept.
+        DrawnItemsCase { "RunsEndAtAGreySquareTheSelectionAndAnotherPlace",
+            joined({ repeated({ placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 3) }, 300),
+                { placed(0, 0, 64) },
+                repeated({ placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 1), placed(0, 0, 2), placed(0, 0, 3) }, 300),
+                { placed(1, 0, 1) } }),
+            1400, { 1400, 1500, 3001 }, 2 * settled + 1 + 99 + 1 + 1, true },
+        DrawnItemsCase { "ItemsApart",
+            [] {
+                std::vector<MapItem> items;
+                for (int64_t i = 0; i < 3000; ++i)
+                    items.push_back(placed(i, 0, 1));
+                return items;
+            }(),
+            std::nullopt, { 0, 2999 }, 3000 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(MapRenderer, DrawnItemsStopsWhenAsked)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(
+        MapRenderer::drawnItems(repeated({ placed(0, 0, 1) }, 100), std::nullopt, 64, {}, stop.get_token()).empty());
+    EXPECT_TRUE(MapRenderer::drawnItems(
+        repeated({ placed(0, 0, 1) }, 100), std::nullopt, 64, onePixelCovers(), stop.get_token())
+                    .empty());
+    EXPECT_TRUE(MapRenderer::drawnItems({}, std::nullopt, 64).empty());
 }
