@@ -8,9 +8,11 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +147,55 @@ bool takesText(const EditorModel* editor)
 {
     return editor && editor->textInputFocused();
 }
+
+// Escape on a menu of the bar closes the menu and leaves the bar, giving the
+// keyboard back to the widget that had it (a text field goes on taking
+// text), as menus do on Linux desktops. Qt's own Escape leaves the bar
+// holding the keyboard with its title lit, where the plain keys are the
+// window's commands. A submenu's Escape still goes back to its parent menu.
+class MenuBarEscape final : public QObject {
+public:
+    explicit MenuBarEscape(QMenuBar* bar)
+        : QObject(bar)
+        , m_bar(bar)
+    {
+        for (QAction* title : bar->actions())
+            watch(title);
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_bar) {
+            // Menus added after this one (Help) are watched as they come.
+            if (event->type() == QEvent::ActionAdded)
+                watch(static_cast<QActionEvent*>(event)->action());
+            return false;
+        }
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || event->type() != QEvent::KeyPress
+            || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !m_bar->actions().contains(menu->menuAction()))
+            return false;
+        menu->hide();
+        // A menu opened from the keyboard (its mnemonic, or F10) leaves the
+        // bar holding the keyboard: its own Escape gives it back.
+        if (m_bar->hasFocus()) {
+            QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_bar, &leave);
+        }
+        return true;
+    }
+
+private:
+    void watch(QAction* title)
+    {
+        if (QMenu* menu = title ? title->menu() : nullptr)
+            menu->installEventFilter(this);
+    }
+
+    QMenuBar* m_bar;
+};
 
 } // namespace
 
@@ -318,7 +369,8 @@ void EditorCommands::addEditItems(QMenu* edit)
 
 void EditorCommands::addMenus(QMenuBar* bar)
 {
-    QMenu* draw = bar->addMenu(QStringLiteral("Draw"));
+    new MenuBarEscape(bar);
+    QMenu* draw = bar->addMenu(QStringLiteral("&Draw"));
     QMenu* modes = draw->addMenu(QStringLiteral("Painting Mode"));
     // The submenus follow their items' rule as a whole.
     m_actions.emplace(MenuCommand::paintingMode, modes->menuAction());
@@ -357,12 +409,12 @@ void EditorCommands::addMenus(QMenuBar* bar)
         draw, QStringLiteral("Remove Last Vertex"), MenuCommand::removeLastVertex,
         [](EditorModel& t) { t.removeLastPathVertex(); }, QKeySequence(Qt::Key_Backspace));
 
-    QMenu* palette = bar->addMenu(QStringLiteral("Palette"));
+    QMenu* palette = bar->addMenu(QStringLiteral("&Palette"));
     add(palette, QStringLiteral("Replace Colours…"), MenuCommand::replaceColours,
         [](EditorModel& t) { t.beginColourReplacement(); });
     add(palette, QStringLiteral("Palettes…"), MenuCommand::palettes, [](EditorModel& t) { t.setShowPalettes(true); });
 
-    QMenu* brush = bar->addMenu(QStringLiteral("Brush"));
+    QMenu* brush = bar->addMenu(QStringLiteral("&Brush"));
     add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection,
         [](EditorModel& t) { t.pickUpBrush(); });
     add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush,
@@ -390,7 +442,7 @@ void EditorCommands::addMenus(QMenuBar* bar)
         brush, QStringLiteral("Decrease Size"), MenuCommand::decreaseSize,
         [](EditorModel& t) { setBrushSize(t, t.settings().brushSize - 1); }, QKeySequence(Qt::Key_BracketLeft));
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     // The keys of the zoom buttons: the system's Zoom In and Zoom Out (with
     // Ctrl+= for Ctrl++ without Shift), Ctrl+0 for the fit.
     QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);
