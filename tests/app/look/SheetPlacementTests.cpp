@@ -1,3 +1,5 @@
+#include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -10,8 +12,12 @@
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace pixmoor {
 namespace {
@@ -89,6 +95,76 @@ TEST(SheetPlacer, KeepsTheSheetCentredOverItsWindowAndInsideTheScreen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
     over.window.resize(over.window.size() - QSize(100, 50));
     EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
+}
+
+// The user drags the sheet as soon as it stands over its window: each place
+// the window system reports from then on is kept, however many, and the
+// sheet then grows about its own centre where the user put it.
+TEST(SheetPlacer, KeepsWhereTheUserDragsItRightAfterItOpens)
+{
+    SheetOverWindow over;
+    over.sheet->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, eventCeilingMs));
+    flushPostedEvents();
+    ASSERT_TRUE(testing::placedOverItsWindow(*over.sheet));
+    for (int step = 1; step <= 6; ++step) {
+        // A drag is the window system's to make: it reports where to.
+        const QPoint to = over.sheet->pos() + QPoint(-12, 9);
+        over.sheet->windowHandle()->setFramePosition(to);
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(over.sheet->pos(), to) << "drag " << step;
+    }
+    const QPoint centre = over.sheet->geometry().center();
+    over.content->setMinimumSize(over.content->width() + 60, over.content->height() + 40);
+    over.sheet->resize(over.sheet->sizeHint());
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_LE((over.sheet->geometry().center() - centre).manhattanLength(), 2);
+    EXPECT_FALSE(testing::placedOverItsWindow(*over.sheet));
+
+    // Its window moves: the sheet goes with it, over its centre again.
+    over.window.move(over.window.pos() + QPoint(20, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, eventCeilingMs));
+}
+
+// Before the sheet is drawn where it was placed, the window system reports
+// it at a place of its own choosing: the sheet goes back over its window.
+// Drawn there, it then keeps a place the user drags it to.
+TEST(SheetPlacer, TakesBackAPlaceTheWindowSystemChoseBeforeTheSheetWasPlaced)
+{
+    // Notes the places the window system reports (their frames', as a
+    // window's position is).
+    struct Reports : QObject {
+        std::vector<QPoint> places;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Move && event->spontaneous())
+                places.push_back(static_cast<QWidget*>(watched)->pos());
+            return false;
+        }
+    } reports;
+    SheetOverWindow over;
+    over.sheet->installEventFilter(&reports);
+    // Not drawn yet: the window system has not shown it where it was placed.
+    over.sheet->setUpdatesEnabled(false);
+    over.sheet->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
+    const QPoint elsewhere = over.window.screen()->availableGeometry().topLeft() + QPoint(3, 5);
+    for (int time = 1; time <= 6; ++time) {
+        over.sheet->windowHandle()->setFramePosition(elsewhere + QPoint(time, 0));
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_TRUE(testing::placedOverItsWindow(*over.sheet)) << time;
+    }
+    EXPECT_NE(std::find(reports.places.begin(), reports.places.end(), elsewhere + QPoint(6, 0)), reports.places.end())
+        << "the window system never reported the sheet elsewhere";
+
+    over.sheet->setUpdatesEnabled(true);
+    over.sheet->repaint();
+    ASSERT_TRUE(flushPostedEvents());
+    over.sheet->windowHandle()->setFramePosition(elsewhere);
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_EQ(over.sheet->pos(), elsewhere);
+    over.sheet->removeEventFilter(&reports);
 }
 
 // Alerts and progress sheets made as sheets are placed alike, and as wide as
