@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace pixmoor {
@@ -97,20 +99,21 @@ TEST(SheetPlacer, KeepsTheSheetCentredOverItsWindowAndInsideTheScreen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
 }
 
-// The user drags the sheet as soon as it stands over its window: each place
-// the window system reports from then on is kept, however many, and the
-// sheet then grows about its own centre where the user put it.
+// The user drags the sheet as soon as it stands drawn over its window: each
+// place the window system reports from then on is kept, however many, and
+// the sheet then grows about its own centre where the user put it.
 TEST(SheetPlacer, KeepsWhereTheUserDragsItRightAfterItOpens)
 {
     SheetOverWindow over;
     over.sheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, eventCeilingMs));
-    flushPostedEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(over.sheet, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
     ASSERT_TRUE(testing::placedOverItsWindow(*over.sheet));
     for (int step = 1; step <= 6; ++step) {
         // A drag is the window system's to make: it reports where to.
         const QPoint to = over.sheet->pos() + QPoint(-12, 9);
         over.sheet->windowHandle()->setFramePosition(to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->pos() == to; }, eventCeilingMs)) << "drag " << step;
         ASSERT_TRUE(flushPostedEvents());
         EXPECT_EQ(over.sheet->pos(), to) << "drag " << step;
     }
@@ -127,44 +130,61 @@ TEST(SheetPlacer, KeepsWhereTheUserDragsItRightAfterItOpens)
 }
 
 // Before the sheet is drawn where it was placed, the window system reports
-// it at a place of its own choosing: the sheet goes back over its window.
-// Drawn there, it then keeps a place the user drags it to.
-TEST(SheetPlacer, TakesBackAPlaceTheWindowSystemChoseBeforeTheSheetWasPlaced)
+// it at places of its own choosing, more than a few: each is taken back, and
+// the sheet stands over its window. Drawn there, it keeps a place the user
+// drags it to.
+TEST(SheetPlacer, TakesBackEachPlaceTheWindowSystemChoseBeforeTheSheetWasPlaced)
 {
-    // Notes the places the window system reports (their frames', as a
-    // window's position is).
+    // Notes each place the window system reports (a frame's, as a window's
+    // position is) and where the sheet stands once the placer has seen it.
     struct Reports : QObject {
-        std::vector<QPoint> places;
+        std::vector<std::pair<QPoint, QPoint>> moves;
         bool eventFilter(QObject* watched, QEvent* event) override
         {
-            if (event->type() == QEvent::Move && event->spontaneous())
-                places.push_back(static_cast<QWidget*>(watched)->pos());
+            auto* sheet = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Move && event->spontaneous()) {
+                const QPoint frame = sheet->geometry().topLeft() - sheet->frameGeometry().topLeft();
+                moves.emplace_back(static_cast<QMoveEvent*>(event)->pos() - frame, sheet->pos());
+            }
             return false;
         }
     } reports;
-    SheetOverWindow over;
-    over.sheet->installEventFilter(&reports);
+    QWidget window;
+    const QRect available = window.screen()->availableGeometry();
+    window.setGeometry(available.adjusted(40, 20, -80, -60));
+    window.show();
+    auto* sheet = new QDialog(&window);
+    sheet->setWindowTitle(QStringLiteral("New Map"));
+    (new QVBoxLayout(sheet))->addWidget(new QLabel(QStringLiteral("Name")));
+    // Before the placer's, so that it sees the placer's answer.
+    sheet->installEventFilter(&reports);
+    makeSheet(sheet);
     // Not drawn yet: the window system has not shown it where it was placed.
-    over.sheet->setUpdatesEnabled(false);
-    over.sheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, eventCeilingMs));
+    sheet->setUpdatesEnabled(false);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, eventCeilingMs));
     ASSERT_TRUE(flushPostedEvents());
-    const QPoint elsewhere = over.window.screen()->availableGeometry().topLeft() + QPoint(3, 5);
-    for (int time = 1; time <= 6; ++time) {
-        over.sheet->windowHandle()->setFramePosition(elsewhere + QPoint(time, 0));
-        ASSERT_TRUE(flushPostedEvents());
-        EXPECT_TRUE(testing::placedOverItsWindow(*over.sheet)) << time;
-    }
-    EXPECT_NE(std::find(reports.places.begin(), reports.places.end(), elsewhere + QPoint(6, 0)), reports.places.end())
-        << "the window system never reported the sheet elsewhere";
+    const QPoint placed = sheet->pos();
+    const QPoint elsewhere = available.topLeft() + QPoint(3, 5);
+    constexpr int times = 6;
+    for (int time = 1; time <= times; ++time)
+        sheet->windowHandle()->setFramePosition(elsewhere + QPoint(time, 0));
+    const auto reported = [&](QPoint at) {
+        return std::any_of(
+            reports.moves.begin(), reports.moves.end(), [at](const auto& move) { return move.first == at; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported(elsewhere + QPoint(times, 0)); }, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
+    for (const auto& [at, then] : reports.moves)
+        EXPECT_EQ(then, placed) << "reported at " << at.x() << "," << at.y();
+    EXPECT_TRUE(testing::placedOverItsWindow(*sheet));
 
-    over.sheet->setUpdatesEnabled(true);
-    over.sheet->repaint();
+    sheet->setUpdatesEnabled(true);
+    sheet->repaint();
     ASSERT_TRUE(flushPostedEvents());
-    over.sheet->windowHandle()->setFramePosition(elsewhere);
-    ASSERT_TRUE(flushPostedEvents());
-    EXPECT_EQ(over.sheet->pos(), elsewhere);
-    over.sheet->removeEventFilter(&reports);
+    sheet->windowHandle()->setFramePosition(elsewhere);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->pos() == elsewhere; }, eventCeilingMs));
+    sheet->removeEventFilter(&reports);
 }
 
 // Alerts and progress sheets made as sheets are placed alike, and as wide as

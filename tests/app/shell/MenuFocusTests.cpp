@@ -233,6 +233,10 @@ TEST_P(MenuOverTheTextToolsField, ClosesThePopoverAndOpensTheMenu)
     QWidget* popover = field->window();
 
     const QString title = QString::fromLatin1(GetParam().menu);
+    // Looked at under a window system: the popover drawn, then the menu open.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover, eventCeilingMs));
+    flushPostedEvents();
+    testing::saveScreenShot(QStringLiteral("text-popover-before-") + QString::fromLatin1(GetParam().name));
     QMenu* menu = openOver(*window, *field, title, GetParam().opening);
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(popover->isVisible());
