@@ -276,10 +276,12 @@ void PopoverHost::lendWindowKeys()
             key->setShortcut(mnemonic);
             key->setShortcutContext(Qt::WindowShortcut);
             key->setEnabled(title->isEnabled());
-            connect(key, &QAction::triggered, this, [this, bar, title] {
-                hide();
-                openMenuAfterClosing(bar, title);
-            });
+            connect(key, &QAction::triggered, this,
+                [this, bar = QPointer<QMenuBar>(bar), title = QPointer<QAction>(title)] {
+                    hide();
+                    if (bar && title)
+                        openMenuAfterClosing(bar, title);
+                });
             addAction(key);
             m_windowKeys.push_back(key);
         }

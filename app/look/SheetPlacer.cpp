@@ -170,8 +170,11 @@ void SheetPlacer::moved()
         m_userMoved = true;
         return;
     }
-    if (m_userMoved)
+    if (m_userMoved) {
+        // A place given before the user moved it: the user's place is not
+        // known to the window system's answer, and the sheet stays.
         return;
+    }
     if (!m_placed && !given && m_takenBack == at) {
         // The window system insists on its own place: it is not fought.
         m_placed = true;

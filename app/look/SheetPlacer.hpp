@@ -71,6 +71,12 @@ private:
     // Where the shown sheet goes now; none while it is hidden or its window
     // has no size.
     std::optional<QPoint> target() const;
+    // Moves the sheet to `to`, a place of the program's own.
+    void moveTo(QPoint to);
+    // A move the window system reports.
+    void moved();
+    // Keeps the sheet's centre where it is as its size changes from `before`.
+    void keepCentre(QSize before);
 
     QDialog* m_sheet;
     QPointer<QWidget> m_window;
@@ -79,13 +85,6 @@ private:
     // deleting the old layout with its items).
     QPointer<QLayout> m_widthLayout;
     QSpacerItem* m_widthSpacer = nullptr;
-    // Moves the sheet to `to`, a place of the program's own.
-    void moveTo(QPoint to);
-    // A move the window system reports.
-    void moved();
-    // Keeps the sheet's centre where it is as its size changes from `before`.
-    void keepCentre(QSize before);
-
     // Shown, but not yet framed by the window system.
     bool m_frameAwaited = false;
     // The window system has shown the sheet where it was last placed (drawn
