@@ -148,14 +148,15 @@ bool takesText(const EditorModel* editor)
     return editor && editor->textInputFocused();
 }
 
-// Escape on a menu of the bar closes the menu and leaves the bar, giving the
-// keyboard back to the widget that had it (a text field goes on taking
-// text), as menus do on Linux desktops. Qt's own Escape leaves the bar
-// holding the keyboard with its title lit, where the plain keys are the
-// window's commands. A submenu's Escape still goes back to its parent menu.
-class MenuBarEscape final : public QObject {
+// A menu of the bar that closes leaves the bar, giving the keyboard back to
+// the widget that had it (a text field goes on taking text), as menus do on
+// Linux desktops. Qt leaves the bar holding the keyboard with its title lit
+// after Escape, and after any closing of a menu opened by its Alt key; the
+// plain keys are then the window's commands. A submenu's Escape still goes
+// back to its parent menu, and the arrow keys still go on to the next menu.
+class MenuBarLeaving final : public QObject {
 public:
-    explicit MenuBarEscape(QMenuBar* bar)
+    explicit MenuBarLeaving(QMenuBar* bar)
         : QObject(bar)
         , m_bar(bar)
     {
@@ -174,16 +175,19 @@ protected:
             return false;
         }
         auto* menu = qobject_cast<QMenu*>(watched);
-        if (!menu || event->type() != QEvent::KeyPress
-            || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !m_bar->actions().contains(menu->menuAction()))
+        if (!menu || !m_bar->actions().contains(menu->menuAction()))
             return false;
-        menu->hide();
-        // A menu opened from the keyboard (its mnemonic, or F10) leaves the
-        // bar holding the keyboard: its own Escape gives it back.
-        if (m_bar->hasFocus()) {
-            QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_bar, &leave);
+        if (event->type() == QEvent::Hide) {
+            // Once the closing is done: an arrow key opens the next menu
+            // as this one closes.
+            QMetaObject::invokeMethod(this, &MenuBarLeaving::leaveIfDone, Qt::QueuedConnection);
+            return false;
         }
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        // At once, not queued: the keys typed next are the field's.
+        menu->hide();
+        leaveIfDone();
         return true;
     }
 
@@ -192,6 +196,16 @@ private:
     {
         if (QMenu* menu = title ? title->menu() : nullptr)
             menu->installEventFilter(this);
+    }
+
+    void leaveIfDone()
+    {
+        if (QApplication::activePopupWidget() || !m_bar->hasFocus())
+            return;
+        // The bar's own Escape gives the keyboard back to the widget it
+        // took it from.
+        QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_bar, &leave);
     }
 
     QMenuBar* m_bar;
@@ -369,7 +383,7 @@ void EditorCommands::addEditItems(QMenu* edit)
 
 void EditorCommands::addMenus(QMenuBar* bar)
 {
-    new MenuBarEscape(bar);
+    new MenuBarLeaving(bar);
     QMenu* draw = bar->addMenu(QStringLiteral("&Draw"));
     QMenu* modes = draw->addMenu(QStringLiteral("Painting Mode"));
     // The submenus follow their items' rule as a whole.

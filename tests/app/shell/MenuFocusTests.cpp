@@ -203,8 +203,31 @@ TEST_P(MenuClosedOverTheDelayField, GivesTheKeyboardBackToTheField)
 INSTANTIATE_TEST_SUITE_P(Ways, MenuClosedOverTheDelayField,
     ::testing::Values(ClosingCase { "ClickedOpenEscapeClosed", Opening::click, Closing::escape },
         ClosingCase { "ClickedOpenTitleClosed", Opening::click, Closing::titleClick },
-        ClosingCase { "AltKeyOpenEscapeClosed", Opening::altKey, Closing::escape }),
+        ClosingCase { "AltKeyOpenEscapeClosed", Opening::altKey, Closing::escape },
+        ClosingCase { "AltKeyOpenTitleClosed", Opening::altKey, Closing::titleClick }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Opened by its Alt key, a menu still gives way to the next with the arrow
+// keys, the bar keeping the keyboard meanwhile; Escape there leaves the bar
+// and the field has the keyboard again.
+TEST_F(MenuClosedOverTheDelayField, TheArrowKeysGoOnToTheNextMenuAndEscapeLeavesTheBar)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* field = delayField(*window);
+    ASSERT_NE(field, nullptr);
+    QMenu* edit = openOver(*window, *field, QStringLiteral("Edit"), Opening::altKey);
+    ASSERT_NE(edit, nullptr);
+    QMenu* draw = titleOf(*window->menuBar(), QStringLiteral("Draw"))->menu();
+    QTest::keyClick(edit, Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return openMenu() == draw; }));
+    flushPostedEvents();
+    EXPECT_EQ(openMenu(), draw);
+    QTest::keyClick(draw, Qt::Key_Escape);
+    ASSERT_TRUE(menusClosed(*window));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(m_editor->textInputFocused());
+}
 
 struct OpeningCase {
     const char* name;
