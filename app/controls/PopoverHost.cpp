@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -54,6 +56,10 @@ PopoverHost::PopoverHost(int width, std::optional<int> maxHeight, QWidget* paren
 {
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(width);
+    // Where the platform would pass the click that closes the popover on to
+    // what is under it, a click on the menu bar would open its menu twice
+    // over (and so close it): the popover passes that click on itself.
+    setAttribute(Qt::WA_NoMouseReplay);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 }
@@ -259,13 +265,84 @@ void PopoverHost::lendWindowKeys()
         addAction(key);
         m_windowKeys.push_back(key);
     }
+    // A menu's Alt key (its title's mnemonic) opens it as it does from the
+    // window: a text field in the popover would take the letter instead.
+    for (QMenuBar* bar : windowMenuBars()) {
+        for (QAction* title : bar->actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(title->text());
+            if (mnemonic.isEmpty() || !title->menu() || !title->isVisible())
+                continue;
+            auto* key = new QAction(this);
+            key->setShortcut(mnemonic);
+            key->setShortcutContext(Qt::WindowShortcut);
+            key->setEnabled(title->isEnabled());
+            connect(key, &QAction::triggered, this,
+                [this, bar = QPointer<QMenuBar>(bar), title = QPointer<QAction>(title)] {
+                    hide();
+                    if (bar && title)
+                        openMenuAfterClosing(bar, title);
+                });
+            addAction(key);
+            m_windowKeys.push_back(key);
+        }
+    }
+}
+
+std::vector<QMenuBar*> PopoverHost::windowMenuBars() const
+{
+    std::vector<QMenuBar*> bars;
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!window)
+        return bars;
+    // A menu bar the desktop shows itself gets its clicks and keys there.
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->window() == window && bar->isVisible() && !bar->isNativeMenuBar())
+            bars.push_back(bar);
+    return bars;
+}
+
+void PopoverHost::openMenuAfterClosing(QMenuBar* bar, QAction* title)
+{
+    // Queued: the popover's own popup state is wound up first.
+    QMetaObject::invokeMethod(
+        bar,
+        [bar = QPointer<QMenuBar>(bar), title = QPointer<QAction>(title)] {
+            if (bar && title && bar->isVisible() && title->isEnabled() && title->isVisible()
+                && bar->actions().contains(title.data()))
+                bar->setActiveAction(title);
+        },
+        Qt::QueuedConnection);
+}
+
+void PopoverHost::mousePressEvent(QMouseEvent* event)
+{
+    QMenuBar* clickedBar = nullptr;
+    QAction* clickedTitle = nullptr;
+    if (!rect().contains(event->position().toPoint())) {
+        const QPoint global = event->globalPosition().toPoint();
+        for (QMenuBar* bar : windowMenuBars()) {
+            const QPoint at = bar->mapFromGlobal(global);
+            if (!bar->rect().contains(at))
+                continue;
+            QAction* title = bar->actionAt(at);
+            if (title && title->menu() && title->isEnabled()) {
+                clickedBar = bar;
+                clickedTitle = title;
+            }
+        }
+    }
+    // Closes the popover when the click is outside it.
+    QFrame::mousePressEvent(event);
+    if (clickedBar && !isVisible())
+        openMenuAfterClosing(clickedBar, clickedTitle);
 }
 
 void PopoverHost::returnWindowKeys()
 {
+    // Later: the popover may be hiding from one of these keys' own slots.
     for (QAction* key : std::exchange(m_windowKeys, {})) {
         removeAction(key);
-        delete key;
+        key->deleteLater();
     }
 }
 

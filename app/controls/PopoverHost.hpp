@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class QMenuBar;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -18,7 +19,9 @@ namespace pixmoor {
 // that or than the screen has room for; without one it takes the content's
 // height. The platform closes it on a click outside or Escape;
 // every way of hiding it emits hidden(), which is where its open flag is
-// cleared, so the flag and the frame never disagree.
+// cleared, so the flag and the frame never disagree. A click on its window's
+// menu bar, or a menu's Alt key, closes it and opens that menu, as they do
+// with no popover open.
 class PopoverHost : public QFrame {
     Q_OBJECT
 public:
@@ -54,6 +57,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -74,6 +78,10 @@ private:
     // control's, and plain keys (Escape among them) stay the popover's.
     void lendWindowKeys();
     void returnWindowKeys();
+    // The menu bars of the window the popover opens over, as the user sees them.
+    std::vector<QMenuBar*> windowMenuBars() const;
+    // Opens `title`'s menu of `bar` once the popover has closed.
+    static void openMenuAfterClosing(QMenuBar* bar, QAction* title);
 
     int m_width = 0;
     std::optional<int> m_maxHeight;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSpacerItem>
 
@@ -120,7 +121,70 @@ std::optional<QPoint> SheetPlacer::target() const
 void SheetPlacer::place()
 {
     if (const auto to = target(); to && *to != m_sheet->pos())
-        m_sheet->move(*to);
+        moveTo(*to);
+}
+
+void SheetPlacer::moveTo(QPoint to)
+{
+    // A few places are enough to know an answer given out of turn.
+    constexpr size_t givenKept = 8;
+    if (std::find(m_given.begin(), m_given.end(), to) == m_given.end()) {
+        if (m_given.size() == givenKept)
+            m_given.erase(m_given.begin());
+        m_given.push_back(to);
+    }
+    m_placed = false;
+    m_sheet->move(to);
+}
+
+void SheetPlacer::keepCentre(QSize before)
+{
+    const QScreen* screen = m_window ? m_window->screen() : m_sheet->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    // A window's position is its frame's; an unframed sheet's frame is to
+    // come around it.
+    const QMargins frame = expectedFrame();
+    const QSize outer = frameSize();
+    const QSize extra = outer - m_sheet->size();
+    const QPoint centre = m_sheet->pos() - QPoint(frame.left(), frame.top())
+        + QPoint((before.width() + extra.width()) / 2, (before.height() + extra.height()) / 2);
+    const QPoint to = placement(QRect(centre, QSize(0, 0)), outer, available) + QPoint(frame.left(), frame.top());
+    if (to != m_sheet->pos())
+        m_sheet->move(to);
+}
+
+void SheetPlacer::moved()
+{
+    const auto to = target();
+    if (!to)
+        return;
+    const QPoint at = m_sheet->pos();
+    if (at == *to) {
+        m_placed = true;
+        m_takenBack.reset();
+        return;
+    }
+    const bool given = std::find(m_given.begin(), m_given.end(), at) != m_given.end();
+    if (m_placed && !given) {
+        // The user's drag: the sheet stays where it is put.
+        m_userMoved = true;
+        return;
+    }
+    if (m_userMoved) {
+        // A place given before the user moved it: the user's place is not
+        // known to the window system's answer, and the sheet stays.
+        return;
+    }
+    if (!m_placed && !given && m_takenBack == at) {
+        // The window system insists on its own place: it is not fought.
+        m_placed = true;
+        m_takenBack.reset();
+        return;
+    }
+    // The window system's own choice, or a place given earlier reported out
+    // of turn: back over the window's centre.
+    m_takenBack = at;
+    moveTo(*to);
 }
 
 void SheetPlacer::widen(int width)
@@ -170,24 +234,40 @@ bool SheetPlacer::eventFilter(QObject* watched, QEvent* event)
             widen(titleWidth(*m_sheet));
             fitScreen();
             m_frameAwaited = true;
-            m_replacements = 0;
+            m_placed = false;
+            m_userMoved = false;
+            m_takenBack.reset();
+            m_given.assign(1, m_sheet->pos());
             place();
         } else if (type == QEvent::Resize) {
-            // Grown or shrunk, by its content or by the user: about its centre.
-            place();
-        } else if (m_frameAwaited && type == QEvent::Move && m_sheet->frameGeometry() != m_sheet->geometry()) {
-            m_frameAwaited = false;
-            place();
-        } else if (const auto to = type == QEvent::Move ? target() : std::nullopt;
-                   to && *to != m_sheet->pos() && m_replacements < maxReplacements) {
-            // The window system may report a place it was given before the
-            // sheet had its size (a move and a resize answered out of turn):
-            // the sheet goes back over its window's centre, a few times at
-            // most, so that a window system that insists is not fought.
-            ++m_replacements;
-            m_sheet->move(*to);
+            // Grown or shrunk, by its content or by the user: about its centre
+            // over its window, or where the user put it.
+            if (m_userMoved)
+                keepCentre(static_cast<QResizeEvent*>(event)->oldSize());
+            else
+                place();
+        } else if (type == QEvent::Move && event->spontaneous()) {
+            const auto to = target();
+            if (m_frameAwaited && m_sheet->frameGeometry() != m_sheet->geometry()) {
+                // Framed: placed again with the frame it has.
+                m_frameAwaited = false;
+                // Only where its frame moves its place: the move is else a
+                // report as any other.
+                const bool newPlace = to && std::find(m_given.begin(), m_given.end(), *to) == m_given.end();
+                if (newPlace && *to != m_sheet->pos() && !m_userMoved) {
+                    moveTo(*to);
+                    return QObject::eventFilter(watched, event);
+                }
+            }
+            moved();
+        } else if (type == QEvent::Paint && !m_placed) {
+            // Drawn where it was placed: the window system showed it there
+            // (it need not report a move it was asked for).
+            m_placed = true;
         }
     } else if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize)) {
+        // The sheet goes with its window, over its centre again.
+        m_userMoved = false;
         place();
     }
     return QObject::eventFilter(watched, event);

@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <optional>
+#include <vector>
 
 class QDialog;
 class QLayout;
@@ -26,8 +27,12 @@ void makeSheet(QDialog* dialog);
 // window's screen: as it shows (laid out, within the screen, and placed with
 // the frame its window has, so that it shows where it stays), whenever it
 // changes size while shown (its content grew), once the window system has
-// framed it, and when its window moves or changes size. It lives as the
-// sheet's child.
+// framed it, and when its window moves or changes size. A move the window
+// system reports before the sheet stands where it was placed (the window
+// system's own choice, or an answer given out of turn), or back to a place
+// the sheet was given earlier, is taken back; any other is the user's drag,
+// and the sheet then stays where the user put it, growing about its own
+// centre, until its window moves. It lives as the sheet's child.
 class SheetPlacer : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +71,12 @@ private:
     // Where the shown sheet goes now; none while it is hidden or its window
     // has no size.
     std::optional<QPoint> target() const;
+    // Moves the sheet to `to`, a place of the program's own.
+    void moveTo(QPoint to);
+    // A move the window system reports.
+    void moved();
+    // Keeps the sheet's centre where it is as its size changes from `before`.
+    void keepCentre(QSize before);
 
     QDialog* m_sheet;
     QPointer<QWidget> m_window;
@@ -76,9 +87,17 @@ private:
     QSpacerItem* m_widthSpacer = nullptr;
     // Shown, but not yet framed by the window system.
     bool m_frameAwaited = false;
-    // Moves taken back to the centre since the sheet showed.
-    static constexpr int maxReplacements = 4;
-    int m_replacements = 0;
+    // The window system has shown the sheet where it was last placed (drawn
+    // it, or reported it there): a move it reports to a new place now is the
+    // user's.
+    bool m_placed = false;
+    // The user has moved the sheet since its window last moved.
+    bool m_userMoved = false;
+    // The places the sheet was given since it showed, the latest last (a few).
+    std::vector<QPoint> m_given;
+    // A place taken back before the sheet was placed: reported again, the
+    // window system insists on it, and it is kept.
+    std::optional<QPoint> m_takenBack;
 };
 
 } // namespace pixmoor

@@ -549,7 +549,7 @@ void DocumentWindow::addSidebarItem()
 {
     QMenu* view = nullptr;
     for (QAction* item : menuBar()->actions())
-        if (item->menu() && item->menu()->title() == QLatin1String("View"))
+        if (item->menu() && item->menu()->title() == QLatin1String("&View"))
             view = item->menu();
     if (!view)
         return;

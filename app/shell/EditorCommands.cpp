@@ -8,9 +8,11 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +147,69 @@ bool takesText(const EditorModel* editor)
 {
     return editor && editor->textInputFocused();
 }
+
+// A menu of the bar that closes leaves the bar, giving the keyboard back to
+// the widget that had it (a text field goes on taking text), as menus do on
+// Linux desktops. Qt leaves the bar holding the keyboard with its title lit
+// after Escape, and after any closing of a menu opened by its Alt key; the
+// plain keys are then the window's commands. A submenu's Escape still goes
+// back to its parent menu, and the arrow keys still go on to the next menu.
+class MenuBarLeaving final : public QObject {
+public:
+    explicit MenuBarLeaving(QMenuBar* bar)
+        : QObject(bar)
+        , m_bar(bar)
+    {
+        for (QAction* title : bar->actions())
+            watch(title);
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_bar) {
+            // Menus added after this one (Help) are watched as they come.
+            if (event->type() == QEvent::ActionAdded)
+                watch(static_cast<QActionEvent*>(event)->action());
+            return false;
+        }
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !m_bar->actions().contains(menu->menuAction()))
+            return false;
+        if (event->type() == QEvent::Hide) {
+            // Once the closing is done: an arrow key opens the next menu
+            // as this one closes.
+            QMetaObject::invokeMethod(this, &MenuBarLeaving::leaveIfDone, Qt::QueuedConnection);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        // At once, not queued: the keys typed next are the field's.
+        menu->hide();
+        leaveIfDone();
+        return true;
+    }
+
+private:
+    void watch(QAction* title)
+    {
+        if (QMenu* menu = title ? title->menu() : nullptr)
+            menu->installEventFilter(this);
+    }
+
+    void leaveIfDone()
+    {
+        if (QApplication::activePopupWidget() || !m_bar->hasFocus())
+            return;
+        // The bar's own Escape gives the keyboard back to the widget it
+        // took it from.
+        QKeyEvent leave(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_bar, &leave);
+    }
+
+    QMenuBar* m_bar;
+};
 
 } // namespace
 
@@ -318,7 +383,8 @@ void EditorCommands::addEditItems(QMenu* edit)
 
 void EditorCommands::addMenus(QMenuBar* bar)
 {
-    QMenu* draw = bar->addMenu(QStringLiteral("Draw"));
+    new MenuBarLeaving(bar);
+    QMenu* draw = bar->addMenu(QStringLiteral("&Draw"));
     QMenu* modes = draw->addMenu(QStringLiteral("Painting Mode"));
     // The submenus follow their items' rule as a whole.
     m_actions.emplace(MenuCommand::paintingMode, modes->menuAction());
@@ -357,12 +423,12 @@ void EditorCommands::addMenus(QMenuBar* bar)
         draw, QStringLiteral("Remove Last Vertex"), MenuCommand::removeLastVertex,
         [](EditorModel& t) { t.removeLastPathVertex(); }, QKeySequence(Qt::Key_Backspace));
 
-    QMenu* palette = bar->addMenu(QStringLiteral("Palette"));
+    QMenu* palette = bar->addMenu(QStringLiteral("&Palette"));
     add(palette, QStringLiteral("Replace Colours…"), MenuCommand::replaceColours,
         [](EditorModel& t) { t.beginColourReplacement(); });
     add(palette, QStringLiteral("Palettes…"), MenuCommand::palettes, [](EditorModel& t) { t.setShowPalettes(true); });
 
-    QMenu* brush = bar->addMenu(QStringLiteral("Brush"));
+    QMenu* brush = bar->addMenu(QStringLiteral("&Brush"));
     add(brush, QStringLiteral("Pick Up Selection"), MenuCommand::pickUpSelection,
         [](EditorModel& t) { t.pickUpBrush(); });
     add(brush, QStringLiteral("Transform Brush…"), MenuCommand::transformBrush,
@@ -390,7 +456,7 @@ void EditorCommands::addMenus(QMenuBar* bar)
         brush, QStringLiteral("Decrease Size"), MenuCommand::decreaseSize,
         [](EditorModel& t) { setBrushSize(t, t.settings().brushSize - 1); }, QKeySequence(Qt::Key_BracketLeft));
 
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     // The keys of the zoom buttons: the system's Zoom In and Zoom Out (with
     // Ctrl+= for Ctrl++ without Shift), Ctrl+0 for the fit.
     QList<QKeySequence> zoomInKeys = QKeySequence::keyBindings(QKeySequence::ZoomIn);

@@ -136,7 +136,7 @@ protected:
     static QMenu* viewMenu(DocumentWindow& window)
     {
         for (QAction* item : window.menuBar()->actions())
-            if (item->menu() && item->menu()->title() == QStringLiteral("View"))
+            if (item->menu() && item->menu()->title() == QStringLiteral("&View"))
                 return item->menu();
         return nullptr;
     }

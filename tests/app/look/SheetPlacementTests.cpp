@@ -1,3 +1,5 @@
+#include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/panels/ImageImportFlow.hpp"
@@ -6,12 +8,18 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace pixmoor {
 namespace {
@@ -89,6 +97,94 @@ TEST(SheetPlacer, KeepsTheSheetCentredOverItsWindowAndInsideTheScreen)
     EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
     over.window.resize(over.window.size() - QSize(100, 50));
     EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
+}
+
+// The user drags the sheet as soon as it stands drawn over its window: each
+// place the window system reports from then on is kept, however many, and
+// the sheet then grows about its own centre where the user put it.
+TEST(SheetPlacer, KeepsWhereTheUserDragsItRightAfterItOpens)
+{
+    SheetOverWindow over;
+    over.sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(over.sheet, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
+    ASSERT_TRUE(testing::placedOverItsWindow(*over.sheet));
+    for (int step = 1; step <= 6; ++step) {
+        // A drag is the window system's to make: it reports where to.
+        const QPoint to = over.sheet->pos() + QPoint(-12, 9);
+        over.sheet->windowHandle()->setFramePosition(to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->pos() == to; }, eventCeilingMs)) << "drag " << step;
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(over.sheet->pos(), to) << "drag " << step;
+    }
+    const QPoint centre = over.sheet->geometry().center();
+    over.content->setMinimumSize(over.content->width() + 60, over.content->height() + 40);
+    over.sheet->resize(over.sheet->sizeHint());
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_LE((over.sheet->geometry().center() - centre).manhattanLength(), 2);
+    EXPECT_FALSE(testing::placedOverItsWindow(*over.sheet));
+
+    // Its window moves: the sheet goes with it, over its centre again.
+    over.window.move(over.window.pos() + QPoint(20, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, eventCeilingMs));
+}
+
+// Before the sheet is drawn where it was placed, the window system reports
+// it at places of its own choosing, more than a few: each is taken back, and
+// the sheet stands over its window. Drawn there, it keeps a place the user
+// drags it to.
+TEST(SheetPlacer, TakesBackEachPlaceTheWindowSystemChoseBeforeTheSheetWasPlaced)
+{
+    // Notes each place the window system reports (a frame's, as a window's
+    // position is) and where the sheet stands once the placer has seen it.
+    struct Reports : QObject {
+        std::vector<std::pair<QPoint, QPoint>> moves;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* sheet = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::Move && event->spontaneous()) {
+                const QPoint frame = sheet->geometry().topLeft() - sheet->frameGeometry().topLeft();
+                moves.emplace_back(static_cast<QMoveEvent*>(event)->pos() - frame, sheet->pos());
+            }
+            return false;
+        }
+    } reports;
+    QWidget window;
+    const QRect available = window.screen()->availableGeometry();
+    window.setGeometry(available.adjusted(40, 20, -80, -60));
+    window.show();
+    auto* sheet = new QDialog(&window);
+    sheet->setWindowTitle(QStringLiteral("New Map"));
+    (new QVBoxLayout(sheet))->addWidget(new QLabel(QStringLiteral("Name")));
+    // Before the placer's, so that it sees the placer's answer.
+    sheet->installEventFilter(&reports);
+    makeSheet(sheet);
+    // Not drawn yet: the window system has not shown it where it was placed.
+    sheet->setUpdatesEnabled(false);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
+    const QPoint placed = sheet->pos();
+    const QPoint elsewhere = available.topLeft() + QPoint(3, 5);
+    constexpr int times = 6;
+    for (int time = 1; time <= times; ++time)
+        sheet->windowHandle()->setFramePosition(elsewhere + QPoint(time, 0));
+    const auto reported = [&](QPoint at) {
+        return std::any_of(
+            reports.moves.begin(), reports.moves.end(), [at](const auto& move) { return move.first == at; });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reported(elsewhere + QPoint(times, 0)); }, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
+    for (const auto& [at, then] : reports.moves)
+        EXPECT_EQ(then, placed) << "reported at " << at.x() << "," << at.y();
+    EXPECT_TRUE(testing::placedOverItsWindow(*sheet));
+
+    sheet->setUpdatesEnabled(true);
+    sheet->repaint();
+    ASSERT_TRUE(flushPostedEvents());
+    sheet->windowHandle()->setFramePosition(elsewhere);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->pos() == elsewhere; }, eventCeilingMs));
+    sheet->removeEventFilter(&reports);
 }
 
 // Alerts and progress sheets made as sheets are placed alike, and as wide as

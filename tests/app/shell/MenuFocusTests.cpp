@@ -1,0 +1,316 @@
+#include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
+#include "app/SheetPlacement.hpp"
+#include "app/WindowFixture.hpp"
+#include "app/shell/ActiveEditor.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/EditorCommands.hpp"
+#include "app/shell/ProjectWindow.hpp"
+#include "editor/EditorModel.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+// Its own namespace: the program's test sources compile as one.
+namespace pixmoor::menu_focus {
+namespace {
+
+// The menu bar's item whose title reads `title` (its mnemonic's & left out).
+QAction* titleOf(QMenuBar& bar, const QString& title)
+{
+    for (QAction* item : bar.actions())
+        if (item->menu() && QString(item->text()).remove(QLatin1Char('&')) == title)
+            return item;
+    return nullptr;
+}
+
+QMenu* openMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// How the user opens a menu of the bar, and how they close it.
+enum class Opening { click, altKey };
+enum class Closing { escape, titleClick };
+
+struct ClosingCase {
+    const char* name;
+    Opening opening;
+    Closing closing;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MenuFocus : public support::WindowFixture {
+protected:
+    ~MenuFocus() { ActiveEditor::shared().setEditor(nullptr); }
+
+    DocumentWindow* open()
+    {
+        auto artwork = std::make_unique<ArtworkDocument>(Project::fromParts(
+            { ProjectPart { "Part", PixelDocument(TargetMode::next320), BrushModeSettings(), {}, {} } }, {})
+                                                             .value());
+        DocumentWindow* window = shownWindow(std::move(artwork));
+        window->activateWindow();
+        if (!waitFor([&] { return window->projectWindow().focusedEditor() && QApplication::activeWindow() == window; }))
+            return nullptr;
+        m_editor = window->projectWindow().focusedEditor();
+        return window;
+    }
+
+    // The frame bar's delay field, given the keyboard with a click.
+    QLineEdit* delayField(DocumentWindow& window)
+    {
+        m_editor->setShowFrames(true);
+        QLineEdit* field = nullptr;
+        if (!waitFor([&] {
+                field = window.findChild<QLineEdit*>(QStringLiteral("Frame delay"));
+                return field && field->isVisible();
+            }))
+            return nullptr;
+        QTest::mouseClick(field, Qt::LeftButton);
+        if (!waitFor([&] { return m_editor->textInputFocused() && field->hasFocus(); }))
+            return nullptr;
+        return field;
+    }
+
+    // The text tool's field, in its popover opened from its options button,
+    // given the keyboard with a click.
+    QPlainTextEdit* textToolField(DocumentWindow& window)
+    {
+        m_editor->selectTool(PaintTool::text);
+        flushPostedEvents();
+        QToolButton* options = nullptr;
+        for (QToolButton* button : window.findChildren<QToolButton*>())
+            if (button->text() == QStringLiteral("Text settings") && button->isVisible())
+                options = button;
+        if (!options)
+            return nullptr;
+        QTest::mouseClick(options, Qt::LeftButton);
+        QPlainTextEdit* field = nullptr;
+        if (!waitFor([&] {
+                for (QPlainTextEdit* found : window.findChildren<QPlainTextEdit*>())
+                    if (found->accessibleName() == QStringLiteral("Text to draw") && found->isVisible())
+                        field = found;
+                return field != nullptr;
+            }))
+            return nullptr;
+        QTest::mouseClick(field->viewport(), Qt::LeftButton);
+        if (!waitFor([&] { return m_editor->textInputFocused() && field->hasFocus(); }))
+            return nullptr;
+        return field;
+    }
+
+    // Opens the menu titled `title`, over `field` which has the keyboard.
+    QMenu* openOver(DocumentWindow& window, QWidget& field, const QString& title, Opening opening)
+    {
+        QMenuBar* bar = window.menuBar();
+        QAction* item = titleOf(*bar, title);
+        EXPECT_NE(item, nullptr) << title.toStdString();
+        if (!item)
+            return nullptr;
+        if (opening == Opening::click) {
+            clickTitle(window, *item);
+        } else {
+            const QKeyCombination key = QKeySequence::mnemonic(item->text())[0];
+            EXPECT_NE(key.key(), Qt::Key_unknown) << title.toStdString() << " has no Alt key";
+            QTest::keyClick(&field, key.key(), key.keyboardModifiers());
+        }
+        if (!waitFor([&] { return item->menu()->isVisible() && openMenu() == item->menu(); }))
+            return nullptr;
+        return item->menu();
+    }
+
+    // Waits for every menu to close. The offscreen platform activates every
+    // window it shows, menus too; a desktop gives the activation back when
+    // the menu closes: so here.
+    bool menusClosed(DocumentWindow& window)
+    {
+        if (!waitFor([] { return openMenu() == nullptr; }))
+            return false;
+        flushPostedEvents();
+        if (QApplication::activeWindow() != &window)
+            window.activateWindow();
+        if (!waitFor([&] { return QApplication::activeWindow() == &window; }))
+            return false;
+        flushPostedEvents();
+        return true;
+    }
+
+    // A click on the menu bar's `title` as the window system delivers it:
+    // to the window, and so to an open popup first. A second click on the
+    // same title is at its left end, not to be taken for a double click.
+    static void clickTitle(DocumentWindow& window, QAction& title, bool again = false)
+    {
+        QMenuBar* bar = window.menuBar();
+        const QRect rect = bar->actionGeometry(&title);
+        const QPoint at = bar->mapTo(&window, again ? QPoint(rect.left() + 2, rect.center().y()) : rect.center());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+    }
+
+    EditorModel* m_editor = nullptr;
+};
+
+class MenuClosedOverTheDelayField : public MenuFocus, public ::testing::TestWithParam<ClosingCase> { };
+
+// The delay field has the keyboard and the Edit menu opens over it: however
+// it closes, the field has the keyboard again, so that "e]" is text in it,
+// not the eraser and a larger brush, and Edit leaves Deselect out again.
+TEST_P(MenuClosedOverTheDelayField, GivesTheKeyboardBackToTheField)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* field = delayField(*window);
+    ASSERT_NE(field, nullptr);
+    const PaintTool tool = m_editor->tool();
+    const int64_t size = m_editor->settings().brushSize;
+
+    QMenu* edit = openOver(*window, *field, QStringLiteral("Edit"), GetParam().opening);
+    ASSERT_NE(edit, nullptr);
+    if (GetParam().closing == Closing::escape)
+        QTest::keyClick(edit, Qt::Key_Escape);
+    else
+        clickTitle(*window, *edit->menuAction(), true);
+    ASSERT_TRUE(menusClosed(*window));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(m_editor->textInputFocused());
+
+    const QString before = field->text();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("e]"));
+    flushPostedEvents();
+    EXPECT_EQ(field->text(), before + QStringLiteral("e]"));
+    EXPECT_EQ(m_editor->tool(), tool);
+    EXPECT_EQ(m_editor->settings().brushSize, size);
+    window->commands().refresh();
+    EXPECT_FALSE(window->commands().action(MenuCommand::deselect)->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MenuClosedOverTheDelayField,
+    ::testing::Values(ClosingCase { "ClickedOpenEscapeClosed", Opening::click, Closing::escape },
+        ClosingCase { "ClickedOpenTitleClosed", Opening::click, Closing::titleClick },
+        ClosingCase { "AltKeyOpenEscapeClosed", Opening::altKey, Closing::escape },
+        ClosingCase { "AltKeyOpenTitleClosed", Opening::altKey, Closing::titleClick }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Opened by its Alt key, a menu still gives way to the next with the arrow
+// keys, the bar keeping the keyboard meanwhile; Escape there leaves the bar
+// and the field has the keyboard again.
+TEST_F(MenuClosedOverTheDelayField, TheArrowKeysGoOnToTheNextMenuAndEscapeLeavesTheBar)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* field = delayField(*window);
+    ASSERT_NE(field, nullptr);
+    QMenu* edit = openOver(*window, *field, QStringLiteral("Edit"), Opening::altKey);
+    ASSERT_NE(edit, nullptr);
+    QMenu* draw = titleOf(*window->menuBar(), QStringLiteral("Draw"))->menu();
+    QTest::keyClick(edit, Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return openMenu() == draw; }));
+    flushPostedEvents();
+    EXPECT_EQ(openMenu(), draw);
+    QTest::keyClick(draw, Qt::Key_Escape);
+    ASSERT_TRUE(menusClosed(*window));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(m_editor->textInputFocused());
+}
+
+struct OpeningCase {
+    const char* name;
+    Opening opening;
+    const char* menu;
+};
+
+void PrintTo(const OpeningCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MenuOverTheTextToolsField : public MenuFocus, public ::testing::TestWithParam<OpeningCase> { };
+
+// While the text tool's field has the keyboard in its popover, a click on a
+// menu's title, or the menu's Alt key, closes the popover and opens that
+// menu, the field's text as it was; the menu then acts on the editor.
+TEST_P(MenuOverTheTextToolsField, ClosesThePopoverAndOpensTheMenu)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* field = textToolField(*window);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("Hi"));
+    const QString typed = field->toPlainText();
+    QWidget* popover = field->window();
+
+    const QString title = QString::fromLatin1(GetParam().menu);
+    // Looked at under a window system: the popover drawn, then the menu open.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover, eventCeilingMs));
+    flushPostedEvents();
+    testing::saveScreenShot(QStringLiteral("text-popover-before-") + QString::fromLatin1(GetParam().name));
+    QMenu* menu = openOver(*window, *field, title, GetParam().opening);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(m_editor->textInputFocused());
+    EXPECT_EQ(field->toPlainText(), typed);
+    EXPECT_EQ(m_editor->textOptions().text, typed.toStdString());
+    testing::saveScreenShot(QStringLiteral("menu-from-text-popover-") + QString::fromLatin1(GetParam().name));
+
+    // An item of it acts as with no popover open.
+    if (title == QStringLiteral("Draw")) {
+        QAction* pencil = window->commands().toolAction(PaintTool::pencil);
+        ASSERT_TRUE(waitFor([&] { return pencil->isEnabled(); }));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(pencil).center());
+        EXPECT_TRUE(waitFor([&] { return m_editor->tool() == PaintTool::pencil; }));
+    } else {
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    EXPECT_TRUE(menusClosed(*window));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MenuOverTheTextToolsField,
+    ::testing::Values(OpeningCase { "DrawClicked", Opening::click, "Draw" },
+        OpeningCase { "DrawAltKey", Opening::altKey, "Draw" }, OpeningCase { "EditClicked", Opening::click, "Edit" },
+        OpeningCase { "BrushAltKey", Opening::altKey, "Brush" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each menu of the bar has an Alt key of its own, which opens it from the
+// delay field as from anywhere in the window.
+TEST_F(MenuClosedOverTheDelayField, EachMenuOpensByItsOwnAltKey)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* field = delayField(*window);
+    ASSERT_NE(field, nullptr);
+    QSet<int> keys;
+    for (QAction* title : window->menuBar()->actions()) {
+        if (!title->menu())
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(title->text());
+        EXPECT_FALSE(key.isEmpty()) << title->text().toStdString();
+        EXPECT_FALSE(keys.contains(key[0].toCombined())) << title->text().toStdString();
+        keys.insert(key[0].toCombined());
+    }
+    const QString before = field->text();
+    QMenu* draw = openOver(*window, *field, QStringLiteral("Draw"), Opening::altKey);
+    ASSERT_NE(draw, nullptr);
+    QTest::keyClick(draw, Qt::Key_Escape);
+    ASSERT_TRUE(menusClosed(*window));
+    EXPECT_EQ(field->text(), before);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+} // namespace
+} // namespace pixmoor::menu_focus
