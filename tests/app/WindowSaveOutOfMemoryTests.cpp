@@ -210,8 +210,11 @@ struct SweepCase {
 class WindowSaveOutOfMemory : public ::testing::TestWithParam<SweepCase> { };
 
 // Every MiB from none to 8, then coarser to 256: past the writer's thread
-// (8 MiB of stack) and through the memory the writing takes.
-const std::vector<uint64_t> budgetsMiB { 0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 96, 128, 160, 192, 256 };
+// (8 MiB of stack) and through the memory the writing takes. The last is
+// enough for either project, the window's own drawing while the file is
+// written included (the map's save is refused at +256 MiB and saved at +384).
+const std::vector<uint64_t> budgetsMiB { 0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 96, 128, 160, 192, 256,
+    384 };
 constexpr int runsPerBudget = 3;
 
 } // namespace
