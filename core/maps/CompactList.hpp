@@ -201,10 +201,8 @@ public:
     {
     }
 
-    size_t size() const
-    {
-        return readList([](const auto& list, auto) { return list.size(); });
-    }
+    // Only the list of the form holds elements; the others are empty.
+    size_t size() const { return m_narrow.size() + m_middle.size() + m_wide.size(); }
     bool empty() const { return size() == 0; }
     Form form() const { return m_form; }
     // Whether the list holds 2 bytes an element.
@@ -219,7 +217,9 @@ public:
 
     T operator[](size_t index) const
     {
-        return readList([index](const auto& list, auto decode) { return decode(list[index]); });
+        if (m_form == Form::narrow) [[likely]]
+            return Codec::fromNarrow(m_narrow[index]);
+        return widerElement(index);
     }
     Reference operator[](size_t index) { return { this, index }; }
     T at(size_t index) const
@@ -425,6 +425,11 @@ private:
             if (m_form == Form::middle)
                 return f(m_middle, [](const T& value) { return *Codec::middle(value); });
         return f(m_wide, [](const T& value) { return Codec::wide(value); });
+    }
+    // An element of a list in a form wider than the narrow one.
+    [[gnu::noinline]] T widerElement(size_t index) const
+    {
+        return readList([index](const auto& list, auto decode) { return decode(list[index]); });
     }
     // This list's list of the type (another list's, of the same form).
     template <class List> const List& listOfType() const
