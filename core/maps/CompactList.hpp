@@ -244,6 +244,11 @@ public:
 
     void set(size_t index, const T& value)
     {
+        if (m_form == Form::narrow) [[likely]]
+            if (const auto code = Codec::narrow(value)) {
+                m_narrow[index] = *code;
+                return;
+            }
         reach(formOf(value));
         withList([&](auto& list, auto encode) { list[index] = encode(value); });
     }
@@ -252,12 +257,22 @@ public:
     // to the list), whole leaves of them as one shared leaf.
     void assign(size_t first, size_t last, const T& value)
     {
+        if (m_form == Form::narrow) [[likely]]
+            if (const auto code = Codec::narrow(value)) {
+                m_narrow.assign(first, last, *code);
+                return;
+            }
         reach(formOf(value));
         withList([&](auto& list, auto encode) { list.assign(first, last, encode(value)); });
     }
 
     void push_back(const T& value)
     {
+        if (m_form == Form::narrow) [[likely]]
+            if (const auto code = Codec::narrow(value)) {
+                m_narrow.push_back(*code);
+                return;
+            }
         reach(formOf(value));
         withList([&](auto& list, auto encode) { list.push_back(encode(value)); });
     }
@@ -343,6 +358,11 @@ public:
 
         void push_back(const T& value)
         {
+            if (m_form == Form::narrow) [[likely]]
+                if (const auto code = Codec::narrow(value)) {
+                    m_narrowGrower.push_back(*code);
+                    return;
+                }
             reach(formOf(value));
             withGrower([&](auto& grower, auto encode) { grower.push_back(encode(value)); });
         }
