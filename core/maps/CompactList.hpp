@@ -249,7 +249,8 @@ public:
                 m_narrow[index] = *code;
                 return;
             }
-        reach(formOf(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
         withList([&](auto& list, auto encode) { list[index] = encode(value); });
     }
 
@@ -262,7 +263,8 @@ public:
                 m_narrow.assign(first, last, *code);
                 return;
             }
-        reach(formOf(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
         withList([&](auto& list, auto encode) { list.assign(first, last, encode(value)); });
     }
 
@@ -273,13 +275,15 @@ public:
                 m_narrow.push_back(*code);
                 return;
             }
-        reach(formOf(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
         withList([&](auto& list, auto encode) { list.push_back(encode(value)); });
     }
 
     void resize(size_t count, const T& value = T())
     {
-        reach(formOf(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
         withList([&](auto& list, auto encode) { list.resize(count, encode(value)); });
     }
     void reserve(size_t) { }
@@ -363,7 +367,8 @@ public:
                     m_narrowGrower.push_back(*code);
                     return;
                 }
-            reach(formOf(value));
+            if (m_form != Form::wide)
+                reach(formOf(value));
             withGrower([&](auto& grower, auto encode) { grower.push_back(encode(value)); });
         }
 
@@ -373,7 +378,8 @@ public:
         {
             if (count == 0)
                 return;
-            reach(formOf(value));
+            if (m_form != Form::wide)
+                reach(formOf(value));
             withGrower([&](auto& grower, auto encode) { grower.fill(encode(value), count); });
         }
 

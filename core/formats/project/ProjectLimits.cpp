@@ -395,12 +395,18 @@ std::optional<ProjectError> textPassed(const Project& project, const ProjectFile
 
 MapTotals mapTotals(const ProjectMap& map)
 {
-    Counts counts {};
-    addCounts(shape::map, &map, counts);
-    using Limit = ProjectError::Limit;
-    return { .layers = counts[size_t(Limit::layerCount)],
-        .items = counts[size_t(Limit::itemCount)],
-        .itemProperties = counts[size_t(Limit::itemProperties)] };
+    // What the file's shape counts of a map (its "layers", each layer's
+    // "items" and each item's "properties"), counted straight from the map:
+    // a project counts each map it is given.
+    MapTotals total { .layers = uint64_t(map.layers.size()) };
+    for (const MapLayer& layer : map.layers) {
+        if (!layer.items)
+            continue;
+        total.items += uint64_t(layer.items->size());
+        for (const MapItem& item : *layer.items)
+            total.itemProperties += uint64_t(item.properties.size());
+    }
+    return total;
 }
 
 MapTotals mapTotals(const Project& project, int64_t map, const MapTotals& made)
