@@ -225,6 +225,15 @@ using ProjectReadError = std::variant<ProjectError, PixmoorPNG::DecodingError>;
 // writer's for a part, passed on unchanged.
 using ProjectWriteError = std::variant<ProjectError, PixmoorPNG::EncodingError>;
 
+// The layers, items and item properties of maps together: what the file's
+// counts layerCount, itemCount and itemProperties hold them to.
+struct MapTotals {
+    uint64_t layers = 0;
+    uint64_t items = 0;
+    uint64_t itemProperties = 0;
+    friend bool operator==(const MapTotals&, const MapTotals&) = default;
+};
+
 // What one document window holds: one or more parts and any number of tile
 // maps that draw from them by part name.
 //
@@ -237,15 +246,6 @@ using ProjectWriteError = std::variant<ProjectError, PixmoorPNG::EncodingError>;
 // Part names need not be trimmed or non-empty; only the rename operations trim
 // and refuse empty names.
 //
-// The layers, items and item properties of maps together: what the file's
-// counts layerCount, itemCount and itemProperties hold them to.
-struct MapTotals {
-    uint64_t layers = 0;
-    uint64_t items = 0;
-    uint64_t itemProperties = 0;
-    friend bool operator==(const MapTotals&, const MapTotals&) = default;
-};
-
 // Operations address parts and maps by index. An index outside the array is a
 // programming fault: it throws std::out_of_range and changes nothing. An
 // operation that fails leaves the project unchanged.
