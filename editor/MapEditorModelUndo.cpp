@@ -3,7 +3,6 @@
 #include "formats/project/CommandRefusal.hpp"
 #include "formats/project/ProjectLimits.hpp"
 
-
 namespace pixmoor {
 
 // Every edit takes a whole-document snapshot first and commits once at its end;
@@ -21,14 +20,15 @@ bool MapEditorModel::fitsLimits(const ProjectMap& made, std::string_view doing)
     const auto& maps = project.maps();
     if (!held || held < maps.data() || held >= maps.data() + maps.size())
         return true;
-    // Only what grows can pass a limit; the project's other maps are
-    // counted only then.
-    const projectLimits::MapTotals was = projectLimits::mapTotals(*held);
+    // Only what grows can pass a limit; the project's totals, kept as its
+    // maps change, stand for its other maps.
+    const int64_t index = held - maps.data();
+    const projectLimits::MapTotals& was = project.mapTotals(index);
     const projectLimits::MapTotals now = projectLimits::mapTotals(made);
     if (now.layers <= was.layers && now.items <= was.items && now.itemProperties <= was.itemProperties)
         return true;
-    const int64_t index = held - maps.data();
-    const auto passed = projectLimits::mapContentsPassed(project, m_document->fileLimits(), index, &made);
+    const auto passed
+        = projectLimits::mapContentsPassed(projectLimits::mapTotals(project, index, now), m_document->fileLimits());
     if (!passed)
         return true;
     setEditProblem(refusalText(doing, mapContentsRefusal(*passed, project, index, made), *passed));

@@ -10,36 +10,91 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace pixmoor {
 
+namespace compactList {
+
+// The codec's middle form, where it has one (see CompactList).
+// A stand-in element for a codec without one, which no list holds.
+struct NoMiddle {
+    friend bool operator==(NoMiddle, NoMiddle) = default;
+};
+
+template <class Codec> struct MiddleOf {
+    using type = NoMiddle;
+    static constexpr bool exists = false;
+};
+template <class Codec>
+requires requires
+{
+    typename Codec::Middle;
+}
+struct MiddleOf<Codec> {
+    using type = typename Codec::Middle;
+    static constexpr bool exists = true;
+};
+
+} // namespace compactList
+
 // A list of small values (a map layer's cells or values) held in 2 bytes an
-// element while every element fits them, and in the codec's wider form once
-// one does not. Both forms are SharedLists (leaves of 64 elements shared
-// between copies), so an undo snapshot costs the leaves an edit changed; the
-// one edit that first needs the wide form costs the list once.
+// element while every element fits them, in the codec's middle form (where it
+// has one) while every element fits that, and in its wide form once one does
+// not. A list is in the narrowest form all its elements have needed: an
+// element that needs a wider form moves the whole list to it, and it stays
+// there. Every form is a SharedList (leaves of 64 elements shared between
+// copies), so an undo snapshot costs the leaves an edit changed; the one edit
+// that first needs a wider form costs the list once.
 //
 // It reads like a std::vector<T> of values: elements are read by value, and
 // written through operator[]'s reference (`cells[i] = entry`) or assign().
-// The codec says how an element packs:
+// The codec says how an element packs; each form takes every element that a
+// narrower one takes:
 //   using Wide = ...;                              the wide form's element
 //   static std::optional<uint16_t> narrow(const T&);
 //   static T fromNarrow(uint16_t);
 //   static Wide wide(const T&);
 //   static T fromWide(const Wide&);
+// and, where there is a middle form,
+//   using Middle = ...;                            the middle form's element
+//   static std::optional<Middle> middle(const T&);
+//   static T fromMiddle(const Middle&);
 template <class T, class Codec> class CompactList {
 public:
     using Wide = typename Codec::Wide;
+    using Middle = typename compactList::MiddleOf<Codec>::type;
+    static constexpr bool hasMiddle = compactList::MiddleOf<Codec>::exists;
     using NarrowList = SharedList<uint16_t, 6, 5>;
+    using MiddleList = SharedList<Middle, 6, 5>;
     using WideList = SharedList<Wide, 6, 5>;
     static constexpr size_t leafSize = NarrowList::leafSize;
+
+    // The forms, narrowest first.
+    enum class Form : uint8_t { narrow, middle, wide };
 
     // Bytes a leaf of each form holds, its header and its branch's pointer
     // to it included: what a list costs held, leaf by leaf.
     static constexpr uint64_t narrowLeafBytes = 16 + leafSize * sizeof(uint16_t) + sizeof(void*);
+    static constexpr uint64_t middleLeafBytes = 16 + leafSize * sizeof(Middle) + sizeof(void*);
     static constexpr uint64_t wideLeafBytes = 16 + leafSize * sizeof(Wide) + sizeof(void*);
+    static constexpr uint64_t leafBytes(Form form)
+    {
+        return form == Form::narrow ? narrowLeafBytes : form == Form::middle ? middleLeafBytes : wideLeafBytes;
+    }
+
+    // The narrowest form that holds the element.
+    static Form formOf(const T& value)
+    {
+        if (Codec::narrow(value))
+            return Form::narrow;
+        if constexpr (hasMiddle)
+            if (Codec::middle(value))
+                return Form::middle;
+        return Form::wide;
+    }
 
     // Writes one element through the list.
     class Reference {
@@ -130,10 +185,9 @@ public:
     CompactList() = default;
     explicit CompactList(size_t count, const T& value = T())
     {
-        if (const auto code = Codec::narrow(value))
-            m_narrow = NarrowList(count, *code);
-        else
-            m_wide.emplace(count, Codec::wide(value));
+        m_form = formOf(value);
+        withList(
+            [&](auto& list, auto encode) { list = std::remove_reference_t<decltype(list)>(count, encode(value)); });
     }
     CompactList(const std::vector<T>& elements)
     {
@@ -147,22 +201,25 @@ public:
     {
     }
 
-    size_t size() const { return m_wide ? m_wide->size() : m_narrow.size(); }
+    // Only the list of the form holds elements; the others are empty.
+    size_t size() const { return m_narrow.size() + m_middle.size() + m_wide.size(); }
     bool empty() const { return size() == 0; }
+    Form form() const { return m_form; }
     // Whether the list holds 2 bytes an element.
-    bool isNarrow() const { return !m_wide; }
+    bool isNarrow() const { return m_form == Form::narrow; }
     // What the list's leaves hold, in bytes, as a list of its form and length
     // holds it (leaves shared within the list or with copies counted each time).
     uint64_t heldBytes() const
     {
         const uint64_t leaves = (uint64_t(size()) + leafSize - 1) / leafSize;
-        return leaves * (m_wide ? wideLeafBytes : narrowLeafBytes);
+        return leaves * leafBytes(m_form);
     }
 
     T operator[](size_t index) const
     {
-        return m_wide ? Codec::fromWide((*std::as_const(m_wide))[index])
-                      : Codec::fromNarrow(std::as_const(m_narrow)[index]);
+        if (m_form == Form::narrow) [[likely]]
+            return Codec::fromNarrow(m_narrow[index]);
+        return widerElement(index);
     }
     Reference operator[](size_t index) { return { this, index }; }
     T at(size_t index) const
@@ -187,52 +244,47 @@ public:
 
     void set(size_t index, const T& value)
     {
-        if (!m_wide) {
+        if (m_form == Form::narrow) [[likely]]
             if (const auto code = Codec::narrow(value)) {
                 m_narrow[index] = *code;
                 return;
             }
-            widen();
-        }
-        (*m_wide)[index] = Codec::wide(value);
+        if (m_form != Form::wide)
+            reach(formOf(value));
+        withList([&](auto& list, auto encode) { list[index] = encode(value); });
     }
 
     // Writes `value` to the elements from `first` to before `last` (clipped
     // to the list), whole leaves of them as one shared leaf.
     void assign(size_t first, size_t last, const T& value)
     {
-        if (!m_wide) {
+        if (m_form == Form::narrow) [[likely]]
             if (const auto code = Codec::narrow(value)) {
                 m_narrow.assign(first, last, *code);
                 return;
             }
-            widen();
-        }
-        m_wide->assign(first, last, Codec::wide(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
+        withList([&](auto& list, auto encode) { list.assign(first, last, encode(value)); });
     }
 
     void push_back(const T& value)
     {
-        if (!m_wide) {
+        if (m_form == Form::narrow) [[likely]]
             if (const auto code = Codec::narrow(value)) {
                 m_narrow.push_back(*code);
                 return;
             }
-            widen();
-        }
-        m_wide->push_back(Codec::wide(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
+        withList([&](auto& list, auto encode) { list.push_back(encode(value)); });
     }
 
     void resize(size_t count, const T& value = T())
     {
-        if (!m_wide) {
-            if (const auto code = Codec::narrow(value)) {
-                m_narrow.resize(count, *code);
-                return;
-            }
-            widen();
-        }
-        m_wide->resize(count, Codec::wide(value));
+        if (m_form != Form::wide)
+            reach(formOf(value));
+        withList([&](auto& list, auto encode) { list.resize(count, encode(value)); });
     }
     void reserve(size_t) { }
 
@@ -248,79 +300,76 @@ public:
     template <class Visit> void forEachLeaf(Visit visit) const
     {
         std::array<T, leafSize> decoded;
-        if (m_wide)
-            m_wide->forEachLeaf([&](std::span<const Wide> leaf) {
+        readList([&](const auto& list, auto decode) {
+            list.forEachLeaf([&](auto leaf) {
                 for (size_t i = 0; i < leaf.size(); ++i)
-                    decoded[i] = Codec::fromWide(leaf[i]);
+                    decoded[i] = decode(leaf[i]);
                 visit(std::span<const T>(decoded.data(), leaf.size()));
             });
-        else
-            m_narrow.forEachLeaf([&](std::span<const uint16_t> leaf) {
-                for (size_t i = 0; i < leaf.size(); ++i)
-                    decoded[i] = Codec::fromNarrow(leaf[i]);
-                visit(std::span<const T>(decoded.data(), leaf.size()));
-            });
+        });
     }
 
     bool sharesStorageWith(const CompactList& other) const
     {
-        if (m_wide.has_value() != other.m_wide.has_value())
+        if (m_form != other.m_form)
             return false;
-        return m_wide ? m_wide->sharesStorageWith(*other.m_wide) : m_narrow.sharesStorageWith(other.m_narrow);
+        return readList([&](const auto& list, auto) {
+            return list.sharesStorageWith(other.template listOfType<std::remove_cvref_t<decltype(list)>>());
+        });
     }
     bool sharesLeafWith(const CompactList& other, size_t index) const
     {
-        if (m_wide.has_value() != other.m_wide.has_value())
+        if (m_form != other.m_form)
             return false;
-        return m_wide ? m_wide->sharesLeafWith(*other.m_wide, index) : m_narrow.sharesLeafWith(other.m_narrow, index);
+        return readList([&](const auto& list, auto) {
+            return list.sharesLeafWith(other.template listOfType<std::remove_cvref_t<decltype(list)>>(), index);
+        });
     }
 
     friend bool operator==(const CompactList& a, const CompactList& b)
     {
-        if (a.m_wide.has_value() == b.m_wide.has_value())
-            return a.m_wide ? *a.m_wide == *b.m_wide : a.m_narrow == b.m_narrow;
+        if (a.m_form == b.m_form)
+            return a.readList([&](const auto& list, auto) {
+                return list == b.template listOfType<std::remove_cvref_t<decltype(list)>>();
+            });
         return sameItems(a, b);
     }
     friend bool operator==(const CompactList& a, const std::vector<T>& b) { return sameItems(a, b); }
 
-    // Makes a list from elements as they arrive (a reader's), narrow until an
-    // element does not fit, without holding them twice.
+    // Makes a list from elements as they arrive (a reader's), in the
+    // narrowest form they need so far, without holding them twice.
     class Grower {
     public:
-        size_t size() const { return m_wide ? m_wideGrower.size() : m_narrowGrower.size(); }
-        bool isNarrow() const { return !m_wide; }
+        size_t size() const { return m_narrowGrower.size() + m_middleGrower.size() + m_wideGrower.size(); }
+        Form form() const { return m_form; }
+        bool isNarrow() const { return m_form == Form::narrow; }
         // What the list grown so far holds, in bytes: each leaf made at its
         // size (a leaf equal to the one before it is that leaf again, not
         // made) and the slots that hold the leaves.
         uint64_t heldBytes() const
         {
-            return m_narrowGrower.leavesMade() * narrowLeafBytes + m_wideGrower.leavesMade() * wideLeafBytes
-                + slotBytes();
+            return m_narrowGrower.leavesMade() * narrowLeafBytes + m_middleGrower.leavesMade() * middleLeafBytes
+                + m_wideGrower.leavesMade() * wideLeafBytes + slotBytes();
         }
         // Of that, the slots, which finish() frees once it has made the
         // list's branches (a pointer a leaf and a little more: branchBytes).
         uint64_t slotBytes() const
         {
-            return uint64_t(m_narrowGrower.slotCapacity() + m_wideGrower.slotCapacity()) * sizeof(void*);
+            return uint64_t(m_narrowGrower.slotCapacity() + m_middleGrower.slotCapacity() + m_wideGrower.slotCapacity())
+                * sizeof(void*);
         }
         uint64_t branchBytes() const { return (uint64_t(size()) + leafSize - 1) / leafSize * (sizeof(void*) + 1); }
 
         void push_back(const T& value)
         {
-            if (!m_wide) {
+            if (m_form == Form::narrow) [[likely]]
                 if (const auto code = Codec::narrow(value)) {
                     m_narrowGrower.push_back(*code);
                     return;
                 }
-                // The elements so far move to the wide form, leaf by leaf.
-                m_wide = true;
-                const NarrowList narrow = m_narrowGrower.finish();
-                narrow.forEachLeaf([&](std::span<const uint16_t> leaf) {
-                    for (const uint16_t code : leaf)
-                        m_wideGrower.push_back(Codec::wide(Codec::fromNarrow(code)));
-                });
-            }
-            m_wideGrower.push_back(Codec::wide(value));
+            if (m_form != Form::wide)
+                reach(formOf(value));
+            withGrower([&](auto& grower, auto encode) { grower.push_back(encode(value)); });
         }
 
         // `count` copies of `value` pushed, as push_back would, at the cost
@@ -329,35 +378,96 @@ public:
         {
             if (count == 0)
                 return;
-            if (!m_wide) {
-                if (const auto code = Codec::narrow(value)) {
-                    m_narrowGrower.fill(*code, count);
-                    return;
-                }
-                push_back(value);
-                --count;
-            }
-            m_wideGrower.fill(Codec::wide(value), count);
+            if (m_form != Form::wide)
+                reach(formOf(value));
+            withGrower([&](auto& grower, auto encode) { grower.fill(encode(value), count); });
         }
 
         CompactList finish()
         {
             CompactList list;
-            if (m_wide)
-                list.m_wide.emplace(m_wideGrower.finish());
-            else
+            list.m_form = m_form;
+            if (m_form == Form::narrow)
                 list.m_narrow = m_narrowGrower.finish();
-            m_wide = false;
+            else if (m_form == Form::middle)
+                list.m_middle = m_middleGrower.finish();
+            else
+                list.m_wide = m_wideGrower.finish();
+            m_form = Form::narrow;
             return list;
         }
 
     private:
-        bool m_wide = false;
+        template <class F> void withGrower(F&& f)
+        {
+            if (m_form == Form::narrow)
+                return f(m_narrowGrower, [](const T& value) { return *Codec::narrow(value); });
+            if constexpr (hasMiddle)
+                if (m_form == Form::middle)
+                    return f(m_middleGrower, [](const T& value) { return *Codec::middle(value); });
+            return f(m_wideGrower, [](const T& value) { return Codec::wide(value); });
+        }
+
+        // The elements so far move to the form, leaf by leaf.
+        void reach(Form form)
+        {
+            if (form <= m_form)
+                return;
+            const CompactList sofar = finish();
+            m_form = form;
+            sofar.forEachLeaf([&](std::span<const T> leaf) {
+                withGrower([&](auto& grower, auto encode) {
+                    for (const T& element : leaf)
+                        grower.push_back(encode(element));
+                });
+            });
+        }
+
+        Form m_form = Form::narrow;
         typename NarrowList::Grower m_narrowGrower;
+        typename MiddleList::Grower m_middleGrower;
         typename WideList::Grower m_wideGrower;
     };
 
 private:
+    // Calls f(list, decode) with the list of the list's form and what makes
+    // an element of its elements.
+    template <class F> decltype(auto) readList(F&& f) const
+    {
+        if (m_form == Form::narrow)
+            return f(m_narrow, [](uint16_t code) { return Codec::fromNarrow(code); });
+        if constexpr (hasMiddle)
+            if (m_form == Form::middle)
+                return f(m_middle, [](const Middle& code) { return Codec::fromMiddle(code); });
+        return f(m_wide, [](const Wide& code) { return Codec::fromWide(code); });
+    }
+    // Calls f(list, encode) with the list of the list's form and what makes
+    // its element of an element (which the form must take).
+    template <class F> void withList(F&& f)
+    {
+        if (m_form == Form::narrow)
+            return f(m_narrow, [](const T& value) { return *Codec::narrow(value); });
+        if constexpr (hasMiddle)
+            if (m_form == Form::middle)
+                return f(m_middle, [](const T& value) { return *Codec::middle(value); });
+        return f(m_wide, [](const T& value) { return Codec::wide(value); });
+    }
+    // An element of a list in a form wider than the narrow one.
+    [[gnu::noinline]] T widerElement(size_t index) const
+    {
+        return readList([index](const auto& list, auto decode) { return decode(list[index]); });
+    }
+    // This list's list of the type (another list's, of the same form).
+    template <class List> const List& listOfType() const
+    {
+        if constexpr (std::is_same_v<List, NarrowList>)
+            return m_narrow;
+        else if constexpr (std::is_same_v<List, MiddleList>)
+            return m_middle;
+        else
+            return m_wide;
+    }
+
     // Item by item, whatever each side holds them in.
     template <class Other> static bool sameItems(const CompactList& a, const Other& b)
     {
@@ -369,20 +479,30 @@ private:
         return true;
     }
 
-    // The elements move to the wide form, which every element fits.
-    void widen()
+    // The elements move to the form (when it is wider than the list's),
+    // leaf by leaf; the list is as it was if that runs out of memory.
+    void reach(Form form)
     {
-        typename WideList::Grower grower;
-        m_narrow.forEachLeaf([&](std::span<const uint16_t> leaf) {
-            for (const uint16_t code : leaf)
-                grower.push_back(Codec::wide(Codec::fromNarrow(code)));
+        if (form <= m_form)
+            return;
+        CompactList moved;
+        moved.m_form = form;
+        moved.withList([&](auto& list, auto encode) {
+            typename std::remove_reference_t<decltype(list)>::Grower grower;
+            forEachLeaf([&](std::span<const T> leaf) {
+                for (const T& element : leaf)
+                    grower.push_back(encode(element));
+            });
+            list = grower.finish();
         });
-        m_wide.emplace(grower.finish());
-        m_narrow = NarrowList();
+        *this = std::move(moved);
     }
 
+    Form m_form = Form::narrow;
+    // The list of the form; the others are empty.
     NarrowList m_narrow;
-    std::optional<WideList> m_wide;
+    MiddleList m_middle;
+    WideList m_wide;
 };
 
 } // namespace pixmoor

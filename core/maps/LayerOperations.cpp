@@ -114,12 +114,40 @@ std::optional<int64_t> item(const ProjectMap& map, int64_t atX, int64_t y, int64
 
 std::string unusedItemName(const ProjectMap& map, std::string_view base)
 {
-    std::unordered_set<std::string> names;
+    // Only the base (number 1 here) and the base followed by " N" for N from
+    // 2, as std::to_string spells N, are candidates. Of n items at most n take
+    // one, so the first free number is at most n + 1: a flag for each number
+    // up to there, rather than a set of every name of the map.
+    size_t count = 0;
+    for (const auto& layer : map.layers)
+        if (layer.items)
+            count += layer.items->size();
+    std::vector<uint8_t> taken(count + 2);
+    const auto numberOf = [&](std::string_view name) -> uint64_t {
+        if (!name.starts_with(base))
+            return 0;
+        name.remove_prefix(base.size());
+        if (name.empty())
+            return 1;
+        if (name.size() < 2 || name.size() > 20 || name[0] != ' ' || name[1] == '0')
+            return 0;
+        uint64_t number = 0;
+        for (const char digit : name.substr(1)) {
+            if (digit < '0' || digit > '9' || number > (taken.size() - 1) / 10)
+                return 0;
+            number = number * 10 + uint64_t(digit - '0');
+        }
+        return number >= 2 ? number : 0;
+    };
     for (const auto& layer : map.layers)
         if (layer.items)
             for (const auto& item : *layer.items)
-                names.insert(item.name);
-    return freeName(base, names);
+                if (const uint64_t number = numberOf(item.name); number > 0 && number < taken.size())
+                    taken[number] = 1;
+    uint64_t number = 1;
+    while (taken[number])
+        ++number;
+    return number == 1 ? std::string(base) : std::string(base) + " " + std::to_string(number);
 }
 
 } // namespace pixmoor

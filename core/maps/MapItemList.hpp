@@ -1,12 +1,12 @@
 #pragma once
 
+#include "document/SharedBox.hpp"
 #include "maps/MapItem.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace pixmoor {
@@ -15,7 +15,10 @@ namespace pixmoor {
 // them: an undo snapshot of a map, or the map as last saved, costs nothing
 // for its items, and the first change made to a shared list makes it that
 // copy's own. Read as a std::vector of MapItem; every access that may change
-// the list (the non-const ones) makes it this copy's own first.
+// the list (the non-const ones) makes it this copy's own first. Copies are
+// read on other threads (exports, previews) while the editor changes the map:
+// the list is changed in place only when the ownership test of SharedBox
+// finds every other copy's reads finished.
 class MapItemList {
 public:
     using value_type = MapItem;
@@ -24,7 +27,7 @@ public:
 
     MapItemList() = default;
     MapItemList(std::vector<MapItem> items)
-        : m_items(items.empty() ? nullptr : std::make_shared<std::vector<MapItem>>(std::move(items)))
+        : m_items(items.empty() ? Items() : Items::make(std::move(items)))
     {
     }
     MapItemList(std::initializer_list<MapItem> items)
@@ -43,7 +46,12 @@ public:
     const MapItem& back() const { return list().back(); }
 
     // The list as this copy's own, to change.
-    std::vector<MapItem>& own();
+    std::vector<MapItem>& own()
+    {
+        if (!m_items)
+            m_items = Items::make();
+        return m_items.mutableValue();
+    }
     iterator begin() { return own().begin(); }
     iterator end() { return own().end(); }
     MapItem& operator[](size_t index) { return own()[index]; }
@@ -62,9 +70,14 @@ public:
     }
 
 private:
-    static const std::vector<MapItem>& none();
+    static const std::vector<MapItem>& none()
+    {
+        static const std::vector<MapItem> empty;
+        return empty;
+    }
 
-    std::shared_ptr<std::vector<MapItem>> m_items;
+    using Items = SharedBox<std::vector<MapItem>>;
+    Items m_items;
 };
 
 void to_json(nlohmann::json& json, const MapItemList& items);

@@ -45,21 +45,36 @@ struct MapCellCodec {
 };
 
 // How a value packs: 2 bytes for an unpainted cell (0x8000) or a value of
-// −32,767 to 32,767, else 16.
+// −32,767 to 32,767; else 4 for an unpainted cell (0x80000000) or a value of
+// −2,147,483,647 to 2,147,483,647; else 16, which holds any value.
 struct MapValueCodec {
+    using Middle = uint32_t;
     using Wide = std::optional<int64_t>;
     static constexpr uint16_t unpaintedNarrow = 0x8000;
+    static constexpr uint32_t unpaintedMiddle = 0x80000000;
     static std::optional<uint16_t> narrow(const std::optional<int64_t>& value)
     {
         if (!value)
             return unpaintedNarrow;
-        if (*value >= -32767 && *value <= 32767)
+        if (*value >= -INT16_MAX && *value <= INT16_MAX)
             return uint16_t(int16_t(*value));
         return std::nullopt;
     }
     static std::optional<int64_t> fromNarrow(uint16_t code)
     {
         return code == unpaintedNarrow ? std::nullopt : std::optional<int64_t>(int16_t(code));
+    }
+    static std::optional<uint32_t> middle(const std::optional<int64_t>& value)
+    {
+        if (!value)
+            return unpaintedMiddle;
+        if (*value >= -INT32_MAX && *value <= INT32_MAX)
+            return uint32_t(int32_t(*value));
+        return std::nullopt;
+    }
+    static std::optional<int64_t> fromMiddle(uint32_t code)
+    {
+        return code == unpaintedMiddle ? std::nullopt : std::optional<int64_t>(int32_t(code));
     }
     static Wide wide(const std::optional<int64_t>& value) { return value; }
     static std::optional<int64_t> fromWide(const Wide& value) { return value; }
@@ -69,7 +84,7 @@ struct MapValueCodec {
 // of 64 cells, so that an undo snapshot of a map holds only the leaves an edit
 // changed (a stroke across rows changes a leaf a row) and comparing two
 // snapshots skips the leaves they share; 2 bytes a cell where the layer's
-// cells or values fit them.
+// cells or values fit them, and values in 4 where they fit those.
 using MapCellList = CompactList<std::optional<TileEntry>, MapCellCodec>;
 using MapValueList = CompactList<std::optional<int64_t>, MapValueCodec>;
 

@@ -84,10 +84,14 @@ std::expected<std::vector<int64_t>, MapSizeError> resolvedValues(
         return result;
     // The property and source are looked up once for the whole layer.
     const Fallback fallback = fallbackOf(map, layer, properties);
-    for (size_t index = 0; index < result.size(); ++index) {
-        const auto& painted = (*values)[index];
-        result[index] = painted ? *painted : fallback.valueAt(index);
-    }
+    // Leaf by leaf, not a walk from the root for each cell.
+    size_t index = 0;
+    values->forEachLeaf([&](std::span<const std::optional<int64_t>> leaf) {
+        for (const auto& painted : leaf) {
+            result[index] = painted ? *painted : fallback.valueAt(index);
+            ++index;
+        }
+    });
     return result;
 }
 

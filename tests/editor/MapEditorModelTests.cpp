@@ -1,6 +1,7 @@
 #include "MapEditorTestSupport.hpp"
 
 #include "editor/MapEditors.hpp"
+#include "formats/project/ProjectLimits.hpp"
 #include "maps/LayerOperations.hpp"
 #include "maps/ValueLayers.hpp"
 
@@ -263,7 +264,6 @@ TEST(MapEditorUndo, UndoingAddLayerMakesTheLastLayerActive)
     EXPECT_TRUE(fixture.model.canUndo());
 }
 
-
 // ---- Limits of the project's file ----------------------------------------------------
 
 // An edit that would pass one of the file's counts of layers, items and item
@@ -317,10 +317,9 @@ TEST_P(MapEditorLimits, AnEditPastTheLimitLeavesTheMapAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, MapEditorLimits,
-    ::testing::Values(
-        LimitCase { "Layers", &ProjectFileLimits::layerCount,
-            [](MapFixture& fixture) { fixture.model.addLayer(Kind::sprites); },
-            "Adding a layer would make 5 layers in the project's maps; a project holds at most 4." },
+    ::testing::Values(LimitCase { "Layers", &ProjectFileLimits::layerCount,
+                          [](MapFixture& fixture) { fixture.model.addLayer(Kind::sprites); },
+                          "Adding a layer would make 5 layers in the project's maps; a project holds at most 4." },
         LimitCase { "Items", &ProjectFileLimits::itemCount,
             [](MapFixture& fixture) {
                 fixture.model.setTool(Tool::stamp);
@@ -334,6 +333,132 @@ INSTANTIATE_TEST_SUITE_P(Counts, MapEditorLimits,
                 fixture.model.setItem(changed, 0, 1);
             },
             "Changing the item would make 3 item properties in the project's maps; a project holds at most 2." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Totals of the project's maps ---------------------------------------------------
+
+// What the project keeps of its maps' layers, items and item properties, and
+// of each map's, equals a count of its maps after each edit, its undo and its
+// redo, and after the project's own changes of maps (a map added, replaced or
+// deleted, the project opened again or reverted to what was saved).
+MapTotals recounted(const Project& project)
+{
+    MapTotals total;
+    for (const ProjectMap& map : project.maps()) {
+        const MapTotals one = projectLimits::mapTotals(map);
+        total.layers += one.layers;
+        total.items += one.items;
+        total.itemProperties += one.itemProperties;
+    }
+    return total;
+}
+
+void expectTotalsRecounted(const Project& project, const char* when)
+{
+    SCOPED_TRACE(when);
+    EXPECT_EQ(project.mapTotals(), recounted(project));
+    for (size_t i = 0; i < project.maps().size(); ++i)
+        EXPECT_EQ(project.mapTotals(int64_t(i)), projectLimits::mapTotals(project.maps()[i])) << "map " << i;
+}
+
+struct TotalsCase {
+    const char* name;
+    std::function<void(MapFixture&)> operation;
+    // An edit of the model, which makes one step to undo and redo.
+    bool step = true;
+};
+
+std::ostream& operator<<(std::ostream& out, const TotalsCase& row)
+{
+    return out << row.name;
+}
+
+class MapTotalsKept : public ::testing::TestWithParam<TotalsCase> { };
+
+TEST_P(MapTotalsKept, EqualARecountOfTheMaps)
+{
+    MapFixture fixture(TargetMode::tiles4, 8, 6, { Kind::objects, Kind::sprites });
+    MapItem item;
+    item.name = "Door";
+    item.properties = { { "key", "1" }, { "hinge", "left" } };
+    fixture.placeItems({ item, item, item }, Tool::stamp);
+    Project project = fixture.document.current;
+    ProjectMap other = fixture.map();
+    other.name = "Other";
+    other.layers.pop_back();
+    ASSERT_TRUE(project.appendMap(other));
+    fixture.document.replaceProject(project);
+    fixture.document.mapIDs.push_back(QUuid::createUuid());
+    expectTotalsRecounted(fixture.document.current, "before");
+    const MapTotals before = fixture.document.current.mapTotals();
+
+    GetParam().operation(fixture);
+    expectTotalsRecounted(fixture.document.current, "after");
+    const MapTotals after = fixture.document.current.mapTotals();
+    if (GetParam().step) {
+        ASSERT_TRUE(fixture.stack.canUndo());
+        fixture.stack.undo();
+        expectTotalsRecounted(fixture.document.current, "undone");
+        EXPECT_EQ(fixture.document.current.mapTotals(), before);
+        fixture.stack.redo();
+        expectTotalsRecounted(fixture.document.current, "redone");
+        EXPECT_EQ(fixture.document.current.mapTotals(), after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, MapTotalsKept,
+    ::testing::Values(TotalsCase { "PlaceItem",
+                          [](MapFixture& fixture) {
+                              fixture.model.setTool(Tool::stamp);
+                              fixture.click(40, 40);
+                              EXPECT_EQ(fixture.map().layers[1].items->size(), 4u);
+                          } },
+        TotalsCase { "AddLayer", [](MapFixture& fixture) { fixture.model.addLayer(Kind::values); } },
+        TotalsCase { "EditItemProperties",
+            [](MapFixture& fixture) {
+                MapItem changed = fixture.map().layers[1].items->front();
+                changed.properties = { { "a", "" }, { "b", "" }, { "c", "" } };
+                fixture.model.setItem(changed, 0, 1);
+            } },
+        TotalsCase { "DeleteItem",
+            [](MapFixture& fixture) {
+                fixture.model.setSelectedItem(1);
+                fixture.model.deleteSelectedItem();
+            } },
+        TotalsCase { "DeleteLayer", [](MapFixture& fixture) { fixture.model.deleteLayer(1); } },
+        TotalsCase { "DeleteMap",
+            [](MapFixture& fixture) {
+                Project project = fixture.document.current;
+                project.removeMap(0);
+                fixture.document.replaceProject(project);
+            },
+            false },
+        TotalsCase { "ReplaceMap",
+            [](MapFixture& fixture) {
+                Project project = fixture.document.current;
+                ProjectMap emptied = project.maps()[1];
+                emptied.layers[1].items->clear();
+                ASSERT_TRUE(project.setMap(emptied, 1));
+                fixture.document.replaceProject(project);
+            },
+            false },
+        TotalsCase { "OpenAgain",
+            [](MapFixture& fixture) {
+                auto bytes = fixture.document.current.encoded();
+                ASSERT_TRUE(bytes);
+                auto opened = Project::decoded(*bytes, "Project");
+                ASSERT_TRUE(opened);
+                fixture.document.replaceProject(*opened);
+            },
+            false },
+        TotalsCase { "RevertToSaved",
+            [](MapFixture& fixture) {
+                const Project saved = fixture.document.current;
+                fixture.model.addLayer(Kind::objects);
+                fixture.click(40, 40);
+                fixture.document.replaceProject(saved);
+            },
+            false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

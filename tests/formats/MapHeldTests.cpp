@@ -6,6 +6,7 @@
 #include "Sanitizers.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "formats/project/ProjectManifest.hpp"
+#include "maps/MapLayer.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,13 @@ const HeldCase heldCases[] {
                 cells += (i ? "," : "") + std::to_string(i % 251 + (i % 3 == 0 ? 65536 : 0));
             return mapWith(512, repeated(layerOf("tiles", "cells", cells), 4));
         } },
+    { "LayersOfValuesPastTwoBytes",
+        [] {
+            std::string values;
+            for (int i = 0; i < 512 * 512; ++i)
+                values += (i ? "," : "") + std::to_string(i % 251 + (i % 3 == 0 ? 100'000 : 0));
+            return mapWith(512, repeated(layerOf("values", "values", values), 4));
+        } },
 };
 
 class MapHeld : public ::testing::TestWithParam<HeldCase> { };
@@ -125,6 +133,43 @@ TEST(MapHeld, RepeatedRowsAreHeldOnce)
     EXPECT_EQ(map->entry(3, 1023, 1023), TileEntry::fromPacked(7));
     EXPECT_LT(read.held * 10, read.spent) << "held " << read.held << ", budget spent " << read.spent;
     EXPECT_LT(read.held, 4 * 16384 * 24) << "a slot a leaf, and little more";
+}
+
+// A crafted values layer as large as a map holds of 8192 × 1700 cells whose
+// leaves all differ (digits in a run of 63, some 150 KB as a project file)
+// and one value past 2 bytes: it holds 4 bytes a cell, some 60 MB, not 16
+// (220 MB).
+TEST(MapHeld, ValuesPastTwoBytesHoldTheirNarrowestWiderForm)
+{
+    const int64_t width = 8192, height = 1700;
+    std::string text = R"({"name": "M", "width": 8192, "height": 1700, "layers": [)"
+                       R"({"name": "V", "kind": "values", "visible": true, "locked": false, "values": [40000)";
+    text.reserve(size_t(width * height) * 2 + 256);
+    for (int64_t i = 1; i < width * height; ++i) {
+        text += ',';
+        text += char('0' + i % 63 % 10);
+    }
+    text += "]}]}";
+    const auto allocated = [] {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    malloc_trim(0);
+    const size_t before = allocated();
+    {
+        auto read = readMap(text);
+        ASSERT_EQ(read.verdict, projectJson::Verdict::fits);
+        const auto map = projectManifest::decodedMap(read);
+        ASSERT_TRUE(map);
+        const size_t after = allocated();
+        const MapValueList& values = *map->layers[0].values;
+        EXPECT_EQ(values.form(), MapValueList::Form::middle);
+        EXPECT_EQ(values[0], 40000);
+        EXPECT_EQ(values[size_t(width * height - 1)], (width * height - 1) % 63 % 10);
+        if (PIXMOOR_MEASURES_MEMORY) {
+            EXPECT_LT(after - before, 80 * MiB) << "allocated " << (after - before) / MiB << " MiB";
+        }
+    }
 }
 
 // A gauge whose figure falls each time it is asked, as when other programs

@@ -107,6 +107,37 @@ TEST(LayerOperations, FreeNamesAppendANumberToTheUnchangedBase)
     EXPECT_EQ(unusedItemName(map, "Sprite"), "Sprite");
 }
 
+// Only names spelled as a free name is (the base, or the base, a space and a
+// number from 2 without leading zeros) take one; the first free one is given,
+// however many items the map holds.
+TEST(LayerOperations, FreeItemNamesSkipOnlyNamesSpelledAsOne)
+{
+    const struct {
+        std::vector<std::string> names;
+        const char* expected;
+    } rows[] {
+        { {}, "Object" },
+        { { "Object 2" }, "Object" },
+        { { "Object", "Object 2", "Object 4" }, "Object 3" },
+        { { "Object", "Object 02", "Object 2x", "Object  2", "Object 2 ", "Objects", "object 2" }, "Object 2" },
+        { { "Object", "Object 1", "Object 0", "Object -2", "Object +2" }, "Object 2" },
+        { { "Object", "Object 3", "Object 2" }, "Object 4" },
+        { { "Object", "Object 2", "Object 99999999999999999999999", "Object 18446744073709551617" }, "Object 3" },
+    };
+    for (const auto& row : rows) {
+        auto map = mapWithLayers({ "Objects", "Sprites" });
+        for (size_t i = 0; i < row.names.size(); ++i)
+            map.layers[i % 2].items->push_back(itemAt(row.names[i], 0, 0));
+        EXPECT_EQ(unusedItemName(map, "Object"), row.expected) << ::testing::PrintToString(row.names);
+    }
+    // Every number up to the item count taken: the next one.
+    auto full = mapWithLayers({ "Objects" });
+    full.layers[0].items->push_back(itemAt("Object", 0, 0));
+    for (int number = 2; number <= 1000; ++number)
+        full.layers[0].items->push_back(itemAt("Object " + std::to_string(number), 0, 0));
+    EXPECT_EQ(unusedItemName(full, "Object"), "Object 1001");
+}
+
 TEST(LayerOperations, ItemsAreAddedReplacedAndRemovedByIndex)
 {
     ProjectMap map("M", 2, 2, std::nullopt, std::nullopt);

@@ -1,6 +1,7 @@
 // Maps inside a project file: what a stored map may hold and how its JSON is laid out.
 #include "formats/project/Project.hpp"
 #include "formats/zip/ZipReader.hpp"
+#include "maps/ValueLayers.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -64,3 +65,83 @@ TEST(MapInProjectFile, MapJsonKeepsTheStoredKeyOrder)
     EXPECT_LT(manifest.find("\"format\""), manifest.find("\"maps\""));
     EXPECT_LT(manifest.find("\"maps\""), manifest.find("\"parts\""));
 }
+
+namespace {
+
+struct BoundaryCase {
+    const char* name;
+    int64_t value;
+    // The form a layer that holds it, and small values besides, takes.
+    MapValueList::Form form;
+};
+
+std::ostream& operator<<(std::ostream& out, const BoundaryCase& row)
+{
+    return out << row.name;
+}
+
+const BoundaryCase boundaryCases[] {
+    { "Largest2Byte", 32767, MapValueList::Form::narrow },
+    { "Smallest2Byte", -32767, MapValueList::Form::narrow },
+    { "Past2Byte", 32768, MapValueList::Form::middle },
+    { "Below2Byte", -32768, MapValueList::Form::middle },
+    { "Largest4Byte", INT32_MAX, MapValueList::Form::middle },
+    { "Smallest4Byte", -INT32_MAX, MapValueList::Form::middle },
+    { "Lowest32Bit", INT32_MIN, MapValueList::Form::wide },
+    { "Past32Bit", int64_t(INT32_MAX) + 1, MapValueList::Form::wide },
+    { "Largest64Bit", INT64_MAX, MapValueList::Form::wide },
+    { "Lowest64Bit", INT64_MIN, MapValueList::Form::wide },
+};
+
+class ValuesAtBoundaries : public ::testing::TestWithParam<BoundaryCase> { };
+
+// A value at each edge of a form, painted among small values and unpainted
+// cells in a layer of many leaves: read back, painted over, saved and
+// opened again, every cell is what it was, and the layer holds the
+// narrowest form its values fit.
+TEST_P(ValuesAtBoundaries, AreReadPaintedSavedAndReadBackEqual)
+{
+    const BoundaryCase& row = GetParam();
+    ProjectMap map("Level", 300, 3, "Tiles", std::nullopt);
+    map.layers.emplace_back("V", MapLayer::Kind::values, 300, 3);
+    paintValue(map, 5, 1, { 0, 0, 300, 1 });
+    paintValue(map, -7, 1, { 10, 1, 140, 1 });
+    EXPECT_EQ(map.layers[1].values->form(), MapValueList::Form::narrow);
+
+    paintValue(map, row.value, 1, { 150, 1, 1, 1 });
+    paintValue(map, row.value, 1, { 64, 2, 128, 1 }); // whole leaves of it
+    EXPECT_EQ(map.layers[1].values->form(), row.form);
+    EXPECT_EQ(value(map, 1, 150, 1, {}), (ResolvedValue { row.value, true }));
+    EXPECT_EQ(value(map, 1, 64 + 127, 2, {}), (ResolvedValue { row.value, true }));
+    EXPECT_EQ(value(map, 1, 149, 1, {}), (ResolvedValue { -7, true }));
+    EXPECT_EQ(value(map, 1, 299, 1, {}), (ResolvedValue { 0, false }));
+    EXPECT_EQ(value(map, 1, 5, 0, {}), (ResolvedValue { 5, true }));
+    // A fill from the painted cell takes it alone; the wider form stays.
+    floodFillValue(map, 1, 1, 150, 1, {});
+    EXPECT_EQ(value(map, 1, 150, 1, {}), (ResolvedValue { 1, true }));
+    floodFillValue(map, row.value, 1, 150, 1, {});
+    EXPECT_EQ(map.layers[1].values->form(), row.form);
+
+    const auto expected = map.layers[1].values->vector();
+    auto bytes = encodedWith(map);
+    ASSERT_TRUE(bytes);
+    const std::string text = entryText(*bytes, "maps/Level.json");
+    EXPECT_NE(text.find("," + std::to_string(row.value) + ","), std::string::npos);
+    auto reopened = Project::decoded(*bytes, "Level");
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->maps().size(), 1u);
+    const ProjectMap& read = reopened->maps()[0];
+    EXPECT_EQ(read, map);
+    ASSERT_TRUE(read.layers[1].values);
+    EXPECT_EQ(read.layers[1].values->vector(), expected);
+    EXPECT_EQ(read.layers[1].values->form(), row.form);
+    // Saved again, the text is the same, byte for byte.
+    auto again = encodedWith(read);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(entryText(*again, "maps/Level.json"), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ValuesAtBoundaries, ::testing::ValuesIn(boundaryCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -18,6 +18,7 @@
 #include "document/HandedOver.hpp"
 #include "document/SharedBytes.hpp"
 #include "document/WorkerPool.hpp"
+#include "maps/MapItemList.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -140,6 +141,43 @@ void framePixels()
             original.pixels.mutableData()[100] = 6;
             original.attributes.set(3, 0);
         });
+}
+
+uint64_t sumOfItems(const MapItemList& items)
+{
+    uint64_t sum = 0;
+    for (const MapItem& item : items)
+        sum += uint64_t(item.x) + item.name.size();
+    return sum;
+}
+
+MapItemList itemsOf(size_t count)
+{
+    std::vector<MapItem> items(count);
+    for (size_t i = 0; i < count; ++i) {
+        items[i].name = "an item name longer than a string holds in place";
+        items[i].x = int64_t(i + 1);
+    }
+    return items;
+}
+
+void mapItemInPlace()
+{
+    MapItemList items = itemsOf(300);
+    readCopyElsewhere(items, sumOfItems, [](MapItemList& list) {
+        list[299].x = 7;
+        list[299].name = "moved";
+    });
+}
+
+void mapItemPlaced()
+{
+    MapItemList items = itemsOf(5);
+    readCopyElsewhere(items, sumOfItems, [](MapItemList& list) {
+        for (MapItem& item : list)
+            item.x = 0;
+        list.push_back({});
+    });
 }
 
 // Each task writes its own plain slot; a task with depth left hands two
@@ -267,6 +305,8 @@ int main(int argc, char** argv)
         { "frame list pixels", frameListPixels },
         { "frame list growth", frameListGrowth },
         { "frame pixels", framePixels },
+        { "map item in place", mapItemInPlace },
+        { "map item placed", mapItemPlaced },
         { "worker pool", workerPool },
         { "worker pool failures", workerPoolFailures },
         { "handed over function", handedOverFunction },

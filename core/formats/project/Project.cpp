@@ -1,5 +1,6 @@
 #include "formats/project/Project.hpp"
 
+#include "formats/project/ProjectLimits.hpp"
 #include "formats/project/ProjectNames.hpp"
 
 #include <stdexcept>
@@ -15,6 +16,16 @@ bool operator==(const ProjectPart& a, const ProjectPart& b)
 }
 
 namespace {
+
+// Adds (sign 1) or takes away (sign −1) a map's totals from a project's.
+// The totals count what the maps hold, far below 2^64.
+void addTotals(MapTotals& total, const MapTotals& map, int sign)
+{
+    const auto add = [sign](uint64_t& to, uint64_t count) { to = sign > 0 ? to + count : to - count; };
+    add(total.layers, map.layers);
+    add(total.items, map.items);
+    add(total.itemProperties, map.itemProperties);
+}
 
 template <class T, class Name> bool hasDuplicateName(const std::vector<T>& items, Name name)
 {
@@ -66,6 +77,11 @@ std::expected<Project, ProjectError> Project::fromParts(std::vector<ProjectPart>
     for (const ProjectMap& map : maps)
         if (auto valid = project.validate(map); !valid)
             return std::unexpected(valid.error());
+    project.m_eachMapTotals.reserve(maps.size());
+    for (const ProjectMap& map : maps) {
+        project.m_eachMapTotals.push_back(projectLimits::mapTotals(map));
+        addTotals(project.m_mapTotals, project.m_eachMapTotals.back(), 1);
+    }
     project.m_maps = std::move(maps);
     return project;
 }
@@ -210,7 +226,14 @@ std::expected<void, ProjectError> Project::appendMap(ProjectMap map)
             return std::unexpected(ProjectError::duplicateName());
     if (auto valid = validate(map); !valid)
         return valid;
-    m_maps.push_back(std::move(map));
+    m_eachMapTotals.push_back(projectLimits::mapTotals(map));
+    try {
+        m_maps.push_back(std::move(map));
+    } catch (...) {
+        m_eachMapTotals.pop_back();
+        throw;
+    }
+    addTotals(m_mapTotals, m_eachMapTotals.back(), 1);
     return {};
 }
 
@@ -220,7 +243,11 @@ std::expected<void, ProjectError> Project::setMap(ProjectMap map, int64_t index)
     map.name = m_maps[at].name;
     if (auto valid = validate(map); !valid)
         return valid;
+    const MapTotals counted = projectLimits::mapTotals(map);
     m_maps[at] = std::move(map);
+    addTotals(m_mapTotals, m_eachMapTotals[at], -1);
+    addTotals(m_mapTotals, counted, 1);
+    m_eachMapTotals[at] = counted;
     return {};
 }
 
@@ -236,7 +263,10 @@ std::expected<void, ProjectError> Project::renameMap(int64_t index, std::string_
 
 void Project::removeMap(int64_t index)
 {
-    m_maps.erase(m_maps.begin() + std::ptrdiff_t(mapIndex(index)));
+    const size_t at = mapIndex(index);
+    m_maps.erase(m_maps.begin() + std::ptrdiff_t(at));
+    addTotals(m_mapTotals, m_eachMapTotals[at], -1);
+    m_eachMapTotals.erase(m_eachMapTotals.begin() + std::ptrdiff_t(at));
 }
 
 } // namespace pixmoor

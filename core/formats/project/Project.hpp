@@ -225,6 +225,15 @@ using ProjectReadError = std::variant<ProjectError, PixmoorPNG::DecodingError>;
 // writer's for a part, passed on unchanged.
 using ProjectWriteError = std::variant<ProjectError, PixmoorPNG::EncodingError>;
 
+// The layers, items and item properties of maps together: what the file's
+// counts layerCount, itemCount and itemProperties hold them to.
+struct MapTotals {
+    uint64_t layers = 0;
+    uint64_t items = 0;
+    uint64_t itemProperties = 0;
+    friend bool operator==(const MapTotals&, const MapTotals&) = default;
+};
+
 // What one document window holds: one or more parts and any number of tile
 // maps that draw from them by part name.
 //
@@ -298,6 +307,11 @@ public:
     // The name check of `rename` over the map names; nothing else changes.
     std::expected<void, ProjectError> renameMap(int64_t index, std::string_view newName);
     void removeMap(int64_t index);
+    // What the maps hold together, and what the map at the index holds: kept
+    // as the maps change, so that a check of the counts before an edit counts
+    // only what the edit makes.
+    const MapTotals& mapTotals() const { return m_mapTotals; }
+    const MapTotals& mapTotals(int64_t index) const { return m_eachMapTotals[mapIndex(index)]; }
 
     // ---- Project file (ProjectFile.cpp) -------------------------------------
     // The bytes of a project file: a ZIP archive of one document PNG per part,
@@ -356,6 +370,9 @@ private:
 
     std::vector<ProjectPart> m_parts;
     std::vector<ProjectMap> m_maps;
+    // Those of each map of m_maps, at its index, and their sum.
+    std::vector<MapTotals> m_eachMapTotals;
+    MapTotals m_mapTotals;
 };
 
 } // namespace pixmoor

@@ -471,11 +471,11 @@ private:
     bool m_gathering = false;
     GatherKind m_gatherKind = GatherKind::propertyValues;
     uint64_t m_gathered = 0;
-    // The layer list being gathered: its lists, and whether an element has
-    // not fitted 2 bytes.
+    // The layer list being gathered: its lists, and what a leaf of it costs
+    // in the widest form its elements have needed so far.
     MapCellList::Grower m_cellGrower;
     MapValueList::Grower m_valueGrower;
-    bool m_wideLayer = false;
+    uint64_t m_leafBytes = MapCellList::narrowLeafBytes;
     bool m_listNext = false;
     // The values of the list being gathered, grown as they come (at most
     // TileProperty::maxPatterns of them) and kept for the next list.

@@ -27,7 +27,7 @@ inline bool Builder::listStarts()
     }
     m_cells = 0;
     m_listCells = declaredCells();
-    m_wideLayer = false;
+    m_leafBytes = MapCellList::narrowLeafBytes;
     m_listHeld = 0;
     return startGathering(tiles ? GatherKind::cells : GatherKind::values);
 }
@@ -50,8 +50,7 @@ inline bool Builder::listRun(std::optional<int64_t> value, uint64_t count)
         entry = *TileEntry::fromPacked(*value); // checked by gatherCell
     const uint64_t rest = count - 1;
     const uint64_t fitting = std::min(rest, m_listCells - std::min(m_listCells, m_cells));
-    const uint64_t leafBytes = m_wideLayer ? (tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes)
-                                           : MapCellList::narrowLeafBytes;
+    const uint64_t leafBytes = m_leafBytes;
     const bool build = building();
     // Leaf by leaf of the list: a leaf costs the budget as its first
     // element comes, and what the list holds is looked at as it fills.
@@ -113,8 +112,8 @@ inline uint64_t Builder::declaredCells() const
 // map declares and costing the budget as the layer would hold it if no two
 // leaves were shared: each leaf of 64 costs what it holds, 2 bytes an
 // element until one does not fit them, when the leaves so far cost what they
-// hold widened. What the list holds (a run of equal leaves held once) is
-// held leaf by leaf.
+// hold in the narrowest wider form that element fits. What the list holds (a
+// run of equal leaves held once) is held leaf by leaf.
 inline bool Builder::gatherCell(std::optional<int64_t> value)
 {
     if (++m_cells > m_listCells)
@@ -127,18 +126,17 @@ inline bool Builder::gatherCell(std::optional<int64_t> value)
             return refuse(Verdict::notJson);
         entry = *made;
     }
-    const bool fits = tiles ? MapCellCodec::narrow(entry).has_value() : MapValueCodec::narrow(value).has_value();
-    const uint64_t narrowLeaf = MapCellList::narrowLeafBytes;
-    const uint64_t wideLeaf = tiles ? MapCellList::wideLeafBytes : MapValueList::wideLeafBytes;
+    const uint64_t needs = tiles ? MapCellList::leafBytes(MapCellList::formOf(entry))
+                                 : MapValueList::leafBytes(MapValueList::formOf(value));
     const uint64_t leaves = (m_cells - 1 + MapCellList::leafSize - 1) / MapCellList::leafSize;
-    if (!fits && !m_wideLayer) {
-        m_wideLayer = true;
+    if (needs > m_leafBytes) {
         uint64_t more = 0;
-        if (__builtin_mul_overflow(leaves, wideLeaf - narrowLeaf, &more) || !budget(more))
+        if (__builtin_mul_overflow(leaves, needs - m_leafBytes, &more) || !budget(more))
             return false;
+        m_leafBytes = needs;
     }
     const bool leafStarts = (m_cells - 1) % MapCellList::leafSize == 0;
-    if (leafStarts && !budget(m_wideLayer ? wideLeaf : narrowLeaf))
+    if (leafStarts && !budget(m_leafBytes))
         return false;
     if (building()) {
         if (tiles)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace pixmoor::projectLimits {
 
@@ -394,36 +395,45 @@ std::optional<ProjectError> textPassed(const Project& project, const ProjectFile
 
 MapTotals mapTotals(const ProjectMap& map)
 {
-    Counts counts {};
-    addCounts(shape::map, &map, counts);
-    using Limit = ProjectError::Limit;
-    return { .layers = counts[size_t(Limit::layerCount)],
-        .items = counts[size_t(Limit::itemCount)],
-        .itemProperties = counts[size_t(Limit::itemProperties)] };
+    // What the file's shape counts of a map (its "layers", each layer's
+    // "items" and each item's "properties"), counted straight from the map:
+    // a project counts each map it is given.
+    MapTotals total { .layers = uint64_t(map.layers.size()) };
+    for (const MapLayer& layer : map.layers) {
+        if (!layer.items)
+            continue;
+        total.items += uint64_t(layer.items->size());
+        for (const MapItem& item : *layer.items)
+            total.itemProperties += uint64_t(item.properties.size());
+    }
+    return total;
+}
+
+MapTotals mapTotals(const Project& project, int64_t map, const MapTotals& made)
+{
+    MapTotals total = project.mapTotals();
+    if (map >= 0 && std::cmp_less(map, project.maps().size())) {
+        const MapTotals& was = project.mapTotals(map);
+        total.layers -= was.layers;
+        total.items -= was.items;
+        total.itemProperties -= was.itemProperties;
+    }
+    total.layers = saturatingSum(total.layers, made.layers);
+    total.items = saturatingSum(total.items, made.items);
+    total.itemProperties = saturatingSum(total.itemProperties, made.itemProperties);
+    return total;
 }
 
 MapTotals mapTotals(const Project& project, int64_t map, const ProjectMap* made)
 {
-    MapTotals total;
-    const auto add = [&](const ProjectMap& one) {
-        const MapTotals counted = mapTotals(one);
-        total.layers = saturatingSum(total.layers, counted.layers);
-        total.items = saturatingSum(total.items, counted.items);
-        total.itemProperties = saturatingSum(total.itemProperties, counted.itemProperties);
-    };
-    const auto& maps = project.maps();
-    for (size_t i = 0; i < maps.size(); ++i)
-        add(made && int64_t(i) == map ? *made : maps[i]);
-    if (made && map >= int64_t(maps.size()))
-        add(*made);
-    return total;
+    if (!made || map < 0)
+        return project.mapTotals();
+    return mapTotals(project, map, mapTotals(*made));
 }
 
-std::optional<ProjectError> mapContentsPassed(
-    const Project& project, const ProjectFileLimits& limits, int64_t map, const ProjectMap* made)
+std::optional<ProjectError> mapContentsPassed(const MapTotals& total, const ProjectFileLimits& limits)
 {
     using Limit = ProjectError::Limit;
-    const MapTotals total = mapTotals(project, map, made);
     if (total.layers > limits.layerCount)
         return passed(Limit::layerCount, limits);
     if (total.items > limits.itemCount)
@@ -431,6 +441,12 @@ std::optional<ProjectError> mapContentsPassed(
     if (total.itemProperties > limits.itemProperties)
         return passed(Limit::itemProperties, limits);
     return std::nullopt;
+}
+
+std::optional<ProjectError> mapContentsPassed(
+    const Project& project, const ProjectFileLimits& limits, int64_t map, const ProjectMap* made)
+{
+    return mapContentsPassed(mapTotals(project, map, made), limits);
 }
 
 std::optional<ProjectError> countPassed(const Project& project, const ProjectFileLimits& limits)

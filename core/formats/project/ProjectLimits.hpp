@@ -68,22 +68,22 @@ std::optional<ProjectWriteError> partPassed(
 // The map count with one more map.
 std::optional<ProjectError> mapPassed(const Project& project, const ProjectFileLimits& limits);
 
-// The layers, items and item properties of maps together.
-struct MapTotals {
-    uint64_t layers = 0;
-    uint64_t items = 0;
-    uint64_t itemProperties = 0;
-    friend bool operator==(const MapTotals&, const MapTotals&) = default;
-};
-// Those of one map.
+using pixmoor::MapTotals;
+// The layers, items and item properties of one map, counted.
 MapTotals mapTotals(const ProjectMap& map);
 // Those of the project's maps with the map at `map` made as `made` (one past
-// the last map: `made` added; none: the maps as they are).
+// the last map: `made` added; none: the maps as they are): the project's
+// totals, with `made` counted.
 MapTotals mapTotals(const Project& project, int64_t map = -1, const ProjectMap* made = nullptr);
+// The project's totals with the map at `map` (or one past the last) holding
+// `made` instead, whose totals the caller has counted.
+MapTotals mapTotals(const Project& project, int64_t map, const MapTotals& made);
 // The first of those limits the project's maps pass, with the map at `map`
 // made as `made` as above.
 std::optional<ProjectError> mapContentsPassed(
     const Project& project, const ProjectFileLimits& limits, int64_t map = -1, const ProjectMap* made = nullptr);
+// The first of those limits the totals pass.
+std::optional<ProjectError> mapContentsPassed(const MapTotals& totals, const ProjectFileLimits& limits);
 
 // The first count limit the project passes as it is (parts, maps, tile
 // data as propertiesPassed, the maps' layers, items and item properties,
