@@ -4,6 +4,7 @@
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapViewText.hpp"
+#include "app/shell/TypedNames.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,7 +27,7 @@ NewMapSheet::NewMapSheet(
     setWindowTitle(QStringLiteral("New Map"));
     makeSheet(this);
     auto* form = new QFormLayout(this);
-    m_name = new QLineEdit;
+    m_name = nameField();
     m_name->setObjectName(QStringLiteral("New map name"));
     form->addRow(QStringLiteral("Name"), m_name);
     // Each stepper shows its title and value once, as "Width: 40 tiles".

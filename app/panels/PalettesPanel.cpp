@@ -8,6 +8,7 @@
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/PanelSheet.hpp"
+#include "app/shell/TypedNames.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -96,7 +97,7 @@ PalettesPanel::PalettesPanel(
     auto* current = new QGroupBox(QStringLiteral("Current palette"));
     auto* currentLayout = new QVBoxLayout(current);
     auto* saveRow = new QHBoxLayout;
-    m_newName = new QLineEdit;
+    m_newName = nameField();
     m_newName->setObjectName(QStringLiteral("Palette name"));
     m_newName->setPlaceholderText(QStringLiteral("Name"));
     m_newName->setAccessibleName(QStringLiteral("Name"));
@@ -271,7 +272,7 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
     m_rename->setWindowTitle(QStringLiteral("Rename palette"));
     makeSheet(m_rename);
     m_rename->setAttribute(Qt::WA_DeleteOnClose);
-    auto* field = new QLineEdit(m_renamedTo);
+    QLineEdit* field = nameField(m_renamedTo);
     field->setObjectName(QStringLiteral("Rename name"));
     field->setAccessibleName(QStringLiteral("Name"));
     auto* buttons = new QDialogButtonBox;

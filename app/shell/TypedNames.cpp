@@ -2,6 +2,10 @@
 
 #include "formats/project/ProjectNames.hpp"
 
+#include <QLineEdit>
+
+#include <limits>
+
 namespace pixmoor {
 
 QString trimmedSpacesAndTabs(const QString& name)
@@ -19,6 +23,15 @@ QString trimmedSpacesAndTabs(const QString& name)
 bool sameNameIgnoringCase(const QString& a, const QString& b)
 {
     return projectNames::sameIgnoringCase(a.toStdString(), b.toStdString());
+}
+
+QLineEdit* nameField(const QString& name, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    // Before the text: the field cuts what it holds to its length.
+    field->setMaxLength(std::numeric_limits<int>::max());
+    field->setText(name);
+    return field;
 }
 
 } // namespace pixmoor
