@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -23,6 +24,8 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -77,8 +80,7 @@ std::vector<std::pair<int64_t, QString>> rowsInView(const LayersPanel& panel)
         return ::testing::AssertionFailure() << "no row in view";
     for (const auto& [layer, shown] : rows)
         if (shown != QString::fromStdString(map.layers[size_t(layer)].name))
-            return ::testing::AssertionFailure()
-                << "layer " << layer << " shows “" << shown.toStdString() << "”";
+            return ::testing::AssertionFailure() << "layer " << layer << " shows “" << shown.toStdString() << "”";
     return ::testing::AssertionSuccess();
 }
 
@@ -134,7 +136,102 @@ TEST(LayersPanelRoom, ARightClickNearTheBottomOfManyLayersKeepsTheRowsShown)
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     EXPECT_TRUE(showsItsRows(*panel, map));
     testing::saveScreenShot(QStringLiteral("layers-after-right-click-near-bottom"));
+
+    // A change that lists the layers again (a layer hidden) keeps the list
+    // where it was, its rows shown.
+    QWidget* lower = list->itemWidget(list->item(list->count() - 3));
+    ASSERT_NE(lower, nullptr);
+    auto* eye = lower->findChild<QToolButton*>();
+    ASSERT_NE(eye, nullptr);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    ASSERT_TRUE(flushPostedEvents());
+    fixture.view.refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_FALSE(fixture.map().layers[2].visible);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(showsItsRows(*panel, map));
 }
+
+// The tooltip that a pause of the pointer over `widget` shows.
+QString toolTipOf(QWidget* widget)
+{
+    QToolTip::hideText();
+    const QPoint at = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The closed picker shows as much of its chosen name as its room holds,
+// ending in "…" where it cuts it, with the whole name in its tooltip then.
+::testing::AssertionResult showsInItsRoom(QComboBox* picker, const QString& name)
+{
+    const QString shown = picker->property("shownText").toString();
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    const QRect room
+        = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    if (picker->fontMetrics().horizontalAdvance(shown) > room.width())
+        return ::testing::AssertionFailure() << "“" << shown.toStdString() << "” is wider than its room";
+    const QString tip = toolTipOf(picker);
+    if (shown == name)
+        return tip.isEmpty()
+            ? ::testing::AssertionSuccess()
+            : ::testing::AssertionFailure() << "a name shown whole has the tooltip " << tip.toStdString();
+    if (!shown.endsWith(QChar(0x2026)) || !name.startsWith(shown.chopped(1)))
+        return ::testing::AssertionFailure() << "shows “" << shown.toStdString() << "”";
+    if (tip != elided::toolTip(name))
+        return ::testing::AssertionFailure() << "cut, with the tooltip “" << tip.toStdString() << "”";
+    return ::testing::AssertionSuccess();
+}
+
+struct PartName {
+    const char* name;
+    QString tilePart;
+};
+
+class NewMapSheetRoom : public ::testing::TestWithParam<PartName> { };
+
+// The Tiles picker of the New Map sheet shows the chosen part's name in its
+// room: whole where it fits, else cut with "…" and whole in its tooltip; the
+// open list shows it as a menu does. A narrower sheet cuts it the same way.
+TEST_P(NewMapSheetRoom, TheTilesPickerShowsALongNameInItsRoom)
+{
+    const QString name = GetParam().tilePart;
+    Project project = *Project::fromParts({ patternPart("Ground", TargetMode::tiles4, 32, 32),
+                                              patternPart(name.toStdString(), TargetMode::tiles4, 32, 32) },
+        {});
+    QWidget window;
+    window.resize(1000, 600);
+    window.show();
+    auto* sheet = new NewMapSheet([&]() -> const Project& { return project; }, [](ProjectMap) {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, eventCeilingMs));
+    auto* picker = sheet->findChild<QComboBox*>(QStringLiteral("New map tile part"));
+    ASSERT_NE(picker, nullptr);
+    picker->setCurrentIndex(picker->findData(name));
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_EQ(picker->currentData().toString(), name);
+    EXPECT_TRUE(showsInItsRoom(picker, name));
+    EXPECT_EQ(picker->itemText(picker->currentIndex()), elided::menuText(name));
+    EXPECT_LE(sheet->frameGeometry().width(), sheet->screen()->availableGeometry().width());
+    testing::saveScreenShot(QStringLiteral("new-map-tiles-picker-%1").arg(QString::fromLatin1(GetParam().name)));
+
+    sheet->resize(sheet->minimumSizeHint().width(), sheet->height());
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_LT(picker->width(), picker->fontMetrics().horizontalAdvance(name));
+    EXPECT_TRUE(showsInItsRoom(picker, name));
+    testing::saveScreenShot(QStringLiteral("new-map-tiles-picker-%1-narrow").arg(QString::fromLatin1(GetParam().name)));
+    sheet->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(TilePartNames, NewMapSheetRoom,
+    ::testing::Values(PartName { "WithinAThirdOfTheScreen", QStringLiteral("Tiles of the rolling hills by the coast") },
+        PartName { "WiderThanTheScreen",
+            QStringLiteral("Tiles of the rolling hills by the far north coast").repeated(20)
+                + QStringLiteral(" end") }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pixmoor
