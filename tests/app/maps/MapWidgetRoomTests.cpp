@@ -40,7 +40,7 @@ using testing::plainMap;
 
 // A shown map editor on the fixture's model.
 struct ShownMapView : MapWindowFixture {
-    explicit ShownMapView(ProjectMap map, QSize size = QSize(1200, 800))
+    explicit ShownMapView(ProjectMap map, QSize size = QSize(1200, 680))
         : MapWindowFixture(std::move(map))
         , view(model)
     {
@@ -153,7 +153,7 @@ TEST(LayersPanelRoom, ARightClickNearTheBottomOfManyLayersKeepsTheRowsShown)
 }
 
 // The tooltip that a pause of the pointer over `widget` shows.
-QString toolTipOf(QWidget* widget)
+QString pickerToolTip(QWidget* widget)
 {
     QToolTip::hideText();
     const QPoint at = widget->rect().center();
@@ -173,7 +173,7 @@ QString toolTipOf(QWidget* widget)
         = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
     if (picker->fontMetrics().horizontalAdvance(shown) > room.width())
         return ::testing::AssertionFailure() << "“" << shown.toStdString() << "” is wider than its room";
-    const QString tip = toolTipOf(picker);
+    const QString tip = pickerToolTip(picker);
     if (shown == name)
         return tip.isEmpty()
             ? ::testing::AssertionSuccess()
@@ -231,6 +231,67 @@ INSTANTIATE_TEST_SUITE_P(TilePartNames, NewMapSheetRoom,
         PartName { "WiderThanTheScreen",
             QStringLiteral("Tiles of the rolling hills by the far north coast").repeated(20)
                 + QStringLiteral(" end") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StripRoom {
+    const char* name;
+    // The window's height (a short one scrolls the strip) and the strip's
+    // font size in points (0: the application's).
+    int height;
+    double points;
+    // Whether the commands show their titles.
+    bool titled;
+};
+
+class MapToolstripRoom : public ::testing::TestWithParam<StripRoom> { };
+
+// An objects layer active and an item of it selected, in a 1400-pixel
+// window: the toolstrip's item commands show whole, their titles beside
+// their symbols where both fit, else their symbols alone, never cut.
+TEST_P(MapToolstripRoom, TheItemCommandsShowWhole)
+{
+    const StripRoom& room = GetParam();
+    ProjectMap map = plainMap("Level 1", 16, 12);
+    map.layers.emplace_back("Things", MapLayer::Kind::objects, 16, 12);
+    MapItem door;
+    door.name = "Door";
+    map.layers.back().items->push_back(door);
+    ShownMapView fixture(map, QSize(1400, room.height));
+    MapToolstrip* strip = fixture.view.toolstrip();
+    if (room.points > 0) {
+        QFont font = strip->font();
+        font.setPointSizeF(room.points);
+        strip->setFont(font);
+    }
+    fixture.model.setActiveLayer(1);
+    fixture.model.setSelectedItem(0);
+    fixture.view.refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    const QRect viewport = strip->viewport()->rect();
+    EXPECT_EQ(strip->verticalScrollBar()->isVisible(), room.height < 600);
+    for (const auto& [identifier, title] : { std::pair("Edit item", QStringLiteral("Edit Item…")),
+             std::pair("Delete item", QStringLiteral("Delete Item")) }) {
+        auto* button = strip->findChild<QPushButton*>(QString::fromLatin1(identifier));
+        ASSERT_NE(button, nullptr) << identifier;
+        EXPECT_TRUE(button->isVisible()) << identifier;
+        EXPECT_TRUE(button->isEnabled()) << identifier;
+        EXPECT_EQ(button->toolTip(), title);
+        EXPECT_EQ(button->accessibleName(), title);
+        EXPECT_FALSE(button->icon().isNull()) << identifier;
+        EXPECT_EQ(button->text(), room.titled ? title : QString()) << identifier;
+        // The button is as large as what it shows asks, and within the strip.
+        EXPECT_GE(button->width(), button->sizeHint().width()) << identifier;
+        EXPECT_GE(button->height(), button->sizeHint().height()) << identifier;
+        const QRect shown(button->mapTo(strip->viewport(), QPoint()), button->size());
+        EXPECT_GE(shown.left(), viewport.left()) << identifier;
+        EXPECT_LE(shown.right(), viewport.right()) << identifier;
+    }
+    testing::saveScreenShot(QStringLiteral("map-toolstrip-%1").arg(QString::fromLatin1(room.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MapToolstripRoom,
+    ::testing::Values(StripRoom { "Tall", 680, 0, true }, StripRoom { "Scrolled", 420, 0, true },
+        StripRoom { "LargeFont", 680, 14, false }, StripRoom { "LargeFontScrolled", 420, 14, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
