@@ -118,6 +118,9 @@ TEST(LayersPanelRoom, ARightClickNearTheBottomOfManyLayersKeepsTheRowsShown)
             return;
         watcher.stop();
         menuSeen = true;
+        // What the menu's opening asked of the window is done, and the menu drawn.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, eventCeilingMs));
+        EXPECT_TRUE(flushPostedEvents());
         whileOpen = showsItsRows(*panel, map);
         testing::saveScreenShot(QStringLiteral("layers-right-click-near-bottom"));
         menu->close();
