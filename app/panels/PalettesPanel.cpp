@@ -8,7 +8,6 @@
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/PanelSheet.hpp"
-#include "app/shell/TypedNames.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -97,7 +96,7 @@ PalettesPanel::PalettesPanel(
     auto* current = new QGroupBox(QStringLiteral("Current palette"));
     auto* currentLayout = new QVBoxLayout(current);
     auto* saveRow = new QHBoxLayout;
-    m_newName = nameField();
+    m_newName = new QLineEdit;
     m_newName->setObjectName(QStringLiteral("Palette name"));
     m_newName->setPlaceholderText(QStringLiteral("Name"));
     m_newName->setAccessibleName(QStringLiteral("Name"));
@@ -272,7 +271,7 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
     m_rename->setWindowTitle(QStringLiteral("Rename palette"));
     makeSheet(m_rename);
     m_rename->setAttribute(Qt::WA_DeleteOnClose);
-    QLineEdit* field = nameField(m_renamedTo);
+    auto* field = new QLineEdit(m_renamedTo);
     field->setObjectName(QStringLiteral("Rename name"));
     field->setAccessibleName(QStringLiteral("Name"));
     auto* buttons = new QDialogButtonBox;
