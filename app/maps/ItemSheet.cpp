@@ -3,6 +3,7 @@
 #include "app/controls/SheetHost.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
+#include "app/shell/TypedNames.hpp"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -68,10 +69,10 @@ ItemSheet::ItemSheet(const MapItem& item, std::function<void(MapItem)> save, QWi
     makeSheet(this);
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    auto* name = new QLineEdit(QString::fromStdString(m_item.name));
+    QLineEdit* name = nameField(QString::fromStdString(m_item.name));
     name->setObjectName(QStringLiteral("Item name"));
     connect(name, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.name = text.toStdString(); });
-    auto* type = new QLineEdit(QString::fromStdString(m_item.type));
+    QLineEdit* type = nameField(QString::fromStdString(m_item.type));
     type->setObjectName(QStringLiteral("Item type"));
     connect(type, &QLineEdit::textChanged, this, [this](const QString& text) { m_item.type = text.toStdString(); });
     keepFieldFitted(name, 16);
@@ -124,10 +125,10 @@ void ItemSheet::rebuildRows()
         auto* line = new QWidget;
         auto* fields = new QHBoxLayout(line);
         fields->setContentsMargins(0, 0, 0, 0);
-        auto* key = new QLineEdit(m_rows[index].first);
+        QLineEdit* key = nameField(m_rows[index].first);
         key->setPlaceholderText(QStringLiteral("Name"));
         key->setObjectName(QStringLiteral("Item property name %1").arg(index));
-        auto* value = new QLineEdit(m_rows[index].second);
+        QLineEdit* value = nameField(m_rows[index].second);
         value->setPlaceholderText(QStringLiteral("Value"));
         value->setObjectName(QStringLiteral("Item property value %1").arg(index));
         auto* remove = new QPushButton(QStringLiteral("Delete"));

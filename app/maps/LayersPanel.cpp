@@ -6,8 +6,10 @@
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
+#include "app/shell/TypedNames.hpp"
 #include "editor/MapEditorModel.hpp"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace pixmoor {
 
@@ -39,7 +42,7 @@ public:
     {
         const QString name = QString::fromStdString(layer.name);
         setObjectName(QStringLiteral("Layer ") + name);
-        setAccessibleName(name + (active ? QStringLiteral(", selected") : QString()));
+        m_name = name;
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(8, 4, 8, 4);
         line->setSpacing(8);
@@ -64,15 +67,7 @@ public:
         line->addWidget(lock);
         line->addWidget(kind);
         line->addWidget(title, 1);
-        m_active = active;
-        QPalette colours = palette();
-        // Inactive rows are dimmed.
-        QColor text = colours.color(QPalette::WindowText);
-        if (!active)
-            text.setAlphaF(0.55f);
-        colours.setColor(QPalette::WindowText, text);
-        colours.setColor(QPalette::ButtonText, text);
-        setPalette(colours);
+        setActive(active);
         connect(visibility, &QToolButton::clicked, this, [this] {
             m_panel->m_editor.toggleLayerVisible(m_index);
             emit m_panel->edited();
@@ -85,6 +80,23 @@ public:
 
     QToolButton* visibility;
     QToolButton* lock;
+
+    // Marks the row as the active layer's, or not: the row stays (a click on
+    // it may be under way), only its look changes.
+    void setActive(bool active)
+    {
+        m_active = active;
+        setAccessibleName(m_name + (active ? QStringLiteral(", selected") : QString()));
+        // Inactive rows are dimmed.
+        QPalette colours = palette();
+        QColor text = QApplication::palette().color(QPalette::WindowText);
+        if (!active)
+            text.setAlphaF(0.55f);
+        colours.setColor(QPalette::WindowText, text);
+        colours.setColor(QPalette::ButtonText, text);
+        setPalette(colours);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -111,6 +123,7 @@ protected:
 private:
     LayersPanel* m_panel;
     int64_t m_index;
+    QString m_name;
     bool m_active = false;
 };
 
@@ -180,16 +193,46 @@ void LayersPanel::refresh()
     std::vector<std::tuple<std::string, MapLayer::Kind, bool, bool>> shown;
     for (const MapLayer& layer : layers)
         shown.emplace_back(layer.name, layer.kind, layer.visible, layer.locked);
-    if (shown == m_shown && m_shownActive == m_editor.activeLayer() && m_list->count() == int(shown.size()))
+    if (shown == m_shown && m_list->count() == int(shown.size())) {
+        // Another active layer (a click on a row) changes two rows, not the list.
+        if (m_shownActive != m_editor.activeLayer())
+            showActive(m_editor.activeLayer());
         return;
+    }
     m_shown = std::move(shown);
     m_shownActive = m_editor.activeLayer();
     rebuild(layers);
 }
 
+int LayersPanel::position(int64_t layer) const
+{
+    // The list shows the last layer first.
+    const int64_t position = int64_t(m_list->count()) - 1 - layer;
+    if (position < 0 || position >= m_list->count()
+        || m_list->item(int(position))->data(Qt::UserRole).toLongLong() != layer)
+        return -1;
+    return int(position);
+}
+
+void LayersPanel::showActive(int64_t active)
+{
+    const int64_t was = std::exchange(m_shownActive, active);
+    for (const int64_t layer : { was, active }) {
+        const int at = position(layer);
+        if (at < 0)
+            continue;
+        QListWidgetItem* item = m_list->item(at);
+        item->setSelected(layer == active);
+        if (auto* row = static_cast<Row*>(m_list->itemWidget(item)))
+            row->setActive(layer == active);
+    }
+}
+
 void LayersPanel::rebuild(const std::vector<MapLayer>& layers)
 {
     m_moving = true;
+    // The list scrolls to its top as it empties: it keeps its place instead.
+    const int scrolled = m_list->verticalScrollBar()->value();
     m_list->clear();
     m_made.clear();
     const int64_t count = int64_t(layers.size());
@@ -207,6 +250,11 @@ void LayersPanel::rebuild(const std::vector<MapLayer>& layers)
         if (index == m_editor.activeLayer())
             item->setSelected(true);
     }
+    // The rows' places are known once the list has laid them out, which it
+    // otherwise does only when it next paints: the rows to make are those
+    // in view then.
+    m_list->doItemsLayout();
+    m_list->verticalScrollBar()->setValue(scrolled);
     m_moving = false;
     showRows();
 }
@@ -294,7 +342,7 @@ void LayersPanel::startRename(int64_t layer)
     m_rename->setWindowTitle(QStringLiteral("Rename Layer"));
     makeSheet(m_rename);
     auto* form = new QFormLayout(m_rename);
-    m_newName = new QLineEdit(QString::fromStdString(map->layers[size_t(layer)].name));
+    m_newName = nameField(QString::fromStdString(map->layers[size_t(layer)].name));
     m_newName->setObjectName(QStringLiteral("Name"));
     form->addRow(QStringLiteral("Name"), m_newName);
     auto* buttons = new QDialogButtonBox;

@@ -58,6 +58,10 @@ signals:
 private:
     class Row;
     void rebuild(const std::vector<MapLayer>& layers);
+    // The list position of a layer's row; -1 when it is not listed.
+    int position(int64_t layer) const;
+    // Marks `active`'s row as the active layer's, and no other.
+    void showActive(int64_t active);
     // Makes the widgets of the rows in view (and a screenful either side),
     // and lets those of the others go.
     void showRows();

@@ -1,5 +1,6 @@
 #include "app/maps/MapToolstrip.hpp"
 
+#include "app/controls/IconRegistry.hpp"
 #include "app/controls/PanelParts.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/maps/MapSymbols.hpp"
@@ -9,6 +10,7 @@
 #include "formats/project/ProjectPart.hpp"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,8 +19,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pixmoor {
 
@@ -26,6 +32,9 @@ namespace {
 
 // The room a menu button's text has in the strip, in pixels.
 constexpr int stripTextRoom = 84;
+// The width of the strip's controls under the tool grid, in pixels: the
+// strip's less the room of its scroll bar.
+constexpr int controlWidth = 100;
 
 // The swatch of a value: its colour (clear for 0) with an outline.
 QIcon swatch(int64_t value)
@@ -71,6 +80,48 @@ QToolButton* MapToolstrip::menuButton(const QString& identifier)
     button->setFont(panel::captionFont(button->font()));
     button->setMenu(new QMenu(button));
     return button;
+}
+
+QPushButton* MapToolstrip::itemCommand(const QString& symbol, const QString& title, const QString& identifier)
+{
+    auto* button = new QPushButton(title);
+    button->setObjectName(identifier);
+    button->setAccessibleName(title);
+    button->setToolTip(title);
+    button->setProperty("title", title);
+    button->setFixedWidth(controlWidth);
+    icons::setIcon(*button, symbol.toStdString());
+    return button;
+}
+
+void MapToolstrip::fitItemCommands()
+{
+    // Both show their titles beside their symbols where both titles fit
+    // the strip's width, else both their symbols alone, so that neither is
+    // cut; the title stays in the tooltip and the accessible name.
+    const auto titleFits = [](const QPushButton* button) {
+        const QString title = button->property("title").toString();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = title;
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QFontMetrics metrics = button->fontMetrics();
+        const QSize contents(metrics.horizontalAdvance(title) + option.iconSize.width() + 4,
+            std::max(metrics.height(), option.iconSize.height()));
+        return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button).width()
+            <= controlWidth;
+    };
+    const bool titled = titleFits(m_editItem) && titleFits(m_deleteItem);
+    for (QPushButton* button : { m_editItem, m_deleteItem })
+        button->setText(titled ? button->property("title").toString() : QString());
+}
+
+void MapToolstrip::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitItemCommands();
 }
 
 MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
@@ -134,14 +185,12 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     m_snap->setFont(panel::captionFont(m_snap->font()));
     m_snap->setFixedWidth(100);
     connect(m_snap, &QToolButton::toggled, this, [this](bool on) { m_editor.setSnapItems(on); });
-    m_editItem = new QPushButton(QStringLiteral("Edit Item…"));
-    m_editItem->setObjectName(QStringLiteral("Edit item"));
+    m_editItem = itemCommand(QStringLiteral("pencil"), QStringLiteral("Edit Item…"), QStringLiteral("Edit item"));
     connect(m_editItem, &QPushButton::clicked, this, [this] {
         m_editor.setEditingItem(true);
         emit edited();
     });
-    m_deleteItem = new QPushButton(QStringLiteral("Delete Item"));
-    m_deleteItem->setObjectName(QStringLiteral("Delete item"));
+    m_deleteItem = itemCommand(QStringLiteral("trash"), QStringLiteral("Delete Item"), QStringLiteral("Delete item"));
     connect(m_deleteItem, &QPushButton::clicked, this, [this] {
         m_editor.deleteSelectedItem();
         emit edited();
@@ -150,6 +199,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
         { static_cast<QWidget*>(m_snap), static_cast<QWidget*>(m_editItem), static_cast<QWidget*>(m_deleteItem) })
         items->addWidget(widget);
     centred(m_itemControls);
+    fitItemCommands();
 
     // 4. Orientation.
     m_orientation = menuButton(QStringLiteral("Map orientation"));

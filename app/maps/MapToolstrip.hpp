@@ -33,7 +33,14 @@ signals:
     // After every call of the model that may change the map or the window.
     void edited();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // "Edit Item…" and "Delete Item": a symbol and a title.
+    QPushButton* itemCommand(const QString& symbol, const QString& title, const QString& identifier);
+    // Shows the item commands' titles where they fit, else their symbols alone.
+    void fitItemCommands();
     QToolButton* symbolButton(const QString& symbol, const QString& title, const QString& identifier);
     QToolButton* menuButton(const QString& identifier);
     void rebuildValueMenus();

@@ -1,9 +1,10 @@
 #include "app/maps/NewMapSheet.hpp"
 
+#include "app/controls/NamePicker.hpp"
 #include "app/controls/SheetHost.hpp"
-#include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapViewText.hpp"
+#include "app/shell/TypedNames.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -26,7 +27,7 @@ NewMapSheet::NewMapSheet(
     setWindowTitle(QStringLiteral("New Map"));
     makeSheet(this);
     auto* form = new QFormLayout(this);
-    m_name = new QLineEdit;
+    m_name = nameField();
     m_name->setObjectName(QStringLiteral("New map name"));
     form->addRow(QStringLiteral("Name"), m_name);
     // Each stepper shows its title and value once, as "Width: 40 tiles".
@@ -43,10 +44,10 @@ NewMapSheet::NewMapSheet(
     };
     stepper(QStringLiteral("New map width"), QStringLiteral("Width"), m_width, 40);
     stepper(QStringLiteral("New map height"), QStringLiteral("Height"), m_height, 32);
-    m_tilePart = new QComboBox;
+    m_tilePart = new NamePicker;
     m_tilePart->setObjectName(QStringLiteral("New map tile part"));
     form->addRow(QStringLiteral("Tiles"), m_tilePart);
-    m_spritePart = new QComboBox;
+    m_spritePart = new NamePicker;
     m_spritePart->setObjectName(QStringLiteral("New map sprite part"));
     form->addRow(QStringLiteral("Sprites"), m_spritePart);
     auto* buttons = new QDialogButtonBox;
@@ -72,12 +73,12 @@ void NewMapSheet::showEvent(QShowEvent* event)
     const QString sprite = m_spritePart->currentData().toString();
     m_tilePart->clear();
     for (const QString& name : mapview::tilePartChoices(project))
-        elided::addItem(m_tilePart, elided::menuText(name), name, name);
+        m_tilePart->addName(name, name);
     m_tilePart->setCurrentIndex(m_tilePart->findData(mapview::initialTilePart(project)));
     m_spritePart->clear();
     m_spritePart->addItem(QStringLiteral("None"), QString());
     for (const QString& name : mapview::spritePartChoices(project))
-        elided::addItem(m_spritePart, elided::menuText(name), name, name);
+        m_spritePart->addName(name, name);
     m_spritePart->setCurrentIndex(std::max(m_spritePart->findData(sprite), 0));
     updateControls();
     QDialog::showEvent(event);

@@ -6,12 +6,13 @@
 
 #include <functional>
 
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
 namespace pixmoor {
+
+class NamePicker;
 
 // The "New Map" sheet: a name, a size in tiles, the tile part and an optional
 // sprite part. Create hands the new map to `create` (which adds it to the
@@ -37,8 +38,8 @@ private:
     QLineEdit* m_name;
     QSpinBox* m_width;
     QSpinBox* m_height;
-    QComboBox* m_tilePart;
-    QComboBox* m_spritePart;
+    NamePicker* m_tilePart;
+    NamePicker* m_spritePart;
     QPushButton* m_createButton;
 };
 

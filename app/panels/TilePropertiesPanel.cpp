@@ -81,7 +81,7 @@ TilePropertiesPanel::TilePropertiesPanel(
 
     auto* propertiesBox = new QGroupBox(QStringLiteral("Properties"));
     m_propertyRows = new QVBoxLayout(propertiesBox);
-    m_newName = new QLineEdit;
+    m_newName = nameField();
     m_newName->setObjectName(QStringLiteral("New property name"));
     m_newName->setPlaceholderText(QStringLiteral("New property name"));
     m_newKind = new QComboBox;
@@ -90,7 +90,7 @@ TilePropertiesPanel::TilePropertiesPanel(
     m_newKind->addItem(QStringLiteral("Choice"), int(TileProperty::Kind::choice));
     m_newKind->addItem(QStringLiteral("Number"), int(TileProperty::Kind::number));
     m_newKind->setCurrentIndex(1);
-    m_newChoices = new QLineEdit;
+    m_newChoices = nameField();
     m_newChoices->setObjectName(QStringLiteral("New property choices"));
     m_newChoices->setPlaceholderText(QStringLiteral("Choices, separated by commas"));
     m_addProperty = new QPushButton(QStringLiteral("Add Property"));
@@ -104,7 +104,7 @@ TilePropertiesPanel::TilePropertiesPanel(
 
     auto* metatilesBox = new QGroupBox(QStringLiteral("Metatiles"));
     m_metatileRows = new QVBoxLayout(metatilesBox);
-    m_metatileName = new QLineEdit;
+    m_metatileName = nameField();
     m_metatileName->setObjectName(QStringLiteral("Metatile name"));
     m_metatileName->setPlaceholderText(QStringLiteral("Metatile name"));
     m_saveMetatile = new QPushButton(QStringLiteral("Save Selection as Metatile"));

@@ -7,6 +7,7 @@
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/shell/EditorPalette.hpp"
+#include "app/shell/TypedNames.hpp"
 #include "document/DocumentImage.hpp"
 #include "editor/EditorModel.hpp"
 
@@ -346,7 +347,7 @@ void AssetList::openRename()
     bold.setBold(true);
     title->setFont(bold);
     column->addWidget(title);
-    auto* field = new QLineEdit(QString::fromStdString(m_editor.document().asset().name), alert);
+    QLineEdit* field = nameField(QString::fromStdString(m_editor.document().asset().name), alert);
     field->setObjectName(QStringLiteral("Asset name"));
     field->setAccessibleName(QStringLiteral("Asset name"));
     field->setPlaceholderText(QStringLiteral("Name"));

@@ -11,6 +11,7 @@
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PartEditor.hpp"
+#include "app/shell/TypedNames.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
 #include "formats/project/CommandRefusal.hpp"
@@ -504,7 +505,7 @@ void ProjectWindow::startRename(const ProjectItem& item)
     title->setFont(bold);
     layout->addWidget(title);
     auto* form = new QFormLayout;
-    auto* field = new QLineEdit(name);
+    QLineEdit* field = nameField(name);
     field->setObjectName(QStringLiteral("Name"));
     field->selectAll();
     form->addRow(QStringLiteral("Name"), field);

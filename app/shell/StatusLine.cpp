@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -124,13 +125,15 @@ QString baseHint(const EditorModel& editor)
 
 namespace {
 
-// Points between neighbouring texts of the line.
+// Points between neighbouring texts of the line: the stack's spacing, twice
+// where a flexible space stands between two texts.
 constexpr int textSpacing = 4;
-
-int fullWidth(const QLabel* label)
-{
-    return label->text().isEmpty() ? 0 : label->sizeHint().width();
-}
+// The smallest scale of the caption font the texts shrink to before they give way.
+constexpr double leastScale = 0.75;
+constexpr double scaleStep = 0.05;
+// A text given less room than this many characters is left out rather than
+// shown as a stub.
+constexpr int leastCharacters = 4;
 
 } // namespace
 
@@ -145,13 +148,14 @@ StatusLine::StatusLine(EditorModel& editor, QWidget* parent)
     m_size = new ElidingLabel(this);
     m_hints = new ElidingLabel(this);
     m_base = new ElidingLabel(this);
+    m_font = panel::captionFont(m_mode->font());
     const QStringList names { QStringLiteral("Screen mode"), QStringLiteral("Status separator"),
         QStringLiteral("Size, zoom and brush"), QStringLiteral("Tool hint"), QStringLiteral("Base hint") };
     for (qsizetype index = 0; index < names.size(); ++index) {
         QLabel* text = texts()[size_t(index)];
         text->setObjectName(names[index]);
         text->setAccessibleName(names[index]);
-        text->setFont(panel::captionFont(text->font()));
+        text->setFont(m_font);
         text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
@@ -160,15 +164,34 @@ StatusLine::StatusLine(EditorModel& editor, QWidget* parent)
     sync();
 }
 
+QFont StatusLine::scaledFont(double scale) const
+{
+    QFont font = m_font;
+    font.setPointSizeF(m_font.pointSizeF() * scale);
+    return font;
+}
+
+std::array<int, 5> StatusLine::textWidths(const QFontMetrics& metrics) const
+{
+    std::array<int, 5> widths {};
+    // The texts are the program's own, each a few words: measured no further than a screen.
+    const QScreen* shownOn = screen();
+    const int room = shownOn ? std::max(1, shownOn->availableGeometry().width()) : 4096;
+    for (size_t index = 0; index < widths.size(); ++index) {
+        const QString text = texts()[index]->text();
+        widths[index] = text.isEmpty() ? 0 : elided::width(metrics, text, room);
+    }
+    return widths;
+}
+
 QSize StatusLine::sizeHint() const
 {
+    // At the caption font's own size, every text whole.
+    const QFontMetrics metrics(m_font, this);
     int width = 0;
-    int height = 0;
-    for (const QLabel* text : texts()) {
-        width += fullWidth(text) + textSpacing;
-        height = std::max(height, text->sizeHint().height());
-    }
-    return QSize(width, height);
+    for (const int text : textWidths(metrics))
+        width += text + 2 * textSpacing;
+    return QSize(width, metrics.height());
 }
 
 QSize StatusLine::minimumSizeHint() const
@@ -184,38 +207,98 @@ void StatusLine::resizeEvent(QResizeEvent* event)
 
 void StatusLine::arrange()
 {
+    enum Text : size_t { mode, separator, size, hints, base };
     const int width = this->width();
     const int height = this->height();
-    // What each text gets, taken from what is left by the texts that give way later.
-    int left = width;
-    const auto take = [&left](int wanted) {
-        const int given = std::clamp(wanted, 0, std::max(0, left));
-        left -= given;
-        return given;
+    // The room the texts take whole, with their gaps: around the separator
+    // the stack's spacing, between the size, the hints and the base hint a
+    // flexible space as well.
+    const auto needed = [](const std::array<int, 5>& widths) {
+        int total = 0;
+        int shown = 0;
+        for (size_t text = 0; text < widths.size(); ++text) {
+            if (widths[text] == 0)
+                continue;
+            if (shown > 0)
+                total += text <= size ? textSpacing : 2 * textSpacing;
+            total += widths[text];
+            ++shown;
+        }
+        return total;
     };
-    const int separator = fullWidth(m_separator);
-    const int sizeWidth = take(fullWidth(m_size));
-    const int separatorWidth = take(separator + 2 * textSpacing) > 2 * textSpacing ? separator : 0;
-    const int modeWidth = take(fullWidth(m_mode));
-    const int hintsWidth = take(m_hints->text().isEmpty() ? 0 : fullWidth(m_hints) + 2 * textSpacing);
-    const int baseWidth = take(fullWidth(m_base));
+    // The largest scale of the font at which every text shows whole, down to
+    // the least; past that the texts give way at the least.
+    double scale = 1.0;
+    std::array<int, 5> full = textWidths(QFontMetrics(scaledFont(scale), this));
+    while (needed(full) > width && scale - scaleStep >= leastScale - 1e-9) {
+        scale -= scaleStep;
+        full = textWidths(QFontMetrics(scaledFont(scale), this));
+    }
+    const QFont font = scaledFont(scale);
+    for (QLabel* text : texts())
+        if (text->font() != font)
+            text->setFont(font);
 
-    // Mode, separator and size from the left; the base hint at the right; the
-    // tool hints in the middle of the room between them.
+    // What does not fit gives way: the base hint first, then the mode's
+    // title (with its separator), then the size text, the tool hints last;
+    // each is cut short with "…" while a few characters of it still show,
+    // and left out once fewer would.
+    const int least = QFontMetrics(font, this).horizontalAdvance(QLatin1Char('x')) * leastCharacters;
+    std::array<int, 5> given {};
+    int left = width;
+    const auto give = [&](size_t text, int gap) {
+        if (full[text] == 0)
+            return;
+        const int room = left - gap;
+        if (room >= full[text])
+            given[text] = full[text];
+        else if (room >= least)
+            given[text] = room;
+        else
+            return;
+        left -= given[text] + gap;
+    };
+    give(hints, 0);
+    give(size, given[hints] > 0 ? 2 * textSpacing : 0);
+    // The separator stands between the mode's title and the size text, and
+    // goes with either.
+    const int separatorRoom = full[separator] + 2 * textSpacing;
+    give(mode, given[size] > 0 ? separatorRoom : given[hints] > 0 ? 2 * textSpacing : 0);
+    given[separator] = given[mode] > 0 && given[size] > 0 ? full[separator] : 0;
+    give(base, given[mode] > 0 || given[size] > 0 || given[hints] > 0 ? 2 * textSpacing : 0);
+
+    // The mode, separator and size from the left; the base hint at the
+    // right; the tool hints in the middle of the room between them.
     int x = 0;
-    m_mode->setGeometry(x, 0, modeWidth, height);
-    x += modeWidth + (modeWidth > 0 ? textSpacing : 0);
-    m_separator->setGeometry(x, 0, separatorWidth, height);
-    m_separator->setVisible(separatorWidth > 0);
-    x += separatorWidth + (separatorWidth > 0 ? textSpacing : 0);
-    const int sizeShown = std::min(sizeWidth, std::max(0, width - x));
-    m_size->setGeometry(x, 0, sizeShown, height);
-    const int leftEnd = x + sizeShown;
-    const int baseShown = std::min(baseWidth, std::max(0, width - leftEnd));
-    m_base->setGeometry(width - baseShown, 0, baseShown, height);
-    const int room = width - baseShown - leftEnd;
-    const int hintsShown = std::clamp(hintsWidth - 2 * textSpacing, 0, std::max(0, room - 2 * textSpacing));
-    m_hints->setGeometry(leftEnd + (room - hintsShown) / 2, 0, hintsShown, height);
+    for (const Text text : { mode, separator, size }) {
+        QLabel* label = texts()[text];
+        label->setVisible(given[text] > 0);
+        if (given[text] == 0)
+            continue;
+        label->setGeometry(x, 0, given[text], height);
+        x += given[text] + textSpacing;
+    }
+    const int leftEnd = x > 0 ? x - textSpacing : 0;
+    m_base->setVisible(given[base] > 0);
+    m_base->setGeometry(width - given[base], 0, given[base], height);
+    const int rightEnd = given[base] > 0 ? width - given[base] : width;
+    m_hints->setVisible(given[hints] > 0);
+    if (given[hints] > 0) {
+        const int before = leftEnd > 0 ? 2 * textSpacing : 0;
+        const int after = given[base] > 0 ? 2 * textSpacing : 0;
+        const int room = rightEnd - after - (leftEnd + before);
+        m_hints->setGeometry(leftEnd + before + std::max(0, room - given[hints]) / 2, 0, given[hints], height);
+    }
+
+    // Where a text is cut or left out, the line's tooltip holds them all.
+    bool whole = true;
+    QStringList all;
+    for (size_t text = 0; text < full.size(); ++text) {
+        whole = whole && given[text] == full[text];
+        if (text != separator && !texts()[text]->text().isEmpty())
+            all.push_back(texts()[text]->text());
+    }
+    setToolTip(whole ? QString() : all.join(QStringLiteral(" · ")));
 }
 
 void showAsSecondary(QLabel* label, const QPalette& base)

@@ -2,6 +2,8 @@
 
 #include "app/look/ElidedText.hpp"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -31,8 +33,12 @@ void showAsSecondary(QLabel* label, const QPalette& base);
 
 // The line itself: the mode's title, "·", the size text, the hints joined by
 // " · " between two flexible spaces, and the base hint. Where the line is too
-// narrow for all of it, its texts elide, never overlap: the base hint gives
-// way first, then the tool hints, then the mode's title, the size text last.
+// narrow for all of it, its texts first shrink, to three quarters of the
+// caption font at least, then give way, never overlapping nor running
+// together: the base hint first, then the mode's title, then the size text,
+// the tool hints last. A text gives way cut short with "…" (its tooltip then
+// whole) while a few characters of it still show, and is left out after
+// that; the line's own tooltip then holds all its texts.
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
@@ -52,8 +58,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Gives each text its width, by the order in which they give way.
+    // Gives each text its width and its font, by the order in which they give way.
     void arrange();
+    // The caption font at `scale` of its size.
+    QFont scaledFont(double scale) const;
+    // The whole width of each text, in the order of texts(), in `metrics`.
+    std::array<int, 5> textWidths(const QFontMetrics& metrics) const;
     // The five texts in the line's order.
     std::array<QLabel*, 5> texts() const { return { m_mode, m_separator, m_size, m_hints, m_base }; }
 
@@ -63,6 +73,8 @@ private:
     ElidingLabel* m_hints = nullptr;
     ElidingLabel* m_base = nullptr;
     QLabel* m_separator = nullptr;
+    // The texts' font at its full size.
+    QFont m_font;
 };
 
 } // namespace pixmoor

@@ -200,8 +200,8 @@ QString shown(const QLabel* label)
 }
 
 // In a narrow window the parts of the line give way by eliding their texts
-// (the tool hints and the base hint before the mode and size), never by
-// overlapping or cutting a text off unmarked.
+// (the base hint, the mode and the size before the tool hints), never by
+// overlapping, running together or cutting a text off unmarked.
 TEST(StatusLineWidget, NarrowLinesElideTheirPartsWithoutOverlap)
 {
     auto editor = statusModel(TargetMode::next320);
@@ -220,7 +220,8 @@ TEST(StatusLineWidget, NarrowLinesElideTheirPartsWithoutOverlap)
             EXPECT_GE(area.left(), 0) << width;
             EXPECT_LE(area.right(), width - 1) << width << " " << label->objectName().toStdString();
             for (const QRect& other : taken)
-                EXPECT_FALSE(area.intersects(other)) << width << " " << label->objectName().toStdString();
+                EXPECT_FALSE(area.adjusted(-4, 0, 4, 0).intersects(other))
+                    << width << " " << label->objectName().toStdString();
             taken.push_back(area);
             const QString text = shown(label);
             EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width())
@@ -235,6 +236,10 @@ TEST(StatusLineWidget, NarrowLinesElideTheirPartsWithoutOverlap)
         }
         if (width == 520) {
             EXPECT_EQ(shown(line.sizeLabel()), line.sizeLabel()->text());
+        }
+        // The hints are cut only once nothing else of the line is left.
+        if (shown(line.hintLabel()) != line.hintLabel()->text()) {
+            EXPECT_EQ(taken.size(), 1u) << width;
         }
     }
 }

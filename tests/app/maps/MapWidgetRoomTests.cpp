@@ -1,0 +1,301 @@
+// What the map editor's widgets show in the room they have: the layers panel
+// of a map of as many layers as a project holds, the New Map sheet's pickers
+// with long part names, the toolstrip's item commands.
+
+#include "MapViewTestSupport.hpp"
+
+#include "EventCeiling.hpp"
+#include "PostedEvents.hpp"
+#include "app/SheetPlacement.hpp"
+#include "app/look/ElidedText.hpp"
+#include "app/maps/LayersPanel.hpp"
+#include "app/maps/MapEditorView.hpp"
+#include "app/maps/MapToolstrip.hpp"
+#include "app/maps/NewMapSheet.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pixmoor {
+namespace {
+
+using testing::MapWindowFixture;
+using testing::patternPart;
+using testing::plainMap;
+
+// A shown map editor on the fixture's model.
+struct ShownMapView : MapWindowFixture {
+    explicit ShownMapView(ProjectMap map, QSize size = QSize(1200, 680))
+        : MapWindowFixture(std::move(map))
+        , view(model)
+    {
+        view.resize(size);
+        view.show();
+        view.refreshNow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view, eventCeilingMs));
+        EXPECT_TRUE(flushPostedEvents());
+    }
+    MapEditorView view;
+};
+
+// The layers whose rows the list shows in its viewport, by layer index, with
+// what each row shows ("" for a row without its widget).
+std::vector<std::pair<int64_t, QString>> rowsInView(const LayersPanel& panel)
+{
+    std::vector<std::pair<int64_t, QString>> rows;
+    QListWidget* list = panel.list();
+    const QRect viewport = list->viewport()->rect();
+    for (int position = 0; position < list->count(); ++position) {
+        QListWidgetItem* item = list->item(position);
+        if (!list->visualItemRect(item).intersects(viewport))
+            continue;
+        const int64_t layer = item->data(Qt::UserRole).toLongLong();
+        QWidget* row = list->itemWidget(item);
+        const auto* title = row && row->isVisible() ? row->findChild<ElidingLabel*>() : nullptr;
+        rows.emplace_back(layer, title && title->isVisible() ? title->shownText() : QString());
+    }
+    return rows;
+}
+
+// Every row in view shows its layer's name, and some do.
+::testing::AssertionResult showsItsRows(const LayersPanel& panel, const ProjectMap& map)
+{
+    const auto rows = rowsInView(panel);
+    if (rows.empty())
+        return ::testing::AssertionFailure() << "no row in view";
+    for (const auto& [layer, shown] : rows)
+        if (shown != QString::fromStdString(map.layers[size_t(layer)].name))
+            return ::testing::AssertionFailure() << "layer " << layer << " shows “" << shown.toStdString() << "”";
+    return ::testing::AssertionSuccess();
+}
+
+// A right-click on a row near the bottom of a map of as many layers as a
+// project holds makes that layer the active one and opens the row's menu:
+// the rows in view keep their widgets and names while the menu is open and
+// after it closes, without a scroll to bring them back.
+TEST(LayersPanelRoom, ARightClickNearTheBottomOfManyLayersKeepsTheRowsShown)
+{
+    ProjectMap map = plainMap("Level 1", 4, 4);
+    const uint64_t most = ProjectFileLimits().layerCount;
+    while (map.layers.size() < most)
+        map.layers.emplace_back("Layer " + std::to_string(map.layers.size()), MapLayer::Kind::objects, 4, 4);
+    ShownMapView fixture(map);
+    LayersPanel* panel = fixture.view.layers();
+    QListWidget* list = panel->list();
+    list->scrollToBottom();
+    ASSERT_TRUE(flushPostedEvents());
+    ASSERT_TRUE(showsItsRows(*panel, map));
+    const int scrolled = list->verticalScrollBar()->value();
+
+    // The second row from the bottom of the view: layer 1, the bottom of the list.
+    QListWidgetItem* item = list->item(list->count() - 2);
+    ASSERT_TRUE(list->visualItemRect(item).intersects(list->viewport()->rect()));
+    const int64_t clicked = item->data(Qt::UserRole).toLongLong();
+    QWidget* row = list->itemWidget(item);
+    ASSERT_NE(row, nullptr);
+
+    bool menuSeen = false;
+    ::testing::AssertionResult whileOpen = ::testing::AssertionFailure() << "the menu never opened";
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        watcher.stop();
+        menuSeen = true;
+        // What the menu's opening asked of the window is done, and the menu drawn.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, eventCeilingMs));
+        EXPECT_TRUE(flushPostedEvents());
+        whileOpen = showsItsRows(*panel, map);
+        testing::saveScreenShot(QStringLiteral("layers-right-click-near-bottom"));
+        menu->close();
+    });
+    watcher.start(0);
+    QWindow* window = fixture.view.windowHandle();
+    const QPoint at = row->mapTo(&fixture.view, row->rect().center());
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuSeen; }, eventCeilingMs));
+    EXPECT_TRUE(whileOpen);
+    ASSERT_TRUE(flushPostedEvents());
+    fixture.view.refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+
+    EXPECT_EQ(fixture.model.activeLayer(), clicked);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(showsItsRows(*panel, map));
+    testing::saveScreenShot(QStringLiteral("layers-after-right-click-near-bottom"));
+
+    // A change that lists the layers again (a layer hidden) keeps the list
+    // where it was, its rows shown.
+    QWidget* lower = list->itemWidget(list->item(list->count() - 3));
+    ASSERT_NE(lower, nullptr);
+    auto* eye = lower->findChild<QToolButton*>();
+    ASSERT_NE(eye, nullptr);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    ASSERT_TRUE(flushPostedEvents());
+    fixture.view.refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_FALSE(fixture.map().layers[2].visible);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(showsItsRows(*panel, map));
+}
+
+// The tooltip that a pause of the pointer over `widget` shows.
+QString pickerToolTip(QWidget* widget)
+{
+    QToolTip::hideText();
+    const QPoint at = widget->rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The closed picker shows as much of its chosen name as its room holds,
+// ending in "…" where it cuts it, with the whole name in its tooltip then.
+::testing::AssertionResult showsInItsRoom(QComboBox* picker, const QString& name)
+{
+    const QString shown = picker->property("shownText").toString();
+    QStyleOptionComboBox option;
+    option.initFrom(picker);
+    const QRect room
+        = picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, picker);
+    if (picker->fontMetrics().horizontalAdvance(shown) > room.width())
+        return ::testing::AssertionFailure() << "“" << shown.toStdString() << "” is wider than its room";
+    const QString tip = pickerToolTip(picker);
+    if (shown == name)
+        return tip.isEmpty()
+            ? ::testing::AssertionSuccess()
+            : ::testing::AssertionFailure() << "a name shown whole has the tooltip " << tip.toStdString();
+    if (!shown.endsWith(QChar(0x2026)) || !name.startsWith(shown.chopped(1)))
+        return ::testing::AssertionFailure() << "shows “" << shown.toStdString() << "”";
+    if (tip != elided::toolTip(name))
+        return ::testing::AssertionFailure() << "cut, with the tooltip “" << tip.toStdString() << "”";
+    return ::testing::AssertionSuccess();
+}
+
+struct PartName {
+    const char* name;
+    QString tilePart;
+};
+
+class NewMapSheetRoom : public ::testing::TestWithParam<PartName> { };
+
+// The Tiles picker of the New Map sheet shows the chosen part's name in its
+// room: whole where it fits, else cut with "…" and whole in its tooltip; the
+// open list shows it as a menu does. A narrower sheet cuts it the same way.
+TEST_P(NewMapSheetRoom, TheTilesPickerShowsALongNameInItsRoom)
+{
+    const QString name = GetParam().tilePart;
+    Project project = *Project::fromParts({ patternPart("Ground", TargetMode::tiles4, 32, 32),
+                                              patternPart(name.toStdString(), TargetMode::tiles4, 32, 32) },
+        {});
+    QWidget window;
+    window.resize(1000, 600);
+    window.show();
+    auto* sheet = new NewMapSheet([&]() -> const Project& { return project; }, [](ProjectMap) {}, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, eventCeilingMs));
+    auto* picker = sheet->findChild<QComboBox*>(QStringLiteral("New map tile part"));
+    ASSERT_NE(picker, nullptr);
+    picker->setCurrentIndex(picker->findData(name));
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_EQ(picker->currentData().toString(), name);
+    EXPECT_TRUE(showsInItsRoom(picker, name));
+    EXPECT_EQ(picker->itemText(picker->currentIndex()), elided::menuText(name));
+    EXPECT_LE(sheet->frameGeometry().width(), sheet->screen()->availableGeometry().width());
+    testing::saveScreenShot(QStringLiteral("new-map-tiles-picker-%1").arg(QString::fromLatin1(GetParam().name)));
+
+    sheet->resize(sheet->minimumSizeHint().width(), sheet->height());
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_LT(picker->width(), picker->fontMetrics().horizontalAdvance(name));
+    EXPECT_TRUE(showsInItsRoom(picker, name));
+    testing::saveScreenShot(QStringLiteral("new-map-tiles-picker-%1-narrow").arg(QString::fromLatin1(GetParam().name)));
+    sheet->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(TilePartNames, NewMapSheetRoom,
+    ::testing::Values(PartName { "WithinAThirdOfTheScreen", QStringLiteral("Tiles of the rolling hills by the coast") },
+        PartName { "WiderThanTheScreen",
+            QStringLiteral("Tiles of the rolling hills by the far north coast").repeated(20)
+                + QStringLiteral(" end") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StripRoom {
+    const char* name;
+    // The window's height (a short one scrolls the strip) and the strip's
+    // font size in points (0: the application's).
+    int height;
+    double points;
+    // Whether the commands show their titles.
+    bool titled;
+};
+
+class MapToolstripRoom : public ::testing::TestWithParam<StripRoom> { };
+
+// An objects layer active and an item of it selected, in a 1400-pixel
+// window: the toolstrip's item commands show whole, their titles beside
+// their symbols where both fit, else their symbols alone, never cut.
+TEST_P(MapToolstripRoom, TheItemCommandsShowWhole)
+{
+    const StripRoom& room = GetParam();
+    ProjectMap map = plainMap("Level 1", 16, 12);
+    map.layers.emplace_back("Things", MapLayer::Kind::objects, 16, 12);
+    MapItem door;
+    door.name = "Door";
+    map.layers.back().items->push_back(door);
+    ShownMapView fixture(map, QSize(1400, room.height));
+    MapToolstrip* strip = fixture.view.toolstrip();
+    if (room.points > 0) {
+        QFont font = strip->font();
+        font.setPointSizeF(room.points);
+        strip->setFont(font);
+    }
+    fixture.model.setActiveLayer(1);
+    fixture.model.setSelectedItem(0);
+    fixture.view.refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    const QRect viewport = strip->viewport()->rect();
+    EXPECT_EQ(strip->verticalScrollBar()->isVisible(), room.height < 600);
+    for (const auto& [identifier, title] : { std::pair("Edit item", QStringLiteral("Edit Item…")),
+             std::pair("Delete item", QStringLiteral("Delete Item")) }) {
+        auto* button = strip->findChild<QPushButton*>(QString::fromLatin1(identifier));
+        ASSERT_NE(button, nullptr) << identifier;
+        EXPECT_TRUE(button->isVisible()) << identifier;
+        EXPECT_TRUE(button->isEnabled()) << identifier;
+        EXPECT_EQ(button->toolTip(), title);
+        EXPECT_EQ(button->accessibleName(), title);
+        EXPECT_FALSE(button->icon().isNull()) << identifier;
+        EXPECT_EQ(button->text(), room.titled ? title : QString()) << identifier;
+        // The button is as large as what it shows asks, and within the strip.
+        EXPECT_GE(button->width(), button->sizeHint().width()) << identifier;
+        EXPECT_GE(button->height(), button->sizeHint().height()) << identifier;
+        const QRect shown(button->mapTo(strip->viewport(), QPoint()), button->size());
+        EXPECT_GE(shown.left(), viewport.left()) << identifier;
+        EXPECT_LE(shown.right(), viewport.right()) << identifier;
+    }
+    testing::saveScreenShot(QStringLiteral("map-toolstrip-%1").arg(QString::fromLatin1(room.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MapToolstripRoom,
+    ::testing::Values(StripRoom { "Tall", 680, 0, true }, StripRoom { "Scrolled", 420, 0, true },
+        StripRoom { "LargeFont", 680, 14, false }, StripRoom { "LargeFontScrolled", 420, 14, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace pixmoor
