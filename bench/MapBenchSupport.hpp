@@ -73,6 +73,27 @@ inline MapItem benchItem(int64_t index)
         { { "hp", std::to_string(index % 10) } } };
 }
 
+// A side × side map of `layers` tiles layers painted as a user paints them:
+// every fifth cell empty, odd layers mirroring some tiles and using palette
+// offsets (map_open_bench's and map_save_bench's honest painted map).
+inline ProjectMap paintedLayersMap(int layers, int64_t side = 1024)
+{
+    ProjectMap map("World", side, side, "Tiles", std::nullopt);
+    map.layers.clear();
+    for (int layer = 0; layer < layers; ++layer) {
+        MapLayer made("Layer " + std::to_string(layer), MapLayer::Kind::tiles, side, side);
+        for (int64_t cell = 0; cell < side * side; ++cell) {
+            if (cell % 5 == 0)
+                continue;
+            const int64_t tile = (cell * 7 + layer * 13) % 256;
+            const bool flagged = layer % 2 == 1 && cell % 3 == 0;
+            (*made.cells)[size_t(cell)] = TileEntry::make(tile, flagged ? cell % 16 : 0, flagged, false);
+        }
+        map.layers.push_back(std::move(made));
+    }
+    return map;
+}
+
 // The process's resident peak so far, in MiB.
 inline double peakMiB()
 {

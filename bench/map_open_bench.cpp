@@ -17,6 +17,7 @@
 #include "formats/project/Project.hpp"
 #include "maps/ProjectMap.hpp"
 
+#include "MapBenchSupport.hpp"
 #include "PeakMemory.hpp"
 
 #include <benchmark/benchmark.h>
@@ -44,23 +45,7 @@ ProjectPart tilePart()
 
 Project layersProject()
 {
-    constexpr int64_t side = 1024;
-    ProjectMap map("World", side, side, "Tiles", std::nullopt);
-    map.layers.clear();
-    for (int layer = 0; layer < 16; ++layer) {
-        MapLayer made("Layer " + std::to_string(layer), MapLayer::Kind::tiles, side, side);
-        for (int64_t cell = 0; cell < side * side; ++cell) {
-            // Every fifth cell empty; odd layers mirror some tiles and use
-            // palette offsets, as painted maps do.
-            if (cell % 5 == 0)
-                continue;
-            const int64_t tile = (cell * 7 + layer * 13) % 256;
-            const bool flagged = layer % 2 == 1 && cell % 3 == 0;
-            (*made.cells)[size_t(cell)] = TileEntry::make(tile, flagged ? cell % 16 : 0, flagged, false);
-        }
-        map.layers.push_back(std::move(made));
-    }
-    return *Project::fromParts({ tilePart() }, { std::move(map) });
+    return *Project::fromParts({ tilePart() }, { bench::paintedLayersMap(16) });
 }
 
 Project itemsProject()

@@ -65,32 +65,9 @@ Project itemsProject(int64_t count)
 // Four 1024 × 1024 tiles layers painted as map_open_bench paints them.
 ProjectMap layersMap()
 {
-    constexpr int64_t side = 1024;
-    ProjectMap map("World", side, side, "Tiles", std::nullopt);
-    map.layers.clear();
-    for (int layer = 0; layer < 4; ++layer) {
-        MapLayer made("Layer " + std::to_string(layer), MapLayer::Kind::tiles, side, side);
-        for (int64_t cell = 0; cell < side * side; ++cell) {
-            if (cell % 5 == 0)
-                continue;
-            const int64_t tile = (cell * 7 + layer * 13) % 256;
-            const bool flagged = layer % 2 == 1 && cell % 3 == 0;
-            (*made.cells)[size_t(cell)] = TileEntry::make(tile, flagged ? cell % 16 : 0, flagged, false);
-        }
-        map.layers.push_back(std::move(made));
-    }
-    return map;
+    return bench::paintedLayersMap(4);
 }
 
-double residentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 double processorSeconds()
 {
@@ -110,7 +87,7 @@ int saveOnce(const std::string& run)
     // What making the project left free goes back, so that the save's
     // peak stands on what the project holds.
     malloc_trim(0);
-    const double held = residentMiB();
+    const double held = bench::residentMemoryMiB();
     bench::resetPeakMemory();
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out)
@@ -140,7 +117,7 @@ int exportOnce(const std::string& run)
     // 256 tiles of 8 × 8, which every tile and item graphic names.
     const ProjectPart tiles { "Tiles", PixelDocument::blank(TargetMode::tiles4, 128, 128, true), {}, {}, {} };
     malloc_trim(0);
-    const double held = residentMiB();
+    const double held = bench::residentMemoryMiB();
     bench::resetPeakMemory();
     const double cpuBefore = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
