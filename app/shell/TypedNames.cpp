@@ -91,6 +91,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Only the events of a paste are looked at: others come while the
+        // field is being destroyed, when it is a line edit no more.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Drop:
+        case QEvent::ContextMenu: break;
+        default: return false;
+        }
         if (watched != m_field || m_field->isReadOnly())
             return false;
         QClipboard* clipboard = QGuiApplication::clipboard();
