@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -205,6 +206,10 @@ struct SweepCase {
     const char* name;
     const std::filesystem::path& (*file)();
     Shape shape;
+    // The budgets of this case, from the sweep below; the case that ends at
+    // its last one must end saved there.
+    size_t firstBudget;
+    size_t budgetCount;
 };
 
 class WindowSaveOutOfMemory : public ::testing::TestWithParam<SweepCase> { };
@@ -232,7 +237,9 @@ TEST_P(WindowSaveOutOfMemory, EveryLimitSavesOrShowsTheMemoryAlertAndKeepsTheWin
     ASSERT_TRUE(std::filesystem::exists(file));
     int refusals = 0;
     std::optional<int> last;
-    for (const uint64_t budget : budgetsMiB) {
+    const size_t end = std::min(budgetsMiB.size(), sweep.firstBudget + sweep.budgetCount);
+    for (size_t b = sweep.firstBudget; b < end; ++b) {
+        const uint64_t budget = budgetsMiB[b];
         std::vector<std::filesystem::path> copies;
         std::vector<std::future<std::optional<child::ProgramRun>>> runs;
         for (int run = 0; run < runsPerBudget; ++run) {
@@ -267,11 +274,16 @@ TEST_P(WindowSaveOutOfMemory, EveryLimitSavesOrShowsTheMemoryAlertAndKeepsTheWin
     // guard's own tests.
     if (refusals == 0)
         std::fprintf(stderr, "every budget of %s saved\n", sweep.name);
-    EXPECT_EQ(last, child::succeeded) << "enough memory, and still no save";
+    if (end == budgetsMiB.size()) {
+        EXPECT_EQ(last, child::succeeded) << "enough memory, and still no save";
+    }
 }
 
+// The map's sweep is two cases, the small budgets and the large, which run
+// side by side as tests of their own: each run opens and writes 400,000 items.
 INSTANTIATE_TEST_SUITE_P(Projects, WindowSaveOutOfMemory,
     ::testing::Values(SweepCase { "SmallParts", []() -> const std::filesystem::path& { return manyParts::file(true); },
-                          Shape { size_t(manyParts::partCount), 0, 0 } },
-        SweepCase { "ManyItems", manyItemsFile, Shape { 2, 1, mapItemCount } }),
+                          Shape { size_t(manyParts::partCount), 0, 0 }, 0, budgetsMiB.size() },
+        SweepCase { "ManyItems", manyItemsFile, Shape { 2, 1, mapItemCount }, 0, 12 },
+        SweepCase { "ManyItemsLarger", manyItemsFile, Shape { 2, 1, mapItemCount }, 12, budgetsMiB.size() }),
     [](const auto& info) { return std::string(info.param.name); });
