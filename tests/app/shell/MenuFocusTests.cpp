@@ -1,3 +1,4 @@
+#include "app/shell/ShellTestSupport.hpp"
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
@@ -95,20 +96,8 @@ protected:
     {
         m_editor->selectTool(PaintTool::text);
         flushPostedEvents();
-        QToolButton* options = nullptr;
-        for (QToolButton* button : window.findChildren<QToolButton*>())
-            if (button->text() == QStringLiteral("Text settings") && button->isVisible())
-                options = button;
-        if (!options)
-            return nullptr;
-        QTest::mouseClick(options, Qt::LeftButton);
-        QPlainTextEdit* field = nullptr;
-        if (!waitFor([&] {
-                for (QPlainTextEdit* found : window.findChildren<QPlainTextEdit*>())
-                    if (found->accessibleName() == QStringLiteral("Text to draw") && found->isVisible())
-                        field = found;
-                return field != nullptr;
-            }))
+        QPlainTextEdit* field = testing::openTextToolField(window, [&](auto seen) { return waitFor(seen); });
+        if (!field)
             return nullptr;
         QTest::mouseClick(field->viewport(), Qt::LeftButton);
         if (!waitFor([&] { return m_editor->textInputFocused() && field->hasFocus(); }))

@@ -1,3 +1,4 @@
+#include "app/shell/ShellTestSupport.hpp"
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
@@ -281,19 +282,8 @@ QWidget* focusField(DocumentWindow& window, EditorModel& editor, TypingField whi
     if (which == TypingField::textTool) {
         editor.selectTool(PaintTool::text);
         flushPostedEvents();
-        QToolButton* options = nullptr;
-        for (QToolButton* button : window.findChildren<QToolButton*>())
-            if (button->text() == QStringLiteral("Text settings") && button->isVisible())
-                options = button;
-        if (!options)
-            return nullptr;
-        QTest::mouseClick(options, Qt::LeftButton);
-        if (!waitUntil([&] {
-                for (QPlainTextEdit* found : window.findChildren<QPlainTextEdit*>())
-                    if (found->accessibleName() == QStringLiteral("Text to draw") && found->isVisible())
-                        field = found;
-                return field != nullptr;
-            }))
+        field = testing::openTextToolField(window, [&](auto seen) { return waitUntil(seen); });
+        if (!field)
             return nullptr;
     } else {
         editor.setShowFrames(true);

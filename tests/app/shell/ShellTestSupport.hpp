@@ -4,6 +4,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -33,6 +36,28 @@ inline QStringList identifiers(const std::vector<ToolbarItem>& items)
     for (ToolbarItem item : items)
         names.push_back(item == ToolbarItem::spacer ? QStringLiteral("|") : toolbarItemIdentifier(item));
     return names;
+}
+
+// Opens the text tool's options popover (the tool chosen) with a click on its
+// button: the popover's field once `wait` sees it shown, or null.
+template <class Wait> QPlainTextEdit* openTextToolField(QWidget& window, Wait wait)
+{
+    QToolButton* options = nullptr;
+    for (QToolButton* button : window.findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("Text settings") && button->isVisible())
+            options = button;
+    if (!options)
+        return nullptr;
+    QTest::mouseClick(options, Qt::LeftButton);
+    QPlainTextEdit* field = nullptr;
+    if (!wait([&] {
+            for (QPlainTextEdit* found : window.findChildren<QPlainTextEdit*>())
+                if (found->accessibleName() == QStringLiteral("Text to draw") && found->isVisible())
+                    field = found;
+            return field != nullptr;
+        }))
+        return nullptr;
+    return field;
 }
 
 } // namespace pixmoor::testing
