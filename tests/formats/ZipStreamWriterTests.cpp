@@ -183,8 +183,12 @@ TEST_P(ZipStreamQuick, EntriesReadBackAsSmallAsAtTheHighestLevel)
     // best one at the highest, in both headers alike.
     EXPECT_EQ(entryFlags(quick), std::make_pair(uint16_t(0x0808), uint16_t(0x0808)));
     EXPECT_EQ(entryFlags(best), std::make_pair(uint16_t(0x080A), uint16_t(0x080A)));
+    // A streamed best entry is deflated in pieces of 128 KiB, each ending in
+    // a few bytes of its own; a quick one held whole up to the threshold is
+    // one piece at the same level.
+    const double pieceBytes = 16.0 * double(size / (size_t(128) << 10) + 1);
     if (size <= (size_t(1) << 20))
-        EXPECT_EQ(quick.size(), best.size()); // deflated at the highest level all the same
+        EXPECT_NEAR(double(quick.size()), double(best.size()), pieceBytes); // at the highest level all the same
     else
         EXPECT_LE(double(quick.size()), double(best.size()) * 1.01);
 
@@ -196,7 +200,7 @@ TEST_P(ZipStreamQuick, EntriesReadBackAsSmallAsAtTheHighestLevel)
     EXPECT_EQ(readEntry(stored, "screens/Part.png"), content);
     EXPECT_EQ(entryFlags(stored), std::make_pair(uint16_t(0x0808), uint16_t(0x0808)));
     if (size <= (size_t(1) << 20))
-        EXPECT_EQ(stored.size(), best.size());
+        EXPECT_EQ(stored.size(), quick.size());
     else
         EXPECT_LE(stored.size(), content.size() + content.size() / 8192 + 512);
 }

@@ -31,6 +31,14 @@ constexpr int quickLevel = 1;
 // the same: it costs little there, and on small files (whose palette and
 // headers are not compressed) level 9 gains a few percent more.
 constexpr size_t quickThreshold = size_t(1) << 20;
+// Input bytes a piece of a best entry streamed through begin(): the JSON of
+// a project (its manifest, its maps), whose text is made a piece at a time
+// and may run to hundreds of MiB. Pieces of this size keep what the deflater
+// holds in flight, two a core, to a few MiB beside the 1 MiB of a whole
+// entry's, with no more time spent (a map of 1 Mi items: the same processor
+// time, 8 MiB above the project at its peak rather than 38) and the same
+// file within a few hundred bytes.
+constexpr size_t textPieceSize = size_t(128) << 10;
 constexpr uint16_t plainVersion = 20;
 constexpr uint16_t zip64Version = 45;
 // Made on a Unix system; a regular file, rw-r--r--.
@@ -50,11 +58,14 @@ std::pair<uint16_t, uint16_t> dosTimeNow()
     return { time, date };
 }
 
-ParallelDeflate::Settings deflateSettings(ZipStreamWriter::Compression compression)
+// `streamed`: a best entry begun as such, whose length is not known.
+ParallelDeflate::Settings deflateSettings(ZipStreamWriter::Compression compression, bool streamed = false)
 {
     using Compression = ZipStreamWriter::Compression;
     ParallelDeflate::Settings settings;
     settings.wrapper = ParallelDeflate::Wrapper::raw;
+    if (streamed && compression == Compression::best)
+        settings.pieceSize = textPieceSize;
     if (compression == Compression::quick) {
         settings.encoder = ParallelDeflate::Encoder::isal;
         settings.level = quickLevel;
@@ -94,9 +105,10 @@ struct ZipStreamWriter::State {
 
     // Makes the open entry's deflater for `compression` and hands it the
     // bytes held so far.
-    bool startDeflater(Compression compression)
+    bool startDeflater(Compression compression, bool streamed = false)
     {
-        deflater.emplace([this](std::span<const uint8_t> bytes) { return emit(bytes); }, deflateSettings(compression));
+        deflater.emplace(
+            [this](std::span<const uint8_t> bytes) { return emit(bytes); }, deflateSettings(compression, streamed));
         const bool written = head.empty() || deflater->write(head);
         head.clear();
         return written;
@@ -160,7 +172,7 @@ bool ZipStreamWriter::begin(std::string_view path, Compression compression)
     if (!s.open(path, compression))
         return false;
     s.compression = compression;
-    return compression != Compression::best || s.startDeflater(Compression::best);
+    return compression != Compression::best || s.startDeflater(Compression::best, true);
 }
 
 bool ZipStreamWriter::write(std::span<const uint8_t> bytes)
@@ -332,7 +344,7 @@ bool ZipStreamWriter::finish()
 uint64_t ZipStreamWriter::memoryBound(Compression compression)
 {
     const uint64_t held = compression == Compression::best ? 0 : quickThreshold;
-    return held + ParallelDeflate::memoryBound(deflateSettings(compression));
+    return held + ParallelDeflate::memoryBound(deflateSettings(compression, true));
 }
 
 uint64_t ZipStreamWriter::entryBytes() const
