@@ -12,6 +12,10 @@ build/bench/project_bench):
   most-layers.pixmoor 65,536 empty objects layers: as many as a project holds
   most-items.pixmoor  1 Mi items of two properties each: as many items and
                       item properties as a project holds
+  values.pixmoor      a values layer of 8192 x 8192 digits in a run of 63
+                      (every leaf of 64 differs from the one before it) and one
+                      value past 2 bytes
+  wide-values.pixmoor the same with one value past 4 bytes
 
 SOURCE is any project the program wrote (tests/formats/fixtures/
 saved_project_v1.pixmoor will do): its parts are kept and its manifest is
@@ -91,6 +95,19 @@ def rows(count, side):
     yield b"]}"
 
 
+def values(side, first):
+    yield b'{"name": "M", "width": %d, "height": %d, "layers": [' % (side, side)
+    yield b'{"name": "V", "kind": "values", "visible": true, "locked": false, "values": [%d' % first
+    run = b"".join(b",%d" % (i % 10) for i in range(63))
+    left = side * side - 1
+    block = run * 1024
+    while left >= 63 * 1024:
+        yield block
+        left -= 63 * 1024
+    yield run * (left // 63) + b"".join(b",%d" % (i % 10) for i in range(left % 63))
+    yield b"]}]}"
+
+
 def main():
     source, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -100,6 +117,8 @@ def main():
     write(source, os.path.join(out, "properties.pixmoor"), properties(4 * MIB))
     write(source, os.path.join(out, "most-layers.pixmoor"), layers(65536))
     write(source, os.path.join(out, "most-items.pixmoor"), itemsWithProperties(MIB))
+    write(source, os.path.join(out, "values.pixmoor"), values(8192, 40000))
+    write(source, os.path.join(out, "wide-values.pixmoor"), values(8192, 1 << 40))
 
 
 if __name__ == "__main__":

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -398,7 +401,12 @@ public:
     // Makes a list from elements as they arrive, one leaf at a time, without
     // holding them twice: each full leaf equal to the full leaf before it is
     // that leaf, shared, so that long runs of one leaf (a map's empty rows)
-    // cost one leaf. What it has made is freed if it is dropped unfinished.
+    // cost one leaf. A full leaf equal to any of the first `seenAtMost`
+    // different full leaves the grower has made (for elements that are plain
+    // numbers, or optional ones), in this list or the lists it made before,
+    // is that leaf too: rows that come back further down a map, a pattern
+    // repeated across it, a layer like another are held once. What it has
+    // made is freed if it is dropped unfinished.
     class Grower {
     public:
         Grower() = default;
@@ -408,6 +416,8 @@ public:
         {
             for (Node* leaf : m_leaves)
                 SharedList::release(leaf, 0);
+            for (size_t i = 0; m_seen && i <= m_seenMask; ++i)
+                SharedList::release(m_seen[i].leaf, 0);
         }
 
         size_t size() const { return m_size; }
@@ -470,30 +480,152 @@ public:
             return list;
         }
 
+        // The most different leaves kept to be found. Looking a leaf up costs
+        // a hash of it and a probe, a small part of reading it from text; a
+        // pattern of up to this many leaves, more than a compressed file can
+        // repeat cheaply (deflate reaches back 32 KiB, 16 Ki elements of text),
+        // is held once however far it runs. The leaves kept are held until
+        // the grower goes, as the lists it made hold them.
+        static constexpr size_t seenAtMost = 32768;
+
     private:
+        static constexpr bool lookedUp = std::is_integral_v<T> || requires(const T& element) {
+            { element.has_value() } -> std::convertible_to<bool>;
+            requires std::is_integral_v<std::remove_cvref_t<decltype(*element)>>;
+        };
+
         void flush()
         {
             // The slot first: a leaf is never made that no slot holds.
             m_leaves.push_back(nullptr);
-            if (m_count == leafSize && m_last && std::equal(m_pending.begin(), m_pending.end(), m_last->elements)) {
+            const bool full = m_count == leafSize;
+            if (full && m_last && std::equal(m_pending.begin(), m_pending.end(), m_last->elements)) {
                 sharedCount::add(m_last->references);
                 m_leaves.back() = m_last;
-            } else {
-                Leaf* leaf = nullptr;
-                try {
-                    leaf = new Leaf;
-                } catch (...) {
-                    m_leaves.pop_back();
-                    throw;
+                m_count = 0;
+                return;
+            }
+            uint64_t hash = 0;
+            if constexpr (lookedUp) {
+                if (full) {
+                    hash = pendingHash();
+                    if (Leaf* seen = seenLeaf(hash)) {
+                        sharedCount::add(seen->references);
+                        m_leaves.back() = seen;
+                        m_last = seen;
+                        m_count = 0;
+                        return;
+                    }
                 }
-                for (; leaf->count < m_count; ++leaf->count)
-                    new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
-                m_leaves.back() = leaf;
-                ++m_made;
-                m_last = m_count == leafSize ? leaf : nullptr;
+            }
+            Leaf* leaf = nullptr;
+            try {
+                leaf = new Leaf;
+            } catch (...) {
+                m_leaves.pop_back();
+                throw;
+            }
+            for (; leaf->count < m_count; ++leaf->count)
+                new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
+            m_leaves.back() = leaf;
+            ++m_made;
+            m_last = full ? leaf : nullptr;
+            if constexpr (lookedUp) {
+                if (full)
+                    see(hash, leaf);
             }
             m_count = 0;
         }
+
+        static uint64_t elementKey(const T& element)
+        {
+            if constexpr (std::is_integral_v<T>)
+                return uint64_t(element);
+            else
+                return element.has_value() ? uint64_t(*element) : 0x8000'0000'0000'0000u;
+        }
+
+        // Four lanes of multiply and xor (each a bijection of its words, so
+        // no difference is lost), mixed at the end so that the low bits that
+        // pick a slot depend on every bit.
+        uint64_t pendingHash() const
+        {
+            constexpr uint64_t multiplier = 0x9E37'79B9'7F4A'7C15u;
+            uint64_t lanes[4] = { 1, 2, 3, 4 };
+            if constexpr (std::is_integral_v<T> && 8 % sizeof(T) == 0 && leafSize % (32 / sizeof(T)) == 0) {
+                // Eight bytes of elements at a time.
+                constexpr size_t each = 8 / sizeof(T);
+                for (size_t i = 0; i < leafSize; i += 4 * each) {
+                    for (size_t lane = 0; lane < 4; ++lane) {
+                        uint64_t word;
+                        std::memcpy(&word, &m_pending[i + lane * each], sizeof(word));
+                        lanes[lane] = (lanes[lane] ^ word) * multiplier;
+                    }
+                }
+            } else {
+                for (size_t i = 0; i < leafSize; ++i)
+                    lanes[i & 3] = (lanes[i & 3] ^ elementKey(m_pending[i])) * multiplier;
+            }
+            uint64_t hash = lanes[0] ^ std::rotl(lanes[1], 16) ^ std::rotl(lanes[2], 32) ^ std::rotl(lanes[3], 48);
+            hash ^= hash >> 33;
+            hash *= 0xFF51'AFD7'ED55'8CCDu;
+            hash ^= hash >> 33;
+            hash *= 0xC4CE'B9FE'1A85'EC53u;
+            hash ^= hash >> 33;
+            return hash;
+        }
+
+        // A leaf seen before that holds the pending elements, if any.
+        Leaf* seenLeaf(uint64_t hash) const
+        {
+            if (!m_seen)
+                return nullptr;
+            for (size_t at = size_t(hash) & m_seenMask;; at = (at + 1) & m_seenMask) {
+                const Seen& seen = m_seen[at];
+                if (!seen.leaf)
+                    return nullptr;
+                if (seen.hash == hash && std::equal(m_pending.begin(), m_pending.end(), seen.leaf->elements))
+                    return seen.leaf;
+            }
+        }
+
+        // Keeps a new leaf to be found, while there is room (the table at
+        // most half full); never fails, so a table that cannot grow for want
+        // of memory keeps the leaves it has.
+        void see(uint64_t hash, Leaf* leaf) noexcept
+        {
+            if (m_seenCount >= seenAtMost)
+                return;
+            if (!m_seen || 2 * (m_seenCount + 1) > m_seenMask + 1) {
+                const size_t room = m_seen ? 2 * (m_seenMask + 1) : 256;
+                std::unique_ptr<Seen[]> grown(new (std::nothrow) Seen[room] {});
+                if (!grown)
+                    return;
+                const size_t mask = room - 1;
+                for (size_t i = 0; m_seen && i <= m_seenMask; ++i) {
+                    if (!m_seen[i].leaf)
+                        continue;
+                    size_t at = size_t(m_seen[i].hash) & mask;
+                    while (grown[at].leaf)
+                        at = (at + 1) & mask;
+                    grown[at] = m_seen[i];
+                }
+                m_seen = std::move(grown);
+                m_seenMask = mask;
+            }
+            size_t at = size_t(hash) & m_seenMask;
+            while (m_seen[at].leaf)
+                at = (at + 1) & m_seenMask;
+            sharedCount::add(leaf->references);
+            m_seen[at] = { hash, leaf };
+            ++m_seenCount;
+        }
+
+        // A leaf kept to be found, with a reference of its own.
+        struct Seen {
+            uint64_t hash = 0;
+            Leaf* leaf = nullptr;
+        };
 
         std::array<T, leafSize> m_pending {};
         size_t m_count = 0;
@@ -501,6 +633,9 @@ public:
         size_t m_made = 0;
         std::vector<Node*> m_leaves;
         Leaf* m_last = nullptr;
+        std::unique_ptr<Seen[]> m_seen;
+        size_t m_seenMask = 0;
+        size_t m_seenCount = 0;
     };
 
 private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 using namespace pixmoor;
@@ -146,6 +147,83 @@ TEST(SharedList, ARunOfOneValueSharesItsWholeLeaves)
             EXPECT_TRUE(list == model);
         }
     }
+}
+
+namespace {
+
+// Grows a list of `elements` through `grower`; the leaves it made.
+template <class List, class Element>
+std::pair<List, size_t> grown(typename List::Grower& grower, const std::vector<Element>& elements)
+{
+    for (const Element& element : elements)
+        grower.push_back(element);
+    const size_t made = grower.leavesMade();
+    return { grower.finish(), made };
+}
+
+// Leaves of 64 elements, each different from the one before it, made of
+// `distinct` different ones in turn: digits in a run of 63, as a crafted
+// layer repeats them, when `distinct` is 63.
+template <class Element> std::vector<Element> pattern(size_t leaves, size_t distinct, int64_t scale)
+{
+    std::vector<Element> elements;
+    elements.reserve(leaves * 64);
+    for (size_t i = 0; i < leaves * 64; ++i) {
+        const size_t leaf = i / 64 % distinct;
+        elements.push_back(Element(int64_t(leaf * 7 + i % 64 % 10) * scale));
+    }
+    return elements;
+}
+
+template <class Element> void growsLeavesThatComeBackOnce(int64_t scale)
+{
+    using List = SharedList<Element, 6, 5>;
+    struct Case {
+        const char* name;
+        size_t leaves, distinct, made;
+    };
+    constexpr size_t most = List::Grower::seenAtMost;
+    for (const Case row : {
+             Case { "a run of 63", 3000, 63, 63 },
+             Case { "rows that come back", 128 * 40, 128, 128 },
+             Case { "all different", 5000, 5000, 5000 },
+             Case { "more than are kept", most + 1000, most + 1000, most + 1000 },
+         }) {
+        SCOPED_TRACE(row.name);
+        const auto elements = pattern<Element>(row.leaves, row.distinct, scale);
+        typename List::Grower grower;
+        auto [list, made] = grown<List>(grower, elements);
+        EXPECT_EQ(made, row.made);
+        ASSERT_TRUE(list == elements);
+
+        // A second list from the same grower finds the first one's leaves.
+        auto [again, madeAgain] = grown<List>(grower, elements);
+        EXPECT_EQ(madeAgain, row.distinct > most ? row.distinct - most : 0);
+        ASSERT_TRUE(again == elements);
+
+        // A write to one place of a shared leaf changes that place alone.
+        const size_t at = 64 * (row.leaves - 1) + 5;
+        const List before = list;
+        list[at] = Element(-1);
+        auto model = elements;
+        model[at] = Element(-1);
+        EXPECT_TRUE(list == model);
+        EXPECT_TRUE(before == elements);
+        EXPECT_TRUE(again == elements);
+    }
+}
+
+} // namespace
+
+// A grower holds a leaf that comes back anywhere in what it grows once: a
+// crafted layer of a few leaves repeated out of step, rows that come back, a
+// second layer like the first; up to the leaves it keeps to be found. Cells
+// (2 bytes), values (4) and wide values (optional) alike.
+TEST(SharedList, AGrowerHoldsALeafThatComesBackOnce)
+{
+    growsLeavesThatComeBackOnce<uint16_t>(1);
+    growsLeavesThatComeBackOnce<uint32_t>(100'000);
+    growsLeavesThatComeBackOnce<std::optional<int64_t>>(int64_t(1) << 40);
 }
 
 TEST(FrameList, CopyingADocumentSharesFramesUntilOneIsWritten)

@@ -136,9 +136,10 @@ TEST(MapHeld, RepeatedRowsAreHeldOnce)
 }
 
 // A crafted values layer as large as a map holds of 8192 × 1700 cells whose
-// leaves all differ (digits in a run of 63, some 150 KB as a project file)
-// and one value past 2 bytes: it holds 4 bytes a cell, some 60 MB, not 16
-// (220 MB).
+// leaves each differ from the one before (digits in a run of 63, some 150 KB
+// as a project file) and one value past 2 bytes: it holds 4 bytes a cell, not
+// 16, and each of its 63 different leaves once, a few MiB (60 MB held leaf by
+// leaf, 220 MB in 16 bytes a cell).
 TEST(MapHeld, ValuesPastTwoBytesHoldTheirNarrowestWiderForm)
 {
     const int64_t width = 8192, height = 1700;
@@ -167,7 +168,7 @@ TEST(MapHeld, ValuesPastTwoBytesHoldTheirNarrowestWiderForm)
         EXPECT_EQ(values[0], 40000);
         EXPECT_EQ(values[size_t(width * height - 1)], (width * height - 1) % 63 % 10);
         if (PIXMOOR_MEASURES_MEMORY) {
-            EXPECT_LT(after - before, 80 * MiB) << "allocated " << (after - before) / MiB << " MiB";
+            EXPECT_LT(after - before, 8 * MiB) << "allocated " << (after - before) / MiB << " MiB";
         }
     }
 }
