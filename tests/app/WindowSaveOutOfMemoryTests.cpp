@@ -217,9 +217,11 @@ class WindowSaveOutOfMemory : public ::testing::TestWithParam<SweepCase> { };
 // Every MiB from none to 8, then coarser to 256: past the writer's thread
 // (8 MiB of stack) and through the memory the writing takes. The last is
 // enough for either project, the window's own drawing while the file is
-// written included (the map's save is refused at +256 MiB and saved at +384).
+// written included (the map's save is refused at +256 MiB and saved at +384
+// when quiet; under load more threads take an arena of address space of their
+// own at once, and a run at +384 may be refused).
 const std::vector<uint64_t> budgetsMiB { 0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 96, 128, 160, 192, 256,
-    384 };
+    384, 512 };
 constexpr int runsPerBudget = 3;
 
 } // namespace
