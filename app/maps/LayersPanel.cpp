@@ -179,6 +179,7 @@ LayersPanel::LayersPanel(MapEditorModel& editor, QWidget* parent)
                 this, [this, rows, destination] { moveRows(rows, destination); }, Qt::QueuedConnection);
         });
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->installEventFilter(this);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &LayersPanel::showRows);
     column->addWidget(m_list, 1);
@@ -239,8 +240,10 @@ void LayersPanel::rebuild(const std::vector<MapLayer>& layers)
     QSize size;
     if (count > 0) {
         // Every row is as tall as any other: one made and let go says how tall.
+        // Its width is the list's: a long name is cut in the row's room, and
+        // never makes the list wider than it shows.
         const Row sample(this, 0, layers.front(), false);
-        size = sample.sizeHint();
+        size = QSize(0, sample.sizeHint().height());
         m_rowHeight = std::max(1, size.height());
     }
     for (int64_t index : mapview::displayedLayers(count)) {

@@ -236,6 +236,62 @@ INSTANTIATE_TEST_SUITE_P(TilePartNames, NewMapSheetRoom,
                 + QStringLiteral(" end") }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every name the map editor shows at the longest the rename field takes
+// (32,767 characters): its parts, the map, its layers, an item and its
+// property. On a 1280 × 720 screen the editor asks for no more than the
+// screen's width, and each name is cut in its room.
+TEST(MapViewRoom, NamesAtTheLongestTypedStayInTheirRoom)
+{
+    constexpr size_t longest = 32767;
+    const auto longName = [](const char* start) {
+        std::string name = start;
+        name.resize(longest, 'W');
+        return name;
+    };
+    ProjectMap map(longName("Map "), 16, 12, longName("Tiles "), longName("Sprites "));
+    map.layers.front().name = longName("Ground ");
+    map.layers.emplace_back(longName("Things "), MapLayer::Kind::objects, 16, 12);
+    MapItem door;
+    door.name = longName("Door ");
+    door.type = longName("Type ");
+    door.properties[longName("Key ")] = longName("Value ");
+    map.layers.back().items->push_back(door);
+    MapWindowFixture fixture(std::move(map),
+        { patternPart(longName("Tiles "), TargetMode::tiles4, 128, 64),
+            patternPart(longName("Sprites "), TargetMode::sprites8, 64, 64) });
+    MapEditorView view(fixture.model);
+    view.resize(1280, 690);
+    view.show();
+    fixture.model.setActiveLayer(1);
+    fixture.model.setSelectedItem(0);
+    view.refreshNow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, eventCeilingMs));
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_LT(view.minimumSizeHint().width(), 1280);
+    EXPECT_LE(view.width(), 1280);
+    // No label asks for the width of its whole text.
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        EXPECT_LT(label->minimumSizeHint().width(), 1280) << label->text().left(40).toStdString();
+    // The layers' rows are as wide as their list shows, each name cut with
+    // "…" within it, and the list does not scroll sideways.
+    const LayersPanel* panel = view.findChild<LayersPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QListWidget* list = panel->list();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    ASSERT_EQ(list->count(), 2);
+    for (int position = 0; position < list->count(); ++position) {
+        QWidget* row = list->itemWidget(list->item(position));
+        ASSERT_NE(row, nullptr);
+        EXPECT_LE(row->geometry().right(), list->viewport()->rect().right()) << position;
+        const auto* title = row->findChild<ElidingLabel*>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->shownText().endsWith(QChar(0x2026))) << title->shownText().left(40).toStdString();
+        EXPECT_LE(title->mapTo(list->viewport(), QPoint(title->width(), 0)).x(), list->viewport()->width()) << position;
+    }
+    testing::saveScreenShot(QStringLiteral("map-editor-longest-names"));
+}
+
 struct StripRoom {
     const char* name;
     // The window's height (a short one scrolls the strip) and the strip's

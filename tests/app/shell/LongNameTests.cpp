@@ -3,6 +3,7 @@
 // keeps its size and a least size that fits a 1280 × 720 screen.
 
 #include "app/AppTestSupport.hpp"
+#include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
 #include "app/look/WindowFitter.hpp"
 #include "app/maps/MapEditorView.hpp"
@@ -84,6 +85,7 @@ TEST_P(LongNamedProject, OpensIntoAWindowThatFitsTheScreen)
     EXPECT_EQ(first->text(0).size(), qsizetype(shape.bytes));
     EXPECT_EQ(first->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Part ") + first->text(0));
     EXPECT_LE(sidebar->visualItemRect(first).height(), 2 * sidebar->fontMetrics().height());
+    testing::saveScreenShot(QStringLiteral("long-named-project-%1").arg(QString::fromLatin1(shape.name)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LongNamedProject,
@@ -197,7 +199,10 @@ TEST_F(LongNameWindow, TheClosePromptKeepsAHyphenatedNameWhole)
 
 TEST_F(LongNameWindow, EveryPanelShownFitsTheScreen)
 {
-    auto project = Project::fromParts({ part("A", TargetMode::spectrum), part("B", TargetMode::sprites8) }, {});
+    // Parts named as long as the rename field takes.
+    auto project = Project::fromParts(
+        { part(longName(0, longestTyped), TargetMode::spectrum), part(longName(1, longestTyped), TargetMode::sprites8) },
+        {});
     ASSERT_TRUE(project.has_value());
     DocumentWindow* window = shownWindow(std::make_unique<ArtworkDocument>(std::move(*project)), QSize(1200, 680));
     settle();
@@ -215,6 +220,7 @@ TEST_F(LongNameWindow, EveryPanelShownFitsTheScreen)
     const QSize least = window->minimumSizeHint().grownBy(WindowFitter::assumedFrame);
     EXPECT_LE(least.width(), screenWidth);
     EXPECT_LE(least.height(), screenHeight);
+    testing::saveScreenShot(QStringLiteral("every-panel-longest-part-names"));
 }
 
 } // namespace
