@@ -141,6 +141,50 @@ TEST_P(ValuesAtBoundaries, AreReadPaintedSavedAndReadBackEqual)
     EXPECT_EQ(entryText(*again, "maps/Level.json"), text);
 }
 
+// Rows that come back further down a layer are read as one set of leaves
+// shared across the layer (and with a layer like it): painted after opening,
+// only the painted cell changes, and saved and opened again the map is the
+// painted one. Cells in 2 and 4 bytes, values in 2, 4 and 16.
+TEST(MapInProjectFile, RowsThatComeBackArePaintedApartAndSavedWhole)
+{
+    for (const int64_t scale : { int64_t(1), int64_t(100'000), int64_t(1) << 40 }) {
+        SCOPED_TRACE(scale);
+        constexpr int64_t width = 128, height = 6;
+        ProjectMap map("Level", width, height, "Tiles", std::nullopt);
+        map.layers.emplace_back("V", MapLayer::Kind::values, width, height);
+        map.layers.emplace_back("W", MapLayer::Kind::values, width, height);
+        for (int64_t row = 0; row < height; ++row)
+            for (int64_t column = 0; column < width; ++column) {
+                const int64_t pattern = row % 2 ? column % 7 : column % 10 + 20;
+                map.setEntry(TileEntry::make(pattern, scale > 1 ? 1 : 0), 0, column, row);
+                for (int64_t layer : { 1, 2 })
+                    paintValue(map, pattern * scale, layer, { column, row, 1, 1 });
+            }
+        auto bytes = encodedWith(map);
+        ASSERT_TRUE(bytes);
+        auto reopened = Project::decoded(*bytes, "Level");
+        ASSERT_TRUE(reopened);
+        ProjectMap read = reopened->maps()[0];
+        ASSERT_EQ(read, map);
+
+        // Painted apart: row 4 (as rows 0 and 2) and layer 2 (as layer 1).
+        read.setEntry(TileEntry::make(3), 0, 5, 4);
+        paintValue(read, -9, 1, { 5, 4, 1, 1 });
+        ProjectMap expected = map;
+        expected.setEntry(TileEntry::make(3), 0, 5, 4);
+        paintValue(expected, -9, 1, { 5, 4, 1, 1 });
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(value(read, 1, 5, 0, {}), (ResolvedValue { 25 * scale, true }));
+        EXPECT_EQ(value(read, 2, 5, 4, {}), (ResolvedValue { 25 * scale, true }));
+
+        auto again = encodedWith(read);
+        ASSERT_TRUE(again);
+        auto reread = Project::decoded(*again, "Level");
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->maps()[0], expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, ValuesAtBoundaries, ::testing::ValuesIn(boundaryCases),
     [](const auto& info) { return std::string(info.param.name); });
 
