@@ -56,6 +56,25 @@ projectJson::Read readMap(const std::string& text, const MemoryGauge* gauge = nu
     return projectJson::read(in, projectJson::Shape::map, { .gauge = gauge });
 }
 
+// Two reads of one map's text that differ only in how it arrived: the same
+// verdict and, where it fits, the same cost and the same map (or none from
+// either). Whether a map was decoded.
+bool expectSameRead(projectJson::Read& a, projectJson::Read& b)
+{
+    EXPECT_EQ(a.verdict, b.verdict);
+    if (a.verdict != b.verdict || a.verdict != projectJson::Verdict::fits)
+        return false;
+    EXPECT_EQ(a.spent, b.spent);
+    EXPECT_EQ(a.held, b.held);
+    const auto fromA = projectManifest::decodedMap(a);
+    const auto fromB = projectManifest::decodedMap(b);
+    EXPECT_EQ(fromA.has_value(), fromB.has_value());
+    if (fromA && fromB) {
+        EXPECT_EQ(*fromA, *fromB);
+    }
+    return fromA.has_value();
+}
+
 struct HeldCase {
     const char* name;
     std::function<std::string()> text;
@@ -350,16 +369,8 @@ TEST(MapRuns, ReadAsTheSameElementsOneByOne)
         };
         auto runsRead = read(",");
         auto oneByOne = read(", ");
-        ASSERT_EQ(runsRead.verdict, oneByOne.verdict);
-        if (runsRead.verdict != projectJson::Verdict::fits)
-            continue;
-        EXPECT_EQ(runsRead.spent, oneByOne.spent);
-        EXPECT_EQ(runsRead.held, oneByOne.held);
-        const auto fromRuns = projectManifest::decodedMap(runsRead);
-        const auto fromOne = projectManifest::decodedMap(oneByOne);
-        ASSERT_TRUE(fromRuns);
-        ASSERT_TRUE(fromOne);
-        EXPECT_EQ(*fromRuns, *fromOne);
+        const bool decoded = expectSameRead(runsRead, oneByOne);
+        EXPECT_TRUE(decoded || runsRead.verdict != projectJson::Verdict::fits);
     }
     EXPECT_EQ(readMap(mapWith(32, layerOf("tiles", "cells", runs({ { "0", 1025 } }, ",")))).verdict,
         projectJson::Verdict::notJson);
@@ -417,17 +428,7 @@ TEST_P(MapListElements, ReadAsTheyAreReadACharacterAtATime)
     BytewiseStream bytewise(text);
     auto quick = projectJson::read(whole, projectJson::Shape::map, {});
     auto slow = projectJson::read(bytewise, projectJson::Shape::map, {});
-    ASSERT_EQ(quick.verdict, slow.verdict);
-    if (quick.verdict != projectJson::Verdict::fits)
-        return;
-    EXPECT_EQ(quick.spent, slow.spent);
-    EXPECT_EQ(quick.held, slow.held);
-    const auto fromQuick = projectManifest::decodedMap(quick);
-    const auto fromSlow = projectManifest::decodedMap(slow);
-    ASSERT_EQ(fromQuick.has_value(), fromSlow.has_value());
-    if (fromQuick) {
-        EXPECT_EQ(*fromQuick, *fromSlow);
-    }
+    expectSameRead(quick, slow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MapListElements,

@@ -195,6 +195,19 @@ INSTANTIATE_TEST_SUITE_P(Maps, ItemDrawing,
             + std::to_string(int(std::get<1>(info.param) * 10));
     });
 
+// What a canvas of 500 × 400 on `map` shows at once, its items layer active
+// at 4×.
+QImage shownAtOnce(const ProjectMap& map)
+{
+    MapWindowFixture fixture(map, patternedParts());
+    fixture.model.setActiveLayer(1);
+    fixture.model.setScale(4);
+    MapCanvas canvas(fixture.model);
+    canvas.resize(500, 400);
+    canvas.show();
+    return canvas.surface()->grab().toImage();
+}
+
 // The canvas on a map of many items stacked on one cell: which of them to
 // draw is worked out on the runner, not as the canvas paints; until then the
 // layer shows nothing, and then what the kept items alone show.
@@ -214,13 +227,7 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
 
     ProjectMap bare = fixture.map();
     bare.layers[1].items->clear();
-    MapWindowFixture bareFixture(bare, patternedParts());
-    bareFixture.model.setActiveLayer(1);
-    bareFixture.model.setScale(4);
-    MapCanvas bareCanvas(bareFixture.model);
-    bareCanvas.resize(500, 400);
-    bareCanvas.show();
-    EXPECT_EQ(waiting, bareCanvas.surface()->grab().toImage());
+    EXPECT_EQ(waiting, shownAtOnce(bare));
 
     ASSERT_TRUE(runner->finish());
     const QImage drawn = canvas.surface()->grab().toImage();
@@ -234,13 +241,7 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     for (uint32_t index : kept)
         keptItems.push_back((*few.layers[1].items)[index]);
     few.layers[1].items = keptItems;
-    MapWindowFixture fewFixture(few, patternedParts());
-    fewFixture.model.setActiveLayer(1);
-    fewFixture.model.setScale(4);
-    MapCanvas fewCanvas(fewFixture.model);
-    fewCanvas.resize(500, 400);
-    fewCanvas.show();
-    EXPECT_EQ(drawn, fewCanvas.surface()->grab().toImage());
+    EXPECT_EQ(drawn, shownAtOnce(few));
 
     // A new selection is worked out again; the last plan shows meanwhile.
     fixture.model.setSelectedItem(50000);
@@ -271,8 +272,6 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     EXPECT_NE(editedShown.copy(added), selectedShown.copy(added));
     EXPECT_EQ(runner->pending(), 0u);
 
-    bareCanvas.hide();
-    fewCanvas.hide();
     canvas.raise();
     if (QTest::qWaitForWindowExposed(&canvas)) {
         QCoreApplication::processEvents();
