@@ -79,9 +79,11 @@ const std::filesystem::path& manyItemsFile()
 
 // How the child chooses Save: the File menu's item, as a click delivers it
 // (through the application's events and their guard), or save() called
-// straight, outside any event, where the save must refuse on its own.
+// straight, outside any event, where the save must refuse on its own. Or the
+// child opens the file under the limit, with the program started before it.
 constexpr const char* throughMenu = "menu";
 constexpr const char* straight = "straight";
+constexpr const char* opening = "open";
 
 QAction* saveItem(DocumentWindow* window)
 {
@@ -123,6 +125,42 @@ std::ostream& operator<<(std::ostream& out, const Shape& shape)
     return out << shape.parts << " parts, " << shape.maps << " maps, " << shape.items << " items";
 }
 
+// The child's side of an open: the program started, the limit set, the file
+// opened as the Open dialog opens it. It opens into a window that shows the
+// project, or is refused with a text that says memory ran out; the program
+// runs on either way.
+[[noreturn]] void openUnderTheLimit(PixmoorApp& app, const QString& file)
+{
+    using namespace child;
+    // Told without allocating: the copy of an error's text only shares it.
+    bool opened = false, failed = false;
+    QString error;
+    QObject::connect(&app, &PixmoorApp::opened, &app, [&] { opened = true; });
+    QObject::connect(&app, &PixmoorApp::openFailed, &app, [&](const QString&, const QString& text) {
+        failed = true;
+        error = text;
+    });
+    QCoreApplication::processEvents();
+    mallopt(M_ARENA_MAX, 1);
+    if (!limitAddressSpace())
+        leave(notStarted, "no limit");
+    app.openFile(file);
+    if (!QTest::qWaitFor([&] { return opened || failed; }, eventCeilingMs))
+        leaveSaying(failedOtherwise, "the open neither ended nor failed");
+    QCoreApplication::processEvents();
+    if (failed) {
+        if (!error.contains(QLatin1String("memory"), Qt::CaseInsensitive))
+            leaveSaying(failedOtherwise, "the open failed for another reason than memory");
+        leave(refusedForMemory);
+    }
+    const std::vector<DocumentWindow*> windows = app.windows();
+    if (windows.size() != 1 || !windows.front()->isVisible())
+        leaveSaying(failedOtherwise, "no window shows the opened project");
+    if (windows.front()->artwork().project().parts().empty())
+        leaveSaying(failedOtherwise, "the window shows no part");
+    leave(succeeded);
+}
+
 } // namespace
 
 // The child's side: the file is the project to copy, the step how to choose
@@ -142,6 +180,8 @@ TEST(WindowSaveOutOfMemoryChild, DISABLED_Step)
     if (copied)
         leave(notStarted, "the project could not be copied");
     PixmoorApp app;
+    if (how == opening)
+        openUnderTheLimit(app, QString::fromStdString(copy.string()));
     QSignalSpy opened(&app, &PixmoorApp::opened);
     QSignalSpy failed(&app, &PixmoorApp::openFailed);
     app.openFile(QString::fromStdString(copy.string()));
@@ -218,8 +258,8 @@ class WindowSaveOutOfMemory : public ::testing::TestWithParam<SweepCase> { };
 // (8 MiB of stack) and through the memory the writing takes. The last is
 // enough for either project, the window's own drawing while the file is
 // written included (the map's save is refused at +256 MiB and saved at +384
-// when quiet; under load more threads take an arena of address space of their
-// own at once, and a run at +384 may be refused).
+// when quiet; under a heavy load a run at +384 has been refused, the window's
+// other work overlapping the save as it does not when quiet).
 const std::vector<uint64_t> budgetsMiB { 0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64, 96, 128, 160, 192, 256,
     384, 512 };
 constexpr int runsPerBudget = 3;
@@ -278,6 +318,45 @@ TEST_P(WindowSaveOutOfMemory, EveryLimitSavesOrShowsTheMemoryAlertAndKeepsTheWin
         std::fprintf(stderr, "every budget of %s saved\n", sweep.name);
     if (end == budgetsMiB.size()) {
         EXPECT_EQ(last, child::succeeded) << "enough memory, and still no save";
+    }
+}
+
+// The same projects opened by a program started before the limit: every
+// budget opens the project into its window or refuses it naming memory, with
+// no signal, three fresh processes a budget; the last opens it.
+TEST_P(WindowSaveOutOfMemory, EveryLimitOpensOrSaysMemoryRanOut)
+{
+    if (child::sanitized)
+        GTEST_SKIP() << child::sanitizedReason;
+    const SweepCase& sweep = GetParam();
+    const std::filesystem::path& file = sweep.file();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::optional<int> last;
+    const size_t end = std::min(budgetsMiB.size(), sweep.firstBudget + sweep.budgetCount);
+    for (size_t b = sweep.firstBudget; b < end; ++b) {
+        const uint64_t budget = budgetsMiB[b];
+        std::vector<std::filesystem::path> copies;
+        std::vector<std::future<std::optional<child::ProgramRun>>> runs;
+        for (int run = 0; run < runsPerBudget; ++run) {
+            copies.push_back(
+                scratch::processPath(std::string(sweep.name) + "-open-" + std::to_string(run) + ".pixmoor"));
+            const std::string step = std::string(opening) + ":" + copies.back().string();
+            runs.push_back(std::async(std::launch::async,
+                [step, &file, budget] { return child::runStep(stepTest, step, file.string(), budget * MiB); }));
+        }
+        for (int run = 0; run < runsPerBudget; ++run) {
+            const auto outcome = runs[size_t(run)].get();
+            ASSERT_TRUE(outcome) << "this program cannot be found to run again";
+            EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
+                << "with " << budget << " MiB to spare, run " << run << " ended with " << outcome->exitCode << " "
+                << outcome->ended << ": " << outcome->errors;
+            last = outcome->exitCode;
+            std::error_code ignored;
+            std::filesystem::remove(copies[size_t(run)], ignored);
+        }
+    }
+    if (end == budgetsMiB.size()) {
+        EXPECT_EQ(last, child::succeeded) << "enough memory, and still not opened";
     }
 }
 
