@@ -122,6 +122,15 @@ double numberAt(const nlohmann::json& object, std::string_view key)
     return number(required(object, key));
 }
 
+nlohmann::json binaryValue(nlohmann::json::binary_t bytes)
+{
+    // Made by its constructor, which takes the type only once the value is
+    // made; then the bytes move in, which allocates nothing.
+    nlohmann::json value(nlohmann::json::value_t::binary);
+    value.get_binary() = std::move(bytes);
+    return value;
+}
+
 std::vector<uint8_t> byteArray(const nlohmann::json& value)
 {
     expectArray(value);
@@ -176,7 +185,7 @@ public:
     bool number_unsigned(Json::number_unsigned_t value) { return placed(value); }
     bool number_float(Json::number_float_t value, const Json::string_t&) { return placed(value); }
     bool string(Json::string_t& value) { return placed(std::move(value)); }
-    bool binary(Json::binary_t& value) { return placed(Json::binary(std::move(value))); }
+    bool binary(Json::binary_t& value) { return placed(json::binaryValue(std::move(value))); }
     bool start_object(std::size_t)
     {
         Json& made = place(Json::object());

@@ -70,6 +70,12 @@ double numberAt(const nlohmann::json& object, std::string_view key);
 // An array of integers each in 0...255, as bytes.
 std::vector<uint8_t> byteArray(const nlohmann::json& value);
 
+// A binary value of `bytes`, made so that running out of memory while it is
+// made leaves nothing behind: the library's own binary() names the value's
+// type before it allocates the value, and its cleanup then frees a value
+// that was never made (a crash, not a refusal).
+nlohmann::json binaryValue(nlohmann::json::binary_t bytes);
+
 template <class T>
 T decodeValue(const nlohmann::json& value)
 {

@@ -151,7 +151,7 @@ public:
             const uint64_t index = m_result.values.size();
             if (m_gather) {
                 m_result.values.emplace_back();
-                put(nlohmann::json::binary({}, index));
+                put(json::binaryValue(nlohmann::json::binary_t({}, index)));
             } else {
                 put(nlohmann::json::array());
             }

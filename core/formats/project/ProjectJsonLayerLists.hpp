@@ -21,7 +21,7 @@ inline bool Builder::listStarts()
             m_result.cells.emplace_back();
         else
             m_result.layerValues.emplace_back();
-        put(nlohmann::json::binary({}, index));
+        put(json::binaryValue(nlohmann::json::binary_t({}, index)));
     } else {
         put(nlohmann::json::array());
     }
