@@ -14,7 +14,7 @@ namespace pixmoor {
 // until a whole pass delivers no event at all: layout that was pending has then
 // run, however late a busy machine runs it. No quiet period is taken as a sign;
 // timers still to come are not waited for. False only if events kept coming
-// for a minute.
+// up to the event ceiling.
 inline bool flushPostedEvents()
 {
     struct Counter : QObject {

@@ -1009,7 +1009,7 @@ TEST_F(DocumentWindowTest, ImportedPictureAsksBeforeItsWindowCloses)
 
     QPointer<DocumentWindow> alive = window;
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60'000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, eventCeilingMs));
     QTest::keySequence(window, QKeySequence::Close);
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
     EXPECT_EQ(window->prompt()->objectName(), QStringLiteral("Close prompt"));

@@ -100,7 +100,7 @@ TEST_P(MemoryGuard, ACommandThatRunsOutShowsTheMemoryAlertAndTheWindowKeepsItsDo
 {
     DocumentWindow* window = editedWindow();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, eventCeilingMs));
     const Project before = window->artwork().project();
     auto* command = new QAction(QStringLiteral("Run Out"), window);
     command->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F12));
@@ -148,7 +148,7 @@ protected:
 TEST_F(OutOfMemoryWindow, ACloseThatRunsOutKeepsTheWindowAndItsDocument)
 {
     DocumentWindow* window = editedWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, eventCeilingMs));
     const Project before = window->artwork().project();
     FailingClose failing;
     window->installEventFilter(&failing);
@@ -156,7 +156,7 @@ TEST_F(OutOfMemoryWindow, ACloseThatRunsOutKeepsTheWindowAndItsDocument)
     window->removeEventFilter(&failing);
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window->prompt()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window->prompt(), eventCeilingMs));
     flushPostedEvents();
     testing::saveScreenShot(QStringLiteral("MemoryAlert"));
     EXPECT_EQ(window->prompt()->text(), QString::fromStdString(memoryRanOut(commandInProgress)));

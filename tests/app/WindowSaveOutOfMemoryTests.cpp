@@ -185,10 +185,12 @@ TEST(WindowSaveOutOfMemoryChild, DISABLED_Step)
     QSignalSpy opened(&app, &PixmoorApp::opened);
     QSignalSpy failed(&app, &PixmoorApp::openFailed);
     app.openFile(QString::fromStdString(copy.string()));
-    if (!QTest::qWaitFor([&] { return opened.count() + failed.count() > 0; }, eventCeilingMs) || failed.count() > 0)
-        leave(notStarted, "the project did not open");
+    if (!QTest::qWaitFor([&] { return opened.count() + failed.count() > 0; }, eventCeilingMs))
+        leave(notStarted, "the project neither opened nor failed");
+    if (failed.count() > 0)
+        leave(notStarted, "the project did not open: " + failed.front().at(1).toString().toStdString());
     const QPointer<DocumentWindow> window = app.windows().front();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QTest::qWaitForWindowExposed(window, eventCeilingMs))
         leave(notStarted, "the window was not shown");
     QAction* save = saveItem(window);
     if (!save)

@@ -64,8 +64,8 @@ class CanvasPasteStill : public ClipboardWindow, public ::testing::TestWithParam
 protected:
     // Delivers the layout requests, queued calls and zero-time timers that
     // are pending, and what they post in turn, until none is left; then the
-    // canvas must hold still for a further round. False after a minute of
-    // changes.
+    // canvas must hold still for a further round. False after the event
+    // ceiling of changes.
     static bool settled(const CanvasView& canvas)
     {
         QElapsedTimer total;

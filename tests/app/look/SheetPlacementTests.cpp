@@ -78,7 +78,7 @@ TEST(SheetPlacer, KeepsTheSheetCentredOverItsWindowAndInsideTheScreen)
 {
     SheetOverWindow over;
     over.sheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return over.sheet->isVisible(); }, eventCeilingMs));
     EXPECT_TRUE(testing::placedOverItsWindow(*over.sheet));
     EXPECT_GE(over.sheet->width(), SheetPlacer::titleWidth(*over.sheet));
     EXPECT_EQ(over.sheet->windowModality(), Qt::WindowModal);
@@ -94,9 +94,9 @@ TEST(SheetPlacer, KeepsTheSheetCentredOverItsWindowAndInsideTheScreen)
 
     over.sheet->resize(500, 200);
     over.window.move(over.window.pos() + QPoint(30, 10));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, eventCeilingMs));
     over.window.resize(over.window.size() - QSize(100, 50));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::placedOverItsWindow(*over.sheet); }, eventCeilingMs));
 }
 
 // The user drags the sheet as soon as it stands drawn over its window: each
@@ -200,7 +200,7 @@ TEST(SheetPlacer, ProgressSheetShowsItsWholeTitle)
     progress->setRange(0, 0);
     makeSheet(progress);
     progress->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, eventCeilingMs));
     EXPECT_TRUE(testing::placedOverItsWindow(*progress));
 }
 
@@ -228,7 +228,7 @@ TEST_P(AlertWidth, IsAtLeastAsWideAsItsTitle)
     for (const QString& title : { GetParam().title, GetParam().title + QStringLiteral(" Once More") }) {
         alert->setWindowTitle(title);
         alert->open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isVisible(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isVisible(); }, eventCeilingMs));
         EXPECT_GE(alert->width(), SheetPlacer::titleWidth(*alert)) << title.toStdString();
         EXPECT_TRUE(testing::placedOverItsWindow(*alert));
         alert->hide();

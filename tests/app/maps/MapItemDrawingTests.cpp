@@ -1,5 +1,6 @@
 #include "MapViewTestSupport.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/panels/BackgroundRunner.hpp"
@@ -273,7 +274,7 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     EXPECT_EQ(runner->pending(), 0u);
 
     canvas.raise();
-    if (QTest::qWaitForWindowExposed(&canvas)) {
+    if (QTest::qWaitForWindowExposed(&canvas, eventCeilingMs)) {
         QCoreApplication::processEvents();
         testing::saveScreenShot(QStringLiteral("map-canvas-stacked-items"));
     }

@@ -669,7 +669,7 @@ TEST(MapSheets, OpenOverTheirWindowWideEnoughForWhatTheyHold)
     auto* mapSheet = new NewMapSheet([&]() -> const Project& { return project; }, [](ProjectMap) {}, &window);
     mapSheet->setAttribute(Qt::WA_DeleteOnClose);
     mapSheet->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mapSheet->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapSheet->isVisible(); }, eventCeilingMs));
     EXPECT_TRUE(testing::placedOverItsWindow(*mapSheet));
     mapSheet->reject();
 }

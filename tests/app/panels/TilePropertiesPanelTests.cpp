@@ -1,5 +1,6 @@
 #include "app/panels/TilePropertiesPanel.hpp"
 
+#include "EventCeiling.hpp"
 #include "app/panels/PalettesPanel.hpp"
 #include "app/panels/PanelPresenters.hpp"
 
@@ -327,7 +328,8 @@ TEST(TilePropertiesPanel, AValuePastTheProjectsValueCountIsRefusedWithAnAlert)
         QStringLiteral("Setting \u201CWater\u201D would make 16,777,217 tile property values; a project holds at most "
                        "16,777,216."));
     // The control shows what the part holds again.
-    QTRY_VERIFY(!panel.findChild<QCheckBox*>(QStringLiteral("Tile value Water"))->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !panel.findChild<QCheckBox*>(QStringLiteral("Tile value Water"))->isChecked(), eventCeilingMs);
 }
 
 TEST(TilePropertiesPanel, AMetatilePastTheProjectsMetatileCountIsRefusedWithAnAlert)
