@@ -33,7 +33,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -266,6 +268,70 @@ const std::vector<uint64_t> budgetsMiB { 0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 
     384, 512 };
 constexpr int runsPerBudget = 3;
 
+// The budgets of `sweep`, in turn.
+std::vector<uint64_t> budgetsOf(const SweepCase& sweep)
+{
+    const size_t end = std::min(budgetsMiB.size(), sweep.firstBudget + sweep.budgetCount);
+    return { budgetsMiB.begin() + ptrdiff_t(sweep.firstBudget), budgetsMiB.begin() + ptrdiff_t(end) };
+}
+
+// Whether `sweep` ends at the last budget, where memory is enough.
+bool endsTheSweep(const SweepCase& sweep)
+{
+    return sweep.firstBudget + sweep.budgetCount >= budgetsMiB.size();
+}
+
+// One run of a budget: the copy of the project it worked on, removed with
+// it, and how the child ended.
+struct BudgetRun {
+    std::filesystem::path copy;
+    std::optional<child::ProgramRun> outcome;
+    std::string what; // "with N MiB to spare, run R", for messages
+
+    BudgetRun() = default;
+    BudgetRun(const BudgetRun&) = delete;
+    BudgetRun& operator=(const BudgetRun&) = delete;
+    ~BudgetRun()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(copy, ignored);
+    }
+};
+
+// The runs of one budget side by side, each a fresh process on a copy of its
+// own; `how` picks each run's step (throughMenu, straight or opening).
+std::vector<std::unique_ptr<BudgetRun>> runBudget(
+    const SweepCase& sweep, uint64_t budget, const std::function<const char*(int run)>& how)
+{
+    const std::filesystem::path& file = sweep.file();
+    std::vector<std::unique_ptr<BudgetRun>> runs;
+    std::vector<std::future<std::optional<child::ProgramRun>>> started;
+    for (int run = 0; run < runsPerBudget; ++run) {
+        auto& made = runs.emplace_back(std::make_unique<BudgetRun>());
+        made->copy
+            = scratch::processPath(std::string(sweep.name) + "-" + how(run) + "-" + std::to_string(run) + ".pixmoor");
+        made->what = "with " + std::to_string(budget) + " MiB to spare, run " + std::to_string(run);
+        const std::string step = std::string(how(run)) + ":" + made->copy.string();
+        started.push_back(std::async(std::launch::async,
+            [step, &file, budget] { return child::runStep(stepTest, step, file.string(), budget * MiB); }));
+    }
+    for (int run = 0; run < runsPerBudget; ++run)
+        runs[size_t(run)]->outcome = started[size_t(run)].get();
+    return runs;
+}
+
+// A run that ended with its step done or refused for memory; any other end
+// (a signal, a hang, another failure) with what the child said. The run has
+// an outcome.
+::testing::AssertionResult doneOrRefused(const BudgetRun& run)
+{
+    const child::ProgramRun& outcome = *run.outcome;
+    if (outcome.exitCode == child::succeeded || outcome.exitCode == child::refusedForMemory)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << run.what << " ended with " << outcome.exitCode << " " << outcome.ended
+                                         << ": " << outcome.errors;
+}
+
 } // namespace
 
 // Three fresh processes for each budget, side by side: the first and third
@@ -277,38 +343,24 @@ TEST_P(WindowSaveOutOfMemory, EveryLimitSavesOrShowsTheMemoryAlertAndKeepsTheWin
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
     const SweepCase& sweep = GetParam();
-    const std::filesystem::path& file = sweep.file();
-    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(sweep.file()));
     int refusals = 0;
     std::optional<int> last;
-    const size_t end = std::min(budgetsMiB.size(), sweep.firstBudget + sweep.budgetCount);
-    for (size_t b = sweep.firstBudget; b < end; ++b) {
-        const uint64_t budget = budgetsMiB[b];
-        std::vector<std::filesystem::path> copies;
-        std::vector<std::future<std::optional<child::ProgramRun>>> runs;
-        for (int run = 0; run < runsPerBudget; ++run) {
-            copies.push_back(scratch::processPath(std::string(sweep.name) + "-" + std::to_string(run) + ".pixmoor"));
-            const std::string step = std::string(run == 1 ? straight : throughMenu) + ":" + copies.back().string();
-            runs.push_back(std::async(std::launch::async,
-                [step, &file, budget] { return child::runStep(stepTest, step, file.string(), budget * MiB); }));
-        }
-        for (int run = 0; run < runsPerBudget; ++run) {
-            const auto outcome = runs[size_t(run)].get();
-            ASSERT_TRUE(outcome) << "this program cannot be found to run again";
-            const std::string what = "with " + std::to_string(budget) + " MiB to spare, run " + std::to_string(run);
-            EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-                << what << " ended with " << outcome->exitCode << " " << outcome->ended << ": " << outcome->errors;
-            if (outcome->exitCode == child::succeeded) {
-                const auto reread = readDocument(QString::fromStdString(copies[size_t(run)].string()));
-                EXPECT_TRUE(reread) << what << ": the saved file does not open";
+    for (const uint64_t budget : budgetsOf(sweep)) {
+        const auto runs = runBudget(sweep, budget, [](int run) { return run == 1 ? straight : throughMenu; });
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->outcome) << "this program cannot be found to run again";
+            EXPECT_TRUE(doneOrRefused(*run));
+            const int exitCode = run->outcome->exitCode;
+            if (exitCode == child::succeeded) {
+                const auto reread = readDocument(QString::fromStdString(run->copy.string()));
+                EXPECT_TRUE(reread) << run->what << ": the saved file does not open";
                 if (reread) {
-                    EXPECT_EQ(shapeOf(*reread), sweep.shape) << what;
+                    EXPECT_EQ(shapeOf(*reread), sweep.shape) << run->what;
                 }
             }
-            refusals += outcome->exitCode == child::refusedForMemory ? 1 : 0;
-            last = outcome->exitCode;
-            std::error_code ignored;
-            std::filesystem::remove(copies[size_t(run)], ignored);
+            refusals += exitCode == child::refusedForMemory ? 1 : 0;
+            last = exitCode;
         }
     }
     // Whether the smallest budgets refuse depends on what the child's heap has
@@ -318,7 +370,7 @@ TEST_P(WindowSaveOutOfMemory, EveryLimitSavesOrShowsTheMemoryAlertAndKeepsTheWin
     // guard's own tests.
     if (refusals == 0)
         std::fprintf(stderr, "every budget of %s saved\n", sweep.name);
-    if (end == budgetsMiB.size()) {
+    if (endsTheSweep(sweep)) {
         EXPECT_EQ(last, child::succeeded) << "enough memory, and still no save";
     }
 }
@@ -331,33 +383,17 @@ TEST_P(WindowSaveOutOfMemory, EveryLimitOpensOrSaysMemoryRanOut)
     if (child::sanitized)
         GTEST_SKIP() << child::sanitizedReason;
     const SweepCase& sweep = GetParam();
-    const std::filesystem::path& file = sweep.file();
-    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(std::filesystem::exists(sweep.file()));
     std::optional<int> last;
-    const size_t end = std::min(budgetsMiB.size(), sweep.firstBudget + sweep.budgetCount);
-    for (size_t b = sweep.firstBudget; b < end; ++b) {
-        const uint64_t budget = budgetsMiB[b];
-        std::vector<std::filesystem::path> copies;
-        std::vector<std::future<std::optional<child::ProgramRun>>> runs;
-        for (int run = 0; run < runsPerBudget; ++run) {
-            copies.push_back(
-                scratch::processPath(std::string(sweep.name) + "-open-" + std::to_string(run) + ".pixmoor"));
-            const std::string step = std::string(opening) + ":" + copies.back().string();
-            runs.push_back(std::async(std::launch::async,
-                [step, &file, budget] { return child::runStep(stepTest, step, file.string(), budget * MiB); }));
-        }
-        for (int run = 0; run < runsPerBudget; ++run) {
-            const auto outcome = runs[size_t(run)].get();
-            ASSERT_TRUE(outcome) << "this program cannot be found to run again";
-            EXPECT_TRUE(outcome->exitCode == child::succeeded || outcome->exitCode == child::refusedForMemory)
-                << "with " << budget << " MiB to spare, run " << run << " ended with " << outcome->exitCode << " "
-                << outcome->ended << ": " << outcome->errors;
-            last = outcome->exitCode;
-            std::error_code ignored;
-            std::filesystem::remove(copies[size_t(run)], ignored);
+    for (const uint64_t budget : budgetsOf(sweep)) {
+        const auto runs = runBudget(sweep, budget, [](int) { return opening; });
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->outcome) << "this program cannot be found to run again";
+            EXPECT_TRUE(doneOrRefused(*run));
+            last = run->outcome->exitCode;
         }
     }
-    if (end == budgetsMiB.size()) {
+    if (endsTheSweep(sweep)) {
         EXPECT_EQ(last, child::succeeded) << "enough memory, and still not opened";
     }
 }
