@@ -500,9 +500,7 @@ public:
             m_leaves.push_back(nullptr);
             const bool full = m_count == leafSize;
             if (full && m_last && std::equal(m_pending.begin(), m_pending.end(), m_last->elements)) {
-                sharedCount::add(m_last->references);
-                m_leaves.back() = m_last;
-                m_count = 0;
+                share(m_last);
                 return;
             }
             uint64_t hash = 0;
@@ -510,10 +508,7 @@ public:
                 if (full) {
                     hash = pendingHash();
                     if (Leaf* seen = seenLeaf(hash)) {
-                        sharedCount::add(seen->references);
-                        m_leaves.back() = seen;
-                        m_last = seen;
-                        m_count = 0;
+                        share(seen);
                         return;
                     }
                 }
@@ -534,6 +529,15 @@ public:
                 if (full)
                     see(hash, leaf);
             }
+            m_count = 0;
+        }
+
+        // The pending full leaf is `leaf`, made before: its slot holds it once more.
+        void share(Leaf* leaf)
+        {
+            sharedCount::add(leaf->references);
+            m_leaves.back() = leaf;
+            m_last = leaf;
             m_count = 0;
         }
 
