@@ -6,16 +6,17 @@
 // layer; "image MiB" the picture the renderer allocates (its only allocation
 // that grows with the map) and "peak MiB" the process's resident peak so far.
 //
-// BM_DrawnItems: which of 1 Mi items of an objects layer the map canvas
-// draws, at full opacity with the tile part's covers: /0 all on one cell of
-// one graphic, /1 spread two pixels apart, /2 all on one cell with graphics
-// in no order. "s/item" is the time per item; beside it BM_ItemsPassed, one
+// BM_ShownItems: 1 Mi items of an objects layer gathered by place, and which
+// of them a picture of the whole map at scale 1, drawn at full opacity,
+// needs: /0 all on one cell of one graphic, /1 spread two pixels apart, /2
+// all on one cell with graphics in no order. "s/item" is the time per item; beside it BM_ItemsPassed, one
 // plain pass over the items reading each one's place.
 #include "MapBenchSupport.hpp"
 
 #include "document/PixelDocument.hpp"
 #include "maps/MapItem.hpp"
 #include "maps/MapRenderer.hpp"
+#include "maps/ShownItems.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <benchmark/benchmark.h>
@@ -136,13 +137,17 @@ void itemCounters(benchmark::State& state, size_t count)
         double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_DrawnItems(benchmark::State& state)
+// The items of a 256 × 256 map gathered by place, and those a picture of
+// the whole map at scale 1 needs.
+void BM_ShownItems(benchmark::State& state)
 {
     const std::vector<MapItem> items = benchItems(state.range(0));
-    const PixelDocument tiles = tilePart(TargetMode::tiles4);
+    const ShownItems::Area map { 0, 0, 256 * 8, 256 * 8 };
     size_t drawn = 0;
     for (auto _ : state) {
-        const auto kept = MapRenderer::drawnItems(items, std::nullopt, 256, MapRenderer::patternCovers(tiles));
+        const auto grid = ShownItems::Grid::make(items, 8, map);
+        const auto kept = ShownItems::shown(
+            items, grid.meeting(map), map, ShownItems::Look { 8, 1, true, 256, std::nullopt });
         drawn = kept.size();
         benchmark::DoNotOptimize(kept.data());
     }
@@ -164,5 +169,5 @@ void BM_ItemsPassed(benchmark::State& state)
 
 BENCHMARK(BM_Render)->Apply(sizes);
 BENCHMARK(BM_PlainFill)->Apply(sizes);
-BENCHMARK(BM_DrawnItems)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownItems)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemsPassed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -329,6 +329,10 @@ private:
     // the project's file holds (`doing` names the edit as a sentence
     // starts with it).
     bool fitsLimits(const ProjectMap& made, std::string_view doing);
+    // Whether the map may grow to what `now` counts, as fitsLimits.
+    bool totalsFit(int64_t index, const MapTotals& now, std::string_view doing);
+    // The index of the edited map in the project; none when it is gone.
+    std::optional<int64_t> heldMapIndex() const;
     // The edit pattern of a one-shot operation: snapshot, change the map when
     // it exists (`change` returns false to leave it unstored), commit.
     void editMap(const QString& actionName, const std::function<bool(ProjectMap&)>& change);

@@ -39,6 +39,13 @@ void MapEditorModel::pressItem(int64_t layer)
     case Tool::stamp:
     case Tool::rectangle:
     case Tool::fill: {
+        // One item more: refused before the layer's list is copied.
+        if (const auto index = heldMapIndex()) {
+            MapTotals grown = m_document->project().mapTotals(*index);
+            ++grown.items;
+            if (!totalsFit(*index, grown, "Adding an item"))
+                break;
+        }
         const bool sprites = current->layers[size_t(layer)].kind == MapLayer::Kind::sprites;
         MapItem added;
         added.name = unusedItemName(*current, sprites ? "Sprite" : "Object");

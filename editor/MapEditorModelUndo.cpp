@@ -15,23 +15,32 @@ void MapEditorModel::store(ProjectMap map)
 
 bool MapEditorModel::fitsLimits(const ProjectMap& made, std::string_view doing)
 {
+    const auto index = heldMapIndex();
+    return !index || totalsFit(*index, projectLimits::mapTotals(made), doing);
+}
+
+std::optional<int64_t> MapEditorModel::heldMapIndex() const
+{
     const ProjectMap* held = m_document->findMap(m_id);
-    const Project& project = m_document->project();
-    const auto& maps = project.maps();
+    const auto& maps = m_document->project().maps();
     if (!held || held < maps.data() || held >= maps.data() + maps.size())
-        return true;
+        return std::nullopt;
+    return held - maps.data();
+}
+
+bool MapEditorModel::totalsFit(int64_t index, const MapTotals& now, std::string_view doing)
+{
     // Only what grows can pass a limit; the project's totals, kept as its
     // maps change, stand for its other maps.
-    const int64_t index = held - maps.data();
-    const projectLimits::MapTotals& was = project.mapTotals(index);
-    const projectLimits::MapTotals now = projectLimits::mapTotals(made);
+    const Project& project = m_document->project();
+    const MapTotals& was = project.mapTotals(index);
     if (now.layers <= was.layers && now.items <= was.items && now.itemProperties <= was.itemProperties)
         return true;
-    const auto passed
-        = projectLimits::mapContentsPassed(projectLimits::mapTotals(project, index, now), m_document->fileLimits());
+    const MapTotals totals = projectLimits::mapTotals(project, index, now);
+    const auto passed = projectLimits::mapContentsPassed(totals, m_document->fileLimits());
     if (!passed)
         return true;
-    setEditProblem(refusalText(doing, mapContentsRefusal(*passed, project, index, made), *passed));
+    setEditProblem(refusalText(doing, mapContentsRefusal(*passed, totals), *passed));
     return false;
 }
 

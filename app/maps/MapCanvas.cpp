@@ -1,17 +1,17 @@
 #include "app/maps/MapCanvas.hpp"
 
+#include "app/maps/ItemTiles.hpp"
+
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "document/PixelDocument.hpp"
 #include "formats/project/ProjectPart.hpp"
-#include "maps/MapRenderer.hpp"
 #include "maps/ValueLayers.hpp"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScopeGuard>
 
 #include <cstring>
 #include <new>
@@ -21,29 +21,16 @@ namespace pixmoor {
 
 namespace {
 
-// Up to this many items a layer, which of them to draw is worked out on the
-// GUI thread as the canvas paints (some 50 to 80 ns an item: a third of a
-// millisecond at most); a larger layer's is worked out in the background.
-constexpr size_t itemsWorkedOutAtOnce = 4096;
-
-// The number of patterns a part offers its items; 0 without a part.
-int64_t patternCountOf(const std::optional<ProjectPart>& part)
-{
-    if (!part)
-        return 0;
-    const auto& format = part->document.format;
-    const auto size = format.mode.patternSize();
-    return size && *size > 0 ? (format.width / *size) * (format.height / *size) : 0;
-}
 
 } // namespace
 
 class MapCanvas::Surface final : public QWidget {
 public:
-    Surface(MapEditorModel& editor, MapCanvas* canvas)
+    Surface(MapEditorModel& editor, MapCanvas* canvas, std::shared_ptr<BackgroundRunner> runner)
         : QWidget(canvas)
         , m_editor(editor)
         , m_canvas(canvas)
+        , m_items(this, [this] { update(); }, std::move(runner))
     {
         setObjectName(QStringLiteral("Map canvas"));
         setAccessibleName(QStringLiteral("Map canvas"));
@@ -52,6 +39,7 @@ public:
 
     std::vector<MapBreach> breaches;
     bool dragging = false;
+    size_t drawnAtOnce = itemsDrawnAtOnce;
 
     const ProjectMap* map() const { return m_editor.artwork().findMap(m_editor.id()); }
     int64_t cell() const { return m_editor.cellSize(); }
@@ -138,50 +126,10 @@ private:
         return cells.translated(inset, inset).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(rect());
     }
 
-    // What the items of an items layer to draw are worked out from. The list
-    // is held, so that it is never changed in place while its plan is kept:
-    // a list at the same address is the same list.
-    struct PlanKey {
-        MapItemList items;
-        std::optional<size_t> selected;
-        int64_t patternCount = 0;
-        // The layer's part, where the layer is drawn at full opacity: its
-        // patterns then hide what they cover.
-        std::optional<PixelDocument> covering;
-
-        bool operator==(const PlanKey& other) const
-        {
-            return &items.list() == &other.items.list() && selected == other.selected
-                && patternCount == other.patternCount && covering == other.covering;
-        }
-        std::vector<uint32_t> drawn(std::stop_token stop = {}) const
-        {
-            const auto covers = covering ? MapRenderer::patternCovers(*covering) : MapRenderer::PatternCovers();
-            return MapRenderer::drawnItems(items.list(), selected, patternCount, covers, std::move(stop));
-        }
-    };
-    // Which items of an items layer draw the picture its whole list draws
-    // (MapRenderer::drawnItems), and what that was worked out for.
-    struct ItemPlan {
-        PlanKey key;
-        std::vector<uint32_t> drawn;
-    };
-    struct LayerPlans {
-        // The plan last worked out, drawn (from its own list) while the one
-        // for the layer as it is now is worked out.
-        std::optional<ItemPlan> made;
-        // What the plan being worked out in the background is for.
-        std::optional<PlanKey> coming;
-        std::stop_source stop;
-    };
-
-    // The indices of the items of `layer` to draw, from the list they index;
-    // none while the first plan of a large layer is worked out.
-    std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> itemPlan(const ProjectMap& map, size_t layer);
-
     MapEditorModel& m_editor;
     MapCanvas* m_canvas;
-    std::vector<LayerPlans> m_plans;
+    // The pictures of the items of large layers.
+    ItemTiles m_items;
     bool m_counted = false;
     std::optional<uint64_t> m_countedAt;
     // The shown part of the picture at the screen's scale, kept from paint
@@ -357,24 +305,40 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
         painter.fillPath(marks, QColor::fromRgbF(1, 1, 1, float(0.85 * strength)));
     }
 
-    // Items: of a large layer only those that change what is seen.
-    for (size_t index = 0; index < current->layers.size(); ++index) {
-        const MapLayer& layer = current->layers[index];
-        if ((layer.kind != MapLayer::Kind::objects && layer.kind != MapLayer::Kind::sprites) || !layer.visible
-            || !layer.items)
-            continue;
-        std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> plan;
-        try {
-            plan = itemPlan(*current, index);
-        } catch (const std::bad_alloc&) {
-            // No memory to work out what to draw: the layer's items wait for
-            // a later paint.
+    // Items, cut at the map's edges. Layers of few items in all are drawn
+    // here; larger ones from pictures drawn in the background.
+    {
+        std::vector<size_t> itemLayers;
+        size_t itemCount = 0;
+        for (size_t index = 0; index < current->layers.size(); ++index) {
+            const MapLayer& layer = current->layers[index];
+            if ((layer.kind == MapLayer::Kind::objects || layer.kind == MapLayer::Kind::sprites) && layer.visible
+                && layer.items && !layer.items->empty()) {
+                itemLayers.push_back(index);
+                itemCount += layer.items->size();
+            }
         }
-        if (!plan)
-            continue;
-        // While the layer's plan is worked out, its last one with the items
-        // it was made for.
-        drawItems(painter, m_editor, *current, index, plan->first, exposed, plan->second);
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, width, height));
+        if (itemCount <= drawnAtOnce) {
+            for (size_t index : itemLayers)
+                drawItems(painter, m_editor, *current, index, *current->layers[index].items, exposed);
+        } else {
+            std::vector<ItemTiles::Layer> layers;
+            layers.reserve(itemLayers.size());
+            const auto selected = m_editor.selectedItem();
+            for (size_t index : itemLayers) {
+                const bool isActive = int64_t(index) == active;
+                auto part = m_editor.part(int64_t(index));
+                layers.push_back(ItemTiles::Layer { *current->layers[index].items,
+                    ItemLayerLook { scale, m_editor.itemHitSize(int64_t(index)),
+                        isActive || current->layers.size() == 1,
+                        isActive && selected && *selected >= 0 ? std::optional(size_t(*selected)) : std::nullopt },
+                    part ? std::optional(std::move(part->document)) : std::nullopt });
+            }
+            m_items.paint(painter, exposed, std::move(layers), current->width * c, current->height * c);
+        }
+        painter.restore();
     }
 
     // Breaches.
@@ -438,103 +402,25 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
     }
 }
 
-std::optional<std::pair<MapItemList, const std::vector<uint32_t>*>> MapCanvas::Surface::itemPlan(
-    const ProjectMap& map, size_t layer)
-{
-    const auto chosen = m_editor.selectedItem();
-    const bool active = int64_t(layer) == m_editor.activeLayer();
-    const auto part = m_editor.part(int64_t(layer));
-    PlanKey key { *map.layers[layer].items,
-        active && chosen && *chosen >= 0 ? std::optional(size_t(*chosen)) : std::nullopt, patternCountOf(part),
-        std::nullopt };
-    if (part && (active || map.layers.size() == 1))
-        key.covering = part->document;
-    if (m_plans.size() != map.layers.size())
-        m_plans.resize(map.layers.size());
-    LayerPlans& plans = m_plans[layer];
-    if (plans.made && plans.made->key == key)
-        return std::pair(plans.made->key.items, &plans.made->drawn);
-    if (key.items.size() <= itemsWorkedOutAtOnce) {
-        plans.stop.request_stop();
-        plans.coming.reset();
-        std::vector<uint32_t> drawn = key.drawn();
-        plans.made = ItemPlan { std::move(key), std::move(drawn) };
-        return std::pair(plans.made->key.items, &plans.made->drawn);
-    }
-    if (!plans.coming || !(*plans.coming == key)) {
-        // A plan for what the layer was is of no more use.
-        plans.stop.request_stop();
-        plans.stop = std::stop_source();
-        plans.coming = key;
-        // Should starting the work run out of memory, it is asked for again
-        // at the next paint.
-        auto unasked = qScopeGuard([&] { plans.coming.reset(); });
-        m_canvas->m_runner->run(
-            this,
-            [this, key, layer](std::stop_token stop) -> BackgroundRunner::Delivery {
-                std::vector<uint32_t> drawn = key.drawn(stop);
-                if (stop.stop_requested())
-                    return {};
-                return [this, layer, plan = ItemPlan { key, std::move(drawn) }]() mutable {
-                    if (layer >= m_plans.size() || !m_plans[layer].coming || !(*m_plans[layer].coming == plan.key))
-                        return;
-                    m_plans[layer].coming.reset();
-                    m_plans[layer].made = std::move(plan);
-                    update();
-                };
-            },
-            plans.stop.get_token(),
-            [this, key, layer](std::exception_ptr) {
-                // Out of memory: the layer keeps its last plan, and the next
-                // paint after a change asks again.
-                if (layer < m_plans.size() && m_plans[layer].coming && *m_plans[layer].coming == key)
-                    m_plans[layer].coming.reset();
-            });
-        unasked.dismiss();
-    }
-    if (plans.made)
-        return std::pair(plans.made->key.items, &plans.made->drawn);
-    return std::nullopt;
-}
-
 void MapCanvas::drawItems(QPainter& painter, MapEditorModel& editor, const ProjectMap& map, size_t layer,
     const MapItemList& items, const QRectF& exposed, const std::vector<uint32_t>* drawn)
 {
-    const double scale = editor.scale();
     const int64_t active = editor.activeLayer();
     const auto selected = editor.selectedItem();
     const auto part = editor.part(int64_t(layer));
-    const double t = double(editor.itemHitSize(int64_t(layer))) * scale;
-    painter.save();
-    painter.setOpacity(int64_t(layer) == active || map.layers.size() == 1 ? 1.0 : 0.5);
-    const size_t count = drawn ? drawn->size() : items.size();
-    for (size_t at = 0; at < count; ++at) {
-        const size_t item = drawn ? size_t((*drawn)[at]) : at;
-        if (item >= items.size())
-            break;
-        const MapItem& placed = items[item];
-        const QRectF rect(double(placed.x) * scale, double(placed.y) * scale, t, t);
-        if (!rect.intersects(exposed))
-            continue;
-        const QImage pattern = part ? editor.tileImage(placed.graphic, *part) : QImage();
-        if (!pattern.isNull())
-            painter.drawImage(rect, pattern);
-        else
-            painter.fillRect(rect, QColor(128, 128, 128, 153));
-        const bool chosen = int64_t(layer) == active && selected == int64_t(item);
-        painter.setPen(chosen ? QPen(Qt::yellow, 2) : QPen(QColor(255, 255, 255, 128), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(rect);
-    }
-    painter.restore();
+    const bool isActive = int64_t(layer) == active;
+    paintItems(painter, items.list(), drawn, exposed,
+        ItemLayerLook { editor.scale(), editor.itemHitSize(int64_t(layer)), isActive || map.layers.size() == 1,
+            isActive && selected && *selected >= 0 ? std::optional(size_t(*selected)) : std::nullopt },
+        [&](int64_t graphic) { return part ? editor.tileImage(graphic, *part) : QImage(); });
 }
 
 MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent, std::shared_ptr<BackgroundRunner> runner)
     : QScrollArea(parent)
     , m_editor(editor)
-    , m_surface(new Surface(editor, this))
     , m_runner(runner ? std::move(runner) : std::make_shared<ThreadRunner>())
 {
+    m_surface = new Surface(editor, this, m_runner);
     setObjectName(QStringLiteral("Map canvas scroll"));
     setWidget(m_surface);
     setWidgetResizable(false);
@@ -558,6 +444,12 @@ void MapCanvas::setBreaches(std::vector<MapBreach> breaches)
 void MapCanvas::refresh()
 {
     m_surface->fit();
+}
+
+void MapCanvas::setItemsDrawnAtOnce(size_t count)
+{
+    m_surface->drawnAtOnce = count;
+    m_surface->update();
 }
 
 QWidget* MapCanvas::surface() const

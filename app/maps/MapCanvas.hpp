@@ -34,6 +34,12 @@ public:
         MapEditorModel& editor, QWidget* parent = nullptr, std::shared_ptr<BackgroundRunner> runner = nullptr);
     ~MapCanvas() override;
 
+    // Up to this many items in all, the layers' items are drawn as the
+    // canvas paints (some 10 microseconds an item at the most: a few
+    // hundredths of a second); more are drawn from pictures made in the
+    // background (ItemTiles).
+    static constexpr size_t itemsDrawnAtOnce = 2048;
+
     // Draws `items` as the canvas draws those of the items layer `layer` of
     // `map`, in points from the map's top-left: only those whose box meets
     // `exposed`, and of those only the ones `drawn` names (indices into
@@ -45,6 +51,9 @@ public:
     void setBreaches(std::vector<MapBreach> breaches);
     // Takes the map's size and the model's scale again and repaints.
     void refresh();
+    // How many items in all the canvas draws as it paints (itemsDrawnAtOnce
+    // unless a test sets it).
+    void setItemsDrawnAtOnce(size_t count);
 
     // The widget the map is drawn on; its origin is `inset` points above and
     // left of the map's.

@@ -71,15 +71,17 @@ std::optional<CommandRefusal> mapRefusal(const ProjectError& passed, const Proje
 std::optional<CommandRefusal> mapContentsRefusal(
     const ProjectError& passed, const Project& project, int64_t map, const ProjectMap& made)
 {
+    return mapContentsRefusal(passed, projectLimits::mapTotals(project, map, &made));
+}
+
+std::optional<CommandRefusal> mapContentsRefusal(const ProjectError& passed, const MapTotals& totals)
+{
     using Amount = CommandRefusal::Amount;
     switch (passed.limit) {
-    case ProjectError::Limit::layerCount:
-        return projectRefusal(passed, Amount::layers, projectLimits::mapTotals(project, map, &made).layers);
-    case ProjectError::Limit::itemCount:
-        return projectRefusal(passed, Amount::items, projectLimits::mapTotals(project, map, &made).items);
+    case ProjectError::Limit::layerCount: return projectRefusal(passed, Amount::layers, totals.layers);
+    case ProjectError::Limit::itemCount: return projectRefusal(passed, Amount::items, totals.items);
     case ProjectError::Limit::itemProperties:
-        return projectRefusal(
-            passed, Amount::itemProperties, projectLimits::mapTotals(project, map, &made).itemProperties);
+        return projectRefusal(passed, Amount::itemProperties, totals.itemProperties);
     default: return std::nullopt;
     }
 }

@@ -42,6 +42,8 @@ std::optional<CommandRefusal> propertiesRefusal(const ProjectError& passed, cons
 // (projectLimits::mapContentsPassed).
 std::optional<CommandRefusal> mapContentsRefusal(
     const ProjectError& passed, const Project& project, int64_t map, const ProjectMap& made);
+// The same for the project's maps counted as `totals` (projectLimits::mapTotals).
+std::optional<CommandRefusal> mapContentsRefusal(const ProjectError& passed, const MapTotals& totals);
 
 // A part or map renamed or added as `change` says (projectLimits::textPassed).
 std::optional<CommandRefusal> textRefusal(

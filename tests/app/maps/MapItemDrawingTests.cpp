@@ -4,7 +4,7 @@
 #include "app/SheetPlacement.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/panels/BackgroundRunner.hpp"
-#include "maps/MapRenderer.hpp"
+#include "maps/ShownItems.hpp"
 
 #include <QApplication>
 #include <QPainter>
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <numeric>
 #include <random>
 
 namespace pixmoor {
@@ -61,7 +63,9 @@ struct DrawingCase {
     std::function<void(ProjectMap&)> items;
     int64_t activeLayer;
     std::optional<int64_t> selected;
-    // The most items a layer draws (its longest plan): stacks draw few.
+    // The most items a picture of the whole map draws of a layer at a whole
+    // scale: stacks draw few. (At other scales, which no zoom step gives, an
+    // item is taken to reach further, and stacks keep every item.)
     size_t mostDrawn;
 };
 
@@ -74,16 +78,16 @@ void stack(MapItemList& items, size_t count, std::function<MapItem(size_t)> item
 const DrawingCase drawingCases[] = {
     { "OneLookOnOneCell",
         [](ProjectMap& map) { stack(*map.layers[1].items, 3000, [](size_t) { return at(8, 8, 5); }); }, 1, std::nullopt,
-        MapRenderer::settledRepeats },
+        ShownItems::hidingBlends },
     { "OneCellWithTheSelectedItemAmidTheStack",
         [](ProjectMap& map) { stack(*map.layers[1].items, 3000, [](size_t) { return at(8, 8, 5); }); }, 1, 1500,
-        2 * MapRenderer::settledRepeats + 1 },
+        ShownItems::hidingBlends + 1 },
     { "OneCellOnALayerDrawnAtHalfOpacity",
         [](ProjectMap& map) { stack(*map.layers[1].items, 3000, [](size_t) { return at(8, 8, 5); }); }, 0, std::nullopt,
-        MapRenderer::settledRepeats },
+        ShownItems::hidingBlends },
     { "ThreeLooksTakingTurnsOnOneCell",
         [](ProjectMap& map) { stack(*map.layers[1].items, 4000, [](size_t i) { return at(3, 5, int64_t(i % 3)); }); },
-        1, std::nullopt, 3 * MapRenderer::settledRepeats + 2 },
+        1, std::nullopt, ShownItems::hidingBlends },
     { "ThreePlacesOverlappingPartlyInTurn",
         [](ProjectMap& map) {
             stack(*map.layers[1].items, 4000, [](size_t i) {
@@ -91,25 +95,25 @@ const DrawingCase drawingCases[] = {
                 return at(8 + 3 * place, 8 + 5 * place, place + 1);
             });
         },
-        1, std::nullopt, 3 * MapRenderer::settledRepeats + 2 },
+        1, std::nullopt, 3 * ShownItems::hidingBlends },
     { "LooksInNoOrderOnOneCell",
         [](ProjectMap& map) {
             std::mt19937 random(3);
             stack(*map.layers[1].items, 3000, [&](size_t) { return at(8, 8, int64_t(random() % 128)); });
         },
-        1, std::nullopt, MapRenderer::settledRepeats + 64 },
+        1, std::nullopt, ShownItems::hidingBlends },
     { "LooksInNoOrderAndGreySquaresOnOneCell",
         [](ProjectMap& map) {
             std::mt19937 random(5);
             stack(*map.layers[1].items, 3000, [&](size_t) { return at(8, 8, int64_t(random() % 140)); });
         },
-        1, std::nullopt, 3000 },
+        1, std::nullopt, ShownItems::hidingBlends },
     { "LooksInNoOrderOnOneCellWithTheSelectedItem",
         [](ProjectMap& map) {
             std::mt19937 random(9);
             stack(*map.layers[1].items, 5000, [&](size_t) { return at(8, 8, int64_t(random() % 128)); });
         },
-        1, 2500, 2 * (MapRenderer::settledRepeats + 64) + 1 },
+        1, 2500, ShownItems::hidingBlends + 1 },
     { "SpreadOverTheMap",
         [](ProjectMap& map) {
             stack(*map.layers[1].items, 900, [](size_t i) { return at(int64_t(i % 40) * 8, int64_t(i / 40) * 8, 7); });
@@ -128,7 +132,7 @@ const DrawingCase drawingCases[] = {
             stack(*map.layers[2].items, 3000, [](size_t i) { return at(20, 4, i % 2 ? 3 : 16 + int64_t(i)); });
             stack(*map.layers[1].items, 3000, [](size_t i) { return at(16 + int64_t(i % 2) * 4, 8, 1); });
         },
-        2, 2999, 2 * MapRenderer::settledRepeats + 2 },
+        2, 2999, 2 * ShownItems::hidingBlends },
 };
 
 void PrintTo(const DrawingCase& row, std::ostream* out)
@@ -138,8 +142,44 @@ void PrintTo(const DrawingCase& row, std::ostream* out)
 
 class ItemDrawing : public ::testing::TestWithParam<std::tuple<DrawingCase, double>> { };
 
+// The largest difference of a channel between two pictures of one size.
+int largestDifference(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = second.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    return largest;
+}
+
+// What a canvas as large as the map shows once its work is done, its items
+// all drawn as it paints or from the pictures made in the background.
+QImage canvasPicture(MapWindowFixture& fixture, bool pictures)
+{
+    const ProjectMap shown = fixture.map();
+    const double scale = fixture.model.scale();
+    auto runner = std::make_shared<ManualRunner>();
+    MapCanvas canvas(fixture.model, nullptr, runner);
+    canvas.setItemsDrawnAtOnce(pictures ? 0 : std::numeric_limits<size_t>::max());
+    canvas.resize(int(std::ceil(double(shown.width * 8) * scale)) + 2 * MapCanvas::inset + 4,
+        int(std::ceil(double(shown.height * 8) * scale)) + 2 * MapCanvas::inset + 4);
+    canvas.show();
+    canvas.surface()->grab();
+    runner->finishAll();
+    return canvas.surface()->grab().toImage();
+}
+
 // The items of every layer over a picture of noise, each layer's items all
-// drawn or only those of its plan: the same picture, pixel for pixel.
+// drawn or only those a picture of the whole map needs: the same picture,
+// pixel for pixel. What the canvas shows of them from its pictures made in
+// the background differs from what it shows drawing every item as it
+// paints by a level at most, where items blend: the pictures gather a
+// layer's blends and are laid over the map once.
 TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
 {
     const auto& [row, scale] = GetParam();
@@ -153,7 +193,7 @@ TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
     const ProjectMap shown = fixture.map();
 
     const QSize size(
-        int(std::ceil(double(shown.width * 8) * scale)) + 8, int(std::ceil(double(shown.height * 8) * scale)) + 8);
+        int(std::ceil(double(shown.width * 8) * scale)), int(std::ceil(double(shown.height * 8) * scale)));
     QImage ground(size, QImage::Format_ARGB32_Premultiplied);
     std::mt19937 random(11);
     for (int y = 0; y < ground.height(); ++y)
@@ -162,9 +202,9 @@ TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
     const QRectF exposed(0, 0, size.width(), size.height());
 
     QImage every = ground;
-    QImage planned = ground;
+    QImage kept = ground;
     QPainter everyPainter(&every);
-    QPainter plannedPainter(&planned);
+    QPainter keptPainter(&kept);
     for (size_t layer = 1; layer < shown.layers.size(); ++layer) {
         const MapItemList& items = *shown.layers[layer].items;
         const int64_t patterns = layer == 1 ? 16 * 8 : 4 * 4;
@@ -174,19 +214,26 @@ TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
         std::optional<size_t> selected;
         if (active && row.selected)
             selected = size_t(*row.selected);
-        const auto part = fixture.model.part(int64_t(layer));
-        const std::vector<uint32_t> drawn = MapRenderer::drawnItems(items.list(), selected, patterns,
-            active && part ? MapRenderer::patternCovers(part->document) : MapRenderer::PatternCovers());
-        EXPECT_LE(drawn.size(), row.mostDrawn) << "layer " << layer;
+        std::vector<uint32_t> candidates(items.size());
+        std::iota(candidates.begin(), candidates.end(), uint32_t(0));
+        const std::vector<uint32_t> drawn = ShownItems::shown(items.list(), candidates,
+            ShownItems::Area { 0, 0, shown.width * 8, shown.height * 8 },
+            ShownItems::Look { fixture.model.itemHitSize(int64_t(layer)), scale, active, patterns, selected });
+        if (scale == std::floor(scale))
+            EXPECT_LE(drawn.size(), row.mostDrawn) << "layer " << layer;
         MapCanvas::drawItems(everyPainter, fixture.model, shown, layer, items, exposed);
-        MapCanvas::drawItems(plannedPainter, fixture.model, shown, layer, items, exposed, &drawn);
+        MapCanvas::drawItems(keptPainter, fixture.model, shown, layer, items, exposed, &drawn);
     }
     everyPainter.end();
-    plannedPainter.end();
+    keptPainter.end();
     ASSERT_NE(every, ground);
     for (int y = 0; y < every.height(); ++y)
         for (int x = 0; x < every.width(); ++x)
-            ASSERT_EQ(every.pixel(x, y), planned.pixel(x, y)) << "at " << x << ", " << y;
+            ASSERT_EQ(every.pixel(x, y), kept.pixel(x, y)) << "at " << x << ", " << y;
+
+    const QImage direct = canvasPicture(fixture, false);
+    const QImage pictured = canvasPicture(fixture, true);
+    EXPECT_LE(largestDifference(direct, pictured), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, ItemDrawing,
@@ -209,9 +256,9 @@ QImage shownAtOnce(const ProjectMap& map)
     return canvas.surface()->grab().toImage();
 }
 
-// The canvas on a map of many items stacked on one cell: which of them to
-// draw is worked out on the runner, not as the canvas paints; until then the
-// layer shows nothing, and then what the kept items alone show.
+// The canvas on a map of many items stacked on one cell: their picture is
+// drawn on the runner, not as the canvas paints; until then the layer shows
+// nothing, and then what drawing every item shows.
 TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
 {
     ProjectMap map = itemMap();
@@ -233,18 +280,16 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     ASSERT_TRUE(runner->finish());
     const QImage drawn = canvas.surface()->grab().toImage();
     EXPECT_NE(drawn, waiting);
-    // The same picture from a list of the kept items, worked out at once.
-    const auto kept = MapRenderer::drawnItems(fixture.map().layers[1].items->list(), std::nullopt, 16 * 8,
-        MapRenderer::patternCovers(fixture.model.part(1)->document));
-    ASSERT_LT(kept.size(), 4096u);
-    ProjectMap few = fixture.map();
-    MapItemList keptItems;
-    for (uint32_t index : kept)
-        keptItems.push_back((*few.layers[1].items)[index]);
-    few.layers[1].items = keptItems;
-    EXPECT_EQ(drawn, shownAtOnce(few));
+    // What drawing every item as the canvas paints shows.
+    {
+        MapCanvas every(fixture.model);
+        every.setItemsDrawnAtOnce(std::numeric_limits<size_t>::max());
+        every.resize(500, 400);
+        every.show();
+        EXPECT_EQ(drawn, every.surface()->grab().toImage());
+    }
 
-    // A new selection is worked out again; the last plan shows meanwhile.
+    // A new selection is drawn again; the last picture shows meanwhile.
     fixture.model.setSelectedItem(50000);
     canvas.refresh();
     EXPECT_EQ(canvas.surface()->grab().toImage(), drawn);
@@ -253,8 +298,8 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     const QImage selectedShown = canvas.surface()->grab().toImage();
     EXPECT_NE(selectedShown, drawn);
 
-    // So is an edit, and one edit more before the first is worked out
-    // stops the first: only the last plan arrives.
+    // So is an edit, and one edit more before the first is drawn stops the
+    // first: only the last picture arrives.
     ProjectMap edited = fixture.map();
     edited.layers[1].items->push_back(at(40, 8, 3));
     fixture.setMap(edited);
@@ -278,6 +323,137 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
         QCoreApplication::processEvents();
         testing::saveScreenShot(QStringLiteral("map-canvas-stacked-items"));
     }
+}
+
+} // namespace
+} // namespace pixmoor
+
+namespace pixmoor {
+namespace {
+
+// Maps of many items, as users make them and past them.
+enum class Crowd { spread, scattered, stacked };
+
+struct CrowdCase {
+    const char* name;
+    Crowd crowd;
+    double scale;
+};
+
+void PrintTo(const CrowdCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// A 16 × 12 map whose 1 Mi items stand some 85 times at every one of its
+// 128 × 96 pixels, the places taken in turn so that no two items in a row
+// are alike; 50,000 items at random places of a 64 × 48 map; 1 Mi items on
+// one cell of a 256 × 256 map.
+ProjectMap crowdedMap(Crowd crowd)
+{
+    const int64_t width = crowd == Crowd::spread ? 16 : crowd == Crowd::scattered ? 64 : 256;
+    const int64_t height = crowd == Crowd::spread ? 12 : crowd == Crowd::scattered ? 48 : 256;
+    ProjectMap map("Crowd", width, height, "Tiles", "Sprites");
+    map.layers.emplace_back("Objects", Kind::objects, width, height);
+    const size_t count = crowd == Crowd::scattered ? 50000 : size_t(1) << 20;
+    std::vector<MapItem> items(count);
+    std::mt19937 random(3);
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t place = int64_t(i % 12288);
+        if (crowd == Crowd::spread)
+            items[i] = at(place % 128, place / 128, (int64_t(i / 12288) + place) % 128);
+        else if (crowd == Crowd::scattered)
+            items[i] = at(int64_t(random() % 512), int64_t(random() % 384), int64_t(random() % 130));
+        else
+            items[i] = at(8, 8, 1);
+    }
+    map.layers[1].items = MapItemList(std::move(items));
+    return map;
+}
+
+class CrowdedCanvas : public ::testing::TestWithParam<CrowdCase> { };
+
+// The canvas paints none of the items until their pictures arrive from the
+// background, and then what drawing every item shows, within a level where
+// items blend.
+TEST_P(CrowdedCanvas, ShowsWhatEveryItemDraws)
+{
+    const CrowdCase& row = GetParam();
+    MapWindowFixture fixture(crowdedMap(row.crowd), patternedParts());
+    fixture.model.setActiveLayer(1);
+    fixture.model.setScale(row.scale);
+    fixture.model.setSelectedItem(int64_t(fixture.map().layers[1].items->size()) - 1);
+    ProjectMap bare = fixture.map();
+    bare.layers[1].items->clear();
+    MapWindowFixture empty(bare, patternedParts());
+    empty.model.setScale(row.scale);
+    // What the scroll area shows of the canvas.
+    const auto shown = [](MapCanvas& canvas) { return canvas.grab().toImage(); };
+
+    auto runner = std::make_shared<ManualRunner>();
+    MapCanvas canvas(fixture.model, nullptr, runner);
+    canvas.resize(1000, 700);
+    canvas.show();
+    MapCanvas none(empty.model);
+    none.resize(1000, 700);
+    none.show();
+    EXPECT_EQ(shown(canvas), shown(none));
+    ASSERT_EQ(runner->pending(), 1u);
+    runner->finishAll();
+    const QImage pictured = shown(canvas);
+    EXPECT_NE(pictured, shown(none));
+    EXPECT_EQ(runner->pending(), 0u);
+
+    MapCanvas every(fixture.model);
+    every.setItemsDrawnAtOnce(std::numeric_limits<size_t>::max());
+    every.resize(1000, 700);
+    every.show();
+    EXPECT_LE(largestDifference(shown(every), pictured), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeLayers, CrowdedCanvas,
+    ::testing::Values(CrowdCase { "Spread", Crowd::spread, 1 }, CrowdCase { "Scattered", Crowd::scattered, 3 },
+        CrowdCase { "Stacked", Crowd::stacked, 3 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A zoom step shows the pictures of the scale before, scaled, while those
+// of the new scale are made; a new selection shows the last pictures until
+// its own arrive.
+TEST(MapCanvas, ShowsTheLastPicturesUntilTheNewOnesArrive)
+{
+    ProjectMap map = itemMap();
+    std::mt19937 random(13);
+    stack(*map.layers[1].items, 20000,
+        [&](size_t) { return at(int64_t(random() % 320), int64_t(random() % 192), int64_t(random() % 128)); });
+    MapWindowFixture fixture(map, patternedParts());
+    fixture.model.setActiveLayer(1);
+    fixture.model.setScale(2);
+    auto runner = std::make_shared<ManualRunner>();
+    MapCanvas canvas(fixture.model, nullptr, runner);
+    canvas.resize(800, 600);
+    canvas.show();
+    canvas.surface()->grab();
+    runner->finishAll();
+    const QImage atTwo = canvas.surface()->grab().toImage();
+
+    fixture.model.setScale(4);
+    canvas.refresh();
+    const QImage scaled = canvas.surface()->grab().toImage();
+    ASSERT_EQ(runner->pending(), 1u);
+    runner->finishAll();
+    const QImage atFour = canvas.surface()->grab().toImage();
+    // What shows meanwhile is the picture at 2 scaled: a point of it at
+    // (x, y) shows what (x / 2, y / 2) showed.
+    const QPoint inside(MapCanvas::inset + 101, MapCanvas::inset + 77);
+    EXPECT_EQ(scaled.pixel(inside), atTwo.pixel(MapCanvas::inset + 50, MapCanvas::inset + 38));
+    EXPECT_NE(scaled, atFour);
+
+    fixture.model.setSelectedItem(19999);
+    canvas.refresh();
+    EXPECT_EQ(canvas.surface()->grab().toImage(), atFour);
+    ASSERT_EQ(runner->pending(), 1u);
+    runner->finishAll();
+    EXPECT_NE(canvas.surface()->grab().toImage(), atFour);
 }
 
 } // namespace
