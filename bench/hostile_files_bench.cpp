@@ -5,10 +5,22 @@
 // reads them (the first part's first frame). Beside them, the same readers on
 // an honest project of one 256 × 192 screen: every refusal should cost about
 // what opening a small document costs, never what the file claims.
+//
+// A damaged part is named once its entry is read on to its end, however far
+// it inflates within what a part's PNG holds under the editor's limit
+// (PixmoorPNG::fileBound(), some 5.4 GiB): `DamagedEntry` is a small damaged
+// PNG followed by zeros in an entry whose CRC-32 is wrong (64 MiB, 1 GiB, up
+// to the bound, and just past it, where the entry is not inflated and the
+// PNG's error stands), beside `InflateEntry`, the same entry inflated alone
+// through the same 16 KiB buffer: the least that naming the part can cost.
 #include "../tests/formats/HostileFiles.hpp"
 #include "formats/project/Project.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <map>
+#include <optional>
 
 using namespace pixmoor;
 
@@ -80,5 +92,83 @@ void BM_Thumbnailer_Crafted(benchmark::State& state)
     thumbnailer(state, c.bytes, c.shown);
 }
 BENCHMARK(BM_Thumbnailer_Crafted)->DenseRange(0, int64_t(hostile::craftedCount) - 1)->Unit(benchmark::kMillisecond);
+
+// The damaged entries, by range: 64 MiB of zeros, 1 GiB, to the bound, past it.
+struct DamagedEntry {
+    std::string name;
+    hostile::Bytes bytes;
+    uint64_t entryBytes = 0;
+    bool named = true; // the part named, not the PNG's error
+};
+
+const DamagedEntry& damagedEntry(int64_t index)
+{
+    static std::map<int64_t, DamagedEntry> made;
+    auto found = made.find(index);
+    if (found != made.end())
+        return found->second;
+    using hostile::MiB;
+    const uint64_t png = hostile::smallDocumentPNG().size();
+    const uint64_t bound = PixmoorPNG::fileBound(ProjectFileLimits {}.documents);
+    const uint64_t tails[] = { 64 * MiB, 1024 * MiB, (bound - png) / MiB * MiB, (bound / MiB + 1) * MiB };
+    const char* names[] = { "64MiB", "1GiB", "toTheBound", "pastTheBound" };
+    DamagedEntry entry { names[index], hostile::damagedPngThenZeros(tails[index]), png + tails[index], index < 3 };
+    return made.emplace(index, std::move(entry)).first->second;
+}
+
+void damaged(benchmark::State& state, bool firstPart)
+{
+    const DamagedEntry& entry = damagedEntry(state.range(0));
+    state.SetLabel(entry.name);
+    // The part named, the PNG's error, or none when the file opens.
+    auto refusal = [&]() -> std::optional<bool> {
+        if (firstPart) {
+            const auto read = Project::decodedFirstPart(entry.bytes, PixmoorPNG::Extent::firstFrame);
+            return read ? std::nullopt : std::optional(std::holds_alternative<ProjectError>(read.error()));
+        }
+        const auto read = Project::decoded(entry.bytes, "");
+        return read ? std::nullopt : std::optional(std::holds_alternative<ProjectError>(read.error()));
+    };
+    for (auto _ : state) {
+        const std::optional<bool> named = refusal();
+        if (named != entry.named)
+            state.SkipWithError(!named ? "opens" : entry.named ? "not named" : "named");
+    }
+    state.counters["fileBytes"] = double(entry.bytes.size());
+    state.counters["entryBytes"] = double(entry.entryBytes);
+}
+
+void BM_Editor_DamagedEntry(benchmark::State& state)
+{
+    damaged(state, false);
+}
+BENCHMARK(BM_Editor_DamagedEntry)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_Thumbnailer_DamagedEntry(benchmark::State& state)
+{
+    damaged(state, true);
+}
+BENCHMARK(BM_Thumbnailer_DamagedEntry)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_InflateEntry(benchmark::State& state)
+{
+    const DamagedEntry& entry = damagedEntry(state.range(0));
+    state.SetLabel(entry.name);
+    for (auto _ : state) {
+        MemorySource source(entry.bytes);
+        auto archive = ZipReader::open(source);
+        auto stream = archive ? archive->stream("screens/a.png") : std::unexpected(ZipReader::Failure::notZip);
+        if (!stream) {
+            state.SkipWithError("no entry");
+            break;
+        }
+        std::array<uint8_t, 16 * 1024> sink {};
+        while ((*stream)->read(sink) > 0) { }
+        if (!(*stream)->failed())
+            state.SkipWithError("not damaged");
+    }
+    state.counters["entryBytes"] = double(entry.entryBytes);
+}
+BENCHMARK(BM_InflateEntry)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

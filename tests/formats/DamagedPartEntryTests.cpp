@@ -1,8 +1,11 @@
 // A part whose archive entry is damaged is named, wherever the damage lies:
 // the entry's CRC-32 and length decide before the PNG reader's own verdict,
-// also where the PNG fails first (a byte of its last chunk changed), on one
+// also where the PNG fails first (a byte of its last chunk changed, or a bit
+// of a deflated entry that makes the PNG's first bytes inflate as others),
+// however far the entry inflates within what a part's PNG may hold, on one
 // thread and on every core.
 
+#include "formats/HostileFiles.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/streams/ByteOrder.hpp"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <span>
@@ -64,6 +68,47 @@ const Bytes& honestFile()
     return bytes;
 }
 
+// A part of 16 blank next320 frames of 4096 × 4096, as the program writes
+// it: its PNG of some 260 KB, its image data deflated already, shrinks a
+// hundredfold and more again in its entry.
+ProjectPart blankAnimationPart()
+{
+    ProjectPart part = support::part("Big", TargetMode::next320, 4096, 4096);
+    while (part.document.asset().frames.size() < 16)
+        part.document.addFrame(true);
+    return part;
+}
+
+// The part's index in the file that holds it beside small parts of noise.
+constexpr int bigPart = 1;
+
+const Bytes& blankAnimationFile()
+{
+    static const Bytes bytes = [] {
+        std::vector<ProjectPart> parts;
+        for (int i = 0; i < 4; ++i)
+            parts.push_back(i == bigPart ? blankAnimationPart() : noisePart(i));
+        return Project::fromParts(std::move(parts)).value().encoded({}, PartThreads::one).value();
+    }();
+    return bytes;
+}
+
+// The project a case damages.
+enum class Made : uint8_t {
+    noise, // honestFile()
+    blankAnimation, // blankAnimationFile()
+};
+
+const Bytes& fileOf(Made made)
+{
+    return made == Made::noise ? honestFile() : blankAnimationFile();
+}
+
+std::string partName(Made made, int part)
+{
+    return made == Made::blankAnimation && part == bigPart ? "Big" : "Part " + std::to_string(part);
+}
+
 // Where a part's entry lies in the file.
 struct EntryPlace {
     size_t data = 0; // its first compressed byte
@@ -71,16 +116,23 @@ struct EntryPlace {
     size_t central = 0; // its central directory record
 };
 
-EntryPlace placeOf(const Bytes& file, int part)
+// The place of the entry of the part named `name`: its PNG, in the folder of
+// its kind.
+EntryPlace placeOf(const Bytes& file, const std::string& name)
 {
     MemorySource source(file);
     auto archive = ZipReader::open(source);
     EXPECT_TRUE(archive.has_value());
-    const std::string path = "sprites/Part " + std::to_string(part) + ".png";
-    const ZipReader::Entry* entry = archive ? archive->find(path) : nullptr;
-    EXPECT_NE(entry, nullptr) << path;
-    if (!entry)
+    if (!archive)
         return {};
+    const std::string tail = "/" + name + ".png";
+    const auto found = std::ranges::find_if(
+        archive->entries(), [&](const ZipReader::Entry& entry) { return entry.name.ends_with(tail); });
+    EXPECT_NE(found, archive->entries().end()) << name;
+    if (found == archive->entries().end())
+        return {};
+    const ZipReader::Entry* entry = &*found;
+    const std::string& path = entry->name;
     EntryPlace place;
     const uint8_t* local = file.data() + entry->headerOffset;
     place.data = size_t(entry->headerOffset) + 30 + readUInt16LE(local + 26) + readUInt16LE(local + 28);
@@ -106,17 +158,26 @@ enum class Where : uint8_t {
     pngSignature,
     pngHeader,
     middle,
+    // The byte `at` of the entry's compressed data, its `bits` flipped.
+    dataByte,
     secondToLastByte,
     lastByte,
     centralCrc, // the CRC-32 the central directory records
     descriptorCrc, // the CRC-32 of the descriptor after the data
 };
 
-void damage(Bytes& file, int part, Where where)
+struct EntryDamage {
+    int part = 0;
+    Where where = Where::firstByte;
+    size_t at = 0;
+    uint8_t bits = 0x01;
+};
+
+void damage(Bytes& file, Made made, const EntryDamage& what)
 {
-    const EntryPlace place = placeOf(file, part);
+    const EntryPlace place = placeOf(file, partName(made, what.part));
     ASSERT_GT(place.compressed, 2u);
-    switch (where) {
+    switch (what.where) {
     case Where::firstByte: file.at(place.data) ^= 0x01; break;
     case Where::pngSignature:
         ASSERT_EQ(file.at(place.data + storedBlockHeader + 1), 'P');
@@ -128,6 +189,10 @@ void damage(Bytes& file, int part, Where where)
         file.at(place.data + storedBlockHeader + pngHeaderTypeAt) ^= 0x80;
         break;
     case Where::middle: file.at(place.data + place.compressed / 2) ^= 0x01; break;
+    case Where::dataByte:
+        ASSERT_LT(what.at, place.compressed);
+        file.at(place.data + what.at) ^= what.bits;
+        break;
     case Where::secondToLastByte: file.at(place.data + place.compressed - 2) ^= 0x01; break;
     case Where::lastByte: file.at(place.data + place.compressed - 1) ^= 0x01; break;
     case Where::centralCrc: file.at(place.central + 16) ^= 0x01; break;
@@ -141,8 +206,40 @@ void damage(Bytes& file, int part, Where where)
 struct DamageCase {
     const char* name;
     // The parts damaged and where, the first named.
-    std::vector<std::pair<int, Where>> damaged;
+    std::vector<EntryDamage> damaged;
+    Made made = Made::noise;
 };
+
+// Bits of the blank animation's entry that, flipped, make its PNG fail before
+// its end, more than 64 KiB of it: its first bytes inflate as others (no PNG
+// signature), or a chunk's length inflates as one past what the PNG may hold.
+// As the entry's CRC-32 decides only once the rest of the entry is inflated,
+// each stands for damage whose part is named only when the entry is checked
+// however far it inflates.
+const EntryDamage noSignature { bigPart, Where::dataByte, 107, 0x10 };
+const EntryDamage longHeader { bigPart, Where::dataByte, 117, 0x10 };
+const EntryDamage longChunk { bigPart, Where::dataByte, 156, 0x01 };
+const EntryDamage longImageData { bigPart, Where::dataByte, 1186, 0x08 };
+
+// The blank animation's entry as it inflates up to where it fails, with one of
+// those bits flipped: at most `most` bytes of it.
+Bytes inflatedAsFarAsItGoes(const EntryDamage& flipped, size_t most)
+{
+    Bytes file = blankAnimationFile();
+    damage(file, Made::blankAnimation, flipped);
+    const EntryPlace place = placeOf(file, "Big");
+    Bytes out(most);
+    z_stream stream {};
+    inflateInit2(&stream, -15);
+    stream.next_in = file.data() + place.data;
+    stream.avail_in = uInt(place.compressed);
+    stream.next_out = out.data();
+    stream.avail_out = uInt(out.size());
+    while (stream.avail_out > 0 && inflate(&stream, Z_NO_FLUSH) == Z_OK) { }
+    out.resize(out.size() - stream.avail_out);
+    inflateEnd(&stream);
+    return out;
+}
 
 void PrintTo(const DamageCase& damage, std::ostream* out)
 {
@@ -159,19 +256,39 @@ TEST(DamagedPartEntry, TheHonestFileOpensWithItsEntriesInStoredBlocks)
     // The damage below lands in the large PNGs' bytes themselves, not in a
     // code that inflating alone would refuse: their entries store them.
     for (const int part : { 37, 137 }) {
-        const EntryPlace place = placeOf(honestFile(), part);
+        const EntryPlace place = placeOf(honestFile(), partName(Made::noise, part));
         EXPECT_GT(place.compressed, size_t(sideOf(part) * sideOf(part)));
         EXPECT_EQ(honestFile().at(place.data + storedBlockHeader + 1), 'P');
     }
 }
 
+TEST(DamagedPartEntry, TheBlankAnimationShrinksFarAndItsDamagedBitsFailItsPNGFirst)
+{
+    ASSERT_TRUE(Project::decoded(blankAnimationFile(), "ignored", {}, PartThreads::one).has_value());
+    MemorySource source(blankAnimationFile());
+    auto archive = ZipReader::open(source);
+    ASSERT_TRUE(archive);
+    const ZipReader::Entry* entry = archive->find("screens/Big.png");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_GT(entry->size, 100 * entry->compressedSize);
+    // Each bit flipped fails the PNG reader on what its entry inflates to,
+    // with more than 64 KiB of the entry after it.
+    for (const EntryDamage& damaged : { noSignature, longHeader, longChunk, longImageData }) {
+        const Bytes inflated = inflatedAsFarAsItGoes(damaged, size_t(entry->size) + 1);
+        EXPECT_FALSE(PixmoorPNG::decode(inflated).has_value()) << damaged.at;
+        EXPECT_GT(inflated.size(), 64u * 1024) << damaged.at;
+    }
+    EXPECT_EQ(PixmoorPNG::decode(inflatedAsFarAsItGoes(noSignature, 4096)).error().kind,
+        PixmoorPNG::DecodingError::Kind::notPNG);
+}
+
 TEST_P(DamagedPartEntry, NamesTheFirstDamagedPart)
 {
-    Bytes file = honestFile();
-    for (const auto& [part, where] : GetParam().damaged)
-        damage(file, part, where);
-    const ProjectReadError expected { ProjectError::missingPart(
-        "Part " + std::to_string(GetParam().damaged.front().first)) };
+    const Made made = GetParam().made;
+    Bytes file = fileOf(made);
+    for (const EntryDamage& damaged : GetParam().damaged)
+        damage(file, made, damaged);
+    const ProjectReadError expected { ProjectError::missingPart(partName(made, GetParam().damaged.front().part)) };
     const auto single = Project::decoded(file, "ignored", {}, PartThreads::one);
     ASSERT_FALSE(single.has_value());
     EXPECT_EQ(single.error(), expected);
@@ -196,7 +313,21 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedPartEntry,
             "TwoPartsNearTheirEndsThenAtTheStart", { { 137, Where::secondToLastByte }, { 150, Where::firstByte } } },
         DamageCase { "TwoPartsTheLastPart", { { 3, Where::lastByte }, { partCount - 1, Where::middle } } },
         DamageCase { "TwoPartsTheLargeOneFirst", { { 37, Where::pngSignature }, { 40, Where::firstByte } } },
-        DamageCase { "TwoPartsTheSmallOneFirst", { { 36, Where::secondToLastByte }, { 37, Where::pngSignature } } }),
+        DamageCase { "TwoPartsTheSmallOneFirst", { { 36, Where::secondToLastByte }, { 37, Where::pngSignature } } },
+        // A part of blank frames that shrinks far in its entry, damaged
+        // where the PNG fails first, or where the entry fails first.
+        DamageCase { "BlankAnimationNoSignature", { noSignature }, Made::blankAnimation },
+        DamageCase { "BlankAnimationLongHeader", { longHeader }, Made::blankAnimation },
+        DamageCase { "BlankAnimationLongChunk", { longChunk }, Made::blankAnimation },
+        DamageCase { "BlankAnimationLongImageData", { longImageData }, Made::blankAnimation },
+        DamageCase { "BlankAnimationFirstByte", { { bigPart, Where::firstByte } }, Made::blankAnimation },
+        DamageCase { "BlankAnimationMiddle", { { bigPart, Where::middle } }, Made::blankAnimation },
+        DamageCase { "BlankAnimationLastByte", { { bigPart, Where::lastByte } }, Made::blankAnimation },
+        DamageCase { "BlankAnimationCentralCrc", { { bigPart, Where::centralCrc } }, Made::blankAnimation },
+        DamageCase { "BlankAnimationDescriptorCrc", { { bigPart, Where::descriptorCrc } }, Made::blankAnimation },
+        DamageCase { "BlankAnimationThenASmallPart", { noSignature, { 2, Where::firstByte } }, Made::blankAnimation },
+        DamageCase {
+            "ASmallPartThenTheBlankAnimation", { { 0, Where::lastByte }, longImageData }, Made::blankAnimation }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedPartEntry, NamesThePartWhereOnlyTheFirstPartIsRead)
@@ -205,9 +336,44 @@ TEST(DamagedPartEntry, NamesThePartWhereOnlyTheFirstPartIsRead)
     Bytes file = Project(noisePart(37)).encoded({}, PartThreads::one).value();
     for (const Where where : { Where::pngSignature, Where::secondToLastByte, Where::lastByte }) {
         Bytes damaged = file;
-        damage(damaged, 37, where);
+        damage(damaged, Made::noise, { 37, where });
         const ProjectReadError expected { ProjectError::missingPart("Part 37") };
         EXPECT_EQ(Project::decodedFirstPart(damaged, PixmoorPNG::Extent::document).error(), expected) << int(where);
         EXPECT_EQ(Project::decoded(damaged, "ignored").error(), expected) << int(where);
     }
+    const Bytes big = Project(blankAnimationPart()).encoded({}, PartThreads::one).value();
+    for (const EntryDamage& where : { noSignature, longImageData, EntryDamage { bigPart, Where::lastByte } }) {
+        Bytes damaged = big;
+        damage(damaged, Made::blankAnimation, where);
+        const ProjectReadError expected { ProjectError::missingPart("Big") };
+        EXPECT_EQ(Project::decodedFirstPart(damaged, PixmoorPNG::Extent::document).error(), expected) << where.at;
+        EXPECT_EQ(Project::decoded(damaged, "ignored").error(), expected) << where.at;
+    }
+}
+
+TEST(DamagedPartEntry, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
+{
+    // An entry that says it inflates past what a part's PNG holds under the
+    // documents' limit is not inflated to choose the error: its PNG's stands.
+    // Under a limit of 1 MiB, that is some 36 MiB.
+    ProjectFileLimits limits;
+    limits.documents = hostile::MiB;
+    const uint64_t bound = PixmoorPNG::fileBound(limits.documents);
+    ASSERT_LT(bound, 64 * hostile::MiB);
+    const uint64_t within = (bound - hostile::smallDocumentPNG().size()) / hostile::MiB * hostile::MiB;
+    const uint64_t past = (bound / hostile::MiB + 1) * hostile::MiB;
+    const ProjectReadError named { ProjectError::missingPart("A") };
+    const ProjectReadError pngs { PixmoorPNG::DecodingError::damagedChunk("IDAT") };
+    for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
+        EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(within), "ignored", limits, threads).error(), named);
+        EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(past), "ignored", limits, threads).error(), pngs);
+        // Under the editor's limit, the same entry is read to its end.
+        EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(past), "ignored", {}, threads).error(), named);
+    }
+    EXPECT_EQ(
+        Project::decodedFirstPart(hostile::damagedPngThenZeros(within), PixmoorPNG::Extent::document, limits).error(),
+        named);
+    EXPECT_EQ(
+        Project::decodedFirstPart(hostile::damagedPngThenZeros(past), PixmoorPNG::Extent::document, limits).error(),
+        pngs);
 }

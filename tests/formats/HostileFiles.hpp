@@ -323,7 +323,9 @@ struct RunEntry {
     std::vector<Run> runs;
 };
 
-// An archive of these entries in this order, each deflated as above.
+// An archive of these entries in this order, each deflated as above. An
+// entry of 4 GiB or more states its size in a ZIP64 extra field, in both its
+// records.
 inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
 {
     struct Entry {
@@ -339,19 +341,20 @@ inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
         zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) });
     };
     auto header = [&](const Entry& e, bool central) {
+        const bool wide = e.size >= 0xFFFFFFFF;
         u32(central ? 0x02014b50 : 0x04034b50);
         if (central)
-            u16(20);
-        u16(20); // version needed
+            u16(wide ? 45 : 20);
+        u16(wide ? 45 : 20); // version needed
         u16(0); // flags
         u16(8); // deflated
         u16(0); // time
         u16(0x21); // 1980-01-01
         u32(e.crc);
         u32(uint32_t(e.packedSize));
-        u32(uint32_t(e.size));
+        u32(wide ? 0xFFFFFFFF : uint32_t(e.size));
         u16(uint16_t(e.name.size()));
-        u16(0); // extra
+        u16(wide ? 12 : 0); // extra
         if (central) {
             u16(0); // comment
             u16(0); // disk
@@ -360,6 +363,12 @@ inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
             u32(e.offset);
         }
         zip.insert(zip.end(), e.name.begin(), e.name.end());
+        if (wide) {
+            u16(0x0001);
+            u16(8);
+            u32(uint32_t(e.size));
+            u32(uint32_t(e.size >> 32));
+        }
     };
     std::vector<Entry> entries;
     for (const RunEntry& content : contents) {
@@ -447,6 +456,29 @@ inline Bytes pngWithZeroTail(const Bytes& png, uint64_t tail)
 inline Bytes smallDocumentPNG()
 {
     return pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::sprites8), {}).value();
+}
+
+// A project of one part "A" whose PNG, the smallest document's with a byte of
+// its image data changed, is followed in its entry by `tail` zero bytes
+// (whole MiBs, one at least), and whose entry's CRC-32 is wrong in both its
+// records: damaged, whichever fault a reader finds first.
+inline Bytes damagedPngThenZeros(uint64_t tail)
+{
+    using namespace pixmoor::PixmoorPNG;
+    Bytes png = smallDocumentPNG();
+    size_t at = signature.size();
+    while (at + 8 <= png.size() && std::string_view(reinterpret_cast<const char*>(png.data()) + at + 4, 4) != "IDAT")
+        at += 12 + readUInt32(png.data() + at);
+    png.at(at + 8) ^= 0x01;
+    Bytes file = pngWithZeroTail(png, tail);
+    // The part's entry is the archive's first: its local header at the start,
+    // its record the directory's first.
+    const size_t end = file.size() - 22;
+    const size_t directory = size_t(file[end + 16]) | size_t(file[end + 17]) << 8 | size_t(file[end + 18]) << 16
+        | size_t(file[end + 19]) << 24;
+    file.at(14) ^= 0x01;
+    file.at(directory + 16) ^= 0x01;
+    return file;
 }
 
 // A project whose one part is a small document PNG with `count` text chunks

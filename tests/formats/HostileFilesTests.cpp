@@ -62,6 +62,14 @@ TEST(HostileFiles, AreSmallAndStandForHugeOnes)
     hostile::Bytes expected = png;
     expected.resize(png.size() + 4 * hostile::MiB, 0);
     EXPECT_EQ(archive->read("screens/a.png", UINT64_MAX), expected);
+    // Past 4 GiB, its records state its size in ZIP64 fields that agree.
+    const hostile::Bytes wide = hostile::pngWithZeroTail(png, 5 * hostile::GiB);
+    MemorySource wideSource(wide);
+    auto wideArchive = ZipReader::open(wideSource);
+    ASSERT_TRUE(wideArchive);
+    auto wideEntry = wideArchive->stream("screens/a.png");
+    ASSERT_TRUE(wideEntry);
+    EXPECT_EQ((*wideEntry)->remaining(), png.size() + 5 * hostile::GiB);
 
     // The ZIP64 records are read as written when they tell the truth.
     EXPECT_TRUE(Project::decoded(hostile::zip64SizeLie(0, true), ""));

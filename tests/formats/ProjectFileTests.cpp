@@ -753,13 +753,18 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
 
     // A PNG that never ends, or one with a GiB of text chunks before its image
     // data, is read no further than its header lets it reach and refused with
-    // the document's error: the entries' CRCs are made wrong, which a read to
-    // their end would report as a missing part instead.
+    // the document's error. The entries' CRCs are made wrong: as each entry
+    // declares no more than a part's PNG may hold under the editor's limit,
+    // the rest of it is inflated to its end (a piece at a time, never held)
+    // and the part is named as damaged; under a limit whose PNGs hold less
+    // than the entry declares, it is not, and the document's error stands.
+    ProjectFileLimits small;
+    small.documents = 1 << 20;
     const Bytes endless(png.begin(), png.end() - 12); // without IEND
     // What the small document's file may hold, text chunks included.
-    const Bytes small = hostile::smallDocumentPNG();
-    const uint64_t smallBound = PixmoorPNG::pngBound(PixmoorPNG::readUInt32(small.data() + 16),
-        PixmoorPNG::readUInt32(small.data() + 20), small[24], PixmoorPNG::defaultDocumentLimit);
+    const Bytes smallPng = hostile::smallDocumentPNG();
+    const uint64_t smallBound = PixmoorPNG::pngBound(PixmoorPNG::readUInt32(smallPng.data() + 16),
+        PixmoorPNG::readUInt32(smallPng.data() + 20), smallPng[24], small.documents);
     // The first frame alone is whole before the endless PNG ends.
     struct Case {
         Bytes archive;
@@ -771,21 +776,31 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
         { hostile::ancillaryChunksProject(1024), PixmoorPNG::DecodingError::tooMuchOtherData("tEXt", smallBound),
             false },
     };
+    const ProjectReadError named { ProjectError::missingPart("A") };
     for (Case c : cases) {
         EXPECT_LT(c.archive.size(), 2u << 20);
         patchField(c.archive, localHeader, 14, 0x12345678, 1);
         patchField(c.archive, centralHeader, 16, 0x12345678, 1);
-        std::optional<std::expected<Project, ProjectReadError>> refused;
-        const auto used = hostile::residentGrowth([&] { refused = Project::decoded(c.archive, ""); });
-        ASSERT_TRUE(refused && !*refused);
-        EXPECT_EQ(refused->error(), ProjectReadError { c.error });
-        const auto first = Project::decodedFirstPart(c.archive, PixmoorPNG::Extent::firstFrame);
-        EXPECT_EQ(first.has_value(), c.firstFrameShown);
-        if (!first) {
-            EXPECT_EQ(first.error(), ProjectReadError { c.error });
-        }
-        if (PIXMOOR_MEASURES_MEMORY && used) {
-            EXPECT_LT(*used, 64u << 20);
+        MemorySource source(c.archive);
+        const auto archive = ZipReader::open(source);
+        ASSERT_TRUE(archive && archive->find("screens/a.png"));
+        EXPECT_LT(archive->find("screens/a.png")->size, PixmoorPNG::fileBound(ProjectFileLimits {}.documents));
+        EXPECT_GT(archive->find("screens/a.png")->size, PixmoorPNG::fileBound(small.documents));
+        for (const bool underSmall : { false, true }) {
+            const ProjectFileLimits limits = underSmall ? small : ProjectFileLimits {};
+            const ProjectReadError expected = underSmall ? ProjectReadError { c.error } : named;
+            std::optional<std::expected<Project, ProjectReadError>> refused;
+            const auto used = hostile::residentGrowth([&] { refused = Project::decoded(c.archive, "", limits); });
+            ASSERT_TRUE(refused && !*refused);
+            EXPECT_EQ(refused->error(), expected);
+            const auto first = Project::decodedFirstPart(c.archive, PixmoorPNG::Extent::firstFrame, limits);
+            EXPECT_EQ(first.has_value(), c.firstFrameShown);
+            if (!first) {
+                EXPECT_EQ(first.error(), expected);
+            }
+            if (PIXMOOR_MEASURES_MEMORY && used) {
+                EXPECT_LT(*used, 64u << 20);
+            }
         }
     }
 }

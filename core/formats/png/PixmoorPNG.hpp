@@ -375,6 +375,17 @@ uint64_t payloadLimit(
 // gigabytes of chunks is not read through. Saturates instead of overflowing.
 inline constexpr uint64_t pngSlack = uint64_t(16) << 20;
 uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documentLimit);
+// The most bytes a document PNG holds, as the writer makes it, whose document
+// counts at most `documentLimit` bytes, whatever its header says: pngBound()'s
+// sum for image rows of a byte a pixel, as many pixels as the limit counts,
+// with a filter byte for each row of as many assets as a document may have at
+// their tallest (no more rows than pixels), and the private data of those
+// pixels and assets (payloadLimit()). The blank pixels that pad a band
+// narrower than the sheet are not counted: the writer deflates them at some
+// thousand to one, so that they pass the rows' margin (a 64th of them) only
+// where they are some fifteen times the bytes the limit counts (64 GiB of
+// them under the editor's 4 GiB). Saturates instead of overflowing.
+uint64_t fileBound(uint64_t documentLimit);
 
 // Every chunk up to IEND (not included), CRCs verified.
 std::expected<std::vector<Chunk>, DecodingError> chunks(std::span<const uint8_t> bytes);

@@ -94,18 +94,29 @@ uint64_t documentBytes(const PixelDocument& document)
     return total;
 }
 
+namespace {
+
+// What pngBound() and fileBound() add up: image rows of `raw` bytes, private
+// data that inflates to `payload`, each stored at worst with room for its
+// blocks and chunks, and pngSlack.
+uint64_t boundOf(uint64_t raw, uint64_t payload)
+{
+    return saturatedSum(saturatedSum(raw, raw / 64), saturatedSum(saturatedSum(payload, payload / 64), pngSlack));
+}
+
+} // namespace
+
 uint64_t pngBound(uint64_t width, uint64_t height, uint64_t depth, uint64_t documentLimit)
 {
     const uint64_t rowBytes = depth == 4 ? (width + 1) / 2 : width;
-    uint64_t raw = 0;
-    if (__builtin_mul_overflow(rowBytes + 1, height, &raw))
-        return UINT64_MAX;
-    const uint64_t payload = payloadLimit(std::nullopt, width, height, documentLimit);
-    uint64_t bound = raw + raw / 64;
-    if (__builtin_add_overflow(bound, payload + payload / 64, &bound)
-        || __builtin_add_overflow(bound, pngSlack, &bound))
-        return UINT64_MAX;
-    return bound;
+    return boundOf(saturatedProduct(rowBytes + 1, height), payloadLimit(std::nullopt, width, height, documentLimit));
+}
+
+uint64_t fileBound(uint64_t documentLimit)
+{
+    const uint64_t filterBytes = std::min(documentLimit, saturatedProduct(maxAssets, uint64_t(CanvasFormat::maxSize)));
+    return boundOf(
+        saturatedSum(documentLimit, filterBytes), payloadLimit(std::nullopt, documentLimit, maxAssets, documentLimit));
 }
 
 namespace {

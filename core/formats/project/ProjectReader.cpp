@@ -62,8 +62,12 @@ std::expected<OpenedArchive, ProjectError> openArchive(
 struct PartReader {
     std::unique_ptr<ZipReader::EntryStream> entry;
     std::unique_ptr<PixmoorPNG::DocumentReader> document;
-    // The entry's bytes in the file.
+    // The entry's bytes in the file, and the bytes it declares it inflates to.
     uint64_t compressed = 0;
+    uint64_t inflated = 0;
+    // The most a part's PNG holds within the documents' limit
+    // (PixmoorPNG::fileBound()).
+    uint64_t mostPNG = 0;
 
     bool streamFailed() const { return entry->failed(); }
     // After the document, read or failed: whether the entry itself is
@@ -72,19 +76,21 @@ struct PartReader {
     // IEND, or at the first fault it meets, and damage to the entry shows
     // there first where its bytes are stored as they are (a changed byte of
     // the last chunk fails that chunk's CRC before the entry's own can be
-    // known). A rest of more than 64 KiB is read only after the document
-    // failed, and only while it declares no more than 16 times the entry's
-    // bytes in the file (a part's PNG, its image data compressed already,
-    // never shrinks so far): a crafted entry of a few bytes that says it
-    // inflates to gigabytes is not inflated to decide which error to give,
-    // and keeps the PNG reader's. After a document read whole, a longer rest
-    // (which a file the program wrote never has) is left unread.
+    // known), and where a changed bit of its deflated bytes makes the PNG's
+    // first bytes inflate as something else. A rest of more than 64 KiB is
+    // read only after the document failed, and only where the entry declares
+    // no more than a part's PNG holds within the documents' limit, however far
+    // that is from its bytes in the file (a blank animation's PNG shrinks a
+    // hundredfold and more): it is inflated a piece at a time into one small
+    // buffer, never held, and it stops as soon as the entry fails, at the
+    // latest once it inflates past what it declares. A crafted entry that
+    // says it inflates past that bound is not inflated to decide which error
+    // to give, and keeps the PNG reader's. After a document read whole, a
+    // longer rest (which a file the program wrote never has) is left unread.
     bool entryDamaged(bool documentFailed)
     {
         constexpr uint64_t slack = 64 * 1024;
-        constexpr uint64_t inflatedPerStored = 16;
-        const uint64_t rest = entry->remaining();
-        if (rest > slack && (!documentFailed || rest / inflatedPerStored > compressed))
+        if (entry->remaining() > slack && (!documentFailed || inflated > mostPNG))
             return entry->failed();
         std::array<uint8_t, 16 * 1024> sink {};
         while (entry->read(sink) > 0) { }
@@ -115,8 +121,10 @@ std::expected<PartReader, ZipReader::Failure> openPart(
     part.entry = std::move(*entry);
     const ZipReader::Entry* stored = archive.find(path);
     part.compressed = stored ? stored->compressedSize : UINT64_MAX;
-    part.document = std::make_unique<PixmoorPNG::DocumentReader>(
-        *part.entry, limits.documents, part.entry->remaining(), part.compressed);
+    part.inflated = part.entry->remaining();
+    part.mostPNG = PixmoorPNG::fileBound(limits.documents);
+    part.document
+        = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents, part.inflated, part.compressed);
     return part;
 }
 
@@ -413,9 +421,10 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPartOf(
     if (!decoded)
         return std::unexpected(part->documentError(
             decoded.error(), first.name, projectLimits::passed(ProjectError::Limit::documents, limits)));
-    // A shorter extent than the whole document leaves the rest of the entry
-    // unread, and unchecked.
-    if (part->streamFailed())
+    // The whole document's entry is checked as the project's reader checks
+    // it; a shorter extent leaves the rest of the entry unread, and
+    // unchecked.
+    if (extent == PixmoorPNG::Extent::document ? part->entryDamaged(false) : part->streamFailed())
         return fail(ProjectError::missingPart(first.name));
     return std::move(*decoded);
 }
