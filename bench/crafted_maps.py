@@ -3,7 +3,7 @@
 measured on (with /usr/bin/time -v and PIXMOOR_PROJECT_BENCH_RUN=open:FILE of
 build/bench/project_bench):
 
-    bench/crafted_maps.py SOURCE.pixmoor OUTDIR
+    bench/crafted_maps.py SOURCE.pixmoor OUTDIR [NAME...]
 
   layers.pixmoor  8 Mi empty objects layers
   items.pixmoor   one objects layer of 4 Mi items
@@ -16,7 +16,13 @@ build/bench/project_bench):
                       (every leaf of 64 differs from the one before it) and one
                       value past 2 bytes
   wide-values.pixmoor the same with one value past 4 bytes
+  distinct-values.pixmoor      a values layer of 4096 x 4096 of one value
+                      past 4 bytes and leaves of 64 that each begin with a
+                      number of their own, 0s after it: 262,144 different
+                      leaves, more than a reader keeps to be found again
+  distinct-values-8192.pixmoor the same of 8192 x 8192 (1 Mi leaves)
 
+With NAMEs (such as values.pixmoor), only those files are made.
 SOURCE is any project the program wrote (tests/formats/fixtures/
 saved_project_v1.pixmoor will do): its parts are kept and its manifest is
 rewritten to name the map. Each map is written in pieces, never held whole.
@@ -108,17 +114,40 @@ def values(side, first):
     yield b"]}]}"
 
 
+def distinctValues(side, first):
+    """A values layer whose leaf n (of 64 values) is n and 63 zeros, but
+    for its first value, `first`."""
+    yield b'{"name": "M", "width": %d, "height": %d, "layers": [' % (side, side)
+    yield b'{"name": "V", "kind": "values", "visible": true, "locked": false, "values": [%d' % first
+    zeros = b",0" * 63
+    leaves = side * side // 64
+    yield zeros
+    for start in range(1, leaves, 4096):
+        yield b"".join(b",%d%s" % (n, zeros) for n in range(start, min(start + 4096, leaves)))
+    yield b"]}]}"
+
+
 def main():
     source, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
-    write(source, os.path.join(out, "layers.pixmoor"), layers(8 * MIB))
-    write(source, os.path.join(out, "items.pixmoor"), items(4 * MIB))
-    write(source, os.path.join(out, "rows.pixmoor"), rows(16, 8192))
-    write(source, os.path.join(out, "properties.pixmoor"), properties(4 * MIB))
-    write(source, os.path.join(out, "most-layers.pixmoor"), layers(65536))
-    write(source, os.path.join(out, "most-items.pixmoor"), itemsWithProperties(MIB))
-    write(source, os.path.join(out, "values.pixmoor"), values(8192, 40000))
-    write(source, os.path.join(out, "wide-values.pixmoor"), values(8192, 1 << 40))
+    files = {
+        "layers.pixmoor": lambda: layers(8 * MIB),
+        "items.pixmoor": lambda: items(4 * MIB),
+        "rows.pixmoor": lambda: rows(16, 8192),
+        "properties.pixmoor": lambda: properties(4 * MIB),
+        "most-layers.pixmoor": lambda: layers(65536),
+        "most-items.pixmoor": lambda: itemsWithProperties(MIB),
+        "values.pixmoor": lambda: values(8192, 40000),
+        "wide-values.pixmoor": lambda: values(8192, 1 << 40),
+        "distinct-values.pixmoor": lambda: distinctValues(4096, 1 << 40),
+        "distinct-values-8192.pixmoor": lambda: distinctValues(8192, 1 << 40),
+    }
+    names = sys.argv[3:] or list(files)
+    for name in names:
+        if name not in files:
+            sys.exit("no such file: " + name)
+    for name in names:
+        write(source, os.path.join(out, name), files[name]())
 
 
 if __name__ == "__main__":

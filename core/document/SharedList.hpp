@@ -403,10 +403,10 @@ public:
     // that leaf, shared, so that long runs of one leaf (a map's empty rows)
     // cost one leaf. A full leaf equal to any of the first `seenAtMost`
     // different full leaves the grower has made (for elements that are plain
-    // numbers, or optional ones), in this list or the lists it made before,
-    // is that leaf too: rows that come back further down a map, a pattern
-    // repeated across it, a layer like another are held once. What it has
-    // made is freed if it is dropped unfinished.
+    // numbers, optional ones, or records of numbers with no padding), in this
+    // list or the lists it made before, is that leaf too: rows that come back
+    // further down a map, a pattern repeated across it, a layer like another
+    // are held once. What it has made is freed if it is dropped unfinished.
     class Grower {
     public:
         Grower() = default;
@@ -489,7 +489,11 @@ public:
         static constexpr size_t seenAtMost = 32768;
 
     private:
-        static constexpr bool lookedUp = std::is_integral_v<T> || requires(const T& element) {
+        // Elements whose bytes are their value, a leaf of them whole words:
+        // hashed as the words.
+        static constexpr bool asWords
+            = std::has_unique_object_representations_v<T> && leafSize * sizeof(T) % sizeof(uint64_t) == 0;
+        static constexpr bool lookedUp = std::is_integral_v<T> || asWords || requires(const T& element) {
             { element.has_value() } -> std::convertible_to<bool>;
             requires std::is_integral_v<std::remove_cvref_t<decltype(*element)>>;
         };
@@ -556,15 +560,14 @@ public:
         {
             constexpr uint64_t multiplier = 0x9E37'79B9'7F4A'7C15u;
             uint64_t lanes[4] = { 1, 2, 3, 4 };
-            if constexpr (std::is_integral_v<T> && 8 % sizeof(T) == 0 && leafSize % (32 / sizeof(T)) == 0) {
-                // Eight bytes of elements at a time.
-                constexpr size_t each = 8 / sizeof(T);
-                for (size_t i = 0; i < leafSize; i += 4 * each) {
-                    for (size_t lane = 0; lane < 4; ++lane) {
-                        uint64_t word;
-                        std::memcpy(&word, &m_pending[i + lane * each], sizeof(word));
-                        lanes[lane] = (lanes[lane] ^ word) * multiplier;
-                    }
+            if constexpr (asWords) {
+                // Eight bytes of elements at a time, word w in lane w % 4.
+                const auto* bytes = reinterpret_cast<const unsigned char*>(m_pending.data());
+                constexpr size_t words = leafSize * sizeof(T) / sizeof(uint64_t);
+                for (size_t w = 0; w < words; ++w) {
+                    uint64_t word;
+                    std::memcpy(&word, bytes + w * sizeof(word), sizeof(word));
+                    lanes[w & 3] = (lanes[w & 3] ^ word) * multiplier;
                 }
             } else {
                 for (size_t i = 0; i < leafSize; ++i)

@@ -38,6 +38,31 @@ struct MiddleOf<Codec> {
     static constexpr bool exists = true;
 };
 
+// The list of the codec's wide form: its own (WideList), where it has one,
+// else a SharedList of its wide elements.
+template <class Codec> struct WideListOf {
+    using type = SharedList<typename Codec::Wide, 6, 5>;
+};
+template <class Codec>
+requires requires
+{
+    typename Codec::WideList;
+}
+struct WideListOf<Codec> {
+    using type = typename Codec::WideList;
+};
+
+// Bytes a leaf of the list holds, its header and its branch's pointer to it
+// included: the list's own figure (leafBytes), where it has one, else a
+// SharedList leaf's of its elements.
+template <class List> constexpr uint64_t leafBytesOf()
+{
+    if constexpr (requires { List::leafBytes; })
+        return List::leafBytes;
+    else
+        return 16 + List::leafSize * sizeof(typename List::value_type) + sizeof(void*);
+}
+
 } // namespace compactList
 
 // A list of small values (a map layer's cells or values) held in 2 bytes an
@@ -45,9 +70,10 @@ struct MiddleOf<Codec> {
 // has one) while every element fits that, and in its wide form once one does
 // not. A list is in the narrowest form all its elements have needed: an
 // element that needs a wider form moves the whole list to it, and it stays
-// there. Every form is a SharedList (leaves of 64 elements shared between
-// copies), so an undo snapshot costs the leaves an edit changed; the one edit
-// that first needs a wider form costs the list once.
+// there. Every form holds leaves of 64 elements shared between copies (a
+// SharedList, or the codec's own list for its wide form), so an undo snapshot
+// costs the leaves an edit changed; the one edit that first needs a wider
+// form costs the list once.
 //
 // It reads like a std::vector<T> of values: elements are read by value, and
 // written through operator[]'s reference (`cells[i] = entry`) or assign().
@@ -58,6 +84,11 @@ struct MiddleOf<Codec> {
 //   static T fromNarrow(uint16_t);
 //   static Wide wide(const T&);
 //   static T fromWide(const Wide&);
+// where the wide form has a list of its own (leaves of 64 elements, with
+// what CompactList uses of a SharedList and its Grower, and `leafBytes`),
+//   using WideList = ...;                          its value_type is Wide
+// (a Wide that is T itself is the element as it is, which wide() and
+// fromWide() keep),
 // and, where there is a middle form,
 //   using Middle = ...;                            the middle form's element
 //   static std::optional<Middle> middle(const T&);
@@ -69,17 +100,18 @@ public:
     static constexpr bool hasMiddle = compactList::MiddleOf<Codec>::exists;
     using NarrowList = SharedList<uint16_t, 6, 5>;
     using MiddleList = SharedList<Middle, 6, 5>;
-    using WideList = SharedList<Wide, 6, 5>;
+    using WideList = typename compactList::WideListOf<Codec>::type;
     static constexpr size_t leafSize = NarrowList::leafSize;
+    static_assert(WideList::leafSize == leafSize && std::is_same_v<typename WideList::value_type, Wide>);
 
     // The forms, narrowest first.
     enum class Form : uint8_t { narrow, middle, wide };
 
     // Bytes a leaf of each form holds, its header and its branch's pointer
     // to it included: what a list costs held, leaf by leaf.
-    static constexpr uint64_t narrowLeafBytes = 16 + leafSize * sizeof(uint16_t) + sizeof(void*);
-    static constexpr uint64_t middleLeafBytes = 16 + leafSize * sizeof(Middle) + sizeof(void*);
-    static constexpr uint64_t wideLeafBytes = 16 + leafSize * sizeof(Wide) + sizeof(void*);
+    static constexpr uint64_t narrowLeafBytes = compactList::leafBytesOf<NarrowList>();
+    static constexpr uint64_t middleLeafBytes = compactList::leafBytesOf<MiddleList>();
+    static constexpr uint64_t wideLeafBytes = compactList::leafBytesOf<WideList>();
     static constexpr uint64_t leafBytes(Form form)
     {
         return form == Form::narrow ? narrowLeafBytes : form == Form::middle ? middleLeafBytes : wideLeafBytes;
@@ -302,9 +334,15 @@ public:
         std::array<T, leafSize> decoded;
         readList([&](const auto& list, auto decode) {
             list.forEachLeaf([&](auto leaf) {
-                for (size_t i = 0; i < leaf.size(); ++i)
-                    decoded[i] = decode(leaf[i]);
-                visit(std::span<const T>(decoded.data(), leaf.size()));
+                using List = std::remove_cvref_t<decltype(list)>;
+                if constexpr (std::is_same_v<List, WideList> && std::is_same_v<Wide, T>) {
+                    // The wide form's own list hands over elements as they are.
+                    visit(leaf);
+                } else {
+                    for (size_t i = 0; i < leaf.size(); ++i)
+                        decoded[i] = decode(leaf[i]);
+                    visit(std::span<const T>(decoded.data(), leaf.size()));
+                }
             });
         });
     }

@@ -3,6 +3,7 @@
 #include "maps/CompactList.hpp"
 #include "maps/MapItem.hpp"
 #include "maps/MapItemList.hpp"
+#include "maps/MaskedList.hpp"
 #include "maps/TileEntry.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -46,10 +47,12 @@ struct MapCellCodec {
 
 // How a value packs: 2 bytes for an unpainted cell (0x8000) or a value of
 // −32,767 to 32,767; else 4 for an unpainted cell (0x80000000) or a value of
-// −2,147,483,647 to 2,147,483,647; else 16, which holds any value.
+// −2,147,483,647 to 2,147,483,647; else 8, which hold any value, and a bit a
+// cell for whether it is painted (MaskedList).
 struct MapValueCodec {
     using Middle = uint32_t;
     using Wide = std::optional<int64_t>;
+    using WideList = MaskedList<int64_t>;
     static constexpr uint16_t unpaintedNarrow = 0x8000;
     static constexpr uint32_t unpaintedMiddle = 0x80000000;
     static std::optional<uint16_t> narrow(const std::optional<int64_t>& value)
@@ -76,7 +79,9 @@ struct MapValueCodec {
     {
         return code == unpaintedMiddle ? std::nullopt : std::optional<int64_t>(int32_t(code));
     }
-    static Wide wide(const std::optional<int64_t>& value) { return value; }
+    // Made afresh rather than copied: a copy of an unpainted value reads its
+    // unset number, which the compiler warns of.
+    static Wide wide(const std::optional<int64_t>& value) { return value ? Wide(*value) : Wide(); }
     static std::optional<int64_t> fromWide(const Wide& value) { return value; }
 };
 
@@ -84,7 +89,8 @@ struct MapValueCodec {
 // of 64 cells, so that an undo snapshot of a map holds only the leaves an edit
 // changed (a stroke across rows changes a leaf a row) and comparing two
 // snapshots skips the leaves they share; 2 bytes a cell where the layer's
-// cells or values fit them, and values in 4 where they fit those.
+// cells or values fit them, cells and values in 4 where they fit those, and
+// values in 8 (and a bit for whether each is painted) past them.
 using MapCellList = CompactList<std::optional<TileEntry>, MapCellCodec>;
 using MapValueList = CompactList<std::optional<int64_t>, MapValueCodec>;
 

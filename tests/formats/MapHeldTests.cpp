@@ -108,6 +108,13 @@ const HeldCase heldCases[] {
                 values += (i ? "," : "") + std::to_string(i % 251 + (i % 3 == 0 ? 100'000 : 0));
             return mapWith(512, repeated(layerOf("values", "values", values), 4));
         } },
+    { "LayersOfValuesPastFourBytes",
+        [] {
+            std::string values;
+            for (int64_t i = 0; i < 512 * 512; ++i)
+                values += (i ? "," : "") + (i % 5 == 0 ? std::string("null") : std::to_string((i % 251) << 33));
+            return mapWith(512, repeated(layerOf("values", "values", values), 4));
+        } },
 };
 
 class MapHeld : public ::testing::TestWithParam<HeldCase> { };
@@ -156,14 +163,29 @@ TEST(MapHeld, RepeatedRowsAreHeldOnce)
 
 // A crafted values layer as large as a map holds of 8192 × 1700 cells whose
 // leaves each differ from the one before (digits in a run of 63, some 150 KB
-// as a project file) and one value past 2 bytes: it holds 4 bytes a cell, not
-// 16, and each of its 63 different leaves once, a few MiB (60 MB held leaf by
-// leaf, 220 MB in 16 bytes a cell).
-TEST(MapHeld, ValuesPastTwoBytesHoldTheirNarrowestWiderForm)
+// as a project file) and one value past 2 bytes (past 4): it holds 4 bytes a
+// cell, not 16 (8 bytes), and each of its 63 different leaves once, a few
+// MiB (60 MB held leaf by leaf in 4 bytes a cell, 120 MB in 8, 220 MB in 16).
+struct NarrowestCase {
+    const char* name;
+    int64_t first;
+    MapValueList::Form form;
+};
+
+std::ostream& operator<<(std::ostream& out, const NarrowestCase& row)
 {
+    return out << row.name;
+}
+
+class ValuesPast : public ::testing::TestWithParam<NarrowestCase> { };
+
+TEST_P(ValuesPast, HoldTheirNarrowestWiderFormAndEachLeafOnce)
+{
+    const NarrowestCase& row = GetParam();
     const int64_t width = 8192, height = 1700;
     std::string text = R"({"name": "M", "width": 8192, "height": 1700, "layers": [)"
-                       R"({"name": "V", "kind": "values", "visible": true, "locked": false, "values": [40000)";
+                       R"({"name": "V", "kind": "values", "visible": true, "locked": false, "values": [)"
+        + std::to_string(row.first);
     text.reserve(size_t(width * height) * 2 + 256);
     for (int64_t i = 1; i < width * height; ++i) {
         text += ',';
@@ -183,13 +205,62 @@ TEST(MapHeld, ValuesPastTwoBytesHoldTheirNarrowestWiderForm)
         ASSERT_TRUE(map);
         const size_t after = allocated();
         const MapValueList& values = *map->layers[0].values;
-        EXPECT_EQ(values.form(), MapValueList::Form::middle);
-        EXPECT_EQ(values[0], 40000);
+        EXPECT_EQ(values.form(), row.form);
+        EXPECT_EQ(values[0], row.first);
         EXPECT_EQ(values[size_t(width * height - 1)], (width * height - 1) % 63 % 10);
         if (PIXMOOR_MEASURES_MEMORY) {
             EXPECT_LT(after - before, 8 * MiB) << "allocated " << (after - before) / MiB << " MiB";
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ValuesPast,
+    ::testing::Values(NarrowestCase { "Two", 40'000, MapValueList::Form::middle },
+        NarrowestCase { "Four", int64_t(1) << 40, MapValueList::Form::wide }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A values layer of 4096 × 4096 cells, one value past 4 bytes and every
+// leaf of 64 different from every other (a number of its own and 0s, some
+// 810 KB as a project file): it holds some 8.6 bytes a cell, its values in
+// 8 and which are painted in a word a leaf, not 16 bytes a cell (270 MiB),
+// and the reader counts it at that.
+TEST(MapHeld, ValuesPastFourBytesHoldEightBytesACell)
+{
+    if (!PIXMOOR_MEASURES_MEMORY)
+        GTEST_SKIP() << "a sanitizer's allocator counts its own";
+    const int64_t side = 4096;
+    const uint64_t cells = uint64_t(side * side), leaves = cells / 64;
+    const int64_t first = int64_t(1) << 40;
+    std::string text = mapWith(side, "");
+    text.resize(text.size() - 2);
+    text += R"({"name": "V", "kind": "values", "visible": true, "locked": false, "values": [)";
+    text.reserve(cells * 2 + leaves * 8 + 256);
+    for (uint64_t leaf = 0; leaf < leaves; ++leaf) {
+        text += leaf ? "," + std::to_string(leaf) : std::to_string(first);
+        for (int i = 1; i < 64; ++i)
+            text += ",0";
+    }
+    text += "]}]}";
+    const auto allocated = [] {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    malloc_trim(0);
+    const size_t before = allocated();
+    auto read = readMap(text);
+    ASSERT_EQ(read.verdict, projectJson::Verdict::fits);
+    const auto map = projectManifest::decodedMap(read);
+    ASSERT_TRUE(map);
+    const double real = double(allocated() - before);
+    const MapValueList& values = *map->layers[0].values;
+    EXPECT_EQ(values.form(), MapValueList::Form::wide);
+    EXPECT_EQ(values[0], first);
+    EXPECT_EQ(values[64 * 4095], 4095);
+    EXPECT_EQ(values[cells - 1], 0);
+    EXPECT_GT(real / double(cells), 8.0);
+    EXPECT_LT(real / double(cells), 9.0) << "allocated " << real / MiB << " MiB";
+    EXPECT_GT(double(read.held), real * 0.9) << "held " << read.held << ", allocated " << real;
+    EXPECT_LT(double(read.held), real * 1.1) << "held " << read.held << ", allocated " << real;
 }
 
 // A gauge whose figure falls each time it is asked, as when other programs

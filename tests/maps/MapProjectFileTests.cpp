@@ -1,6 +1,5 @@
 // Maps inside a project file: what a stored map may hold and how its JSON is laid out.
-#include "formats/project/Project.hpp"
-#include "formats/zip/ZipReader.hpp"
+#include "maps/MapsTestSupport.hpp"
 #include "maps/ValueLayers.hpp"
 
 #include <gtest/gtest.h>
@@ -10,28 +9,8 @@ using namespace pixmoor;
 
 namespace {
 
-std::expected<std::vector<uint8_t>, ProjectWriteError> encodedWith(ProjectMap map)
-{
-    ProjectPart part;
-    part.name = "Tiles";
-    part.document = PixelDocument(TargetMode::tiles4);
-    auto project = Project::fromParts({ std::move(part) }, { std::move(map) });
-    if (!project)
-        return std::unexpected(ProjectWriteError { project.error() });
-    return project->encoded();
-}
-
-std::string entryText(const std::vector<uint8_t>& archive, std::string_view path)
-{
-    MemorySource source(archive);
-    auto reader = ZipReader::open(source);
-    EXPECT_TRUE(reader);
-    if (!reader)
-        return {};
-    auto bytes = reader->read(path, 1 << 30);
-    EXPECT_TRUE(bytes);
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
+using support::encodedWith;
+using support::entryText;
 
 } // namespace
 
@@ -144,7 +123,7 @@ TEST_P(ValuesAtBoundaries, AreReadPaintedSavedAndReadBackEqual)
 // Rows that come back further down a layer are read as one set of leaves
 // shared across the layer (and with a layer like it): painted after opening,
 // only the painted cell changes, and saved and opened again the map is the
-// painted one. Cells in 2 and 4 bytes, values in 2, 4 and 16.
+// painted one. Cells in 2 and 4 bytes, values in 2, 4 and 8.
 TEST(MapInProjectFile, RowsThatComeBackArePaintedApartAndSavedWhole)
 {
     for (const int64_t scale : { int64_t(1), int64_t(100'000), int64_t(1) << 40 }) {
