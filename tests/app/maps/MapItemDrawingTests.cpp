@@ -7,6 +7,7 @@
 #include "maps/ShownItems.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 
@@ -415,6 +416,39 @@ INSTANTIATE_TEST_SUITE_P(LargeLayers, CrowdedCanvas,
     ::testing::Values(CrowdCase { "Spread", Crowd::spread, 1 }, CrowdCase { "Scattered", Crowd::scattered, 3 },
         CrowdCase { "Stacked", Crowd::stacked, 3 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The spread map in a window at two zoom steps, its pictures made on the
+// canvas's own threads: each step shows its items once they arrive. With
+// PIXMOOR_SHOT_FOLDER set (under a display), a picture of the screen at each.
+TEST(LargeLayerShots, SpreadMapAtTwoZoomSteps)
+{
+    MapWindowFixture fixture(crowdedMap(Crowd::spread), patternedParts());
+    fixture.model.setActiveLayer(1);
+    fixture.model.setScale(3);
+    MapCanvas canvas(fixture.model);
+    canvas.resize(1000, 700);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, eventCeilingMs));
+    for (const double scale : { 3.0, 4.0 }) {
+        fixture.model.setScale(scale);
+        canvas.refresh();
+        MapCanvas every(fixture.model);
+        every.setItemsDrawnAtOnce(std::numeric_limits<size_t>::max());
+        every.resize(1000, 700);
+        every.show();
+        const QImage expected = every.grab().toImage();
+        every.hide();
+        QElapsedTimer waited;
+        waited.start();
+        while (largestDifference(canvas.grab().toImage(), expected) > 1 && waited.elapsed() < eventCeilingMs) {
+            QTest::qWait(20);
+        }
+        EXPECT_LE(largestDifference(canvas.grab().toImage(), expected), 1) << "at " << scale;
+        canvas.raise();
+        QCoreApplication::processEvents();
+        testing::saveScreenShot(QStringLiteral("spread-map-at-%1").arg(scale));
+    }
+}
 
 // A zoom step shows the pictures of the scale before, scaled, while those
 // of the new scale are made; a new selection shows the last pictures until
