@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -13,17 +14,70 @@ namespace pixmoor::json {
 
 namespace {
 
-// Whether dump() writes the string as it stands between quotes: printable
-// ASCII with no quote nor backslash (it escapes those and control
-// characters, and checks everything else is UTF-8).
+// Whether dump() copies the byte as it stands, alone: printable ASCII (and
+// DEL) but '"' and '\\'. It escapes those and control characters, and
+// checks that everything else is UTF-8.
+constexpr std::array<bool, 256> standingAlone = [] {
+    std::array<bool, 256> table {};
+    for (size_t byte = 0x20; byte < 0x80; ++byte)
+        table[byte] = byte != '"' && byte != '\\';
+    return table;
+}();
+
+bool standsAlone(uint8_t byte)
+{
+    return standingAlone[byte];
+}
+
+// Whether dump() writes the string as it stands between quotes.
 bool plain(std::string_view text)
 {
-    for (const char c : text) {
-        const auto byte = uint8_t(c);
-        if (byte < 0x20 || byte > 0x7F || c == '"' || c == '\\')
+    for (const char c : text)
+        if (!standsAlone(uint8_t(c)))
             return false;
-    }
     return true;
+}
+
+// Whether any of the eight bytes of `word` is one dump() does not copy as
+// it stands alone: a control character, '"', '\\', or a byte of a UTF-8
+// sequence.
+bool anyToEscape(uint64_t word)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    const auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    const uint64_t below = (word - ones * 0x20) & ~word & highs;
+    return ((word & highs) | below | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
+}
+
+// The length of the UTF-8 sequence at `at` (its lead byte 0x80 or above),
+// before `end`: 0 where it is not one, as the Unicode standard's table of
+// well-formed sequences says (no overlong form, no surrogate, nothing past
+// U+10FFFF, none cut short).
+size_t sequenceLength(const uint8_t* at, const uint8_t* end)
+{
+    const uint8_t lead = at[0];
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (size_t(end - at) < length || at[1] < low || at[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (at[i] < 0x80 || at[i] > 0xBF)
+            return 0;
+    return length;
 }
 
 } // namespace
@@ -160,13 +214,75 @@ void Writer::string(std::string_view text)
 
 void Writer::quoted(std::string_view text)
 {
-    if (plain(text)) {
-        plainText("\"");
-        plainText(text);
-        plainText("\"");
-        return;
+    // As dump() escapes it: '"', '\\' and control characters escaped (the
+    // usual short escapes, else \u00XX in lower-case hex), everything else,
+    // DEL and UTF-8 included, as it stands. In blocks, each written into
+    // room for six times its bytes (what \u00XX takes); a sequence that
+    // starts in a block may end three bytes past it.
+    constexpr size_t block = 4096;
+    const size_t start = m_used;
+    plainText("\"");
+    const auto* in = reinterpret_cast<const uint8_t*>(text.data());
+    const auto* const end = in + text.size();
+    while (in < end) {
+        const uint8_t* const blockEnd = in + std::min(size_t(end - in), block);
+        if (m_out.size() - m_used < 6 * block + 8)
+            grow(6 * block + 8);
+        char* out = reinterpret_cast<char*>(m_out.data()) + m_used;
+        while (in < blockEnd) {
+            // Eight bytes to copy at a time where they are.
+            while (in + 8 <= blockEnd) {
+                uint64_t word = 0;
+                std::memcpy(&word, in, 8);
+                if (anyToEscape(word))
+                    break;
+                std::memcpy(out, in, 8);
+                in += 8;
+                out += 8;
+            }
+            // Then the rest of the run, a byte at a time.
+            while (in < blockEnd && standsAlone(*in))
+                *out++ = char(*in++);
+            if (in == blockEnd)
+                break;
+            const uint8_t c = *in;
+            if (c >= 0x80) {
+                const size_t length = sequenceLength(in, end);
+                if (length == 0) {
+                    // Not UTF-8: the library's dump() of it throws its
+                    // type_error, in its words, and the text holds nothing
+                    // of the string.
+                    m_used = start;
+                    plainText(nlohmann::json(std::string(text)).dump());
+                    return;
+                }
+                for (size_t i = 0; i < length; ++i)
+                    out[i] = char(in[i]);
+                in += length;
+                out += length;
+                continue;
+            }
+            ++in;
+            *out++ = '\\';
+            switch (c) {
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '\b': *out++ = 'b'; break;
+            case '\f': *out++ = 'f'; break;
+            case '\n': *out++ = 'n'; break;
+            case '\r': *out++ = 'r'; break;
+            case '\t': *out++ = 't'; break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                const char escape[5] = { 'u', '0', '0', hex[c >> 4], hex[c & 15] };
+                std::memcpy(out, escape, 5);
+                out += 5;
+            }
+            }
+        }
+        commit(out);
     }
-    dumped(nlohmann::json(std::string(text)));
+    plainText("\"");
 }
 
 void Writer::integer(int64_t value)
@@ -218,12 +334,20 @@ void Writer::value(const nlohmann::ordered_json& value)
 
 template <class Json> void Writer::dumped(const Json& value)
 {
-    // As Json::dump() serialises, from the indentation of this place.
-    std::string text;
-    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(text), ' ');
+    // As Json::dump() writes it, from the indentation of this place: each
+    // new line of the pretty layout indented as deep as this place besides
+    // (a string holds none of its own: dump() escapes them).
     const bool pretty = m_layout == Layout::pretty;
-    serializer.dump(value, pretty, false, pretty ? 2 : 0, pretty ? unsigned(2 * m_depth) : 0);
-    plainText(text);
+    const std::string text = value.dump(pretty ? 2 : -1);
+    std::string_view rest(text);
+    if (pretty && m_depth > 0) {
+        for (size_t line = rest.find('\n'); line != std::string_view::npos; line = rest.find('\n')) {
+            plainText(rest.substr(0, line));
+            commit(indented(room(), m_depth));
+            rest.remove_prefix(line + 1);
+        }
+    }
+    plainText(rest);
 }
 
 } // namespace pixmoor::json

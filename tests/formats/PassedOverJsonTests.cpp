@@ -268,3 +268,50 @@ TEST(PassedOverJson, CostsWhatItWouldCostHeld)
     bounds.budget = whole;
     EXPECT_EQ(readManifest(dropped, 1, bounds).verdict, projectJson::Verdict::fits);
 }
+
+TEST(PassedOverJson, KeysAreCutAndCheckedWhereverTheyArrive)
+{
+    // A key no decoder reads, in the root and in a part, is read up to its
+    // first 128 bytes and the rest checked and passed over, never held: plain,
+    // with a character, an escape or a fault on either side of that cut,
+    // however the text arrives, and however much longer than a string may be.
+    projectJson::Bounds bounds;
+    bounds.text = 256;
+    std::vector<std::string> keys;
+    for (const size_t length : { 1, 15, 16, 17, 24, 127, 128, 129, 136, 5000 })
+        for (const std::string_view tail : { "", "\xC3\xA9", "\\n", "\\u00e9", "\\uD83D\\uDE00", "\xE2\x82", "\x01",
+                 "\xED\xA0\x80", "\\x", "\xF0\x9F\x98\x80" })
+            keys.push_back(std::string(length, 'k') + std::string(tail) + "k");
+    for (const std::string& key : keys) {
+        const std::string member = "\"" + key + "\": 1";
+        for (const std::string& text : { R"({"format": 1, )" + member + ", " + parts + "}",
+                 R"({"format": 1, "parts": [{"file": "p", )" + member + R"(, "name": "P"}]})" }) {
+            const bool parses = nlohmann::json::accept(text);
+            const uint64_t spent = readManifest(text, 1, bounds).spent;
+            for (const size_t piece : { size_t(1), size_t(7), size_t(64 * 1024) }) {
+                const auto read = readManifest(text, piece, bounds);
+                EXPECT_EQ(read.verdict == projectJson::Verdict::fits, parses)
+                    << text << ", " << piece << " bytes at a time";
+                EXPECT_EQ(read.spent, spent) << text << ", " << piece << " bytes at a time";
+            }
+        }
+    }
+}
+
+TEST(PassedOverJson, AStringIsBoundedToTheByteWhereverItArrives)
+{
+    // A part's name of the longest text the bounds let a string have opens,
+    // one byte more is refused for its length: plain, or with an escape or
+    // UTF-8 last (each counted in bytes as the text spells it).
+    projectJson::Bounds bounds;
+    bounds.text = 40;
+    for (const std::string_view last : { "n", "\\n", "\xC3\xA9", "\\u00e9" })
+        for (const size_t extra : { 0, 1 }) {
+            const std::string name = std::string(bounds.text - last.size() + extra, 'n') + std::string(last);
+            const std::string text = R"({"format": 1, "parts": [{"file": "p", "name": ")" + name + R"("}]})";
+            for (const size_t piece : { size_t(1), size_t(7), size_t(64 * 1024) })
+                EXPECT_EQ(readManifest(text, piece, bounds).verdict,
+                    extra == 0 ? projectJson::Verdict::fits : projectJson::Verdict::tooLongText)
+                    << name << ", " << piece << " bytes at a time";
+        }
+}

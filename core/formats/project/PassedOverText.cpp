@@ -7,11 +7,11 @@
 
 namespace pixmoor::projectJson::detail {
 
-auto Text::underflow() -> Text::int_type
+bool Text::nextPiece()
 {
     for (;;) {
         if (m_fault != Fault::none)
-            return traits_type::eof();
+            return false;
         if (m_afterKey) {
             // The builder has the key: a value it drops is passed over
             // here, and the parser sees a 0 in its place.
@@ -28,7 +28,7 @@ auto Text::underflow() -> Text::int_type
             m_rawEnd = m_in.read(std::span(reinterpret_cast<uint8_t*>(m_raw.data()), m_raw.size()));
             m_rawAt = 0;
             if (m_rawEnd == 0)
-                return traits_type::eof();
+                return false;
         }
         if (m_stringStarts) {
             m_stringStarts = false;
@@ -40,10 +40,46 @@ auto Text::underflow() -> Text::int_type
         }
         const size_t kept = squeeze();
         if (kept > 0) {
-            setg(m_piece.data(), m_piece.data(), m_piece.data() + kept);
-            return traits_type::to_int_type(m_piece[0]);
+            m_next = m_piece.data();
+            m_last = m_piece.data() + kept;
+            return true;
         }
     }
+}
+
+[[gnu::always_inline]] inline size_t Text::plainCharacters(size_t kept)
+{
+    // Each is a character of its own, as the steps would take it (the checks
+    // of a key to be cut let it stand as it is), where no escape or UTF-8
+    // sequence is under way; the run stops where the string would pass its
+    // bound or a key to be cut its first bytes, which the steps then take.
+    if (m_escaped || m_stringLength >= m_longest || (m_cutKey && !m_dropped.between()))
+        return 0;
+    uint64_t most = std::min<uint64_t>({ m_piece.size() - kept, m_longest - m_stringLength, m_rawEnd - m_rawAt });
+    if (m_cutKey)
+        most = m_stringLength < longestKey ? std::min(most, longestKey - m_stringLength) : 0;
+    const char* const from = m_raw.data() + m_rawAt;
+    char* const to = m_piece.data() + kept;
+    // Short runs (most keys and names) byte by byte, long ones eight bytes
+    // at a time.
+    constexpr size_t shortRun = 16;
+    const size_t shortEnd = size_t(std::min<uint64_t>(most, shortRun));
+    size_t count = 0;
+    while (count < shortEnd && plain(from[count])) {
+        to[count] = from[count];
+        ++count;
+    }
+    if (count == shortRun) {
+        const size_t end = m_rawAt + size_t(most);
+        size_t at = plainRun(m_rawAt + count, end);
+        while (at < end && plain(m_raw[at]))
+            ++at;
+        std::memcpy(to + count, from + count, at - m_rawAt - count);
+        count = at - m_rawAt;
+    }
+    m_rawAt += count;
+    m_stringLength += count;
+    return count;
 }
 
 size_t Text::squeeze()
@@ -127,6 +163,10 @@ size_t Text::squeeze()
                 passDropped();
                 if (m_rawAt == m_rawEnd || m_fault != Fault::none)
                     break;
+            } else if (const size_t moved = plainCharacters(kept); moved > 0) {
+                kept += moved;
+                m_afterSpace = false;
+                continue;
             }
         }
         const char c = m_raw[m_rawAt++];

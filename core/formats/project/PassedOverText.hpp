@@ -13,11 +13,10 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <istream>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <span>
-#include <streambuf>
 #include <string>
 
 namespace pixmoor::projectJson::detail {
@@ -39,9 +38,9 @@ inline constexpr std::array<uint8_t, 256> jsonCharacterKinds = [] {
     return table;
 }();
 
-// A byte stream as the istream the parser reads, 64 KiB at a time, with every
-// run of white space outside strings cut to one space: the parser then steps
-// over a run in one character however long it is. A piece handed over ends
+// A byte stream as the characters the parser reads, 64 KiB at a time, with
+// every run of white space outside strings cut to one space: the parser then
+// steps over a run in one character however long it is. A piece handed over ends
 // with each string's opening quote, so that when the parser asks for the
 // string's characters it has told the builder everything before them: a
 // string the builder drops is passed over here (the parser sees it empty), a
@@ -49,7 +48,7 @@ inline constexpr std::array<uint8_t, 256> jsonCharacterKinds = [] {
 // is cut short at a character's start and the rest passed over, and any
 // other string is cut off at the bound, before the parser holds more of it.
 // A number is cut off at its bound the same way, wherever it stands.
-class Text : public std::streambuf {
+class Text {
 public:
     // `refused`: the builder refused what was passed over (its verdict says
     // why).
@@ -68,10 +67,49 @@ public:
 
     Fault fault() const { return m_fault; }
 
-protected:
-    int_type underflow() override;
+    // The text as the parser reads it, through the library's input of an
+    // iterator pair (begin(), end()): a character at a time from the piece
+    // made last, in the parser's own loop, and the next piece made where
+    // the last has been read to its end. Only the end is compared with:
+    // whether the text has ended, once a piece has been read whole.
+    class Characters {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = const char&;
+
+        Characters() = default;
+        explicit Characters(Text& text)
+            : m_text(&text)
+        {
+        }
+        reference operator*() const { return *m_text->m_next; }
+        Characters& operator++()
+        {
+            ++m_text->m_next;
+            return *this;
+        }
+        Characters operator++(int)
+        {
+            Characters before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Characters&) const { return m_text->m_next == m_text->m_last && !m_text->nextPiece(); }
+
+    private:
+        Text* m_text = nullptr;
+    };
+    Characters begin() { return Characters(*this); }
+    Characters end() { return Characters(*this); }
 
 private:
+    // Makes the next piece the parser reads: false at the end of the text
+    // or on a fault.
+    [[gnu::noinline]] bool nextPiece();
+
     static bool space(char c) { return jsonCharacterKinds[static_cast<uint8_t>(c)] == spaceCharacter; }
     static bool numeric(char c) { return jsonCharacterKinds[static_cast<uint8_t>(c)] == numberCharacter; }
     static constexpr const auto& kinds = jsonCharacterKinds;
@@ -231,8 +269,15 @@ private:
     void passDropped();
 
     // Where the run of printable ASCII other than '"' and '\\' that starts
-    // at `at` ends, whole words of eight bytes at a time.
-    size_t plainRun(size_t at) const;
+    // at `at` ends, whole words of eight bytes at a time (before `end`).
+    size_t plainRun(size_t at) const { return plainRun(at, m_rawEnd); }
+    size_t plainRun(size_t at, size_t end) const;
+
+    // Moves the plain characters of the string being read that follow, as
+    // many as the piece takes from `kept` on and the string's bounds allow,
+    // into the piece at once: how many. None where the next character needs
+    // the steps of squeeze (an escape, UTF-8, the quote that closes it).
+    size_t plainCharacters(size_t kept);
 
     // Where the white space from `at` ends (none there, most often, is seen
     // at once).
@@ -367,16 +412,19 @@ private:
     size_t m_rawAt = 0;
     size_t m_rawEnd = 0;
     std::vector<char> m_piece = std::vector<char>(64 * 1024);
+    // What the parser has still to read of the piece.
+    const char* m_next = nullptr;
+    const char* m_last = nullptr;
 };
 
 // Used where the text is squeezed and where values are passed over alike.
 
-inline size_t Text::plainRun(size_t at) const
+inline size_t Text::plainRun(size_t at, size_t end) const
 {
     constexpr uint64_t ones = 0x0101010101010101u;
     constexpr uint64_t highs = 0x8080808080808080u;
     const auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
-    while (at + 8 <= m_rawEnd) {
+    while (at + 8 <= end) {
         uint64_t v = 0;
         std::memcpy(&v, m_raw.data() + at, 8);
         const uint64_t below = (v - ones * 0x20) & ~v & highs; // a byte under 0x20

@@ -9,11 +9,9 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <istream>
 #include <new>
 #include <optional>
 #include <span>
-#include <streambuf>
 #include <string>
 
 namespace pixmoor::projectJson {
@@ -31,11 +29,10 @@ Read detail::read(ByteStream& in, Shape shape, const Bounds& bounds, Keep keep, 
     Read result;
     Builder builder(shape, bounds, keep, result);
     Text text(in, builder, bounds.text, bounds.number, passing == Passing::quickly);
-    std::istream stream(&text);
     bool parsed = false;
     bool outOfMemory = false;
     try {
-        parsed = nlohmann::json::sax_parse(stream, &builder);
+        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
