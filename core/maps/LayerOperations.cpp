@@ -90,7 +90,7 @@ void removeItem(ProjectMap& map, int64_t at, int64_t layer)
 {
     auto* items = itemsOf(map, layer);
     if (items && at >= 0 && static_cast<uint64_t>(at) < items->size())
-        items->erase(items->begin() + static_cast<std::ptrdiff_t>(at));
+        items->eraseAt(static_cast<size_t>(at));
 }
 
 std::optional<int64_t> item(const ProjectMap& map, int64_t atX, int64_t y, int64_t layer, int64_t size)

@@ -60,6 +60,22 @@ public:
     MapItem& back() { return own().back(); }
     void push_back(MapItem item) { own().push_back(std::move(item)); }
     iterator erase(iterator position) { return own().erase(position); }
+    // Takes out the item at `index`, which must be in the list: a list that
+    // other copies share is copied once without it, rather than copied
+    // whole and then closed up.
+    void eraseAt(size_t index)
+    {
+        if (m_items && !m_items.isOnlyOwner()) {
+            const std::vector<MapItem>& shared = *m_items;
+            std::vector<MapItem> rest;
+            rest.reserve(shared.size() - 1);
+            rest.insert(rest.end(), shared.begin(), shared.begin() + std::ptrdiff_t(index));
+            rest.insert(rest.end(), shared.begin() + std::ptrdiff_t(index) + 1, shared.end());
+            m_items = rest.empty() ? Items() : Items::make(std::move(rest));
+            return;
+        }
+        own().erase(own().begin() + std::ptrdiff_t(index));
+    }
     void resize(size_t count, const MapItem& item = {}) { own().resize(count, item); }
     void clear() { m_items.reset(); }
 

@@ -220,8 +220,9 @@ TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
         const std::vector<uint32_t> drawn = ShownItems::shown(items.list(), candidates,
             ShownItems::Area { 0, 0, shown.width * 8, shown.height * 8 },
             ShownItems::Look { fixture.model.itemHitSize(int64_t(layer)), scale, active, patterns, selected });
-        if (scale == std::floor(scale))
+        if (scale == std::floor(scale)) {
             EXPECT_LE(drawn.size(), row.mostDrawn) << "layer " << layer;
+        }
         MapCanvas::drawItems(everyPainter, fixture.model, shown, layer, items, exposed);
         MapCanvas::drawItems(keptPainter, fixture.model, shown, layer, items, exposed, &drawn);
     }
