@@ -24,6 +24,19 @@
 
 using namespace pixmoor;
 
+namespace {
+
+// The last column or row of a stored size. A read map keeps any size, the
+// smallest 64-bit integer included, whose predecessor overflows: the probe then
+// stays at the size itself, which lies outside the map all the same.
+int64_t lastBefore(int64_t size)
+{
+    int64_t last = 0;
+    return __builtin_sub_overflow(size, 1, &last) ? size : last;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The project file caps its entries long before this.
@@ -33,22 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!map)
         return 0;
     const bool valid = map->isValid();
+    const int64_t lastColumn = lastBefore(map->width);
+    const int64_t lastRow = lastBefore(map->height);
     // Any stored size is kept; what allocates by it asks first.
     if (auto cells = map->storageCells(); cells && *cells > size_t(ProjectMap::maxCells))
         std::abort();
     if (valid) {
         // Every cell of every layer is reachable, and the corners beyond are not.
         for (int64_t layer = 0; layer < static_cast<int64_t>(map->layers.size()); ++layer) {
-            auto entry = map->entry(layer, map->width - 1, map->height - 1);
-            map->setEntry(entry, layer, map->width - 1, map->height - 1);
+            auto entry = map->entry(layer, lastColumn, lastRow);
+            map->setEntry(entry, layer, lastColumn, lastRow);
             if (map->entry(layer, map->width, 0) || map->entry(layer, 0, -1))
                 std::abort();
         }
     }
     // Any probe, even on an invalid map, stays inside the lists.
     if (!map->layers.empty()) {
-        map->entry(0, map->width - 1, map->height - 1);
-        map->setEntry(std::nullopt, 0, map->width - 1, map->height - 1);
+        map->entry(0, lastColumn, lastRow);
+        map->setEntry(std::nullopt, 0, lastColumn, lastRow);
     }
 
     // Written as the project file writes it, keys in their stored order.

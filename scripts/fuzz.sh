@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets with clang and runs one:
 #   bash scripts/fuzz.sh TARGET [seconds]     (default 60 seconds)
 #   bash scripts/fuzz.sh --list               (the targets, one a line)
+# A target's own libFuzzer flags, if it has any, are in fuzz/TARGET.options,
+# one a line (a line starting with # is a comment).
 # (clang 16 is the first clang whose std::expected this standard library takes.)
 # The fuzz build stops at the first undefined behaviour as well as at the first
 # memory error, symbolizes crash stacks to file and line, and defines
@@ -45,8 +47,12 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMOOR_FU
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 cmake --build build-fuzz -j "$(nproc)" --target "$target"
 mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
+flags=()
+if [ -f "fuzz/$target.options" ]; then
+  mapfile -t flags < <(grep -vE '^\s*(#|$)' "fuzz/$target.options")
+fi
 export ASAN_SYMBOLIZER_PATH=$symbolizer
 export ASAN_OPTIONS=${ASAN_OPTIONS:-symbolize=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:symbolize=1}
-"build-fuzz/fuzz/$target" -max_total_time="$seconds" -artifact_prefix="build-fuzz/crashes/$target/" \
+"build-fuzz/fuzz/$target" "${flags[@]}" -max_total_time="$seconds" -artifact_prefix="build-fuzz/crashes/$target/" \
   "build-fuzz/corpus/$target" "fuzz/corpus/$target"

@@ -162,6 +162,72 @@ TEST(Inflate, DamagedOrForeignStreamsFailAsWithZlib)
         pieces, [&] { return std::span<uint8_t>(area); }, [](size_t) { return false; }));
 }
 
+TEST(Inflate, AFailedStreamHandsOnOnlyBytesItProduced)
+{
+    // One block of the fixed codes: 64 literal 'A's, then a match of 258
+    // bytes from 100 back, before the stream's start, then literals enough
+    // for the decoder to read ahead over.
+    std::vector<uint8_t> damaged { 0x78, 0x01 };
+    size_t bit = 0;
+    const auto put = [&](uint32_t value, int count) { // low bit first
+        for (int i = 0; i < count; ++i, ++bit) {
+            if (bit % 8 == 0)
+                damaged.push_back(0);
+            damaged.back() |= uint8_t(((value >> i) & 1) << (bit % 8));
+        }
+    };
+    const auto code = [&](uint32_t value, int count) { // high bit first
+        for (int i = count - 1; i >= 0; --i)
+            put(value >> i, 1);
+    };
+    put(1, 1); // the last block
+    put(1, 2); // fixed codes
+    for (int i = 0; i < 64; ++i)
+        code(0x30 + 'A', 8);
+    code(0xC5, 8); // length 258
+    code(13, 5); // distance 97 + 3
+    put(3, 5);
+    for (int i = 0; i < 200; ++i)
+        code(0x30 + 'B', 8);
+    code(0, 7); // end of block
+    damaged.resize(damaged.size() + 4); // a checksum never reached
+
+    // As zlib reads it: the 64 'A's, then the distance is refused.
+    std::vector<uint8_t> byZlib(1024);
+    z_stream z {};
+    inflateInit(&z);
+    z.next_in = damaged.data();
+    z.avail_in = uInt(damaged.size());
+    z.next_out = byZlib.data();
+    z.avail_out = uInt(byZlib.size());
+    ASSERT_EQ(inflate(&z, Z_FINISH), Z_DATA_ERROR);
+    byZlib.resize(byZlib.size() - z.avail_out);
+    inflateEnd(&z);
+    ASSERT_EQ(byZlib, std::vector<uint8_t>(64, 'A'));
+
+    for (const size_t pieceSize : { size_t(1) << 20, size_t(7) })
+        for (const size_t areaSize : { size_t(1) << 16, size_t(300) }) {
+            // The thread's decoders are kept for the next: the last one held
+            // a stream of 0xEE bytes.
+            const std::vector<uint8_t> earlier(100000, 0xEE);
+            ASSERT_TRUE(inflated(zlibStream(earlier, 6), 1 << 20, 1 << 16));
+            std::vector<std::span<const uint8_t>> pieces;
+            for (size_t p = 0; p < damaged.size(); p += pieceSize)
+                pieces.push_back(std::span(damaged).subspan(p, std::min(pieceSize, damaged.size() - p)));
+            std::vector<uint8_t> area(areaSize), handed;
+            EXPECT_FALSE(Inflate::zlibStream(
+                pieces, [&] { return std::span<uint8_t>(area); },
+                [&](size_t count) {
+                    handed.insert(handed.end(), area.begin(), area.begin() + ptrdiff_t(count));
+                    return true;
+                }));
+            EXPECT_LE(handed.size(), byZlib.size()) << pieceSize << " " << areaSize;
+            EXPECT_TRUE(std::equal(handed.begin(), handed.end(), byZlib.begin(),
+                byZlib.begin() + ptrdiff_t(std::min(handed.size(), byZlib.size()))))
+                << pieceSize << " " << areaSize;
+        }
+}
+
 TEST(Inflate, ChunkChecksumIsZlibsCRC32)
 {
     const auto body = sampleBytes(100003);

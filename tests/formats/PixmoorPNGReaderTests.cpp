@@ -632,6 +632,27 @@ std::vector<ErrorCase> errorCases()
             E::damagedChunk("IDAT"), "The file's IDAT chunk is damaged." },
         { "FilterTypeFive", [] { return edited(spectrumFile(), [](Parts& p) { p.rows[129 * 7] = 5; }); },
             E::damagedChunk("IDAT"), "The file's IDAT chunk is damaged." },
+        { "DamagedImageDataFirstThenAChunkCutShort",
+            [] {
+                // The image data (a row of filter type five) ahead of the
+                // private data, and the palette after it, cut inside its
+                // body: the cut wins, whether the stream's size is known
+                // (the palette is refused at its header) or not (its start
+                // is found cut short once the image data has failed).
+                auto chunks = rawChunks(edited(spectrumFile(), [](Parts& p) { p.rows[129 * 7] = 5; }));
+                const auto take = [&](std::string_view type) {
+                    const auto at = std::ranges::find_if(chunks, [&](const RawChunk& c) { return c.type == type; });
+                    RawChunk chunk = *at;
+                    chunks.erase(at);
+                    return chunk;
+                };
+                const RawChunk image = take("IDAT"), payload = take(pm), palette = take("PLTE");
+                chunks.insert(chunks.end() - 1, { image, payload, palette });
+                auto f = assemble(chunks);
+                f.resize(chunkOffset(f, "PLTE") + 8 + 10);
+                return f;
+            },
+            E::damagedChunk("final"), "The file's final chunk is damaged." },
         { "Sprites4TransparentValue16",
             [] { return edited(spritesFile(TargetMode::sprites4), [](Parts& p) { p.payload[4 + 4 + 6 + 21] = 16; }); },
             E::damagedChunk(pm), "The file's pmOR chunk is damaged." },

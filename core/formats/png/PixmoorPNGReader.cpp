@@ -485,8 +485,14 @@ struct DocumentReader::State {
 
     // The failure as a reader of the whole file names it: the rest of the
     // chunks are walked (not read) first, and a damaged or missing one wins.
+    // So does a chunk the walker has stopped on already: one taken after the
+    // image data that came first, found cut short as its start was read
+    // from a stream of unknown size, where a stream of known size refuses
+    // the chunk at its header.
     Failure failedWhole()
     {
+        if (!ended && current && walker.fault() != PngChunkReader::Fault::none)
+            failure = fault();
         if (!ended && walker.fault() == PngChunkReader::Fault::none) {
             while (true) {
                 const auto next = walker.next();

@@ -120,8 +120,15 @@ Decoder::Result Decoder::inflate(std::span<uint8_t> out, bool inputEnded)
         const uint32_t inBefore = state.avail_in;
         const int status = isal_inflate(&state);
         const size_t written = room - state.avail_out;
+        // Damaged data, a bad checksum, or a dictionary asked for. igzip counts
+        // a match as written before it has read and tested the match's
+        // distance, so when the distance is bad (past the code's symbols, or
+        // reaching back before the stream's start) the area's last bytes, up
+        // to a match's 258, were never written: they hold whatever the area
+        // held, such as an earlier stream's history in a reused state. None
+        // of this call's output is handed on.
         if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW)
-            return { Step::failed, written }; // damaged data, a bad checksum, or a dictionary asked for
+            return { Step::failed, 0 };
         if (state.block_state == ISAL_BLOCK_FINISH)
             return { Step::ended, written };
         if (written > 0)

@@ -45,7 +45,10 @@ public:
         // Nothing could be written until more input is given.
         wantsInput,
         // The data is damaged, the trailer does not match, or (with
-        // `inputEnded`) the input ended before the stream did.
+        // `inputEnded`) the input ended before the stream did. Nothing this
+        // call wrote counts (`written` is 0): what the stream held before
+        // the damage may be cut short, but no byte it never produced is
+        // handed on.
         failed,
     };
     struct Result {
