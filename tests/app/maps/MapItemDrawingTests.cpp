@@ -460,6 +460,8 @@ TEST(MapCanvas, ShowsTheLastPicturesUntilTheNewOnesArrive)
     std::mt19937 random(13);
     stack(*map.layers[1].items, 20000,
         [&](size_t) { return at(int64_t(random() % 320), int64_t(random() % 192), int64_t(random() % 128)); });
+    // The last item, in view, to select.
+    map.layers[1].items->push_back(at(30, 30, 3));
     MapWindowFixture fixture(map, patternedParts());
     fixture.model.setActiveLayer(1);
     fixture.model.setScale(2);
@@ -483,7 +485,7 @@ TEST(MapCanvas, ShowsTheLastPicturesUntilTheNewOnesArrive)
     EXPECT_EQ(scaled.pixel(inside), atTwo.pixel(MapCanvas::inset + 50, MapCanvas::inset + 38));
     EXPECT_NE(scaled, atFour);
 
-    fixture.model.setSelectedItem(19999);
+    fixture.model.setSelectedItem(20000);
     canvas.refresh();
     EXPECT_EQ(canvas.surface()->grab().toImage(), atFour);
     ASSERT_EQ(runner->pending(), 1u);
