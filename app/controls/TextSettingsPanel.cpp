@@ -5,11 +5,11 @@
 #include "app/controls/PanelParts.hpp"
 #include "app/controls/SegmentedControl.hpp"
 #include "app/controls/Stepper.hpp"
+#include "app/controls/TypingFocus.hpp"
 #include "document/TextCharacters.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -71,7 +71,14 @@ TextSettingsPanel::TextSettingsPanel(EditorModel& editor, EditorViewState& view,
     m_text->setFont(mono);
     m_text->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: rgba(128, 128, 128, 38); border: none; border-radius: 5px; }"));
-    m_text->installEventFilter(this);
+    // A menu opening over the field (its context menu, the Edit menu, a menu
+    // of the bar by its Alt key) leaves it the keyboard: only a real move of
+    // focus ends the typing. A field being hidden with its popover takes the
+    // focus of the button hidden before it: that is no typing.
+    followTypingFocus(m_text, [text = m_text, view = m_viewAlive](bool typing) {
+        if (view && (!typing || text->isVisible()))
+            view->setEditingText(typing);
+    });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         // Nothing is refused here: the window hands every change of the text
         // options to the editor, which keeps the first 256 characters.
@@ -159,24 +166,6 @@ void TextSettingsPanel::sync()
     m_opaque->setEnabled(backgroundToggleEnabled(mode.usesAttributes(), m_editor.settings()));
     m_backgroundNote->setVisible(showsBackgroundNote(mode, text.opaqueBackground));
     m_backgroundNote->setText(backgroundNote(m_editor.backgroundColour()));
-}
-
-bool TextSettingsPanel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_text) {
-        // A menu opening over the field (its context menu, the Edit menu)
-        // leaves it the keyboard: only a real move of focus ends the typing.
-        // A field being hidden with its popover takes the focus of the button
-        // hidden before it: that is no typing.
-        if (!m_viewAlive)
-            return QWidget::eventFilter(watched, event);
-        if (event->type() == QEvent::FocusIn && m_text->isVisible())
-            m_view.setEditingText(true);
-        else if (event->type() == QEvent::FocusOut
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            m_view.setEditingText(false);
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TextSettingsPanel::syncIfShown()

@@ -1,26 +1,22 @@
 #include "app/maps/LayersPanel.hpp"
 
-#include "app/controls/SheetHost.hpp"
 #include "app/look/ElidedText.hpp"
-#include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
+#include "app/shell/RenameSheet.hpp"
 #include "app/shell/TypedNames.hpp"
 #include "editor/MapEditorModel.hpp"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -340,25 +336,11 @@ void LayersPanel::startRename(int64_t layer)
     if (!map || layer < 0 || layer >= int64_t(map->layers.size()))
         return;
     delete m_rename;
-    m_rename = new QDialog(this);
-    m_rename->setObjectName(QStringLiteral("Rename Layer"));
-    m_rename->setWindowTitle(QStringLiteral("Rename Layer"));
-    makeSheet(m_rename);
-    auto* form = new QFormLayout(m_rename);
     m_newName = nameField(QString::fromStdString(map->layers[size_t(layer)].name));
     m_newName->setObjectName(QStringLiteral("Name"));
-    form->addRow(QStringLiteral("Name"), m_newName);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    rename->setObjectName(QStringLiteral("Rename"));
-    rename->setDefault(true);
-    form->addRow(buttons);
-    confirmWithReturn(m_rename);
+    m_rename = makeRenameSheet(QStringLiteral("Rename Layer"), m_newName, this).sheet;
+    m_rename->setObjectName(QStringLiteral("Rename Layer"));
     m_renaming = layer;
-    connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);
     connect(m_rename, &QDialog::accepted, this, [this] {
         if (m_renaming) {
             m_editor.renameLayer(*m_renaming, m_newName->text().toStdString());
@@ -367,7 +349,6 @@ void LayersPanel::startRename(int64_t layer)
     });
     connect(m_rename, &QDialog::finished, this, [this] {
         m_renaming.reset();
-        m_rename->deleteLater();
         m_rename = nullptr;
         refresh();
     });

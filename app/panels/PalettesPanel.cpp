@@ -8,6 +8,7 @@
 #include "app/panels/RowList.hpp"
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/PanelSheet.hpp"
+#include "app/shell/RenameSheet.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -266,28 +267,16 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
 {
     m_renaming = entry;
     m_renamedTo = entry.baseName();
-    m_rename = new QDialog(this);
-    m_rename->setObjectName(QStringLiteral("Rename palette"));
-    m_rename->setWindowTitle(QStringLiteral("Rename palette"));
-    makeSheet(m_rename);
-    m_rename->setAttribute(Qt::WA_DeleteOnClose);
+    // A plain field: the library makes a file name of what it is given.
     auto* field = new QLineEdit(m_renamedTo);
     field->setObjectName(QStringLiteral("Rename name"));
     field->setAccessibleName(QStringLiteral("Name"));
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Rename cancel"));
-    QPushButton* confirm = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    confirm->setObjectName(QStringLiteral("Rename confirm"));
-    confirm->setDefault(true);
-    auto* layout = new QVBoxLayout(m_rename);
-    layout->addWidget(new QLabel(QStringLiteral("Rename palette")));
-    layout->addWidget(field);
-    layout->addWidget(buttons);
-    confirmWithReturn(m_rename);
+    const RenameSheet made = makeRenameSheet(QStringLiteral("Rename palette"), field, this);
+    made.cancel->setObjectName(QStringLiteral("Rename cancel"));
+    made.rename->setObjectName(QStringLiteral("Rename confirm"));
+    m_rename = made.sheet;
+    m_rename->setObjectName(QStringLiteral("Rename palette"));
     connect(field, &QLineEdit::textChanged, this, [this](const QString& typed) { m_renamedTo = typed; });
-    connect(buttons, &QDialogButtonBox::rejected, m_rename, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, m_rename, &QDialog::accept);
     connect(m_rename, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
             commitRename(m_renamedTo);

@@ -5,14 +5,13 @@
 #include "app/controls/PopoverHost.hpp"
 #include "app/controls/Stepper.hpp"
 #include "app/look/ElidedText.hpp"
-#include "app/look/SheetPlacer.hpp"
 #include "app/shell/EditorPalette.hpp"
+#include "app/shell/RenameSheet.hpp"
 #include "app/shell/TypedNames.hpp"
 #include "document/DocumentImage.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -336,34 +335,13 @@ void AssetList::openRename()
 {
     if (m_rename)
         return;
-    auto* alert = new QDialog(this);
-    alert->setObjectName(QStringLiteral("Rename Asset"));
-    alert->setWindowTitle(QStringLiteral("Rename Asset"));
-    makeSheet(alert);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    auto* column = new QVBoxLayout(alert);
-    auto* title = new QLabel(QStringLiteral("Rename Asset"), alert);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    column->addWidget(title);
-    QLineEdit* field = nameField(QString::fromStdString(m_editor.document().asset().name), alert);
+    QLineEdit* field = nameField(QString::fromStdString(m_editor.document().asset().name));
     field->setObjectName(QStringLiteral("Asset name"));
     field->setAccessibleName(QStringLiteral("Asset name"));
     field->setPlaceholderText(QStringLiteral("Name"));
-    field->selectAll();
-    column->addWidget(field);
-    auto* buttons = new QDialogButtonBox(alert);
-    buttons->addButton(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("Cancel"));
-    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    rename->setObjectName(QStringLiteral("Rename"));
-    rename->setDefault(true);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, alert, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, alert, [this, alert, field] {
-        m_editor.renameAsset(field->text().toStdString());
-        alert->accept();
-    });
+    QDialog* alert = makeRenameSheet(QStringLiteral("Rename Asset"), field, this).sheet;
+    alert->setObjectName(QStringLiteral("Rename Asset"));
+    connect(alert, &QDialog::accepted, this, [this, field] { m_editor.renameAsset(field->text().toStdString()); });
     connect(alert, &QDialog::finished, this, [this] { m_rename = nullptr; });
     m_rename = alert;
     alert->open();

@@ -1,5 +1,6 @@
 #include "app/shell/EditorCommands.hpp"
 
+#include "app/controls/TypingFocus.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/shell/ActiveEditor.hpp"
 #include "editor/DocumentExport.hpp"
@@ -46,9 +47,9 @@ struct TextField {
     QPlainTextEdit* plain = nullptr;
     QTextEdit* rich = nullptr;
 
-    static TextField focused()
+    // `widget`: the one whose keys the menus serve (EditorCommands::keyboard()).
+    static TextField of(QWidget* widget)
     {
-        QWidget* widget = QApplication::focusWidget();
         if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
             widget = spin->findChild<QLineEdit*>();
         TextField field;
@@ -218,7 +219,19 @@ EditorCommands::EditorCommands(FocusReader focus, QObject* parent)
     , m_focus(std::move(focus))
 {
     connect(&ActiveEditor::shared(), &ActiveEditor::editorChanged, this, &EditorCommands::scheduleRefresh);
-    connect(qApp, &QApplication::focusChanged, this, &EditorCommands::scheduleRefresh);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // The menu bar and its menus hold the keyboard only while a menu is
+        // used, and give it back to the widget they took it from.
+        if (!isMenuWidget(now))
+            m_keyboard = now;
+        scheduleRefresh();
+    });
+}
+
+QWidget* EditorCommands::keyboard() const
+{
+    QWidget* focused = QApplication::focusWidget();
+    return isMenuWidget(focused) ? m_keyboard.data() : focused;
 }
 
 EditorModel* EditorCommands::target() const
@@ -253,7 +266,7 @@ QAction* EditorCommands::add(QMenu* menu, const QString& title, MenuCommand comm
         // (the plain keys, Deselect, the preview items) disables it.
         EditorModel* editor = target();
         if (takesText(editor) && isFieldCommand(command))
-            TextField::focused().run(command);
+            TextField::of(keyboard()).run(command);
         else if (editor && commandEnabled(command, editor))
             act(*editor);
         scheduleRefresh();
@@ -333,7 +346,7 @@ void EditorCommands::step(bool redoing)
     const Focus focus = m_focus ? m_focus() : Focus {};
     if (EditorModel* editor = targetEditor(focus.editor, focus.map, ActiveEditor::shared().editor().get())) {
         if (takesText(editor))
-            TextField::focused().run(command);
+            TextField::of(keyboard()).run(command);
         else if (commandEnabled(command, editor))
             redoing ? editor->redo() : editor->undo();
     } else if (commandEnabled(command, nullptr, focus.map)) {
@@ -361,7 +374,7 @@ void EditorCommands::addEditItems(QMenu* edit)
         edit, QStringLiteral("Paste"), MenuCommand::paste, [](EditorModel& t) { t.paste(); }, QKeySequence::Paste);
     m_fieldDelete = edit->addAction(QStringLiteral("Delete"), this, [this] {
         if (takesText(target()))
-            TextField::focused().deleteSelection();
+            TextField::of(keyboard()).deleteSelection();
         scheduleRefresh();
     });
     m_fieldDelete->setObjectName(QStringLiteral("Delete"));
@@ -528,7 +541,7 @@ void EditorCommands::refresh()
     // While the editor takes text, Edit's Undo, Redo and pasteboard items are
     // the text field's own and its preview items are left out.
     const bool typing = takesText(editor);
-    const TextField field = typing ? TextField::focused() : TextField {};
+    const TextField field = typing ? TextField::of(keyboard()) : TextField {};
     for (const auto& [command, item] : m_actions) {
         item->setEnabled(
             typing && isFieldCommand(command) ? field.can(command) : commandEnabled(command, editor, focus.map));

@@ -49,6 +49,11 @@ public:
     void addMenus(QMenuBar* bar);
 
     EditorModel* target() const;
+    // The widget whose keys the menus serve: the one with the keyboard, or
+    // while the menu bar or a menu holds it (the bar's Alt key), the one it
+    // was taken from, which has it again when the menu closes. A text field
+    // there is what Edit's items act on while the target takes text.
+    QWidget* keyboard() const;
     // The item of a command (the first one for the painting modes and tools).
     QAction* action(MenuCommand command) const;
     QAction* toolAction(PaintTool tool) const;
@@ -88,6 +93,8 @@ private:
     std::map<int, QAction*> m_tools;
     QActionGroup* m_antialias = nullptr;
     QPointer<EditorModel> m_followed;
+    // The last widget other than a menu to have the keyboard.
+    QPointer<QWidget> m_keyboard;
     QMetaObject::Connection m_followConnection;
     bool m_refreshQueued = false;
 };

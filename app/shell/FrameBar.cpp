@@ -2,12 +2,12 @@
 
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PopoverHost.hpp"
+#include "app/controls/TypingFocus.hpp"
 #include "app/shell/AssetList.hpp"
 #include "app/shell/StatusLine.hpp"
 #include "editor/EditorModel.hpp"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,31 +50,24 @@ QFrame* barDivider(QWidget* parent)
     return line;
 }
 
-// Tells the model whether the delay field has the keyboard.
+// Tells the model whether the delay field has the keyboard. A child of the
+// field, as is what follows its focus: the field's own focus-out comes while
+// the bar is being taken down.
 class FocusMirror final : public QObject {
 public:
-    FocusMirror(EditorModel& editor, QObject* parent)
-        : QObject(parent)
+    FocusMirror(EditorModel& editor, QWidget* field)
+        : QObject(field)
         , m_editor(&editor)
     {
+        followTypingFocus(field, [mirror = QPointer<FocusMirror>(this)](bool typing) {
+            if (mirror)
+                mirror->write(typing);
+        });
     }
 
     // Whether the field took the keyboard and has not given it up: also while
     // a menu opened over it is shown.
     bool typing() const { return m_typing; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        // A menu or popup opening over the field leaves it the keyboard's
-        // (Edit's items then act on it): only a real move of focus counts.
-        if (event->type() == QEvent::FocusIn)
-            write(true);
-        else if (event->type() == QEvent::FocusOut
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-            write(false);
-        return false;
-    }
 
 private:
     void write(bool typing)
@@ -276,7 +269,6 @@ FrameBar::FrameBar(EditorModel& editor, QWidget* parent)
     m_delay->setAccessibleName(QStringLiteral("Delay"));
     m_delay->setFixedWidth(80);
     m_focusMirror = new FocusMirror(editor, m_delay);
-    m_delay->installEventFilter(m_focusMirror);
     connect(m_delay, &QLineEdit::returnPressed, this, [this] {
         m_shownDelay = commitDelay(m_editor, m_delay->text());
         m_delay->setText(m_shownDelay);

@@ -1,7 +1,6 @@
 #include "app/shell/ProjectWindow.hpp"
 
 #include "app/controls/IconRegistry.hpp"
-#include "app/controls/SheetHost.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/SheetPlacer.hpp"
 #include "app/maps/MapEditorView.hpp"
@@ -11,6 +10,7 @@
 #include "app/shell/NewDocumentSheet.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/PartEditor.hpp"
+#include "app/shell/RenameSheet.hpp"
 #include "app/shell/TypedNames.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -20,14 +20,10 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -492,37 +488,14 @@ void ProjectWindow::startRename(const ProjectItem& item)
     delete m_renameAlert;
     m_renaming = item;
 
-    auto* alert = new QDialog(this);
-    alert->setObjectName(QStringLiteral("Rename alert"));
-    alert->setWindowTitle(
-        item.kind == ProjectItem::Kind::part ? QStringLiteral("Rename Part") : QStringLiteral("Rename Map"));
-    makeSheet(alert);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(alert);
-    auto* title = new QLabel(alert->windowTitle());
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
-    auto* form = new QFormLayout;
     QLineEdit* field = nameField(name);
     field->setObjectName(QStringLiteral("Name"));
-    field->selectAll();
-    form->addRow(QStringLiteral("Name"), field);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox;
-    QPushButton* rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
-    rename->setObjectName(QStringLiteral("Rename"));
-    rename->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("Cancel"));
-    layout->addWidget(buttons);
-    confirmWithReturn(alert);
-    connect(rename, &QPushButton::clicked, alert, [this, alert, field] {
-        commitRename(field->text());
-        alert->accept();
-    });
-    connect(cancel, &QPushButton::clicked, alert, &QDialog::reject);
+    const RenameSheet made = makeRenameSheet(
+        item.kind == ProjectItem::Kind::part ? QStringLiteral("Rename Part") : QStringLiteral("Rename Map"), field,
+        this);
+    QDialog* alert = made.sheet;
+    alert->setObjectName(QStringLiteral("Rename alert"));
+    connect(alert, &QDialog::accepted, this, [this, field] { commitRename(field->text()); });
     connect(alert, &QDialog::finished, this, [this, alert] {
         if (m_renameAlert == alert)
             m_renaming.reset();

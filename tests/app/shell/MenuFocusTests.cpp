@@ -3,6 +3,7 @@
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
+#include "app/canvas/CanvasView.hpp"
 #include "app/shell/ActiveEditor.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorCommands.hpp"
@@ -20,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Its own namespace: the program's test sources compile as one.
 namespace pixmoor::menu_focus {
@@ -300,6 +303,213 @@ TEST_F(MenuClosedOverTheDelayField, EachMenuOpensByItsOwnAltKey)
     EXPECT_EQ(field->text(), before);
     EXPECT_TRUE(field->hasFocus());
 }
+
+// The Alt key alone gives the menu bar the keyboard from the delay field,
+// for the arrow keys to open its menus; the field goes on typing meanwhile.
+// A click on the canvas then takes the keyboard from the bar: the typing
+// ends, and the plain keys are the window's commands again.
+TEST_F(MenuClosedOverTheDelayField, AClickAfterTheAltKeyEndsTheTyping)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* field = delayField(*window);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return window->menuBar()->hasFocus(); }));
+    flushPostedEvents();
+    EXPECT_TRUE(m_editor->textInputFocused());
+    EXPECT_FALSE(window->commands().action(MenuCommand::toggleEraser)->isEnabled());
+
+    CanvasView* canvas = nullptr;
+    for (CanvasView* found : window->findChildren<CanvasView*>())
+        if (found->isVisible() && (!canvas || found->width() > canvas->width()))
+            canvas = found;
+    ASSERT_NE(canvas, nullptr);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());
+    ASSERT_TRUE(waitFor([&] { return !m_editor->textInputFocused(); }));
+    EXPECT_TRUE(canvas->hasFocus());
+    flushPostedEvents();
+    EXPECT_TRUE(window->commands().action(MenuCommand::toggleEraser)->isEnabled());
+    QTest::keyClick(canvas, Qt::Key_E);
+    EXPECT_EQ(m_editor->tool(), PaintTool::eraser);
+}
+
+// What has the keyboard as a menu of the bar opens: the frame bar's delay
+// field, the text tool's field in its popover, or the canvas (no field).
+enum class Keyboard { delayField, textToolField, canvas };
+
+struct BothWaysCase {
+    Keyboard keyboard;
+    const char* menu;
+};
+
+void PrintTo(const BothWaysCase& c, std::ostream* out)
+{
+    *out << int(c.keyboard) << c.menu;
+}
+
+// What a menu shows: each item's text and key, whether it is there, enabled
+// and checked, and its submenu's items after it.
+QStringList shownItems(const QMenu& menu, const QString& indent = {})
+{
+    QStringList rows;
+    for (QAction* item : menu.actions()) {
+        if (item->isSeparator())
+            continue;
+        QString row = indent + item->text();
+        if (!item->shortcut().isEmpty())
+            row += QLatin1Char(' ') + item->shortcut().toString();
+        row += item->isVisible() ? QStringLiteral(": shown") : QStringLiteral(": absent");
+        row += item->isEnabled() ? QStringLiteral(", enabled") : QStringLiteral(", greyed");
+        if (item->isCheckable())
+            row += item->isChecked() ? QStringLiteral(", checked") : QStringLiteral(", unchecked");
+        rows << row;
+        if (item->menu())
+            rows << shownItems(*item->menu(), indent + QStringLiteral("  "));
+    }
+    return rows;
+}
+
+// The row of `title` in shownItems(), without its indent.
+std::string rowOf(const QStringList& rows, const QString& title)
+{
+    for (const QString& row : rows)
+        if (row.trimmed().startsWith(title + QLatin1Char(' ')) || row.trimmed().startsWith(title + QLatin1Char(':')))
+            return row.trimmed().toStdString();
+    return {};
+}
+
+class MenuBothWays : public MenuFocus, public ::testing::TestWithParam<BothWaysCase> {
+protected:
+    // Gives the keyboard to what the case names; the widget that has it.
+    QWidget* giveKeyboard(DocumentWindow& window)
+    {
+        switch (GetParam().keyboard) {
+        case Keyboard::delayField: return delayField(window);
+        case Keyboard::textToolField: return textToolField(window);
+        case Keyboard::canvas: break;
+        }
+        CanvasView* canvas = nullptr;
+        for (CanvasView* found : window.findChildren<CanvasView*>())
+            if (found->isVisible() && (!canvas || found->width() > canvas->width()))
+                canvas = found;
+        if (!canvas)
+            return nullptr;
+        canvas->setFocus(Qt::MouseFocusReason);
+        if (!waitFor([&] { return canvas->hasFocus() && !m_editor->textInputFocused(); }))
+            return nullptr;
+        return canvas;
+    }
+};
+
+// A menu opened by its Alt key shows what the same menu shows opened by a
+// click, whatever has the keyboard: over the delay field, which keeps the
+// keyboard through either, Edit leaves out Deselect and the preview items and
+// Brush greys its plain-key items; the text tool's popover closes either way,
+// and the menu is the window's. An item greyed there does nothing when
+// chosen, the field's own items act on the field, and the field has the
+// keyboard again when the menu closes.
+TEST_P(MenuBothWays, AnAltKeyOpensWhatAClickOpens)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    const QString title = QString::fromLatin1(GetParam().menu);
+    const Keyboard keyboard = GetParam().keyboard;
+
+    std::array<QStringList, 2> shown;
+    std::array<bool, 2> typing {};
+    for (const Opening opening : { Opening::click, Opening::altKey }) {
+        QWidget* focused = giveKeyboard(*window);
+        ASSERT_NE(focused, nullptr);
+        QMenu* menu = openOver(*window, *focused, title, opening);
+        ASSERT_NE(menu, nullptr);
+        // Whatever the menu's opening left queued is done before it is read.
+        flushPostedEvents();
+        shown[size_t(opening)] = shownItems(*menu);
+        typing[size_t(opening)] = m_editor->textInputFocused();
+        const int64_t size = m_editor->settings().brushSize;
+        // Clicks on an item, as the user chooses it.
+        const auto choose = [&](MenuCommand command) {
+            QAction* item = window->commands().action(command);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            flushPostedEvents();
+        };
+        if (title == QStringLiteral("Brush"))
+            choose(MenuCommand::increaseSize);
+        else if (title == QStringLiteral("Edit"))
+            choose(MenuCommand::selectAll);
+        const bool stillOpen = openMenu() == menu;
+        if (stillOpen)
+            QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(menusClosed(*window));
+        if (keyboard == Keyboard::delayField) {
+            EXPECT_EQ(m_editor->settings().brushSize, size);
+            EXPECT_EQ(QApplication::focusWidget(), focused);
+            EXPECT_TRUE(m_editor->textInputFocused());
+        } else if (title == QStringLiteral("Brush")) {
+            EXPECT_EQ(m_editor->settings().brushSize, size + 1);
+        }
+        if (title == QStringLiteral("Brush")) {
+            EXPECT_EQ(stillOpen, keyboard == Keyboard::delayField) << "a greyed item closes no menu";
+        }
+        if (title == QStringLiteral("Edit")) {
+            // Select All is the field's own while it types, else the editor's.
+            const auto* line = qobject_cast<QLineEdit*>(focused);
+            if (keyboard == Keyboard::delayField) {
+                ASSERT_NE(line, nullptr);
+                EXPECT_FALSE(line->text().isEmpty());
+                EXPECT_EQ(line->selectedText(), line->text());
+                EXPECT_FALSE(m_editor->selection().has_value());
+            } else {
+                EXPECT_TRUE(m_editor->selection().has_value());
+                m_editor->deselect();
+            }
+        }
+        // The popover closed: the next opening starts from the field again.
+        if (keyboard == Keyboard::textToolField) {
+            ASSERT_FALSE(focused->isVisible());
+        }
+    }
+    EXPECT_EQ(shown[size_t(Opening::altKey)].join(QLatin1Char('\n')).toStdString(),
+        shown[size_t(Opening::click)].join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(typing[size_t(Opening::altKey)], typing[size_t(Opening::click)]);
+    EXPECT_EQ(typing[size_t(Opening::altKey)], keyboard == Keyboard::delayField);
+
+    // What the field's keyboard leaves out, and what it greys.
+    const QStringList& rows = shown[size_t(Opening::altKey)];
+    const bool fieldTyping = keyboard == Keyboard::delayField;
+    const std::string state = fieldTyping ? "greyed" : "enabled";
+    if (title == QStringLiteral("Edit")) {
+        for (const QString& item :
+            { QStringLiteral("Deselect"), QStringLiteral("Apply Preview"), QStringLiteral("Cancel Preview") }) {
+            EXPECT_EQ(rowOf(rows, item).find(": absent") != std::string::npos, fieldTyping) << item.toStdString();
+        }
+        EXPECT_EQ(rowOf(rows, QStringLiteral("Delete")).find(": shown") != std::string::npos, fieldTyping);
+    } else if (title == QStringLiteral("Brush")) {
+        EXPECT_EQ(rowOf(rows, QStringLiteral("Toggle Eraser")), "Toggle Eraser E: shown, " + state);
+        EXPECT_EQ(rowOf(rows, QStringLiteral("Increase Size")), "Increase Size ]: shown, " + state);
+        EXPECT_EQ(rowOf(rows, QStringLiteral("Decrease Size")), "Decrease Size [: shown, " + state);
+    } else if (title == QStringLiteral("Draw")) {
+        EXPECT_EQ(rowOf(rows, QStringLiteral("Sample Colour")), "Sample Colour I: shown, " + state);
+    }
+}
+
+std::vector<BothWaysCase> bothWaysCases()
+{
+    std::vector<BothWaysCase> cases;
+    for (const Keyboard keyboard : { Keyboard::delayField, Keyboard::textToolField, Keyboard::canvas })
+        for (const char* menu : { "File", "Edit", "Draw", "Palette", "Brush", "View", "Help" })
+            cases.push_back({ keyboard, menu });
+    return cases;
+}
+
+std::string bothWaysName(const ::testing::TestParamInfo<BothWaysCase>& info)
+{
+    const std::array<const char*, 3> keyboards { "DelayField_", "TextToolField_", "Canvas_" };
+    return std::string(keyboards[size_t(info.param.keyboard)]) + info.param.menu;
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuBothWays, ::testing::ValuesIn(bothWaysCases()), bothWaysName);
 
 } // namespace
 } // namespace pixmoor::menu_focus

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -334,6 +335,11 @@ std::optional<bool> clickItem(DocumentWindow& window, const QStringList& path, c
     QWidget* active = QApplication::activeWindow();
     if (!active || !active->isVisible())
         active = &window;
+    // The pointer away from the items: a menu takes a move of the pointer
+    // for one only past the drag distance from where it was as the menu
+    // opened (a run of the same test before may have left it on the item).
+    if (!shot.isEmpty())
+        QCursor::setPos(window.mapToGlobal(QPoint(0, 0)));
     menu->popup(window.mapToGlobal(QPoint(20, 20)));
     EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     QAction* chosen = nullptr;
