@@ -92,7 +92,7 @@ void BM_CopyItems(benchmark::State& state)
 {
     const ProjectMap map = mapOfItems("Map");
     for (auto _ : state) {
-        std::vector<MapItem> copy = map.layers[1].items->list();
+        std::vector<MapItem> copy = map.layers[1].items->vector();
         benchmark::DoNotOptimize(copy);
     }
 }

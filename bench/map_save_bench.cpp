@@ -53,7 +53,6 @@ Project itemsProject(int64_t count)
         MapLayer made("Objects " + std::to_string(layer), MapLayer::Kind::objects, 256, 256);
         const int64_t first = count * layer / layers;
         const int64_t last = count * (layer + 1) / layers;
-        made.items->own().reserve(size_t(last - first));
         for (int64_t item = first; item < last; ++item)
             made.items->push_back(bench::benchItem(item));
         map.layers.push_back(std::move(made));

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <system_error>
 #include <unordered_map>
 
 namespace pixmoor {
@@ -45,7 +46,7 @@ void outlineBox(QPainter& painter, const QRectF& box, bool selected)
 
 } // namespace
 
-void paintItems(QPainter& painter, std::span<const MapItem> items, const std::vector<uint32_t>* drawn,
+void paintItems(QPainter& painter, const MapItemList& items, const std::vector<uint32_t>* drawn,
     const QRectF& exposed, const ItemLayerLook& look, const std::function<QImage(int64_t graphic)>& pattern)
 {
     const double scale = look.scale;
@@ -53,11 +54,12 @@ void paintItems(QPainter& painter, std::span<const MapItem> items, const std::ve
     painter.save();
     painter.setOpacity(look.opaque ? 1.0 : 0.5);
     const size_t count = drawn ? drawn->size() : items.size();
+    const MapItemList::Reader read(items);
     for (size_t at = 0; at < count; ++at) {
         const size_t item = drawn ? size_t((*drawn)[at]) : at;
         if (item >= items.size())
             break;
-        const MapItem& placed = items[item];
+        const MapItem& placed = read[item];
         const QRectF rect(double(placed.x) * scale, double(placed.y) * scale, t, t);
         // The outline reaches a point past the box.
         if (!rect.adjusted(-1, -1, 1, 1).intersects(exposed))
@@ -135,7 +137,7 @@ int64_t reachOf(double scale)
 
 bool ItemTiles::Layer::sameAs(const Layer& other) const
 {
-    return &items.list() == &other.items.list() && look.scale == other.look.scale && look.size == other.look.size
+    return items.sharesStorageWith(other.items) && look.scale == other.look.scale && look.size == other.look.size
         && look.opaque == other.look.opaque && part == other.part;
 }
 
@@ -150,11 +152,12 @@ bool ItemTiles::Scene::sameAs(const Scene& other) const
     return true;
 }
 
-ItemTiles::ItemTiles(QObject* receiver, std::function<void()> arrived, std::shared_ptr<BackgroundRunner> runner)
+ItemTiles::ItemTiles(QObject* receiver, std::function<void()> arrived, std::shared_ptr<BackgroundRunner> runner,
+    std::function<void(bool)> refused)
     : m_receiver(receiver)
     , m_arrived(std::move(arrived))
     , m_runner(std::move(runner))
-    , m_grids(std::make_shared<std::map<const void*, std::shared_ptr<const ShownItems::Grid>>>())
+    , m_refused(std::move(refused))
 {
 }
 
@@ -194,12 +197,24 @@ void ItemTiles::paint(QPainter& painter, const QRectF& exposed, std::vector<Laye
             m_lastTiles = std::move(m_tiles);
         }
         m_tiles.clear();
-        // Only the lists shown keep their grids.
-        std::map<const void*, std::shared_ptr<const ShownItems::Grid>> kept;
-        for (const Layer& layer : scene.layers)
-            if (auto found = m_grids->find(&layer.items.list()); found != m_grids->end())
+        // Only the lists shown keep their grids; a layer whose list has none
+        // keeps the grid of the list it showed before, to make its own from.
+        std::map<const void*, Gathered> kept;
+        std::vector<std::optional<Gathered>> before(scene.layers.size());
+        for (size_t index = 0; index < scene.layers.size(); ++index) {
+            const Layer& layer = scene.layers[index];
+            if (auto found = m_grids.find(layer.items.identity()); found != m_grids.end()) {
                 kept.insert(*found);
-        *m_grids = std::move(kept);
+                continue;
+            }
+            if (index < m_scene.layers.size())
+                if (auto found = m_grids.find(m_scene.layers[index].items.identity()); found != m_grids.end())
+                    before[index] = found->second;
+            if (!before[index] && index < m_before.size())
+                before[index] = m_before[index];
+        }
+        m_grids = std::move(kept);
+        m_before = std::move(before);
         m_scene = std::move(scene);
     } else {
         // The selection is looked at picture by picture: a new one changes
@@ -244,8 +259,22 @@ void ItemTiles::paint(QPainter& painter, const QRectF& exposed, std::vector<Laye
             const QRect copied = shown.toAlignedRect().intersected(rect.toRect());
             painter.drawImage(copied.topLeft(), found->second.image, copied.translated(-rect.topLeft().toPoint()));
         }
-    if (!missing.empty())
-        ask(missing);
+    if (!missing.empty()) {
+        try {
+            ask(missing);
+        } catch (const std::system_error&) {
+            // No thread to be had: the places are asked for again at a later
+            // paint, and the canvas says why its items are missing meanwhile.
+            for (const Place& place : missing)
+                m_coming.erase(place);
+            m_threadRefused = true;
+            if (m_refused)
+                m_refused(true);
+            return;
+        }
+        if (std::exchange(m_threadRefused, false) && m_refused)
+            m_refused(false);
+    }
     // Pictures far from the view go once there are many.
     if (m_tiles.size() > 96) {
         const QRectF near = exposed.adjusted(-side, -side, side, side);
@@ -270,8 +299,8 @@ void ItemTiles::ask(const std::vector<Place>& places)
     }
     std::vector<std::shared_ptr<const ShownItems::Grid>> grids;
     for (const Layer& layer : m_scene.layers) {
-        const auto found = m_grids->find(&layer.items.list());
-        grids.push_back(found != m_grids->end() ? found->second : nullptr);
+        const auto found = m_grids.find(layer.items.identity());
+        grids.push_back(found != m_grids.end() ? found->second.grid : nullptr);
     }
     struct Made {
         Place place;
@@ -280,7 +309,8 @@ void ItemTiles::ask(const std::vector<Place>& places)
     const std::stop_token stop = m_stop.get_token();
     m_runner->run(
         m_receiver,
-        [this, scene = m_scene, asked, grids, stop](std::stop_token own) mutable -> BackgroundRunner::Delivery {
+        [this, scene = m_scene, asked, grids, before = m_before, stop](
+            std::stop_token own) mutable -> BackgroundRunner::Delivery {
             const auto stopped = [&] { return own.stop_requested() || stop.stop_requested(); };
             const double scale = scene.scale;
             const QRectF mapPoints(0, 0, double(scene.width) * scale, double(scene.height) * scale);
@@ -288,9 +318,17 @@ void ItemTiles::ask(const std::vector<Place>& places)
             std::vector<PatternSheet> sheets;
             for (size_t index = 0; index < scene.layers.size(); ++index) {
                 const Layer& layer = scene.layers[index];
-                if (!grids[index] || grids[index]->itemSize() != layer.look.size || !(grids[index]->bounds() == bounds))
+                const auto fits = [&](const std::shared_ptr<const ShownItems::Grid>& grid) {
+                    return grid && grid->itemSize() == std::max<int64_t>(layer.look.size, 1)
+                        && grid->bounds() == bounds;
+                };
+                if (!fits(grids[index]) && index < before.size() && before[index] && fits(before[index]->grid))
+                    if (auto edited = ShownItems::Grid::edited(
+                            *before[index]->grid, before[index]->items, layer.items, 4096, own))
+                        grids[index] = std::make_shared<const ShownItems::Grid>(std::move(*edited));
+                if (!fits(grids[index]))
                     grids[index] = std::make_shared<const ShownItems::Grid>(
-                        ShownItems::Grid::make(layer.items.list(), layer.look.size, bounds, own));
+                        ShownItems::Grid::make(layer.items, layer.look.size, bounds, own));
                 sheets.emplace_back(layer.part);
                 if (stopped())
                     return {};
@@ -314,12 +352,12 @@ void ItemTiles::ask(const std::vector<Place>& places)
                         if (!wanted.selection || wanted.selection->first != index)
                             look.selected.reset();
                         const auto candidates = grids[index]->meeting(area, reachOf(scale));
-                        const auto drawn = ShownItems::shown(layer.items.list(), candidates, area,
+                        const auto drawn = ShownItems::shown(layer.items, candidates, area,
                             ShownItems::Look { look.size, scale, look.opaque, sheets[index].count(), look.selected },
                             own);
                         if (stopped())
                             return {};
-                        paintItems(painter, layer.items.list(), &drawn, shown, look,
+                        paintItems(painter, layer.items, &drawn, shown, look,
                             [&sheet = sheets[index]](int64_t graphic) { return sheet(graphic); });
                     }
                 }
@@ -330,8 +368,12 @@ void ItemTiles::ask(const std::vector<Place>& places)
             return [this, scene = std::move(scene), made = std::move(made), grids = std::move(grids)]() mutable {
                 if (!scene.sameAs(m_scene))
                     return;
-                for (size_t index = 0; index < scene.layers.size(); ++index)
-                    (*m_grids)[&scene.layers[index].items.list()] = grids[index];
+                for (size_t index = 0; index < scene.layers.size(); ++index) {
+                    const MapItemList& items = scene.layers[index].items;
+                    m_grids[items.identity()] = Gathered { items, grids[index] };
+                    if (index < m_before.size())
+                        m_before[index].reset();
+                }
                 for (Made& arrived : made) {
                     const auto asked = m_coming.find(arrived.place);
                     if (asked == m_coming.end() || asked->second != arrived.picture.selection)

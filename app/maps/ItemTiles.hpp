@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <vector>
 
@@ -39,7 +38,7 @@ struct ItemLayerLook {
 // square), then outlined. Only those whose box meets `exposed` (map points),
 // and of those only the ones `drawn` names (ascending indices into `items`),
 // or every one without it.
-void paintItems(QPainter& painter, std::span<const MapItem> items, const std::vector<uint32_t>* drawn,
+void paintItems(QPainter& painter, const MapItemList& items, const std::vector<uint32_t>* drawn,
     const QRectF& exposed, const ItemLayerLook& look, const std::function<QImage(int64_t graphic)>& pattern);
 
 // The items of a map's large items layers, drawn in the background into
@@ -61,24 +60,22 @@ public:
         // squares only.
         std::optional<PixelDocument> part;
 
-        // A list at the same address is the same list: it is held here, so
+        // A list of the same storage is the same list: it is held here, so
         // it is never changed in place meanwhile.
         bool sameAs(const Layer& other) const;
     };
 
-    // `receiver` is told (update()) when pictures arrive; the work runs on
-    // `runner`.
-    ItemTiles(QObject* receiver, std::function<void()> arrived, std::shared_ptr<BackgroundRunner> runner);
+    // `receiver` is told (`arrived`) when pictures arrive; the work runs on
+    // `runner`. Each time the system refuses the work a thread, `refused` is
+    // told (true), and told once (false) when a later paint has started it.
+    ItemTiles(QObject* receiver, std::function<void()> arrived, std::shared_ptr<BackgroundRunner> runner,
+        std::function<void(bool)> refused = {});
     ~ItemTiles();
 
     // Paints the items of `layers` (in order, over each other) that meet
     // `exposed` (map points, within the map of `width` × `height` map
     // pixels), asking for the pictures it lacks.
     void paint(QPainter& painter, const QRectF& exposed, std::vector<Layer> layers, int64_t width, int64_t height);
-
-    // Pictures held, and those asked for and not yet made (for tests).
-    size_t held() const { return m_tiles.size(); }
-    size_t coming() const { return m_coming.size(); }
 
 private:
     struct Picture {
@@ -102,6 +99,8 @@ private:
     QObject* m_receiver;
     std::function<void()> m_arrived;
     std::shared_ptr<BackgroundRunner> m_runner;
+    std::function<void(bool)> m_refused;
+    bool m_threadRefused = false;
 
     // What the pictures show, and the pictures of it.
     Scene m_scene;
@@ -114,8 +113,17 @@ private:
     // made for.
     std::map<Place, std::optional<std::pair<size_t, size_t>>> m_coming;
     std::stop_source m_stop;
-    // The layers' items by place, made in the background for each list.
-    std::shared_ptr<std::map<const void*, std::shared_ptr<const ShownItems::Grid>>> m_grids;
+    // The layers' items by place, made in the background for each list
+    // (held with it, so that its storage is not another's meanwhile).
+    struct Gathered {
+        MapItemList items;
+        std::shared_ptr<const ShownItems::Grid> grid;
+    };
+    std::map<const void*, Gathered> m_grids;
+    // For each layer of the scene whose list has no grid yet, the grid of
+    // the list the layer showed before, from which its own is made when the
+    // two differ in a few items (an edit).
+    std::vector<std::optional<Gathered>> m_before;
 };
 
 } // namespace pixmoor

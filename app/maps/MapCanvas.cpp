@@ -9,9 +9,11 @@
 #include "formats/project/ProjectPart.hpp"
 #include "maps/ValueLayers.hpp"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <cstring>
 #include <new>
@@ -30,7 +32,9 @@ public:
         : QWidget(canvas)
         , m_editor(editor)
         , m_canvas(canvas)
-        , m_items(this, [this] { update(); }, std::move(runner))
+        , m_items(
+              this, [this] { update(); }, std::move(runner),
+              [this](bool refused) { m_canvas->showThreadRefusal(refused); })
     {
         setObjectName(QStringLiteral("Map canvas"));
         setAccessibleName(QStringLiteral("Map canvas"));
@@ -409,7 +413,7 @@ void MapCanvas::drawItems(QPainter& painter, MapEditorModel& editor, const Proje
     const auto selected = editor.selectedItem();
     const auto part = editor.part(int64_t(layer));
     const bool isActive = int64_t(layer) == active;
-    paintItems(painter, items.list(), drawn, exposed,
+    paintItems(painter, items, drawn, exposed,
         ItemLayerLook { editor.scale(), editor.itemHitSize(int64_t(layer)), isActive || map.layers.size() == 1,
             isActive && selected && *selected >= 0 ? std::optional(size_t(*selected)) : std::nullopt },
         [&](int64_t graphic) { return part ? editor.tileImage(graphic, *part) : QImage(); });
@@ -421,6 +425,10 @@ MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent, std::shared_ptr<Ba
     , m_runner(runner ? std::move(runner) : std::make_shared<ThreadRunner>())
 {
     m_surface = new Surface(editor, this, m_runner);
+    m_notice = new QLabel(viewport());
+    m_notice->setObjectName(QStringLiteral("Map items notice"));
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 191); color: white; padding: 4px; }"));
+    m_notice->hide();
     setObjectName(QStringLiteral("Map canvas scroll"));
     setWidget(m_surface);
     setWidgetResizable(false);
@@ -439,6 +447,35 @@ void MapCanvas::setBreaches(std::vector<MapBreach> breaches)
 {
     m_surface->breaches = std::move(breaches);
     m_surface->update();
+}
+
+void MapCanvas::showThreadRefusal(bool refused)
+{
+    if (refused) {
+        placeNotice();
+        m_notice->raise();
+        // Tried again a second later, whatever else paints meanwhile.
+        QTimer::singleShot(1000, m_surface, [surface = m_surface] { surface->update(); });
+    }
+    m_notice->setVisible(refused);
+}
+
+void MapCanvas::placeNotice()
+{
+    // The line takes the viewport's width at most, its text elided.
+    const QString text = QStringLiteral("Items not shown: the system refused a new thread to draw them.");
+    const int room = std::max(0, viewport()->width() - 8);
+    m_notice->setText(m_notice->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, room - 8)));
+    m_notice->setToolTip(text);
+    m_notice->setMaximumWidth(room);
+    m_notice->adjustSize();
+    m_notice->move(4, 4);
+}
+
+void MapCanvas::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    placeNotice();
 }
 
 void MapCanvas::refresh()

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QPainter;
 
 namespace pixmoor {
@@ -59,6 +60,10 @@ public:
     // left of the map's.
     QWidget* surface() const;
     bool dragging() const;
+    // The line over the canvas that says why the items of large layers are
+    // missing, shown only while they are (the system refused their pictures
+    // a thread; each refusal has a paint a second later try again).
+    QLabel* itemsNotice() const { return m_notice; }
 
 signals:
     // After every drag call, so that the window shows what the edit changed.
@@ -66,8 +71,13 @@ signals:
 
 private:
     class Surface;
+    void showThreadRefusal(bool refused);
+    void placeNotice();
+    void resizeEvent(QResizeEvent* event) override;
+
     MapEditorModel& m_editor;
     Surface* m_surface;
+    QLabel* m_notice;
     // Declared last: its jobs are stopped and joined before the rest goes.
     std::shared_ptr<BackgroundRunner> m_runner;
 };

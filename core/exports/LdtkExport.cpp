@@ -523,8 +523,9 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
                     entityLayer.entitySize = spriteSet->cellSize;
             }
             if (layer.items)
-                for (const MapItem& item : layer.items->list())
-                    ldtkEntityType(item, entityLayer, state);
+                for (const auto chunk : layer.items->chunks())
+                    for (const MapItem& item : chunk)
+                        ldtkEntityType(item, entityLayer, state);
             break;
         }
         }
@@ -662,8 +663,9 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
                 out.beginArray();
                 if (layer.kind == MapLayer::Kind::objects || layer.kind == MapLayer::Kind::sprites) {
                     if (layer.items)
-                        for (const MapItem& item : layer.items->list())
-                            writeLdtkEntity(out, item, made.entityLayer, state);
+                        for (const auto chunk : layer.items->chunks())
+                            for (const MapItem& item : chunk)
+                                writeLdtkEntity(out, item, made.entityLayer, state);
                 }
                 out.endArray();
                 return true;

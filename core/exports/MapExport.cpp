@@ -189,10 +189,11 @@ std::expected<void, MapExport::ExportError> MapExport::checkPatterns(
         if ((layer.kind != MapLayer::Kind::objects && !sprites) || !layer.items || (sprites && !spriteCount))
             continue;
         const int64_t count = sprites ? *spriteCount : tileCount;
-        for (const MapItem& item : *layer.items)
-            if (item.graphic < 0 || item.graphic >= count)
-                return std::unexpected(
-                    ExportError { sprites ? ExportError::Kind::spritePastPatterns : ExportError::Kind::objectPastTiles,
+        for (const auto chunk : layer.items->chunks())
+            for (const MapItem& item : chunk)
+                if (item.graphic < 0 || item.graphic >= count)
+                    return std::unexpected(ExportError {
+                        sprites ? ExportError::Kind::spritePastPatterns : ExportError::Kind::objectPastTiles,
                         item.graphic, item.x, item.y, count, map.name, layer.name, item.name });
     }
     return {};

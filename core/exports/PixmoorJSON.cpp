@@ -68,8 +68,9 @@ std::expected<void, MapSizeError> writeLayer(
     if (layer.items) {
         out.key("items");
         out.beginArray();
-        for (const MapItem& item : layer.items->list())
-            writeJson(out, item, KeyOrder::sorted);
+        for (const auto chunk : layer.items->chunks())
+            for (const MapItem& item : chunk)
+                writeJson(out, item, KeyOrder::sorted);
         out.endArray();
     }
     out.member("kind", layer.kind.rawValue());

@@ -398,8 +398,9 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
                         out.key("objects");
                         out.beginArray();
                         if (layer.items)
-                            for (const MapItem& item : layer.items->list())
-                                writeObject(out, item, nextObject++, size, base);
+                            for (const auto chunk : layer.items->chunks())
+                                for (const MapItem& item : chunk)
+                                    writeObject(out, item, nextObject++, size, base);
                         out.endArray();
                     },
                     [] {});

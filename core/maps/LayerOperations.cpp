@@ -83,14 +83,14 @@ void setItem(ProjectMap& map, MapItem item, int64_t at, int64_t layer)
 {
     auto* items = itemsOf(map, layer);
     if (items && at >= 0 && static_cast<uint64_t>(at) < items->size())
-        (*items)[static_cast<size_t>(at)] = std::move(item);
+        items->set(static_cast<size_t>(at), std::move(item));
 }
 
 void removeItem(ProjectMap& map, int64_t at, int64_t layer)
 {
     auto* items = itemsOf(map, layer);
     if (items && at >= 0 && static_cast<uint64_t>(at) < items->size())
-        items->eraseAt(static_cast<size_t>(at));
+        items->erase(static_cast<size_t>(at));
 }
 
 std::optional<int64_t> item(const ProjectMap& map, int64_t atX, int64_t y, int64_t layer, int64_t size)
@@ -104,8 +104,9 @@ std::optional<int64_t> item(const ProjectMap& map, int64_t atX, int64_t y, int64
         int64_t difference = 0;
         return !__builtin_sub_overflow(point, edge, &difference) && difference >= 0 && difference < size;
     };
+    const MapItemList::Reader read(items);
     for (auto index = static_cast<int64_t>(items.size()) - 1; index >= 0; --index) {
-        const MapItem& candidate = items[static_cast<size_t>(index)];
+        const MapItem& candidate = read[static_cast<size_t>(index)];
         if (inside(atX, candidate.x) && inside(y, candidate.y))
             return index;
     }

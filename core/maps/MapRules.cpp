@@ -121,10 +121,20 @@ void spriteBreaches(const ProjectMap& map, const PixelDocument* sprites, std::ve
     default: return;
     }
     const int64_t limit = MapRules::patternMemory / patternBytes;
+    // The references' order: layer by layer, each layer's items in turn.
     std::vector<MapItemReference> past;
-    for (const auto& reference : references)
-        if (map.layers[size_t(reference.layer)].items->at(size_t(reference.index)).graphic >= limit)
-            past.push_back(reference);
+    for (size_t layer = 0; layer < map.layers.size(); ++layer) {
+        const MapLayer& candidate = map.layers[layer];
+        if (candidate.kind != MapLayer::Kind::sprites || !candidate.items)
+            continue;
+        int64_t index = 0;
+        for (const auto chunk : candidate.items->chunks())
+            for (const MapItem& item : chunk) {
+                if (item.graphic >= limit)
+                    past.push_back({ int64_t(layer), index });
+                ++index;
+            }
+    }
     if (!past.empty())
         out.push_back({ "Sprite patterns numbered " + decimal(limit) + " and above are past the " + decimal(limit) + " "
                 + width + " patterns that fit in 16 KB.",

@@ -1,6 +1,5 @@
 #include "maps/ShownItems.hpp"
 
-#include "maps/MapItem.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -102,9 +101,12 @@ private:
 
 } // namespace
 
-std::vector<uint32_t> ShownItems::shown(std::span<const MapItem> items, std::span<const uint32_t> candidates,
+std::vector<uint32_t> ShownItems::shown(const MapItemList& list, std::span<const uint32_t> candidates,
     const Area& area, const Look& look, std::stop_token stop)
 {
+    // Candidates come in order, most of them from a few chunks of the list.
+    const size_t count = list.size();
+    const MapItemList::Reader items(list);
     if (area.empty() || candidates.empty())
         return {};
     const int64_t t = std::max<int64_t>(look.size, 1);
@@ -122,7 +124,7 @@ std::vector<uint32_t> ShownItems::shown(std::span<const MapItem> items, std::spa
         if (looked++ % 4096 == 0 && stop.stop_requested())
             return {};
         const uint32_t index = candidates[at];
-        if (index >= items.size())
+        if (index >= count)
             continue;
         const MapItem& item = items[index];
         const int64_t x = item.x;
@@ -172,35 +174,90 @@ uint64_t ShownItems::Grid::cellOf(int64_t x, int64_t y) const
     return uint64_t(row) << 48 | uint64_t(column) << 32;
 }
 
-ShownItems::Grid ShownItems::Grid::make(
-    std::span<const MapItem> items, int64_t size, const Area& bounds, std::stop_token stop)
+bool ShownItems::Grid::gathers(const MapItem& item) const
+{
+    const int64_t reach = m_size + 1;
+    return item.x < m_bounds.right && item.y < m_bounds.bottom && item.x > m_bounds.left - reach
+        && item.y > m_bounds.top - reach;
+}
+
+ShownItems::Grid ShownItems::Grid::make(const MapItemList& items, int64_t size, const Area& bounds, std::stop_token stop)
 {
     Grid grid;
     grid.m_size = std::max<int64_t>(size, 1);
     grid.m_bounds = bounds;
     if (bounds.empty())
         return grid;
-    const int64_t reach = grid.m_size + 1;
     // An index takes 32 bits: a layer holds far fewer items than that.
     const size_t count = std::min<size_t>(items.size(), std::numeric_limits<uint32_t>::max());
     size_t met = 0;
-    for (size_t index = 0; index < count; ++index) {
-        const MapItem& item = items[index];
-        met += item.x < bounds.right && item.y < bounds.bottom && item.x > bounds.left - reach
-            && item.y > bounds.top - reach;
-    }
+    size_t index = 0;
+    items.forEachChunk([&](std::span<const MapItem> chunk) {
+        for (const MapItem& item : chunk)
+            met += index++ < count && grid.gathers(item);
+    });
     grid.m_entries.reserve(met);
-    for (size_t index = 0; index < count; ++index) {
-        if (index % 65536 == 0 && stop.stop_requested())
-            return Grid();
-        const MapItem& item = items[index];
-        if (item.x < bounds.right && item.y < bounds.bottom && item.x > bounds.left - reach
-            && item.y > bounds.top - reach)
-            grid.m_entries.push_back(Entry { grid.cellOf(item.x, item.y) | index, item.x, item.y });
-    }
-    if (stop.stop_requested())
+    index = 0;
+    bool stopped = false;
+    items.forEachChunk([&](std::span<const MapItem> chunk) {
+        if (stopped || (index % 65536 < chunk.size() && stop.stop_requested())) {
+            stopped = true;
+            return;
+        }
+        for (const MapItem& item : chunk) {
+            if (index < count && grid.gathers(item))
+                grid.m_entries.push_back(Entry { grid.cellOf(item.x, item.y) | index, item.x, item.y });
+            ++index;
+        }
+    });
+    if (stopped || stop.stop_requested())
         return Grid();
     std::sort(grid.m_entries.begin(), grid.m_entries.end());
+    return grid;
+}
+
+std::optional<ShownItems::Grid> ShownItems::Grid::edited(
+    const Grid& before, const MapItemList& was, const MapItemList& items, size_t most, std::stop_token stop)
+{
+    if (items.size() > std::numeric_limits<uint32_t>::max() || was.size() > std::numeric_limits<uint32_t>::max())
+        return std::nullopt;
+    const auto alike = MapItemList::alike(was, items);
+    const size_t first = alike.first;
+    const size_t removed = was.size() - alike.first - alike.last;
+    const size_t added = items.size() - alike.first - alike.last;
+    if (removed > most || added > most || stop.stop_requested())
+        return std::nullopt;
+    Grid grid;
+    grid.m_size = before.m_size;
+    grid.m_bounds = before.m_bounds;
+    grid.m_columns = before.m_columns;
+    grid.m_rows = before.m_rows;
+    // The items that came in, sorted as the entries are.
+    std::vector<Entry> fresh;
+    const MapItemList::Reader read(items);
+    for (size_t index = first; index < first + added; ++index)
+        if (const MapItem& item = read[index]; grid.gathers(item))
+            fresh.push_back(Entry { grid.cellOf(item.x, item.y) | index, item.x, item.y });
+    std::sort(fresh.begin(), fresh.end());
+    // The entries kept, those past the edit moved by what it added less
+    // what it removed: within a cell they keep their order, as they all
+    // lie past the items before the edit.
+    grid.m_entries.reserve(before.m_entries.size() - std::min(before.m_entries.size(), removed) + fresh.size());
+    auto next = fresh.begin();
+    for (const Entry& entry : before.m_entries) {
+        const uint64_t index = entry.key & 0xFFFF'FFFFu;
+        if (index >= first && index < first + removed)
+            continue;
+        Entry kept = entry;
+        if (index >= first + removed)
+            kept.key = (entry.key & ~uint64_t(0xFFFF'FFFFu)) | (index - removed + added);
+        for (; next != fresh.end() && *next < kept; ++next)
+            grid.m_entries.push_back(*next);
+        grid.m_entries.push_back(kept);
+    }
+    grid.m_entries.insert(grid.m_entries.end(), next, fresh.end());
+    if (stop.stop_requested())
+        return std::nullopt;
     return grid;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maps/MapItemList.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -7,8 +9,6 @@
 #include <vector>
 
 namespace pixmoor {
-
-struct MapItem;
 
 // Which items of a large items layer a picture of part of the map needs, so
 // that what drawing them costs follows what the picture shows rather than
@@ -72,7 +72,7 @@ inline constexpr uint8_t hidingBlends = 64;
 // taken whole, only patterns and grey squares are counted, and an item is
 // taken to touch the map pixels about its box within a point's reach.
 // Empty when `stop` is asked for.
-std::vector<uint32_t> shown(std::span<const MapItem> items, std::span<const uint32_t> candidates, const Area& area,
+std::vector<uint32_t> shown(const MapItemList& items, std::span<const uint32_t> candidates, const Area& area,
     const Look& look, std::stop_token stop = {});
 
 // The items of one layer by where they stand, so that those reaching part of
@@ -83,7 +83,15 @@ public:
     // Gathers the items whose box and outline (size + 1 map pixels a side)
     // meet `bounds`; the others can never show there. Empty when `stop` is
     // asked for.
-    static Grid make(std::span<const MapItem> items, int64_t size, const Area& bounds, std::stop_token stop = {});
+    static Grid make(const MapItemList& items, int64_t size, const Area& bounds, std::stop_token stop = {});
+    // The grid of `items` made from `before`, the grid of the list `was`
+    // (same size and bounds): only the items between what the two lists
+    // have alike at their start and at their end are looked at, so a grid
+    // follows an edit of a few items in one pass over its entries rather
+    // than a look at every item and a sort. None when the lists differ in
+    // more than `most` items, or when `stop` is asked for.
+    static std::optional<Grid> edited(const Grid& before, const MapItemList& was, const MapItemList& items,
+        size_t most = 4096, std::stop_token stop = {});
 
     // The indices, ascending, of the gathered items whose box and outline,
     // widened by `margin` map pixels on every side, meet `area`.
@@ -104,6 +112,7 @@ private:
         friend bool operator<(const Entry& a, const Entry& b) { return a.key < b.key; }
     };
     uint64_t cellOf(int64_t x, int64_t y) const;
+    bool gathers(const MapItem& item) const;
 
     std::vector<Entry> m_entries;
     int64_t m_size = 0;

@@ -1,12 +1,23 @@
 #include "MapEditorTestSupport.hpp"
 
+#include "../Sanitizers.hpp"
+
 #include "maps/LayerOperations.hpp"
 #include "maps/ValueLayers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace pixmoor {
 namespace {
+
+size_t heapBytesInUse()
+{
+    // Small blocks and those of their own mapping (large ones).
+    const struct mallinfo2 now = mallinfo2();
+    return now.uordblks + now.hblkhd;
+}
 
 using testing::MapFixture;
 using testing::tile;
@@ -303,6 +314,105 @@ TEST(MapItems, PickerAndSheetAndDelete)
     EXPECT_TRUE(fixture.map().layers[1].items->empty());
     EXPECT_EQ(model.selectedItem(), std::nullopt);
     EXPECT_EQ(fixture.stack.undoText(), "Delete Item");
+}
+
+// Item edits on a layer of many items, each an undo step: their results,
+// undone and redone, follow a plain list of the items, and the history keeps
+// of each step what it changed (a chunk of the list), not the layer's items.
+TEST(MapItems, EditsOfAManyItemLayerKeepStepsOfWhatTheyChange)
+{
+    MapFixture fixture(TargetMode::tiles4, 64, 48, { Kind::objects });
+    std::vector<MapItem> items;
+    for (int i = 0; i < 120'000; ++i)
+        items.push_back(MapItem { "Object " + std::to_string(i + 1), "crate", i % 128, (i * 37) % 512, (i * 91) % 384,
+            { { "health", std::to_string(i % 100) }, { "kind", "box" } } });
+    {
+        ProjectMap map = fixture.map();
+        *map.layers[1].items = MapItemList(items);
+        fixture.setMap(map);
+    }
+    fixture.model.setActiveLayer(1);
+    fixture.model.setTool(Tool::select);
+    fixture.model.setSnapItems(false);
+    auto& model = fixture.model;
+    const auto itemsNow = [&] { return fixture.map().layers[1].items->vector(); };
+    // The topmost item holding a map pixel, as the model's hit test finds it.
+    const auto topmostAt = [&](int64_t x, int64_t y) {
+        for (size_t i = items.size(); i-- > 0;)
+            if (x - items[i].x >= 0 && x - items[i].x < 8 && y - items[i].y >= 0 && y - items[i].y < 8)
+                return std::optional<size_t>(i);
+        return std::optional<size_t>();
+    };
+    std::vector<std::vector<MapItem>> states { items };
+
+    // The states are kept after the heap is measured.
+    std::vector<size_t> deleted;
+    const size_t heldBefore = heapBytesInUse();
+    for (int step = 0; step < 10; ++step) {
+        const int64_t x = items[size_t(step) * 9973 + 17].x + 1, y = items[size_t(step) * 9973 + 17].y + 1;
+        const auto hit = topmostAt(x, y);
+        ASSERT_TRUE(hit);
+        fixture.click(x, y);
+        ASSERT_EQ(model.selectedItem(), int64_t(*hit));
+        model.deleteSelectedItem();
+        items.erase(items.begin() + std::ptrdiff_t(*hit));
+        deleted.push_back(*hit);
+    }
+    const size_t grown = heapBytesInUse() - std::min(heapBytesInUse(), heldBefore);
+    for (size_t index : deleted) {
+        states.push_back(states.back());
+        states.back().erase(states.back().begin() + std::ptrdiff_t(index));
+    }
+    EXPECT_EQ(itemsNow(), items);
+    if (PIXMOOR_MEASURES_MEMORY) {
+        // A copy of the list would be some 40 MB a step.
+        // A chunk of 64 items with what they hold is some 25 KB.
+        EXPECT_LT(grown, size_t(10) * 64 * 1024) << "the history grew by " << grown << " bytes";
+    }
+
+    // A stamp, a move and a property change, each a step.
+    model.setTool(Tool::stamp);
+    fixture.click(200, 200);
+    items.push_back(MapItem { model.map()->layers[1].items->back().name, "", model.itemGraphic(), 200, 200, {} });
+    EXPECT_EQ(itemsNow(), items);
+    states.push_back(items);
+
+    model.setTool(Tool::select);
+    const int64_t fromX = items[4321].x + 2, fromY = items[4321].y + 2;
+    const auto moved = topmostAt(fromX, fromY);
+    ASSERT_TRUE(moved);
+    model.setPointer({ fromX, fromY });
+    model.dragBegan(fromX / 8, fromY / 8);
+    model.setPointer({ fromX + 20, fromY + 10 });
+    model.dragChanged((fromX + 20) / 8, (fromY + 10) / 8);
+    model.dragEnded((fromX + 20) / 8, (fromY + 10) / 8);
+    items[*moved].x += 20;
+    items[*moved].y += 10;
+    EXPECT_EQ(itemsNow(), items);
+    states.push_back(items);
+
+    MapItem changed = items[5000];
+    changed.properties["health"] = "0";
+    changed.properties["new"] = "yes";
+    model.setItem(changed, 5000, 1);
+    items[5000] = changed;
+    EXPECT_EQ(itemsNow(), items);
+    uint64_t properties = 0;
+    for (const MapItem& item : items)
+        properties += item.properties.size();
+    EXPECT_EQ(fixture.map().layers[1].items->propertyCount(), properties);
+    states.push_back(items);
+
+    // Every step undone, then redone, in turn.
+    for (size_t state = states.size() - 1; state-- > 0;) {
+        ASSERT_TRUE(fixture.stack.canUndo());
+        fixture.stack.undo();
+        ASSERT_EQ(itemsNow(), states[state]) << "undone to state " << state;
+    }
+    for (size_t state = 1; state < states.size(); ++state) {
+        fixture.stack.redo();
+        ASSERT_EQ(itemsNow(), states[state]) << "redone to state " << state;
+    }
 }
 
 // ---- Layers ----------------------------------------------------------------------------

@@ -17,6 +17,12 @@ using Error = MapExport::ExportError;
 
 namespace {
 
+MapItem ldtkWithGraphic(MapItem item, int64_t graphic)
+{
+    item.graphic = graphic;
+    return item;
+}
+
 TileEntry ldtkEntry(int64_t tile, bool mirrorX = false, bool mirrorY = false, bool rotate = false)
 {
     return TileEntry::make(tile, 0, mirrorX, mirrorY, rotate, false).value();
@@ -426,15 +432,15 @@ TEST(LdtkExport, RefusesTilesAndGraphicsPastTheirPatterns)
     map.setEntry(std::nullopt, 0, 3, 1);
 
     for (int64_t graphic : { int64_t(32), int64_t(-1) }) {
-        map.layers[1].items->at(0).graphic = graphic;
+        map.layers[1].items->set(0, ldtkWithGraphic(map.layers[1].items->at(0), graphic));
         refused = exported(map, tilePart(), &sprites);
         ASSERT_FALSE(refused) << graphic;
         EXPECT_EQ(refused.error().kind, Error::Kind::objectPastTiles);
         EXPECT_EQ(refused.error().item, "door");
     }
-    map.layers[1].items->at(0).graphic = 0;
+    map.layers[1].items->set(0, ldtkWithGraphic(map.layers[1].items->at(0), 0));
 
-    map.layers[2].items->at(0).graphic = 4;
+    map.layers[2].items->set(0, ldtkWithGraphic(map.layers[2].items->at(0), 4));
     refused = exported(map, tilePart(), &sprites);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, Error::Kind::spritePastPatterns);

@@ -13,6 +13,12 @@ using Error = MapExport::ExportError;
 
 namespace {
 
+MapItem tiledWithGraphic(MapItem item, int64_t graphic)
+{
+    item.graphic = graphic;
+    return item;
+}
+
 using pixmoor::support::part;
 
 TileEntry turned(int64_t tile, TileOrientation orientation = TileOrientation::normal)
@@ -253,7 +259,7 @@ TEST(TiledExport, RefusesWhatItCannotShow)
     const auto sprites = part("Sprites", TargetMode::sprites8, 32, 16);
     map.layers.push_back(itemLayer("Enemies", MapLayer::Kind::sprites, { { "bat", "", 2, 0, 0, {} } }));
     EXPECT_EQ(MapExport::tiled(map, tiles, &sprites).error().kind, Error::Kind::spritePastPatterns);
-    map.layers.back().items->at(0).graphic = 1;
+    map.layers.back().items->set(0, tiledWithGraphic(map.layers.back().items->at(0), 1));
     EXPECT_TRUE(MapExport::tiled(map, tiles, &sprites));
 
     // Values whose picture cannot be made are refused rather than written

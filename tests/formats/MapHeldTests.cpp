@@ -302,7 +302,7 @@ std::ostream& operator<<(std::ostream& out, const GaugeCase& row)
 
 class MapGauge : public ::testing::TestWithParam<GaugeCase> { };
 
-// A map of some 80 MiB held (150,000 items): enough memory that stays
+// A map of 150,000 items (held in chunks): enough memory that stays
 // opens it, looked at again as it grows; memory that others take meanwhile
 // stops it, though what was free at first would have held it; none free
 // stops it at once. A refusal names what the map had and what it could have.
@@ -331,7 +331,7 @@ TEST_P(MapGauge, IsAskedAgainAsTheMapGrows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gauges, MapGauge,
-    ::testing::Values(GaugeCase { "enoughThatStays", 128 * MiB, 0, true, 3 },
+    ::testing::Values(GaugeCase { "enoughThatStays", 128 * MiB, 0, true, 2 },
         GaugeCase { "takenByOthersMeanwhile", 128 * MiB, 64 * MiB, false, 3 },
         GaugeCase { "noneFree", 0, 0, false, 1 }),
     [](const auto& info) { return std::string(info.param.name); });

@@ -170,7 +170,7 @@ TEST(LayerOperations, ACopysItemsAreSharedUntilEitherChangesThem)
     for (const char* name : { "a", "b", "c" })
         (void)addItem(map, itemAt(name, 0, 0), 1);
     const ProjectMap copy = map;
-    const auto items = [](const ProjectMap& of) { return &of.layers[1].items->list(); };
+    const auto items = [](const ProjectMap& of) { return of.layers[1].items->identity(); };
     EXPECT_EQ(items(map), items(copy));
     EXPECT_EQ(map, copy);
 

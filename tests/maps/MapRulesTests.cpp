@@ -32,9 +32,9 @@ ProjectMap withSprites(int64_t count, int64_t graphic = 0)
 {
     ProjectMap map("Level 1", 4, 4, "T", "S");
     map.layers.emplace_back("Objects", MapLayer::Kind::objects, 4, 4);
-    map.layers[1].items->resize(200);
+    *map.layers[1].items = MapItemList(std::vector<MapItem>(200));
     map.layers.emplace_back("Sprites", MapLayer::Kind::sprites, 4, 4);
-    map.layers[2].items->resize(size_t(count), MapItem { "s", "", graphic, 0, 0, {} });
+    *map.layers[2].items = MapItemList(std::vector<MapItem>(size_t(count), MapItem { "s", "", graphic, 0, 0, {} }));
     return map;
 }
 

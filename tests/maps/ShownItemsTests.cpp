@@ -179,3 +179,44 @@ TEST(ShownItems, TheGridFindsTheItemsMeetingAnArea)
         }
     }
 }
+
+// A grid made from the grid before an edit finds what a grid made afresh
+// finds, for edits of every kind, anywhere in the list, in a row; edits of
+// more items than it is given to follow are left to a new grid.
+TEST(ShownItems, AGridFollowsAnEdit)
+{
+    std::mt19937 random(17);
+    const auto position = [&] { return int64_t(random() % 700) - 20; };
+    std::vector<MapItem> start;
+    for (int i = 0; i < 3000; ++i)
+        start.push_back(placed(position(), position(), 1));
+    const ShownItems::Area bounds { 0, 0, 640, 640 };
+    MapItemList items(start);
+    ShownItems::Grid grid = ShownItems::Grid::make(items, 8, bounds);
+    for (int step = 0; step < 300; ++step) {
+        const MapItemList was = items;
+        const size_t at = random() % (items.size() + 1);
+        switch (step % 4) {
+        case 0: items.insert(at, placed(position(), position(), 2)); break;
+        case 1: items.erase(std::min(at, items.size() - 1)); break;
+        case 2: items.set(std::min(at, items.size() - 1), placed(position(), position(), 3)); break;
+        case 3: items.push_back(placed(position(), position(), 4)); break;
+        }
+        auto edited = ShownItems::Grid::edited(grid, was, items);
+        ASSERT_TRUE(edited) << step;
+        const auto fresh = ShownItems::Grid::make(items, 8, bounds);
+        ASSERT_EQ(edited->size(), fresh.size()) << step;
+        for (int look = 0; look < 5; ++look) {
+            const int64_t left = position(), top = position();
+            const ShownItems::Area area { left, top, left + int64_t(random() % 300), top + int64_t(random() % 300) };
+            ASSERT_EQ(edited->meeting(area, 1), fresh.meeting(area, 1)) << step;
+        }
+        grid = std::move(*edited);
+    }
+    MapItemList emptied = items;
+    emptied.clear();
+    EXPECT_FALSE(ShownItems::Grid::edited(grid, items, emptied, 100));
+    const auto none = ShownItems::Grid::edited(grid, items, emptied, items.size());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->size(), 0u);
+}

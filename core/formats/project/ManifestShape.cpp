@@ -7,14 +7,15 @@ void visitItemTexts(const void* owner, const TextVisit& visit)
     const MapLayer& layer = *static_cast<const MapLayer*>(owner);
     if (!layer.items)
         return;
-    for (const MapItem& item : *layer.items) {
-        visit(item.name);
-        visit(item.type);
-        for (const auto& [key, value] : item.properties) {
-            visit(key);
-            visit(value);
+    for (const auto chunk : layer.items->chunks())
+        for (const MapItem& item : chunk) {
+            visit(item.name);
+            visit(item.type);
+            for (const auto& [key, value] : item.properties) {
+                visit(key);
+                visit(value);
+            }
         }
-    }
 }
 
 uint64_t itemCount(const void* owner)
@@ -33,8 +34,9 @@ void layerItems(const void* owner, const ElementVisit& visit)
     const MapLayer& layer = *static_cast<const MapLayer*>(owner);
     if (!layer.items)
         return;
-    for (const MapItem& item : *layer.items)
-        visit(&item);
+    for (const auto chunk : layer.items->chunks())
+        for (const MapItem& item : chunk)
+            visit(&item);
 }
 
 void projectParts(const void* project, const ElementVisit& visit)

@@ -508,7 +508,7 @@ private:
     int64_t m_itemDepth = 0;
     uint64_t m_transient = 0;
     uint64_t m_itemStart = 0;
-    std::vector<MapItem> m_items;
+    MapItemList::Builder m_items;
     uint64_t m_listHeld = 0;
 };
 

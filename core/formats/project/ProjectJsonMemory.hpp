@@ -135,7 +135,7 @@ inline void Builder::undecodable()
 {
     m_result.undecodable = true;
     m_result.layers = {};
-    m_items = {};
+    m_items.clear();
 }
 
 // The JSON of the value just closed, the last element of the list that holds
@@ -163,10 +163,11 @@ inline bool Builder::itemEnds(nlohmann::json& value)
     if (!item)
         return true;
     const uint64_t own = held::item(*item);
-    return held::append(
-               m_items, std::move(*item), [&](uint64_t bytes) { return hold(bytes); },
-               [&](uint64_t bytes) { letGo(bytes); })
-        && hold(own);
+    // Items are held in chunks: a new one is held before it is made.
+    if (m_items.startsChunk() && !hold(held::chunk(MapItemList::chunkBytes) + 2 * sizeof(void*)))
+        return false;
+    m_items.push_back(std::move(*item));
+    return hold(own);
 }
 
 inline bool Builder::layerEnds(nlohmann::json& value)
@@ -193,12 +194,12 @@ inline bool Builder::layerEnds(nlohmann::json& value)
             if (values)
                 layer->values = std::move(*values);
             if (layer->items)
-                *layer->items = std::move(m_items);
+                *layer->items = m_items.finish();
         } else {
             undecodable();
         }
     }
-    m_items = {};
+    m_items.clear();
     m_result.cells.clear();
     m_result.layerValues.clear();
     dropLast(m_stack);

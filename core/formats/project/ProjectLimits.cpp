@@ -403,8 +403,7 @@ MapTotals mapTotals(const ProjectMap& map)
         if (!layer.items)
             continue;
         total.items += uint64_t(layer.items->size());
-        for (const MapItem& item : *layer.items)
-            total.itemProperties += uint64_t(item.properties.size());
+        total.itemProperties += layer.items->propertyCount();
     }
     return total;
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <system_error>
 
 namespace pixmoor {
 namespace {
@@ -217,7 +219,7 @@ TEST_P(ItemDrawing, DrawsWhatEveryItemDraws)
             selected = size_t(*row.selected);
         std::vector<uint32_t> candidates(items.size());
         std::iota(candidates.begin(), candidates.end(), uint32_t(0));
-        const std::vector<uint32_t> drawn = ShownItems::shown(items.list(), candidates,
+        const std::vector<uint32_t> drawn = ShownItems::shown(items, candidates,
             ShownItems::Area { 0, 0, shown.width * 8, shown.height * 8 },
             ShownItems::Look { fixture.model.itemHitSize(int64_t(layer)), scale, active, patterns, selected });
         if (scale == std::floor(scale)) {
@@ -256,6 +258,66 @@ QImage shownAtOnce(const ProjectMap& map)
     canvas.resize(500, 400);
     canvas.show();
     return canvas.surface()->grab().toImage();
+}
+
+// Refuses its first runs as the system does when no thread can start; runs
+// the rest by hand.
+class RefusingRunner final : public BackgroundRunner {
+public:
+    void run(QObject* receiver, Work work, std::stop_token stop, Failure failed) override
+    {
+        if (refusals > 0) {
+            --refusals;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        started.run(receiver, std::move(work), stop, std::move(failed));
+    }
+    int refusals = 2;
+    ManualRunner started;
+};
+
+// A picture of a large layer whose thread the system refuses: the canvas
+// paints the rest and says why the items are missing, with nothing thrown at
+// the window (which would take it for memory running out); a second later it
+// tries again, and the items show once a thread starts.
+TEST(MapCanvas, SaysSoWhenNoThreadStartsForItsPictures)
+{
+    ProjectMap map = itemMap();
+    stack(*map.layers[1].items, 5000, [](size_t i) { return at(8 + int64_t(i % 7), 8, 3); });
+    MapWindowFixture fixture(map, patternedParts());
+    fixture.model.setActiveLayer(1);
+    fixture.model.setScale(4);
+    auto runner = std::make_shared<RefusingRunner>();
+    MapCanvas canvas(fixture.model, nullptr, runner);
+    canvas.setItemsDrawnAtOnce(0);
+    canvas.resize(500, 400);
+    canvas.show();
+    QImage refused;
+    EXPECT_NO_THROW(refused = canvas.surface()->grab().toImage());
+    EXPECT_TRUE(canvas.itemsNotice()->isVisible());
+    EXPECT_TRUE(canvas.itemsNotice()->toolTip().startsWith("Items not shown: the system refused a new thread"));
+    EXPECT_LE(canvas.itemsNotice()->width(), canvas.viewport()->width());
+    ProjectMap bare = fixture.map();
+    bare.layers[1].items->clear();
+    EXPECT_EQ(refused, shownAtOnce(bare));
+
+    // Refused once more, then started: each refusal tries again later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner->started.pending() > 0; }, eventCeilingMs));
+    EXPECT_EQ(runner->refusals, 0);
+    // The paint that started it drew what shows; the whole surface is asked for too.
+    runner->started.finishAll();
+    canvas.surface()->grab();
+    runner->started.finishAll();
+    const QImage drawn = canvas.surface()->grab().toImage();
+    EXPECT_FALSE(canvas.itemsNotice()->isVisible());
+    MapCanvas every(fixture.model);
+    every.setItemsDrawnAtOnce(std::numeric_limits<size_t>::max());
+    every.resize(500, 400);
+    every.show();
+    // Laid out as the first was while it waited (its scroll bars shown).
+    QCoreApplication::processEvents();
+    EXPECT_NE(drawn, refused);
+    EXPECT_LE(largestDifference(drawn, every.surface()->grab().toImage()), 3);
 }
 
 // The canvas on a map of many items stacked on one cell: their picture is
