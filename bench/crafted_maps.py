@@ -21,6 +21,8 @@ build/bench/project_bench):
                       number of their own, 0s after it: 262,144 different
                       leaves, more than a reader keeps to be found again
   distinct-values-8192.pixmoor the same of 8192 x 8192 (1 Mi leaves)
+  distinct-values-4-bytes.pixmoor the same as distinct-values.pixmoor with
+                      its one value past 2 bytes, not 4: 4 bytes a value
 
 With NAMEs (such as values.pixmoor), only those files are made.
 SOURCE is any project the program wrote (tests/formats/fixtures/
@@ -141,6 +143,7 @@ def main():
         "wide-values.pixmoor": lambda: values(8192, 1 << 40),
         "distinct-values.pixmoor": lambda: distinctValues(4096, 1 << 40),
         "distinct-values-8192.pixmoor": lambda: distinctValues(8192, 1 << 40),
+        "distinct-values-4-bytes.pixmoor": lambda: distinctValues(4096, 40000),
     }
     names = sys.argv[3:] or list(files)
     for name in names:

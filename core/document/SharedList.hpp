@@ -524,8 +524,18 @@ public:
                 m_leaves.pop_back();
                 throw;
             }
-            for (; leaf->count < m_count; ++leaf->count)
-                new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
+            if constexpr (std::is_trivially_copyable_v<T>) {
+                // Copied as bytes, in one pass: nothing can throw half way. A
+                // full leaf's copy is of a size known here, made in place.
+                if (full)
+                    std::memcpy(leaf->elements, m_pending.data(), sizeof(m_pending));
+                else
+                    std::memcpy(leaf->elements, m_pending.data(), m_count * sizeof(T));
+                leaf->count = uint32_t(m_count);
+            } else {
+                for (; leaf->count < m_count; ++leaf->count)
+                    new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
+            }
             m_leaves.back() = leaf;
             ++m_made;
             m_last = full ? leaf : nullptr;
@@ -560,19 +570,31 @@ public:
         {
             constexpr uint64_t multiplier = 0x9E37'79B9'7F4A'7C15u;
             uint64_t lanes[4] = { 1, 2, 3, 4 };
-            if constexpr (asWords) {
-                // Eight bytes of elements at a time, word w in lane w % 4.
-                const auto* bytes = reinterpret_cast<const unsigned char*>(m_pending.data());
-                constexpr size_t words = leafSize * sizeof(T) / sizeof(uint64_t);
-                for (size_t w = 0; w < words; ++w) {
+            // Eight bytes of elements at a time where they are their bytes,
+            // else an element at a time.
+            constexpr size_t keys = asWords ? leafSize * sizeof(T) / sizeof(uint64_t) : leafSize;
+            const auto key = [&](size_t k) {
+                if constexpr (asWords) {
                     uint64_t word;
-                    std::memcpy(&word, bytes + w * sizeof(word), sizeof(word));
-                    lanes[w & 3] = (lanes[w & 3] ^ word) * multiplier;
+                    std::memcpy(&word, reinterpret_cast<const unsigned char*>(m_pending.data()) + k * sizeof(word),
+                        sizeof(word));
+                    return word;
+                } else {
+                    return elementKey(m_pending[k]);
                 }
-            } else {
-                for (size_t i = 0; i < leafSize; ++i)
-                    lanes[i & 3] = (lanes[i & 3] ^ elementKey(m_pending[i])) * multiplier;
+            };
+            // Key k in lane k % 4, four keys a step with each lane named by
+            // a constant, so that the lanes stay in registers and a leaf's
+            // steps unroll.
+            const auto mix = [&](size_t lane, size_t k) { lanes[lane] = (lanes[lane] ^ key(k)) * multiplier; };
+            for (size_t k = 0; k + 4 <= keys; k += 4) {
+                mix(0, k);
+                mix(1, k + 1);
+                mix(2, k + 2);
+                mix(3, k + 3);
             }
+            for (size_t lane = 0; lane < keys % 4; ++lane)
+                mix(lane, keys - keys % 4 + lane);
             uint64_t hash = lanes[0] ^ std::rotl(lanes[1], 16) ^ std::rotl(lanes[2], 32) ^ std::rotl(lanes[3], 48);
             hash ^= hash >> 33;
             hash *= 0xFF51'AFD7'ED55'8CCDu;

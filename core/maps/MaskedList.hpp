@@ -47,11 +47,16 @@ public:
             present = value ? present | bit : present & ~bit;
             values[i] = value.value_or(V());
         }
-        // A leaf whose elements from `first` to before `last` are `value`.
+        // A leaf whose elements from `first` to before `last` are `value`:
+        // their bits at once, their numbers in one pass.
         void set(size_t first, size_t last, const value_type& value)
         {
-            for (size_t i = first; i < last; ++i)
-                set(i, value);
+            if (first >= last)
+                return;
+            const uint64_t bits = (~uint64_t(0) >> (leafSize - (last - first))) << first;
+            present = value ? present | bits : present & ~bits;
+            std::fill(
+                values.begin() + std::ptrdiff_t(first), values.begin() + std::ptrdiff_t(last), value.value_or(V()));
         }
 
         friend bool operator==(const Block&, const Block&) = default;
@@ -209,13 +214,15 @@ public:
                 flush();
         }
 
-        // `count` copies of `value` pushed, whole leaves of them at the cost of a leaf.
+        // `count` copies of `value` pushed, whole leaves of them at the cost
+        // of a leaf, and the part of a leaf before and after them at once.
         void fill(const value_type& value, size_t count)
         {
-            const size_t first = std::min(count, (leafSize - m_count) % leafSize);
-            for (size_t i = 0; i < first; ++i)
-                push_back(value);
-            count -= first;
+            if (m_count > 0) {
+                const size_t taken = std::min(count, leafSize - m_count);
+                pend(value, taken);
+                count -= taken;
+            }
             if (count >= leafSize) {
                 Block whole;
                 whole.set(0, leafSize, value);
@@ -223,8 +230,8 @@ public:
                 m_size += count / leafSize * leafSize;
                 count %= leafSize;
             }
-            for (; count > 0; --count)
-                push_back(value);
+            if (count > 0)
+                pend(value, count);
         }
 
         // The list of every element pushed; the grower is empty afterwards.
@@ -239,6 +246,17 @@ public:
         }
 
     private:
+        // `count` copies of `value`, no more than the pending leaf has room
+        // for, added to it.
+        void pend(const value_type& value, size_t count)
+        {
+            m_pending.set(m_count, m_count + count, value);
+            m_count += count;
+            m_size += count;
+            if (m_count == leafSize)
+                flush();
+        }
+
         // The pending leaf goes to the list, and a fresh one (0s) takes its
         // place first, so that a grower that ran out of memory stays whole.
         void flush()

@@ -93,6 +93,17 @@ const ListCase listCases[] {
             default: return std::optional<int64_t>(int64_t(i % 64));
             }
         } },
+    // Runs of 150 (two whole leaves and part of a third, then across the
+    // edges of leaves) of unpainted cells, painted 0s and a value past 4
+    // bytes in turn.
+    { "WideRunsAcrossLeaves", Form::wide,
+        [](size_t i) {
+            switch (i / 150 % 3) {
+            case 0: return std::optional<int64_t>();
+            case 1: return std::optional<int64_t>(0);
+            default: return std::optional<int64_t>(past32 + int64_t(i / 150));
+            }
+        } },
     // Small values, and one past 4 bytes as the very last element.
     { "WideLast", Form::wide,
         [](size_t i) {
