@@ -219,7 +219,7 @@ void Writer::quoted(std::string_view text)
                 break;
             const uint8_t c = *in;
             if (c >= 0x80) {
-                const size_t length = utf8::sequenceLength(in, end);
+                const size_t length = utf8::sequenceLength({ in, end }, 0);
                 if (length == 0) {
                     // Not UTF-8: the library's dump() of it throws its
                     // type_error, in its words, and the text holds nothing

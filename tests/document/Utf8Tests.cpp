@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 using namespace pixmoor;
 
@@ -51,7 +52,7 @@ size_t decodedLength(const uint8_t* bytes, size_t size)
 // Whether the table and the encoding form agree on the first `size` bytes.
 bool agree(const std::array<uint8_t, 4>& bytes, size_t size)
 {
-    return utf8::sequenceLength(bytes.data(), bytes.data() + size) == decodedLength(bytes.data(), size);
+    return utf8::sequenceLength(std::span(bytes).first(size), 0) == decodedLength(bytes.data(), size);
 }
 
 } // namespace
@@ -103,11 +104,12 @@ TEST(Utf8, SaysWhatTheLeadByteLetsTheSecondByteBe)
         { 0xFF, { 0, 0x80, 0xBF } },
     };
     for (const Case& c : cases) {
-        const utf8::Lead& lead = utf8::lead(c.byte);
-        EXPECT_EQ(lead.length, c.lead.length) << int(c.byte);
-        if (lead.length > 1) {
-            EXPECT_EQ(lead.low, c.lead.low) << int(c.byte);
-            EXPECT_EQ(lead.high, c.lead.high) << int(c.byte);
+        for (const utf8::Lead& lead : { utf8::lead(c.byte), utf8::leads[c.byte] }) {
+            EXPECT_EQ(lead.length, c.lead.length) << int(c.byte);
+            if (lead.length > 1) {
+                EXPECT_EQ(lead.low, c.lead.low) << int(c.byte);
+                EXPECT_EQ(lead.high, c.lead.high) << int(c.byte);
+            }
         }
     }
 }
@@ -117,6 +119,6 @@ TEST(Utf8, ReadsNoFurtherThanTheEndItIsGiven)
     // A sequence whose bytes all lie in memory, cut short by the end given.
     const std::array<uint8_t, 4> emoji { 0xF0, 0x9F, 0x98, 0x80 };
     for (size_t end = 1; end < emoji.size(); ++end)
-        EXPECT_EQ(utf8::sequenceLength(emoji.data(), emoji.data() + end), 0u) << end;
-    EXPECT_EQ(utf8::sequenceLength(emoji.data(), emoji.data() + emoji.size()), 4u);
+        EXPECT_EQ(utf8::sequenceLength(std::span(emoji).first(end), 0), 0u) << end;
+    EXPECT_EQ(utf8::sequenceLength(emoji, 0), 4u);
 }

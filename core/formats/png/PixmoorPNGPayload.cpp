@@ -22,16 +22,10 @@ namespace reading {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-size_t utf8SequenceLength(std::span<const uint8_t> bytes, size_t at)
-{
-    return utf8::sequenceLength(bytes.data() + at, bytes.data() + bytes.size());
-}
-
 bool isValidUTF8(std::span<const uint8_t> bytes)
 {
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = utf8SequenceLength(bytes, at);
+        const size_t length = utf8::sequenceLength(bytes, at);
         if (length == 0)
             return false;
         at += length;
@@ -118,7 +112,7 @@ std::string lossyUTF8(std::span<const uint8_t> bytes)
 {
     std::string text;
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = utf8SequenceLength(bytes, at);
+        const size_t length = utf8::sequenceLength(bytes, at);
         if (length == 0) {
             text += "\xEF\xBF\xBD";
             ++at;

@@ -506,13 +506,11 @@ inline auto Text::step(uint8_t c) -> Text::Step
 inline bool Text::startSequence(uint8_t c)
 {
     Dropped& d = m_dropped;
-    const utf8::Lead& lead = utf8::lead(c);
-    if (lead.length < 2)
-        return false;
+    const utf8::Lead& lead = utf8::leads[c];
     d.continuations = lead.length - 1;
     d.low = lead.low;
     d.high = lead.high;
-    return true;
+    return lead.length >= 2;
 }
 
 } // namespace pixmoor::projectJson::detail

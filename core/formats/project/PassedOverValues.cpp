@@ -328,9 +328,11 @@ inline size_t Text::quickString(size_t at) const
             }
             continue;
         }
-        // UTF-8 of two to four bytes, as the parser takes it; a control
-        // character is none.
-        const size_t length = c >= 0x80 ? utf8::sequenceLength(raw + at, raw + end) : 0;
+        // UTF-8 of two to four bytes, as the parser takes it, and no
+        // control character.
+        if (c < 0x80)
+            return none;
+        const size_t length = utf8::sequenceLength({ raw, end }, at);
         if (length == 0)
             return none;
         at += length;
