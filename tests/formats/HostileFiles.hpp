@@ -895,6 +895,8 @@ inline Case craftedFile(size_t index)
         [] {
             return Case { "HugeManifest", hugeManifest() };
         },
+        // Opens once the GiB after its PNG has passed through one small
+        // buffer, its entry's CRC-32 checked.
         [] {
             return Case { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true };
         },
