@@ -1,5 +1,7 @@
 #include "document/JsonWriter.hpp"
 
+#include "document/Utf8.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -48,36 +50,6 @@ bool anyToEscape(uint64_t word)
     const auto hasZero = [](uint64_t v) { return (v - ones) & ~v & highs; };
     const uint64_t below = (word - ones * 0x20) & ~word & highs;
     return ((word & highs) | below | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) != 0;
-}
-
-// The length of the UTF-8 sequence at `at` (its lead byte 0x80 or above),
-// before `end`: 0 where it is not one, as the Unicode standard's table of
-// well-formed sequences says (no overlong form, no surrogate, nothing past
-// U+10FFFF, none cut short).
-size_t sequenceLength(const uint8_t* at, const uint8_t* end)
-{
-    const uint8_t lead = at[0];
-    size_t length = 0;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (size_t(end - at) < length || at[1] < low || at[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (at[i] < 0x80 || at[i] > 0xBF)
-            return 0;
-    return length;
 }
 
 } // namespace
@@ -247,7 +219,7 @@ void Writer::quoted(std::string_view text)
                 break;
             const uint8_t c = *in;
             if (c >= 0x80) {
-                const size_t length = sequenceLength(in, end);
+                const size_t length = utf8::sequenceLength({ in, end }, 0);
                 if (length == 0) {
                     // Not UTF-8: the library's dump() of it throws its
                     // type_error, in its words, and the text holds nothing

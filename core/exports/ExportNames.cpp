@@ -1,45 +1,12 @@
 #include "exports/ExportNames.hpp"
 
+#include "document/Utf8.hpp"
+
 #include <algorithm>
 
 namespace pixmoor {
 
 namespace {
-
-// The length of the UTF-8 sequence starting at `at`, or 0 when it is not a
-// valid, shortest-form sequence of a scalar value.
-size_t sequenceLength(std::string_view text, size_t at)
-{
-    const auto byte = [&](size_t i) { return uint8_t(text[i]); };
-    const uint8_t lead = byte(at);
-    size_t length = 0;
-    uint32_t value = 0;
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        value = value << 6 | (byte(at + i) & 0x3F);
-    }
-    static constexpr uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-    if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
-}
 
 std::string folded(std::string_view name)
 {
@@ -55,7 +22,7 @@ std::string ExportNames::safeBase(std::string_view name, std::string_view fallba
     std::string out;
     out.reserve(std::min(name.size(), maxBaseBytes));
     for (size_t at = 0; at < name.size();) {
-        const size_t length = sequenceLength(name, at);
+        const size_t length = utf8::sequenceLength(name, at);
         std::string_view piece = name.substr(at, std::max<size_t>(length, 1));
         const auto c = uint8_t(piece[0]);
         // C1 controls are two-byte sequences C2 80 to C2 9F.

@@ -377,3 +377,90 @@ TEST(DamagedPartEntry, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
         Project::decodedFirstPart(hostile::damagedPngThenZeros(past), PixmoorPNG::Extent::document, limits).error(),
         pngs);
 }
+
+namespace {
+
+// A project of one part "A": the smallest document's PNG, whole, then a tail
+// of `count` times `unit` in its entry, whose CRC-32 is right or wrong.
+struct TailCase {
+    const char* name;
+    uint64_t unit = 0;
+    uint64_t count = 1;
+    bool crcRight = true;
+};
+
+void PrintTo(const TailCase& tail, std::ostream* out)
+{
+    *out << tail.name;
+}
+
+Bytes pngThenTail(const TailCase& tail)
+{
+    Bytes file = hostile::entryWithRepeats(hostile::smallDocumentPNG(), Bytes(tail.unit, 'x'), tail.count);
+    if (!tail.crcRight)
+        hostile::wrongFirstEntryCrc(file);
+    return file;
+}
+
+class TailAfterAWholePng : public testing::TestWithParam<TailCase> { };
+
+} // namespace
+
+TEST_P(TailAfterAWholePng, IsCheckedToTheEntrysEnd)
+{
+    // Bytes after IEND, which the program never writes, are read to the
+    // entry's end, by the editor and by the preview's read of the whole first
+    // part alike: an entry whose CRC-32 is wrong names the part however long
+    // its tail, and one whose CRC-32 is right opens as its PNG.
+    const TailCase& tail = GetParam();
+    const Bytes file = pngThenTail(tail);
+    const PixelDocument expected = PixmoorPNG::decode(hostile::smallDocumentPNG())->document;
+    const ProjectReadError named { ProjectError::missingPart("A") };
+    for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
+        const auto read = Project::decoded(file, "ignored", {}, threads);
+        if (tail.crcRight) {
+            ASSERT_TRUE(read.has_value()) << int(threads);
+            EXPECT_EQ(read->parts()[0].document, expected);
+        } else {
+            ASSERT_FALSE(read.has_value()) << int(threads);
+            EXPECT_EQ(read.error(), named);
+        }
+    }
+    const auto first = Project::decodedFirstPart(file, PixmoorPNG::Extent::document);
+    if (tail.crcRight) {
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->document, expected);
+    } else {
+        ASSERT_FALSE(first.has_value());
+        EXPECT_EQ(first.error(), named);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TailAfterAWholePng,
+    testing::Values(TailCase { "OneByte", 1 }, TailCase { "OneByteCrcWrong", 1, 1, false },
+        TailCase { "JustUnder64KiB", 64 * 1024 - 1 }, TailCase { "JustUnder64KiBCrcWrong", 64 * 1024 - 1, 1, false },
+        TailCase { "JustOver64KiB", 64 * 1024 + 1 }, TailCase { "JustOver64KiBCrcWrong", 64 * 1024 + 1, 1, false },
+        TailCase { "SixtyFourMiB", hostile::MiB, 64 }, TailCase { "SixtyFourMiBCrcWrong", hostile::MiB, 64, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TailAfterAWholePng, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
+{
+    // An entry that says it inflates past what a part's PNG holds under the
+    // documents' limit is not inflated to check its tail: its PNG, read
+    // whole, opens. Under the editor's limit the same entry is read to its
+    // end, and its part named.
+    ProjectFileLimits limits;
+    limits.documents = hostile::MiB;
+    const uint64_t bound = PixmoorPNG::fileBound(limits.documents);
+    const uint64_t png = hostile::smallDocumentPNG().size();
+    const TailCase within { "within", hostile::MiB, (bound - png) / hostile::MiB, false };
+    const TailCase past { "past", hostile::MiB, bound / hostile::MiB + 1, false };
+    const ProjectReadError named { ProjectError::missingPart("A") };
+    for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
+        EXPECT_EQ(Project::decoded(pngThenTail(within), "ignored", limits, threads).error(), named);
+        EXPECT_TRUE(Project::decoded(pngThenTail(past), "ignored", limits, threads).has_value());
+        EXPECT_EQ(Project::decoded(pngThenTail(past), "ignored", {}, threads).error(), named);
+    }
+    EXPECT_EQ(Project::decodedFirstPart(pngThenTail(within), PixmoorPNG::Extent::document, limits).error(), named);
+    EXPECT_TRUE(Project::decodedFirstPart(pngThenTail(past), PixmoorPNG::Extent::document, limits).has_value());
+}

@@ -458,6 +458,18 @@ inline Bytes smallDocumentPNG()
     return pixmoor::PixmoorPNG::encode(pixmoor::PixelDocument(pixmoor::TargetMode::sprites8), {}).value();
 }
 
+// Makes the CRC-32 of the first entry of an archive that archiveWithRuns()
+// made wrong in both its records: its local header at the start, its record
+// the directory's first.
+inline void wrongFirstEntryCrc(Bytes& file)
+{
+    const size_t end = file.size() - 22;
+    const size_t directory = size_t(file[end + 16]) | size_t(file[end + 17]) << 8 | size_t(file[end + 18]) << 16
+        | size_t(file[end + 19]) << 24;
+    file.at(14) ^= 0x01;
+    file.at(directory + 16) ^= 0x01;
+}
+
 // A project of one part "A" whose PNG, the smallest document's with a byte of
 // its image data changed, is followed in its entry by `tail` zero bytes
 // (whole MiBs, one at least), and whose entry's CRC-32 is wrong in both its
@@ -471,13 +483,7 @@ inline Bytes damagedPngThenZeros(uint64_t tail)
         at += 12 + readUInt32(png.data() + at);
     png.at(at + 8) ^= 0x01;
     Bytes file = pngWithZeroTail(png, tail);
-    // The part's entry is the archive's first: its local header at the start,
-    // its record the directory's first.
-    const size_t end = file.size() - 22;
-    const size_t directory = size_t(file[end + 16]) | size_t(file[end + 17]) << 8 | size_t(file[end + 18]) << 16
-        | size_t(file[end + 19]) << 24;
-    file.at(14) ^= 0x01;
-    file.at(directory + 16) ^= 0x01;
+    wrongFirstEntryCrc(file);
     return file;
 }
 
@@ -889,6 +895,8 @@ inline Case craftedFile(size_t index)
         [] {
             return Case { "HugeManifest", hugeManifest() };
         },
+        // Opens once the GiB after its PNG has passed through one small
+        // buffer, its entry's CRC-32 checked.
         [] {
             return Case { "PngWithAGiBOfZerosAfterIt", pngWithZeroTail(smallDocumentPNG(), GiB), true, true };
         },

@@ -737,8 +737,9 @@ TEST(ProjectFile, LargePartsReadWhileTheirEntriesInflateComeBackTheSameAndFailTh
 TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
 {
     // A valid document PNG followed by 256 MiB of zeros in its entry (a file of
-    // a few hundred KiB): the part is read up to IEND, fast and in little
-    // memory, and what follows is never inflated.
+    // a few hundred KiB): the part is read up to IEND, and what follows only
+    // passes through one small buffer to check the entry's CRC-32, in little
+    // memory. The thumbnailer's first frame reads none of it.
     const Bytes png = pngOf(PixelDocument(TargetMode::sprites8));
     const Bytes archive = hostile::pngWithZeroTail(png, 256 << 20);
     EXPECT_LT(archive.size(), 1u << 20);

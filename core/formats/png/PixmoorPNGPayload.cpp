@@ -7,6 +7,7 @@
 // bytes actually inflated, never with a size the file merely announces.
 #include "formats/png/PixmoorPNGReading.hpp"
 
+#include "document/Utf8.hpp"
 #include "formats/streams/Inflate.hpp"
 #include "formats/screens/ScreenFile.hpp"
 
@@ -21,46 +22,10 @@ namespace reading {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0.
-size_t utf8SequenceLength(std::span<const uint8_t> bytes, size_t at)
-{
-    const uint8_t lead = bytes[at];
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() - at < length)
-        return 0;
-    if (bytes[at + 1] < low || bytes[at + 1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF)
-            return 0;
-    return length;
-}
-
 bool isValidUTF8(std::span<const uint8_t> bytes)
 {
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = utf8SequenceLength(bytes, at);
+        const size_t length = utf8::sequenceLength(bytes, at);
         if (length == 0)
             return false;
         at += length;
@@ -147,7 +112,7 @@ std::string lossyUTF8(std::span<const uint8_t> bytes)
 {
     std::string text;
     for (size_t at = 0; at < bytes.size();) {
-        const size_t length = utf8SequenceLength(bytes, at);
+        const size_t length = utf8::sequenceLength(bytes, at);
         if (length == 0) {
             text += "\xEF\xBF\xBD";
             ++at;

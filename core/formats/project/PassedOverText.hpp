@@ -6,6 +6,7 @@
 #include "formats/project/ProjectJsonBuilder.hpp"
 
 #include "document/Json.hpp"
+#include "document/Utf8.hpp"
 #include "formats/project/ProjectJson.hpp"
 #include "maps/ProjectMap.hpp"
 #include "maps/TileProperty.hpp"
@@ -505,25 +506,11 @@ inline auto Text::step(uint8_t c) -> Text::Step
 inline bool Text::startSequence(uint8_t c)
 {
     Dropped& d = m_dropped;
-    d.low = 0x80;
-    d.high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        d.continuations = 1;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        d.continuations = 2;
-        if (c == 0xE0)
-            d.low = 0xA0;
-        if (c == 0xED)
-            d.high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        d.continuations = 3;
-        if (c == 0xF0)
-            d.low = 0x90;
-        if (c == 0xF4)
-            d.high = 0x8F;
-    } else
-        return false;
-    return true;
+    const utf8::Lead& lead = utf8::leads[c];
+    d.continuations = lead.length - 1;
+    d.low = lead.low;
+    d.high = lead.high;
+    return lead.length >= 2;
 }
 
 } // namespace pixmoor::projectJson::detail

@@ -328,30 +328,14 @@ inline size_t Text::quickString(size_t at) const
             }
             continue;
         }
-        // UTF-8 of two to four bytes, as the parser takes it.
-        uint8_t low = 0x80, high = 0xBF;
-        size_t continuations = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            continuations = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            continuations = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            continuations = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        // UTF-8 of two to four bytes, as the parser takes it, and no
+        // control character.
+        if (c < 0x80)
             return none;
-        }
-        if (end - at <= continuations)
+        const size_t length = utf8::sequenceLength({ raw, end }, at);
+        if (length == 0)
             return none;
-        for (size_t i = 1; i <= continuations; ++i) {
-            const uint8_t b = raw[at + i];
-            if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF))
-                return none;
-        }
-        at += continuations + 1;
+        at += length;
     }
 }
 

@@ -76,21 +76,22 @@ struct PartReader {
     // IEND, or at the first fault it meets, and damage to the entry shows
     // there first where its bytes are stored as they are (a changed byte of
     // the last chunk fails that chunk's CRC before the entry's own can be
-    // known), and where a changed bit of its deflated bytes makes the PNG's
-    // first bytes inflate as something else. A rest of more than 64 KiB is
-    // read only after the document failed, and only where the entry declares
-    // no more than a part's PNG holds within the documents' limit, however far
-    // that is from its bytes in the file (a blank animation's PNG shrinks a
-    // hundredfold and more): it is inflated a piece at a time into one small
-    // buffer, never held, and it stops as soon as the entry fails, at the
-    // latest once it inflates past what it declares. A crafted entry that
-    // says it inflates past that bound is not inflated to decide which error
-    // to give, and keeps the PNG reader's. After a document read whole, a
-    // longer rest (which a file the program wrote never has) is left unread.
-    bool entryDamaged(bool documentFailed)
+    // known), where a changed bit of its deflated bytes makes the PNG's first
+    // bytes inflate as something else, and where bytes follow a whole PNG in
+    // the entry (which a file the program wrote never has: its entries end at
+    // IEND, and read nothing more here). A rest of more than 64 KiB is read
+    // only where the entry declares no more than a part's PNG holds within the
+    // documents' limit, however far that is from its bytes in the file (a
+    // blank animation's PNG shrinks a hundredfold and more): it is inflated a
+    // piece at a time into one small buffer, never held, and it stops as soon
+    // as the entry fails, at the latest once it inflates past what it
+    // declares. A crafted entry that says it inflates past that bound is not
+    // inflated to decide: a document that failed keeps the PNG reader's
+    // error, and one read whole leaves the rest unread.
+    bool entryDamaged()
     {
         constexpr uint64_t slack = 64 * 1024;
-        if (entry->remaining() > slack && (!documentFailed || inflated > mostPNG))
+        if (entry->remaining() > slack && inflated > mostPNG)
             return entry->failed();
         std::array<uint8_t, 16 * 1024> sink {};
         while (entry->read(sink) > 0) { }
@@ -105,7 +106,7 @@ struct PartReader {
     {
         if (error.kind == PixmoorPNG::DecodingError::Kind::tooLarge)
             return ProjectReadError { streamFailed() ? ProjectError::missingPart(name) : documentsPassed };
-        if (entryDamaged(true))
+        if (entryDamaged())
             return ProjectReadError { ProjectError::missingPart(name) };
         return ProjectReadError { error };
     }
@@ -333,7 +334,7 @@ std::expected<Project, ProjectReadError> readArchive(
                           result.error = part->documentError(decoded.error(), named.name, documentsPassed);
                           return result;
                       }
-                      if (part->entryDamaged(false)) {
+                      if (part->entryDamaged()) {
                           result.error = ProjectReadError { ProjectError::missingPart(named.name) };
                           return result;
                       }
@@ -424,7 +425,7 @@ std::expected<PixmoorPNG::Decoded, ProjectReadError> readFirstPartOf(
     // The whole document's entry is checked as the project's reader checks
     // it; a shorter extent leaves the rest of the entry unread, and
     // unchecked.
-    if (extent == PixmoorPNG::Extent::document ? part->entryDamaged(false) : part->streamFailed())
+    if (extent == PixmoorPNG::Extent::document ? part->entryDamaged() : part->streamFailed())
         return fail(ProjectError::missingPart(first.name));
     return std::move(*decoded);
 }
