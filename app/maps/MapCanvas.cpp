@@ -345,8 +345,10 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
         painter.restore();
     }
 
-    // Breaches.
+    // Breaches, cut at the map's edges as the items are.
     {
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, width, height));
         QPainterPath outlines;
         // Distinct cells (whatever their layer) and distinct items.
         std::set<std::pair<int64_t, int64_t>> cells;
@@ -373,6 +375,7 @@ void MapCanvas::Surface::paintEvent(QPaintEvent* event)
             outlines.addRect(QRectF(double(placed.x) * scale, double(placed.y) * scale, t, t));
         }
         painter.strokePath(outlines, QPen(Qt::red, 2));
+        painter.restore();
     }
 
     // Screen frame.

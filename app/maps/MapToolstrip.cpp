@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -94,34 +95,80 @@ QPushButton* MapToolstrip::itemCommand(const QString& symbol, const QString& tit
     return button;
 }
 
+QSize MapToolstrip::commandSize(const QPushButton& button, bool titled)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = titled ? button.property("title").toString() : QString();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    const QFontMetrics metrics = button.fontMetrics();
+    const QSize contents((titled ? metrics.horizontalAdvance(option.text) + 4 : 0) + option.iconSize.width(),
+        std::max(titled ? metrics.height() : 0, option.iconSize.height()));
+    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, &button);
+}
+
 void MapToolstrip::fitItemCommands()
 {
     // Both show their titles beside their symbols where both titles fit
     // the strip's width, else both their symbols alone, so that neither is
     // cut; the title stays in the tooltip and the accessible name.
-    const auto titleFits = [](const QPushButton* button) {
-        const QString title = button->property("title").toString();
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = title;
-        option.icon = button->icon();
-        option.iconSize = button->iconSize();
-        const QFontMetrics metrics = button->fontMetrics();
-        const QSize contents(metrics.horizontalAdvance(title) + option.iconSize.width() + 4,
-            std::max(metrics.height(), option.iconSize.height()));
-        return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button).width()
-            <= controlWidth;
-    };
+    const auto titleFits = [](const QPushButton* button) { return commandSize(*button, true).width() <= controlWidth; };
     const bool titled = titleFits(m_editItem) && titleFits(m_deleteItem);
     for (QPushButton* button : { m_editItem, m_deleteItem })
         button->setText(titled ? button->property("title").toString() : QString());
 }
 
+void MapToolstrip::fitSelectionCommands()
+{
+    // Titled, one under another, where the strip shows every control so
+    // without scrolling (the Select tool's controls are the most it shows);
+    // else their symbols alone side by side, their titles in their tooltips
+    // and accessible names. Whether the titles fit depends on the strip's
+    // height, not on which way the commands show now, and they change only
+    // when that changes: no layout comes back here again and again.
+    if (!widget() || !m_selectionControls->isVisibleTo(widget()))
+        return;
+    const auto groupHeight = [this](bool titled) {
+        int height = 0;
+        for (const QPushButton* button : m_selectionButtons) {
+            const int one = commandSize(*button, titled).height();
+            height = titled ? height + one : std::max(height, one);
+        }
+        return titled ? height + (int(m_selectionButtons.size()) - 1) * m_selectionLayout->spacing() : height;
+    };
+    const int shown = m_selectionControls->minimumSizeHint().height();
+    const int titledHeight = widget()->minimumSizeHint().height() - shown + groupHeight(true);
+    const bool titled = titledHeight <= maximumViewportSize().height();
+    if (titled != m_selectionTitled)
+        showSelectionTitles(titled);
+}
+
+void MapToolstrip::showSelectionTitles(bool titled)
+{
+    m_selectionTitled = titled;
+    const int count = int(m_selectionButtons.size());
+    const int spacing = m_selectionLayout->spacing();
+    m_selectionLayout->setDirection(titled ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    for (QPushButton* button : m_selectionButtons) {
+        button->setText(titled ? button->property("title").toString() : QString());
+        button->setFixedWidth(titled ? controlWidth : (controlWidth - (count - 1) * spacing) / count);
+    }
+}
+
+void MapToolstrip::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitSelectionCommands();
+}
+
 void MapToolstrip::changeEvent(QEvent* event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fitItemCommands();
+        fitSelectionCommands();
+    }
 }
 
 MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
@@ -239,23 +286,28 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(m_bankControls);
 
     // 6. Selection.
-    auto* selection = group(m_selectionControls, 6);
-    const std::vector<std::pair<QString, std::function<void()>>> commands {
-        { QStringLiteral("Copy"), [this] { m_editor.copySelection(); } },
-        { QStringLiteral("Cut"),
+    m_selectionLayout = group(m_selectionControls, 6);
+    struct SelectionCommand {
+        QString symbol;
+        QString title;
+        std::function<void()> command;
+    };
+    const std::vector<SelectionCommand> commands {
+        { QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), [this] { m_editor.copySelection(); } },
+        { QStringLiteral("scissors"), QStringLiteral("Cut"),
             [this] {
                 m_editor.copySelection();
                 m_editor.deleteSelection();
             } },
-        { QStringLiteral("Delete"), [this] { m_editor.deleteSelection(); } },
+        { QStringLiteral("trash"), QStringLiteral("Delete"), [this] { m_editor.deleteSelection(); } },
     };
-    for (const auto& [title, command] : commands) {
-        auto* button = new QPushButton(title);
+    for (const auto& [symbol, title, command] : commands) {
+        QPushButton* button = itemCommand(symbol, title, QStringLiteral("Map ") + title);
         connect(button, &QPushButton::clicked, this, [this, command] {
             command();
             emit edited();
         });
-        selection->addWidget(button);
+        m_selectionLayout->addWidget(button);
         m_selectionButtons.push_back(button);
     }
     centred(m_selectionControls);
@@ -473,6 +525,7 @@ void MapToolstrip::refresh()
     m_selectionControls->setVisible(m_editor.tool() == MapEditorModel::Tool::select);
     for (QPushButton* button : m_selectionButtons)
         button->setEnabled(m_editor.selection().has_value());
+    fitSelectionCommands();
 
     m_undo->setEnabled(m_editor.canUndo());
     m_redo->setEnabled(m_editor.canRedo());

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -35,12 +36,22 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // "Edit Item…" and "Delete Item": a symbol and a title.
+    // A command of the items layer or of the selection ("Edit Item…",
+    // "Copy"): a symbol and a title, the title also its tooltip and
+    // accessible name.
     QPushButton* itemCommand(const QString& symbol, const QString& title, const QString& identifier);
+    // The size a command asks for with its title beside its symbol, or its
+    // symbol alone.
+    static QSize commandSize(const QPushButton& button, bool titled);
     // Shows the item commands' titles where they fit, else their symbols alone.
     void fitItemCommands();
+    // Shows the selection commands' titles where the strip has the height
+    // for them, else their symbols alone in a row.
+    void fitSelectionCommands();
+    void showSelectionTitles(bool titled);
     QToolButton* symbolButton(const QString& symbol, const QString& title, const QString& identifier);
     QToolButton* menuButton(const QString& identifier);
     void rebuildValueMenus();
@@ -59,6 +70,8 @@ private:
     QLabel* m_bankCaption;
     QSpinBox* m_bank;
     QWidget* m_selectionControls;
+    QBoxLayout* m_selectionLayout;
+    bool m_selectionTitled = true;
     std::vector<QPushButton*> m_selectionButtons;
     QToolButton* m_undo;
     QToolButton* m_redo;

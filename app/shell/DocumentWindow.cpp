@@ -16,6 +16,7 @@
 #include "app/shell/ProjectWindow.hpp"
 #include "app/shell/SaveConfirmation.hpp"
 #include "app/shell/SaveIndicator.hpp"
+#include "app/shell/WindowMenuBar.hpp"
 #include "app/shell/WindowSizeKeeper.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "editor/EditorModel.hpp"
@@ -220,6 +221,7 @@ void DocumentWindow::buildMenus()
                 m_project->focusedMapView() };
         },
         this);
+    setMenuBar(new WindowMenuBar);
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     if (m_app) {
         file->addAction(QStringLiteral("New"), QKeySequence::New, m_app, &PixmoorApp::newWindow);

@@ -389,6 +389,74 @@ TEST(MapCanvas, WorksOutALargeLayersItemsInTheBackground)
     }
 }
 
+// Where the canvas surface's picture shows red (a breach's outline), inside
+// the map's rectangle or outside it.
+struct RedPixels {
+    int inside = 0;
+    int outside = 0;
+    QPoint firstOutside;
+};
+
+RedPixels redPixels(const QImage& picture, const QRect& map)
+{
+    RedPixels found;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (qRed(pixel) < 200 || qGreen(pixel) > 60 || qBlue(pixel) > 60)
+                continue;
+            if (map.contains(x, y))
+                ++found.inside;
+            else if (found.outside++ == 0)
+                found.firstOutside = QPoint(x, y);
+        }
+    return found;
+}
+
+// Sprites whose patterns are past those that fit in 16 KB, placed across
+// the map's top-left and bottom-right corners, and a tile past the Next
+// tilemap's 256 in the map's top-left cell: each is outlined in red, and
+// the outlines are cut at the map's edges as the items are, nothing red on
+// the ground around the map.
+TEST(MapCanvas, BreachOutlinesAreCutAtTheMapsEdges)
+{
+    ProjectMap map = itemMap();
+    // 64 8-bit patterns fit in 16 KB: patterns 64 and up breach.
+    map.layers[2].items->push_back(at(-6, -6, 64));
+    map.layers[2].items->push_back(at(map.width * 8 - 5, map.height * 8 - 3, 70));
+    map.target = MapTarget::tilemap;
+    map.setEntry(testing::cellTile(300), 0, 0, 0);
+    MapWindowFixture fixture(map, patternedParts());
+    fixture.model.setScale(2);
+    fixture.model.setActiveLayer(2);
+    const std::vector<MapBreach> breaches = fixture.model.breaches();
+    size_t items = 0;
+    size_t cells = 0;
+    for (const MapBreach& breach : breaches) {
+        items += breach.items.size();
+        cells += breach.cells.size();
+    }
+    ASSERT_EQ(items, 2u);
+    ASSERT_GE(cells, 1u);
+
+    const QRect mapRect(MapCanvas::inset, MapCanvas::inset, int(map.width * 8 * 2), int(map.height * 8 * 2));
+    MapCanvas canvas(fixture.model);
+    canvas.resize(mapRect.width() + 2 * MapCanvas::inset + 4, mapRect.height() + 2 * MapCanvas::inset + 4);
+    canvas.show();
+    const RedPixels unmarked = redPixels(canvas.surface()->grab().toImage(), mapRect);
+    EXPECT_EQ(unmarked.inside + unmarked.outside, 0);
+
+    canvas.setBreaches(breaches);
+    const QImage marked = canvas.surface()->grab().toImage();
+    const RedPixels red = redPixels(marked, mapRect);
+    EXPECT_EQ(red.outside, 0) << "first at " << red.firstOutside.x() << ", " << red.firstOutside.y();
+    // Each outline shows inside: at the two corners, where the top-left
+    // cell's is too.
+    for (const QRect& corner :
+        { QRect(mapRect.topLeft(), QSize(24, 24)), QRect(mapRect.bottomRight() - QPoint(23, 23), QSize(24, 24)) })
+        EXPECT_GT(redPixels(marked.copy(corner), QRect(0, 0, 24, 24)).inside, 0) << corner.x() << ", " << corner.y();
+}
+
 } // namespace
 } // namespace pixmoor
 

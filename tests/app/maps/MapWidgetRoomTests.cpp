@@ -7,12 +7,20 @@
 #include "EventCeiling.hpp"
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
+#include "app/WindowFixture.hpp"
 #include "app/look/ElidedText.hpp"
+#include "app/look/WindowFitter.hpp"
 #include "app/maps/LayersPanel.hpp"
 #include "app/maps/MapEditorView.hpp"
 #include "app/maps/MapToolstrip.hpp"
 #include "app/maps/NewMapSheet.hpp"
+#include "app/shell/ActiveEditor.hpp"
+#include "app/shell/DocumentWindow.hpp"
+#include "app/shell/EditorPalette.hpp"
+#include "app/shell/ProjectWindow.hpp"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -21,6 +29,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
@@ -352,6 +362,174 @@ INSTANTIATE_TEST_SUITE_P(Windows, MapToolstripRoom,
     ::testing::Values(StripRoom { "Tall", 680, 0, true }, StripRoom { "Scrolled", 420, 0, true },
         StripRoom { "LargeFont", 680, 14, false }, StripRoom { "LargeFontScrolled", 420, 14, false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A document window on a 1280 × 720 screen (its frame's title bar left
+// out), in the program's appearance, showing a map of a tile part of 4-bit
+// pixels (the bank is offered), a values layer and an objects layer with an
+// item.
+class MapToolstripInAWindow : public support::WindowFixture, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_palette = QApplication::palette();
+        m_style = QApplication::style()->name();
+        useEditorAppearance();
+    }
+    void TearDown() override
+    {
+        for (DocumentWindow* window : m_app.windows())
+            delete window;
+        ActiveEditor::shared().setEditor(nullptr);
+        if (QStyle* style = QStyleFactory::create(m_style))
+            QApplication::setStyle(style);
+        QApplication::setPalette(m_palette);
+    }
+
+    DocumentWindow* open()
+    {
+        ProjectMap map = plainMap("Level 1", 40, 24);
+        map.layers.emplace_back("Heights", MapLayer::Kind::values, 40, 24);
+        map.layers.emplace_back("Things", MapLayer::Kind::objects, 40, 24);
+        MapItem door;
+        door.name = "Door";
+        map.layers.back().items->push_back(door);
+        auto artwork = std::make_unique<ArtworkDocument>(*Project::fromParts(
+            { patternPart("Tiles", TargetMode::tiles4, 128, 64), patternPart("Sprites", TargetMode::sprites8, 64, 64) },
+            { map }));
+        DocumentWindow* window = shownWindow(std::move(artwork));
+        window->artwork().setCurrentMapID(window->artwork().mapIDs()[0]);
+        if (!QTest::qWaitForWindowExposed(window, eventCeilingMs)
+            || !waitFor([&] { return window->projectWindow().focusedMapView() != nullptr; }))
+            return nullptr;
+        // As large as the screen takes it, whatever the screen the test runs on.
+        const QSize room
+            = WindowFitter::fittedSize(QSize(1280, 720), QRect(0, 0, 1280, 720), WindowFitter::assumedFrame);
+        window->resize(room);
+        if (!waitFor([&] { return window->size() == room; }))
+            return nullptr;
+        m_view = window->projectWindow().focusedMapView();
+        flushPostedEvents();
+        return window;
+    }
+
+    MapEditorView* m_view = nullptr;
+    QPalette m_palette;
+    QString m_style;
+};
+
+// The strip's controls the user sees: its buttons, its fields and the
+// segments of the width picker.
+std::vector<QWidget*> shownControls(MapToolstrip& strip)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : strip.widget()->findChildren<QWidget*>())
+        if ((qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))
+            && widget->isVisibleTo(&strip))
+            controls.push_back(widget);
+    return controls;
+}
+
+// What a control is called to the user: its accessible name, its text or
+// its identifier.
+std::string nameOf(const QWidget& control)
+{
+    if (!control.accessibleName().isEmpty())
+        return control.accessibleName().toStdString();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control); button && !button->text().isEmpty())
+        return button->text().toStdString();
+    return control.objectName().toStdString();
+}
+
+// On a 1280 × 720 screen, with each tool chosen and either kind of layer
+// active, every control of the toolstrip lies inside the strip without a
+// scroll bar, whole, and takes a click at its middle: the click reaches the
+// control itself. A control that shows a symbol alone names itself in its
+// tooltip and to assistive technology. Export opens its menu from a click
+// through the window.
+TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    MapEditorModel& model = m_view->editor();
+    MapToolstrip* strip = m_view->toolstrip();
+    ASSERT_TRUE(strip->isVisible());
+    for (const int64_t layer : { int64_t(1), int64_t(2) }) {
+        model.setActiveLayer(layer);
+        model.setSelectedItem(layer == 2 ? std::optional<int64_t>(0) : std::nullopt);
+        for (const MapEditorModel::Tool tool : MapEditorModel::Tool::allCases()) {
+            const std::string chosen = std::string(tool.rawValue()) + " on layer " + std::to_string(layer);
+            SCOPED_TRACE(chosen);
+            // Chosen as the user does, with a click on its button.
+            auto* toolButton = strip->control<QToolButton>(QStringLiteral("Map ") + QString::fromUtf8(tool.rawValue()));
+            ASSERT_NE(toolButton, nullptr);
+            QTest::mouseClick(toolButton, Qt::LeftButton);
+            m_view->refreshNow();
+            ASSERT_TRUE(flushPostedEvents());
+            ASSERT_EQ(model.tool(), tool);
+            EXPECT_FALSE(strip->verticalScrollBar()->isVisible());
+            EXPECT_EQ(strip->verticalScrollBar()->value(), 0);
+            const QRect viewport = strip->viewport()->rect();
+            const std::vector<QWidget*> controls = shownControls(*strip);
+            // The tools, the history and zoom, the screen frame, the widths,
+            // the target and the export at least.
+            EXPECT_GE(controls.size(), 15u);
+            for (QWidget* control : controls) {
+                const std::string name = nameOf(*control);
+                const QRect shown(control->mapTo(strip->viewport(), QPoint()), control->size());
+                EXPECT_TRUE(viewport.contains(shown)) << name << " at " << shown.x() << ", " << shown.y() << ", "
+                                                      << shown.width() << " × " << shown.height();
+                EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name;
+                EXPECT_GE(control->height(), control->minimumSizeHint().height()) << name;
+                const QPoint middle = control->mapTo(window, control->rect().center());
+                QWidget* hit = window->childAt(middle);
+                EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << name;
+                const auto* button = qobject_cast<QAbstractButton*>(control);
+                if (button && button->text().isEmpty()) {
+                    EXPECT_FALSE(button->toolTip().isEmpty()) << control->objectName().toStdString();
+                    EXPECT_FALSE(button->accessibleName().isEmpty()) << control->objectName().toStdString();
+                }
+            }
+        }
+    }
+    // The selection's commands act as their symbols show: Delete clears the
+    // cells of a selection on the tiles layer.
+    model.setActiveLayer(0);
+    ProjectMap tiled = *model.map();
+    tiled.setEntry(testing::cellTile(3), 0, 1, 1);
+    window->artwork().setMap(tiled, model.id());
+    model.setSelection(MapRegion { 0, 0, 4, 4 });
+    m_view->refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    auto* remove = strip->control<QPushButton>(QStringLiteral("Map Delete"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete"));
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Delete"));
+    ASSERT_TRUE(remove->isEnabled());
+    testing::saveScreenShot(QStringLiteral("map-toolstrip-1280x720-select"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, remove->mapTo(window, remove->rect().center()));
+    ASSERT_TRUE(flushPostedEvents());
+    EXPECT_FALSE(model.map()->entry(0, 1, 1).has_value());
+
+    // Export, at the strip's foot, opens its menu from a click through the window.
+    auto* exporter = strip->control<QToolButton>(QStringLiteral("Map export"));
+    ASSERT_NE(exporter, nullptr);
+    bool opened = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        watcher.stop();
+        opened = menu == exporter->menu();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, eventCeilingMs));
+        EXPECT_TRUE(flushPostedEvents());
+        testing::saveScreenShot(QStringLiteral("map-toolstrip-1280x720-export"));
+        menu->close();
+    });
+    watcher.start(0);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, exporter->mapTo(window, exporter->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, eventCeilingMs));
+}
 
 } // namespace
 } // namespace pixmoor

@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -332,6 +335,113 @@ TEST_F(MenuClosedOverTheDelayField, AClickAfterTheAltKeyEndsTheTyping)
     EXPECT_TRUE(window->commands().action(MenuCommand::toggleEraser)->isEnabled());
     QTest::keyClick(canvas, Qt::Key_E);
     EXPECT_EQ(m_editor->tool(), PaintTool::eraser);
+}
+
+// How much of `title`'s room on the bar is drawn in the highlight colour, in
+// hundredths: as the user sees whether the title is lit.
+int litShare(QMenuBar& bar, QAction& title)
+{
+    const QImage shot = bar.grab(bar.actionGeometry(&title)).toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor highlight = bar.palette().color(QPalette::Active, QPalette::Highlight);
+    int lit = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel(shot.pixel(x, y));
+            if (std::abs(pixel.red() - highlight.red()) + std::abs(pixel.green() - highlight.green())
+                    + std::abs(pixel.blue() - highlight.blue())
+                < 24)
+                ++lit;
+        }
+    return shot.isNull() ? 0 : lit * 100 / (shot.width() * shot.height());
+}
+
+// How the keys go back to the delay field from the menu bar.
+enum class GivingBack { escape, clickOnField };
+
+class AltAloneOverTheDelayField : public MenuFocus, public ::testing::TestWithParam<GivingBack> { };
+
+// The Alt key pressed and released alone over the delay field gives the
+// menu bar the keys, for the arrow keys and the titles' letters: the first
+// title shows lit, so that the user sees where "78" goes (to the bar, not
+// the field). Escape, or a click on the field, gives the keys back to the
+// field, the title no longer lit, and "78" is typed in the field.
+TEST_P(AltAloneOverTheDelayField, LightsTheFirstTitleUntilTheKeysGoBack)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QLineEdit* field = delayField(*window);
+    ASSERT_NE(field, nullptr);
+    QMenuBar* bar = window->menuBar();
+    QAction* first = titleOf(*bar, QStringLiteral("File"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(bar->actions().front(), first);
+    flushPostedEvents();
+    EXPECT_LT(litShare(*bar, *first), 5);
+    const QString before = field->text();
+
+    QTest::keyClick(field, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return bar->hasFocus(); }));
+    flushPostedEvents();
+    EXPECT_EQ(bar->activeAction(), first);
+    EXPECT_GT(litShare(*bar, *first), 50);
+    EXPECT_EQ(openMenu(), nullptr);
+    EXPECT_TRUE(m_editor->textInputFocused());
+    testing::saveScreenShot(QStringLiteral("alt-alone-over-the-delay-field-%1").arg(int(GetParam())));
+    // The keys are the bar's: the field takes none of them, and the title
+    // stays lit.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("78"));
+    flushPostedEvents();
+    EXPECT_EQ(field->text(), before);
+    EXPECT_TRUE(bar->hasFocus());
+    EXPECT_GT(litShare(*bar, *first), 50);
+
+    if (GetParam() == GivingBack::escape)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    flushPostedEvents();
+    EXPECT_TRUE(m_editor->textInputFocused());
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_LT(litShare(*bar, *first), 5);
+    QTest::keyClicks(field, QStringLiteral("78"));
+    flushPostedEvents();
+    EXPECT_EQ(field->text().size(), before.size() + 2);
+    EXPECT_TRUE(field->text().contains(QStringLiteral("78"))) << field->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AltAloneOverTheDelayField,
+    ::testing::Values(GivingBack::escape, GivingBack::clickOnField),
+    [](const auto& info) { return std::string(info.param == GivingBack::escape ? "Escape" : "ClickOnField"); });
+
+// The text tool's field types in its popover, which holds the keyboard
+// while it is open: the Alt key alone gives the bar nothing there, no title
+// lights, and "78" typed next is the field's.
+class AltAloneOverTheTextToolsField : public MenuFocus, public ::testing::Test { };
+
+TEST_F(AltAloneOverTheTextToolsField, LeavesTheFieldItsKeys)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QPlainTextEdit* field = textToolField(*window);
+    ASSERT_NE(field, nullptr);
+    QMenuBar* bar = window->menuBar();
+    QAction* first = titleOf(*bar, QStringLiteral("File"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(field->window(), eventCeilingMs));
+    const QString before = field->toPlainText();
+
+    QTest::keyClick(field, Qt::Key_Alt, Qt::AltModifier);
+    flushPostedEvents();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(bar->hasFocus());
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_LT(litShare(*bar, *first), 5);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("78"));
+    flushPostedEvents();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(m_editor->textInputFocused());
+    EXPECT_EQ(field->toPlainText(), before + QStringLiteral("78"));
 }
 
 // What has the keyboard as a menu of the bar opens: the frame bar's delay
