@@ -1,18 +1,12 @@
 #include "maps/MapRenderer.hpp"
 
-#include "document/DocumentImage.hpp"
 #include "document/PixelDocument.hpp"
 #include "maps/MapCells.hpp"
-#include "maps/MapItem.hpp"
 #include "maps/MapRegion.hpp"
 #include "maps/ProjectMap.hpp"
 
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <memory>
-#include <numeric>
-#include <unordered_map>
 
 namespace pixmoor {
 
