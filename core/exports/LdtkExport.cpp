@@ -523,9 +523,10 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
                     entityLayer.entitySize = spriteSet->cellSize;
             }
             if (layer.items)
-                for (const auto chunk : layer.items->chunks())
+                layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
                     for (const MapItem& item : chunk)
                         ldtkEntityType(item, entityLayer, state);
+                });
             break;
         }
         }
@@ -663,9 +664,10 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::ldtk(c
                 out.beginArray();
                 if (layer.kind == MapLayer::Kind::objects || layer.kind == MapLayer::Kind::sprites) {
                     if (layer.items)
-                        for (const auto chunk : layer.items->chunks())
+                        layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
                             for (const MapItem& item : chunk)
                                 writeLdtkEntity(out, item, made.entityLayer, state);
+                        });
                 }
                 out.endArray();
                 return true;

@@ -189,12 +189,17 @@ std::expected<void, MapExport::ExportError> MapExport::checkPatterns(
         if ((layer.kind != MapLayer::Kind::objects && !sprites) || !layer.items || (sprites && !spriteCount))
             continue;
         const int64_t count = sprites ? *spriteCount : tileCount;
-        for (const auto chunk : layer.items->chunks())
-            for (const MapItem& item : chunk)
-                if (item.graphic < 0 || item.graphic >= count)
-                    return std::unexpected(ExportError {
-                        sprites ? ExportError::Kind::spritePastPatterns : ExportError::Kind::objectPastTiles,
-                        item.graphic, item.x, item.y, count, map.name, layer.name, item.name });
+        // The first item past its part, if any.
+        const MapItem* past = nullptr;
+        layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
+            for (size_t at = 0; !past && at < chunk.size(); ++at)
+                if (chunk[at].graphic < 0 || chunk[at].graphic >= count)
+                    past = &chunk[at];
+        });
+        if (past)
+            return std::unexpected(
+                ExportError { sprites ? ExportError::Kind::spritePastPatterns : ExportError::Kind::objectPastTiles,
+                    past->graphic, past->x, past->y, count, map.name, layer.name, past->name });
     }
     return {};
 }

@@ -68,9 +68,10 @@ std::expected<void, MapSizeError> writeLayer(
     if (layer.items) {
         out.key("items");
         out.beginArray();
-        for (const auto chunk : layer.items->chunks())
+        layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
             for (const MapItem& item : chunk)
                 writeJson(out, item, KeyOrder::sorted);
+        });
         out.endArray();
     }
     out.member("kind", layer.kind.rawValue());

@@ -398,9 +398,10 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
                         out.key("objects");
                         out.beginArray();
                         if (layer.items)
-                            for (const auto chunk : layer.items->chunks())
+                            layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
                                 for (const MapItem& item : chunk)
                                     writeObject(out, item, nextObject++, size, base);
+                            });
                         out.endArray();
                     },
                     [] {});

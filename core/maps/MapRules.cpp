@@ -128,12 +128,13 @@ void spriteBreaches(const ProjectMap& map, const PixelDocument* sprites, std::ve
         if (candidate.kind != MapLayer::Kind::sprites || !candidate.items)
             continue;
         int64_t index = 0;
-        for (const auto chunk : candidate.items->chunks())
+        candidate.items->forEachChunk([&](std::span<const MapItem> chunk) {
             for (const MapItem& item : chunk) {
                 if (item.graphic >= limit)
                     past.push_back({ int64_t(layer), index });
                 ++index;
             }
+        });
     }
     if (!past.empty())
         out.push_back({ "Sprite patterns numbered " + decimal(limit) + " and above are past the " + decimal(limit) + " "

@@ -165,8 +165,10 @@ void mapItemInPlace()
 {
     MapItemList items = itemsOf(300);
     readCopyElsewhere(items, sumOfItems, [](MapItemList& list) {
-        list[299].x = 7;
-        list[299].name = "moved";
+        MapItem moved = list[299];
+        moved.x = 7;
+        moved.name = "moved";
+        list.set(299, std::move(moved));
     });
 }
 
@@ -174,9 +176,21 @@ void mapItemPlaced()
 {
     MapItemList items = itemsOf(5);
     readCopyElsewhere(items, sumOfItems, [](MapItemList& list) {
-        for (MapItem& item : list)
+        for (size_t index = 0; index < list.size(); ++index) {
+            MapItem item = list[index];
             item.x = 0;
+            list.set(index, std::move(item));
+        }
         list.push_back({});
+    });
+}
+
+void mapItemRemoved()
+{
+    MapItemList items = itemsOf(3000);
+    readCopyElsewhere(items, sumOfItems, [](MapItemList& list) {
+        list.erase(1500);
+        list.insert(10, {});
     });
 }
 
@@ -307,6 +321,7 @@ int main(int argc, char** argv)
         { "frame pixels", framePixels },
         { "map item in place", mapItemInPlace },
         { "map item placed", mapItemPlaced },
+        { "map item removed", mapItemRemoved },
         { "worker pool", workerPool },
         { "worker pool failures", workerPoolFailures },
         { "handed over function", handedOverFunction },

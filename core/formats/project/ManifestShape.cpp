@@ -7,7 +7,7 @@ void visitItemTexts(const void* owner, const TextVisit& visit)
     const MapLayer& layer = *static_cast<const MapLayer*>(owner);
     if (!layer.items)
         return;
-    for (const auto chunk : layer.items->chunks())
+    layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
         for (const MapItem& item : chunk) {
             visit(item.name);
             visit(item.type);
@@ -16,6 +16,7 @@ void visitItemTexts(const void* owner, const TextVisit& visit)
                 visit(value);
             }
         }
+    });
 }
 
 uint64_t itemCount(const void* owner)
@@ -34,9 +35,10 @@ void layerItems(const void* owner, const ElementVisit& visit)
     const MapLayer& layer = *static_cast<const MapLayer*>(owner);
     if (!layer.items)
         return;
-    for (const auto chunk : layer.items->chunks())
+    layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
         for (const MapItem& item : chunk)
             visit(&item);
+    });
 }
 
 void projectParts(const void* project, const ElementVisit& visit)
