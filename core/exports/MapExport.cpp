@@ -192,9 +192,13 @@ std::expected<void, MapExport::ExportError> MapExport::checkPatterns(
         // The first item past its part, if any.
         const MapItem* past = nullptr;
         layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
-            for (size_t at = 0; !past && at < chunk.size(); ++at)
-                if (chunk[at].graphic < 0 || chunk[at].graphic >= count)
-                    past = &chunk[at];
+            if (past)
+                return;
+            for (const MapItem& item : chunk)
+                if (item.graphic < 0 || item.graphic >= count) {
+                    past = &item;
+                    return;
+                }
         });
         if (past)
             return std::unexpected(
