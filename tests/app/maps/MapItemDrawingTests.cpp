@@ -300,6 +300,11 @@ TEST(MapCanvas, SaysSoWhenNoThreadStartsForItsPictures)
     ProjectMap bare = fixture.map();
     bare.layers[1].items->clear();
     EXPECT_EQ(refused, shownAtOnce(bare));
+    if (!qEnvironmentVariableIsEmpty("PIXMOOR_SHOT_FOLDER")) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        QCoreApplication::processEvents();
+        testing::saveScreenShot(QStringLiteral("items-not-shown-without-a-thread"));
+    }
 
     // Refused once more, then started: each refusal tries again later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner->started.pending() > 0; }, eventCeilingMs));
