@@ -191,7 +191,7 @@ std::expected<void, MapExport::ExportError> MapExport::checkPatterns(
         const int64_t count = sprites ? *spriteCount : tileCount;
         // The first item past its part, if any.
         const MapItem* past = nullptr;
-        layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
+        layer.items->forEachChunk([&past, count](std::span<const MapItem> chunk) {
             if (past)
                 return;
             for (const MapItem& item : chunk)

@@ -398,10 +398,11 @@ std::expected<std::vector<ExportFile>, MapExport::ExportError> MapExport::tiled(
                         out.key("objects");
                         out.beginArray();
                         if (layer.items)
-                            layer.items->forEachChunk([&](std::span<const MapItem> chunk) {
-                                for (const MapItem& item : chunk)
-                                    writeObject(out, item, nextObject++, size, base);
-                            });
+                            layer.items->forEachChunk(
+                                [&out, &nextObject, size, base](std::span<const MapItem> chunk) {
+                                    for (const MapItem& item : chunk)
+                                        writeObject(out, item, nextObject++, size, base);
+                                });
                         out.endArray();
                     },
                     [] {});
