@@ -192,11 +192,6 @@ void ItemTiles::paint(QPainter& painter, const QRectF& exposed, std::vector<Laye
         m_stop.request_stop();
         m_stop = std::stop_source();
         m_coming.clear();
-        if (!m_tiles.empty()) {
-            m_lastScene = std::move(m_scene);
-            m_lastTiles = std::move(m_tiles);
-        }
-        m_tiles.clear();
         // Only the lists shown keep their grids; a layer whose list has none
         // keeps the grid of the list it showed before, to make its own from.
         std::map<const void*, Gathered> kept;
@@ -215,6 +210,11 @@ void ItemTiles::paint(QPainter& painter, const QRectF& exposed, std::vector<Laye
         }
         m_grids = std::move(kept);
         m_before = std::move(before);
+        if (!m_tiles.empty()) {
+            m_lastScene = std::move(m_scene);
+            m_lastTiles = std::move(m_tiles);
+        }
+        m_tiles.clear();
         m_scene = std::move(scene);
     } else {
         // The selection is looked at picture by picture: a new one changes
