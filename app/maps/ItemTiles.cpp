@@ -316,6 +316,7 @@ void ItemTiles::ask(const std::vector<Place>& places)
             const QRectF mapPoints(0, 0, double(scene.width) * scale, double(scene.height) * scale);
             const ShownItems::Area bounds { 0, 0, scene.width, scene.height };
             std::vector<PatternSheet> sheets;
+            size_t gathered = 0;
             for (size_t index = 0; index < scene.layers.size(); ++index) {
                 const Layer& layer = scene.layers[index];
                 const auto fits = [&](const std::shared_ptr<const ShownItems::Grid>& grid) {
@@ -326,9 +327,11 @@ void ItemTiles::ask(const std::vector<Place>& places)
                     if (auto edited = ShownItems::Grid::edited(
                             *before[index]->grid, before[index]->items, layer.items, 4096, own))
                         grids[index] = std::make_shared<const ShownItems::Grid>(std::move(*edited));
-                if (!fits(grids[index]))
+                if (!fits(grids[index])) {
                     grids[index] = std::make_shared<const ShownItems::Grid>(
                         ShownItems::Grid::make(layer.items, layer.look.size, bounds, own));
+                    ++gathered;
+                }
                 sheets.emplace_back(layer.part);
                 if (stopped())
                     return {};
@@ -365,7 +368,9 @@ void ItemTiles::ask(const std::vector<Place>& places)
                 if (stopped())
                     return {};
             }
-            return [this, scene = std::move(scene), made = std::move(made), grids = std::move(grids)]() mutable {
+            return [this, scene = std::move(scene), made = std::move(made), grids = std::move(grids),
+                       gathered]() mutable {
+                m_gathered += gathered;
                 if (!scene.sameAs(m_scene))
                     return;
                 for (size_t index = 0; index < scene.layers.size(); ++index) {

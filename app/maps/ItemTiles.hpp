@@ -77,6 +77,11 @@ public:
     // pixels), asking for the pictures it lacks.
     void paint(QPainter& painter, const QRectF& exposed, std::vector<Layer> layers, int64_t width, int64_t height);
 
+    // Grids made by a look at every item of a list, as the pictures
+    // delivered so far needed them (for tests: an edit follows the grid of
+    // the list before it instead).
+    size_t gridsGathered() const { return m_gathered; }
+
 private:
     struct Picture {
         QImage image;
@@ -124,6 +129,7 @@ private:
     // the list the layer showed before, from which its own is made when the
     // two differ in a few items (an edit).
     std::vector<std::optional<Gathered>> m_before;
+    size_t m_gathered = 0;
 };
 
 } // namespace pixmoor

@@ -2,6 +2,7 @@
 
 #include "EventCeiling.hpp"
 #include "app/SheetPlacement.hpp"
+#include "app/maps/ItemTiles.hpp"
 #include "app/maps/MapCanvas.hpp"
 #include "app/panels/BackgroundRunner.hpp"
 #include "maps/ShownItems.hpp"
@@ -258,6 +259,49 @@ QImage shownAtOnce(const ProjectMap& map)
     canvas.resize(500, 400);
     canvas.show();
     return canvas.surface()->grab().toImage();
+}
+
+// The pictures of a large layer after an edit of its items find the items
+// by place from the grid of the list before the edit, for every kind of
+// edit, and show what pictures made afresh show.
+TEST(ItemTiles, AnEditFollowsTheGridOfTheListBefore)
+{
+    QObject receiver;
+    auto runner = std::make_shared<ManualRunner>();
+    ItemTiles tiles(&receiver, [] {}, runner);
+    MapItemList items;
+    for (int i = 0; i < 5000; ++i)
+        items.push_back(at(int64_t(i * 37 % 500), int64_t(i * 91 % 380), 3));
+    const QRectF shown(0, 0, 512, 400);
+    const auto pictureOf = [&](ItemTiles& painted, const MapItemList& list) {
+        // The second paint shows the pictures the first asked for.
+        QImage image(512, 400, QImage::Format_ARGB32_Premultiplied);
+        for (int round = 0; round < 2; ++round) {
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painted.paint(painter, shown, { ItemTiles::Layer { list, ItemLayerLook { 1, 8, true, std::nullopt }, {} } },
+                512, 400);
+            painter.end();
+            runner->finishAll();
+        }
+        return image;
+    };
+    pictureOf(tiles, items);
+    EXPECT_EQ(tiles.gridsGathered(), 1u);
+    const std::vector<std::function<void(MapItemList&)>> edits {
+        [](MapItemList& list) { list.erase(2500); },
+        [](MapItemList& list) { list.push_back(at(100, 100, 3)); },
+        [](MapItemList& list) { list.set(10, at(200, 10, 3)); },
+        [](MapItemList& list) { list.insert(0, at(5, 5, 3)); },
+    };
+    for (const auto& edit : edits) {
+        edit(items);
+        const QImage followed = pictureOf(tiles, items);
+        ItemTiles fresh(&receiver, [] {}, runner);
+        EXPECT_EQ(followed, pictureOf(fresh, items));
+        EXPECT_EQ(fresh.gridsGathered(), 1u);
+    }
+    EXPECT_EQ(tiles.gridsGathered(), 1u);
 }
 
 // Refuses its first runs as the system does when no thread can start; runs
