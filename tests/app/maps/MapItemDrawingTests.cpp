@@ -345,7 +345,7 @@ TEST(MapCanvas, SaysSoWhenNoThreadStartsForItsPictures)
     bare.layers[1].items->clear();
     EXPECT_EQ(refused, shownAtOnce(bare));
     if (!qEnvironmentVariableIsEmpty("PIXMOOR_SHOT_FOLDER")) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas, eventCeilingMs));
         QCoreApplication::processEvents();
         testing::saveScreenShot(QStringLiteral("items-not-shown-without-a-thread"));
     }
