@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <fstream>
 #include <iterator>
@@ -323,6 +324,53 @@ struct RunEntry {
     std::vector<Run> runs;
 };
 
+// Runs deflated as one raw stream, byte-aligned at its start, and the CRC-32
+// and size of what it inflates to.
+struct DeflatedRuns {
+    Bytes bytes;
+    uint32_t crc = 0;
+    uint64_t size = 0;
+};
+
+inline DeflatedRuns deflateRuns(const std::vector<Run>& runs)
+{
+    Bytes packed(64 * 1024);
+    Bytes out;
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    auto feed = [&](const uint8_t* data, size_t size, int flush) {
+        stream.next_in = const_cast<uint8_t*>(data);
+        stream.avail_in = uInt(size);
+        do {
+            stream.next_out = packed.data();
+            stream.avail_out = uInt(packed.size());
+            deflate(&stream, flush);
+            out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
+        } while (stream.avail_in > 0 || stream.avail_out == 0);
+    };
+    // Each repeat after a full flush refers to nothing before it, so its
+    // blocks are the same bytes every time: deflated once, repeated.
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t size = 0;
+    for (const Run& run : runs) {
+        if (run.count == 0)
+            continue;
+        const size_t before = out.size();
+        feed(run.unit.data(), run.unit.size(), Z_FULL_FLUSH);
+        const Bytes block(out.begin() + ptrdiff_t(before), out.end());
+        const uLong unitCrc = crc32(0, run.unit.data(), uInt(run.unit.size()));
+        crc = crc32_combine(crc, unitCrc, z_off_t(run.unit.size()));
+        for (uint64_t done = 1; done < run.count; ++done) {
+            out.insert(out.end(), block.begin(), block.end());
+            crc = crc32_combine(crc, unitCrc, z_off_t(run.unit.size()));
+        }
+        size += run.unit.size() * run.count;
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    return { std::move(out), uint32_t(crc), size };
+}
+
 // An archive of these entries in this order, each deflated as above. An
 // entry of 4 GiB or more states its size in a ZIP64 extra field, in both its
 // records.
@@ -372,40 +420,10 @@ inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
     };
     std::vector<Entry> entries;
     for (const RunEntry& content : contents) {
-        Bytes packed(64 * 1024);
-        Bytes out;
-        z_stream stream {};
-        deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-        auto feed = [&](const uint8_t* data, size_t size, int flush) {
-            stream.next_in = const_cast<uint8_t*>(data);
-            stream.avail_in = uInt(size);
-            do {
-                stream.next_out = packed.data();
-                stream.avail_out = uInt(packed.size());
-                deflate(&stream, flush);
-                out.insert(out.end(), packed.data(), packed.data() + (packed.size() - stream.avail_out));
-            } while (stream.avail_in > 0 || stream.avail_out == 0);
-        };
-        // Each repeat after a full flush refers to nothing before it, so its
-        // blocks are the same bytes every time: deflated once, repeated.
-        uLong crc = crc32(0, nullptr, 0);
-        uint64_t size = 0;
-        for (const Run& run : content.runs) {
-            if (run.count == 0)
-                continue;
-            const size_t before = out.size();
-            feed(run.unit.data(), run.unit.size(), Z_FULL_FLUSH);
-            const Bytes block(out.begin() + ptrdiff_t(before), out.end());
-            const uLong unitCrc = crc32(0, run.unit.data(), uInt(run.unit.size()));
-            crc = crc32_combine(crc, unitCrc, z_off_t(run.unit.size()));
-            for (uint64_t done = 1; done < run.count; ++done) {
-                out.insert(out.end(), block.begin(), block.end());
-                crc = crc32_combine(crc, unitCrc, z_off_t(run.unit.size()));
-            }
-            size += run.unit.size() * run.count;
-        }
-        feed(nullptr, 0, Z_FINISH);
-        deflateEnd(&stream);
+        const DeflatedRuns deflated = deflateRuns(content.runs);
+        const Bytes& out = deflated.bytes;
+        const uint32_t crc = deflated.crc;
+        const uint64_t size = deflated.size;
         entries.push_back({ content.name, uint32_t(crc), out.size(), size, uint32_t(zip.size()) });
         header(entries.back(), false);
         zip.insert(zip.end(), out.begin(), out.end());
@@ -485,6 +503,159 @@ inline Bytes damagedPngThenZeros(uint64_t tail)
     Bytes file = pngWithZeroTail(png, tail);
     wrongFirstEntryCrc(file);
     return file;
+}
+
+// A manifest of the parts P0, P1, ... each in an entry of its own,
+// screens/P0.png, screens/P1.png, ...
+inline std::string manifestOfParts(uint64_t count)
+{
+    std::string text = R"({"format": 1, "parts": [)";
+    for (uint64_t i = 0; i < count; ++i)
+        text.append(i ? "," : "")
+            .append(R"({"file": "screens/P)")
+            .append(std::to_string(i))
+            .append(R"(.png", "name": "P)")
+            .append(std::to_string(i))
+            .append("\"}");
+    text.append("]}");
+    return text;
+}
+
+// A project of `count` parts P0, P1, ... (manifestOfParts()), each entry the
+// smallest document's PNG followed by `tail` of `unit` `count` times over, its
+// CRC-32 right: a tail after a whole PNG that a reader checks to its end.
+inline Bytes partsWithTails(uint64_t count, const Bytes& unit, uint64_t repeats)
+{
+    const Bytes png = smallDocumentPNG();
+    std::vector<RepeatedEntry> entries;
+    for (uint64_t i = 0; i < count; ++i)
+        entries.push_back({ "screens/P" + std::to_string(i) + ".png", png, unit, repeats, {} });
+    entries.push_back({ "project.json", asBytes(manifestOfParts(count)), {}, 0, {} });
+    return archiveWithRepeats(entries);
+}
+
+// Makes the CRC-32 of the entry at `path` wrong in both its records, in an
+// archive of archiveWithRuns()'s (no comment, no ZIP64 end record).
+inline void wrongEntryCrc(Bytes& file, std::string_view path)
+{
+    const auto le32 = [&](size_t at) {
+        return uint32_t(file.at(at)) | uint32_t(file.at(at + 1)) << 8 | uint32_t(file.at(at + 2)) << 16
+            | uint32_t(file.at(at + 3)) << 24;
+    };
+    const auto le16 = [&](size_t at) { return uint32_t(file.at(at)) | uint32_t(file.at(at + 1)) << 8; };
+    const size_t end = file.size() - 22;
+    for (size_t at = le32(end + 16); at < end; at += 46 + le16(at + 28) + le16(at + 30) + le16(at + 32))
+        if (std::string_view(reinterpret_cast<const char*>(file.data()) + at + 46, le16(at + 28)) == path) {
+            file.at(at + 16) ^= 0x01;
+            file.at(le32(at + 42) + 14) ^= 0x01;
+            return;
+        }
+    std::fputs("wrongEntryCrc: no such entry\n", stderr);
+    std::abort();
+}
+
+// A project of `count` parts P0, P1, ... (manifestOfParts()) whose entries
+// overlap as a ZIP bomb's do: each entry's data quotes, in stored blocks, the
+// smallest document's PNG and then the next entry's local header, and runs on
+// into that entry's data, down to the last, whose PNG is followed by
+// `zeroMiB` MiB of zeros. Every entry's CRC-32 and sizes are right: each is a
+// whole PNG followed by a tail (the later entries' PNGs and headers, then the
+// zeros), so that a reader that checked every entry to its end would inflate
+// the zeros once for every part. Every entry holds less than 4 GiB.
+inline Bytes overlappingParts(uint64_t count, uint64_t zeroMiB)
+{
+    const Bytes png = smallDocumentPNG();
+    const DeflatedRuns zeros = deflateRuns({ { Bytes(MiB, 0), zeroMiB } });
+    const auto le = [](Bytes& to, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to.push_back(uint8_t(value >> (8 * i)));
+    };
+    struct Entry {
+        std::string name;
+        uint32_t crc = 0;
+        uint64_t packed = 0;
+        uint64_t size = 0;
+        uint64_t offset = 0;
+        Bytes between; // from its local header's end to the next one
+    };
+    const auto record = [&](Bytes& to, const Entry& e, bool central, uint16_t method) {
+        le(to, central ? 0x02014b50 : 0x04034b50, 4);
+        if (central)
+            le(to, 20, 2);
+        le(to, 20, 2); // version needed
+        le(to, 0, 2); // flags
+        le(to, method, 2);
+        le(to, 0, 2); // time
+        le(to, 0x21, 2); // 1980-01-01
+        le(to, e.crc, 4);
+        le(to, e.packed, 4);
+        le(to, e.size, 4);
+        le(to, e.name.size(), 2);
+        le(to, 0, 2); // extra
+        if (central) {
+            le(to, 0, 2); // comment
+            le(to, 0, 2); // disk
+            le(to, 0, 2); // internal attributes
+            le(to, 0, 4); // external attributes
+            le(to, e.offset, 4);
+        }
+        to.insert(to.end(), e.name.begin(), e.name.end());
+    };
+    const auto quote = [&](Bytes& to, const Bytes& bytes) {
+        to.push_back(0); // a stored block, not the last
+        le(to, bytes.size(), 2);
+        le(to, ~bytes.size() & 0xFFFF, 2);
+        to.insert(to.end(), bytes.begin(), bytes.end());
+    };
+    const uint32_t pngCrc = uint32_t(crc32(0, png.data(), uInt(png.size())));
+    std::vector<Entry> entries(count);
+    Bytes nextHeader;
+    for (uint64_t k = count; k-- > 0;) {
+        Entry& e = entries[k];
+        e.name = "screens/P" + std::to_string(k) + ".png";
+        quote(e.between, png);
+        if (k + 1 == count) {
+            e.crc = uint32_t(crc32_combine(pngCrc, zeros.crc, z_off_t(zeros.size)));
+            e.size = png.size() + zeros.size;
+            e.packed = e.between.size() + zeros.bytes.size();
+        } else {
+            const Entry& next = entries[k + 1];
+            Bytes quoted;
+            quote(quoted, nextHeader);
+            e.between.insert(e.between.end(), quoted.begin(), quoted.end() - ptrdiff_t(nextHeader.size()));
+            const uint32_t headerCrc = uint32_t(crc32(0, nextHeader.data(), uInt(nextHeader.size())));
+            e.crc = uint32_t(crc32_combine(crc32_combine(pngCrc, headerCrc, z_off_t(nextHeader.size())), next.crc,
+                z_off_t(next.size)));
+            e.size = png.size() + nextHeader.size() + next.size;
+            e.packed = e.between.size() + nextHeader.size() + next.packed;
+        }
+        nextHeader.clear();
+        record(nextHeader, e, false, 8);
+    }
+    Bytes zip;
+    for (Entry& e : entries) {
+        e.offset = zip.size();
+        record(zip, e, false, 8);
+        zip.insert(zip.end(), e.between.begin(), e.between.end());
+    }
+    zip.insert(zip.end(), zeros.bytes.begin(), zeros.bytes.end());
+    const Bytes manifest = asBytes(manifestOfParts(count));
+    Entry manifestEntry { "project.json", uint32_t(crc32(0, manifest.data(), uInt(manifest.size()))), manifest.size(),
+        manifest.size(), zip.size(), {} };
+    record(zip, manifestEntry, false, 0);
+    zip.insert(zip.end(), manifest.begin(), manifest.end());
+    const uint64_t directory = zip.size();
+    for (const Entry& e : entries)
+        record(zip, e, true, 8);
+    record(zip, manifestEntry, true, 0);
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 4); // disks
+    le(zip, count + 1, 2);
+    le(zip, count + 1, 2);
+    le(zip, zip.size() - directory - 12, 4);
+    le(zip, directory, 4);
+    le(zip, 0, 2);
+    return zip;
 }
 
 // A project whose one part is a small document PNG with `count` text chunks

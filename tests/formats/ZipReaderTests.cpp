@@ -179,7 +179,9 @@ TEST(ZipReader, DamageIsCaughtWhereverItIs)
             [&](Bytes& a) { std::fill_n(a.begin() + ptrdiff_t(data(a) + 200000), 16, 0xFF); } },
         { "CompressedSizeCutShort", [&](Bytes& a) { patch32(a, centralHeader, 1, 20, 1000); } },
         { "LocalHeaderNamesAnother", [&](Bytes& a) { a[data(a) - 2] = 'X'; } },
-        { "LocalHeaderElsewhere", [&](Bytes& a) { patch32(a, centralHeader, 1, 42, 3); } },
+        // Just before its own place, within what the entry before it
+        // leaves past its least (a descriptor of 12 bytes where it wrote 16).
+        { "LocalHeaderElsewhere", [&](Bytes& a) { patch32(a, centralHeader, 1, 42, uint32_t(data(a) - 35 - 3)); } },
         { "LocalMethodDiffers", [&](Bytes& a) { a[data(a) - 35 + 8] = 0; } },
     };
     for (const Damage& damage : damages) {
@@ -199,6 +201,140 @@ TEST(ZipReader, DamageIsCaughtWhereverItIs)
         ASSERT_FALSE(reader);
         EXPECT_EQ(reader.error().failure, ZipReader::Failure::notZip);
     }
+}
+
+// Reads the 32-bit little-endian field at `offset` of the `which`-th record
+// with the given signature.
+uint32_t field32(const Bytes& archive, uint32_t signature, size_t which, size_t offset)
+{
+    for (size_t i = 0; i + 4 <= archive.size(); ++i) {
+        uint32_t found;
+        std::memcpy(&found, archive.data() + i, 4);
+        if (found == signature && which-- == 0) {
+            std::memcpy(&found, archive.data() + i + offset, 4);
+            return found;
+        }
+    }
+    ADD_FAILURE() << "no such record";
+    return 0;
+}
+
+constexpr uint32_t endRecord = 0x06054b50;
+
+TEST(ZipReader, RefusesEntriesThatOverlapEachOtherOrTheDirectory)
+{
+    // Two entries whose bytes overlap would each inflate the shared bytes:
+    // the archive is refused whole, as damaged, before any entry is read.
+    const Bytes good = zipOf({ { "a", textBytes("first entry") }, { "b", Bytes(5000, 'b') }, { "c", textBytes("c") } });
+    for (const char* name : { "a", "b", "c" })
+        ASSERT_TRUE(entryOf(good, name)) << name;
+    const uint32_t second = field32(good, centralHeader, 1, 42), third = field32(good, centralHeader, 2, 42);
+    const uint32_t directory = field32(good, endRecord, 0, 16);
+    struct Overlap {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+    };
+    const std::vector<Overlap> overlaps {
+        { "TwoEntriesShareALocalHeader", [&](Bytes& a) { patch32(a, centralHeader, 2, 42, second); } },
+        { "AHeaderInsideTheEntryBefore", [&](Bytes& a) { patch32(a, centralHeader, 1, 42, 3); } },
+        { "AHeaderInsideTheEntryAfter", [&](Bytes& a) { patch32(a, centralHeader, 0, 42, second + 3); } },
+        { "DataRunsIntoTheNextHeader",
+            [&](Bytes& a) { patch32(a, centralHeader, 0, 20, field32(a, centralHeader, 0, 20) + 10); } },
+        { "DataRunsIntoTheDirectory",
+            [&](Bytes& a) { patch32(a, centralHeader, 2, 20, field32(a, centralHeader, 2, 20) + 10); } },
+        { "DataFillsTheArchive", [&](Bytes& a) { patch32(a, centralHeader, 1, 20, uint32_t(a.size())); } },
+        { "AHeaderInTheDirectory", [&](Bytes& a) { patch32(a, centralHeader, 2, 42, directory); } },
+        { "AHeaderPastTheDirectory", [&](Bytes& a) { patch32(a, centralHeader, 2, 42, directory + 50); } },
+        { "AHeaderPastTheFile", [&](Bytes& a) { patch32(a, centralHeader, 1, 42, 0xFFFFFFF0); } },
+        { "TheLastEntryLeavesNoRoomForItsDescriptor",
+            [&](Bytes& a) { patch32(a, centralHeader, 2, 20, directory - third - 30 - 1 - 11); } },
+    };
+    for (const Overlap& overlap : overlaps) {
+        Bytes archive = good;
+        overlap.apply(archive);
+        MemorySource source(archive);
+        const auto reader = ZipReader::open(source);
+        ASSERT_FALSE(reader) << overlap.name;
+        EXPECT_EQ(reader.error().failure, ZipReader::Failure::notZip) << overlap.name;
+    }
+
+    // An entry whose local header's extra field runs its data into the next
+    // entry's header is damaged; the others still read.
+    Bytes longExtra = good;
+    longExtra[28] = 40;
+    EXPECT_EQ(entryOf(longExtra, "a").error(), ZipReader::Failure::damaged);
+    EXPECT_EQ(entryOf(longExtra, "b"), Bytes(5000, 'b'));
+}
+
+TEST(ZipReader, EntriesThatOtherToolsLayOutStillOpen)
+{
+    // Empty entries (as folders are), each with a local header of its own,
+    // and entries after a preamble with gaps between them, as a
+    // self-extracting archive or an archive edited in place has them.
+    const Bytes plain = zipOf({ { "folder/", {} }, { "folder/a", textBytes("a") }, { "empty", {} },
+        { "other/", {} }, { "b", Bytes(3000, 'b') } });
+    for (const char* name : { "folder/", "empty", "other/" })
+        EXPECT_EQ(entryOf(plain, name), Bytes {}) << name;
+    EXPECT_EQ(entryOf(plain, "folder/a"), textBytes("a"));
+
+    // Every entry moved on by a preamble, and the last ones by a gap before them.
+    const size_t count = 5, preamble = 100, gap = 7;
+    const uint32_t last = field32(plain, centralHeader, 3, 42);
+    Bytes moved(preamble, 'P');
+    moved.insert(moved.end(), plain.begin(), plain.begin() + last);
+    moved.insert(moved.end(), gap, 'G');
+    moved.insert(moved.end(), plain.begin() + last, plain.end());
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t offset = field32(moved, centralHeader, i, 42);
+        patch32(moved, centralHeader, i, 42, uint32_t(offset + preamble + (offset >= last ? gap : 0)));
+    }
+    patch32(moved, endRecord, 0, 16, uint32_t(field32(moved, endRecord, 0, 16) + preamble + gap));
+    EXPECT_EQ(entryOf(moved, "folder/a"), textBytes("a"));
+    EXPECT_EQ(entryOf(moved, "other/"), Bytes {});
+    EXPECT_EQ(entryOf(moved, "b"), Bytes(3000, 'b'));
+}
+
+TEST(ZipReader, AProjectOfOverlappingPartsIsRefusedBeforeAnyIsInflated)
+{
+    // Each part's entry a whole PNG and a tail with its CRC-32 right, the
+    // tails sharing a GiB of zeros: refused whole, by the editor, the preview
+    // and the thumbnailer alike, from a file and from memory.
+    const Bytes file = hostile::overlappingParts(64, 1024);
+    ASSERT_LT(file.size(), 2 * hostile::MiB);
+    const ProjectReadError unreadable { ProjectError::unreadable() };
+    for (const PartThreads threads : { PartThreads::one, PartThreads::pool })
+        EXPECT_EQ(Project::decoded(file, "", {}, threads).error(), unreadable) << int(threads);
+    EXPECT_EQ(Project::decodedFirstPart(file, PixmoorPNG::Extent::firstFrame).error(), unreadable);
+    const auto path = std::filesystem::path(testing::TempDir()) / "overlapping-parts.pixmoor";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    EXPECT_EQ(readDocumentFile(path).error(), DocumentFileError { ProjectError::unreadable() });
+    EXPECT_EQ(readFirstDocument(path, PixmoorPNG::Extent::firstFrame).error(),
+        DocumentFileError { ProjectError::unreadable() });
+    std::filesystem::remove(path);
+
+    // Each entry, inflated on its own, is what its records say: a whole PNG
+    // and a tail that runs through the entries after it.
+    const Bytes small = hostile::overlappingParts(3, 1);
+    const Bytes png = hostile::smallDocumentPNG();
+    for (size_t i = 0; i < 3; ++i) {
+        const uint32_t offset = field32(small, centralHeader, i, 42);
+        Bytes out(field32(small, centralHeader, i, 24) + 1);
+        z_stream stream {};
+        inflateInit2(&stream, -15);
+        stream.next_in = const_cast<uint8_t*>(small.data()) + offset + 30 + small[offset + 26];
+        stream.avail_in = uInt(small.size() - offset - 30 - small[offset + 26]);
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << i;
+        out.resize(out.size() - stream.avail_out);
+        inflateEnd(&stream);
+        EXPECT_EQ(out.size(), field32(small, centralHeader, i, 24)) << i;
+        EXPECT_EQ(crc32(0, out.data(), uInt(out.size())), field32(small, centralHeader, i, 16)) << i;
+        EXPECT_TRUE(std::equal(png.begin(), png.end(), out.begin())) << i;
+        EXPECT_GE(out.size(), hostile::MiB) << i;
+    }
+    MemorySource source(small);
+    ASSERT_FALSE(ZipReader::open(source));
 }
 
 // What is written reads back the same, through one entry stream read in

@@ -129,6 +129,38 @@ std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
     return std::nullopt;
 }
 
+// Where each entry's bytes must end: at the next entry's local header in the
+// file, or at the central directory. None when two entries overlap, or one
+// overlaps the directory: their local headers share an offset, or the least
+// an entry can hold (its local header and name, its compressed data, and the
+// smallest descriptor where it has one) passes the next header or the
+// directory. Such an archive is no tool's honest work (one writes its
+// entries one after another), and two entries whose data overlap would each
+// inflate the same bytes: however small the file, its entries could be made
+// to cost as much as a file of all of them laid end to end. Only the offsets
+// are sorted; nothing is read.
+std::optional<std::vector<uint64_t>> entryEnds(const std::vector<ZipReader::Entry>& entries, uint64_t directory)
+{
+    constexpr uint64_t leastDescriptor = 12;
+    std::vector<uint32_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = uint32_t(i);
+    std::ranges::sort(order, {}, [&](uint32_t i) { return entries[i].headerOffset; });
+    std::vector<uint64_t> ends(entries.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const ZipReader::Entry& entry = entries[order[k]];
+        const uint64_t end = k + 1 < order.size() ? entries[order[k + 1]].headerOffset : directory;
+        uint64_t least = 0;
+        if (entry.headerOffset >= end
+            || __builtin_add_overflow(localHeaderSize + entry.name.size(), entry.compressedSize, &least)
+            || __builtin_add_overflow(least, (entry.flags & descriptorFlag) ? leastDescriptor : 0, &least)
+            || least > end - entry.headerOffset)
+            return std::nullopt;
+        ends[order[k]] = end;
+    }
+    return ends;
+}
+
 } // namespace
 
 std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& source)
@@ -179,7 +211,10 @@ std::expected<ZipReader, ZipReader::Error> ZipReader::open(RandomAccessSource& s
     }
     if (at != directoryEnd)
         return std::unexpected(notZip);
-    return ZipReader(source, std::move(entries), std::move(index), place->offset);
+    auto ends = entryEnds(entries, place->offset);
+    if (!ends)
+        return std::unexpected(notZip);
+    return ZipReader(source, std::move(entries), std::move(index), std::move(*ends));
 }
 
 const ZipReader::Entry* ZipReader::find(std::string_view path) const
@@ -192,8 +227,7 @@ std::optional<ZipReader::Extent> ZipReader::extent(std::string_view path) const
 {
     const Entry* entry = find(path);
     std::array<uint8_t, localHeaderSize> header {};
-    if (!entry || entry->headerOffset >= m_dataEnd || m_dataEnd - entry->headerOffset < localHeaderSize
-        || !m_source->readAt(entry->headerOffset, header))
+    if (!entry || !m_source->readAt(entry->headerOffset, header))
         return std::nullopt;
     // The local header, its name and extra field, the data, and the largest
     // descriptor there can be (what stream() reads, at most).
@@ -203,6 +237,8 @@ std::optional<ZipReader::Extent> ZipReader::extent(std::string_view path) const
     if (__builtin_add_overflow(uint64_t(localHeaderSize) + variable, entry->compressedSize, &length)
         || __builtin_add_overflow(length, descriptorBytes, &length))
         return std::nullopt;
+    // A descriptor may be read past the entry's own bytes (the next header
+    // starts after the smallest one), never past the source.
     return Extent { entry->headerOffset, std::min(length, m_source->size() - entry->headerOffset) };
 }
 
@@ -235,9 +271,12 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     // The local header must say what the directory says: the same name,
     // method and encryption, and the same CRC-32 and sizes unless they
     // follow the data.
+    // Its data, and the smallest descriptor where it has one, must end
+    // within its own bytes, before the next entry's local header (open()
+    // saw to it that there is room for them with no extra field).
+    const uint64_t end = m_ends[size_t(entry - m_entries.data())];
     std::array<uint8_t, localHeaderSize> header {};
-    if (entry->headerOffset >= m_dataEnd || m_dataEnd - entry->headerOffset < localHeaderSize
-        || !from.readAt(entry->headerOffset, header) || readUInt32LE(header.data()) != localHeaderSignature)
+    if (!from.readAt(entry->headerOffset, header) || readUInt32LE(header.data()) != localHeaderSignature)
         return std::unexpected(Failure::damaged);
     const uint16_t flags = readUInt16LE(header.data() + 6);
     const uint16_t nameLength = readUInt16LE(header.data() + 26), extraLength = readUInt16LE(header.data() + 28);
@@ -245,7 +284,8 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
     if (readUInt16LE(header.data() + 8) != entry->method
         || (flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
             != (entry->flags & (encryptedFlag | descriptorFlag | strongEncryptionFlag))
-        || nameLength != entry->name.size() || dataOffset > m_dataEnd || m_dataEnd - dataOffset < entry->compressedSize)
+        || nameLength != entry->name.size() || dataOffset > end
+        || end - dataOffset < entry->compressedSize + ((flags & descriptorFlag) ? 12 : 0))
         return std::unexpected(Failure::damaged);
     std::vector<uint8_t> variable(size_t(nameLength) + extraLength);
     if (!from.readAt(entry->headerOffset + localHeaderSize, variable)
@@ -303,7 +343,7 @@ struct ZipReader::EntryStream::Inflater {
 };
 
 ZipReader::EntryStream::EntryStream(RandomAccessSource& source, const Entry& entry, uint64_t dataOffset, uint64_t limit)
-    : m_source(source)
+    : m_source(&source)
     , m_entry(entry)
     , m_next(dataOffset)
     , m_left(entry.compressedSize)
@@ -347,7 +387,7 @@ size_t ZipReader::EntryStream::readStored(std::span<uint8_t> out)
         return 0;
     }
     const size_t count = size_t(std::min<uint64_t>(out.size(), m_left));
-    if (!m_source.readAt(m_next, out.first(count)))
+    if (!m_source->readAt(m_next, out.first(count)))
         return fail(Failure::damaged);
     m_next += count;
     m_left -= count;
@@ -364,7 +404,7 @@ size_t ZipReader::EntryStream::readDeflated(std::span<uint8_t> out)
         }
         if (inflater.decoder.wantsInput() && m_left > 0) {
             const size_t count = size_t(std::min<uint64_t>(m_left, inflater.size));
-            if (!m_source.readAt(m_next, { inflater.input.get(), count }))
+            if (!m_source->readAt(m_next, { inflater.input.get(), count }))
                 return fail(Failure::damaged);
             m_next += count;
             m_left -= count;
@@ -402,8 +442,8 @@ void ZipReader::EntryStream::finish()
     const uint64_t after = m_next + m_left;
     std::array<uint8_t, 24> descriptor {};
     const size_t available
-        = size_t(std::min<uint64_t>(descriptor.size(), m_source.size() - std::min(m_source.size(), after)));
-    if (!m_source.readAt(after, std::span(descriptor).first(available))) {
+        = size_t(std::min<uint64_t>(descriptor.size(), m_source->size() - std::min(m_source->size(), after)));
+    if (!m_source->readAt(after, std::span(descriptor).first(available))) {
         fail(Failure::damaged);
         return;
     }

@@ -9,7 +9,9 @@
 // record, the extra fields of central and local headers); data descriptors
 // (with or without their signature, 32- or 64-bit sizes); archive and entry
 // comments. Refused: an archive that names one entry twice (which of the two
-// is meant cannot be told), archives split over several disks, and, when read,
+// is meant cannot be told), one whose entries overlap each other or its
+// central directory (each entry's bytes would be inflated again by every
+// entry that overlaps them), archives split over several disks, and, when read,
 // encrypted entries and other compression methods. An entry's local header
 // must agree with its central record, and its CRC-32 and sizes are verified
 // when it is read to its end.
@@ -32,7 +34,8 @@ namespace pixmoor {
 class ZipReader {
 public:
     enum class Failure : uint8_t {
-        // Not a ZIP archive, or its directory is damaged (open only).
+        // Not a ZIP archive, its directory is damaged, or its entries overlap
+        // each other or the directory (open only).
         notZip,
         // One entry name appears twice in the directory (open only; `name` says which).
         duplicate,
@@ -103,19 +106,20 @@ public:
 
 private:
     ZipReader(RandomAccessSource& source, std::vector<Entry> entries, std::unordered_map<std::string, size_t> index,
-        uint64_t dataEnd)
+        std::vector<uint64_t> ends)
         : m_source(&source)
         , m_entries(std::move(entries))
         , m_index(std::move(index))
-        , m_dataEnd(dataEnd)
+        , m_ends(std::move(ends))
     {
     }
 
     RandomAccessSource* m_source;
     std::vector<Entry> m_entries;
     std::unordered_map<std::string, size_t> m_index;
-    // Where the entries' data ends: the central directory's start.
-    uint64_t m_dataEnd = 0;
+    // Where each entry's bytes end: at the next entry's local header, or at
+    // the central directory's start.
+    std::vector<uint64_t> m_ends;
 };
 
 class ZipReader::EntryStream final : public ByteStream {
@@ -131,6 +135,10 @@ public:
     uint64_t remaining() const { return m_entry.size - m_produced; }
     // Whether the entry was read to its end and found whole.
     bool verified() const { return m_ended && !m_failure; }
+    // The rest of the entry read from `source`, which holds the same bytes at
+    // the same offsets (RandomAccessSource::another()): so that it may be
+    // read on to its end on another thread.
+    void readFrom(RandomAccessSource& source) { m_source = &source; }
 
 private:
     size_t fail(Failure failure);
@@ -140,7 +148,7 @@ private:
     size_t readDeflated(std::span<uint8_t> out);
 
     struct Inflater;
-    RandomAccessSource& m_source;
+    RandomAccessSource* m_source;
     Entry m_entry;
     uint64_t m_next; // the next compressed byte to fetch, in the source
     uint64_t m_left; // compressed bytes not fetched yet
