@@ -10,9 +10,9 @@
 // it inflates within what a part's PNG holds under the editor's limit
 // (PixmoorPNG::fileBound(), some 5.4 GiB): `DamagedEntry` is a small damaged
 // PNG followed by zeros in an entry whose CRC-32 is wrong (64 MiB, 1 GiB, up
-// to the bound, and just past it, where the entry is not inflated and the
-// PNG's error stands), beside `InflateEntry`, the same entry inflated alone
-// through the same 16 KiB buffer: the least that naming the part can cost.
+// to the bound, and just past it, where the entry is named before it is
+// inflated), beside `InflateEntry`, the same entry inflated alone through the
+// same 16 KiB buffer: the least that naming the part can cost.
 #include "../tests/formats/HostileFiles.hpp"
 #include "formats/project/Project.hpp"
 
@@ -98,7 +98,7 @@ struct DamagedEntry {
     std::string name;
     hostile::Bytes bytes;
     uint64_t entryBytes = 0;
-    bool named = true; // the part named, not the PNG's error
+    bool named = true; // the part named, not the PNG's error (always, now)
 };
 
 const DamagedEntry& damagedEntry(int64_t index)
@@ -112,7 +112,7 @@ const DamagedEntry& damagedEntry(int64_t index)
     const uint64_t bound = PixmoorPNG::fileBound(ProjectFileLimits {}.documents);
     const uint64_t tails[] = { 64 * MiB, 1024 * MiB, (bound - png) / MiB * MiB, (bound / MiB + 1) * MiB };
     const char* names[] = { "64MiB", "1GiB", "toTheBound", "pastTheBound" };
-    DamagedEntry entry { names[index], hostile::damagedPngThenZeros(tails[index]), png + tails[index], index < 3 };
+    DamagedEntry entry { names[index], hostile::damagedPngThenZeros(tails[index]), png + tails[index], true };
     return made.emplace(index, std::move(entry)).first->second;
 }
 

@@ -6,6 +6,7 @@
 // thread and on every core.
 
 #include "formats/HostileFiles.hpp"
+#include "formats/files/DocumentFile.hpp"
 #include "formats/png/PixmoorPNG.hpp"
 #include "formats/project/Project.hpp"
 #include "formats/streams/ByteOrder.hpp"
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -353,9 +356,10 @@ TEST(DamagedPartEntry, NamesThePartWhereOnlyTheFirstPartIsRead)
 
 TEST(DamagedPartEntry, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
 {
-    // An entry that says it inflates past what a part's PNG holds under the
-    // documents' limit is not inflated to choose the error: its PNG's stands.
-    // Under a limit of 1 MiB, that is some 36 MiB.
+    // An entry is read on to its end as far as what a part's PNG holds under
+    // the documents' limit; one that says it inflates past that is no part the
+    // program wrote, and names its part before any of it is inflated. Under
+    // a limit of 1 MiB, that is some 36 MiB.
     ProjectFileLimits limits;
     limits.documents = hostile::MiB;
     const uint64_t bound = PixmoorPNG::fileBound(limits.documents);
@@ -363,10 +367,9 @@ TEST(DamagedPartEntry, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
     const uint64_t within = (bound - hostile::smallDocumentPNG().size()) / hostile::MiB * hostile::MiB;
     const uint64_t past = (bound / hostile::MiB + 1) * hostile::MiB;
     const ProjectReadError named { ProjectError::missingPart("A") };
-    const ProjectReadError pngs { PixmoorPNG::DecodingError::damagedChunk("IDAT") };
     for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
         EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(within), "ignored", limits, threads).error(), named);
-        EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(past), "ignored", limits, threads).error(), pngs);
+        EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(past), "ignored", limits, threads).error(), named);
         // Under the editor's limit, the same entry is read to its end.
         EXPECT_EQ(Project::decoded(hostile::damagedPngThenZeros(past), "ignored", {}, threads).error(), named);
     }
@@ -375,7 +378,7 @@ TEST(DamagedPartEntry, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
         named);
     EXPECT_EQ(
         Project::decodedFirstPart(hostile::damagedPngThenZeros(past), PixmoorPNG::Extent::document, limits).error(),
-        pngs);
+        named);
 }
 
 namespace {
@@ -445,22 +448,102 @@ INSTANTIATE_TEST_SUITE_P(Table, TailAfterAWholePng,
 
 TEST(TailAfterAWholePng, IsReadOnAsFarAsAPartsPNGHoldsWithinTheDocumentsLimit)
 {
-    // An entry that says it inflates past what a part's PNG holds under the
-    // documents' limit is not inflated to check its tail: its PNG, read
-    // whole, opens. Under the editor's limit the same entry is read to its
-    // end, and its part named.
+    // An entry up to what a part's PNG holds under the documents' limit is
+    // read to its end: it opens when its CRC-32 is right, and names its part
+    // when not. One byte more, and no part the program writes holds it: it
+    // names its part whatever its CRC-32, before any of it is inflated (so
+    // that a wrong one is not let through unchecked). Under the editor's
+    // limit the same entries are read to their end.
     ProjectFileLimits limits;
     limits.documents = hostile::MiB;
     const uint64_t bound = PixmoorPNG::fileBound(limits.documents);
-    const uint64_t png = hostile::smallDocumentPNG().size();
-    const TailCase within { "within", hostile::MiB, (bound - png) / hostile::MiB, false };
-    const TailCase past { "past", hostile::MiB, bound / hostile::MiB + 1, false };
+    const Bytes png = hostile::smallDocumentPNG();
+    const auto entryOf = [&](uint64_t size, bool crcRight) {
+        const uint64_t tail = size - png.size();
+        Bytes file
+            = hostile::entryWithRepeats(png, Bytes(hostile::MiB, 'x'), tail / hostile::MiB, Bytes(tail % hostile::MiB, 'x'));
+        if (!crcRight)
+            hostile::wrongFirstEntryCrc(file);
+        return file;
+    };
     const ProjectReadError named { ProjectError::missingPart("A") };
-    for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
-        EXPECT_EQ(Project::decoded(pngThenTail(within), "ignored", limits, threads).error(), named);
-        EXPECT_TRUE(Project::decoded(pngThenTail(past), "ignored", limits, threads).has_value());
-        EXPECT_EQ(Project::decoded(pngThenTail(past), "ignored", {}, threads).error(), named);
+    struct Case {
+        uint64_t size;
+        bool crcRight;
+        bool opens; // under the limit of 1 MiB
+    };
+    for (const Case c : { Case { bound, true, true }, Case { bound, false, false }, Case { bound + 1, true, false },
+             Case { bound + 1, false, false } }) {
+        const Bytes file = entryOf(c.size, c.crcRight);
+        const std::string which = std::to_string(c.size - bound) + (c.crcRight ? " past, CRC right" : " past, CRC wrong");
+        for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
+            const auto read = Project::decoded(file, "ignored", limits, threads);
+            EXPECT_EQ(read.has_value(), c.opens) << which;
+            if (!c.opens && !read) {
+                EXPECT_EQ(read.error(), named) << which;
+            }
+            EXPECT_EQ(Project::decoded(file, "ignored", {}, threads).has_value(), c.crcRight) << which;
+        }
+        const auto first = Project::decodedFirstPart(file, PixmoorPNG::Extent::document, limits);
+        EXPECT_EQ(first.has_value(), c.opens) << which;
+        if (!c.opens && !first) {
+            EXPECT_EQ(first.error(), named) << which;
+        }
     }
-    EXPECT_EQ(Project::decodedFirstPart(pngThenTail(within), PixmoorPNG::Extent::document, limits).error(), named);
-    EXPECT_TRUE(Project::decodedFirstPart(pngThenTail(past), PixmoorPNG::Extent::document, limits).has_value());
+}
+
+TEST(TailAfterAWholePng, OfEntriesTooLargeToCopyIsCheckedOnThePoolInThePartsOrder)
+{
+    // Entries of more than 4 MiB in the file are decoded on the reading
+    // thread, straight from the file; their tails after the PNG are checked
+    // on the workers, beside the other parts. The part named is the first
+    // damaged one in the parts' order, as on one thread, whichever tail is
+    // checked first, from memory and from a file.
+    Bytes noise(hostile::MiB);
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (uint8_t& byte : noise) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        byte = uint8_t(state);
+    }
+    // Six parts, each a PNG then 5 MiB of noise (that does not shrink).
+    const Bytes honest = hostile::partsWithTails(6, noise, 5);
+    {
+        MemorySource source(honest);
+        const auto archive = ZipReader::open(source);
+        ASSERT_TRUE(archive);
+        EXPECT_GT(archive->find("screens/P3.png")->compressedSize, 5 * hostile::MiB);
+    }
+    // The editor's read of a file: on the pool, each tail through a source
+    // of its own over the file.
+    const auto path = std::filesystem::path(testing::TempDir()) / "long-tails.pixmoor";
+    const auto fromFile = [&](const Bytes& file) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        return readDocumentFile(path, "ignored");
+    };
+    const auto read = fromFile(honest);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->parts().size(), 6u);
+    EXPECT_EQ(read->parts()[5].name, "P5");
+    for (const PartThreads threads : { PartThreads::one, PartThreads::pool })
+        EXPECT_TRUE(Project::decoded(honest, "ignored", {}, threads)) << int(threads);
+    for (const std::vector<int>& damaged : { std::vector { 0 }, { 5 }, { 2, 4 }, { 4, 1 }, { 1, 2, 3, 4, 5 } }) {
+        Bytes file = honest;
+        for (const int part : damaged)
+            hostile::wrongEntryCrc(file, "screens/P" + std::to_string(part) + ".png");
+        const ProjectError expected = ProjectError::missingPart("P" + std::to_string(*std::ranges::min_element(damaged)));
+        for (int run = 0; run < 3; ++run) {
+            const auto failed = fromFile(file);
+            ASSERT_FALSE(failed);
+            EXPECT_EQ(failed.error(), DocumentFileError { expected }) << "run " << run;
+            for (const PartThreads threads : { PartThreads::one, PartThreads::pool }) {
+                const auto decoded = Project::decoded(file, "ignored", {}, threads);
+                ASSERT_FALSE(decoded) << int(threads);
+                EXPECT_EQ(decoded.error(), ProjectReadError { expected }) << int(threads) << " run " << run;
+            }
+        }
+    }
+    std::filesystem::remove(path);
 }

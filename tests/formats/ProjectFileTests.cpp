@@ -754,11 +754,13 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
 
     // A PNG that never ends, or one with a GiB of text chunks before its image
     // data, is read no further than its header lets it reach and refused with
-    // the document's error. The entries' CRCs are made wrong: as each entry
+    // the document's error. Then the entries' CRCs are made wrong: as each entry
     // declares no more than a part's PNG may hold under the editor's limit,
     // the rest of it is inflated to its end (a piece at a time, never held)
     // and the part is named as damaged; under a limit whose PNGs hold less
-    // than the entry declares, it is not, and the document's error stands.
+    // than the entry declares, the part is named as soon as its entry is
+    // opened, before any of it is inflated, by the thumbnailer's read of the
+    // first frame too.
     ProjectFileLimits small;
     small.documents = 1 << 20;
     const Bytes endless(png.begin(), png.end() - 12); // without IEND
@@ -780,6 +782,14 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
     const ProjectReadError named { ProjectError::missingPart("A") };
     for (Case c : cases) {
         EXPECT_LT(c.archive.size(), 2u << 20);
+        // The entry whole, its CRC-32 right: the document's error.
+        std::optional<std::expected<Project, ProjectReadError>> whole;
+        const auto held = hostile::residentGrowth([&] { whole = Project::decoded(c.archive, ""); });
+        ASSERT_TRUE(whole && !*whole);
+        EXPECT_EQ(whole->error(), ProjectReadError { c.error });
+        if (PIXMOOR_MEASURES_MEMORY && held) {
+            EXPECT_LT(*held, 64u << 20);
+        }
         patchField(c.archive, localHeader, 14, 0x12345678, 1);
         patchField(c.archive, centralHeader, 16, 0x12345678, 1);
         MemorySource source(c.archive);
@@ -789,15 +799,14 @@ TEST(ProjectFile, APartIsReadUpToTheEndOfItsPng)
         EXPECT_GT(archive->find("screens/a.png")->size, PixmoorPNG::fileBound(small.documents));
         for (const bool underSmall : { false, true }) {
             const ProjectFileLimits limits = underSmall ? small : ProjectFileLimits {};
-            const ProjectReadError expected = underSmall ? ProjectReadError { c.error } : named;
             std::optional<std::expected<Project, ProjectReadError>> refused;
             const auto used = hostile::residentGrowth([&] { refused = Project::decoded(c.archive, "", limits); });
             ASSERT_TRUE(refused && !*refused);
-            EXPECT_EQ(refused->error(), expected);
+            EXPECT_EQ(refused->error(), named);
             const auto first = Project::decodedFirstPart(c.archive, PixmoorPNG::Extent::firstFrame, limits);
-            EXPECT_EQ(first.has_value(), c.firstFrameShown);
+            EXPECT_EQ(first.has_value(), c.firstFrameShown && !underSmall);
             if (!first) {
-                EXPECT_EQ(first.error(), expected);
+                EXPECT_EQ(first.error(), named);
             }
             if (PIXMOOR_MEASURES_MEMORY && used) {
                 EXPECT_LT(*used, 64u << 20);

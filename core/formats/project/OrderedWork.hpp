@@ -78,6 +78,9 @@ public:
         return takeDone();
     }
 
+    // Whether `take` has said stop: nothing more is added.
+    bool stopped() const { return m_stopped; }
+
     // Takes every result left; false when `take` said stop, now or before.
     // Once it has, nothing more is taken: the items after the one it stopped
     // at were skipped or finished unseen, and a later item's result (its

@@ -65,9 +65,6 @@ struct PartReader {
     // The entry's bytes in the file, and the bytes it declares it inflates to.
     uint64_t compressed = 0;
     uint64_t inflated = 0;
-    // The most a part's PNG holds within the documents' limit
-    // (PixmoorPNG::fileBound()).
-    uint64_t mostPNG = 0;
 
     bool streamFailed() const { return entry->failed(); }
     // After the document, read or failed: whether the entry itself is
@@ -79,23 +76,25 @@ struct PartReader {
     // known), where a changed bit of its deflated bytes makes the PNG's first
     // bytes inflate as something else, and where bytes follow a whole PNG in
     // the entry (which a file the program wrote never has: its entries end at
-    // IEND, and read nothing more here). A rest of more than 64 KiB is read
-    // only where the entry declares no more than a part's PNG holds within the
-    // documents' limit, however far that is from its bytes in the file (a
-    // blank animation's PNG shrinks a hundredfold and more): it is inflated a
-    // piece at a time into one small buffer, never held, and it stops as soon
-    // as the entry fails, at the latest once it inflates past what it
-    // declares. A crafted entry that says it inflates past that bound is not
-    // inflated to decide: a document that failed keeps the PNG reader's
-    // error, and one read whole leaves the rest unread.
+    // IEND, and read nothing more here). The rest is inflated a piece at a
+    // time into one small buffer, never held, and it stops as soon as the
+    // entry fails, at the latest once it inflates past what it declares,
+    // which openPart() held to what a part's PNG holds within the documents'
+    // limit (however far that is from its bytes in the file: a blank
+    // animation's PNG shrinks a hundredfold and more).
     bool entryDamaged()
     {
-        constexpr uint64_t slack = 64 * 1024;
-        if (entry->remaining() > slack && inflated > mostPNG)
-            return entry->failed();
         std::array<uint8_t, 16 * 1024> sink {};
         while (entry->read(sink) > 0) { }
         return entry->failed();
+    }
+    // Whether what entryDamaged() would read is enough to be worth another
+    // thread: more than what the PNG reader may leave unread of an honest
+    // entry it read whole.
+    bool longRest() const
+    {
+        constexpr uint64_t slack = 64 * 1024;
+        return entry->remaining() > slack;
     }
     // The error of a document that failed: the part's own when its entry is
     // damaged, else the PNG reader's, or `documentsPassed` for a document
@@ -115,7 +114,12 @@ struct PartReader {
 std::expected<PartReader, ZipReader::Failure> openPart(
     ZipReader& archive, const std::string& path, const ProjectFileLimits& limits, RandomAccessSource* from = nullptr)
 {
-    auto entry = from ? archive.stream(path, *from) : archive.stream(path);
+    // No part's PNG within the documents' limit, and so no entry the program
+    // writes (its entries end at the PNG's IEND), holds more than fileBound():
+    // an entry that declares more is refused (tooLarge, which names the part)
+    // before any of it is inflated.
+    const uint64_t mostPNG = PixmoorPNG::fileBound(limits.documents);
+    auto entry = from ? archive.stream(path, *from, mostPNG) : archive.stream(path, mostPNG);
     if (!entry)
         return std::unexpected(entry.error());
     PartReader part;
@@ -123,7 +127,6 @@ std::expected<PartReader, ZipReader::Failure> openPart(
     const ZipReader::Entry* stored = archive.find(path);
     part.compressed = stored ? stored->compressedSize : UINT64_MAX;
     part.inflated = part.entry->remaining();
-    part.mostPNG = PixmoorPNG::fileBound(limits.documents);
     part.document
         = std::make_unique<PixmoorPNG::DocumentReader>(*part.entry, limits.documents, part.inflated, part.compressed);
     return part;
@@ -134,24 +137,36 @@ std::expected<PartReader, ZipReader::Failure> openPart(
 // file order, and decoded on a worker from there, at most windowBytes of
 // such bytes and windowTasks entries in flight at once; a larger one is
 // decoded on the reading thread straight from the file, in its turn (its own
-// reader may use a worker). A project of many small parts then opens on every
-// core, holding little more than its documents, while the one large part of
-// another opens as it always did.
+// reader may use a worker), and what its entry holds after its PNG (none, in
+// a file the program wrote) is checked on a worker. A project of many small
+// parts then opens on every core, holding little more than its documents,
+// while the one large part of another opens as it always did.
 constexpr uint64_t smallEntryBytes = uint64_t(4) << 20;
 constexpr uint64_t windowBytes = uint64_t(64) << 20;
 constexpr size_t windowTasks = 4096;
 
 // One archive entry's work, done where its bytes are: on a worker over a
-// copy of them, or on the reading thread over the file.
+// copy of them, or on the reading thread over the file, where what it leaves
+// to do (`Defer`) may go on on a worker.
 template <class Result> class EntryWork {
 public:
-    EntryWork(
-        ZipReader& archive, RandomAccessSource& source, PartThreads threads, typename OrderedWork<Result>::Take take)
+    // Work that a result made on the reading thread leaves for the pool,
+    // and the bytes of the file it reads, counted as the window's.
+    struct Later {
+        std::function<Result()> work;
+        uint64_t held = 0;
+    };
+    // What is left of a result, if any, taken out of it.
+    using Defer = std::function<std::optional<Later>(Result&)>;
+
+    EntryWork(ZipReader& archive, RandomAccessSource& source, PartThreads threads,
+        typename OrderedWork<Result>::Take take, Defer defer = {})
         : m_archive(archive)
         , m_source(source)
         , m_work(
               threads == PartThreads::pool ? &WorkerPool::shared() : nullptr, windowTasks, windowBytes, std::move(take))
         , m_pooled(threads == PartThreads::pool)
+        , m_defer(m_pooled ? std::move(defer) : Defer {})
     {
     }
 
@@ -174,7 +189,14 @@ public:
                     extent->length);
             }
         }
-        return m_work.addHere([&] { return work(m_source); });
+        if (!m_defer)
+            return m_work.addHere([&] { return work(m_source); });
+        if (m_work.stopped())
+            return false;
+        Result result = work(m_source);
+        if (auto later = m_defer(result))
+            return m_work.add(std::move(later->work), later->held);
+        return m_work.addHere([&]() -> Result { return std::move(result); });
     }
 
     bool finish() { return m_work.finish(); }
@@ -184,6 +206,7 @@ private:
     RandomAccessSource& m_source;
     OrderedWork<Result> m_work;
     bool m_pooled;
+    Defer m_defer;
 };
 
 // What sizing one entry found: its document's bytes as its headers declare
@@ -198,6 +221,21 @@ struct SizedEntry {
 struct DecodedEntry {
     std::optional<PixmoorPNG::Decoded> decoded;
     std::optional<ProjectReadError> error;
+    // An entry read on the reading thread whose rest after its document is
+    // still to be checked (PartReader::entryDamaged()), and its part's name:
+    // a rest that long is checked on a worker, beside the other parts.
+    std::shared_ptr<PartReader> unchecked;
+    const std::string* name = nullptr;
+
+    // The rest checked: the part named when its entry is damaged.
+    void check()
+    {
+        if (unchecked && unchecked->entryDamaged()) {
+            decoded.reset();
+            error = ProjectReadError { ProjectError::missingPart(*name) };
+        }
+        unchecked.reset();
+    }
 };
 
 std::expected<Project, ProjectReadError> readArchive(
@@ -299,14 +337,41 @@ std::expected<Project, ProjectReadError> readArchive(
     std::vector<std::optional<PixmoorPNG::Decoded>> decodedEntries(entryCount);
     size_t decodedCount = 0;
     {
-        EntryWork<DecodedEntry> decoding(archive, source, partThreads, [&](DecodedEntry& entry) {
-            if (entry.error) {
-                refused = std::move(entry.error);
-                return false;
+        // A long rest after a document read on the reading thread (an entry
+        // too large to copy, which no honest file has) is inflated on a
+        // worker through a source of its own, so that a file of many such
+        // entries takes its share of the pool's time, not one thread's. It
+        // holds the decoded document and the inflater's buffers meanwhile, as
+        // many at once as the window's bytes allow of their entries.
+        const auto defer = [&source](DecodedEntry& entry) -> std::optional<EntryWork<DecodedEntry>::Later> {
+            if (!entry.unchecked)
+                return std::nullopt;
+            std::shared_ptr<RandomAccessSource> own = source.another();
+            if (!own) {
+                entry.check();
+                return std::nullopt;
             }
-            decodedEntries[decodedCount++] = std::move(entry.decoded);
-            return true;
-        });
+            entry.unchecked->entry->readFrom(*own);
+            const uint64_t held = entry.unchecked->compressed;
+            auto left = std::make_shared<DecodedEntry>(std::move(entry));
+            return EntryWork<DecodedEntry>::Later { [left, own] {
+                                                       DecodedEntry result = std::move(*left);
+                                                       result.check();
+                                                       return result;
+                                                   },
+                held };
+        };
+        EntryWork<DecodedEntry> decoding(
+            archive, source, partThreads,
+            [&](DecodedEntry& entry) {
+                if (entry.error) {
+                    refused = std::move(entry.error);
+                    return false;
+                }
+                decodedEntries[decodedCount++] = std::move(entry.decoded);
+                return true;
+            },
+            defer);
         for (size_t e = 0; e < entryCount; ++e) {
             const ManifestPart& named = manifest.parts[firstPartOf[e]];
             std::optional<PartReader> kept;
@@ -315,7 +380,7 @@ std::expected<Project, ProjectReadError> readArchive(
             firstReader.reset();
             const bool here = kept.has_value(); // it reads the file itself
             const auto decode
-                = [&archive, &limits, &named, &documentsPassed,
+                = [&archive, &limits, &named, &documentsPassed, &source, partThreads,
                       kept = std::make_shared<std::optional<PartReader>>(std::move(kept))](RandomAccessSource& from) {
                       DecodedEntry result;
                       std::expected<PartReader, ZipReader::Failure> part = std::unexpected(ZipReader::Failure::missing);
@@ -330,15 +395,21 @@ std::expected<Project, ProjectReadError> readArchive(
                           return result;
                       }
                       auto decoded = part->document->document();
-                      if (!decoded) {
+                      if (!decoded && decoded.error().kind == PixmoorPNG::DecodingError::Kind::tooLarge) {
                           result.error = part->documentError(decoded.error(), named.name, documentsPassed);
                           return result;
                       }
-                      if (part->entryDamaged()) {
-                          result.error = ProjectReadError { ProjectError::missingPart(named.name) };
-                          return result;
-                      }
-                      result.decoded = std::move(*decoded);
+                      if (decoded)
+                          result.decoded = std::move(*decoded);
+                      else
+                          result.error = ProjectReadError { decoded.error() };
+                      // The rest of the entry decides whether the part is
+                      // named (documentError()): on a worker where it is long
+                      // and read here.
+                      result.unchecked = std::make_shared<PartReader>(std::move(*part));
+                      result.name = &named.name;
+                      if (!(partThreads == PartThreads::pool && &from == &source && result.unchecked->longRest()))
+                          result.check();
                       return result;
                   };
             if (!decoding.add(named.file, decode, here))

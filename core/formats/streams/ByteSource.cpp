@@ -32,10 +32,23 @@ FileSource::FileSource(int descriptor, uint64_t size)
 {
 }
 
+FileSource::FileSource(int descriptor, uint64_t size, FileSource* owner)
+    : m_descriptor(descriptor)
+    , m_size(size)
+    , m_owner(owner)
+{
+}
+
 FileSource::~FileSource()
 {
-    if (m_descriptor >= 0)
+    if (!m_owner && m_descriptor >= 0)
         ::close(m_descriptor);
+}
+
+std::unique_ptr<RandomAccessSource> FileSource::another()
+{
+    FileSource* const owner = m_owner ? m_owner : this;
+    return std::unique_ptr<RandomAccessSource>(new FileSource(m_descriptor, m_size, owner));
 }
 
 bool FileSource::readFile(uint64_t offset, std::span<uint8_t> out)
@@ -46,8 +59,12 @@ bool FileSource::readFile(uint64_t offset, std::span<uint8_t> out)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            m_error = got < 0 ? errno : 0;
-            m_shortened = true;
+            const int error = got < 0 ? errno : 0;
+            for (FileSource* source : { this, m_owner })
+                if (source) {
+                    source->m_error.store(error, std::memory_order_relaxed);
+                    source->m_shortened.store(true, std::memory_order_relaxed);
+                }
             return false;
         }
         done += size_t(got);

@@ -2,8 +2,10 @@
 
 #include "formats/streams/ByteStream.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
     // Exactly `out.size()` bytes from `offset`, or false when they cannot all
     // be had: past size(), an I/O error, a file shortened meanwhile.
     virtual bool readAt(uint64_t offset, std::span<uint8_t> out) = 0;
+    // A source of the same bytes that another thread may read while this one
+    // is read, as cheap as the source allows (nothing is copied), or none where
+    // the source cannot have one. It must not outlive this source.
+    virtual std::unique_ptr<RandomAccessSource> another() { return nullptr; }
 };
 
 // Bytes held in memory; they must outlive the source.
@@ -33,6 +39,7 @@ public:
 
     uint64_t size() const override { return m_bytes.size(); }
     bool readAt(uint64_t offset, std::span<uint8_t> out) override;
+    std::unique_ptr<RandomAccessSource> another() override { return std::make_unique<MemorySource>(m_bytes); }
 
 private:
     std::span<const uint8_t> m_bytes;
@@ -54,6 +61,10 @@ public:
 
     uint64_t size() const override { return m_size; }
     bool readAt(uint64_t offset, std::span<uint8_t> out) override;
+    std::unique_ptr<RandomAccessSource> another() override
+    {
+        return std::make_unique<WindowSource>(m_bytes, m_offset, m_size);
+    }
 
 private:
     std::span<const uint8_t> m_bytes;
@@ -76,23 +87,31 @@ public:
 
     uint64_t size() const override { return m_size; }
     bool readAt(uint64_t offset, std::span<uint8_t> out) override;
+    // The same descriptor read through a buffer of its own (pread moves no
+    // file position); its failed reads count as this source's own.
+    std::unique_ptr<RandomAccessSource> another() override;
 
     // Whether a read inside the size the file had when opened found its end
-    // or failed: the file was shortened (or broke) while it was read.
-    bool shortened() const { return m_shortened; }
+    // or failed, here or through another(): the file was shortened (or broke)
+    // while it was read.
+    bool shortened() const { return m_shortened.load(std::memory_order_relaxed); }
     // The system's error of the last failed read, 0 when none failed but
     // the file was shorter than its size.
-    int error() const { return m_error; }
+    int error() const { return m_error.load(std::memory_order_relaxed); }
 
 private:
+    FileSource(int descriptor, uint64_t size, FileSource* owner);
     bool readFile(uint64_t offset, std::span<uint8_t> out);
 
     int m_descriptor;
     uint64_t m_size;
+    // The source whose descriptor this one reads, which closes it; null
+    // when this one does.
+    FileSource* m_owner = nullptr;
     std::vector<uint8_t> m_buffer;
     uint64_t m_bufferStart = 0; // where the buffer's bytes lie in the file
-    bool m_shortened = false;
-    int m_error = 0;
+    std::atomic<bool> m_shortened = false;
+    std::atomic<int> m_error = 0;
 };
 
 // A source read front to back from `offset` on, as a stream.

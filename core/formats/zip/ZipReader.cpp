@@ -142,10 +142,10 @@ std::optional<DirectoryPlace> findDirectory(RandomAccessSource& source)
 std::optional<std::vector<uint64_t>> entryEnds(const std::vector<ZipReader::Entry>& entries, uint64_t directory)
 {
     constexpr uint64_t leastDescriptor = 12;
-    std::vector<uint32_t> order(entries.size());
+    std::vector<size_t> order(entries.size());
     for (size_t i = 0; i < order.size(); ++i)
-        order[i] = uint32_t(i);
-    std::ranges::sort(order, {}, [&](uint32_t i) { return entries[i].headerOffset; });
+        order[i] = i;
+    std::ranges::sort(order, {}, [&](size_t i) { return entries[i].headerOffset; });
     std::vector<uint64_t> ends(entries.size());
     for (size_t k = 0; k < order.size(); ++k) {
         const ZipReader::Entry& entry = entries[order[k]];
@@ -270,10 +270,10 @@ std::expected<std::unique_ptr<ZipReader::EntryStream>, ZipReader::Failure> ZipRe
 
     // The local header must say what the directory says: the same name,
     // method and encryption, and the same CRC-32 and sizes unless they
-    // follow the data.
-    // Its data, and the smallest descriptor where it has one, must end
-    // within its own bytes, before the next entry's local header (open()
-    // saw to it that there is room for them with no extra field).
+    // follow the data. The data, and the smallest descriptor where it has
+    // one, must end within the entry's own bytes, before the next entry's
+    // local header (open() saw to it that there is room for them with no
+    // extra field).
     const uint64_t end = m_ends[size_t(entry - m_entries.data())];
     std::array<uint8_t, localHeaderSize> header {};
     if (!from.readAt(entry->headerOffset, header) || readUInt32LE(header.data()) != localHeaderSignature)
