@@ -1036,7 +1036,7 @@ inline constexpr const char* craftedNames[] = { "HeaderBombPNG", "HeaderBombProj
     "DamagedImageDataInALargeEntry", "DigitsUnderAnUnknownKey", "LongPartNames", "LongPartPaths", "LongUnknownKeys",
     "DamagedImageDataInASharedLargeDocument", "NumbersUnderAnUnknownKey", "ShortStringsUnderAnUnknownKey",
     "EmptyListsUnderAnUnknownKey", "ManyShortUnknownKeys", "MetatileEntriesPastTheLimit", "ChoicesPastTheLimit",
-    "ListsInAPartsName" };
+    "ListsInAPartsName", "OverlappingParts" };
 inline constexpr size_t craftedCount = std::size(craftedNames);
 
 // Crafted file `index` (in craftedNames order) alone: a test of one file pays
@@ -1193,6 +1193,10 @@ inline Case craftedFile(size_t index)
                 denseManifest(
                     DenseAt::unknownList, R"(0], "parts": [{"file": "p", "name": [0)", ",0", denseBytes >> 20) };
         },
+        // 64 parts whose entries overlap, each a whole PNG and a tail of
+        // some 1 GiB with its CRC-32 right: refused as an archive before any
+        // entry is inflated.
+        [] { return Case { "OverlappingParts", overlappingParts(64, 1024) }; },
     };
     static_assert(std::size(makes) == craftedCount);
     return makes[index]();
