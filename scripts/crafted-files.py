@@ -19,8 +19,9 @@ the import sheet is ready or an alert is shown; `preview-probe FILE` ends
 once the preview window has loaded the file. The thumbnailer runs as itself.
 
 Idle memory: each program with a tiny honest file. The table printed
-(markdown) gives, for each file and program, the seconds, the peak resident
-size and what the program said, one column per tree.
+(markdown) gives, for each file and program, the seconds, the CPU seconds
+(user and system), the peak resident size and what the program said, one
+column per tree.
 """
 
 import argparse
@@ -38,6 +39,7 @@ ADDRESS_LIMIT_KIB = 8 * 1024 * 1024  # 8 GiB, so that no run takes the machine
 GENERATE_CPP = r'''
 // Writes the crafted files of the table into the folder given.
 #include "formats/HostileFiles.hpp"
+#include "formats/project/Project.hpp"
 #include "pictures/CraftedPictures.hpp"
 
 #include <QGuiApplication>
@@ -86,6 +88,18 @@ int main(int argc, char** argv)
     write("junk-after-map.pixmoor", junkAfterJson(true));
     write("zip64-size-lie.pixmoor", zip64SizeLie(uint64_t(1) << 62, true));
     write("zip64-size-lie-local.pixmoor", zip64SizeLie(uint64_t(1) << 62, false));
+    {
+        // Crafted archives whose entries cost past their bytes.
+        const uint64_t bound = pixmoor::PixmoorPNG::fileBound(pixmoor::ProjectFileLimits().documents);
+        const Bytes png = smallDocumentPNG();
+        write("overlapping-64-parts.pixmoor", overlappingParts(64, 1024));
+        write("overlapping-512-parts.pixmoor", overlappingParts(512, 256));
+        const uint64_t tail = bound + 1 - png.size();
+        Bytes past = entryWithRepeats(png, Bytes(MiB, 0), tail / MiB, Bytes(tail % MiB, 0));
+        wrongFirstEntryCrc(past);
+        write("one-byte-past-the-bound.pixmoor", past);
+        write("bound-filling-8-parts.pixmoor", partsWithTails(8, Bytes(MiB, 0), (bound - png.size()) / MiB));
+    }
     // The honest project that gives each program's idle memory.
     write("honest-small.pixmoor", zip64SizeLie(0, true));
     return 0;
@@ -226,6 +240,13 @@ ROWS = [
     ("map followed by a NUL byte and junk", "junk-after-map.pixmoor", PROJECT_PROGRAMS),
     ("ZIP64 extra fields: project.json inflates to 2⁶² bytes", "zip64-size-lie.pixmoor", PROJECT_PROGRAMS),
     ("the same, the local header telling the truth", "zip64-size-lie-local.pixmoor", PROJECT_PROGRAMS),
+    ("64 parts whose entries overlap, each a whole PNG and a tail (1 GiB of zeros shared), CRC-32s right",
+        "overlapping-64-parts.pixmoor", PROJECT_PROGRAMS),
+    ("512 such parts over 256 MiB of zeros", "overlapping-512-parts.pixmoor", PROJECT_PROGRAMS),
+    ("a part's PNG and zeros one byte past what a part's PNG holds (5,760,705,541 bytes), CRC-32 wrong",
+        "one-byte-past-the-bound.pixmoor", PROJECT_PROGRAMS),
+    ("8 parts, each a PNG and zeros up to what a part's PNG holds, CRC-32s right",
+        "bound-filling-8-parts.pixmoor", PROJECT_PROGRAMS),
 ]
 IDLE_ROWS = [
     ("idle: a tiny honest project", "honest-small.pixmoor", PROJECT_PROGRAMS),
@@ -266,18 +287,19 @@ def build_program(tree, work, target, source_text, name, extra_flags=()):
 
 
 def run(command, work):
-    """Runs `command` under the ceilings: (seconds, peak KiB, exit code, what it said)."""
+    """Runs `command` under the ceilings: (seconds, CPU seconds, peak KiB, exit code, what it said)."""
     timing = os.path.join(work, "time.txt")
-    shell = "ulimit -v %d; exec /usr/bin/time -o %s -f '%%e %%M' timeout %d %s" % (
+    shell = "ulimit -v %d; exec /usr/bin/time -o %s -f '%%e %%M %%U %%S' timeout %d %s" % (
         ADDRESS_LIMIT_KIB, shlex.quote(timing), TIMEOUT_SECONDS, shlex.join(command))
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(work, "config"))
     done = subprocess.run(["bash", "-c", shell], capture_output=True, text=True, env=env)
-    seconds, kib = None, None
+    seconds, cpu, kib = None, None, None
     with open(timing) as t:
         for line in t:
-            m = re.match(r"^([0-9.]+) ([0-9]+)$", line.strip())
+            m = re.match(r"^([0-9.]+) ([0-9]+) ([0-9.]+) ([0-9.]+)$", line.strip())
             if m:
                 seconds, kib = float(m.group(1)), int(m.group(2))
+                cpu = round(float(m.group(3)) + float(m.group(4)), 2)
     said = (done.stdout.strip().splitlines() or [""])[-1]
     if not said:
         errors = [l for l in done.stderr.strip().splitlines() if l.strip()]
@@ -286,7 +308,7 @@ def run(command, work):
         said = "timed out after %d s" % TIMEOUT_SECONDS
     elif done.returncode < 0 or done.returncode > 128:
         said = "killed by a signal (%d) %s" % (done.returncode, said)
-    return seconds, kib, done.returncode, said[:160]
+    return seconds, cpu, kib, done.returncode, said[:160]
 
 
 def load():
@@ -337,9 +359,9 @@ def main():
         for kind in kinds:
             cells = []
             for tree in trees:
-                seconds, kib, code, said = run(programs[tree][kind](path), work)
-                cells.append("%s s, %s MiB, exit %d (load %s): %s" % (
-                    seconds, None if kib is None else round(kib / 1024), code, load(), said.replace("|", "/")))
+                seconds, cpu, kib, code, said = run(programs[tree][kind](path), work)
+                cells.append("%s s (CPU %s s), %s MiB, exit %d (load %s): %s" % (
+                    seconds, cpu, None if kib is None else round(kib / 1024), code, load(), said.replace("|", "/")))
             print("| %s | %s B | %s | %s |" % (row, size, kind, " | ".join(cells)), flush=True)
     return 0
 
