@@ -25,7 +25,16 @@
 namespace pixmoor {
 namespace {
 
-class OutOfMemoryWindow : public support::WindowFixture, public ::testing::Test { };
+class OutOfMemoryWindow : public support::WindowFixture, public ::testing::Test {
+protected:
+    static int alertsShown(DocumentWindow* window)
+    {
+        int shown = 0;
+        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
+            shown += alert->isVisible() ? 1 : 0;
+        return shown;
+    }
+};
 
 // The writer's thread runs out of memory: the exception stays on that
 // thread, the alert says so, the file is not made and the document is still
@@ -79,7 +88,7 @@ protected:
     static int alertsShown(DocumentWindow* window)
     {
         int shown = 0;
-        for (QMessageBox* alert : window->findChildren<QMessageBox*>(QStringLiteral("Alert")))
+        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
             shown += alert->isVisible() ? 1 : 0;
         return shown;
     }
