@@ -197,6 +197,9 @@ TEST_F(OutOfMemoryWindow, ARefreshThatRunsOutAfterAnEditSaysTheEditWasMade)
     EXPECT_EQ(alertsShown(window), 1);
     QMessageBox* alert = window->prompt();
     EXPECT_EQ(alert, window->memoryAlert());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(alert, eventCeilingMs));
+    flushPostedEvents();
+    testing::saveScreenShot(QStringLiteral("MapRefreshMemoryAlert"));
     const QString said = alert->text();
     EXPECT_FALSE(said.contains(QStringLiteral("carrying out the command")));
     EXPECT_TRUE(said.startsWith(QStringLiteral("The edit was made")));
