@@ -13,6 +13,7 @@
 #include "app/maps/MapViewGeometry.hpp"
 #include "app/maps/MapViewText.hpp"
 #include "app/maps/TilePalette.hpp"
+#include "app/shell/PixmoorApp.hpp"
 #include "document/HandedOver.hpp"
 #include "editor/MapEditorModel.hpp"
 #include "exports/MapExport.hpp"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 namespace pixmoor {
 
@@ -126,6 +128,10 @@ MapEditorView::MapEditorView(MapEditorModel& editor, QWidget* parent)
     , m_chooser(chooseWithDialog)
 {
     setObjectName(QStringLiteral("Map editor"));
+    m_refreshRetry = new QTimer(this);
+    m_refreshRetry->setSingleShot(true);
+    m_refreshRetry->setInterval(refreshRetryMs);
+    connect(m_refreshRetry, &QTimer::timeout, this, &MapEditorView::scheduleRefresh);
     setPalette(darkPalette(palette()));
     setAutoFillBackground(true);
     m_stack = new QStackedLayout(this);
@@ -286,23 +292,23 @@ MapEditorModel* MapEditorView::activeEditor(const QWidget* window)
 void MapEditorView::refreshNow()
 {
     m_refreshPending = false;
+    try {
+        refreshShown();
+    } catch (const std::bad_alloc&) {
+        refreshRanOut();
+    } catch (const std::length_error&) {
+        refreshRanOut();
+    }
+}
+
+void MapEditorView::refreshShown()
+{
     const ProjectMap* map = m_editor.artwork().findMap(m_editor.id());
     const auto tiles = m_editor.tilePart();
     const bool editable = map && tiles && tiles->document.format.mode.patternSize();
     m_stack->setCurrentWidget(editable ? m_content : m_placeholder);
+    const auto count = m_editor.artwork().changeCount();
     if (editable) {
-        // Breaches are read again only when the document changed, and not
-        // during a drag: they take a pass over the whole map, and a drag's
-        // moves must cost what they change; its end reads them again.
-        const auto count = m_editor.artwork().changeCount();
-        const bool dragging = m_editor.dragStart().has_value();
-        if (!m_breachesKnown || ((!count || count != m_breachesCount) && !dragging)) {
-            m_breaches = m_editor.breaches();
-            m_breachesCount = count;
-            m_breachesKnown = true;
-            showBreaches(m_breaches);
-            m_canvas->setBreaches(m_breaches);
-        }
         m_status->setText(mapview::statusText(*map, tiles->name));
         m_tool->setText(QString::fromUtf8(m_editor.tool().rawValue()));
         const auto items = m_editor.activeItemsLayer();
@@ -314,11 +320,49 @@ void MapEditorView::refreshNow()
         m_layers->refresh();
         m_toolstrip->refresh();
         m_canvas->refresh();
+        // Breaches are read again only when the document changed, and not
+        // during a drag: they take a pass over the whole map, and a drag's
+        // moves must cost what they change; its end reads them again. Last,
+        // so that the rest shows the edit where memory runs out here.
+        const bool dragging = m_editor.dragStart().has_value();
+        if (!m_breachesKnown || ((!count || count != m_breachesCount) && !dragging)) {
+            if (m_beforeChecks)
+                m_beforeChecks();
+            m_breaches = m_editor.breaches();
+            m_breachesCount = count;
+            m_breachesKnown = true;
+            showBreaches(m_breaches);
+            m_canvas->setBreaches(m_breaches);
+        }
     }
     presentExport();
     presentProblem();
     presentEditProblem();
     presentItemSheet();
+    m_shownWhole = true;
+    m_refreshedAt = count;
+    m_refreshRetry->stop();
+}
+
+void MapEditorView::refreshRanOut() noexcept
+{
+    // Nothing here may throw: the exception is over.
+    try {
+        if (!m_refreshRetry->isActive())
+            m_refreshRetry->start();
+    } catch (...) {
+        // Tried again at the next change instead.
+    }
+    // The breaches shown are of the document before; they are read again.
+    m_breachesKnown = false;
+    const auto count = m_editor.artwork().changeCount();
+    // Only a refresh after an edit is told of (a document without change
+    // counts counts each refresh as one), and each edit once.
+    const bool edited = m_shownWhole && (!count || count != m_refreshedAt);
+    if (!edited || (count && m_refusedAt == count))
+        return;
+    m_refusedAt = count;
+    refuseForMemoryOf(this, RanOut::refresh);
 }
 
 void MapEditorView::showBreaches(const std::vector<MapBreach>& breaches)

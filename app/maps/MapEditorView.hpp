@@ -19,6 +19,7 @@ class QLabel;
 class QMessageBox;
 class QProgressDialog;
 class QStackedLayout;
+class QTimer;
 class QVBoxLayout;
 
 namespace pixmoor {
@@ -78,8 +79,17 @@ public:
 
     // Reads the document and the model again, once, after the current event:
     // the window calls it when the document changes; model changes call it.
+    // A refresh that runs out of memory leaves the edit before it as it was
+    // made: it is tried again a second later (one try waiting at a time) until
+    // it succeeds, and the window's memory alert says that the edit was made
+    // but its view could not be brought up to date, once for each edit.
     void scheduleRefresh();
     void refreshNow();
+    static constexpr int refreshRetryMs = 1000;
+    // For tests: runs as each refresh reads the map's checks again (the pass
+    // over the whole map that a refresh after an edit makes), where running
+    // out of memory is made to happen.
+    void setBeforeChecks(std::function<void()> hook) { m_beforeChecks = std::move(hook); }
 
     // The model of the map editor shown in `window` while one is shown, for
     // the menu commands (Undo and Redo act on it).
@@ -105,6 +115,9 @@ public:
     static constexpr int progressDelay = 300;
 
 private:
+    void refreshShown();
+    // A refresh ran out of memory: tried again later, and told of once an edit.
+    void refreshRanOut() noexcept;
     void showBreaches(const std::vector<MapBreach>& breaches);
     void presentExport();
     void startExport(MapEditorModel::PendingExport pending, QString target);
@@ -125,6 +138,13 @@ private:
     std::vector<MapBreach> m_breaches;
     std::optional<uint64_t> m_breachesCount;
     bool m_breachesKnown = false;
+    // The document's change count when the view last showed it whole, and
+    // the one whose refresh that ran out of memory the window has told of.
+    bool m_shownWhole = false;
+    std::optional<uint64_t> m_refreshedAt;
+    std::optional<uint64_t> m_refusedAt;
+    QTimer* m_refreshRetry;
+    std::function<void()> m_beforeChecks;
 
     QStackedLayout* m_stack;
     QWidget* m_placeholder;

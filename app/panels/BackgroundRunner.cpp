@@ -28,17 +28,18 @@ void ThreadRunner::joinFinished()
 namespace {
 
 // What the work delivers: its own closure, or the one telling `failed` what
-// the work threw. The latter is made before the work runs, so that telling a
-// failure needs no memory but Qt's for posting it.
+// the work threw. The latter is made before the work runs and moved here, so
+// that telling a failure needs no memory but Qt's for posting it (a copy of
+// it would need some, and throw on a thread with none left).
 BackgroundRunner::Delivery outcomeOf(const BackgroundRunner::Work& work, std::stop_token stop,
-    const std::shared_ptr<std::exception_ptr>& error, const BackgroundRunner::Delivery& toldFailed)
+    const std::shared_ptr<std::exception_ptr>& error, BackgroundRunner::Delivery& toldFailed) noexcept
 {
     try {
         return work(std::move(stop));
     } catch (...) {
         *error = std::current_exception();
-        return toldFailed;
     }
+    return std::move(toldFailed);
 }
 
 } // namespace
@@ -96,7 +97,7 @@ bool ManualRunner::finish(size_t index)
     Job job = std::move(m_jobs[index]);
     m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(index));
     auto error = std::make_shared<std::exception_ptr>();
-    const Delivery toldFailed = [&] {
+    Delivery toldFailed = [&] {
         if (job.failed)
             job.failed(*error);
     };

@@ -9,6 +9,7 @@
 #include "app/panels/SheetFrame.hpp"
 #include "app/shell/PanelSheet.hpp"
 #include "app/shell/RenameSheet.hpp"
+#include "app/shell/TypedNames.hpp"
 #include "editor/AtomicFile.hpp"
 #include "editor/EditorModel.hpp"
 #include "formats/files/DocumentFile.hpp"
@@ -97,7 +98,8 @@ PalettesPanel::PalettesPanel(
     auto* current = new QGroupBox(QStringLiteral("Current palette"));
     auto* currentLayout = new QVBoxLayout(current);
     auto* saveRow = new QHBoxLayout;
-    m_newName = new QLineEdit;
+    // A name field: its whole text is the palette's name, however long.
+    m_newName = nameField();
     m_newName->setObjectName(QStringLiteral("Palette name"));
     m_newName->setPlaceholderText(QStringLiteral("Name"));
     m_newName->setAccessibleName(QStringLiteral("Name"));
@@ -267,8 +269,9 @@ void PalettesPanel::beginRename(const PaletteLibrary::Entry& entry)
 {
     m_renaming = entry;
     m_renamedTo = entry.baseName();
-    // A plain field: the library makes a file name of what it is given.
-    auto* field = new QLineEdit(m_renamedTo);
+    // The library makes a file name of what it is given; the palette keeps
+    // the whole of it, so the field holds it whole too.
+    auto* field = nameField(m_renamedTo);
     field->setObjectName(QStringLiteral("Rename name"));
     field->setAccessibleName(QStringLiteral("Name"));
     const RenameSheet made = makeRenameSheet(QStringLiteral("Rename palette"), field, this);

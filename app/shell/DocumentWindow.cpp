@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -196,6 +197,7 @@ DocumentWindow::DocumentWindow(std::unique_ptr<ArtworkDocument> artwork, Pixmoor
     connect(m_artwork.get(), &ArtworkDocument::saveFinished, this,
         [this](const QString& path, const std::optional<QString>& error, bool) { finishSave(path, error); });
     refreshTitle();
+    makeMemoryAlert();
     if (m_app)
         m_app->track(this);
 }
@@ -616,16 +618,49 @@ void DocumentWindow::showAlert(const QString& text, const QString& detail)
     m_prompt = openAlert(this, QStringLiteral("Alert"), text, detail);
 }
 
-void DocumentWindow::showMemoryAlert()
+void DocumentWindow::makeMemoryAlert()
+{
+    QMessageBox* alert = makeAlert(this, QStringLiteral("Memory alert"), QStringLiteral("Pixmoor"),
+        memoryAlertText(RanOut::command));
+    // Kept for the next time once closed.
+    alert->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Whatever can be done ahead is done now, while there is memory: its
+    // text is laid out (a selectable label holds it in a text document), the
+    // box polished and sized, and drawn once, which fills the caches of its
+    // font's glyphs and of the style's pictures.
+    alert->ensurePolished();
+    if (QLayout* layout = alert->layout())
+        layout->activate();
+    alert->adjustSize();
+    QImage drawn(alert->size(), QImage::Format_ARGB32_Premultiplied);
+    if (!drawn.isNull())
+        alert->render(&drawn);
+    connect(alert, &QDialog::finished, this, [this] { m_alertMemory.reset(); });
+    m_memoryAlert = alert;
+    m_memoryAlertSays = RanOut::command;
+}
+
+void DocumentWindow::showMemoryAlert(RanOut what)
 {
     abandonClose();
     // A save whose end ran out is over all the same.
     if (!isSaving() && m_saveIndicator->isBusy())
         m_saveIndicator->clear();
-    if (m_memoryAlert && m_memoryAlert->isVisible())
+    if (m_memoryAlert && m_memoryAlert->isVisible() && m_memoryAlertSays == what)
         return;
-    const AlertMemory memory;
-    m_memoryAlert = openAlert(this, QStringLiteral("Alert"), QString::fromStdString(memoryRanOut(commandInProgress)));
+    // The reserve stays given up while the alert shows: the window goes on
+    // drawing (the alert over it included) where the memory that ran out may
+    // not yet be free. It is taken again once the alert is closed.
+    if (!m_alertMemory)
+        m_alertMemory.emplace();
+    if (!m_memoryAlert)
+        makeMemoryAlert();
+    if (m_memoryAlertSays != what) {
+        setAlertText(m_memoryAlert, memoryAlertText(what));
+        m_memoryAlertSays = what;
+    }
+    if (!m_memoryAlert->isVisible())
+        m_memoryAlert->open();
     m_prompt = m_memoryAlert;
 }
 

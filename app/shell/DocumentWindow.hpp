@@ -2,7 +2,9 @@
 
 #include "app/shell/NewDocumentChoice.hpp"
 #include "app/shell/NewDocumentSheet.hpp"
+#include "app/shell/PanelSheet.hpp"
 #include "app/shell/PartEditors.hpp"
+#include "app/shell/PixmoorApp.hpp"
 #include "formats/project/Project.hpp"
 
 #include <QDateTime>
@@ -104,8 +106,12 @@ public:
     // quit waiting on a save waits no longer, and a save whose end ran out
     // no longer shows as running. The document is left as the work left it:
     // the project's operations each put a whole new value in place, so it is
-    // the project from before the operation or the one after it.
-    void showMemoryAlert();
+    // the project from before the operation or the one after it. The alert
+    // is made with the window, so that showing it needs hardly any memory;
+    // it says `what` was left undone.
+    void showMemoryAlert(RanOut what = RanOut::command);
+    // The memory alert, shown or not.
+    QMessageBox* memoryAlert() const { return m_memoryAlert; }
 
     // Reads the file again, dropping every edit and the undo history.
     void revertToSaved();
@@ -142,6 +148,8 @@ private:
     void finishSave(const QString& path, const std::optional<QString>& error);
     void askToClose();
     void abandonClose();
+    // Makes the memory alert, hidden and ready to show.
+    void makeMemoryAlert();
     void rememberDiskState();
     bool changedOnDisk() const;
     void showAlert(const QString& text, const QString& detail);
@@ -172,6 +180,9 @@ private:
     QPointer<NewDocumentSheet> m_sheet;
     QPointer<QMessageBox> m_prompt;
     QPointer<QMessageBox> m_memoryAlert;
+    RanOut m_memoryAlertSays = RanOut::command;
+    // Held while the memory alert shows.
+    std::optional<AlertMemory> m_alertMemory;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_opening = nullptr;
     ProjectWindow* m_project = nullptr;

@@ -33,6 +33,15 @@ AlertMemory::AlertMemory()
 AlertMemory::~AlertMemory()
 {
     if (--alertMemoryDepth == 0)
+        retake();
+}
+
+void AlertMemory::retake() noexcept
+{
+    if (alertMemoryDepth != 0 || alertReserve)
+        return;
+    const std::unique_ptr<std::byte[]> room { new (std::nothrow) std::byte[alertReserveBytes] };
+    if (room)
         alertReserve.reset(new (std::nothrow) std::byte[alertReserveBytes]);
 }
 

@@ -21,6 +21,12 @@ public:
     AlertMemory(const AlertMemory&) = delete;
     AlertMemory& operator=(const AlertMemory&) = delete;
     ~AlertMemory();
+
+private:
+    // Takes the reserve again, where none is held and as much again is free
+    // beside it (memory is no longer short): what was given up is kept free
+    // while memory is still short, for the windows' own drawing.
+    static void retake() noexcept;
 };
 
 // A window-modal warning with the single button OK over `parent`, deleted

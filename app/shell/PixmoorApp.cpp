@@ -108,13 +108,24 @@ bool PixmoorApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-void refuseForMemory(DocumentWindow* window) noexcept
+QString memoryAlertText(RanOut what)
+{
+    switch (what) {
+    case RanOut::refresh:
+        return QStringLiteral("The edit was made, but memory ran out while updating the map’s view and checks. "
+                              "They are updated as soon as memory is free: close other documents or programs.");
+    case RanOut::command: break;
+    }
+    return QString::fromStdString(memoryRanOut(commandInProgress));
+}
+
+void refuseForMemory(DocumentWindow* window, RanOut what) noexcept
 {
     try {
         if (!window)
             window = activeDocumentWindow();
         if (window) {
-            window->showMemoryAlert();
+            window->showMemoryAlert(what);
             return;
         }
         // No window to speak for: an alert of its own, one at a time.
@@ -122,13 +133,17 @@ void refuseForMemory(DocumentWindow* window) noexcept
         if (shown && shown->isVisible())
             return;
         const AlertMemory memory;
-        shown = makeAlert(nullptr, QStringLiteral("Alert"), QStringLiteral("Pixmoor"),
-            QString::fromStdString(memoryRanOut(commandInProgress)));
+        shown = makeAlert(nullptr, QStringLiteral("Alert"), QStringLiteral("Pixmoor"), memoryAlertText(what));
         shown->open();
     } catch (...) {
         // Nothing that allocates: not even a message's formatting.
         std::fputs("Pixmoor: memory ran out, and again for its alert\n", stderr);
     }
+}
+
+void refuseForMemoryOf(QObject* from, RanOut what) noexcept
+{
+    refuseForMemory(documentWindowOf(from), what);
 }
 
 PixmoorApp::~PixmoorApp() = default;

@@ -41,10 +41,28 @@ public:
 // What memory ran out doing, as its alert says ("Memory ran out while " ...).
 inline constexpr const char* commandInProgress = "carrying out the command";
 
+// What running out of memory on the GUI thread left undone, as the memory
+// alert tells it.
+enum class RanOut {
+    // The command, of which nothing was done: "Memory ran out while carrying
+    // out the command." and the advice.
+    command,
+    // An edit was made, and what shows it afterwards (a map's view and its
+    // checks) could not be brought up to date; the view tries again itself.
+    refresh,
+};
+
+// The memory alert's text for `what`.
+QString memoryAlertText(RanOut what);
+
 // What the guard above does once memory has run out on the GUI thread with
 // `window` (where there is one) as the window the work was for; it never
 // throws. Also for work run outside the event loop (a test calling a slot).
-void refuseForMemory(DocumentWindow* window) noexcept;
+void refuseForMemory(DocumentWindow* window, RanOut what = RanOut::command) noexcept;
+
+// The same for work of `from` (a view in a document window, whose window
+// shows the alert): it caught the exception itself to say `what`.
+void refuseForMemoryOf(QObject* from, RanOut what) noexcept;
 
 // The application's document system: it makes new untitled windows, opens
 // files in windows of their own (raising the window of a file already open),

@@ -3,20 +3,25 @@
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
+#include "app/maps/MapEditorView.hpp"
+#include "app/maps/MapToolstrip.hpp"
 #include "app/shell/ArtworkDocument.hpp"
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/PixmoorApp.hpp"
+#include "app/shell/ProjectWindow.hpp"
 #include "document/MemoryRefusal.hpp"
 #include "formats/files/DocumentFile.hpp"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -25,7 +30,16 @@
 namespace pixmoor {
 namespace {
 
-class OutOfMemoryWindow : public support::WindowFixture, public ::testing::Test { };
+class OutOfMemoryWindow : public support::WindowFixture, public ::testing::Test {
+protected:
+    static int alertsShown(DocumentWindow* window)
+    {
+        int shown = 0;
+        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
+            shown += alert->isVisible() ? 1 : 0;
+        return shown;
+    }
+};
 
 // The writer's thread runs out of memory: the exception stays on that
 // thread, the alert says so, the file is not made and the document is still
@@ -79,7 +93,7 @@ protected:
     static int alertsShown(DocumentWindow* window)
     {
         int shown = 0;
-        for (QMessageBox* alert : window->findChildren<QMessageBox*>(QStringLiteral("Alert")))
+        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
             shown += alert->isVisible() ? 1 : 0;
         return shown;
     }
@@ -131,6 +145,83 @@ INSTANTIATE_TEST_SUITE_P(Thrown, MemoryGuard,
         return std::string(info.param.thrown.name)
             + (info.param.delivery == Delivery::queuedCall ? "ByQueuedCall" : "ByShortcut");
     });
+
+// A map of one tile part with patterns and an objects layer of `count` items.
+std::unique_ptr<ArtworkDocument> mapWithItems(size_t count)
+{
+    ProjectMap map("World", 16, 16, "Tiles", std::nullopt);
+    map.layers.emplace_back("Objects", MapLayer::Kind::objects, 16, 16);
+    std::vector<MapItem> items;
+    for (size_t i = 0; i < count; ++i)
+        items.push_back(MapItem { "Object " + std::to_string(i), "", 0, int64_t(i * 8 % 128), int64_t(i / 16 * 8), {} });
+    map.layers.back().items = MapItemList(std::move(items));
+    return std::make_unique<ArtworkDocument>(
+        Project::fromParts({ ProjectPart { "Tiles", PixelDocument(TargetMode::tiles4), {}, {}, {} } }, { std::move(map) })
+            .value());
+}
+
+size_t itemCount(const DocumentWindow& window)
+{
+    return window.artwork().project().maps().front().layers.back().items->size();
+}
+
+// An item deleted by the toolstrip's button, the map's checks after it
+// running out of memory: the delete is made once, the window's memory alert
+// says that the edit was made (not that the command failed), the checks are
+// tried again a second later, quietly while they still run out, and the
+// view shows the map whole once they no longer do.
+TEST_F(OutOfMemoryWindow, ARefreshThatRunsOutAfterAnEditSaysTheEditWasMade)
+{
+    DocumentWindow* window = shownWindow(mapWithItems(20));
+    window->artwork().setCurrentMapID(window->artwork().mapIDs().front());
+    QCoreApplication::processEvents();
+    MapEditorView* view = window->projectWindow().focusedMapView();
+    ASSERT_NE(view, nullptr);
+    MapEditorModel& editor = *window->projectWindow().focusedMapEditor();
+    editor.setActiveLayer(1);
+    editor.setSelectedItem(4);
+    view->refreshNow();
+    int checks = 0;
+    bool runsOut = true;
+    view->setBeforeChecks([&] {
+        ++checks;
+        if (runsOut)
+            throw std::bad_alloc();
+    });
+    auto* remove = view->toolstrip()->control<QPushButton>(QStringLiteral("Delete item"));
+    ASSERT_TRUE(remove && remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->prompt() && window->prompt()->isVisible(); }));
+    EXPECT_EQ(itemCount(*window), 19u);
+    EXPECT_GE(checks, 1);
+    EXPECT_EQ(alertsShown(window), 1);
+    QMessageBox* alert = window->prompt();
+    EXPECT_EQ(alert, window->memoryAlert());
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(alert, eventCeilingMs));
+    flushPostedEvents();
+    testing::saveScreenShot(QStringLiteral("MapRefreshMemoryAlert"));
+    const QString said = alert->text();
+    EXPECT_FALSE(said.contains(QStringLiteral("carrying out the command")));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The edit was made")));
+    EXPECT_TRUE(said.contains(QStringLiteral("memory")));
+    // The retry runs out as well, and says nothing more.
+    alert->close();
+    const int told = checks;
+    ASSERT_TRUE(waitFor([&] { return checks > told; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alertsShown(window), 0);
+    EXPECT_EQ(itemCount(*window), 19u);
+    // Memory is free again: the next try shows the map whole.
+    runsOut = false;
+    const int before = checks;
+    ASSERT_TRUE(waitFor([&] { return checks > before; }));
+    EXPECT_EQ(alertsShown(window), 0);
+    EXPECT_EQ(itemCount(*window), 19u);
+    EXPECT_TRUE(window->artwork().isModified());
+    // And the edit is one step: undone once, the item is back.
+    editor.undo();
+    EXPECT_EQ(itemCount(*window), 20u);
+}
 
 // Throws where a close is handled, as a close prompt that could not be built.
 class FailingClose final : public QObject {

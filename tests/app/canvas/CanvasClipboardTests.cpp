@@ -173,9 +173,15 @@ TEST_F(CanvasCopyRefusal, TooLargeSelectionIsRefusedBeforeAnythingIsGathered)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
     copy->trigger();
-    ASSERT_TRUE(
-        waitFor([&] { return window->findChild<QMessageBox*>() && window->findChild<QMessageBox*>()->isVisible(); }));
-    EXPECT_TRUE(window->findChild<QMessageBox*>()->text().startsWith(
+    // The alert shown (the window's memory alert waits hidden beside it).
+    const auto shown = [window]() -> QMessageBox* {
+        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
+            if (alert->isVisible())
+                return alert;
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return shown() != nullptr; }));
+    EXPECT_TRUE(shown()->text().startsWith(
         QStringLiteral("The selection (1920 × 1080 pixels) is too large to copy")));
     EXPECT_EQ(editor->copiesGathered(), 0);
 }

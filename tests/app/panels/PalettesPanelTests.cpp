@@ -5,6 +5,8 @@
 #include "editor/EditorModel.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -226,6 +228,45 @@ TEST(PalettesPanel, ReturnConfirmsTheRenameAndEscapeCancelsIt)
     alert->findChild<QLineEdit*>(QStringLiteral("Rename name"))->setText(QStringLiteral("Dawn"));
     testing::pressInSheet(*alert, Qt::Key_Escape);
     EXPECT_EQ(fixture.libraryNames(), (QStringList { QStringLiteral("Dusk") }));
+}
+
+// A name longer than a line edit holds by default (32,767 characters),
+// pasted by key into the name field and into the rename alert's field: the
+// saved palette keeps the whole of it, and so does the renamed one.
+TEST(PalettesPanel, APastedLongNameIsSavedAndRenamedWhole)
+{
+    PalettesFixture fixture(documentWith(TargetMode::next640));
+    const auto longName = [](QChar first) {
+        QString name(39995, QLatin1Char('n'));
+        name[0] = first;
+        name[39994] = QLatin1Char('!');
+        return name;
+    };
+    const QString saved = longName(QLatin1Char('S')), renamed = longName(QLatin1Char('R'));
+
+    auto* name = fixture.panel.findChild<QLineEdit*>(QStringLiteral("Palette name"));
+    name->setFocus();
+    QApplication::clipboard()->setText(saved);
+    QTest::keySequence(name, QKeySequence::Paste);
+    EXPECT_EQ(name->text(), saved);
+    fixture.button(QStringLiteral("Save to Library"))->click();
+    ASSERT_EQ(fixture.library.entries().size(), 1u);
+    EXPECT_EQ(fixture.library.entries().front().palette.name, saved.toStdString());
+
+    const QString row = fixture.library.entries().front().baseName();
+    fixture.button(QStringLiteral("Rename ") + row)->click();
+    QDialog* alert = fixture.panel.renameAlert();
+    ASSERT_NE(alert, nullptr);
+    auto* field = alert->findChild<QLineEdit*>(QStringLiteral("Rename name"));
+    field->setFocus();
+    field->selectAll();
+    QApplication::clipboard()->setText(renamed);
+    QTest::keySequence(field, QKeySequence::Paste);
+    EXPECT_EQ(field->text(), renamed);
+    QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("Rename confirm")), Qt::LeftButton);
+    ASSERT_EQ(fixture.library.entries().size(), 1u);
+    EXPECT_EQ(fixture.library.entries().front().palette.name, renamed.toStdString());
+    EXPECT_EQ(fixture.panel.failureAlert(), nullptr);
 }
 
 TEST(PalettesPanel, ImportSavesAndLoadsWhatFits)
