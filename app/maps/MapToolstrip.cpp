@@ -2,6 +2,7 @@
 
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/controls/ToggleButton.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
@@ -225,7 +226,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
 
     // 3. Items layer.
     auto* items = group(m_itemControls, 6);
-    m_snap = new QToolButton;
+    m_snap = new ToggleButton;
     m_snap->setObjectName(QStringLiteral("Snap items"));
     m_snap->setText(QStringLiteral("Grid"));
     m_snap->setCheckable(true);
@@ -344,7 +345,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(history);
 
     // 9. Screen frame.
-    m_screen = new QToolButton;
+    m_screen = new ToggleButton;
     m_screen->setObjectName(QStringLiteral("Map screen frame"));
     m_screen->setText(QStringLiteral("Screen"));
     m_screen->setCheckable(true);
@@ -362,7 +363,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     for (int columns : { 40, 80 }) {
-        auto* segment = new QToolButton;
+        auto* segment = new ToggleButton;
         segment->setText(QString::number(columns));
         segment->setCheckable(true);
         segment->setAutoExclusive(true);

@@ -8,6 +8,7 @@
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
+#include "app/controls/SegmentedControl.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/WindowFitter.hpp"
 #include "app/maps/LayersPanel.hpp"
@@ -18,6 +19,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/ShellTestSupport.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -39,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace pixmoor {
@@ -529,6 +533,120 @@ TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
     watcher.start(0);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, exporter->mapTo(window, exporter->rect().center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, eventCeilingMs));
+}
+
+// The colour of a button's face: the mean of a band inside its left edge,
+// clear of its title, from near its top to near its bottom (the style may
+// shade the face from top to bottom).
+QRgb faceColour(QWidget& button)
+{
+    const QImage picture = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int64_t red = 0;
+    int64_t green = 0;
+    int64_t blue = 0;
+    int64_t count = 0;
+    for (int y = 3; y < picture.height() - 3; ++y)
+        for (int x = 2; x < 4; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+            ++count;
+        }
+    count = std::max<int64_t>(count, 1);
+    return qRgb(int(red / count), int(green / count), int(blue / count));
+}
+
+// How far apart two colours are: their largest difference in one channel.
+int colourDistance(QRgb one, QRgb other)
+{
+    return std::max({ std::abs(qRed(one) - qRed(other)), std::abs(qGreen(one) - qGreen(other)),
+        std::abs(qBlue(one) - qBlue(other)) });
+}
+
+// The Grid and Screen toggles show "on" as plainly as the program's other
+// checked buttons (a checked segment beside an unchecked one), with their
+// titles still light, whether switched by a click or by the model; so does
+// the chosen tilemap width.
+TEST_F(MapToolstripInAWindow, TogglesShowOnPlainly)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    MapEditorModel& model = m_view->editor();
+    MapToolstrip* strip = m_view->toolstrip();
+    model.setActiveLayer(2);
+    m_view->refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+
+    SegmentedControl segments(
+        QStringLiteral("Style"), { { QStringLiteral("Outline"), {} }, { QStringLiteral("Filled"), {} } });
+    segments.setCurrentIndex(0);
+    segments.show();
+    ASSERT_TRUE(flushPostedEvents());
+    const int elsewhere = colourDistance(faceColour(*segments.button(0)), faceColour(*segments.button(1)));
+    EXPECT_GT(elsewhere, 60);
+    segments.hide();
+
+    struct Toggle {
+        const char* identifier;
+        std::function<bool()> on;
+        std::function<void(bool)> set;
+    };
+    const std::vector<Toggle> toggles {
+        { "Snap items", [&] { return model.snapItems(); }, [&](bool on) { model.setSnapItems(on); } },
+        { "Map screen frame", [&] { return model.showScreenFrame(); }, [&](bool on) { model.setShowScreenFrame(on); } },
+    };
+    for (const auto& [identifier, on, set] : toggles) {
+        SCOPED_TRACE(identifier);
+        auto* toggle = strip->control<QToolButton>(QString::fromLatin1(identifier));
+        ASSERT_NE(toggle, nullptr);
+        strip->ensureWidgetVisible(toggle, 0, 0);
+        set(false);
+        m_view->refreshNow();
+        ASSERT_TRUE(flushPostedEvents());
+        ASSERT_FALSE(toggle->isChecked());
+        const QRgb off = faceColour(*toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_TRUE(on());
+        ASSERT_TRUE(toggle->isChecked());
+        // Away from the pointer, which would light it as hovered.
+        QTest::mouseMove(window, QPoint(1, 1));
+        ASSERT_TRUE(flushPostedEvents());
+        const QRgb clicked = faceColour(*toggle);
+        EXPECT_GE(colourDistance(clicked, off), elsewhere)
+            << std::hex << "on " << clicked << ", off " << off;
+        EXPECT_GT(testing::lightestPixel(*toggle), 200);
+        set(false);
+        m_view->refreshNow();
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_FALSE(toggle->isChecked());
+        EXPECT_EQ(faceColour(*toggle), off);
+        set(true);
+        m_view->refreshNow();
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(faceColour(*toggle), clicked);
+    }
+    // So does the tilemap width's chosen segment beside the other.
+    auto* width = strip->findChild<QWidget*>(QStringLiteral("Map tilemap width"));
+    ASSERT_NE(width, nullptr);
+    const auto widths = width->findChildren<QToolButton*>();
+    ASSERT_EQ(widths.size(), 2);
+    for (QToolButton* chosen : widths) {
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        m_view->refreshNow();
+        QTest::mouseMove(window, QPoint(1, 1));
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(model.tilemapColumns(), chosen->text().toLongLong());
+        QToolButton* other = widths[chosen == widths[0] ? 1 : 0];
+        EXPECT_GE(colourDistance(faceColour(*chosen), faceColour(*other)), elsewhere) << chosen->text().toStdString();
+    }
+
+    // Both on, with the Select tool, for a look at the strip.
+    QTest::mouseClick(strip->control<QToolButton>(QStringLiteral("Map Select")), Qt::LeftButton);
+    m_view->refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    testing::saveScreenShot(QStringLiteral("map-toolstrip-1280x720-toggles"));
 }
 
 } // namespace
