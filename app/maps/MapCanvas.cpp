@@ -427,7 +427,11 @@ MapCanvas::MapCanvas(MapEditorModel& editor, QWidget* parent, std::shared_ptr<Ba
     , m_editor(editor)
     , m_runner(runner ? std::move(runner) : std::make_shared<ThreadRunner>())
 {
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(1000);
     m_surface = new Surface(editor, this, m_runner);
+    connect(m_retry, &QTimer::timeout, m_surface, [surface = m_surface] { surface->update(); });
     m_notice = new QLabel(viewport());
     m_notice->setObjectName(QStringLiteral("Map items notice"));
     m_notice->setStyleSheet(QStringLiteral("QLabel { background: rgba(0, 0, 0, 191); color: white; padding: 4px; }"));
@@ -457,8 +461,12 @@ void MapCanvas::showThreadRefusal(bool refused)
     if (refused) {
         placeNotice();
         m_notice->raise();
-        // Tried again a second later, whatever else paints meanwhile.
-        QTimer::singleShot(1000, m_surface, [surface = m_surface] { surface->update(); });
+        // Tried again a second later, whatever else paints meanwhile: one
+        // try pending at a time, however many paints are refused before it.
+        if (!m_retry->isActive())
+            m_retry->start();
+    } else {
+        m_retry->stop();
     }
     m_notice->setVisible(refused);
 }

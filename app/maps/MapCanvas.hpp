@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPainter;
+class QTimer;
 
 namespace pixmoor {
 
@@ -62,7 +63,8 @@ public:
     bool dragging() const;
     // The line over the canvas that says why the items of large layers are
     // missing, shown only while they are (the system refused their pictures
-    // a thread; each refusal has a paint a second later try again).
+    // a thread; a paint a second after a refusal tries again, one such
+    // paint pending at a time).
     QLabel* itemsNotice() const { return m_notice; }
 
 signals:
@@ -78,6 +80,8 @@ private:
     MapEditorModel& m_editor;
     Surface* m_surface;
     QLabel* m_notice;
+    // The paint a second after a refusal, pending at most once.
+    QTimer* m_retry;
     // Declared last: its jobs are stopped and joined before the rest goes.
     std::shared_ptr<BackgroundRunner> m_runner;
 };

@@ -2,6 +2,7 @@
 
 #include "app/controls/IconRegistry.hpp"
 #include "app/controls/PanelParts.hpp"
+#include "app/controls/ToggleButton.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/maps/MapSymbols.hpp"
 #include "app/maps/MapViewGeometry.hpp"
@@ -18,7 +19,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace pixmoor {
 
@@ -119,56 +121,11 @@ void MapToolstrip::fitItemCommands()
         button->setText(titled ? button->property("title").toString() : QString());
 }
 
-void MapToolstrip::fitSelectionCommands()
-{
-    // Titled, one under another, where the strip shows every control so
-    // without scrolling (the Select tool's controls are the most it shows);
-    // else their symbols alone side by side, their titles in their tooltips
-    // and accessible names. Whether the titles fit depends on the strip's
-    // height, not on which way the commands show now, and they change only
-    // when that changes: no layout comes back here again and again.
-    if (!widget() || !m_selectionControls->isVisibleTo(widget()))
-        return;
-    const auto groupHeight = [this](bool titled) {
-        int height = 0;
-        for (const QPushButton* button : m_selectionButtons) {
-            const int one = commandSize(*button, titled).height();
-            height = titled ? height + one : std::max(height, one);
-        }
-        return titled ? height + (int(m_selectionButtons.size()) - 1) * m_selectionLayout->spacing() : height;
-    };
-    const int shown = m_selectionControls->minimumSizeHint().height();
-    const int titledHeight = widget()->minimumSizeHint().height() - shown + groupHeight(true);
-    const bool titled = titledHeight <= maximumViewportSize().height();
-    if (titled != m_selectionTitled)
-        showSelectionTitles(titled);
-}
-
-void MapToolstrip::showSelectionTitles(bool titled)
-{
-    m_selectionTitled = titled;
-    const int count = int(m_selectionButtons.size());
-    const int spacing = m_selectionLayout->spacing();
-    m_selectionLayout->setDirection(titled ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    for (QPushButton* button : m_selectionButtons) {
-        button->setText(titled ? button->property("title").toString() : QString());
-        button->setFixedWidth(titled ? controlWidth : (controlWidth - (count - 1) * spacing) / count);
-    }
-}
-
-void MapToolstrip::resizeEvent(QResizeEvent* event)
-{
-    QScrollArea::resizeEvent(event);
-    fitSelectionCommands();
-}
-
 void MapToolstrip::changeEvent(QEvent* event)
 {
     QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fitItemCommands();
-        fitSelectionCommands();
-    }
 }
 
 MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
@@ -225,7 +182,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
 
     // 3. Items layer.
     auto* items = group(m_itemControls, 6);
-    m_snap = new QToolButton;
+    m_snap = new ToggleButton;
     m_snap->setObjectName(QStringLiteral("Snap items"));
     m_snap->setText(QStringLiteral("Grid"));
     m_snap->setCheckable(true);
@@ -285,29 +242,28 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     bank->addWidget(m_bank);
     centred(m_bankControls);
 
-    // 6. Selection.
-    m_selectionLayout = group(m_selectionControls, 6);
-    struct SelectionCommand {
-        QString symbol;
-        QString title;
-        std::function<void()> command;
-    };
-    const std::vector<SelectionCommand> commands {
-        { QStringLiteral("doc.on.doc"), QStringLiteral("Copy"), [this] { m_editor.copySelection(); } },
-        { QStringLiteral("scissors"), QStringLiteral("Cut"),
+    // 6. Selection: plain buttons titled in words, one under another,
+    // whatever the strip's height (where the window is short the strip
+    // scrolls), so that none is taken for the items layer's Delete Item.
+    auto* selection = group(m_selectionControls, 6);
+    const std::vector<std::pair<QString, std::function<void()>>> commands {
+        { QStringLiteral("Copy"), [this] { m_editor.copySelection(); } },
+        { QStringLiteral("Cut"),
             [this] {
                 m_editor.copySelection();
                 m_editor.deleteSelection();
             } },
-        { QStringLiteral("trash"), QStringLiteral("Delete"), [this] { m_editor.deleteSelection(); } },
+        { QStringLiteral("Delete"), [this] { m_editor.deleteSelection(); } },
     };
-    for (const auto& [symbol, title, command] : commands) {
-        QPushButton* button = itemCommand(symbol, title, QStringLiteral("Map ") + title);
+    for (const auto& [title, command] : commands) {
+        auto* button = new QPushButton(title);
+        button->setAccessibleName(title);
+        button->setFixedWidth(controlWidth);
         connect(button, &QPushButton::clicked, this, [this, command] {
             command();
             emit edited();
         });
-        m_selectionLayout->addWidget(button);
+        selection->addWidget(button);
         m_selectionButtons.push_back(button);
     }
     centred(m_selectionControls);
@@ -344,7 +300,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     centred(history);
 
     // 9. Screen frame.
-    m_screen = new QToolButton;
+    m_screen = new ToggleButton;
     m_screen->setObjectName(QStringLiteral("Map screen frame"));
     m_screen->setText(QStringLiteral("Screen"));
     m_screen->setCheckable(true);
@@ -362,7 +318,7 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
     for (int columns : { 40, 80 }) {
-        auto* segment = new QToolButton;
+        auto* segment = new ToggleButton;
         segment->setText(QString::number(columns));
         segment->setCheckable(true);
         segment->setAutoExclusive(true);
@@ -419,6 +375,9 @@ MapToolstrip::MapToolstrip(MapEditorModel& editor, QWidget* parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Where the window is too short for every control, the strip scrolls,
+    // its scroll bar shown.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     refresh();
 }
 
@@ -525,7 +484,6 @@ void MapToolstrip::refresh()
     m_selectionControls->setVisible(m_editor.tool() == MapEditorModel::Tool::select);
     for (QPushButton* button : m_selectionButtons)
         button->setEnabled(m_editor.selection().has_value());
-    fitSelectionCommands();
 
     m_undo->setEnabled(m_editor.canUndo());
     m_redo->setEnabled(m_editor.canRedo());

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-class QBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -36,22 +35,16 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // A command of the items layer or of the selection ("Edit Item…",
-    // "Copy"): a symbol and a title, the title also its tooltip and
-    // accessible name.
+    // A command of the items layer ("Edit Item…"): a symbol and a title,
+    // the title also its tooltip and accessible name.
     QPushButton* itemCommand(const QString& symbol, const QString& title, const QString& identifier);
     // The size a command asks for with its title beside its symbol, or its
     // symbol alone.
     static QSize commandSize(const QPushButton& button, bool titled);
     // Shows the item commands' titles where they fit, else their symbols alone.
     void fitItemCommands();
-    // Shows the selection commands' titles where the strip has the height
-    // for them, else their symbols alone in a row.
-    void fitSelectionCommands();
-    void showSelectionTitles(bool titled);
     QToolButton* symbolButton(const QString& symbol, const QString& title, const QString& identifier);
     QToolButton* menuButton(const QString& identifier);
     void rebuildValueMenus();
@@ -70,8 +63,6 @@ private:
     QLabel* m_bankCaption;
     QSpinBox* m_bank;
     QWidget* m_selectionControls;
-    QBoxLayout* m_selectionLayout;
-    bool m_selectionTitled = true;
     std::vector<QPushButton*> m_selectionButtons;
     QToolButton* m_undo;
     QToolButton* m_redo;

@@ -310,6 +310,7 @@ class RefusingRunner final : public BackgroundRunner {
 public:
     void run(QObject* receiver, Work work, std::stop_token stop, Failure failed) override
     {
+        tries.push_back(clock.elapsed());
         if (refusals > 0) {
             --refusals;
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -318,6 +319,13 @@ public:
     }
     int refusals = 2;
     ManualRunner started;
+    // When each run was asked for, in milliseconds from the runner's making.
+    std::vector<qint64> tries;
+    QElapsedTimer clock = [] {
+        QElapsedTimer made;
+        made.start();
+        return made;
+    }();
 };
 
 // A picture of a large layer whose thread the system refuses: the canvas
@@ -367,6 +375,50 @@ TEST(MapCanvas, SaysSoWhenNoThreadStartsForItsPictures)
     QCoreApplication::processEvents();
     EXPECT_NE(drawn, refused);
     EXPECT_LE(largestDifference(drawn, every.surface()->grab().toImage()), 3);
+}
+
+// Paint after paint refused a thread (a window dragged over the canvas, say)
+// leave one try pending, not one each: the tries that follow come a second
+// apart, however many paints were refused before them. The notice still
+// goes once a thread starts.
+TEST(MapCanvas, PaintsRefusedAThreadLeaveOneTryPending)
+{
+    ProjectMap map = itemMap();
+    stack(*map.layers[1].items, 5000, [](size_t i) { return at(8 + int64_t(i % 7), 8, 3); });
+    MapWindowFixture fixture(map, patternedParts());
+    fixture.model.setActiveLayer(1);
+    fixture.model.setScale(4);
+    auto runner = std::make_shared<RefusingRunner>();
+    runner->refusals = std::numeric_limits<int>::max();
+    MapCanvas canvas(fixture.model, nullptr, runner);
+    canvas.setItemsDrawnAtOnce(0);
+    canvas.resize(500, 400);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, eventCeilingMs));
+    // Fifty paints, each a few milliseconds after the last, each refused.
+    constexpr size_t paints = 50;
+    const size_t before = runner->tries.size();
+    for (size_t paint = 0; paint < paints; ++paint) {
+        canvas.surface()->repaint();
+        QTest::qWait(5);
+    }
+    ASSERT_GE(runner->tries.size(), before + paints);
+    EXPECT_TRUE(canvas.itemsNotice()->isVisible());
+
+    // The tries after them: each a second after the one before (the
+    // timer's own leeway allowed), never a burst.
+    const size_t burst = runner->tries.size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner->tries.size() >= burst + 3; }, eventCeilingMs));
+    for (size_t next = burst + 1; next < burst + 3; ++next)
+        EXPECT_GE(runner->tries[next] - runner->tries[next - 1], 900) << "try " << next;
+
+    // A thread starts at the next try: the items show and the notice goes.
+    runner->refusals = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner->started.pending() > 0; }, eventCeilingMs));
+    runner->started.finishAll();
+    canvas.surface()->grab();
+    runner->started.finishAll();
+    EXPECT_FALSE(canvas.itemsNotice()->isVisible());
 }
 
 // The canvas on a map of many items stacked on one cell: their picture is

@@ -8,6 +8,7 @@
 #include "PostedEvents.hpp"
 #include "app/SheetPlacement.hpp"
 #include "app/WindowFixture.hpp"
+#include "app/controls/SegmentedControl.hpp"
 #include "app/look/ElidedText.hpp"
 #include "app/look/WindowFitter.hpp"
 #include "app/maps/LayersPanel.hpp"
@@ -18,6 +19,7 @@
 #include "app/shell/DocumentWindow.hpp"
 #include "app/shell/EditorPalette.hpp"
 #include "app/shell/ProjectWindow.hpp"
+#include "app/shell/ShellTestSupport.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -39,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace pixmoor {
@@ -302,6 +306,20 @@ TEST(MapViewRoom, NamesAtTheLongestTypedStayInTheirRoom)
     testing::saveScreenShot(QStringLiteral("map-editor-longest-names"));
 }
 
+// The selection's Copy, Cut and Delete among the strip's buttons, found by
+// their titles, in that order (none where a title is missing).
+std::vector<QPushButton*> selectionCommands(MapToolstrip& strip)
+{
+    std::vector<QPushButton*> found;
+    for (const QString& title : { QStringLiteral("Copy"), QStringLiteral("Cut"), QStringLiteral("Delete") }) {
+        const auto buttons = strip.widget()->findChildren<QPushButton*>();
+        const auto button = std::ranges::find_if(buttons, [&](QPushButton* b) { return b->text() == title; });
+        if (button != buttons.end())
+            found.push_back(*button);
+    }
+    return found;
+}
+
 struct StripRoom {
     const char* name;
     // The window's height (a short one scrolls the strip) and the strip's
@@ -316,7 +334,8 @@ class MapToolstripRoom : public ::testing::TestWithParam<StripRoom> { };
 
 // An objects layer active and an item of it selected, in a 1400-pixel
 // window: the toolstrip's item commands show whole, their titles beside
-// their symbols where both fit, else their symbols alone, never cut.
+// their symbols where both fit, else their symbols alone, never cut. The
+// selection's commands show their titles whole in every such room.
 TEST_P(MapToolstripRoom, TheItemCommandsShowWhole)
 {
     const StripRoom& room = GetParam();
@@ -356,6 +375,23 @@ TEST_P(MapToolstripRoom, TheItemCommandsShowWhole)
         EXPECT_LE(shown.right(), viewport.right()) << identifier;
     }
     testing::saveScreenShot(QStringLiteral("map-toolstrip-%1").arg(QString::fromLatin1(room.name)));
+
+    // The selection's commands keep their titles in any room.
+    fixture.model.setTool(MapEditorModel::Tool::select);
+    fixture.model.setActiveLayer(0);
+    fixture.model.setSelection(MapRegion { 0, 0, 2, 2 });
+    fixture.view.refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    const std::vector<QPushButton*> commands = selectionCommands(*strip);
+    ASSERT_EQ(commands.size(), 3u);
+    for (QPushButton* command : commands) {
+        const std::string title = command->text().toStdString();
+        EXPECT_TRUE(command->isVisible()) << title;
+        EXPECT_GE(command->width(), command->sizeHint().width()) << title;
+        const QRect shown(command->mapTo(strip->viewport(), QPoint()), command->size());
+        EXPECT_GE(shown.left(), strip->viewport()->rect().left()) << title;
+        EXPECT_LE(shown.right(), strip->viewport()->rect().right()) << title;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, MapToolstripRoom,
@@ -441,11 +477,12 @@ std::string nameOf(const QWidget& control)
 }
 
 // On a 1280 × 720 screen, with each tool chosen and either kind of layer
-// active, every control of the toolstrip lies inside the strip without a
-// scroll bar, whole, and takes a click at its middle: the click reaches the
-// control itself. A control that shows a symbol alone names itself in its
-// tooltip and to assistive technology. Export opens its menu from a click
-// through the window.
+// active, every control of the toolstrip can be brought into the strip,
+// whole, and takes a click at its middle: the click reaches the control
+// itself. Where the controls are taller than the strip, it shows its scroll
+// bar. A control that shows a symbol alone names itself in its tooltip and
+// to assistive technology. Export opens its menu from a click through the
+// window.
 TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
 {
     DocumentWindow* window = open();
@@ -466,15 +503,17 @@ TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
             m_view->refreshNow();
             ASSERT_TRUE(flushPostedEvents());
             ASSERT_EQ(model.tool(), tool);
-            EXPECT_FALSE(strip->verticalScrollBar()->isVisible());
-            EXPECT_EQ(strip->verticalScrollBar()->value(), 0);
             const QRect viewport = strip->viewport()->rect();
+            EXPECT_EQ(strip->verticalScrollBar()->isVisible(), strip->widget()->height() > viewport.height())
+                << strip->widget()->height() << " in " << viewport.height();
             const std::vector<QWidget*> controls = shownControls(*strip);
             // The tools, the history and zoom, the screen frame, the widths,
             // the target and the export at least.
             EXPECT_GE(controls.size(), 15u);
             for (QWidget* control : controls) {
                 const std::string name = nameOf(*control);
+                // Scrolled to, as the user does with the wheel or the bar.
+                strip->ensureWidgetVisible(control, 0, 0);
                 const QRect shown(control->mapTo(strip->viewport(), QPoint()), control->size());
                 EXPECT_TRUE(viewport.contains(shown)) << name << " at " << shown.x() << ", " << shown.y() << ", "
                                                       << shown.width() << " × " << shown.height();
@@ -491,7 +530,7 @@ TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
             }
         }
     }
-    // The selection's commands act as their symbols show: Delete clears the
+    // The selection's commands act as their titles say: Delete clears the
     // cells of a selection on the tiles layer.
     model.setActiveLayer(0);
     ProjectMap tiled = *model.map();
@@ -500,11 +539,13 @@ TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
     model.setSelection(MapRegion { 0, 0, 4, 4 });
     m_view->refreshNow();
     ASSERT_TRUE(flushPostedEvents());
-    auto* remove = strip->control<QPushButton>(QStringLiteral("Map Delete"));
-    ASSERT_NE(remove, nullptr);
-    EXPECT_EQ(remove->toolTip(), QStringLiteral("Delete"));
+    const std::vector<QPushButton*> commands = selectionCommands(*strip);
+    ASSERT_EQ(commands.size(), 3u);
+    QPushButton* remove = commands[2];
     EXPECT_EQ(remove->accessibleName(), QStringLiteral("Delete"));
     ASSERT_TRUE(remove->isEnabled());
+    strip->ensureWidgetVisible(remove, 0, 0);
+    ASSERT_TRUE(flushPostedEvents());
     testing::saveScreenShot(QStringLiteral("map-toolstrip-1280x720-select"));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, remove->mapTo(window, remove->rect().center()));
     ASSERT_TRUE(flushPostedEvents());
@@ -513,6 +554,8 @@ TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
     // Export, at the strip's foot, opens its menu from a click through the window.
     auto* exporter = strip->control<QToolButton>(QStringLiteral("Map export"));
     ASSERT_NE(exporter, nullptr);
+    strip->ensureWidgetVisible(exporter, 0, 0);
+    ASSERT_TRUE(flushPostedEvents());
     bool opened = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -529,6 +572,174 @@ TEST_F(MapToolstripInAWindow, EveryControlIsReachableWithEachTool)
     watcher.start(0);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, exporter->mapTo(window, exporter->rect().center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return opened; }, eventCeilingMs));
+}
+
+// The selection's Copy, Cut and Delete keep their titles in words however
+// short the window: where the strip's controls are taller than the strip,
+// it shows its scroll bar and scrolls to them, and a click at a command's
+// middle reaches it. They carry no identifiers.
+TEST_F(MapToolstripInAWindow, TheSelectionCommandsKeepTheirTitlesAtEveryHeight)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    MapEditorModel& model = m_view->editor();
+    MapToolstrip* strip = m_view->toolstrip();
+    QTest::mouseClick(strip->control<QToolButton>(QStringLiteral("Map Select")), Qt::LeftButton);
+    model.setActiveLayer(0);
+    model.setSelection(MapRegion { 0, 0, 4, 4 });
+    m_view->refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    const int tallest = window->height();
+    const int shortest = std::max(window->minimumSizeHint().height(), 200);
+    for (const int height : { tallest, (tallest + shortest) / 2, shortest }) {
+        SCOPED_TRACE(height);
+        window->resize(window->width(), height);
+        ASSERT_TRUE(waitFor([&] { return window->height() == height; }));
+        ASSERT_TRUE(flushPostedEvents());
+        const QRect viewport = strip->viewport()->rect();
+        const bool taller = strip->widget()->height() > viewport.height();
+        EXPECT_EQ(strip->verticalScrollBar()->isVisible(), taller);
+        if (height == shortest) {
+            EXPECT_TRUE(taller) << "the shortest window shows the strip whole";
+        }
+        const std::vector<QPushButton*> commands = selectionCommands(*strip);
+        ASSERT_EQ(commands.size(), 3u);
+        int above = -1;
+        for (QPushButton* command : commands) {
+            const std::string title = command->text().toStdString();
+            EXPECT_TRUE(command->isVisible()) << title;
+            EXPECT_TRUE(command->isEnabled()) << title;
+            EXPECT_TRUE(command->objectName().isEmpty()) << title;
+            EXPECT_EQ(command->accessibleName(), command->text());
+            EXPECT_GE(command->width(), command->sizeHint().width()) << title;
+            // One under another.
+            EXPECT_GT(command->y(), above) << title;
+            above = command->y() + command->height() - 1;
+            strip->ensureWidgetVisible(command, 0, 0);
+            const QRect shown(command->mapTo(strip->viewport(), QPoint()), command->size());
+            EXPECT_TRUE(viewport.contains(shown)) << title;
+            QWidget* hit = window->childAt(command->mapTo(window, command->rect().center()));
+            EXPECT_EQ(hit, command) << title;
+        }
+        if (height == shortest)
+            testing::saveScreenShot(QStringLiteral("map-toolstrip-short-select"));
+    }
+    for (const char* identifier : { "Map Copy", "Map Cut", "Map Delete" })
+        EXPECT_EQ(strip->findChild<QWidget*>(QString::fromLatin1(identifier)), nullptr) << identifier;
+}
+
+// The colour of a button's face: the mean of a band inside its left edge,
+// clear of its title, from near its top to near its bottom (the style may
+// shade the face from top to bottom).
+QRgb faceColour(QWidget& button)
+{
+    const QImage picture = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int64_t red = 0;
+    int64_t green = 0;
+    int64_t blue = 0;
+    int64_t count = 0;
+    for (int y = 3; y < picture.height() - 3; ++y)
+        for (int x = 2; x < 4; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            red += qRed(pixel);
+            green += qGreen(pixel);
+            blue += qBlue(pixel);
+            ++count;
+        }
+    count = std::max<int64_t>(count, 1);
+    return qRgb(int(red / count), int(green / count), int(blue / count));
+}
+
+// How far apart two colours are: their largest difference in one channel.
+int colourDistance(QRgb one, QRgb other)
+{
+    return std::max({ std::abs(qRed(one) - qRed(other)), std::abs(qGreen(one) - qGreen(other)),
+        std::abs(qBlue(one) - qBlue(other)) });
+}
+
+// The Grid and Screen toggles show "on" as plainly as the program's other
+// checked buttons (a checked segment beside an unchecked one), with their
+// titles still light, whether switched by a click or by the model; so does
+// the chosen tilemap width.
+TEST_F(MapToolstripInAWindow, TogglesShowOnPlainly)
+{
+    DocumentWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    MapEditorModel& model = m_view->editor();
+    MapToolstrip* strip = m_view->toolstrip();
+    model.setActiveLayer(2);
+    m_view->refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+
+    SegmentedControl segments(
+        QStringLiteral("Style"), { { QStringLiteral("Outline"), {} }, { QStringLiteral("Filled"), {} } });
+    segments.setCurrentIndex(0);
+    segments.show();
+    ASSERT_TRUE(flushPostedEvents());
+    const int elsewhere = colourDistance(faceColour(*segments.button(0)), faceColour(*segments.button(1)));
+    EXPECT_GT(elsewhere, 60);
+    segments.hide();
+
+    struct Toggle {
+        const char* identifier;
+        std::function<bool()> on;
+        std::function<void(bool)> set;
+    };
+    const std::vector<Toggle> toggles {
+        { "Snap items", [&] { return model.snapItems(); }, [&](bool on) { model.setSnapItems(on); } },
+        { "Map screen frame", [&] { return model.showScreenFrame(); }, [&](bool on) { model.setShowScreenFrame(on); } },
+    };
+    for (const auto& [identifier, on, set] : toggles) {
+        SCOPED_TRACE(identifier);
+        auto* toggle = strip->control<QToolButton>(QString::fromLatin1(identifier));
+        ASSERT_NE(toggle, nullptr);
+        strip->ensureWidgetVisible(toggle, 0, 0);
+        set(false);
+        m_view->refreshNow();
+        ASSERT_TRUE(flushPostedEvents());
+        ASSERT_FALSE(toggle->isChecked());
+        const QRgb off = faceColour(*toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_TRUE(on());
+        ASSERT_TRUE(toggle->isChecked());
+        // Away from the pointer, which would light it as hovered.
+        QTest::mouseMove(window, QPoint(1, 1));
+        ASSERT_TRUE(flushPostedEvents());
+        const QRgb clicked = faceColour(*toggle);
+        EXPECT_GE(colourDistance(clicked, off), elsewhere)
+            << std::hex << "on " << clicked << ", off " << off;
+        EXPECT_GT(testing::lightestPixel(*toggle), 200);
+        set(false);
+        m_view->refreshNow();
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_FALSE(toggle->isChecked());
+        EXPECT_EQ(faceColour(*toggle), off);
+        set(true);
+        m_view->refreshNow();
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(faceColour(*toggle), clicked);
+    }
+    // So does the tilemap width's chosen segment beside the other.
+    auto* width = strip->findChild<QWidget*>(QStringLiteral("Map tilemap width"));
+    ASSERT_NE(width, nullptr);
+    const auto widths = width->findChildren<QToolButton*>();
+    ASSERT_EQ(widths.size(), 2);
+    for (QToolButton* chosen : widths) {
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        m_view->refreshNow();
+        QTest::mouseMove(window, QPoint(1, 1));
+        ASSERT_TRUE(flushPostedEvents());
+        EXPECT_EQ(model.tilemapColumns(), chosen->text().toLongLong());
+        QToolButton* other = widths[chosen == widths[0] ? 1 : 0];
+        EXPECT_GE(colourDistance(faceColour(*chosen), faceColour(*other)), elsewhere) << chosen->text().toStdString();
+    }
+
+    // Both on, with the Select tool, for a look at the strip.
+    QTest::mouseClick(strip->control<QToolButton>(QStringLiteral("Map Select")), Qt::LeftButton);
+    m_view->refreshNow();
+    ASSERT_TRUE(flushPostedEvents());
+    testing::saveScreenShot(QStringLiteral("map-toolstrip-1280x720-toggles"));
 }
 
 } // namespace
