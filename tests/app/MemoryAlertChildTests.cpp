@@ -75,14 +75,6 @@ size_t itemsOf(const Project& project)
     return count;
 }
 
-// Under the limit: a fixed message, nothing formatted.
-[[noreturn]] void leaveSaying(child::StepCode code, const char* message)
-{
-    std::fputs(message, stderr);
-    std::fputs("\n", stderr);
-    child::leave(code);
-}
-
 // Every block malloc still gives, largest first, chained through the
 // blocks themselves (a list of them would need memory of its own).
 struct Taken {

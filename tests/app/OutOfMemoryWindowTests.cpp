@@ -30,16 +30,16 @@
 namespace pixmoor {
 namespace {
 
-class OutOfMemoryWindow : public support::WindowFixture, public ::testing::Test {
-protected:
-    static int alertsShown(DocumentWindow* window)
-    {
-        int shown = 0;
-        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
-            shown += alert->isVisible() ? 1 : 0;
-        return shown;
-    }
-};
+// The window's visible alerts (its memory alert is made with it, hidden).
+int alertsShown(DocumentWindow* window)
+{
+    int shown = 0;
+    for (QMessageBox* alert : window->findChildren<QMessageBox*>())
+        shown += alert->isVisible() ? 1 : 0;
+    return shown;
+}
+
+class OutOfMemoryWindow : public support::WindowFixture, public ::testing::Test { };
 
 // The writer's thread runs out of memory: the exception stays on that
 // thread, the alert says so, the file is not made and the document is still
@@ -89,14 +89,6 @@ struct GuardCase {
 
 class MemoryGuard : public support::WindowFixture, public ::testing::TestWithParam<GuardCase> {
 protected:
-    // The window's visible alerts.
-    static int alertsShown(DocumentWindow* window)
-    {
-        int shown = 0;
-        for (QMessageBox* alert : window->findChildren<QMessageBox*>())
-            shown += alert->isVisible() ? 1 : 0;
-        return shown;
-    }
     static void deliver(QAction* command, Delivery delivery)
     {
         if (delivery == Delivery::queuedCall)

@@ -97,14 +97,6 @@ QAction* saveItem(DocumentWindow* window)
     return nullptr;
 }
 
-// Under the limit: a fixed message, nothing formatted.
-[[noreturn]] void leaveSaying(child::StepCode code, const char* message)
-{
-    std::fputs(message, stderr);
-    std::fputs("\n", stderr);
-    child::leave(code);
-}
-
 // The project as the parent checks it: how many parts, maps and items.
 struct Shape {
     size_t parts = 0;

@@ -371,75 +371,88 @@ inline DeflatedRuns deflateRuns(const std::vector<Run>& runs)
     return { std::move(out), uint32_t(crc), size };
 }
 
+// Little-endian fields of `bytes` bytes, as ZIP records hold them.
+inline void putLE(Bytes& to, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        to.push_back(uint8_t(value >> (8 * i)));
+}
+
+// One entry's record as the tests write archives by hand, its local header or
+// its directory record: no flags, dated 1980-01-01, no comment. A `wide`
+// size is written in a ZIP64 extra field (the record's own field all ones).
+struct ZipRecord {
+    std::string name;
+    uint32_t crc = 0;
+    uint64_t packed = 0;
+    uint64_t size = 0;
+    uint64_t offset = 0;
+    uint16_t method = 8;
+    bool wide = false;
+};
+
+inline void putZipRecord(Bytes& to, const ZipRecord& e, bool central)
+{
+    putLE(to, central ? 0x02014b50 : 0x04034b50, 4);
+    const uint16_t version = e.wide ? 45 : 20;
+    if (central)
+        putLE(to, version, 2); // made by
+    putLE(to, version, 2); // needed
+    putLE(to, 0, 2); // flags
+    putLE(to, e.method, 2);
+    putLE(to, 0, 2); // time
+    putLE(to, 0x21, 2); // 1980-01-01
+    putLE(to, e.crc, 4);
+    putLE(to, e.packed, 4);
+    putLE(to, e.wide ? 0xFFFFFFFF : e.size, 4);
+    putLE(to, e.name.size(), 2);
+    putLE(to, e.wide ? 12 : 0, 2); // extra
+    if (central) {
+        putLE(to, 0, 2); // comment
+        putLE(to, 0, 2); // disk
+        putLE(to, 0, 2); // internal attributes
+        putLE(to, 0, 4); // external attributes
+        putLE(to, e.offset, 4);
+    }
+    to.insert(to.end(), e.name.begin(), e.name.end());
+    if (e.wide) {
+        putLE(to, 0x0001, 2);
+        putLE(to, 8, 2);
+        putLE(to, e.size, 8);
+    }
+}
+
+// The end record of a directory of `entries` records, `size` bytes from
+// `directory`.
+inline void putZipEnd(Bytes& to, uint64_t entries, uint64_t directory, uint64_t size)
+{
+    putLE(to, 0x06054b50, 4);
+    putLE(to, 0, 4); // disks
+    putLE(to, entries, 2);
+    putLE(to, entries, 2);
+    putLE(to, size, 4);
+    putLE(to, directory, 4);
+    putLE(to, 0, 2); // comment
+}
+
 // An archive of these entries in this order, each deflated as above. An
 // entry of 4 GiB or more states its size in a ZIP64 extra field, in both its
 // records.
 inline Bytes archiveWithRuns(const std::vector<RunEntry>& contents)
 {
-    struct Entry {
-        std::string name;
-        uint32_t crc;
-        uint64_t packedSize;
-        uint64_t size;
-        uint32_t offset;
-    };
     Bytes zip;
-    auto u16 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8) }); };
-    auto u32 = [&](uint32_t v) {
-        zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) });
-    };
-    auto header = [&](const Entry& e, bool central) {
-        const bool wide = e.size >= 0xFFFFFFFF;
-        u32(central ? 0x02014b50 : 0x04034b50);
-        if (central)
-            u16(wide ? 45 : 20);
-        u16(wide ? 45 : 20); // version needed
-        u16(0); // flags
-        u16(8); // deflated
-        u16(0); // time
-        u16(0x21); // 1980-01-01
-        u32(e.crc);
-        u32(uint32_t(e.packedSize));
-        u32(wide ? 0xFFFFFFFF : uint32_t(e.size));
-        u16(uint16_t(e.name.size()));
-        u16(wide ? 12 : 0); // extra
-        if (central) {
-            u16(0); // comment
-            u16(0); // disk
-            u16(0); // internal attributes
-            u32(0); // external attributes
-            u32(e.offset);
-        }
-        zip.insert(zip.end(), e.name.begin(), e.name.end());
-        if (wide) {
-            u16(0x0001);
-            u16(8);
-            u32(uint32_t(e.size));
-            u32(uint32_t(e.size >> 32));
-        }
-    };
-    std::vector<Entry> entries;
+    std::vector<ZipRecord> entries;
     for (const RunEntry& content : contents) {
         const DeflatedRuns deflated = deflateRuns(content.runs);
-        const Bytes& out = deflated.bytes;
-        const uint32_t crc = deflated.crc;
-        const uint64_t size = deflated.size;
-        entries.push_back({ content.name, uint32_t(crc), out.size(), size, uint32_t(zip.size()) });
-        header(entries.back(), false);
-        zip.insert(zip.end(), out.begin(), out.end());
+        entries.push_back({ content.name, deflated.crc, deflated.bytes.size(), deflated.size, zip.size(), 8,
+            deflated.size >= 0xFFFFFFFF });
+        putZipRecord(zip, entries.back(), false);
+        zip.insert(zip.end(), deflated.bytes.begin(), deflated.bytes.end());
     }
-    const auto directory = uint32_t(zip.size());
-    for (const Entry& e : entries)
-        header(e, true);
-    const auto directorySize = uint32_t(zip.size() - directory);
-    u32(0x06054b50);
-    u16(0);
-    u16(0);
-    u16(uint16_t(entries.size()));
-    u16(uint16_t(entries.size()));
-    u32(directorySize);
-    u32(directory);
-    u16(0);
+    const uint64_t directory = zip.size();
+    for (const ZipRecord& e : entries)
+        putZipRecord(zip, e, true);
+    putZipEnd(zip, entries.size(), directory, zip.size() - directory);
     return zip;
 }
 
@@ -566,45 +579,13 @@ inline Bytes overlappingParts(uint64_t count, uint64_t zeroMiB)
 {
     const Bytes png = smallDocumentPNG();
     const DeflatedRuns zeros = deflateRuns({ { Bytes(MiB, 0), zeroMiB } });
-    const auto le = [](Bytes& to, uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            to.push_back(uint8_t(value >> (8 * i)));
-    };
-    struct Entry {
-        std::string name;
-        uint32_t crc = 0;
-        uint64_t packed = 0;
-        uint64_t size = 0;
-        uint64_t offset = 0;
+    struct Entry : ZipRecord {
         Bytes between; // from its local header's end to the next one
-    };
-    const auto record = [&](Bytes& to, const Entry& e, bool central, uint16_t method) {
-        le(to, central ? 0x02014b50 : 0x04034b50, 4);
-        if (central)
-            le(to, 20, 2);
-        le(to, 20, 2); // version needed
-        le(to, 0, 2); // flags
-        le(to, method, 2);
-        le(to, 0, 2); // time
-        le(to, 0x21, 2); // 1980-01-01
-        le(to, e.crc, 4);
-        le(to, e.packed, 4);
-        le(to, e.size, 4);
-        le(to, e.name.size(), 2);
-        le(to, 0, 2); // extra
-        if (central) {
-            le(to, 0, 2); // comment
-            le(to, 0, 2); // disk
-            le(to, 0, 2); // internal attributes
-            le(to, 0, 4); // external attributes
-            le(to, e.offset, 4);
-        }
-        to.insert(to.end(), e.name.begin(), e.name.end());
     };
     const auto quote = [&](Bytes& to, const Bytes& bytes) {
         to.push_back(0); // a stored block, not the last
-        le(to, bytes.size(), 2);
-        le(to, ~bytes.size() & 0xFFFF, 2);
+        putLE(to, bytes.size(), 2);
+        putLE(to, ~bytes.size() & 0xFFFF, 2);
         to.insert(to.end(), bytes.begin(), bytes.end());
     };
     const uint32_t pngCrc = uint32_t(crc32(0, png.data(), uInt(png.size())));
@@ -630,31 +611,25 @@ inline Bytes overlappingParts(uint64_t count, uint64_t zeroMiB)
             e.packed = e.between.size() + nextHeader.size() + next.packed;
         }
         nextHeader.clear();
-        record(nextHeader, e, false, 8);
+        putZipRecord(nextHeader, e, false);
     }
     Bytes zip;
     for (Entry& e : entries) {
         e.offset = zip.size();
-        record(zip, e, false, 8);
+        putZipRecord(zip, e, false);
         zip.insert(zip.end(), e.between.begin(), e.between.end());
     }
     zip.insert(zip.end(), zeros.bytes.begin(), zeros.bytes.end());
     const Bytes manifest = asBytes(manifestOfParts(count));
-    Entry manifestEntry { "project.json", uint32_t(crc32(0, manifest.data(), uInt(manifest.size()))), manifest.size(),
-        manifest.size(), zip.size(), {} };
-    record(zip, manifestEntry, false, 0);
+    const ZipRecord manifestEntry { "project.json", uint32_t(crc32(0, manifest.data(), uInt(manifest.size()))),
+        manifest.size(), manifest.size(), zip.size(), 0 };
+    putZipRecord(zip, manifestEntry, false);
     zip.insert(zip.end(), manifest.begin(), manifest.end());
     const uint64_t directory = zip.size();
     for (const Entry& e : entries)
-        record(zip, e, true, 8);
-    record(zip, manifestEntry, true, 0);
-    le(zip, 0x06054b50, 4);
-    le(zip, 0, 4); // disks
-    le(zip, count + 1, 2);
-    le(zip, count + 1, 2);
-    le(zip, zip.size() - directory - 12, 4);
-    le(zip, directory, 4);
-    le(zip, 0, 2);
+        putZipRecord(zip, e, true);
+    putZipRecord(zip, manifestEntry, true);
+    putZipEnd(zip, count + 1, directory, zip.size() - directory);
     return zip;
 }
 
@@ -916,53 +891,16 @@ inline Bytes zip64SizeLie(uint64_t declared, bool local)
     const uint32_t directory = le32(end + 16), directorySize = le32(end + 12);
     const Bytes partRecord(zip.begin() + directory, zip.begin() + directory + directorySize);
     zip.resize(directory);
-    const auto u16 = [&](uint32_t v) { zip.insert(zip.end(), { uint8_t(v), uint8_t(v >> 8) }); };
-    const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-    const auto u64 = [&](uint64_t v) { u32(uint32_t(v)), u32(uint32_t(v >> 32)); };
-    const std::string name = "project.json";
-    const auto record = [&](bool central, bool lies, uint32_t offset) {
-        u32(central ? 0x02014b50 : 0x04034b50);
-        if (central)
-            u16(45);
-        u16(45); // version needed: ZIP64
-        u16(0);
-        u16(8);
-        u16(0);
-        u16(0x21);
-        u32(crc);
-        u32(uint32_t(packed.size()));
-        u32(lies ? 0xFFFFFFFF : uint32_t(manifest.size()));
-        u16(uint16_t(name.size()));
-        u16(lies ? 12 : 0);
-        if (central) {
-            u16(0);
-            u16(0);
-            u16(0);
-            u32(0);
-            u32(offset);
-        }
-        zip.insert(zip.end(), name.begin(), name.end());
-        if (lies) {
-            u16(0x0001);
-            u16(8);
-            u64(declared);
-        }
-    };
-    const auto offset = uint32_t(zip.size());
-    record(false, local, 0);
+    // The directory record always says `declared` in its ZIP64 field, the
+    // local header only where `local`.
+    ZipRecord record { "project.json", crc, packed.size(), declared, zip.size(), 8, true };
+    const ZipRecord localRecord { record.name, crc, packed.size(), local ? declared : manifest.size(), 0, 8, local };
+    putZipRecord(zip, localRecord, false);
     zip.insert(zip.end(), packed.begin(), packed.end());
-    const auto newDirectory = uint32_t(zip.size());
+    const uint64_t newDirectory = zip.size();
     zip.insert(zip.end(), partRecord.begin(), partRecord.end());
-    record(true, true, offset);
-    const auto newSize = uint32_t(zip.size() - newDirectory);
-    u32(0x06054b50);
-    u16(0);
-    u16(0);
-    u16(2);
-    u16(2);
-    u32(newSize);
-    u32(newDirectory);
-    u16(0);
+    putZipRecord(zip, record, true);
+    putZipEnd(zip, 2, newDirectory, zip.size() - newDirectory);
     return zip;
 }
 

@@ -370,48 +370,22 @@ Bytes withClippedCount(std::vector<std::pair<std::string, Bytes>> first, size_t 
     for (size_t i = first.size(); i < count; ++i)
         first.emplace_back("filler/" + std::to_string(i), Bytes { uint8_t(i) });
     Bytes archive, directory;
-    const auto put = [](Bytes& out, uint64_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(uint8_t(value >> (8 * i)));
-    };
     for (const auto& [name, content] : first) {
-        const uint32_t crc = uint32_t(crc32(0, content.data(), uInt(content.size())));
-        const uint64_t offset = archive.size();
-        for (const bool central : { false, true }) {
-            Bytes& out = central ? directory : archive;
-            put(out, central ? 0x02014b50 : 0x04034b50, 4);
-            if (central)
-                put(out, 20, 2); // made by
-            put(out, 20, 2); // needed
-            put(out, 0, 2); // flags
-            put(out, 0, 2); // stored
-            put(out, 0, 2); // time
-            put(out, 0x21, 2); // 1980-01-01
-            put(out, crc, 4);
-            put(out, content.size(), 4);
-            put(out, content.size(), 4);
-            put(out, name.size(), 2);
-            put(out, 0, 2); // extra
-            if (central) {
-                put(out, 0, 2); // comment
-                put(out, 0, 2); // disk
-                put(out, 0, 2); // internal attributes
-                put(out, 0, 4); // external attributes
-                put(out, offset, 4);
-            }
-            out.insert(out.end(), name.begin(), name.end());
-        }
+        const hostile::ZipRecord record { name, uint32_t(crc32(0, content.data(), uInt(content.size()))),
+            content.size(), content.size(), archive.size(), 0 };
+        hostile::putZipRecord(archive, record, false);
+        hostile::putZipRecord(directory, record, true);
         archive.insert(archive.end(), content.begin(), content.end());
     }
     const uint64_t directoryStart = archive.size();
     archive.insert(archive.end(), directory.begin(), directory.end());
-    put(archive, 0x06054b50, 4);
-    put(archive, 0, 4); // disks
-    put(archive, endCount, 2);
-    put(archive, endCount, 2);
-    put(archive, directory.size(), 4);
-    put(archive, directoryStart, 4);
-    put(archive, 0, 2);
+    hostile::putLE(archive, 0x06054b50, 4);
+    hostile::putLE(archive, 0, 4); // disks
+    hostile::putLE(archive, endCount, 2);
+    hostile::putLE(archive, endCount, 2);
+    hostile::putLE(archive, directory.size(), 4);
+    hostile::putLE(archive, directoryStart, 4);
+    hostile::putLE(archive, 0, 2);
     return archive;
 }
 

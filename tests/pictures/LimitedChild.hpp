@@ -95,4 +95,12 @@ inline std::string stepArgument(const char* variable)
     _exit(code);
 }
 
+// The same under the limit: a fixed message, nothing formatted.
+[[noreturn]] inline void leaveSaying(StepCode code, const char* message)
+{
+    std::fputs(message, stderr);
+    std::fputs("\n", stderr);
+    leave(code);
+}
+
 } // namespace pixmoor::child
