@@ -45,7 +45,7 @@ namespace pixmoor {
 // Copies may be read on other threads while the list they came from is
 // changed: a node is written in place only when an acquire load of its count
 // finds this list its only owner, and owners drop their references with
-// release order (as SharedList's nodes).
+// release order (see SharedTree.hpp).
 template <class T, class Weigh> class ChunkedList {
 public:
     static constexpr uint32_t chunkSize = 64;

@@ -301,22 +301,25 @@ template <class T, uint32_t MaxLeaf, uint32_t Width, class Totals = Bare> struct
         }
 
         // The leaves stacked into full branches until one root is left; the
-        // leaves are the tree's afterwards (on a failure, still these).
+        // leaves are the tree's afterwards, and this holds none (on a
+        // failure, still these).
         Tree stack()
         {
             if (m_nodes.empty())
                 return {};
-            std::vector<Node*> level = m_nodes;
+            // The level being stacked: the leaves, then the branches made over them.
+            std::vector<Node*> made;
+            const std::vector<Node*>* level = &m_nodes;
             unsigned levels = 0;
-            while (level.size() > 1) {
+            while (level->size() > 1) {
                 std::vector<Node*> parents;
                 try {
-                    parents.reserve((level.size() + Width - 1) / Width);
-                    for (size_t first = 0; first < level.size(); first += Width) {
+                    parents.reserve((level->size() + Width - 1) / Width);
+                    for (size_t first = 0; first < level->size(); first += Width) {
                         Branch* branch = new Branch;
-                        const size_t last = std::min(level.size(), first + Width);
+                        const size_t last = std::min(level->size(), first + Width);
                         for (size_t i = first; i < last; ++i)
-                            branch->children[branch->count++] = level[i];
+                            branch->children[branch->count++] = (*level)[i];
                         measure(branch);
                         parents.push_back(branch);
                     }
@@ -326,15 +329,17 @@ template <class T, uint32_t MaxLeaf, uint32_t Width, class Totals = Bare> struct
                         delete static_cast<Branch*>(parent);
                     // Branches of the levels below, made before: taken apart,
                     // leaving the leaves to this holder.
-                    for (Node* node : level)
+                    for (Node* node : *level)
                         unmake(node, levels);
                     throw;
                 }
-                level = std::move(parents);
+                made = std::move(parents);
+                level = &made;
                 ++levels;
             }
-            m_nodes.clear();
-            return { level.front(), levels };
+            Node* root = level->front();
+            m_nodes = {};
+            return { root, levels };
         }
 
     private:
