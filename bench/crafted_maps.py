@@ -10,6 +10,7 @@ build/bench/project_bench):
   rows.pixmoor    16 tiles layers of 8192 x 8192 empty cells (repeated rows)
   properties.pixmoor  one item of 4 Mi properties
   most-layers.pixmoor 65,536 empty objects layers: as many as a project holds
+  one-item-layers.pixmoor 60,000 objects layers of one item each
   most-items.pixmoor  1 Mi items of two properties each: as many items and
                       item properties as a project holds
   values.pixmoor      a values layer of 8192 x 8192 digits in a run of 63
@@ -64,6 +65,13 @@ def repeated(unit, count, block=4096):
 def layers(count):
     yield b'{"name": "M", "width": 1, "height": 1, "layers": ['
     yield from repeated(b'{"name": "", "kind": "objects", "visible": true, "locked": false, "items": []}', count)
+    yield b"]}"
+
+
+def oneItemLayers(count):
+    yield b'{"name": "M", "width": 1, "height": 1, "layers": ['
+    yield from repeated(b'{"name": "", "kind": "objects", "visible": true, "locked": false, "items": ['
+                        b'{"name": "", "type": "", "graphic": 0, "x": 0, "y": 0, "properties": {}}]}', count, 2000)
     yield b"]}"
 
 
@@ -138,6 +146,7 @@ def main():
         "rows.pixmoor": lambda: rows(16, 8192),
         "properties.pixmoor": lambda: properties(4 * MIB),
         "most-layers.pixmoor": lambda: layers(65536),
+        "one-item-layers.pixmoor": lambda: oneItemLayers(60000),
         "most-items.pixmoor": lambda: itemsWithProperties(MIB),
         "values.pixmoor": lambda: values(8192, 40000),
         "wide-values.pixmoor": lambda: values(8192, 1 << 40),

@@ -92,7 +92,8 @@ void BM_CopyItems(benchmark::State& state)
 {
     const ProjectMap map = mapOfItems("Map");
     for (auto _ : state) {
-        std::vector<MapItem> copy = map.layers[1].items->vector();
+        const MapItemList& items = *map.layers[1].items;
+        std::vector<MapItem> copy(items.begin(), items.end());
         benchmark::DoNotOptimize(copy);
     }
 }

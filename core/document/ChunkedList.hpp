@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/SharedBox.hpp"
+#include "document/SharedTree.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,15 +16,6 @@
 #include <vector>
 
 namespace pixmoor {
-
-namespace chunkedList {
-
-// Elements weigh nothing: the list keeps no total but its size.
-struct NoWeight {
-    template <class T> static uint64_t of(const T&) { return 0; }
-};
-
-} // namespace chunkedList
 
 // A list with value semantics held in chunks of up to `chunkSize` elements
 // that copies share: a balanced tree whose leaves are the chunks and whose
@@ -45,11 +36,17 @@ struct NoWeight {
 // keeps the chunk it stands in, so that reading in order, forwards or
 // backwards, costs about what reading a vector does.
 //
+// A chunk holds room for what it holds, growing as a vector does up to
+// `chunkSize` elements: a list of one element costs about that element. An
+// element added at the end fills the last chunk before a new one starts, so
+// that a list grown at its end is held in whole chunks, as one made from a
+// file is.
+//
 // Copies may be read on other threads while the list they came from is
 // changed: a node is written in place only when an acquire load of its count
 // finds this list its only owner, and owners drop their references with
-// release order (as SharedList's nodes).
-template <class T, class Weigh = chunkedList::NoWeight> class ChunkedList {
+// release order (see SharedTree.hpp).
+template <class T, class Weigh> class ChunkedList {
 public:
     static constexpr uint32_t chunkSize = 64;
     static constexpr uint32_t branchSize = 32;
@@ -60,31 +57,21 @@ public:
     static constexpr unsigned pathLevels = 16;
 
 private:
-    struct Node {
-        std::atomic<uint32_t> references { 1 };
-        // Elements of a leaf, children of a branch.
-        uint32_t count = 0;
-        // Elements below the node, and their weight.
+    // What each node counts below it: its elements, and their weight.
+    struct Totals {
         uint64_t size = 0;
         uint64_t weight = 0;
-    };
-    struct Leaf : Node {
-        Leaf() { }
-        ~Leaf()
+        void add(const Totals& other)
         {
-            for (uint32_t i = 0; i < this->count; ++i)
-                elements[i].~T();
+            size += other.size;
+            weight += other.weight;
         }
-        Leaf(const Leaf&) = delete;
-        Leaf& operator=(const Leaf&) = delete;
-        union {
-            T elements[chunkSize];
-        };
     };
-    // Each child pointer owns one reference to its child.
-    struct Branch : Node {
-        Node* children[branchSize];
-    };
+    using Nodes = sharedTree::Nodes<T, chunkSize, branchSize, Totals>;
+    using Node = typename Nodes::Node;
+    using Leaf = typename Nodes::Leaf;
+    using Branch = typename Nodes::Branch;
+    using Tree = typename Nodes::Tree;
 
 public:
     using value_type = T;
@@ -183,15 +170,6 @@ public:
 
         size_t index() const { return m_at ? m_first + size_t(m_at - m_begin) : m_list ? m_list->size() : 0; }
 
-        // The elements from this one to the end of its chunk (none at the end).
-        std::span<const T> restOfChunk() const { return { m_at, m_end }; }
-        // To the first element of the next chunk (or the end).
-        void skipChunk()
-        {
-            if (m_at)
-                nextChunk();
-        }
-
     private:
         // Stands on the element at `index`, or at the end past the list.
         void find(size_t index)
@@ -200,9 +178,9 @@ public:
                 end();
                 return;
             }
-            const Node* node = m_list->m_root;
+            const Node* node = m_list->m_tree.root;
             m_first = 0;
-            for (unsigned level = 0; level < m_list->m_levels; ++level) {
+            for (unsigned level = 0; level < m_list->m_tree.levels; ++level) {
                 const Branch* branch = static_cast<const Branch*>(node);
                 uint32_t child = 0;
                 while (child + 1 < branch->count && index - m_first >= branch->children[child]->size)
@@ -218,16 +196,16 @@ public:
         void nextChunk()
         {
             m_first += size_t(m_end - m_begin);
-            if (m_list->m_levels > pathLevels) {
+            if (m_list->m_tree.levels > pathLevels) {
                 find(m_first);
                 return;
             }
-            for (unsigned level = m_list->m_levels; level-- > 0;) {
+            for (unsigned level = m_list->m_tree.levels; level-- > 0;) {
                 Step& step = m_path[level];
                 if (step.child + 1 >= step.branch->count)
                     continue;
                 const Node* node = step.branch->children[++step.child];
-                for (unsigned below = level + 1; below < m_list->m_levels; ++below) {
+                for (unsigned below = level + 1; below < m_list->m_tree.levels; ++below) {
                     m_path[below] = { static_cast<const Branch*>(node), 0 };
                     node = static_cast<const Branch*>(node)->children[0];
                 }
@@ -239,7 +217,7 @@ public:
         }
         void stand(const Leaf* leaf)
         {
-            m_begin = leaf->elements;
+            m_begin = leaf->elements();
             m_end = m_begin + leaf->count;
         }
         void end() { m_begin = m_at = m_end = nullptr; }
@@ -258,49 +236,6 @@ public:
     };
     using iterator = const_iterator;
 
-    // The list's chunks in order, each as a span of its elements: a loop
-    // over each chunk's elements reads the list as a loop over a vector's
-    // does, where a step of a const_iterator also looks for a chunk's end.
-    class Chunks {
-    public:
-        class iterator {
-        public:
-            using value_type = std::span<const T>;
-            using difference_type = std::ptrdiff_t;
-            iterator() = default;
-            explicit iterator(const_iterator at)
-                : m_at(std::move(at))
-            {
-            }
-            std::span<const T> operator*() const { return m_at.restOfChunk(); }
-            iterator& operator++()
-            {
-                m_at.skipChunk();
-                return *this;
-            }
-            iterator operator++(int)
-            {
-                iterator old = *this;
-                ++*this;
-                return old;
-            }
-            friend bool operator==(const iterator& a, const iterator& b) { return a.m_at == b.m_at; }
-
-        private:
-            const_iterator m_at;
-        };
-        explicit Chunks(const ChunkedList& list)
-            : m_list(&list)
-        {
-        }
-        iterator begin() const { return iterator(m_list->begin()); }
-        iterator end() const { return iterator(m_list->end()); }
-
-    private:
-        const ChunkedList* m_list;
-    };
-    Chunks chunks() const { return Chunks(*this); }
-
     ChunkedList() = default;
     ChunkedList(std::vector<T> elements)
     {
@@ -314,36 +249,10 @@ public:
     {
     }
 
-    ChunkedList(const ChunkedList& other) noexcept
-        : m_root(other.m_root)
-        , m_levels(other.m_levels)
-    {
-        if (m_root)
-            sharedCount::add(m_root->references);
-    }
-    ChunkedList(ChunkedList&& other) noexcept
-        : m_root(std::exchange(other.m_root, nullptr))
-        , m_levels(std::exchange(other.m_levels, 0))
-    {
-    }
-    ChunkedList& operator=(const ChunkedList& other) noexcept
-    {
-        ChunkedList copy(other);
-        swap(copy);
-        return *this;
-    }
-    ChunkedList& operator=(ChunkedList&& other) noexcept
-    {
-        ChunkedList moved(std::move(other));
-        swap(moved);
-        return *this;
-    }
-    ~ChunkedList() { release(m_root, m_levels); }
-
-    size_t size() const { return m_root ? size_t(m_root->size) : 0; }
+    size_t size() const { return m_tree.root ? size_t(m_tree.root->size) : 0; }
     bool empty() const { return size() == 0; }
     // The elements' total weight.
-    uint64_t weight() const { return m_root ? m_root->weight : 0; }
+    uint64_t weight() const { return m_tree.root ? m_tree.root->weight : 0; }
 
     const T& operator[](size_t index) const { return Reader(*this)[index]; }
     const T& at(size_t index) const
@@ -364,29 +273,28 @@ public:
     void set(size_t index, T value)
     {
         const uint64_t weight = Weigh::of(value);
-        setAt(m_root, m_levels, index, std::move(value), weight);
+        setAt(m_tree.root, m_tree.levels, index, std::move(value), weight);
     }
     // Inserts before `index` (0 ... size()).
     void insert(size_t index, T value)
     {
         const uint64_t weight = Weigh::of(value);
-        if (!m_root) {
-            Leaf* leaf = new Leaf;
-            new (&leaf->elements[0]) T(std::move(value));
+        if (!m_tree.root) {
+            Leaf* leaf = Nodes::makeLeaf(1);
+            new (&leaf->elements()[0]) T(std::move(value));
             leaf->count = 1;
             leaf->size = 1;
             leaf->weight = weight;
-            m_root = leaf;
-            m_levels = 0;
+            m_tree = Tree(leaf, 0);
             return;
         }
         // The new root that a split needs is made first: nothing fails once the tree has changed.
         Branch* grown = nullptr;
-        if (m_root->count == (m_levels == 0 ? chunkSize : branchSize))
+        if (m_tree.root->count == (m_tree.levels == 0 ? chunkSize : branchSize))
             grown = new Branch;
         Node* split = nullptr;
         try {
-            split = insertAt(m_root, m_levels, index, std::move(value), weight);
+            split = insertAt(m_tree.root, m_tree.levels, index, index == size(), std::move(value), weight);
         } catch (...) {
             delete grown;
             throw;
@@ -395,54 +303,46 @@ public:
             delete grown;
             return;
         }
-        grown->children[0] = m_root;
+        grown->children[0] = m_tree.root;
         grown->children[1] = split;
         grown->count = 2;
-        grown->size = m_root->size + split->size;
-        grown->weight = m_root->weight + split->weight;
-        m_root = grown;
-        ++m_levels;
+        grown->size = m_tree.root->size + split->size;
+        grown->weight = m_tree.root->weight + split->weight;
+        m_tree.root = grown;
+        ++m_tree.levels;
     }
     void push_back(T value) { insert(size(), std::move(value)); }
     // Removes the element at `index` (which must be in the list).
     void erase(size_t index)
     {
-        eraseAt(m_root, m_levels, index);
+        eraseAt(m_tree.root, m_tree.levels, index);
         // A root of one child hands the tree to it; an empty one goes.
-        while (m_root && m_root->count == 0) {
-            release(m_root, m_levels);
-            m_root = nullptr;
-            m_levels = 0;
+        while (m_tree.root && m_tree.root->count == 0) {
+            m_tree = Tree();
         }
-        while (m_levels > 0 && m_root->count == 1) {
-            Branch* root = static_cast<Branch*>(m_root);
+        while (m_tree.levels > 0 && m_tree.root->count == 1) {
+            Branch* root = static_cast<Branch*>(m_tree.root);
             Node* child = root->children[0];
             sharedCount::add(child->references);
-            release(root, m_levels);
-            m_root = child;
-            --m_levels;
+            m_tree = Tree(child, m_tree.levels - 1);
         }
     }
     void clear() { *this = ChunkedList(); }
 
     // True when both lists are one storage (and so equal without a look at the elements).
-    bool sharesStorageWith(const ChunkedList& other) const { return m_root == other.m_root; }
+    bool sharesStorageWith(const ChunkedList& other) const { return m_tree.root == other.m_tree.root; }
     // What tells this list's storage from others' while it is held unchanged.
-    const void* identity() const { return m_root; }
+    const void* identity() const { return m_tree.root; }
+
+    // Bytes the list's chunks (each at the room it has) and branches take,
+    // not what its elements hold elsewhere.
+    uint64_t heldBytes() const { return m_tree.root ? Nodes::heldBytes(m_tree.root, m_tree.levels) : 0; }
 
     // Calls visit(std::span<const T>) with each chunk's elements in order.
     template <class Visit> void forEachChunk(Visit&& visit) const
     {
-        if (m_root)
-            visitLeaves(m_root, m_levels, visit);
-    }
-    // The elements as a plain vector.
-    std::vector<T> vector() const
-    {
-        std::vector<T> elements;
-        elements.reserve(size());
-        forEachChunk([&](std::span<const T> chunk) { elements.insert(elements.end(), chunk.begin(), chunk.end()); });
-        return elements;
+        if (m_tree.root)
+            forEachLeaf([&](const Leaf& leaf) { visit(leaf.span()); });
     }
 
     // The elements that two lists have alike at their start and at their
@@ -458,7 +358,7 @@ public:
     static Alike alike(const ChunkedList& a, const ChunkedList& b)
     {
         const size_t shorter = std::min(a.size(), b.size());
-        if (a.m_root == b.m_root)
+        if (a.m_tree.root == b.m_tree.root)
             return { shorter, 0 };
         const std::vector<const Leaf*> x = a.leaves();
         const std::vector<const Leaf*> y = b.leaves();
@@ -470,23 +370,16 @@ public:
 
     friend bool operator==(const ChunkedList& a, const ChunkedList& b)
     {
-        if (a.m_root == b.m_root)
+        if (a.m_tree.root == b.m_tree.root)
             return true;
         return a.size() == b.size() && alike(a, b).first == a.size();
     }
 
     // Makes a list from elements as they arrive, a chunk at a time, without
-    // holding them twice.
+    // holding them twice: whole chunks, and a last one with room for what it
+    // holds.
     class Builder {
     public:
-        Builder() = default;
-        Builder(const Builder&) = delete;
-        Builder& operator=(const Builder&) = delete;
-        ~Builder()
-        {
-            for (Node* leaf : m_leaves)
-                release(leaf, 0);
-        }
         // True when the next element starts a chunk (which push_back then makes).
         bool startsChunk() const { return m_leaves.empty() || m_leaves.back()->count == chunkSize; }
         void push_back(T value)
@@ -494,100 +387,55 @@ public:
             if (startsChunk()) {
                 if (m_leaves.size() == m_leaves.capacity())
                     m_leaves.reserve(std::max<size_t>(16, 2 * m_leaves.size()));
-                m_leaves.push_back(new Leaf);
+                m_leaves.pushMade(chunkSize);
             }
-            Leaf* leaf = static_cast<Leaf*>(m_leaves.back());
+            Leaf* leaf = m_leaves.back();
             const uint64_t weight = Weigh::of(value);
-            new (&leaf->elements[leaf->count]) T(std::move(value));
+            new (&leaf->elements()[leaf->count]) T(std::move(value));
             ++leaf->count;
             ++leaf->size;
             leaf->weight += weight;
         }
         // Drops every element pushed.
-        void clear()
-        {
-            for (Node* leaf : std::exchange(m_leaves, {}))
-                release(leaf, 0);
-        }
+        void clear() { m_leaves.clear(); }
         size_t size() const
         {
             return m_leaves.empty() ? 0 : (m_leaves.size() - 1) * chunkSize + m_leaves.back()->count;
         }
+        // The bytes of room the last chunk has left, which finish() gives back.
+        uint64_t spareBytes() const
+        {
+            return m_leaves.empty() ? 0 : uint64_t(m_leaves.back()->capacity - m_leaves.back()->count) * sizeof(T);
+        }
         // The list of every element pushed; the builder is empty afterwards.
         ChunkedList finish()
         {
+            if (spareBytes() > 0)
+                Nodes::remade(m_leaves.backSlot(), m_leaves.back()->count);
             ChunkedList list;
-            list.stack(std::exchange(m_leaves, {}));
+            list.m_tree = m_leaves.stack();
             return list;
         }
 
     private:
-        std::vector<Node*> m_leaves;
+        typename Nodes::Leaves m_leaves;
     };
 
-    // Bytes a chunk holds, its header and its share of the branches above
-    // it included (not what its elements hold elsewhere); a builder holds
-    // two pointers more a chunk at most.
-    static constexpr uint64_t chunkBytes = sizeof(Leaf) + (sizeof(Branch) + branchSize - 2) / (branchSize - 1);
+    // Bytes a whole chunk holds, its header and its share of the branches
+    // above it included (not what its elements hold elsewhere); a builder
+    // holds two pointers more a chunk at most.
+    static constexpr uint64_t chunkBytes = Nodes::leafBytes(chunkSize) + (sizeof(Branch) + branchSize - 2) / (branchSize - 1);
 
 private:
-    void swap(ChunkedList& other) noexcept
-    {
-        std::swap(m_root, other.m_root);
-        std::swap(m_levels, other.m_levels);
-    }
+    static void release(Node* node, unsigned level) noexcept { Nodes::release(node, level); }
+    static Leaf* ownLeaf(Node*& slot, uint32_t room = 0) { return Nodes::ownLeaf(slot, room); }
+    static Branch* ownBranch(Node*& slot, unsigned level) { return Nodes::ownBranch(slot, level); }
 
-    // Drops one reference to the node of the given level (0: a leaf).
-    static void release(Node* node, unsigned level) noexcept
+    // Calls visit(const Leaf&) with each leaf in order.
+    template <class Visit> void forEachLeaf(Visit&& visit) const
     {
-        if (!node || !sharedCount::drop(node->references))
-            return;
-        if (level == 0) {
-            delete static_cast<Leaf*>(node);
-            return;
-        }
-        Branch* branch = static_cast<Branch*>(node);
-        for (uint32_t i = 0; i < branch->count; ++i)
-            release(branch->children[i], level - 1);
-        delete branch;
-    }
-
-    // The node in `slot`, made this list's own first when another list shares it.
-    static Leaf* ownLeaf(Node*& slot)
-    {
-        if (!sharedCount::isOnly(slot->references)) {
-            const Leaf* shared = static_cast<const Leaf*>(slot);
-            Leaf* leaf = new Leaf;
-            try {
-                for (; leaf->count < shared->count; ++leaf->count)
-                    new (&leaf->elements[leaf->count]) T(shared->elements[leaf->count]);
-            } catch (...) {
-                delete leaf;
-                throw;
-            }
-            leaf->size = shared->size;
-            leaf->weight = shared->weight;
-            slot = leaf;
-            release(const_cast<Leaf*>(shared), 0);
-        }
-        return static_cast<Leaf*>(slot);
-    }
-    static Branch* ownBranch(Node*& slot, unsigned level)
-    {
-        if (!sharedCount::isOnly(slot->references)) {
-            Branch* shared = static_cast<Branch*>(slot);
-            Branch* branch = new Branch;
-            branch->count = shared->count;
-            branch->size = shared->size;
-            branch->weight = shared->weight;
-            for (uint32_t i = 0; i < shared->count; ++i) {
-                branch->children[i] = shared->children[i];
-                sharedCount::add(branch->children[i]->references);
-            }
-            slot = branch;
-            release(shared, level);
-        }
-        return static_cast<Branch*>(slot);
+        if (m_tree.root)
+            Nodes::visitLeaves(m_tree.root, m_tree.levels, visit);
     }
 
     // The child of `branch` that holds `index` (its last for an index past
@@ -604,9 +452,9 @@ private:
     // with the index of its first; their count.
     size_t chunkAt(size_t index, const T*& elements, size_t& first) const
     {
-        const Node* node = m_root;
+        const Node* node = m_tree.root;
         first = 0;
-        for (unsigned level = m_levels; level > 0; --level) {
+        for (unsigned level = m_tree.levels; level > 0; --level) {
             const Branch* branch = static_cast<const Branch*>(node);
             uint32_t child = 0;
             while (child + 1 < branch->count && index - first >= branch->children[child]->size)
@@ -614,7 +462,7 @@ private:
             node = branch->children[child];
         }
         const Leaf* leaf = static_cast<const Leaf*>(node);
-        elements = leaf->elements;
+        elements = leaf->elements();
         return leaf->count;
     }
 
@@ -622,8 +470,9 @@ private:
     {
         if (level == 0) {
             Leaf* leaf = ownLeaf(slot);
-            leaf->weight = leaf->weight - Weigh::of(leaf->elements[index]) + weight;
-            leaf->elements[index] = std::move(value);
+            T& element = leaf->elements()[index];
+            leaf->weight = leaf->weight - Weigh::of(element) + weight;
+            element = std::move(value);
             return;
         }
         Branch* branch = ownBranch(slot, level);
@@ -634,22 +483,42 @@ private:
     }
 
     // Inserts into the subtree in `slot`; a full node splits, and the new
-    // right half is returned for the level above to take (else none). Every
-    // allocation comes before the node it serves is changed.
-    static Node* insertAt(Node*& slot, unsigned level, size_t index, T&& value, uint64_t weight)
+    // right part is returned for the level above to take (else none). Every
+    // allocation comes before the node it serves is changed. An element put
+    // at the end of the list (`atEnd`) past a full node starts a new one
+    // beside it, so that a list grown at its end is held in full nodes;
+    // elsewhere the full node splits in halves.
+    static Node* insertAt(Node*& slot, unsigned level, size_t index, bool atEnd, T&& value, uint64_t weight)
     {
         if (level == 0) {
-            Leaf* leaf = ownLeaf(slot);
-            if (leaf->count < chunkSize) {
+            if (slot->count < chunkSize) {
+                Leaf* leaf = ownLeaf(slot, slot->count + 1);
                 put(leaf, uint32_t(index), std::move(value), weight);
                 return nullptr;
             }
-            // Half the chunk moves to a new one, and the element goes to its half.
-            Leaf* right = new Leaf;
+            if (atEnd) {
+                // A whole chunk's room where the list grows in place; where
+                // a copy keeps the chunk before, each step copies the new one
+                // too, and room for what it holds is enough.
+                Leaf* right = Nodes::makeLeaf(sharedCount::isOnly(slot->references) ? chunkSize : 1);
+                put(right, 0, std::move(value), weight);
+                return right;
+            }
+            Leaf* right = Nodes::makeLeaf(chunkSize);
+            // Half the chunk moves to the new one, and the element goes to its half.
+            Leaf* leaf = nullptr;
+            try {
+                leaf = ownLeaf(slot);
+            } catch (...) {
+                Nodes::freeLeaf(right);
+                throw;
+            }
             constexpr uint32_t half = chunkSize / 2;
+            T* from = leaf->elements();
+            T* to = right->elements();
             for (uint32_t i = half; i < chunkSize; ++i) {
-                new (&right->elements[i - half]) T(std::move(leaf->elements[i]));
-                leaf->elements[i].~T();
+                new (&to[i - half]) T(std::move(from[i]));
+                from[i].~T();
             }
             leaf->count = half;
             right->count = chunkSize - half;
@@ -670,7 +539,7 @@ private:
             right = new Branch;
         Node* split = nullptr;
         try {
-            split = insertAt(branch->children[child], level - 1, index, std::move(value), weight);
+            split = insertAt(branch->children[child], level - 1, index, atEnd, std::move(value), weight);
         } catch (...) {
             delete right;
             throw;
@@ -688,30 +557,37 @@ private:
             ++branch->count;
             return nullptr;
         }
-        // The branch's children and the split one, halved between the two branches.
-        Node* all[branchSize + 1];
-        std::copy(branch->children, branch->children + child + 1, all);
-        all[child + 1] = split;
-        std::copy(branch->children + child + 1, branch->children + branch->count, all + child + 2);
-        constexpr uint32_t half = (branchSize + 1) / 2;
-        branch->count = half;
-        std::copy(all, all + half, branch->children);
-        right->count = branchSize + 1 - half;
-        std::copy(all + half, all + branchSize + 1, right->children);
-        measure(branch);
-        measure(right);
+        if (atEnd) {
+            // The full branch stays whole; the new child starts the next.
+            right->children[0] = split;
+            right->count = 1;
+        } else {
+            // The branch's children and the split one, halved between the two branches.
+            Node* all[branchSize + 1];
+            std::copy(branch->children, branch->children + child + 1, all);
+            all[child + 1] = split;
+            std::copy(branch->children + child + 1, branch->children + branch->count, all + child + 2);
+            constexpr uint32_t half = (branchSize + 1) / 2;
+            branch->count = half;
+            std::copy(all, all + half, branch->children);
+            right->count = branchSize + 1 - half;
+            std::copy(all + half, all + branchSize + 1, right->children);
+        }
+        Nodes::measure(branch);
+        Nodes::measure(right);
         return right;
     }
 
     // Puts an element into a leaf with room.
     static void put(Leaf* leaf, uint32_t index, T&& value, uint64_t weight)
     {
+        T* elements = leaf->elements();
         if (index == leaf->count) {
-            new (&leaf->elements[index]) T(std::move(value));
+            new (&elements[index]) T(std::move(value));
         } else {
-            new (&leaf->elements[leaf->count]) T(std::move(leaf->elements[leaf->count - 1]));
-            std::move_backward(leaf->elements + index, leaf->elements + leaf->count - 1, leaf->elements + leaf->count);
-            leaf->elements[index] = std::move(value);
+            new (&elements[leaf->count]) T(std::move(elements[leaf->count - 1]));
+            std::move_backward(elements + index, elements + leaf->count - 1, elements + leaf->count);
+            elements[index] = std::move(value);
         }
         ++leaf->count;
         ++leaf->size;
@@ -722,26 +598,18 @@ private:
     {
         leaf->size = leaf->count;
         leaf->weight = 0;
-        for (uint32_t i = 0; i < leaf->count; ++i)
-            leaf->weight += Weigh::of(leaf->elements[i]);
-    }
-    static void measure(Branch* branch)
-    {
-        branch->size = 0;
-        branch->weight = 0;
-        for (uint32_t i = 0; i < branch->count; ++i) {
-            branch->size += branch->children[i]->size;
-            branch->weight += branch->children[i]->weight;
-        }
+        for (const T& element : leaf->span())
+            leaf->weight += Weigh::of(element);
     }
 
     static void eraseAt(Node*& slot, unsigned level, size_t index)
     {
         if (level == 0) {
             Leaf* leaf = ownLeaf(slot);
-            leaf->weight -= Weigh::of(leaf->elements[index]);
-            std::move(leaf->elements + index + 1, leaf->elements + leaf->count, leaf->elements + index);
-            leaf->elements[leaf->count - 1].~T();
+            T* elements = leaf->elements();
+            leaf->weight -= Weigh::of(elements[index]);
+            std::move(elements + index + 1, elements + leaf->count, elements + index);
+            elements[leaf->count - 1].~T();
             --leaf->count;
             --leaf->size;
             return;
@@ -782,20 +650,21 @@ private:
     static void join(Node*& left, Node*& right, unsigned level)
     {
         if (level == 0) {
-            Leaf* into = ownLeaf(left);
-            const Leaf* from = static_cast<const Leaf*>(right);
+            Leaf* into = ownLeaf(left, left->count + right->count);
+            Leaf* from = static_cast<Leaf*>(right);
             const bool own = sharedCount::isOnly(from->references);
             const uint32_t was = into->count;
+            T* to = into->elements();
             try {
                 for (uint32_t i = 0; i < from->count; ++i, ++into->count) {
                     if (own)
-                        new (&into->elements[into->count]) T(std::move(const_cast<Leaf*>(from)->elements[i]));
+                        new (&to[into->count]) T(std::move(from->elements()[i]));
                     else
-                        new (&into->elements[into->count]) T(from->elements[i]);
+                        new (&to[into->count]) T(std::as_const(*from).elements()[i]);
                 }
             } catch (...) {
                 while (into->count > was)
-                    into->elements[--into->count].~T();
+                    to[--into->count].~T();
                 throw;
             }
             into->size += from->size;
@@ -816,34 +685,11 @@ private:
         right = nullptr;
     }
 
-    template <class Visit> static void visitLeaves(const Node* node, unsigned level, Visit& visit)
-    {
-        if (level == 0) {
-            const Leaf* leaf = static_cast<const Leaf*>(node);
-            visit(std::span<const T>(leaf->elements, leaf->count));
-            return;
-        }
-        const Branch* branch = static_cast<const Branch*>(node);
-        for (uint32_t i = 0; i < branch->count; ++i)
-            visitLeaves(branch->children[i], level - 1, visit);
-    }
-
     std::vector<const Leaf*> leaves() const
     {
         std::vector<const Leaf*> found;
-        if (m_root)
-            collectLeaves(m_root, m_levels, found);
+        forEachLeaf([&](const Leaf& leaf) { found.push_back(&leaf); });
         return found;
-    }
-    static void collectLeaves(const Node* node, unsigned level, std::vector<const Leaf*>& found)
-    {
-        if (level == 0) {
-            found.push_back(static_cast<const Leaf*>(node));
-            return;
-        }
-        const Branch* branch = static_cast<const Branch*>(node);
-        for (uint32_t i = 0; i < branch->count; ++i)
-            collectLeaves(branch->children[i], level - 1, found);
     }
 
     // How many elements, at most `limit`, the two lists of chunks have alike
@@ -864,7 +710,7 @@ private:
             const T& element() const
             {
                 const Leaf* c = chunk();
-                return c->elements[backwards ? c->count - 1 - at : at];
+                return c->elements()[backwards ? c->count - 1 - at : at];
             }
             uint32_t left() const { return chunk()->count - at; }
             void skip(uint32_t n)
@@ -898,43 +744,7 @@ private:
         return run;
     }
 
-    // Stacks the leaves (each owning one reference) into full branches until one root is left.
-    void stack(std::vector<Node*> level)
-    {
-        ChunkedList old(std::move(*this));
-        if (level.empty())
-            return;
-        unsigned levels = 0;
-        while (level.size() > 1) {
-            std::vector<Node*> parents;
-            size_t adopted = 0;
-            try {
-                parents.reserve((level.size() + branchSize - 1) / branchSize);
-                while (adopted < level.size()) {
-                    Branch* branch = new Branch;
-                    const size_t last = std::min(level.size(), adopted + branchSize);
-                    for (; adopted < last; ++adopted)
-                        branch->children[branch->count++] = level[adopted];
-                    measure(branch);
-                    parents.push_back(branch);
-                }
-            } catch (...) {
-                // The branches made hold the nodes they adopted; the rest are held here.
-                for (Node* parent : parents)
-                    release(parent, levels + 1);
-                for (size_t i = adopted; i < level.size(); ++i)
-                    release(level[i], levels);
-                throw;
-            }
-            level = std::move(parents);
-            ++levels;
-        }
-        m_root = level.front();
-        m_levels = levels;
-    }
-
-    Node* m_root = nullptr;
-    unsigned m_levels = 0; // branch levels above the leaves
+    Tree m_tree;
 };
 
 } // namespace pixmoor

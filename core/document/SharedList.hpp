@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/SharedBox.hpp"
+#include "document/SharedTree.hpp"
 
 #include <algorithm>
 #include <array>
@@ -55,27 +55,11 @@ public:
     static constexpr size_t leafSize = size_t(1) << LeafBits;
 
 private:
-    struct Node {
-        std::atomic<uint32_t> references { 1 };
-        uint32_t count = 0; // elements of a leaf, children of a branch
-    };
-    struct Leaf : Node {
-        Leaf() { }
-        ~Leaf()
-        {
-            for (uint32_t i = 0; i < this->count; ++i)
-                elements[i].~T();
-        }
-        Leaf(const Leaf&) = delete;
-        Leaf& operator=(const Leaf&) = delete;
-        union {
-            T elements[leafSize];
-        };
-    };
-    // Each child pointer owns one reference to its child.
-    struct Branch : Node {
-        Node* children[width];
-    };
+    using Nodes = sharedTree::Nodes<T, uint32_t(leafSize), uint32_t(width)>;
+    using Node = typename Nodes::Node;
+    using Leaf = typename Nodes::Leaf;
+    using Branch = typename Nodes::Branch;
+    using Tree = typename Nodes::Tree;
 
     template <bool Constant> class Iterator {
     public:
@@ -169,50 +153,36 @@ public:
     // leaf, so a long list of one value holds one leaf until it is written.
     explicit SharedList(size_t count, const T& value = T()) { fill(count, value); }
 
-    SharedList(const SharedList& other) noexcept
-        : m_root(other.m_root)
-        , m_size(other.m_size)
-        , m_levels(other.m_levels)
-    {
-        if (m_root)
-            sharedCount::add(m_root->references);
-    }
+    SharedList(const SharedList& other) = default;
     SharedList(SharedList&& other) noexcept
-        : m_root(std::exchange(other.m_root, nullptr))
+        : m_tree(std::move(other.m_tree))
         , m_size(std::exchange(other.m_size, 0))
-        , m_levels(std::exchange(other.m_levels, 0))
     {
     }
-    SharedList& operator=(const SharedList& other) noexcept
-    {
-        SharedList copy(other);
-        swap(copy);
-        return *this;
-    }
+    SharedList& operator=(const SharedList& other) = default;
     SharedList& operator=(SharedList&& other) noexcept
     {
         SharedList moved(std::move(other));
         swap(moved);
         return *this;
     }
-    ~SharedList() { release(m_root, m_levels); }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
 
     const T& operator[](size_t index) const
     {
-        const Node* node = m_root;
-        for (unsigned level = m_levels; level > 0; --level)
+        const Node* node = m_tree.root;
+        for (unsigned level = m_tree.levels; level > 0; --level)
             node = static_cast<const Branch*>(node)->children[childAt(index, level)];
-        return static_cast<const Leaf*>(node)->elements[index & (leafSize - 1)];
+        return static_cast<const Leaf*>(node)->elements()[index & (leafSize - 1)];
     }
     T& operator[](size_t index)
     {
-        Node** slot = &m_root;
-        for (unsigned level = m_levels; level > 0; --level)
+        Node** slot = &m_tree.root;
+        for (unsigned level = m_tree.levels; level > 0; --level)
             slot = &ownBranch(*slot, level)->children[childAt(index, level)];
-        return ownLeaf(*slot)->elements[index & (leafSize - 1)];
+        return ownLeaf(*slot)->elements()[index & (leafSize - 1)];
     }
     const T& at(size_t index) const
     {
@@ -240,35 +210,35 @@ public:
 
     void push_back(T value)
     {
-        if (!m_root) {
-            Leaf* leaf = new Leaf;
-            new (&leaf->elements[0]) T(std::move(value));
+        if (!m_tree.root) {
+            Leaf* leaf = Nodes::makeLeaf(1);
+            new (&leaf->elements()[0]) T(std::move(value));
             leaf->count = 1;
-            m_root = leaf;
+            m_tree = Tree(leaf, 0);
             m_size = 1;
-            m_levels = 0;
             return;
         }
         // A full tree grows a level: the old root becomes the new root's first child.
         if (m_size == capacity()) {
             Branch* root = new Branch;
-            root->children[0] = m_root;
+            root->children[0] = m_tree.root;
             root->count = 1;
-            m_root = root;
-            ++m_levels;
+            m_tree.root = root;
+            ++m_tree.levels;
         }
-        Node** slot = &m_root;
-        for (unsigned level = m_levels; level > 0; --level) {
+        Node** slot = &m_tree.root;
+        for (unsigned level = m_tree.levels; level > 0; --level) {
             Branch* branch = ownBranch(*slot, level);
             const size_t child = childAt(m_size, level);
             if (child == branch->count) {
-                branch->children[child] = level == 1 ? static_cast<Node*>(new Leaf) : new Branch;
+                branch->children[child]
+                    = level == 1 ? static_cast<Node*>(Nodes::makeLeaf(uint32_t(leafSize))) : new Branch;
                 ++branch->count;
             }
             slot = &branch->children[child];
         }
-        Leaf* leaf = ownLeaf(*slot);
-        new (&leaf->elements[leaf->count]) T(std::move(value));
+        Leaf* leaf = ownLeaf(*slot, (*slot)->count + 1);
+        new (&leaf->elements()[leaf->count]) T(std::move(value));
         ++leaf->count;
         ++m_size;
     }
@@ -329,9 +299,7 @@ public:
             Node*& slot = leafSlot(leafStart);
             if (index == leafStart && end == leafStart + leafSize) {
                 if (!full) {
-                    full = new Leaf;
-                    for (; full->count < leafSize; ++full->count)
-                        new (&full->elements[full->count]) T(value);
+                    full = Nodes::filledLeaf(uint32_t(leafSize), value);
                 } else {
                     sharedCount::add(full->references);
                 }
@@ -339,7 +307,7 @@ public:
                 slot = full;
             } else {
                 Leaf* leaf = ownLeaf(slot);
-                std::fill(leaf->elements + (index - leafStart), leaf->elements + (end - leafStart), value);
+                std::fill(leaf->elements() + (index - leafStart), leaf->elements() + (end - leafStart), value);
             }
             index = end;
         }
@@ -355,7 +323,7 @@ public:
     }
 
     // True when both lists share one storage (so they are equal without a look at the elements).
-    bool sharesStorageWith(const SharedList& other) const { return m_root == other.m_root; }
+    bool sharesStorageWith(const SharedList& other) const { return m_tree.root == other.m_tree.root; }
     // True when the elements from `index` to the end of its leaf (at most
     // leafSize, from a multiple of it) are one storage in both lists, and so
     // equal. Lists of different lengths share nothing.
@@ -363,9 +331,9 @@ public:
     {
         if (m_size != other.m_size || index >= m_size)
             return false;
-        const Node* a = m_root;
-        const Node* b = other.m_root;
-        for (unsigned level = m_levels; level > 0 && a != b; --level) {
+        const Node* a = m_tree.root;
+        const Node* b = other.m_tree.root;
+        for (unsigned level = m_tree.levels; level > 0 && a != b; --level) {
             a = static_cast<const Branch*>(a)->children[childAt(index, level)];
             b = static_cast<const Branch*>(b)->children[childAt(index, level)];
         }
@@ -374,7 +342,7 @@ public:
 
     friend bool operator==(const SharedList& a, const SharedList& b)
     {
-        return a.m_size == b.m_size && equalNodes(a.m_root, b.m_root, a.m_levels);
+        return a.m_size == b.m_size && equalNodes(a.m_tree.root, b.m_tree.root, a.m_tree.levels);
     }
     friend bool operator==(const SharedList& a, const std::vector<T>& b)
     {
@@ -394,8 +362,8 @@ public:
     // whole-list read without a walk from the root per element.
     template <class Visit> void forEachLeaf(Visit visit) const
     {
-        if (m_root)
-            visitLeaves(m_root, m_levels, visit);
+        if (m_tree.root)
+            Nodes::visitLeaves(m_tree.root, m_tree.levels, [&](const Leaf& leaf) { visit(leaf.span()); });
     }
 
     // Makes a list from elements as they arrive, one leaf at a time, without
@@ -414,10 +382,8 @@ public:
         Grower& operator=(const Grower&) = delete;
         ~Grower()
         {
-            for (Node* leaf : m_leaves)
-                SharedList::release(leaf, 0);
             for (size_t i = 0; m_seen && i <= m_seenMask; ++i)
-                SharedList::release(m_seen[i].leaf, 0);
+                Nodes::release(m_seen[i].leaf, 0);
         }
 
         size_t size() const { return m_size; }
@@ -444,7 +410,7 @@ public:
             while (count > 0) {
                 if (m_count == 0 && count >= leafSize && m_last && m_last != mixed) {
                     if (uniform != m_last) {
-                        const bool same = std::all_of(m_last->elements, m_last->elements + leafSize,
+                        const bool same = std::all_of(m_last->elements(), m_last->elements() + leafSize,
                             [&](const T& element) { return element == value; });
                         (same ? uniform : mixed) = m_last;
                     }
@@ -452,7 +418,7 @@ public:
                         // The slot first: a leaf is never shared that no slot holds.
                         m_leaves.push_back(nullptr);
                         sharedCount::add(m_last->references);
-                        m_leaves.back() = m_last;
+                        m_leaves.backSlot() = m_last;
                         m_size += leafSize;
                         count -= leafSize;
                         continue;
@@ -474,7 +440,8 @@ public:
             if (m_count > 0)
                 flush();
             SharedList list;
-            list.stack(std::exchange(m_leaves, {}), std::exchange(m_size, 0));
+            list.m_tree = m_leaves.stack();
+            list.m_size = std::exchange(m_size, 0);
             m_last = nullptr;
             m_made = 0;
             return list;
@@ -503,7 +470,7 @@ public:
             // The slot first: a leaf is never made that no slot holds.
             m_leaves.push_back(nullptr);
             const bool full = m_count == leafSize;
-            if (full && m_last && std::equal(m_pending.begin(), m_pending.end(), m_last->elements)) {
+            if (full && m_last && std::equal(m_pending.begin(), m_pending.end(), m_last->elements())) {
                 share(m_last);
                 return;
             }
@@ -517,26 +484,27 @@ public:
                     }
                 }
             }
+            // The last leaf has room for what it holds.
             Leaf* leaf = nullptr;
             try {
-                leaf = new Leaf;
+                leaf = Nodes::makeLeaf(uint32_t(m_count));
             } catch (...) {
                 m_leaves.pop_back();
                 throw;
             }
+            m_leaves.backSlot() = leaf;
             if constexpr (std::is_trivially_copyable_v<T>) {
                 // Copied as bytes, in one pass: nothing can throw half way. A
                 // full leaf's copy is of a size known here, made in place.
                 if (full)
-                    std::memcpy(leaf->elements, m_pending.data(), sizeof(m_pending));
+                    std::memcpy(leaf->elements(), m_pending.data(), sizeof(m_pending));
                 else
-                    std::memcpy(leaf->elements, m_pending.data(), m_count * sizeof(T));
+                    std::memcpy(leaf->elements(), m_pending.data(), m_count * sizeof(T));
                 leaf->count = uint32_t(m_count);
             } else {
                 for (; leaf->count < m_count; ++leaf->count)
-                    new (&leaf->elements[leaf->count]) T(m_pending[leaf->count]);
+                    new (&leaf->elements()[leaf->count]) T(m_pending[leaf->count]);
             }
-            m_leaves.back() = leaf;
             ++m_made;
             m_last = full ? leaf : nullptr;
             if constexpr (lookedUp) {
@@ -550,7 +518,7 @@ public:
         void share(Leaf* leaf)
         {
             sharedCount::add(leaf->references);
-            m_leaves.back() = leaf;
+            m_leaves.backSlot() = leaf;
             m_last = leaf;
             m_count = 0;
         }
@@ -613,7 +581,7 @@ public:
                 const Seen& seen = m_seen[at];
                 if (!seen.leaf)
                     return nullptr;
-                if (seen.hash == hash && std::equal(m_pending.begin(), m_pending.end(), seen.leaf->elements))
+                if (seen.hash == hash && std::equal(m_pending.begin(), m_pending.end(), seen.leaf->elements()))
                     return seen.leaf;
             }
         }
@@ -660,7 +628,7 @@ public:
         size_t m_count = 0;
         size_t m_size = 0;
         size_t m_made = 0;
-        std::vector<Node*> m_leaves;
+        typename Nodes::Leaves m_leaves;
         Leaf* m_last = nullptr;
         std::unique_ptr<Seen[]> m_seen;
         size_t m_seenMask = 0;
@@ -670,72 +638,29 @@ public:
 private:
     void swap(SharedList& other) noexcept
     {
-        std::swap(m_root, other.m_root);
+        m_tree.swap(other.m_tree);
         std::swap(m_size, other.m_size);
-        std::swap(m_levels, other.m_levels);
     }
 
     static size_t childAt(size_t index, unsigned level)
     {
         return (index >> (LeafBits + BranchBits * (level - 1))) & (width - 1);
     }
-    size_t capacity() const { return size_t(1) << (LeafBits + BranchBits * m_levels); }
+    size_t capacity() const { return size_t(1) << (LeafBits + BranchBits * m_tree.levels); }
 
     // The slot of the leaf holding the element, in branches made this list's
     // own on the way (the leaf itself is left as it is).
     Node*& leafSlot(size_t index)
     {
-        Node** slot = &m_root;
-        for (unsigned level = m_levels; level > 0; --level)
+        Node** slot = &m_tree.root;
+        for (unsigned level = m_tree.levels; level > 0; --level)
             slot = &ownBranch(*slot, level)->children[childAt(index, level)];
         return *slot;
     }
 
-    static bool onlyOwner(const Node* node) { return sharedCount::isOnly(node->references); }
-
-    // Drops one reference to the node of the given level (0: a leaf).
-    static void release(Node* node, unsigned level) noexcept
-    {
-        if (!node || !sharedCount::drop(node->references))
-            return;
-        if (level == 0) {
-            delete static_cast<Leaf*>(node);
-            return;
-        }
-        Branch* branch = static_cast<Branch*>(node);
-        for (uint32_t i = 0; i < branch->count; ++i)
-            release(branch->children[i], level - 1);
-        delete branch;
-    }
-
-    // The node in `slot`, made this list's own first when another list shares it.
-    static Leaf* ownLeaf(Node*& slot)
-    {
-        if (!onlyOwner(slot)) {
-            const Leaf* shared = static_cast<const Leaf*>(slot);
-            Leaf* leaf = new Leaf;
-            for (; leaf->count < shared->count; ++leaf->count)
-                new (&leaf->elements[leaf->count]) T(shared->elements[leaf->count]);
-            slot = leaf;
-            release(const_cast<Leaf*>(shared), 0);
-        }
-        return static_cast<Leaf*>(slot);
-    }
-    static Branch* ownBranch(Node*& slot, unsigned level)
-    {
-        if (!onlyOwner(slot)) {
-            Branch* shared = static_cast<Branch*>(slot);
-            Branch* branch = new Branch;
-            branch->count = shared->count;
-            for (uint32_t i = 0; i < shared->count; ++i) {
-                branch->children[i] = shared->children[i];
-                sharedCount::add(branch->children[i]->references);
-            }
-            slot = branch;
-            release(shared, level);
-        }
-        return static_cast<Branch*>(slot);
-    }
+    static void release(Node* node, unsigned level) noexcept { Nodes::release(node, level); }
+    static Leaf* ownLeaf(Node*& slot, uint32_t room = 0) { return Nodes::ownLeaf(slot, room); }
+    static Branch* ownBranch(Node*& slot, unsigned level) { return Nodes::ownBranch(slot, level); }
 
     static bool equalNodes(const Node* a, const Node* b, unsigned level)
     {
@@ -743,14 +668,8 @@ private:
             return true;
         if (!a || !b || a->count != b->count)
             return false;
-        if (level == 0) {
-            const Leaf* x = static_cast<const Leaf*>(a);
-            const Leaf* y = static_cast<const Leaf*>(b);
-            for (uint32_t i = 0; i < a->count; ++i)
-                if (!(x->elements[i] == y->elements[i]))
-                    return false;
-            return true;
-        }
+        if (level == 0)
+            return std::ranges::equal(static_cast<const Leaf*>(a)->span(), static_cast<const Leaf*>(b)->span());
         for (uint32_t i = 0; i < a->count; ++i)
             if (!equalNodes(
                     static_cast<const Branch*>(a)->children[i], static_cast<const Branch*>(b)->children[i], level - 1))
@@ -758,58 +677,29 @@ private:
         return true;
     }
 
-    template <class Visit> static void visitLeaves(const Node* node, unsigned level, Visit& visit)
+    // The list becomes the leaves, stacked into full branches.
+    void stack(typename Nodes::Leaves& leaves, size_t size)
     {
-        if (level == 0) {
-            const Leaf* leaf = static_cast<const Leaf*>(node);
-            visit(std::span<const T>(leaf->elements, leaf->count));
-            return;
-        }
-        const Branch* branch = static_cast<const Branch*>(node);
-        for (uint32_t i = 0; i < branch->count; ++i)
-            visitLeaves(branch->children[i], level - 1, visit);
-    }
-
-    // Stacks the leaves (each owning one reference) into full branches until one root is left.
-    void stack(std::vector<Node*> level, size_t size)
-    {
-        SharedList old(std::move(*this));
+        m_tree = leaves.stack();
         m_size = size;
-        m_levels = 0;
-        if (level.empty())
-            return;
-        while (level.size() > 1) {
-            std::vector<Node*> parents;
-            for (size_t first = 0; first < level.size(); first += width) {
-                Branch* branch = new Branch;
-                const size_t last = std::min(level.size(), first + width);
-                for (size_t i = first; i < last; ++i)
-                    branch->children[branch->count++] = level[i];
-                parents.push_back(branch);
-            }
-            level = std::move(parents);
-            ++m_levels;
-        }
-        m_root = level.front();
     }
 
     void build(std::vector<T> elements)
     {
-        std::vector<Node*> leaves;
+        typename Nodes::Leaves leaves;
         leaves.reserve((elements.size() + leafSize - 1) / leafSize);
         for (size_t first = 0; first < elements.size(); first += leafSize) {
-            Leaf* leaf = new Leaf;
             const size_t last = std::min(elements.size(), first + leafSize);
+            Leaf* leaf = leaves.pushMade(uint32_t(last - first));
             for (size_t i = first; i < last; ++i, ++leaf->count)
-                new (&leaf->elements[leaf->count]) T(std::move(elements[i]));
-            leaves.push_back(leaf);
+                new (&leaf->elements()[leaf->count]) T(std::move(elements[i]));
         }
-        stack(std::move(leaves), elements.size());
+        stack(leaves, elements.size());
     }
 
     void fill(size_t count, const T& value)
     {
-        std::vector<Node*> leaves;
+        typename Nodes::Leaves leaves;
         leaves.reserve((count + leafSize - 1) / leafSize);
         Leaf* full = nullptr;
         for (size_t first = 0; first < count; first += leafSize) {
@@ -819,19 +709,16 @@ private:
                 leaves.push_back(full);
                 continue;
             }
-            Leaf* leaf = new Leaf;
-            for (; leaf->count < length; ++leaf->count)
-                new (&leaf->elements[leaf->count]) T(value);
+            Leaf* leaf = Nodes::filledLeaf(uint32_t(length), value);
+            leaves.push_back(leaf);
             if (length == leafSize)
                 full = leaf;
-            leaves.push_back(leaf);
         }
-        stack(std::move(leaves), count);
+        stack(leaves, count);
     }
 
-    Node* m_root = nullptr;
+    Tree m_tree;
     size_t m_size = 0;
-    unsigned m_levels = 0; // branch levels above the leaves
 };
 
 } // namespace pixmoor

@@ -85,12 +85,11 @@ MapText::Pieces mapPieces(const ProjectMap& map, json::Writer& out, std::excepti
         if (layer.items) {
             out.key("items");
             out.beginArray();
-            for (const auto chunk : layer.items->chunks())
-                for (const MapItem& item : chunk) {
-                    writeJson(out, item, KeyOrder::asSet);
-                    if (full())
-                        co_yield true;
-                }
+            for (const MapItem& item : *layer.items) {
+                writeJson(out, item, KeyOrder::asSet);
+                if (full())
+                    co_yield true;
+            }
             out.endArray();
         }
         if (layer.property)

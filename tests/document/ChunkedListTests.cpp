@@ -86,15 +86,29 @@ std::vector<int> valuesOf(const List& list)
 
 } // namespace
 
-// Random inserts, replacements and removals anywhere, against a vector, with
-// copies taken along the way: every copy keeps what it held when taken,
-// whatever is done later to the list it came from, and the list's weight
-// follows its elements.
-TEST(ChunkedList, ActsAsAVectorAndCopiesStayApart)
+List built(const std::vector<int>& values)
 {
-    std::mt19937 random(11);
-    List list;
+    List::Builder builder;
+    for (int value : values)
+        builder.push_back(value);
+    return builder.finish();
+}
+
+
+// Random inserts, replacements and removals anywhere (runs of them at the
+// end), against a vector, with copies taken along the way, from a list
+// made empty or built with a few elements or many: every copy keeps what
+// it held when taken, whatever is done later to the list it came from, and
+// the list's weight follows its elements.
+class ChunkedListFrom : public testing::TestWithParam<int> { };
+
+TEST_P(ChunkedListFrom, ActsAsAVectorAndCopiesStayApart)
+{
+    std::mt19937 random(11 + unsigned(GetParam()));
     std::vector<int> model;
+    for (int i = 0; i < GetParam(); ++i)
+        model.push_back(int(random() % 1000));
+    List list = built(model);
     std::vector<std::pair<List, std::vector<int>>> copies;
     for (int round = 0; round < 40000; ++round) {
         const size_t size = model.size();
@@ -129,6 +143,12 @@ TEST(ChunkedList, ActsAsAVectorAndCopiesStayApart)
         case 5:
             if (random() % 50 == 0)
                 copies.emplace_back(list, model);
+            else if (!shrinking && random() % 20 == 0)
+                // A run pushed at the end, past full chunks and branches.
+                for (int run = int(random() % 200); run > 0; --run) {
+                    list.push_back(value + run);
+                    model.push_back(value + run);
+                }
             break;
         }
         if (round % 997 == 0)
@@ -137,6 +157,59 @@ TEST(ChunkedList, ActsAsAVectorAndCopiesStayApart)
     expectHolds(list, model);
     for (const auto& [copy, held] : copies)
         expectHolds(copy, held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, ChunkedListFrom, testing::Values(0, 1, 65, 3000));
+
+// A list holds room for about what it holds: one element costs about its
+// own bytes, whether built, pushed or left after removals; a list pushed
+// one by one, or grown at the end of a built one, is held in whole chunks
+// but its last, as the same list built at once, and its copies share them.
+TEST(ChunkedList, ChunksHoldWhatTheyNeed)
+{
+    // A chunk's header and room for its one element.
+    const uint64_t one = built({ 7 }).heldBytes();
+    EXPECT_EQ(built({ 7, 8 }).heldBytes() - one, sizeof(Counted));
+    EXPECT_LE(one, 4 * sizeof(uint64_t) + sizeof(Counted));
+    List pushed;
+    pushed.push_back(7);
+    EXPECT_EQ(pushed.heldBytes(), one);
+    // What is left of a long list after removals holds no trail of chunks.
+    List left = built(std::vector<int>(5000, 1));
+    while (left.size() > 1)
+        left.erase(left.size() / 2);
+    EXPECT_LE(left.heldBytes(), List::chunkBytes);
+
+    // Pushed one by one beside the same elements built at once.
+    std::vector<int> values;
+    List grown;
+    for (int i = 0; i < 100'000; ++i) {
+        grown.push_back(i);
+        values.push_back(i);
+    }
+    const List whole = built(values);
+    expectHolds(grown, values);
+    std::vector<size_t> chunks;
+    grown.forEachChunk([&](std::span<const Counted> chunk) { chunks.push_back(chunk.size()); });
+    ASSERT_EQ(chunks.size(), (values.size() + List::chunkSize - 1) / List::chunkSize);
+    for (size_t c = 0; c + 1 < chunks.size(); ++c)
+        ASSERT_EQ(chunks[c], List::chunkSize) << "chunk " << c;
+    EXPECT_LE(double(grown.heldBytes()), 1.02 * double(whole.heldBytes()));
+
+    // Grown at the end of a built list, with a copy kept at each step: each
+    // step copies at most the last chunk, and the list ends in whole chunks.
+    List stamped = built(std::vector<int>(1000, 3));
+    std::vector<List> history;
+    for (int i = 0; i < 500; ++i) {
+        history.push_back(stamped);
+        Counted::copies = 0;
+        stamped.push_back(i);
+        EXPECT_LE(Counted::copies, int64_t(List::chunkSize)) << "step " << i;
+    }
+    size_t notFull = 0;
+    stamped.forEachChunk([&](std::span<const Counted> chunk) { notFull += chunk.size() < List::chunkSize; });
+    EXPECT_EQ(notFull, 1u);
+    EXPECT_EQ(history.front().size(), 1000u);
 }
 
 // An edit of a list that a copy shares copies the chunk it changes (and a
@@ -194,7 +267,7 @@ TEST(ChunkedList, AlikeBracketsTheChange)
                     l.erase(1000);
             },
             { 1000, 3700 } },
-        { "made apart", [](List& l) { l = List(l.vector()); }, { 5000, 0 } },
+        { "made apart", [](List& l) { l = List(std::vector<Counted>(l.begin(), l.end())); }, { 5000, 0 } },
         { "emptied", [](List& l) { l.clear(); }, { 0, 0 } },
     };
     for (const Case& row : cases) {

@@ -335,7 +335,10 @@ TEST(MapItems, EditsOfAManyItemLayerKeepStepsOfWhatTheyChange)
     fixture.model.setTool(Tool::select);
     fixture.model.setSnapItems(false);
     auto& model = fixture.model;
-    const auto itemsNow = [&] { return fixture.map().layers[1].items->vector(); };
+    const auto itemsNow = [&] {
+        const MapItemList list = *fixture.map().layers[1].items;
+        return std::vector<MapItem>(list.begin(), list.end());
+    };
     // The topmost item holding a map pixel, as the model's hit test finds it.
     const auto topmostAt = [&](int64_t x, int64_t y) {
         for (size_t i = items.size(); i-- > 0;)

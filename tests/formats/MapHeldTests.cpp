@@ -94,6 +94,14 @@ const HeldCase heldCases[] {
                 items += (i ? "," : "") + itemNamed(i);
             return mapWith(1, layerOf("objects", "items", items));
         } },
+    // Each layer's one item in a chunk with room for it alone.
+    { "ManyLayersOfOneItem",
+        [] {
+            std::string layers;
+            for (uint64_t i = 0; i < 20'000; ++i)
+                layers += (i ? "," : "") + layerOf("objects", "items", itemNamed(i));
+            return mapWith(1, layers);
+        } },
     { "LayersOfPaintedCells",
         [] {
             std::string cells;

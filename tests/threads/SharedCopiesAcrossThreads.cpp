@@ -185,6 +185,16 @@ void mapItemPlaced()
     });
 }
 
+// Pushed past a full chunk, which the copy keeps, into a new one that grows in place.
+void mapItemsPushed()
+{
+    MapItemList items = itemsOf(64);
+    readCopyElsewhere(items, sumOfItems, [](MapItemList& list) {
+        for (int64_t i = 0; i < 200; ++i)
+            list.push_back({ "pushed", "", 0, i, 0, {} });
+    });
+}
+
 void mapItemRemoved()
 {
     MapItemList items = itemsOf(3000);
@@ -322,6 +332,7 @@ int main(int argc, char** argv)
         { "map item in place", mapItemInPlace },
         { "map item placed", mapItemPlaced },
         { "map item removed", mapItemRemoved },
+        { "map items pushed", mapItemsPushed },
         { "worker pool", workerPool },
         { "worker pool failures", workerPoolFailures },
         { "handed over function", handedOverFunction },

@@ -193,8 +193,12 @@ inline bool Builder::layerEnds(nlohmann::json& value)
                 layer->cells = std::move(*cells);
             if (values)
                 layer->values = std::move(*values);
-            if (layer->items)
+            if (layer->items) {
+                // The last chunk is made again with room for what it holds.
+                const uint64_t spare = m_items.spareBytes();
                 *layer->items = m_items.finish();
+                letGo(held::chunk(MapItemList::chunkBytes) - held::chunk(MapItemList::chunkBytes - spare));
+            }
         } else {
             undecodable();
         }
