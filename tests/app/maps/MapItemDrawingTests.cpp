@@ -328,22 +328,42 @@ public:
     }();
 };
 
+// A canvas shown over 5,000 items in a row whose pictures' threads the
+// runner refuses `refusals` times (twice unless told).
+struct RefusedCanvas {
+    explicit RefusedCanvas(int refusals = 2)
+        : fixture(
+              [] {
+                  ProjectMap map = itemMap();
+                  stack(*map.layers[1].items, 5000, [](size_t i) { return at(8 + int64_t(i % 7), 8, 3); });
+                  return map;
+              }(),
+              patternedParts())
+    {
+        fixture.model.setActiveLayer(1);
+        fixture.model.setScale(4);
+        runner->refusals = refusals;
+        canvas = std::make_unique<MapCanvas>(fixture.model, nullptr, runner);
+        canvas->setItemsDrawnAtOnce(0);
+        canvas->resize(500, 400);
+        canvas->show();
+    }
+
+    MapWindowFixture fixture;
+    std::shared_ptr<RefusingRunner> runner = std::make_shared<RefusingRunner>();
+    std::unique_ptr<MapCanvas> canvas;
+};
+
 // A picture of a large layer whose thread the system refuses: the canvas
 // paints the rest and says why the items are missing, with nothing thrown at
 // the window (which would take it for memory running out); a second later it
 // tries again, and the items show once a thread starts.
 TEST(MapCanvas, SaysSoWhenNoThreadStartsForItsPictures)
 {
-    ProjectMap map = itemMap();
-    stack(*map.layers[1].items, 5000, [](size_t i) { return at(8 + int64_t(i % 7), 8, 3); });
-    MapWindowFixture fixture(map, patternedParts());
-    fixture.model.setActiveLayer(1);
-    fixture.model.setScale(4);
-    auto runner = std::make_shared<RefusingRunner>();
-    MapCanvas canvas(fixture.model, nullptr, runner);
-    canvas.setItemsDrawnAtOnce(0);
-    canvas.resize(500, 400);
-    canvas.show();
+    RefusedCanvas shown;
+    MapWindowFixture& fixture = shown.fixture;
+    const std::shared_ptr<RefusingRunner>& runner = shown.runner;
+    MapCanvas& canvas = *shown.canvas;
     QImage refused;
     EXPECT_NO_THROW(refused = canvas.surface()->grab().toImage());
     EXPECT_TRUE(canvas.itemsNotice()->isVisible());
@@ -383,17 +403,9 @@ TEST(MapCanvas, SaysSoWhenNoThreadStartsForItsPictures)
 // goes once a thread starts.
 TEST(MapCanvas, PaintsRefusedAThreadLeaveOneTryPending)
 {
-    ProjectMap map = itemMap();
-    stack(*map.layers[1].items, 5000, [](size_t i) { return at(8 + int64_t(i % 7), 8, 3); });
-    MapWindowFixture fixture(map, patternedParts());
-    fixture.model.setActiveLayer(1);
-    fixture.model.setScale(4);
-    auto runner = std::make_shared<RefusingRunner>();
-    runner->refusals = std::numeric_limits<int>::max();
-    MapCanvas canvas(fixture.model, nullptr, runner);
-    canvas.setItemsDrawnAtOnce(0);
-    canvas.resize(500, 400);
-    canvas.show();
+    RefusedCanvas shown(std::numeric_limits<int>::max());
+    const std::shared_ptr<RefusingRunner>& runner = shown.runner;
+    MapCanvas& canvas = *shown.canvas;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, eventCeilingMs));
     // Fifty paints, each a few milliseconds after the last, each refused.
     constexpr size_t paints = 50;
