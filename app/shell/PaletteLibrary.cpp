@@ -193,12 +193,20 @@ QString PaletteLibrary::cleanedBaseName(const QString& name)
     }
     if (cleaned.isEmpty())
         return QStringLiteral("Palette");
-    // Within a file name's length, cut between characters.
-    while (cleaned.toUtf8().size() > maxBaseNameBytes) {
-        cleaned.chop(1);
-        if (!cleaned.isEmpty() && cleaned.back().isHighSurrogate())
-            cleaned.chop(1);
+    // Within a file name's length, cut between characters: their UTF-8
+    // lengths added up in one pass (a name may be a MiB long), a lone
+    // surrogate counting as the replacement character it becomes.
+    qsizetype bytes = 0, end = 0;
+    while (end < cleaned.size()) {
+        const QChar c = cleaned.at(end);
+        const bool pair = c.isHighSurrogate() && end + 1 < cleaned.size() && cleaned.at(end + 1).isLowSurrogate();
+        const qsizetype length = pair ? 4 : c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        if (bytes + length > maxBaseNameBytes)
+            break;
+        bytes += length;
+        end += pair ? 2 : 1;
     }
+    cleaned.truncate(end);
     return cleaned;
 }
 

@@ -98,13 +98,30 @@ INSTANTIATE_TEST_SUITE_P(Names, PaletteLibraryNames,
         NameCase { "lineBreak", {}, QStringLiteral("two\nlines"), "two-lines.ppal" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A long name's file is cut between characters to the most bytes that fit;
+// the palette keeps the name whole.
 TEST(PaletteLibrary, AVeryLongNameIsCutToAFileName)
 {
-    LibraryFixture fixture;
-    const auto saved = fixture.library.save(shades(4), QString(300, QChar(0x00E9)));
-    ASSERT_TRUE(saved);
-    EXPECT_LE(QFileInfo(saved->path).completeBaseName().toUtf8().size(), PaletteLibrary::maxBaseNameBytes);
-    EXPECT_EQ(saved->palette.name.size(), 600u);
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units, four bytes
+    const struct {
+        QString name;
+        QString base;
+    } cases[] = {
+        { QString(300, QChar(0x00E9)), QString(100, QChar(0x00E9)) },
+        { grin.repeated(60), grin.repeated(50) },
+        { QStringLiteral("a") + grin.repeated(60), QStringLiteral("a") + grin.repeated(49) },
+        { QString(199, QLatin1Char('b')) + QChar(0x00E9), QString(199, QLatin1Char('b')) },
+        // Near a MiB of name, as the name fields take (and its file holds),
+        // is cut in one pass.
+        { QString(1'000'000, QLatin1Char('c')), QString(200, QLatin1Char('c')) },
+    };
+    for (const auto& row : cases) {
+        LibraryFixture fixture;
+        const auto saved = fixture.library.save(shades(4), row.name);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(QFileInfo(saved->path).completeBaseName(), row.base);
+        EXPECT_EQ(saved->palette.name, row.name.toStdString());
+    }
 }
 
 TEST(PaletteLibrary, ListsOnlyReadablePalettesInFileBrowserOrder)

@@ -171,6 +171,26 @@ TEST(PixmoorPalette, WrittenFileHasSortedKeysAndReadsBackEqual)
     EXPECT_EQ(*back, palette);
 }
 
+// A file is written only where it reads again: a name that takes the file
+// just past the reader's size is refused when written, one byte less is not.
+TEST(PixmoorPalette, WritesNoFileLongerThanItsReaderTakes)
+{
+    PixmoorPalette palette = sample();
+    const size_t around = palette.written()->size() - palette.name.size();
+    for (const size_t over : { size_t(0), size_t(1) }) {
+        palette.name = std::string(PixmoorPalette::maxFileSize - around + over, 'n');
+        const auto bytes = palette.written();
+        if (over) {
+            ASSERT_FALSE(bytes);
+            EXPECT_EQ(bytes.error(), PaletteReadingError::tooLong());
+            continue;
+        }
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->size(), PixmoorPalette::maxFileSize);
+        EXPECT_EQ(PixmoorPalette::read(*bytes), palette);
+    }
+}
+
 TEST(PixmoorPalette, RoundTripKeepsLevelsInTheirOwnDepth)
 {
     for (Bits bits : { Bits { 1, 1, 1 }, Bits { 8, 4, 2 }, Bits::rgb888() }) {

@@ -89,6 +89,7 @@ std::string PaletteReadingError::description() const
         return "The " + flag + " flag names colour " + std::to_string(number) + ", which the palette does not have.";
     case Kind::notAPalette: return "The file is not a Pixmoor palette.";
     case Kind::invalidBits: return "The palette's bit depths must be 1 to 8 per channel.";
+    case Kind::tooLong: return "Its file would be longer than a palette file may be (1 MiB): give it a shorter name.";
     }
     return {};
 }
@@ -165,6 +166,9 @@ std::expected<std::vector<uint8_t>, PaletteReadingError> PixmoorPalette::written
     // are UTF-8 throughout the program; should one not be, its bad bytes become
     // U+FFFD rather than making the writer fail.
     const std::string text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    // What is written must read again: read() refuses a longer file.
+    if (text.size() > maxFileSize)
+        return std::unexpected(ReadingError::tooLong());
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 

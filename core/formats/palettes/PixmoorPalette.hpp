@@ -29,6 +29,9 @@ struct PaletteReadingError {
         flagOutOfRange,
         notAPalette,
         invalidBits,
+        // Written only: the file would pass maxFileSize, which its reader
+        // refuses (a name of near a MiB).
+        tooLong,
     };
 
     Kind kind = Kind::notAPalette;
@@ -44,6 +47,7 @@ struct PaletteReadingError {
     }
     static PaletteReadingError notAPalette() { return { Kind::notAPalette, 0, {} }; }
     static PaletteReadingError invalidBits() { return { Kind::invalidBits, 0, {} }; }
+    static PaletteReadingError tooLong() { return { Kind::tooLong, 0, {} }; }
 
     // The sentence shown to the user.
     std::string description() const;

@@ -269,6 +269,22 @@ TEST(PalettesPanel, APastedLongNameIsSavedAndRenamedWhole)
     EXPECT_EQ(fixture.panel.failureAlert(), nullptr);
 }
 
+// A name that fits the field but would make the palette's file longer than
+// its reader takes is refused as the palette is saved, with the reason: the
+// library keeps no file it cannot read again.
+TEST(PalettesPanel, ANameTooLongForAPaletteFileIsRefusedAsItIsSaved)
+{
+    PalettesFixture fixture(documentWith(TargetMode::next640));
+    auto* name = fixture.panel.findChild<QLineEdit*>(QStringLiteral("Palette name"));
+    name->setText(QString(int(PixmoorPalette::maxFileSize), QLatin1Char('n')));
+    fixture.button(QStringLiteral("Save to Library"))->click();
+    ASSERT_NE(fixture.panel.failureAlert(), nullptr);
+    EXPECT_TRUE(fixture.alertText().startsWith(QStringLiteral("The palette could not be saved.")))
+        << fixture.alertText().left(200).toStdString();
+    EXPECT_TRUE(fixture.alertText().contains(QStringLiteral("give it a shorter name")));
+    EXPECT_TRUE(fixture.library.entries().empty());
+}
+
 TEST(PalettesPanel, ImportSavesAndLoadsWhatFits)
 {
     PalettesFixture fixture(documentWith(TargetMode::next640));
